@@ -1,0 +1,81 @@
+// Test controls of the platform stand-in.
+//
+// The stand-in simulates one Windows machine whose state lives in a host
+// directory, the machine root. These calls choose the root, write the machine
+// profile, move the clock and inject faults. They are not Windows calls and
+// only tests, tools and the host program use them.
+#pragma once
+
+#include "windef.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Chooses the machine root (a host directory, created if missing) and lays
+// out its skeleton: drive C: with Windows, System32, the driver directory,
+// Temp, ProgramData and the user's profile, plus registry/ and spool/.
+// Resets the clock, the fixed time, injected faults and per-process caches.
+// Without a call the root comes from the environment variable
+// QUMA_MACHINE_ROOT. Answers 1, or 0 when the directory cannot be made.
+BOOL PlatSetRoot(const char* hostDir);
+
+// The host path of the machine root ("" when none is set).
+const char* PlatGetRoot(void);
+
+// Machine profile (profile.ini in the root): one value per key.
+// Keys: OSMajor, OSMinor, OSBuild, ProductType, SuiteMask, CSDVersion,
+// ComputerName, UserName, Administrator (0/1), TerminalServer (0/1),
+// CodePage, OEMCodePage, LCID, Country, SystemDrive.
+// Setting a value rewrites the file; answers 1 or 0.
+BOOL PlatSetProfileValue(const char* key, const char* value);
+// The value of a key (the built-in default when the file lacks it), copied
+// into buf (always terminated). Answers the length of the value.
+DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf);
+
+// Tick clock. GetTickCount runs with the host's monotonic clock until a test
+// sets it; from then on it is frozen at that value (a 32-bit millisecond
+// count that wraps) and moves only by PlatAdvanceTickCount, until the next
+// PlatSetRoot lets it run again. Advancing it also advances the fixed system
+// time when one is set.
+void PlatSetTickCount(DWORD ms);
+void PlatAdvanceTickCount(DWORD ms);
+// Fixes the system time (UTC) that GetSystemTime, GetLocalTime and
+// GetSystemTimeAsFileTime answer; null returns to the host clock.
+void PlatSetSystemTime(const SYSTEMTIME* utc);
+
+// Injected faults. Each kind counts down: the call of that kind numbered
+// `nth` (1 = the next one) fails with `error`; with `repeat` it and every
+// later call fail until cleared.
+typedef enum PLAT_FAULT {
+    PLAT_FAULT_WRITE_FILE = 0,     // WriteFile (and the writes inside CopyFileW and profile writes)
+    PLAT_FAULT_CREATE_FILE,        // CreateFileW for writing
+    PLAT_FAULT_SET_PRINTER_DATA,   // SetPrinterDataW / SetPrinterDataExW
+    PLAT_FAULT_LOAD_LIBRARY,       // LoadLibrary*
+    PLAT_FAULT_ALLOC,              // GlobalAlloc / LocalAlloc
+    PLAT_FAULT_REG_WRITE,          // RegSetValueExW / RegCreateKeyExW
+    PLAT_FAULT_MOVE_FILE,          // MoveFileExW / MoveFileW
+    PLAT_FAULT_COUNT
+} PLAT_FAULT;
+void PlatInjectFault(PLAT_FAULT kind, DWORD nth, DWORD error, BOOL repeat);
+void PlatClearFaults(void);
+
+// Spooler: whether the current user may change a printer (its settings and
+// printer data). A refused write answers ERROR_ACCESS_DENIED, as for an
+// ordinary user on Windows. Printers start writable. Answers 0 when the
+// printer does not exist.
+BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite);
+
+// Module loader: makes LoadLibrary* of a module file name (e.g.
+// u"ZAZADad.dll") fail with ERROR_MOD_NOT_FOUND as if the file were absent,
+// or lifts that again.
+void PlatSetModuleMissing(LPCWSTR fileName, BOOL missing);
+
+// Synchronisation: the security descriptor that the last CreateMutexW of this
+// name passed, as SDDL-like text ("" when none was passed, "D:NO_ACCESS_CONTROL"
+// for a null DACL). Answers the text's length, 0 when no such mutex was created.
+DWORD PlatGetObjectSecurityText(LPCWSTR objectName, char* buf, DWORD cbBuf);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,640 @@
+// The machine root, Windows path mapping, the kernel handle table, the
+// machine profile, injected faults and the last error.
+//
+// Reads and writes <root>/profile.ini (the machine profile) and walks host
+// directories under the root. One process-wide lock guards the root, the
+// profile cache, the fault table and the handle table.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "errhandlingapi.h"
+#include "handleapi.h"
+#include "plat_internal.h"
+
+namespace {
+
+std::recursive_mutex g_lock;
+std::string g_root;
+bool g_rootFromEnv = false;
+std::map<std::string, std::string> g_profile;  // cached profile.ini
+bool g_profileLoaded = false;
+std::vector<PlatResetHook> g_resetHooks;
+
+struct FaultSlot {
+    DWORD countdown = 0;  // 0 = off
+    DWORD error = 0;
+    bool repeat = false;
+    bool firing = false;  // repeat mode after the countdown reached the call
+};
+FaultSlot g_faults[PLAT_FAULT_COUNT];
+
+thread_local DWORD t_lastError = 0;
+
+// Built-in machine profile: key, default value.
+struct ProfileDefault {
+    const char* key;
+    const char* value;
+};
+const ProfileDefault kProfileDefaults[] = {
+    {"OSMajor", "10"},          {"OSMinor", "0"},          {"OSBuild", "19045"},
+    {"ProductType", "1"},       {"SuiteMask", "256"},      {"CSDVersion", ""},
+    {"ComputerName", "QUMAPC"}, {"UserName", "User"},      {"Administrator", "1"},
+    {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "850"},
+    {"LCID", "1033"},           {"Country", "1"},          {"SystemDrive", "C:"},
+};
+
+const char* profile_default(const char* key) {
+    for (const ProfileDefault& d : kProfileDefaults)
+        if (std::strcmp(d.key, key) == 0) return d.value;
+    return "";
+}
+
+void ensure_root_from_env() {
+    if (!g_root.empty() || g_rootFromEnv) return;
+    g_rootFromEnv = true;
+    const char* env = std::getenv("QUMA_MACHINE_ROOT");
+    if (env != nullptr && *env != '\0') {
+        char* real = realpath(env, nullptr);
+        if (real != nullptr) {
+            g_root = real;
+            std::free(real);
+        }
+    }
+}
+
+void load_profile() {
+    if (g_profileLoaded) return;
+    g_profileLoaded = true;
+    g_profile.clear();
+    std::string text;
+    if (g_root.empty() || PlatReadHostFile(g_root + "/profile.ini", &text) != ERROR_SUCCESS) return;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string::npos) eol = text.size();
+        std::string line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        size_t eq = line.find('=');
+        if (line.empty() || line[0] == '[' || line[0] == ';' || eq == std::string::npos) continue;
+        g_profile[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+}
+
+DWORD save_profile() {
+    std::string text = "[machine]\n";
+    for (const auto& kv : g_profile) text += kv.first + "=" + kv.second + "\n";
+    return PlatReplaceFile(g_root + "/profile.ini", text);
+}
+
+bool is_sep(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+bool is_bad_name_char(WCHAR c, bool wildcardsOk) {
+    if (c < 32) return true;
+    switch (c) {
+        case u'<': case u'>': case u':': case u'"': case u'|':
+            return true;
+        case u'*': case u'?':
+            return !wildcardsOk;
+        default:
+            return false;
+    }
+}
+
+// Finds `name` in host directory `dir` without case; answers the host
+// spelling or "" when there is no such entry.
+std::string find_no_case(const std::string& dir, const std::u16string& name) {
+    std::string exact = dir + "/" + PlatUtf16ToUtf8(name.c_str(), name.size());
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) return PlatUtf16ToUtf8(name.c_str(), name.size());
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return std::string();
+    std::string found;
+    while (struct dirent* e = readdir(d)) {
+        std::u16string candidate = PlatUtf8ToUtf16(e->d_name);
+        if (candidate.size() == name.size() &&
+            PlatCompareNoCase(candidate.c_str(), name.c_str(), name.size()) == 0) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(d);
+    return found;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- text helpers
+
+std::string PlatUtf16ToUtf8(const WCHAR* s, size_t cch) {
+    std::string out;
+    if (s == nullptr) return out;
+    out.reserve(cch);
+    for (size_t i = 0; i < cch; ++i) {
+        uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < cch && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string PlatUtf16ToUtf8(const WCHAR* s) {
+    size_t n = 0;
+    if (s != nullptr)
+        while (s[n] != 0) ++n;
+    return PlatUtf16ToUtf8(s, n);
+}
+
+std::u16string PlatUtf8ToUtf16(const std::string& s) {
+    std::u16string out;
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+        }
+        if (len > 1) {
+            if (i + len > s.size()) {
+                len = 1;
+            } else {
+                cp = c & (0xFF >> (len + 1));
+                for (size_t k = 1; k < len; ++k) {
+                    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                    if ((cc & 0xC0) != 0x80) {
+                        cp = 0xFFFD;
+                        len = k;
+                        break;
+                    }
+                    cp = (cp << 6) | (cc & 0x3F);
+                }
+            }
+        }
+        i += len;
+        if (cp >= 0x10000 && cp <= 0x10FFFF) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp > 0x10FFFF ? 0xFFFD : cp);
+        }
+    }
+    return out;
+}
+
+WCHAR PlatUpcase(WCHAR c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<WCHAR>(c - 32);
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {  // Latin Extended-A pairs
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : static_cast<WCHAR>(c - 1);
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c & 1) ? static_cast<WCHAR>(c - 1) : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) return static_cast<WCHAR>(c - 32);  // Greek
+    if (c >= 0x430 && c <= 0x44F) return static_cast<WCHAR>(c - 32);                // Cyrillic
+    if (c >= 0x450 && c <= 0x45F) return static_cast<WCHAR>(c - 80);
+    if (c >= 0xFF41 && c <= 0xFF5A) return static_cast<WCHAR>(c - 32);              // full-width Latin
+    return c;
+}
+
+int PlatCompareNoCase(const WCHAR* a, const WCHAR* b, size_t cch) {
+    for (size_t i = 0; i < cch; ++i) {
+        WCHAR ca = PlatUpcase(a[i]);
+        WCHAR cb = PlatUpcase(b[i]);
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- root and profile
+
+extern "C" BOOL PlatSetRoot(const char* hostDir) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (hostDir == nullptr || *hostDir == '\0') return FALSE;
+    if (!PlatMakeHostDirs(hostDir)) return FALSE;
+    char* real = realpath(hostDir, nullptr);
+    if (real == nullptr) return FALSE;
+    g_root = real;
+    std::free(real);
+    g_rootFromEnv = true;
+    static const char* const kSkeleton[] = {
+        "C/Windows/System32/spool/drivers/x64/3",
+        "C/Windows/System32/spool/drivers/color",
+        "C/Windows/Temp",
+        "C/ProgramData",
+        "C/Program Files",
+        "C/Users/Public",
+        "registry",
+        "spool/printers",
+        "spool/drivers",
+        "spool/forms",
+        "spool/jobs",
+    };
+    for (const char* sub : kSkeleton)
+        if (!PlatMakeHostDirs(g_root + "/" + sub)) return FALSE;
+    g_profileLoaded = false;
+    load_profile();
+    std::string user = PlatProfile("UserName");
+    PlatMakeHostDirs(g_root + "/C/Users/" + user + "/AppData/Roaming");
+    PlatMakeHostDirs(g_root + "/C/Users/" + user + "/AppData/Local");
+    PlatClearFaults();
+    for (PlatResetHook hook : g_resetHooks) hook();
+    return TRUE;
+}
+
+extern "C" const char* PlatGetRoot(void) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    return g_root.c_str();
+}
+
+std::string PlatRootPath() {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    return g_root;
+}
+
+void PlatRegisterResetHook(PlatResetHook hook) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_resetHooks.push_back(hook);
+}
+
+extern "C" BOOL PlatSetProfileValue(const char* key, const char* value) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    if (g_root.empty() || key == nullptr || value == nullptr) return FALSE;
+    load_profile();
+    g_profile[key] = value;
+    if (std::strcmp(key, "UserName") == 0) {
+        PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Roaming");
+        PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Local");
+    }
+    return save_profile() == ERROR_SUCCESS;
+}
+
+std::string PlatProfile(const char* key) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    load_profile();
+    auto it = g_profile.find(key);
+    return it != g_profile.end() ? it->second : std::string(profile_default(key));
+}
+
+DWORD PlatProfileDword(const char* key) {
+    return static_cast<DWORD>(std::strtoul(PlatProfile(key).c_str(), nullptr, 0));
+}
+
+extern "C" DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf) {
+    std::string v = PlatProfile(key);
+    if (buf != nullptr && cbBuf > 0) {
+        size_t n = v.size() < cbBuf - 1 ? v.size() : cbBuf - 1;
+        std::memcpy(buf, v.data(), n);
+        buf[n] = '\0';
+    }
+    return static_cast<DWORD>(v.size());
+}
+
+// ---------------------------------------------------------------- faults
+
+extern "C" void PlatInjectFault(PLAT_FAULT kind, DWORD nth, DWORD error, BOOL repeat) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (kind < 0 || kind >= PLAT_FAULT_COUNT) return;
+    g_faults[kind] = FaultSlot{nth, error, repeat != FALSE, false};
+}
+
+extern "C" void PlatClearFaults(void) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    for (FaultSlot& f : g_faults) f = FaultSlot{};
+}
+
+bool PlatFaultHit(PLAT_FAULT kind, DWORD* error) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    FaultSlot& f = g_faults[kind];
+    if (f.firing) {
+        *error = f.error;
+        return true;
+    }
+    if (f.countdown == 0) return false;
+    if (--f.countdown != 0) return false;
+    *error = f.error;
+    f.firing = f.repeat;
+    return true;
+}
+
+// ---------------------------------------------------------------- host files
+
+DWORD PlatErrorFromErrno(int err) {
+    switch (err) {
+        case 0: return ERROR_SUCCESS;
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES: case EPERM: case EROFS: case ELOOP: case EISDIR: return ERROR_ACCESS_DENIED;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ENOSPC: return ERROR_DISK_FULL;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case EMFILE: case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case EBADF: return ERROR_INVALID_HANDLE;
+        case EBUSY: return ERROR_SHARING_VIOLATION;
+        default: return ERROR_GEN_FAILURE;
+    }
+}
+
+bool PlatMakeHostDirs(const std::string& hostPath) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos <= hostPath.size()) {
+        size_t next = hostPath.find('/', pos);
+        if (next == std::string::npos) next = hostPath.size();
+        partial = hostPath.substr(0, next);
+        if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        pos = next + 1;
+    }
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+DWORD PlatReadHostFile(const std::string& hostPath, std::string* bytes) {
+    bytes->clear();
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return PlatErrorFromErrno(errno);
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            DWORD e = PlatErrorFromErrno(errno);
+            close(fd);
+            return e;
+        }
+        if (n == 0) break;
+        bytes->append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return ERROR_SUCCESS;
+}
+
+DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes) {
+    size_t slash = hostPath.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash);
+    std::string tmp = dir + "/.~qtmp" + std::to_string(getpid()) + "_XXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
+    if (fd < 0) return PlatErrorFromErrno(errno);
+    DWORD result = ERROR_SUCCESS;
+    DWORD fault = 0;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t chunk = bytes.size() - done;
+        if (PlatFaultHit(PLAT_FAULT_WRITE_FILE, &fault)) {
+            result = fault;
+            break;
+        }
+        ssize_t n = write(fd, bytes.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            result = PlatErrorFromErrno(errno);
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (bytes.empty() && PlatFaultHit(PLAT_FAULT_WRITE_FILE, &fault)) result = fault;
+    if (result == ERROR_SUCCESS && fsync(fd) != 0) result = PlatErrorFromErrno(errno);
+    struct stat old;
+    if (result == ERROR_SUCCESS && stat(hostPath.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
+    else if (result == ERROR_SUCCESS) fchmod(fd, 0666 & ~0022);
+    close(fd);
+    if (result == ERROR_SUCCESS && rename(name.data(), hostPath.c_str()) != 0) result = PlatErrorFromErrno(errno);
+    if (result != ERROR_SUCCESS) unlink(name.data());
+    return result;
+}
+
+// ---------------------------------------------------------------- path mapping
+
+DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
+    hostPath->clear();
+    if (winPath == nullptr || winPath[0] == 0) return ERROR_PATH_NOT_FOUND;
+    std::string root = PlatRootPath();
+    if (root.empty()) return ERROR_PATH_NOT_FOUND;
+
+    std::u16string path(winPath);
+    if (path.size() >= 4 && path.compare(0, 4, u"\\\\?\\") == 0) {
+        path.erase(0, 4);
+    } else if (path.size() >= MAX_PATH) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
+    if (path.size() >= 32767) return ERROR_FILENAME_EXCED_RANGE;
+
+    WCHAR drive = u'C';
+    size_t pos = 0;
+    std::vector<std::u16string> parts;
+    if (path.size() >= 2 && path[1] == u':') {
+        WCHAR d = PlatUpcase(path[0]);
+        if (d < u'A' || d > u'Z') return ERROR_INVALID_NAME;
+        drive = d;
+        pos = 2;  // "C:name" is taken from the drive's root
+    } else if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+        return ERROR_INVALID_NAME;  // UNC names are not served by this machine
+    } else if (!path.empty() && !is_sep(path[0])) {
+        parts = {u"Windows", u"System32"};
+    }
+
+    // Split the rest into components.
+    while (pos < path.size()) {
+        while (pos < path.size() && is_sep(path[pos])) ++pos;
+        size_t end = pos;
+        while (end < path.size() && !is_sep(path[end])) ++end;
+        if (end == pos) break;
+        std::u16string comp = path.substr(pos, end - pos);
+        bool last = end >= path.size() || path.find_first_not_of(u"\\/", end) == std::u16string::npos;
+        pos = end;
+        if (comp == u".") continue;
+        if (comp == u"..") {
+            if (parts.empty()) return ERROR_ACCESS_DENIED;
+            parts.pop_back();
+            continue;
+        }
+        while (!comp.empty() && (comp.back() == u'.' || comp.back() == u' ')) comp.pop_back();
+        if (comp.empty()) return ERROR_INVALID_NAME;
+        bool wild = (flags & PLAT_MAP_WILDCARDS) != 0 && last;
+        for (WCHAR c : comp)
+            if (is_bad_name_char(c, wild)) return ERROR_INVALID_NAME;
+        parts.push_back(comp);
+    }
+
+    std::string host = root + "/" + static_cast<char>(drive);
+    bool exists = true;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) exists = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string name;
+        bool wildLast = (flags & PLAT_MAP_WILDCARDS) != 0 && i + 1 == parts.size() &&
+                        parts[i].find_first_of(u"*?") != std::u16string::npos;
+        if (exists && !wildLast) name = find_no_case(host, parts[i]);
+        if (name.empty()) {
+            exists = false;
+            name = PlatUtf16ToUtf8(parts[i].c_str(), parts[i].size());
+        }
+        host += "/" + name;
+        if (exists) {
+            if (lstat(host.c_str(), &st) != 0) {
+                exists = false;
+            } else if (S_ISLNK(st.st_mode)) {
+                return ERROR_ACCESS_DENIED;  // links are never followed out of the root
+            }
+        }
+    }
+    *hostPath = host;
+    return ERROR_SUCCESS;
+}
+
+std::u16string PlatHostToWindowsPath(const std::string& hostPath) {
+    std::string root = PlatRootPath();
+    if (root.empty() || hostPath.size() < root.size() + 2 || hostPath.compare(0, root.size(), root) != 0 ||
+        hostPath[root.size()] != '/')
+        return std::u16string();
+    char drive = hostPath[root.size() + 1];
+    if (drive < 'A' || drive > 'Z') return std::u16string();
+    if (hostPath.size() > root.size() + 2 && hostPath[root.size() + 2] != '/') return std::u16string();
+    std::u16string out;
+    out += static_cast<char16_t>(drive);
+    out += u":\\";
+    std::string rest = hostPath.size() > root.size() + 3 ? hostPath.substr(root.size() + 3) : std::string();
+    for (char16_t c : PlatUtf8ToUtf16(rest)) out += c == u'/' ? u'\\' : c;
+    return out;
+}
+
+// ---------------------------------------------------------------- handle table
+
+namespace {
+std::map<uintptr_t, std::shared_ptr<PlatObject>> g_handles;
+uintptr_t g_nextHandle = 0x100;
+}  // namespace
+
+HANDLE PlatHandleAlloc(std::shared_ptr<PlatObject> obj) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (g_handles.size() >= 1u << 20) return nullptr;
+    uintptr_t h = g_nextHandle;
+    g_nextHandle += 4;
+    g_handles[h] = std::move(obj);
+    return reinterpret_cast<HANDLE>(h);
+}
+
+std::shared_ptr<PlatObject> PlatHandleGet(HANDLE h, PlatObjectKind kind) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == g_handles.end() || it->second->kind != kind) return nullptr;
+    return it->second;
+}
+
+bool PlatHandleClose(HANDLE h, PlatObjectKind kind) {
+    std::shared_ptr<PlatObject> keep;  // destroyed outside the lock
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == g_handles.end() || it->second->kind != kind) return false;
+    keep = std::move(it->second);
+    g_handles.erase(it);
+    return true;
+}
+
+bool PlatHandleCloseAny(HANDLE h) {
+    std::shared_ptr<PlatObject> keep;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == g_handles.end()) return false;
+    switch (it->second->kind) {
+        case PlatObjectKind::File:
+        case PlatObjectKind::Mapping:
+        case PlatObjectKind::Mutex:
+        case PlatObjectKind::Event:
+        case PlatObjectKind::Process:
+            break;
+        default:
+            return false;
+    }
+    keep = std::move(it->second);
+    g_handles.erase(it);
+    return true;
+}
+
+HANDLE PlatHandleDuplicate(HANDLE h) {
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    auto it = g_handles.find(reinterpret_cast<uintptr_t>(h));
+    if (it == g_handles.end()) return nullptr;
+    return PlatHandleAlloc(it->second);
+}
+
+// ---------------------------------------------------------------- exports
+
+extern "C" DWORD GetLastError(void) { return t_lastError; }
+
+extern "C" void SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
+
+extern "C" BOOL CloseHandle(HANDLE hObject) {
+    if (!PlatHandleCloseAny(hObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+extern "C" BOOL DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                                HANDLE* lpTargetHandle, DWORD dwDesiredAccess, BOOL bInheritHandle,
+                                DWORD dwOptions) {
+    (void)dwDesiredAccess;
+    (void)bInheritHandle;
+    const HANDLE self = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+    if (hSourceProcessHandle != self || hTargetProcessHandle != self || lpTargetHandle == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    HANDLE dup = PlatHandleDuplicate(hSourceHandle);
+    if (dup == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (dwOptions & DUPLICATE_CLOSE_SOURCE) PlatHandleCloseAny(hSourceHandle);
+    *lpTargetHandle = dup;
+    return TRUE;
+}

@@ -1,0 +1,129 @@
+// Map of the platform stand-in's private services.
+//
+// Shared by every service family file: the machine root and path mapping,
+// the kernel handle table, injected faults, the machine profile, text
+// conversions for host names, and errno translation. Nothing here is seen by
+// the driver code; it includes only the public Windows-named headers.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "plat_test.h"
+#include "windef.h"
+#include "winerror.h"
+
+// ---------------------------------------------------------------- plat_core.cpp
+
+// Host path of the machine root, without a trailing slash ("" when unset).
+std::string PlatRootPath();
+
+enum PlatMapFlags : unsigned {
+    PLAT_MAP_DEFAULT = 0,
+    PLAT_MAP_WILDCARDS = 1,   // the last component may hold '*' and '?'
+};
+
+// Maps a Windows path into the machine root.
+// Drive letters select <root>/<LETTER>/; a rooted path without a drive is on
+// C:; a relative path is taken from C:\Windows\System32 (the spooler's
+// current directory). "\\?\" is dropped; '/' and '\' both separate; "." is
+// skipped; ".." pops one component and may never climb above the drive.
+// Each existing component is found without case; the rest keep the caller's
+// spelling. Trailing dots and spaces of a component are dropped, as Windows
+// does. On success *hostPath holds the host path and the answer is
+// ERROR_SUCCESS; otherwise the Windows error for the path:
+// ERROR_INVALID_NAME (bad characters, UNC, streams), ERROR_FILENAME_EXCED_RANGE
+// (longer than MAX_PATH - 1), ERROR_ACCESS_DENIED (climbs above the drive or
+// meets a symbolic link), ERROR_PATH_NOT_FOUND (empty, no root set).
+DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags = PLAT_MAP_DEFAULT);
+
+// The Windows path of a host path under the root ("C:\\Windows\\..."),
+// or "" when the host path is outside the root's drives.
+std::u16string PlatHostToWindowsPath(const std::string& hostPath);
+
+// The Windows error for a host errno value.
+DWORD PlatErrorFromErrno(int err);
+
+// UTF-16 <-> UTF-8 for host names and the profile (unpaired surrogates
+// become U+FFFD).
+std::string PlatUtf16ToUtf8(const WCHAR* s, size_t cch);
+std::string PlatUtf16ToUtf8(const WCHAR* s);
+std::u16string PlatUtf8ToUtf16(const std::string& s);
+
+// Simple case folding of one UTF-16 unit to upper case (ASCII, Latin-1,
+// Latin Extended-A, Greek, Cyrillic, full-width Latin): the fold that
+// file names, registry keys, INI sections and lstrcmpiW share.
+WCHAR PlatUpcase(WCHAR c);
+// Ordinal comparison without case of two UTF-16 strings (-1, 0, 1);
+// cch = (size_t)-1 compares up to the terminator.
+int PlatCompareNoCase(const WCHAR* a, const WCHAR* b, size_t cch = (size_t)-1);
+
+// The machine profile value of `key` (built-in default when unset).
+std::string PlatProfile(const char* key);
+DWORD PlatProfileDword(const char* key);
+
+// Injected faults: answers true (and sets *error) when this call of `kind`
+// must fail.
+bool PlatFaultHit(PLAT_FAULT kind, DWORD* error);
+
+// Writes `bytes` to `hostPath` through a temporary file in the same directory
+// and a rename, so that the old file is either kept whole or replaced whole.
+// Goes through the PLAT_FAULT_WRITE_FILE fault. Answers ERROR_SUCCESS or the error.
+DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes);
+// Reads a whole host file; answers ERROR_SUCCESS or the error.
+DWORD PlatReadHostFile(const std::string& hostPath, std::string* bytes);
+// Creates a host directory and its parents.
+bool PlatMakeHostDirs(const std::string& hostPath);
+
+// Registered hooks run by PlatSetRoot so each family can drop its cached
+// state of the previous root (the clock, printer switches, ...).
+typedef void (*PlatResetHook)(void);
+void PlatRegisterResetHook(PlatResetHook hook);
+
+// ---------------------------------------------------------------- plat_security.cpp
+
+// SDDL-like text of a security descriptor made with the security calls:
+// "D:NO_ACCESS_CONTROL" for a null DACL, else "D:" followed by one
+// "(A;;<mask>;;;<SID>)" per allowed ACE (SY, BA, AU, WD, BU or S-1-...),
+// "" for a null descriptor.
+std::string PlatSecurityToText(const void* securityDescriptor);
+
+// ---------------------------------------------------------------- handle table
+
+enum class PlatObjectKind {
+    File,
+    Mapping,
+    Find,
+    Mutex,
+    Event,
+    RegKey,
+    Printer,
+    Process,
+};
+
+// A kernel object behind a HANDLE (or HKEY). Families derive from it; the
+// object lives until its last handle is closed and no caller still holds a
+// shared_ptr to it.
+struct PlatObject {
+    explicit PlatObject(PlatObjectKind k) : kind(k) {}
+    virtual ~PlatObject() = default;
+    PlatObjectKind kind;
+};
+
+// A new handle for `obj` (values are multiples of 4 from 0x100, never reused
+// while open). Answers null when the table is full.
+HANDLE PlatHandleAlloc(std::shared_ptr<PlatObject> obj);
+// The object of a live handle of that kind, or null (sets no error).
+std::shared_ptr<PlatObject> PlatHandleGet(HANDLE h, PlatObjectKind kind);
+// Typed form of PlatHandleGet.
+template <class T>
+std::shared_ptr<T> PlatHandleGetAs(HANDLE h, PlatObjectKind kind) {
+    return std::static_pointer_cast<T>(PlatHandleGet(h, kind));
+}
+// Removes a handle of that kind; answers false when it is not one.
+bool PlatHandleClose(HANDLE h, PlatObjectKind kind);
+// Removes a handle of any kind that CloseHandle may close.
+bool PlatHandleCloseAny(HANDLE h);
+// Makes a second handle of the object (DuplicateHandle).
+HANDLE PlatHandleDuplicate(HANDLE h);
