@@ -1,0 +1,118 @@
+// The driver context, its work area and the per-context item records.
+//
+// Every operation on a printer's settings runs in a DriverContext: one printer,
+// a private copy of the option model (item records, dialog records, model
+// description), the value block, the compiled model and the work area. A
+// context belongs to the thread that created or acquired it; nothing in these
+// records is locked.
+#pragma once
+
+#include <cstdint>
+
+#include "option/opt_item_types.h"
+#include "option/opt_model_tables.h"
+#include "windef.h"
+
+struct ModelImage;      // the compiled description file (model subsystem)
+struct ModuleList;      // the context's extension modules
+struct FreeSizeEntry;   // a cached custom paper entry (settings subsystem)
+struct ApiSession;      // the driver information API's per-handle state
+struct ChapterEntry;    // a chapter of the chapter module
+struct JudgeStack;      // the judge evaluator's stack (model subsystem)
+
+// Per-record extra data: the item's value map and name (one allocation per record).
+struct ItemExtra {
+    const ValueMapEntry* valueMap;  // null when the item has none
+    const WCHAR* name;              // null for items without a name
+};
+
+// The per-context row of an option item, made from its ItemDefinition.
+struct ItemRecord {
+    uint64_t id;
+    uint64_t symbol;
+    ItemType type;
+    uint64_t offset;
+    uint64_t store;
+    const WCHAR* iniSection;
+    const WCHAR* key;
+    uint64_t specialCode;
+    uint64_t flags;       // ItemFlags; bits 0-9 copied from the template
+    ItemExtra* extra;
+    uint64_t updateBits;  // bits added to the pending-update word by a write (mask 0x011F0000)
+};
+
+struct ItemTable {
+    uint16_t count;
+    ItemRecord* rows;  // ids 1..1555, then 10001..10434, in id order
+};
+
+// Size of the scratch text buffer of the work area, in WCHARs.
+constexpr size_t CONTEXT_TEXT_BUFFER_CCH = 1025;
+// Number of undo levels.
+constexpr size_t CONTEXT_UNDO_LEVELS = 3;
+// Index of the current pending-update word in ContextWorkArea::pendingWords.
+constexpr size_t PENDING_WORD_CURRENT = 3;
+
+// The per-context state block; zero-initialised at creation.
+struct ContextWorkArea {
+    WCHAR settingsIniPath[MAX_PATH];
+    uint8_t* undoCopies[CONTEXT_UNDO_LEVELS];  // value-block copies of the undo levels
+    uint32_t dirty;                            // 1 after any item write
+    uint16_t kind;                             // creation flags & 0xFF
+    WCHAR languageCode[3];
+    WCHAR driverName[MAX_PATH];
+    WCHAR textBuffer[CONTEXT_TEXT_BUFFER_CCH];
+    WCHAR printerName[MAX_PATH];
+    WCHAR savedPrinterName[MAX_PATH];
+    uint32_t localeClass;
+    uint32_t localePaperDefault;
+    FreeSizeEntry* customPaperNames;
+    uint32_t customPaperCount;
+    uint32_t pendingWords[4];  // undo levels 0-2, then the current word
+    uint8_t* savedFontTable;
+    uint32_t savedFontTableCount;
+    uint32_t restoreResult;
+    uint32_t mergeFlags;
+    void* presetSnapshots[16];
+    uint8_t* initialValues;  // the initial snapshot (a value block)
+    ApiSession* apiSession;
+    ChapterEntry* chapters;
+    uint32_t chaptersPrepared;
+    uint32_t previousChapterCount;
+    uint32_t useMutex;
+    uint32_t adminTest;
+    uint32_t mode;
+    ModuleList* modules;
+    uint8_t itemBuffer[1044];
+    uint32_t sheetFlags;
+    uint32_t cmmSelection;
+    uint8_t* lockDefaults;  // the lock-default values (a value block)
+    const ItemRecord** conditionCache;
+    uint32_t modelFlags;
+    uint32_t clientState;  // 0 unknown, 1 connection to a server, 2 local
+    uint32_t attributesKnown;
+    uint32_t attributes;
+    HANDLE pageBrushes[2];
+    WCHAR driverDirectory[MAX_PATH];
+    WCHAR modelIniPath[MAX_PATH];
+    WCHAR filePath[MAX_PATH];
+    JudgeStack* judgeStack;
+};
+
+struct DriverContext {
+    HANDLE printer;
+    HANDLE printer2;
+    uint64_t activeDialog;  // low 16 bits: the active page or sub-dialog
+    ItemTable* items;
+    DialogTable* dialogs;
+    const SymbolTable* symbols;
+    const EnumeratorTable* enumerators;
+    const EnumeratorTable* resourceIds;
+    const MessageTable* messages;
+    ModelDescription* model;
+    uint8_t* values;  // the value block
+    ModelImage* image;
+    ContextWorkArea* work;
+    HMODULE uiModule;
+    HMODULE uiModule2;
+};

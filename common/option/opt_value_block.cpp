@@ -1,0 +1,391 @@
+// The value block and typed item access: addresses, typed reads and writes,
+// change marks, text items, value-map conversions, the pending-update word,
+// and the process-wide table of the font buffers that items name.
+//
+// Works on the context's current block, its initial snapshot and its
+// lock-default block (each VALUE_BLOCK_SIZE bytes). Section positions are the
+// layout constants, never the offsets stored inside the block, so a device
+// mode from outside cannot move an access out of the block. The buffer table
+// takes its own lock; everything else belongs to the context's thread.
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "model/model.h"
+#include "option/option.h"
+#include "stringapiset.h"
+#include "wingdi.h"
+#include "winbase_mem.h"
+
+namespace {
+
+constexpr uint32_t kSectionStart[4] = {0, SECTION1_OFFSET, SECTION2_OFFSET, SECTION3_OFFSET};
+constexpr uint32_t kSectionSize[4] = {0, VALUE_SECTION_DEVMODE_SIZE, VALUE_SECTION_PRINTER_SIZE,
+                                      VALUE_SECTION_WORK_SIZE};
+
+// Address of an item's value inside `block`, or null (no block, no item,
+// section 0, or a value that would not fit its section).
+uint8_t* address_in(uint8_t* block, const ItemRecord* item) {
+    if (block == nullptr || item == nullptr) return nullptr;
+    uint32_t section = ItemTypeSection(item->type);
+    uint32_t width = ItemTypeWidth(item->type);
+    if (section == VALUE_SECTION_NONE || item->offset + width > kSectionSize[section]) return nullptr;
+    return block + kSectionStart[section] + item->offset;
+}
+
+uint8_t* initial_block(const DriverContext* ctx) {
+    return ctx != nullptr && ctx->work != nullptr ? ctx->work->initialValues : nullptr;
+}
+
+uint8_t* lock_default_block(const DriverContext* ctx) {
+    return ctx != nullptr && ctx->work != nullptr ? ctx->work->lockDefaults : nullptr;
+}
+
+int64_t read_at(const uint8_t* p, const ItemRecord* item) {
+    if (p == nullptr) return 0;
+    uint32_t kind = ItemTypeKind(item->type);
+    if (ItemKindIsBit(kind)) return (p[ItemKindBitByte(kind)] >> ItemKindBitInByte(kind)) & 1;
+    switch (kind) {
+        case ITEM_KIND_I8: {
+            int8_t v;
+            std::memcpy(&v, p, 1);
+            return v;
+        }
+        case ITEM_KIND_I16: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case ITEM_KIND_I32:
+        case ITEM_KIND_U32: {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        }
+        case ITEM_KIND_U8:
+            return p[0];
+        case ITEM_KIND_U16: {
+            uint16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        default:
+            return OptBytesAsValue(p);
+    }
+}
+
+// Stores `value` by the item's kind (no marks).
+void write_at(uint8_t* p, const ItemRecord* item, int64_t value) {
+    uint32_t kind = ItemTypeKind(item->type);
+    if (ItemKindIsBit(kind)) {
+        uint8_t mask = static_cast<uint8_t>(1u << ItemKindBitInByte(kind));
+        uint8_t& byte = p[ItemKindBitByte(kind)];
+        byte = value != 0 ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+        return;
+    }
+    switch (kind) {
+        case ITEM_KIND_I8:
+        case ITEM_KIND_U8:
+            p[0] = static_cast<uint8_t>(value);
+            return;
+        case ITEM_KIND_I16:
+        case ITEM_KIND_U16: {
+            uint16_t v = static_cast<uint16_t>(value);
+            std::memcpy(p, &v, 2);
+            return;
+        }
+        case ITEM_KIND_I32:
+        case ITEM_KIND_U32: {
+            uint32_t v = static_cast<uint32_t>(value);
+            std::memcpy(p, &v, 4);
+            return;
+        }
+        default: {
+            uint32_t width = ItemTypeWidth(item->type);
+            const uint8_t* src = OptValueAsBytes(value);
+            if (src == nullptr) std::memset(p, 0, width);
+            else if (src != p) std::memmove(p, src, width);
+            return;
+        }
+    }
+}
+
+// The value-map array to use for an item: the second half for the two-half
+// items when the page or the printed sheet is landscape.
+const ValueMapEntry* map_half(const DriverContext* ctx, const ItemRecord* item) {
+    if (item == nullptr || item->extra == nullptr || item->extra->valueMap == nullptr) return nullptr;
+    const ValueMapEntry* map = item->extra->valueMap;
+    bool second = false;
+    switch (item->id) {
+        case ITEM_qdmNUPType:
+        case ITEM_qdmDuplexType:
+            second = OptValueAsI32(OptGetItemValue(ctx, ITEM_dmOrientation, nullptr)) == DMORIENT_LANDSCAPE;
+            break;
+        case ITEM_qdmPunchType:
+        case ITEM_qdmStapleType:
+            second = MdlCondPrintPaperOrient(ctx) != FALSE;
+            break;
+        default:
+            break;
+    }
+    if (second) {
+        while (map->uiChoiceId != 0) ++map;
+        ++map;
+    }
+    return map;
+}
+
+uint16_t ui_id(const ValueMapEntry& e) { return static_cast<uint16_t>(e.uiChoiceId); }
+
+// Process-wide table of buffers named by 4-byte item values. Handle n is
+// slot n - 1. The first kFreshHandles registrations get new handles; after
+// that freed slots are taken again (a live handle is never reused).
+constexpr size_t kFreshHandles = 65536;
+std::mutex g_bufferLock;
+std::vector<void*> g_buffers;
+
+}  // namespace
+
+uint8_t* OptGetValueBlock(const DriverContext* ctx) { return ctx != nullptr ? ctx->values : nullptr; }
+
+uint8_t* OptGetPrivateDevmode(const DriverContext* ctx) {
+    uint8_t* block = OptGetValueBlock(ctx);
+    return block != nullptr ? block + PUBLIC_DEVMODE_SIZE : nullptr;
+}
+
+uint8_t* OptGetSection2(const DriverContext* ctx) {
+    uint8_t* block = OptGetValueBlock(ctx);
+    return block != nullptr ? block + SECTION2_OFFSET : nullptr;
+}
+
+uint8_t* OptGetSection3(const DriverContext* ctx) {
+    uint8_t* block = OptGetValueBlock(ctx);
+    return block != nullptr ? block + SECTION3_OFFSET : nullptr;
+}
+
+void OptWriteSectionOffsets(uint8_t* block) {
+    if (block == nullptr) return;
+    const uint16_t offsets[3] = {SECTION1_OFFSET, SECTION2_OFFSET, SECTION3_OFFSET};
+    std::memcpy(block + BLOCK_SECTION_OFFSETS_AT, offsets, sizeof offsets);
+}
+
+uint8_t* OptGetItemAddress(const DriverContext* ctx, const ItemRecord* item) {
+    return address_in(OptGetValueBlock(ctx), item);
+}
+
+uint8_t* OptGetInitialItemAddress(const DriverContext* ctx, const ItemRecord* item) {
+    return address_in(initial_block(ctx), item);
+}
+
+uint8_t* OptGetLockDefaultItemAddress(const DriverContext* ctx, const ItemRecord* item) {
+    return address_in(lock_default_block(ctx), item);
+}
+
+int64_t OptReadItem(const DriverContext* ctx, const ItemRecord* item) {
+    return read_at(OptGetItemAddress(ctx, item), item);
+}
+
+int64_t OptReadInitialItem(const DriverContext* ctx, const ItemRecord* item) {
+    return read_at(OptGetInitialItemAddress(ctx, item), item);
+}
+
+int64_t OptReadLockDefaultItem(const DriverContext* ctx, const ItemRecord* item) {
+    return read_at(OptGetLockDefaultItemAddress(ctx, item), item);
+}
+
+int64_t OptGetItemValue(const DriverContext* ctx, uint16_t itemId, ItemRecord** outItem) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (outItem != nullptr) *outItem = item;
+    return OptReadItem(ctx, item);
+}
+
+int64_t OptGetInitialItemValue(const DriverContext* ctx, uint16_t itemId, ItemRecord** outItem) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (outItem != nullptr) *outItem = item;
+    return OptReadInitialItem(ctx, item);
+}
+
+int64_t OptGetLockDefaultItemValue(const DriverContext* ctx, uint16_t itemId, ItemRecord** outItem) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (outItem != nullptr) *outItem = item;
+    return OptReadLockDefaultItem(ctx, item);
+}
+
+int64_t OptGetItemUiValue(const DriverContext* ctx, const ItemRecord* item) {
+    return OptStoredToUiValue(ctx, item, OptReadItem(ctx, item));
+}
+
+int64_t OptGetItemUiValueById(const DriverContext* ctx, uint16_t itemId, ItemRecord** outItem) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (outItem != nullptr) *outItem = item;
+    return OptGetItemUiValue(ctx, item);
+}
+
+uint32_t OptWriteItem(DriverContext* ctx, ItemRecord* item, int64_t value) {
+    uint8_t* p = OptGetItemAddress(ctx, item);
+    if (p == nullptr) return 0;
+    write_at(p, item, value);
+    item->flags = (item->flags & ~ITEM_CHANGED_MASK) | ITEM_CHANGED;
+    if (ctx->work != nullptr) ctx->work->dirty = 1;
+    if (item->id == ITEM_qdmScaleH && OptGetItemValue(ctx, ITEM_qdmScaleType, nullptr) == 1)
+        OptSetItemValue(ctx, ITEM_qdmScaleV, value);
+    uint32_t bits = static_cast<uint32_t>(item->updateBits) & PENDING_DEPENDENCY_MASK;
+    return bits != 0 ? OptAddPendingUpdates(ctx, bits) : 0;
+}
+
+uint32_t OptSetItemValue(DriverContext* ctx, uint16_t itemId, int64_t value) {
+    return OptWriteItem(ctx, OptFindItem(ctx, itemId), value);
+}
+
+void OptWriteInitialItem(DriverContext* ctx, const ItemRecord* item, int64_t value) {
+    uint8_t* p = OptGetInitialItemAddress(ctx, item);
+    if (p != nullptr) write_at(p, item, value);
+}
+
+void OptSetInitialItemValue(DriverContext* ctx, uint16_t itemId, int64_t value) {
+    OptWriteInitialItem(ctx, OptFindItem(ctx, itemId), value);
+}
+
+uint32_t OptSetItemUiValue(DriverContext* ctx, ItemRecord* item, int64_t uiValue) {
+    return OptWriteItem(ctx, item, OptUiToStoredValue(ctx, item, uiValue));
+}
+
+uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiValue) {
+    return OptSetItemUiValue(ctx, OptFindItem(ctx, itemId), uiValue);
+}
+
+const uint8_t* OptGetItemText(const DriverContext* ctx, const ItemRecord* item, WCHAR* dest) {
+    const uint8_t* p = OptGetItemAddress(ctx, item);
+    if (p == nullptr || dest == nullptr) return nullptr;
+    uint32_t kind = ItemTypeKind(item->type);
+    uint32_t width = ItemTypeWidth(item->type);
+    if (ItemKindIsAnsiText(kind)) {
+        size_t len = 0;
+        while (len < width && p[len] != 0) ++len;
+        int n = len == 0 ? 0
+                         : MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(p), static_cast<int>(len), dest,
+                                               static_cast<int>(width));
+        dest[n > 0 ? n : 0] = 0;
+        if (width > 0) dest[width - 1] = 0;
+    } else if (ItemKindIsWideText(kind)) {
+        std::memcpy(dest, p, width);
+        if (width >= sizeof(WCHAR)) dest[width / sizeof(WCHAR) - 1] = 0;
+    } else {
+        static const WCHAR kWrong[] = u"wrong";
+        std::memcpy(dest, kWrong, sizeof kWrong);
+    }
+    return p;
+}
+
+const uint8_t* OptSetItemText(DriverContext* ctx, ItemRecord* item, const WCHAR* text) {
+    uint8_t* p = OptGetItemAddress(ctx, item);
+    if (p == nullptr || text == nullptr) return nullptr;
+    OptWriteItem(ctx, item, 0);
+    uint32_t kind = ItemTypeKind(item->type);
+    uint32_t width = ItemTypeWidth(item->type);
+    if (ItemKindIsAnsiText(kind)) {
+        std::vector<char> narrow(static_cast<size_t>(width) + 4, 0);
+        int n = WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), static_cast<int>(narrow.size()), nullptr,
+                                    nullptr);
+        if (n <= 0) {
+            // Longer than the buffer: convert the whole text and cut it.
+            int need = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+            if (need > 0) {
+                narrow.assign(static_cast<size_t>(need), 0);
+                WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), need, nullptr, nullptr);
+            }
+        }
+        std::memcpy(p, narrow.data(), std::min<size_t>(width, narrow.size()));
+        if (width > 0) p[width - 1] = 0;
+    } else if (ItemKindIsWideText(kind)) {
+        size_t cch = width / sizeof(WCHAR);
+        size_t i = 0;
+        for (; i + 1 < cch && text[i] != 0; ++i) std::memcpy(p + i * sizeof(WCHAR), &text[i], sizeof(WCHAR));
+        std::memset(p + i * sizeof(WCHAR), 0, width - i * sizeof(WCHAR));
+    }
+    return p;
+}
+
+int64_t OptStoredToUiValue(const DriverContext* ctx, const ItemRecord* item, int64_t stored) {
+    const ValueMapEntry* map = map_half(ctx, item);
+    if (map == nullptr) return stored;
+    for (; map->uiChoiceId != 0; ++map)
+        if (static_cast<int64_t>(map->storedValue) == OptValueAsU32(stored) && ui_id(*map) != VALUE_MAP_NO_CHOICE)
+            return ui_id(*map);
+    return stored;
+}
+
+int64_t OptUiToStoredValue(const DriverContext* ctx, const ItemRecord* item, int64_t uiId) {
+    const ValueMapEntry* map = map_half(ctx, item);
+    if (map == nullptr) return uiId;
+    for (; map->uiChoiceId != 0; ++map)
+        if (ui_id(*map) == uiId) return static_cast<int32_t>(map->storedValue);
+    return uiId;
+}
+
+BOOL OptIsValueInValueMap(const DriverContext* ctx, const ItemRecord* item, int64_t stored) {
+    const ValueMapEntry* map = map_half(ctx, item);
+    if (map == nullptr) return FALSE;
+    for (; map->uiChoiceId != 0; ++map)
+        if (static_cast<int64_t>(map->storedValue) == OptValueAsU32(stored) && ui_id(*map) != VALUE_MAP_NO_CHOICE)
+            return TRUE;
+    return FALSE;
+}
+
+uint32_t OptAddPendingUpdates(DriverContext* ctx, uint32_t bits) {
+    if (ctx == nullptr || ctx->work == nullptr) return 0;
+    uint32_t& word = ctx->work->pendingWords[PENDING_WORD_CURRENT];
+    if (bits == 0) {
+        word = 0;
+        return 0;
+    }
+    if (bits & PENDING_CLASS_MASK) word &= ~PENDING_CLASS_MASK;
+    word |= bits;
+    return word;
+}
+
+uint32_t OptGetPendingUpdates(const DriverContext* ctx) {
+    return ctx != nullptr && ctx->work != nullptr ? ctx->work->pendingWords[PENDING_WORD_CURRENT] : 0;
+}
+
+void OptClearPendingUpdates(DriverContext* ctx, uint32_t bits) {
+    if (ctx == nullptr || ctx->work == nullptr) return;
+    ctx->work->pendingWords[PENDING_WORD_CURRENT] &= ~bits;
+    if (bits & PENDING_UNDO_SHARED_MASK)
+        for (size_t level = 0; level < CONTEXT_UNDO_LEVELS; ++level)
+            ctx->work->pendingWords[level] &= ~(bits & PENDING_UNDO_SHARED_MASK);
+}
+
+uint32_t OptRegisterBuffer(void* block) {
+    if (block == nullptr) return 0;
+    std::lock_guard<std::mutex> guard(g_bufferLock);
+    if (g_buffers.size() < kFreshHandles) {
+        g_buffers.push_back(block);
+        return static_cast<uint32_t>(g_buffers.size());
+    }
+    for (size_t i = 0; i < g_buffers.size(); ++i) {
+        if (g_buffers[i] == nullptr) {
+            g_buffers[i] = block;
+            return static_cast<uint32_t>(i + 1);
+        }
+    }
+    return 0;
+}
+
+void* OptBufferFromHandle(uint32_t handle) {
+    std::lock_guard<std::mutex> guard(g_bufferLock);
+    return handle != 0 && handle <= g_buffers.size() ? g_buffers[handle - 1] : nullptr;
+}
+
+void OptReleaseBuffer(uint32_t handle) {
+    void* block = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_bufferLock);
+        if (handle == 0 || handle > g_buffers.size()) return;
+        block = g_buffers[handle - 1];
+        g_buffers[handle - 1] = nullptr;
+    }
+    if (block != nullptr) GlobalFree(block);
+}

@@ -1,0 +1,770 @@
+#!/usr/bin/env python3
+"""Generate the sample model's constant tables from common/data/*.csv.
+
+Usage:
+  gen_model_tables.py --data DIR --out FILE.cpp --header FILE.h
+                                                  write the tables and the value-map declarations (each file only
+                                                  when its text changes)
+  gen_model_tables.py --self-test                 run the generator on tiny inputs and check outputs and errors
+
+Reads symbols.csv, enumerators.csv, resource_ids.csv, messages.csv, value_maps.csv, item_flags.csv,
+model_description.csv, dialogs.csv, controls.csv, resolutions.csv and custom_media.csv, and items.csv when it is
+present (item ids must exist there, BF_ names must name the item). Every error is reported as file:line: message;
+any error leaves the output untouched and exits with status 1.
+
+Sorted outputs (binary-searchable): the symbol table and the message table by symbol number, the value-map
+index, the item-flags index and the item-symbol index by item id, the custom media table by media number.
+The enumerator, resource-id, dialog and resolution tables keep file order (first match wins).
+
+The value map of item N is the array g_valueMapN (external linkage), declared with its length in the header
+(option/opt_value_maps.h). The value-map index points to these arrays, and tools/gen_items.py points each
+ItemDefinition.valueMap to the same array by that name, so both see one copy.
+"""
+import argparse
+import csv
+import os
+import re
+import sys
+import tempfile
+
+U16 = 0xFFFF
+U32 = 0xFFFFFFFF
+U64 = 0xFFFFFFFFFFFFFFFF
+TWO_HALF_ITEMS = (92, 94, 120, 121)
+DIALOG_COUNT = 79
+SLOT_COUNT = 65
+MESSAGE_FIRST, MESSAGE_LAST = 482, 546
+DIALOG_FIRST, DIALOG_LAST = 547, 625
+CONTROL_FIRST = 626
+FLAG_BITS = 0x4 | 0x10 | 0x40
+CF_DISPLAY_UNITS = 0x80000000
+LOCK_STRING = 10204
+LOCK_ITEMS = range(10419, 10426)
+NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
+
+
+class Errors:
+    def __init__(self):
+        self.items = []
+
+    def add(self, where, message):
+        self.items.append('%s: %s' % (where, message))
+
+
+class Row:
+    def __init__(self, path, line, fields):
+        self.path, self.line, self.f = path, line, fields
+
+    @property
+    def where(self):
+        return '%s:%d' % (self.path, self.line)
+
+
+def read_csv(data, name, header, errs, optional=False):
+    """Rows of one data file: '#' lines and blank lines skipped, the first other line must be the header."""
+    path = os.path.join(data, name)
+    shown = 'common/data/' + name if os.path.basename(os.path.normpath(data)) == 'data' else path
+    if not os.path.exists(path):
+        if not optional:
+            errs.add(shown + ':0', 'file missing')
+        return None
+    rows, seen_header = [], False
+    with open(path, newline='', encoding='utf-8') as f:
+        for number, text in enumerate(f, 1):
+            if not text.strip() or text.startswith('#'):
+                continue
+            fields = next(csv.reader([text]))
+            if not seen_header:
+                if fields != header:
+                    errs.add('%s:%d' % (shown, number), 'header must be %s' % ','.join(header))
+                    return []
+                seen_header = True
+                continue
+            if len(fields) != len(header):
+                errs.add('%s:%d' % (shown, number), 'expected %d columns, found %d' % (len(header), len(fields)))
+                continue
+            rows.append(Row(shown, number, dict(zip(header, fields))))
+    if not seen_header:
+        errs.add(shown + ':1', 'no header line')
+    return rows
+
+
+def num(row, col, errs, lo, hi):
+    text = row.f[col].strip()
+    try:
+        value = int(text, 0)
+    except ValueError:
+        errs.add(row.where, '%s: not a number: "%s"' % (col, text))
+        return None
+    if value < lo or value > hi:
+        errs.add(row.where, '%s: %d outside %d..%d' % (col, value, lo, hi))
+        return None
+    return value
+
+
+def origin(row, errs):
+    if row.f['origin'] not in ('given', 'invented'):
+        errs.add(row.where, 'origin must be given or invented')
+
+
+def ident(row, col, errs):
+    text = row.f[col]
+    if not NAME_RE.match(text):
+        errs.add(row.where, '%s: "%s" is not a plain identifier' % (col, text))
+        return None
+    return text
+
+
+# ---------------------------------------------------------------- loading and checks
+
+def load(data):
+    errs = Errors()
+    m = {}
+
+    item_names = None
+    items_path = os.path.join(data, 'items.csv')
+    if os.path.exists(items_path):
+        item_names = {}
+        with open(items_path, newline='', encoding='utf-8') as f:
+            for line in f:
+                if line.startswith('#') or not line.strip():
+                    continue
+                fields = next(csv.reader([line]))
+                if fields and fields[0].isdigit() and len(fields) > 1:
+                    item_names[int(fields[0])] = fields[1]
+
+    def item_ok(row, item):
+        if item and item_names is not None and item not in item_names:
+            errs.add(row.where, 'item %d is not in items.csv' % item)
+
+    # symbols
+    symbols, by_number, by_name, primary = [], {}, {}, {}
+    for r in read_csv(data, 'symbols.csv', ['number', 'item', 'name', 'primary', 'origin'], errs) or []:
+        origin(r, errs)
+        number = num(r, 'number', errs, 1, 0x7FFF)
+        item = num(r, 'item', errs, 0, U16)
+        name = ident(r, 'name', errs)
+        prim = num(r, 'primary', errs, 0, 1)
+        if None in (number, item, name, prim):
+            continue
+        item_ok(r, item)
+        if number in by_number:
+            errs.add(r.where, 'symbol number %d repeated (first at line %d)' % (number, by_number[number].line))
+            continue
+        if symbols and number < symbols[-1][0]:
+            errs.add(r.where, 'symbols must be sorted by number')
+        if name in by_name:
+            errs.add(r.where, 'symbol name %s repeated' % name)
+        if prim and not item:
+            errs.add(r.where, 'a primary symbol must name an item')
+        if prim and item in primary:
+            errs.add(r.where, 'item %d already has primary symbol %d' % (item, primary[item]))
+        elif prim:
+            primary[item] = number
+        by_number[number] = r
+        by_name[name] = number
+        symbols.append((number, item, name))
+    m['symbols'], m['primary'] = symbols, primary
+
+    def symbol_named(row, number, name, lo, hi, what):
+        if number is None:
+            return
+        if not lo <= number <= hi:
+            errs.add(row.where, '%s symbol %d outside %d..%d' % (what, number, lo, hi))
+        s = by_number.get(number)
+        if s is None:
+            errs.add(row.where, '%s symbol %d is not in symbols.csv' % (what, number))
+        elif s.f['name'] != name:
+            errs.add(row.where, '%s symbol %d is named %s in symbols.csv, not %s' % (what, number, s.f['name'], name))
+        elif s.f['item'].strip() not in ('0',):
+            errs.add(row.where, '%s symbol %d must name no item' % (what, number))
+
+    # messages
+    messages, message_symbols = [], set()
+    for r in read_csv(data, 'messages.csv', ['symbol', 'text', 'name', 'origin'], errs) or []:
+        origin(r, errs)
+        symbol = num(r, 'symbol', errs, 0, U16)
+        text = num(r, 'text', errs, 1, U16)
+        name = ident(r, 'name', errs)
+        if None in (symbol, text, name):
+            continue
+        symbol_named(r, symbol, name, MESSAGE_FIRST, MESSAGE_LAST, 'message')
+        if symbol in message_symbols:
+            errs.add(r.where, 'message symbol %d repeated' % symbol)
+        if messages and symbol < messages[-1][0]:
+            errs.add(r.where, 'messages must be sorted by symbol')
+        message_symbols.add(symbol)
+        messages.append((symbol, text, name))
+    m['messages'] = messages
+
+    # dialogs
+    dialogs, dialog_ids, dialog_template = [], {}, {}
+    drows = read_csv(data, 'dialogs.csv', ['id', 'symbol', 'name', 'flags', 'help', 'template', 'origin'], errs)
+    for k, r in enumerate(drows or []):
+        origin(r, errs)
+        did = num(r, 'id', errs, 1, U16)
+        symbol = num(r, 'symbol', errs, 0, U16)
+        name = ident(r, 'name', errs)
+        flags = num(r, 'flags', errs, 0, U16)
+        hid = num(r, 'help', errs, 0, U32)
+        template = num(r, 'template', errs, 0, 0x7FFF)
+        if None in (did, symbol, name, flags, hid, template):
+            continue
+        symbol_named(r, symbol, name, DIALOG_FIRST, DIALOG_LAST, 'dialog')
+        if symbol != DIALOG_FIRST + k:
+            errs.add(r.where, 'dialog symbols run from %d in row order: expected %d' % (DIALOG_FIRST, DIALOG_FIRST + k))
+        if did in dialog_ids:
+            errs.add(r.where, 'dialog id %d repeated' % did)
+        dialog_ids[did] = r
+        dialog_template[did] = template
+        dialogs.append((did, symbol, name, flags, hid))
+    if drows is not None and len(drows) != DIALOG_COUNT:
+        errs.add('common/data/dialogs.csv:0', 'expected %d dialog rows, found %d' % (DIALOG_COUNT, len(drows)))
+    m['dialogs'] = dialogs
+
+    for number, r in by_number.items():
+        if MESSAGE_FIRST <= number <= MESSAGE_LAST and number not in message_symbols:
+            errs.add(r.where, 'symbol %d lies in the message range but is no message' % number)
+        if DIALOG_FIRST <= number <= DIALOG_LAST and not any(d[1] == number for d in dialogs):
+            errs.add(r.where, 'symbol %d lies in the dialog range but is no dialog' % number)
+
+    # controls
+    controls, seen_dialogs, current = {}, [], None
+    header = ['dialog', 'symbol', 'id', 'type', 'help', 'tooltip', 'helpstr', 'linked', 'code', 'flags',
+              'lockstr', 'lockitem', 'origin']
+    for r in read_csv(data, 'controls.csv', header, errs) or []:
+        origin(r, errs)
+        vals = [num(r, 'dialog', errs, 1, U16), num(r, 'symbol', errs, 0, 0x7FFF), num(r, 'id', errs, 1, U16),
+                num(r, 'type', errs, 1, U16), num(r, 'help', errs, 0, U16), num(r, 'tooltip', errs, 0, U16),
+                num(r, 'helpstr', errs, 0, U16), num(r, 'linked', errs, -0x8000, 0x7FFF),
+                num(r, 'code', errs, -0x8000, 0x7FFF), num(r, 'flags', errs, 0, U32),
+                num(r, 'lockstr', errs, 0, U16), num(r, 'lockitem', errs, 0, U16)]
+        if None in vals:
+            continue
+        did, symbol, cid, _, _, _, _, _, _, flags, lockstr, lockitem = vals
+        if did not in dialog_ids:
+            errs.add(r.where, 'dialog %d is not in dialogs.csv' % did)
+            continue
+        if did != current:
+            if did in controls:
+                errs.add(r.where, 'rows of dialog %d must be contiguous' % did)
+            current = did
+            controls.setdefault(did, [])
+            seen_dialogs.append(did)
+        if symbol not in by_number:
+            errs.add(r.where, 'control symbol %d is not in symbols.csv' % symbol)
+        elif symbol < CONTROL_FIRST:
+            errs.add(r.where, 'control symbol %d is below %d' % (symbol, CONTROL_FIRST))
+        if any(c[2] == cid for c in controls[did]):
+            errs.add(r.where, 'control id %d repeated in dialog %d' % (cid, did))
+        if flags & ~CF_DISPLAY_UNITS:
+            errs.add(r.where, 'generated flags may only hold CF_DISPLAY_UNITS (0x80000000)')
+        if lockstr not in (0, LOCK_STRING):
+            errs.add(r.where, 'lock string must be 0 or %d' % LOCK_STRING)
+        if lockitem and lockitem not in LOCK_ITEMS:
+            errs.add(r.where, 'lock item must be 0 or 10419..10425')
+        controls[did].append(tuple(vals))
+    for did, rows in controls.items():
+        if len(rows) > dialog_template.get(did, 0):
+            errs.add('common/data/controls.csv:0',
+                     'dialog %d has %d control rows, more than its template\'s %d' % (did, len(rows), dialog_template[did]))
+    m['controls'] = controls
+
+    # enumerators and resource ids
+    def load_enums(name):
+        out, names = [], set()
+        for r in read_csv(data, name, ['item', 'symbol', 'value', 'tied', 'name', 'public', 'origin'], errs) or []:
+            origin(r, errs)
+            item = num(r, 'item', errs, 0, U16)
+            symbol = num(r, 'symbol', errs, 0, U16)
+            value = num(r, 'value', errs, 0, U32)
+            tied = num(r, 'tied', errs, 0, 1)
+            ename = ident(r, 'name', errs)
+            public = num(r, 'public', errs, 0, U64)
+            if None in (item, symbol, value, tied, ename, public):
+                continue
+            item_ok(r, item)
+            if ename in names:
+                errs.add(r.where, 'name %s repeated in %s' % (ename, name))
+            names.add(ename)
+            if item == 0:
+                if symbol or tied:
+                    errs.add(r.where, 'a row without item has symbol 0 and tied 0')
+            elif item not in primary:
+                errs.add(r.where, 'item %d has no primary symbol in symbols.csv' % item)
+            elif symbol != primary[item]:
+                errs.add(r.where, 'symbol %d is not the primary symbol %d of item %d' % (symbol, primary[item], item))
+            if ename.startswith('BF_') and item_names is not None and item in item_names:
+                if ename != 'BF_%s_%d' % (item_names[item], value):
+                    errs.add(r.where, 'a BF_ name is BF_<item name>_<value>: expected BF_%s_%d' % (item_names[item], value))
+            out.append((item, symbol, value, tied, ename, public))
+        return out
+    m['enumerators'] = load_enums('enumerators.csv')
+    m['resource_ids'] = load_enums('resource_ids.csv')
+    named_values = {(e[0], e[2]) for e in m['enumerators'] + m['resource_ids']}
+
+    # value maps
+    maps, order = {}, []
+    for r in read_csv(data, 'value_maps.csv', ['item', 'half', 'stored', 'ui', 'origin'], errs) or []:
+        origin(r, errs)
+        item = num(r, 'item', errs, 1, U16)
+        half = num(r, 'half', errs, 1, 2)
+        stored = num(r, 'stored', errs, 0, U32)
+        ui = num(r, 'ui', errs, 1, U16)
+        if None in (item, half, stored, ui):
+            continue
+        item_ok(r, item)
+        if item not in maps:
+            maps[item] = {1: [], 2: []}
+            order.append(item)
+        elif order[-1] != item:
+            errs.add(r.where, 'rows of item %d must be contiguous' % item)
+        if half == 2 and item not in TWO_HALF_ITEMS:
+            errs.add(r.where, 'only items %s have a second half' % ', '.join(map(str, TWO_HALF_ITEMS)))
+        if half == 1 and maps[item][2]:
+            errs.add(r.where, 'half 1 rows of item %d must come before its half 2 rows' % item)
+        entries = maps[item][half]
+        if any(e[0] == stored for e in entries):
+            errs.add(r.where, 'stored value %d repeated in half %d of item %d' % (stored, half, item))
+        if ui != U16 and any(e[1] == ui for e in entries):
+            errs.add(r.where, 'UI id %d repeated in half %d of item %d' % (ui, half, item))
+        if ui != U16 and (item, ui) not in named_values:
+            errs.add(r.where, 'UI id %d of item %d has no enumerator or resource-id row' % (ui, item))
+        entries.append((stored, ui))
+    for item in order:
+        if item in TWO_HALF_ITEMS and not (maps[item][1] and maps[item][2]):
+            errs.add('common/data/value_maps.csv:0', 'item %d needs both halves' % item)
+    m['value_maps'] = maps
+
+    # item flags
+    flags_rows = []
+    for r in read_csv(data, 'item_flags.csv', ['item', 'flags', 'special', 'origin'], errs) or []:
+        origin(r, errs)
+        item = num(r, 'item', errs, 1, U16)
+        flags = num(r, 'flags', errs, 0, 0x3FF)
+        special = num(r, 'special', errs, 0, 13)
+        if None in (item, flags, special):
+            continue
+        item_ok(r, item)
+        if flags & ~FLAG_BITS:
+            errs.add(r.where, 'flags may hold only 0x4, 0x10 and 0x40')
+        if flags_rows and item <= flags_rows[-1][0]:
+            errs.add(r.where, 'items must be sorted ascending and unique')
+        if not flags and not special:
+            errs.add(r.where, 'a row with flags 0 and special 0 says nothing')
+        flags_rows.append((item, flags, special))
+    m['item_flags'] = flags_rows
+
+    # model description and model list
+    slots, models, slot_names = [], [], set()
+    mrows = read_csv(data, 'model_description.csv', ['record', 'index', 'name', 'kind', 'value', 'origin'], errs)
+    for r in mrows or []:
+        origin(r, errs)
+        index = num(r, 'index', errs, 1, U16)
+        if index is None:
+            continue
+        if r.f['record'] == 'slot':
+            name = ident(r, 'name', errs)
+            kind = r.f['kind']
+            if index != len(slots) + 1:
+                errs.add(r.where, 'slot %d out of order: expected %d' % (index, len(slots) + 1))
+            if name in slot_names:
+                errs.add(r.where, 'slot name %s repeated' % name)
+            slot_names.add(name)
+            if kind == 'num':
+                value = num(r, 'value', errs, 0, U32)
+            elif kind == 'text':
+                value = r.f['value']
+                if any(ord(c) < 0x20 for c in value):
+                    errs.add(r.where, 'control character in text')
+            elif kind == 'models':
+                value = None
+                if r.f['value']:
+                    errs.add(r.where, 'the models slot has no value')
+            else:
+                errs.add(r.where, 'kind must be num, text or models')
+                continue
+            slots.append((index, name, kind, value))
+        elif r.f['record'] == 'model':
+            if index != len(models) + 1:
+                errs.add(r.where, 'model %d out of order: expected %d' % (index, len(models) + 1))
+            if r.f['kind'] != 'flags':
+                errs.add(r.where, 'a model row has kind flags')
+            flags = num(r, 'value', errs, 0, U64)
+            name = r.f['name']
+            if not name or any(ord(c) < 0x20 for c in name):
+                errs.add(r.where, 'model name empty or with a control character')
+            if any(x[0] == name for x in models):
+                errs.add(r.where, 'model name %s repeated' % name)
+            models.append((name, flags or 0))
+        else:
+            errs.add(r.where, 'record must be slot or model')
+    if mrows is not None:
+        if len(slots) != SLOT_COUNT:
+            errs.add('common/data/model_description.csv:0', 'expected %d slots, found %d' % (SLOT_COUNT, len(slots)))
+        if [s[2] for s in slots].count('models') != 1:
+            errs.add('common/data/model_description.csv:0', 'exactly one slot points to the model list')
+        if not models:
+            errs.add('common/data/model_description.csv:0', 'the model list is empty')
+    m['slots'], m['models'] = slots, models
+
+    # resolutions
+    res = []
+    for r in read_csv(data, 'resolutions.csv', ['code', 'xdpi', 'ydpi', 'origin'], errs) or []:
+        origin(r, errs)
+        vals = (num(r, 'code', errs, 1, U16), num(r, 'xdpi', errs, 1, U16), num(r, 'ydpi', errs, 1, U16))
+        if None in vals:
+            continue
+        if any(x[0] == vals[0] for x in res):
+            errs.add(r.where, 'resolution code %d repeated' % vals[0])
+        res.append(vals)
+    m['resolutions'] = res
+
+    # custom media
+    media = []
+    for r in read_csv(data, 'custom_media.csv', ['media', 'string', 'quot', 'name', 'charset', 'origin'], errs) or []:
+        origin(r, errs)
+        vals = tuple(num(r, c, errs, 1, U16) for c in ('media', 'string', 'quot', 'name', 'charset'))
+        if None in vals:
+            continue
+        n = vals[0]
+        if n != len(media) + 1:
+            errs.add(r.where, 'media %d out of order: expected %d' % (n, len(media) + 1))
+        if vals[1:] != (13707 + n, 1495 + n, 1511 + n, 1527 + n):
+            errs.add(r.where, 'row %d breaks the formula %d,%d,%d,%d' % (n, 13707 + n, 1495 + n, 1511 + n, 1527 + n))
+        media.append(vals)
+    m['custom_media'] = media
+
+    for name, limit in (('symbols', U16), ('enumerators', U16), ('resource_ids', U16)):
+        if len(m[name]) > limit:
+            errs.add('common/data/%s.csv:0' % name, 'more than %d rows' % limit)
+    return m, errs
+
+
+# ---------------------------------------------------------------- output
+
+def cstr(text):
+    return '"' + text + '"'
+
+
+def wstr(text):
+    out = []
+    for c in text:
+        if c in '"\\':
+            out.append('\\' + c)
+        elif 0x20 <= ord(c) < 0x7F:
+            out.append(c)
+        else:
+            out.append('\\u%04X' % ord(c))
+    return 'u"' + ''.join(out) + '"'
+
+
+SOURCES = ('symbols.csv', 'enumerators.csv', 'resource_ids.csv', 'messages.csv', 'value_maps.csv',
+           'item_flags.csv', 'model_description.csv', 'dialogs.csv', 'controls.csv', 'resolutions.csv',
+           'custom_media.csv')
+
+
+def value_map_name(item):
+    """The value-map array of an item; tools/gen_items.py uses the same name."""
+    return 'g_valueMap%d' % item
+
+
+def value_map_length(halves):
+    """Entries of an item's array including the terminator of each half."""
+    return len(halves[1]) + 1 + (len(halves[2]) + 1 if halves[2] else 0)
+
+
+def render_header(m):
+    o = ['// DO NOT EDIT. Generated by tools/gen_model_tables.py from common/data/value_maps.csv.',
+         '//',
+         '// The value map of each item that has one: g_valueMap<item id>, defined in opt_model_tables_gen.cpp. The',
+         '// value-map index (g_valueMapIndex) and the item table (ItemDefinition.valueMap) point to these arrays.',
+         '// Lengths count the terminator of each half (qdmNUPType, qdmDuplexType, qdmPunchType and qdmStapleType',
+         '// have two halves).',
+         '#pragma once',
+         '',
+         '#include "option/opt_item_types.h"',
+         '']
+    for item in sorted(m['value_maps']):
+        o.append('extern const ValueMapEntry %s[%d];' % (value_map_name(item), value_map_length(m['value_maps'][item])))
+    return '\n'.join(o) + '\n'
+
+
+def render(m):
+    o = []
+    w = o.append
+    w('// DO NOT EDIT. Generated by tools/gen_model_tables.py from common/data/{%s}.' % ','.join(SOURCES))
+    w('#include "option/opt_model_tables.h"')
+    w('#include "option/opt_value_maps.h"')
+    w('')
+    w('// The value maps, one array per item (declared in option/opt_value_maps.h; the item table points to them too).')
+    for item in sorted(m['value_maps']):
+        halves = m['value_maps'][item]
+        w('const ValueMapEntry %s[] = {' % value_map_name(item))
+        for half in (1, 2):
+            if not halves[half]:
+                continue
+            for stored, ui in halves[half]:
+                w('    {0x%Xu, 0x%Xu},' % (stored, ui))
+            w('    {0, 0},')
+        w('};')
+    w('')
+    w('namespace {')
+    w('')
+    w('const SymbolEntry k_symbols[] = {')
+    for number, item, name in m['symbols']:
+        w('    {%d, %d, %s},' % (item, number, cstr(name)))
+    w('};')
+    for tag, rows in (('enumerators', m['enumerators']), ('resourceIds', m['resource_ids'])):
+        w('')
+        w('const EnumeratorEntry k_%s[] = {' % tag)
+        for item, symbol, value, tied, name, public in rows:
+            w('    {%d, %d, %du, %d, 0, %s, 0x%Xull},' % (item, symbol, value, tied, cstr(name), public))
+        w('};')
+    w('')
+    w('const MessageEntry k_messages[] = {')
+    for symbol, text, name in m['messages']:
+        w('    {%d, %d, 0, 0, %s, 0},' % (symbol, text, cstr(name)))
+    w('};')
+    w('')
+    w('const ValueMapRef k_valueMapRefs[] = {')
+    for item in sorted(m['value_maps']):
+        w('    {%d, %d, %s},' % (item, value_map_length(m['value_maps'][item]), value_map_name(item)))
+    w('};')
+    w('')
+    w('const ItemFlagsEntry k_itemFlags[] = {')
+    for item, flags, special in m['item_flags']:
+        w('    {%d, 0x%X, %d},' % (item, flags, special))
+    w('};')
+    w('')
+    w('const ItemSymbolEntry k_itemSymbols[] = {')
+    for item in sorted(m['primary']):
+        w('    {%d, %d},' % (item, m['primary'][item]))
+    w('};')
+    w('')
+    for did in sorted(m['controls']):
+        w('const ControlRecord k_controls%d[] = {' % did)
+        for (_, symbol, cid, ctype, hid, tip, hstr, linked, code, flags, lockstr, lockitem) in m['controls'][did]:
+            w('    {%d, %d, %d, 0, %d, %d, %d, %d, %d, nullptr, nullptr, nullptr, nullptr, 0x%Xu, 0, nullptr, 0, %d, %d},'
+              % (symbol, cid, ctype, hid, tip, hstr, linked, code, flags, lockstr, lockitem))
+        w('};')
+    w('')
+    w('// Never written: a context copies the rows and the control arrays before it writes into them.')
+    w('const DialogRecord k_dialogs[] = {')
+    for did, symbol, name, flags, hid in m['dialogs']:
+        if did in m['controls']:
+            ctl = 'const_cast<ControlRecord*>(k_controls%d), %d' % (did, len(m['controls'][did]))
+        else:
+            ctl = 'nullptr, 0'
+        w('    {%d, %d, 0x%04X, %s, %du, %s, nullptr},' % (did, symbol, flags, cstr(name), hid, ctl))
+    w('};')
+    w('')
+    w('const ModelNameEntry k_models[] = {')
+    for name, flags in m['models']:
+        w('    {%s, 0, %du},' % (wstr(name), flags))
+    w('};')
+    w('')
+    w('}  // namespace')
+    w('')
+    w('const SymbolTable g_symbolTable = {%d, k_symbols};' % len(m['symbols']))
+    w('const EnumeratorTable g_enumeratorTable = {%d, k_enumerators};' % len(m['enumerators']))
+    w('const EnumeratorTable g_resourceIdTable = {%d, k_resourceIds};' % len(m['resource_ids']))
+    w('const MessageTable g_messageTable = {%d, k_messages};' % len(m['messages']))
+    w('const DialogTable g_dialogTable = {%d, const_cast<DialogRecord*>(k_dialogs)};' % len(m['dialogs']))
+    w('const ModelNameTable g_modelNameTable = {%d, k_models};' % len(m['models']))
+    w('const ValueMapIndex g_valueMapIndex = {%d, k_valueMapRefs};' % len(m['value_maps']))
+    w('const ItemFlagsIndex g_itemFlagsIndex = {%d, k_itemFlags};' % len(m['item_flags']))
+    w('const ItemSymbolIndex g_itemSymbolIndex = {%d, k_itemSymbols};' % len(m['primary']))
+    w('')
+    w('const ModelDescription g_modelDescription = {{')
+    for index, name, kind, value in m['slots']:
+        if kind == 'num':
+            w('    {.number = 0x%Xu},  // %d %s' % (value, index, name))
+        elif kind == 'text':
+            w('    {.text = %s},  // %d %s' % (wstr(value), index, name))
+        else:
+            w('    {.models = &g_modelNameTable},  // %d %s' % (index, name))
+    w('}};')
+    w('')
+    for index, name, _, _ in m['slots']:
+        w('static_assert(MODEL_SLOT_%s == %d, "slot index differs from model_description.csv");' % (name, index - 1))
+    w('')
+    w('const ResolutionEntry g_resolutionTable[] = {')
+    for code, x, y in m['resolutions']:
+        w('    {%d, %d, %d},' % (code, x, y))
+    w('    {0, 0, 0},')
+    w('};')
+    w('')
+    w('const CustomMediaEntry g_customMediaTable[] = {')
+    for row in m['custom_media']:
+        w('    {%d, %d, %d, %d, %d},' % row)
+    w('    {0, 0, 0, 0, 0},')
+    w('};')
+    return '\n'.join(o) + '\n'
+
+
+def write_if_changed(path, text):
+    """Writes text to path through a temporary file; an unchanged file only has its time stamp renewed."""
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as f:
+            if f.read() == text:
+                os.utime(path)
+                return
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    tmp = path + '.tmp'
+    with open(tmp, 'w', encoding='utf-8') as f:
+        f.write(text)
+    os.replace(tmp, path)
+
+
+def generate(data, out, header, report=True):
+    m, errs = load(data)
+    if errs.items:
+        for e in errs.items if report else ():
+            print(e, file=sys.stderr)
+        return 1
+    write_if_changed(header, render_header(m))
+    write_if_changed(out, render(m))
+    return 0
+
+
+# ---------------------------------------------------------------- self-test
+
+TINY = {
+    'symbols.csv': 'number,item,name,primary,origin\n1,8,QPD_PaperSize,1,given\n2,55,QPD_qdmFuncSelectScale,1,given\n'
+                   '482,0,QPD_TestMessage,0,invented\n' +
+                   ''.join('%d,0,QPD_IDD_T%d,0,invented\n' % (547 + k, k) for k in range(79)) +
+                   '626,8,QPD_IDC_T_PAPER,0,invented\n',
+    'messages.csv': '# legend\nsymbol,text,name,origin\n482,10001,QPD_TestMessage,invented\n',
+    'dialogs.csv': 'id,symbol,name,flags,help,template,origin\n' +
+                   ''.join('%d,%d,QPD_IDD_T%d,0x0004,0,2,invented\n' % (1001 + k, 547 + k, k) for k in range(79)),
+    'controls.csv': 'dialog,symbol,id,type,help,tooltip,helpstr,linked,code,flags,lockstr,lockitem,origin\n'
+                    '1001,626,2017,48,0,0,0,0,0,0,0,0,invented\n1001,626,2018,23,0,0,0,2017,0,0x80000000,10204,10419,invented\n',
+    'enumerators.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPERSIZE_LETTER,1,given\n'
+                       '55,2,0,1,BF_qdmFuncSelectScale_0,0,invented\n',
+    'resource_ids.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPER_LETTER_TEXT,1,invented\n',
+    'value_maps.csv': 'item,half,stored,ui,origin\n8,1,1,48,given\n8,1,2,0xFFFF,given\n',
+    'item_flags.csv': 'item,flags,special,origin\n8,0x4,0,invented\n118,0x44,0,given\n',
+    'model_description.csv': 'record,index,name,kind,value,origin\n' +
+                             ''.join('slot,%d,S%d,num,%d,given\n' % (k, k, k) for k in range(1, 65)) +
+                             'slot,65,MODELS,models,,given\nmodel,1,Tiny \u00c9,flags,1,invented\n',
+    'resolutions.csv': 'code,xdpi,ydpi,origin\n6,200,200,given\n',
+    'custom_media.csv': 'media,string,quot,name,charset,origin\n1,13708,1496,1512,1528,given\n',
+    'items.csv': 'id,name\n8,dmPaperSize\n55,qdmFuncSelectScale\n118,qdmWmID\n',
+}
+
+# (file, text to find, replacement, expected error fragment)
+BREAKS = [
+    ('symbols.csv', '2,55,', '1,55,', 'symbols.csv:3: symbol number 1 repeated'),
+    ('symbols.csv', 'QPD_qdmFuncSelectScale,1', 'QPD_PaperSize,1', 'symbol name QPD_PaperSize repeated'),
+    ('symbols.csv', '2,55,QPD_qdmFuncSelectScale,1', '2,8,QPD_qdmFuncSelectScale,1', 'item 8 already has primary'),
+    ('messages.csv', '482,10001', '547,10001', 'message symbol 547 outside 482..546'),
+    ('dialogs.csv', '1079,625,QPD_IDD_T78,0x0004,0,2,invented\n', '', 'expected 79 dialog rows, found 78'),
+    ('controls.csv', '1001,626,2018', '1001,9,2018', 'control symbol 9 is not in symbols.csv'),
+    ('controls.csv', '1001,626,2018', '1001,626,2017', 'control id 2017 repeated in dialog 1001'),
+    ('enumerators.csv', '8,1,48,1,IDS', '8,2,48,1,IDS', 'symbol 2 is not the primary symbol 1 of item 8'),
+    ('enumerators.csv', 'BF_qdmFuncSelectScale_0', 'BF_qdmFuncSelectScale_1', 'expected BF_qdmFuncSelectScale_0'),
+    ('enumerators.csv', 'IDS_PAPERSIZE_LETTER,1,given\n', 'IDS_PAPERSIZE_LETTER,1,given\n0,0,1,0,IDS_PAPERSIZE_LETTER,1,given\n',
+     'name IDS_PAPERSIZE_LETTER repeated'),
+    ('value_maps.csv', '8,1,1,48', '8,1,1,49', 'UI id 49 of item 8 has no enumerator'),
+    ('value_maps.csv', '8,1,2,0xFFFF,given\n', '8,1,2,0xFFFF,given\n8,2,1,48,given\n', 'only items 92, 94, 120, 121'),
+    ('value_maps.csv', '8,1,2,0xFFFF', '8,1,2,0', 'ui: 0 outside 1..65535'),
+    ('item_flags.csv', '8,0x4', '8,0x8', 'flags may hold only'),
+    ('model_description.csv', 'slot,65,MODELS,models,,given\n', '', 'expected 65 slots, found 64'),
+    ('model_description.csv', 'slot,3,S3,num,3', 'slot,3,S3,num,x', 'value: not a number: "x"'),
+    ('custom_media.csv', '1,13708', '1,13709', 'breaks the formula'),
+    ('symbols.csv', 'number,item', 'num,item', 'symbols.csv:1: header must be'),
+    ('controls.csv', ',0,0,0,0,0,invented\n1001,626', ',0,0,0,0,0,invented\n1002,626,2017,48,0,0,0,0,0,0,0,0,invented\n1001,626',
+     'rows of dialog 1001 must be contiguous'),
+    ('symbols.csv', '626,8,QPD_IDC_T_PAPER,0,invented\n', '626,8,QPD_IDC_T_PAPER,0,invented\n500,0,QPD_Stray,0,invented\n',
+     'symbols must be sorted by number'),
+]
+
+
+def self_test():
+    failures = []
+    with tempfile.TemporaryDirectory() as tmp:
+        def setup(files):
+            for name, text in files.items():
+                with open(os.path.join(tmp, name), 'w', encoding='utf-8') as f:
+                    f.write(text)
+        setup(TINY)
+        out = os.path.join(tmp, 'tables.cpp')
+        out_h = os.path.join(tmp, 'maps.h')
+        m, errs = load(tmp)
+        if errs.items:
+            failures.append('tiny input rejected: %s' % errs.items)
+        else:
+            if generate(tmp, out, out_h) != 0:
+                failures.append('generate failed on the tiny input')
+            text = open(out, encoding='utf-8').read()
+            header = open(out_h, encoding='utf-8').read()
+            for e in ('// DO NOT EDIT. Generated by tools/gen_model_tables.py from common/data/value_maps.csv.',
+                      '#include "option/opt_item_types.h"', 'extern const ValueMapEntry g_valueMap8[3];'):
+                if e not in header:
+                    failures.append('header lacks: %r' % e)
+            expect = [
+                '// DO NOT EDIT. Generated by tools/gen_model_tables.py from common/data/',
+                '    {8, 1, "QPD_PaperSize"},',
+                '    {8, 1, 48u, 1, 0, "IDS_PAPERSIZE_LETTER", 0x1ull},',
+                '#include "option/opt_value_maps.h"',
+                'const ValueMapEntry g_valueMap8[] = {\n    {0x1u, 0x30u},\n    {0x2u, 0xFFFFu},\n    {0, 0},\n};\n\nnamespace {',
+                '    {8, 3, g_valueMap8},',
+                '    {626, 2017, 48, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0x0u, 0, nullptr, 0, 0, 0},',
+                '{1001, 547, 0x0004, "QPD_IDD_T0", 0u, const_cast<ControlRecord*>(k_controls1001), 2, nullptr},',
+                '{1002, 548, 0x0004, "QPD_IDD_T1", 0u, nullptr, 0, nullptr},',
+                '    {u"Tiny \\u00C9", 0, 1u},',
+                '    {.models = &g_modelNameTable},  // 65 MODELS',
+                'const DialogTable g_dialogTable = {79, const_cast<DialogRecord*>(k_dialogs)};',
+                '    {118, 0x44, 0},',
+                '    {0, 0, 0},\n};',
+            ]
+            for e in expect:
+                if e not in text:
+                    failures.append('output lacks: %r' % e)
+            again, again_h = os.path.join(tmp, 'again.cpp'), os.path.join(tmp, 'again.h')
+            generate(tmp, again, again_h)
+            if open(again, encoding='utf-8').read() != text or open(again_h, encoding='utf-8').read() != header:
+                failures.append('output is not deterministic')
+        for name, old, new, fragment in BREAKS:
+            if old not in TINY[name]:
+                failures.append('self-test case for %s does not apply: %r' % (name, old))
+                continue
+            broken = dict(TINY)
+            broken[name] = TINY[name].replace(old, new, 1)
+            setup(broken)
+            _, errs = load(tmp)
+            if not any(fragment in e for e in errs.items):
+                failures.append('%s: expected an error with %r, got %s' % (name, fragment, errs.items))
+            if not all(re.match(r'^\S+:\d+: ', e) for e in errs.items):
+                failures.append('%s: error without file:line: %s' % (name, errs.items))
+        setup(TINY)
+        before = open(out, encoding='utf-8').read(), open(out_h, encoding='utf-8').read()
+        broken = dict(TINY)
+        broken['value_maps.csv'] = TINY['value_maps.csv'].replace('8,1,1,48', '8,1,1,49')
+        setup(broken)
+        if (generate(tmp, out, out_h, report=False) == 0 or
+                (open(out, encoding='utf-8').read(), open(out_h, encoding='utf-8').read()) != before):
+            failures.append('a failed run changed the outputs or reported success')
+    for f in failures:
+        print('self-test: ' + f, file=sys.stderr)
+    print('self-test: %s (%d error cases)' % ('FAILED' if failures else 'passed', len(BREAKS)))
+    return 1 if failures else 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument('--data')
+    ap.add_argument('--out')
+    ap.add_argument('--header')
+    ap.add_argument('--self-test', action='store_true')
+    args = ap.parse_args()
+    if args.self_test:
+        return self_test()
+    if not args.data or not args.out or not args.header:
+        ap.error('--data, --out and --header are required')
+    return generate(args.data, args.out, args.header)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
