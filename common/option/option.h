@@ -118,6 +118,14 @@ uint32_t OptGetValueBlockSize();      // 10080
 BOOL OptCopyContextTables(DriverContext* ctx);
 void OptFreeContextTables(DriverContext* ctx);
 
+// ---------------------------------------------------------------- opt_context.cpp
+
+// Clears both context caches (process start).
+void OptInitContextCache();
+// Frees parked contexts: those parked more than 500 ms, or all with force.
+// Answers how many were freed.
+int OptPurgeContextCache(int force);
+
 // ---------------------------------------------------------------- opt_value_block.cpp
 
 // Blocks of a context.

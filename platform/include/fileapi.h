@@ -7,21 +7,10 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
 #include "winerror.h"
 
-// Access rights (shared with the security header; same values).
-#ifndef GENERIC_READ
-#define GENERIC_READ 0x80000000L
-#define GENERIC_WRITE 0x40000000L
-#define GENERIC_EXECUTE 0x20000000L
-#define GENERIC_ALL 0x10000000L
-#endif
-#ifndef DELETE
-#define DELETE 0x00010000L
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
+// File access rights (the common rights are in winnt.h).
 #define FILE_READ_DATA 0x0001
 #define FILE_LIST_DIRECTORY 0x0001
 #define FILE_WRITE_DATA 0x0002
@@ -93,21 +82,6 @@
 #define COPY_FILE_FAIL_IF_EXISTS 0x00000001
 
 // Errors these calls answer that the common error header does not list yet.
-#ifndef ERROR_NOT_SAME_DEVICE
-#define ERROR_NOT_SAME_DEVICE 17L
-#endif
-#ifndef ERROR_BUFFER_OVERFLOW
-#define ERROR_BUFFER_OVERFLOW 111L
-#endif
-#ifndef ERROR_DIRECTORY
-#define ERROR_DIRECTORY 267L
-#endif
-#ifndef ERROR_USER_MAPPED_FILE
-#define ERROR_USER_MAPPED_FILE 1224L
-#endif
-#ifndef ERROR_REQUEST_ABORTED
-#define ERROR_REQUEST_ABORTED 1235L
-#endif
 
 // Layout (52 bytes):
 //   +0 dwFileAttributes +4 ftCreationTime +12 ftLastAccessTime +20 ftLastWriteTime

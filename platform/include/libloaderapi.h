@@ -25,9 +25,6 @@
 #define GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS 0x00000004
 
 // The image is not a loadable module (the host loader refused the file).
-#ifndef ERROR_BAD_EXE_FORMAT
-#define ERROR_BAD_EXE_FORMAT 193L
-#endif
 
 #ifdef __cplusplus
 extern "C" {

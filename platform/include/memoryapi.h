@@ -26,18 +26,6 @@
 #define FILE_MAP_ALL_ACCESS 0x000F001F
 
 // Errors these calls answer that the common error header does not list yet.
-#ifndef ERROR_FILE_INVALID
-#define ERROR_FILE_INVALID 1006L
-#endif
-#ifndef ERROR_MAPPED_ALIGNMENT
-#define ERROR_MAPPED_ALIGNMENT 1132L
-#endif
-#ifndef ERROR_INVALID_ADDRESS
-#define ERROR_INVALID_ADDRESS 487L
-#endif
-#ifndef ERROR_USER_MAPPED_FILE
-#define ERROR_USER_MAPPED_FILE 1224L
-#endif
 
 #ifdef __cplusplus
 extern "C" {

@@ -52,7 +52,7 @@ typedef enum PLAT_FAULT {
     PLAT_FAULT_CREATE_FILE,        // CreateFileW for writing
     PLAT_FAULT_SET_PRINTER_DATA,   // SetPrinterDataW / SetPrinterDataExW
     PLAT_FAULT_LOAD_LIBRARY,       // LoadLibrary*
-    PLAT_FAULT_ALLOC,              // GlobalAlloc / LocalAlloc
+    PLAT_FAULT_ALLOC,              // Global/Local/Heap Alloc and ReAlloc
     PLAT_FAULT_REG_WRITE,          // RegSetValueExW / RegCreateKeyExW
     PLAT_FAULT_MOVE_FILE,          // MoveFileExW / MoveFileW
     PLAT_FAULT_COUNT

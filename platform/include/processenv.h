@@ -11,9 +11,6 @@
 
 #include "windef.h"
 
-#ifndef ERROR_ENVVAR_NOT_FOUND
-#define ERROR_ENVVAR_NOT_FOUND 203L
-#endif
 
 #ifdef __cplusplus
 extern "C" {

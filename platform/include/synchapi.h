@@ -3,6 +3,7 @@
 #pragma once
 
 #include "windef.h"
+#include "winnt.h"
 
 #define INFINITE 0xFFFFFFFF
 #define WAIT_OBJECT_0 0x00000000L
@@ -20,39 +21,9 @@
 #define CREATE_EVENT_MANUAL_RESET 0x00000001
 #define CREATE_EVENT_INITIAL_SET 0x00000002
 
-// Access rights (also defined by the security and file headers).
-#ifndef DELETE
-#define DELETE 0x00010000L
-#endif
-#ifndef READ_CONTROL
-#define READ_CONTROL 0x00020000L
-#endif
-#ifndef WRITE_DAC
-#define WRITE_DAC 0x00040000L
-#endif
-#ifndef WRITE_OWNER
-#define WRITE_OWNER 0x00080000L
-#endif
-#ifndef SYNCHRONIZE
-#define SYNCHRONIZE 0x00100000L
-#endif
-#ifndef STANDARD_RIGHTS_REQUIRED
-#define STANDARD_RIGHTS_REQUIRED 0x000F0000L
-#endif
+// Mutex access rights beyond the common ones of winnt.h.
 #ifndef MUTANT_QUERY_STATE
 #define MUTANT_QUERY_STATE 0x0001
-#endif
-#ifndef MUTEX_MODIFY_STATE
-#define MUTEX_MODIFY_STATE 0x0001
-#endif
-#ifndef MUTEX_ALL_ACCESS
-#define MUTEX_ALL_ACCESS 0x1F0001
-#endif
-#ifndef EVENT_MODIFY_STATE
-#define EVENT_MODIFY_STATE 0x0002
-#endif
-#ifndef EVENT_ALL_ACCESS
-#define EVENT_ALL_ACCESS 0x1F0003
 #endif
 
 // Critical section record, x64 layout. The stand-in keeps the real

@@ -9,15 +9,6 @@
 #include "securitybaseapi.h"
 #include "windef.h"
 
-#ifndef ERROR_BUFFER_OVERFLOW
-#define ERROR_BUFFER_OVERFLOW 111L
-#endif
-#ifndef ERROR_BAD_ARGUMENTS
-#define ERROR_BAD_ARGUMENTS 160L
-#endif
-#ifndef ERROR_OLD_WIN_VERSION
-#define ERROR_OLD_WIN_VERSION 1150L
-#endif
 
 #define VER_PLATFORM_WIN32s 0
 #define VER_PLATFORM_WIN32_WINDOWS 1

@@ -48,12 +48,6 @@
 #define HEAP_ZERO_MEMORY 0x00000008
 #define HEAP_REALLOC_IN_PLACE_ONLY 0x00000010
 
-#ifndef ERROR_DISCARDED
-#define ERROR_DISCARDED 157L
-#endif
-#ifndef ERROR_NOT_LOCKED
-#define ERROR_NOT_LOCKED 158L
-#endif
 
 #define GlobalDiscard(h) GlobalReAlloc((h), 0, GMEM_MOVEABLE)
 #define LocalDiscard(h) LocalReAlloc((h), 0, LMEM_MOVEABLE)

@@ -10,12 +10,10 @@
 
 #include "securitybaseapi.h"
 #include "windef.h"
+#include "winnt.h"
 
 typedef LONG LSTATUS;
 
-#ifndef ERROR_UNSUPPORTED_TYPE
-#define ERROR_UNSUPPORTED_TYPE 1630L
-#endif
 
 // Predefined keys, sign-extended as on 64-bit Windows.
 #define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))

@@ -72,7 +72,7 @@ typedef struct _PRINTER_INFO_4W {
 } PRINTER_INFO_4W, *PPRINTER_INFO_4W;
 static_assert(sizeof(PRINTER_INFO_4W) == 24 && offsetof(PRINTER_INFO_4W, Attributes) == 16);
 
-// PRINTER_INFO_5W, 40 bytes: +0 pPrinterName +8 pPortName +16 Attributes
+// PRINTER_INFO_5W, 32 bytes: +0 pPrinterName +8 pPortName +16 Attributes
 //   +20 DeviceNotSelectedTimeout +24 TransmissionRetryTimeout
 typedef struct _PRINTER_INFO_5W {
     LPWSTR pPrinterName;
@@ -232,21 +232,6 @@ static_assert(sizeof(PRINTER_DEFAULTSW) == 24 && offsetof(PRINTER_DEFAULTSW, Des
 typedef HANDLE* LPHANDLE;
 
 // Spooler error codes beside the ones in winerror.h.
-#ifndef ERROR_INVALID_PRINTER_COMMAND
-#define ERROR_INVALID_PRINTER_COMMAND 1803L
-#endif
-#ifndef ERROR_PRINTER_DELETED
-#define ERROR_PRINTER_DELETED 1905L
-#endif
-#ifndef ERROR_PRINTER_DRIVER_IN_USE
-#define ERROR_PRINTER_DRIVER_IN_USE 3001L
-#endif
-#ifndef ERROR_SPL_NO_STARTDOC
-#define ERROR_SPL_NO_STARTDOC 3003L
-#endif
-#ifndef ERROR_INVALID_PRINTER_STATE
-#define ERROR_INVALID_PRINTER_STATE 1906L
-#endif
 
 // EnumPrintersW flags
 #define PRINTER_ENUM_DEFAULT 0x00000001

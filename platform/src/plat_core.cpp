@@ -589,6 +589,7 @@ bool PlatHandleCloseAny(HANDLE h) {
         case PlatObjectKind::Mutex:
         case PlatObjectKind::Event:
         case PlatObjectKind::Process:
+        case PlatObjectKind::Token:
             break;
         default:
             return false;

@@ -18,9 +18,6 @@
 #include "fileapi.h"
 #include "plat_internal.h"
 
-// From plat_file.cpp: attributes, times and size of a host file or folder.
-bool PlatFileHostInfo(const std::string& hostPath, WIN32_FILE_ATTRIBUTE_DATA* info, DWORD* error);
-
 namespace {
 
 struct FindObject : PlatObject {

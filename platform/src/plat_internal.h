@@ -89,6 +89,16 @@ void PlatRegisterResetHook(PlatResetHook hook);
 // "" for a null descriptor.
 std::string PlatSecurityToText(const void* securityDescriptor);
 
+// ---------------------------------------------------------------- plat_file.cpp
+
+struct _WIN32_FILE_ATTRIBUTE_DATA;
+// Attributes, times and size of a host file or folder; false with *error set.
+bool PlatFileHostInfo(const std::string& hostPath, _WIN32_FILE_ATTRIBUTE_DATA* info, DWORD* error);
+// The file object, host descriptor and rights of an open file handle.
+bool PlatFileForMapping(HANDLE h, std::shared_ptr<struct PlatObject>* file, int* fd, bool* canRead, bool* canWrite);
+// Counts mappings over an open file (a mapped file refuses SetEndOfFile).
+void PlatFileNoteMapping(struct PlatObject* file, int delta);
+
 // ---------------------------------------------------------------- handle table
 
 enum class PlatObjectKind {
@@ -100,6 +110,7 @@ enum class PlatObjectKind {
     RegKey,
     Printer,
     Process,
+    Token,
 };
 
 // A kernel object behind a HANDLE (or HKEY). Families derive from it; the

@@ -19,11 +19,6 @@
 #include "memoryapi.h"
 #include "plat_internal.h"
 
-// From plat_file.cpp: the host descriptor and rights of an open file handle,
-// and the count of mappings over an open (which blocks SetEndOfFile).
-bool PlatFileForMapping(HANDLE h, std::shared_ptr<PlatObject>* file, int* fd, bool* canRead, bool* canWrite);
-void PlatFileNoteMapping(PlatObject* file, int delta);
-
 namespace {
 
 const uint64_t kViewAlignment = 65536;  // allocation granularity, bytes

@@ -30,9 +30,6 @@
 #include "processenv.h"
 #include "winreg.h"
 
-#ifndef ERROR_NOACCESS
-#define ERROR_NOACCESS 998L
-#endif
 
 namespace {
 
@@ -639,9 +636,6 @@ DWORD rrf_type_bit(DWORD type) {
     }
 }
 
-#ifndef ERROR_DATATYPE_MISMATCH
-#define ERROR_DATATYPE_MISMATCH 1629L
-#endif
 
 // The bytes RegGetValueW answers for a value: strings terminated (REG_MULTI_SZ
 // with its final empty string), REG_EXPAND_SZ expanded unless noExpand.

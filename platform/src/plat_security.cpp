@@ -27,9 +27,6 @@
 #include "userenv.h"
 #include "winbase_mem.h"
 
-#ifndef ERROR_INVALID_FLAGS
-#define ERROR_INVALID_FLAGS 1004L
-#endif
 
 
 namespace {
@@ -174,14 +171,14 @@ std::vector<TokenGroup> token_groups(bool admin) {
 struct TokenObject : PlatObject {
     // Tokens share the process kind of the handle table (the table has no
     // kind of its own for them); the calls here tell them apart by type.
-    TokenObject() : PlatObject(PlatObjectKind::Process) {}
+    TokenObject() : PlatObject(PlatObjectKind::Token) {}
     DWORD access = 0;
     bool admin = false;
     bool impersonation = false;
 };
 
 std::shared_ptr<TokenObject> get_token(HANDLE h) {
-    return std::dynamic_pointer_cast<TokenObject>(PlatHandleGet(h, PlatObjectKind::Process));
+    return std::static_pointer_cast<TokenObject>(PlatHandleGet(h, PlatObjectKind::Token));
 }
 
 HANDLE current_process() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }

@@ -25,9 +25,6 @@
 #include "plat_spooler_internal.h"
 #include "timezoneapi.h"
 
-#ifndef ERROR_PRINT_CANCELLED
-#define ERROR_PRINT_CANCELLED 63L
-#endif
 
 namespace {
 
