@@ -1,23 +1,50 @@
 // Process attach and detach of the shared core, and the module handle of the
 // library that carries it.
+//
+// Attach and detach run on the loader's thread while no other thread of this
+// library runs; g_processGuard keeps a stray second call from redoing them.
 
 #include "core_process.h"
 
+#include <mutex>
+
 #include "libloaderapi.h"
+#include "option/option.h"
+#include "settings/settings.h"
 
 namespace {
 HINSTANCE g_module = nullptr;
+std::mutex g_processGuard;
+bool g_attached = false;
 }  // namespace
 
 BOOL CoreProcessAttach(CoreFlavour flavour, HINSTANCE module) {
+    std::lock_guard<std::mutex> guard(g_processGuard);
     CoreSetFlavour(flavour);
     g_module = module;
+    if (g_attached) return TRUE;
+    OptInitContextCache();
+    StgInitProcessLocks();
+    StgResetPlatformAnswers();
+    g_attached = true;
     return TRUE;
 }
 
 BOOL CoreProcessDetach() {
+    std::lock_guard<std::mutex> guard(g_processGuard);
+    if (!g_attached) return TRUE;
+    // The process-wide model list is freed first: the model-cache work adds
+    // MdlFreeModelList() here, before the parked contexts go.
+    OptPurgeContextCache(1);
+    StgFreeProcessLocks();
+    g_attached = false;
     g_module = nullptr;
     return TRUE;
+}
+
+BOOL CoreIsProcessAttached() {
+    std::lock_guard<std::mutex> guard(g_processGuard);
+    return g_attached ? TRUE : FALSE;
 }
 
 HINSTANCE CoreModuleHandle() { return g_module; }

@@ -69,7 +69,7 @@ struct ContextWorkArea {
     FreeSizeEntry* customPaperNames;
     uint32_t customPaperCount;
     uint32_t pendingWords[4];  // undo levels 0-2, then the current word
-    uint8_t* savedFontTable;
+    uint32_t savedFontTable;  // buffer handle of the font table that substitution replaced (kept for undo)
     uint32_t savedFontTableCount;
     uint32_t restoreResult;
     uint32_t mergeFlags;

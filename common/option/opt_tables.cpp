@@ -92,6 +92,7 @@ ControlRecord* find_control(const DriverContext* ctx, const DialogRecord* dialog
         return bySymbol ? static_cast<uint16_t>(c.symbol) == key : c.controlId == key;
     };
     if (dialog != nullptr) {
+        if (dialog->controls == nullptr) return nullptr;
         for (int16_t i = 0; i < dialog->controlCount; ++i)
             if (match(dialog->controls[i])) return &dialog->controls[i];
         return nullptr;
@@ -99,6 +100,7 @@ ControlRecord* find_control(const DriverContext* ctx, const DialogRecord* dialog
     const DialogTable* table = dialogs_of(ctx);
     for (uint16_t d = 0; d < table->count; ++d) {
         const DialogRecord& row = table->rows[d];
+        if (row.controls == nullptr) continue;
         for (int16_t i = 0; i < row.controlCount; ++i)
             if (match(row.controls[i])) return &row.controls[i];
     }
@@ -117,12 +119,10 @@ ItemRecord* OptFindItem(const DriverContext* ctx, uint16_t itemId) {
     const ItemTable* table = ctx->items;
     uint32_t dense = itemId;
     if (dense > 10000) dense = dense - 10000 + gap_row();
-    if (dense <= table->count) {
-        ItemRecord* row = &table->rows[dense - 1];
-        return row->id == itemId ? row : nullptr;
-    }
-    // Not a dense table: the ends, a binary search, then a backward scan.
-    if (table->count == 0) return nullptr;
+    if (table->count == 0 || table->rows == nullptr) return nullptr;
+    if (dense <= table->count && table->rows[dense - 1].id == itemId) return &table->rows[dense - 1];
+    // Not at its dense place (no such item, or a table of another shape):
+    // the ends, a binary search, then a backward scan.
     if (table->rows[0].id == itemId) return &table->rows[0];
     if (table->rows[table->count - 1].id == itemId) return &table->rows[table->count - 1];
     uint32_t low = 0;
@@ -225,7 +225,8 @@ DialogRecord* OptFindDialogByName(const DriverContext* ctx, const char* name) {
 }
 
 ControlRecord* OptGetDialogControl(const DialogRecord* dialog, uint16_t index) {
-    if (dialog == nullptr || dialog->controlCount <= 0 || index >= static_cast<uint16_t>(dialog->controlCount))
+    if (dialog == nullptr || dialog->controls == nullptr || dialog->controlCount <= 0 ||
+        index >= static_cast<uint16_t>(dialog->controlCount))
         return nullptr;
     return &dialog->controls[index];
 }

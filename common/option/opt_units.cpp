@@ -1,6 +1,12 @@
 // Length conversions of the option model: user units (tenths of a
 // millimetre or hundredths of an inch) to and from dots, always through
-// 1200-dpi dots, in exact unsigned 32-bit integer arithmetic.
+// 1200-dpi dots, in exact integer arithmetic.
+//
+// The formulas are the unsigned 32-bit ones (floor divisions, split so that
+// no product overflows for lengths of real paper); they are evaluated in 64
+// bits and a result past 32 bits answers 0xFFFFFFFF, so that huge inputs
+// saturate instead of wrapping to a small length, and the count-up of
+// OptDotsToUserUnits always ends after a step or two.
 //
 // Reads qdmDspUnit and the model description's custom-size limits; writes an
 // item only when a conversion is asked to store its result.
@@ -9,16 +15,37 @@
 
 namespace {
 
-constexpr uint32_t kDotsPerInch = 1200;
+constexpr uint64_t kDotsPerInch = 1200;
+constexpr uint64_t kMax32 = 0xFFFFFFFFu;
 
-uint32_t tenth_mm_to_dots(uint32_t v) { return kDotsPerInch * (v / 254) + kDotsPerInch * (v % 254) / 254; }
-uint32_t dots_to_tenth_mm(uint32_t n) { return (n / kDotsPerInch) * 254 + (n % kDotsPerInch) * 254 / kDotsPerInch; }
-uint32_t hundredth_inch_to_dots(uint32_t v) { return v * 12; }
-uint32_t dots_to_hundredth_inch(uint32_t n) { return n / 12; }
+uint64_t tenth_mm_to_dots(uint64_t v) { return kDotsPerInch * (v / 254) + kDotsPerInch * (v % 254) / 254; }
+uint64_t dots_to_tenth_mm(uint64_t n) { return (n / kDotsPerInch) * 254 + (n % kDotsPerInch) * 254 / kDotsPerInch; }
+uint64_t hundredth_inch_to_dots(uint64_t v) { return v * 12; }
+uint64_t dots_to_hundredth_inch(uint64_t n) { return n / 12; }
 
-uint32_t rescale(uint32_t a, uint32_t from, uint32_t to) {
+uint64_t rescale(uint64_t a, uint64_t from, uint64_t to) {
     if (from == 0 || to == 0) return 0;
     return to * (a / from) + to * (a % from) / from;
+}
+
+uint32_t saturate(uint64_t v) { return v > kMax32 ? static_cast<uint32_t>(kMax32) : static_cast<uint32_t>(v); }
+
+// The conversion pair of a unit flag (tenths of a millimetre first); false
+// for neither flag.
+struct UnitPair {
+    uint64_t (*to_dots)(uint64_t);
+    uint64_t (*from_dots)(uint64_t);
+};
+bool unit_pair(uint32_t unitFlags, UnitPair* out) {
+    if (unitFlags & UNIT_TENTH_MM) {
+        *out = {tenth_mm_to_dots, dots_to_tenth_mm};
+        return true;
+    }
+    if (unitFlags & UNIT_HUNDREDTH_INCH) {
+        *out = {hundredth_inch_to_dots, dots_to_hundredth_inch};
+        return true;
+    }
+    return false;
 }
 
 uint32_t display_unit(const DriverContext* ctx) { return OptIsMetricUnit(ctx) ? UNIT_TENTH_MM : UNIT_HUNDREDTH_INCH; }
@@ -28,40 +55,22 @@ uint32_t display_unit(const DriverContext* ctx) { return OptIsMetricUnit(ctx) ? 
 BOOL OptIsMetricUnit(const DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_qdmDspUnit, nullptr) == 0; }
 
 uint32_t OptUserUnitsToDots(uint32_t unitFlags, uint32_t value, uint32_t dpi) {
-    uint32_t (*to_dots)(uint32_t);
-    uint32_t (*from_dots)(uint32_t);
-    if (unitFlags & UNIT_TENTH_MM) {
-        to_dots = tenth_mm_to_dots;
-        from_dots = dots_to_tenth_mm;
-    } else if (unitFlags & UNIT_HUNDREDTH_INCH) {
-        to_dots = hundredth_inch_to_dots;
-        from_dots = dots_to_hundredth_inch;
-    } else {
-        return 0;
-    }
+    UnitPair unit;
+    if (!unit_pair(unitFlags, &unit)) return 0;
     // The largest even dot count that converts back to no more than the value.
-    uint32_t n = to_dots(value);
-    while (n > 0 && (from_dots(n) > value || (n & 1) != 0)) --n;
-    return rescale(n, kDotsPerInch, dpi);
+    uint64_t n = unit.to_dots(value);
+    while (n > 0 && (unit.from_dots(n) > value || (n & 1) != 0)) --n;
+    return saturate(rescale(n, kDotsPerInch, dpi));
 }
 
 uint32_t OptDotsToUserUnits(uint32_t unitFlags, uint32_t dots, uint32_t dpi) {
-    uint32_t (*to_dots)(uint32_t);
-    uint32_t (*from_dots)(uint32_t);
-    if (unitFlags & UNIT_TENTH_MM) {
-        to_dots = tenth_mm_to_dots;
-        from_dots = dots_to_tenth_mm;
-    } else if (unitFlags & UNIT_HUNDREDTH_INCH) {
-        to_dots = hundredth_inch_to_dots;
-        from_dots = dots_to_hundredth_inch;
-    } else {
-        return 0;
-    }
-    uint32_t c = rescale(dots, dpi, kDotsPerInch);
+    UnitPair unit;
+    if (!unit_pair(unitFlags, &unit)) return 0;
+    uint64_t c = rescale(dots, dpi, kDotsPerInch);
     // The first unit value, counting up from the rounded-down one, that covers c.
-    uint32_t i = from_dots(c);
-    while (i != 0xFFFFFFFFu && to_dots(i) < c) ++i;
-    return i;
+    uint64_t i = unit.from_dots(c);
+    while (i < kMax32 && unit.to_dots(i) < c) ++i;
+    return saturate(i);
 }
 
 int32_t OptDotsToDisplayUnits(DriverContext* ctx, uint16_t itemId, int32_t dots) {
@@ -101,7 +110,10 @@ BOOL OptGetFreeSizeLimits(DriverContext* ctx, uint16_t itemId, int32_t* outMin, 
     return TRUE;
 }
 
+// A quotient outside the 32-bit range answers -1 as a zero divisor does
+// (the platform's MulDiv does the same), never a wrapped value.
 int32_t OptMulDiv(int32_t a, int32_t b, int32_t c) {
     if (c == 0) return -1;
-    return static_cast<int32_t>(static_cast<int64_t>(a) * b / c);
+    int64_t q = static_cast<int64_t>(a) * b / c;
+    return q < INT32_MIN || q > INT32_MAX ? -1 : static_cast<int32_t>(q);
 }

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "stringapiset.h"
+#include "winnls.h"
 #include "wingdi.h"
 #include "winbase_mem.h"
 
@@ -26,13 +27,42 @@ constexpr uint32_t kSectionSize[4] = {0, VALUE_SECTION_DEVMODE_SIZE, VALUE_SECTI
                                       VALUE_SECTION_WORK_SIZE};
 
 // Address of an item's value inside `block`, or null (no block, no item,
-// section 0, or a value that would not fit its section).
+// section 0, a value that would not fit its section, or a bit kind whose
+// byte lies past the word's width).
 uint8_t* address_in(uint8_t* block, const ItemRecord* item) {
     if (block == nullptr || item == nullptr) return nullptr;
     uint32_t section = ItemTypeSection(item->type);
     uint32_t width = ItemTypeWidth(item->type);
+    uint32_t kind = ItemTypeKind(item->type);
     if (section == VALUE_SECTION_NONE || item->offset + width > kSectionSize[section]) return nullptr;
+    if (ItemKindIsBit(kind) && ItemKindBitByte(kind) >= width) return nullptr;
     return block + kSectionStart[section] + item->offset;
+}
+
+// Bytes of `text` (length `len`) that fit in `room` bytes without splitting
+// a double-byte character of the ANSI code page.
+size_t ansi_fit(const char* text, size_t len, size_t room) {
+    size_t used = 0;
+    while (used < len) {
+        size_t step = IsDBCSLeadByte(static_cast<BYTE>(text[used])) && used + 1 < len ? 2 : 1;
+        if (used + step > room) break;
+        used += step;
+    }
+    return used;
+}
+
+// UTF-16 units of `text` that fit in `room` units without splitting a
+// surrogate pair.
+size_t wide_fit(const WCHAR* text, size_t room) {
+    size_t used = 0;
+    while (text[used] != 0) {
+        bool pair = text[used] >= 0xD800 && text[used] <= 0xDBFF && text[used + 1] >= 0xDC00 &&
+                    text[used + 1] <= 0xDFFF;
+        size_t step = pair ? 2 : 1;
+        if (used + step > room) break;
+        used += step;
+    }
+    return used;
 }
 
 uint8_t* initial_block(const DriverContext* ctx) {
@@ -262,13 +292,16 @@ const uint8_t* OptGetItemText(const DriverContext* ctx, const ItemRecord* item, 
     uint32_t kind = ItemTypeKind(item->type);
     uint32_t width = ItemTypeWidth(item->type);
     if (ItemKindIsAnsiText(kind)) {
+        if (width == 0) return p;
         size_t len = 0;
         while (len < width && p[len] != 0) ++len;
         int n = len == 0 ? 0
                          : MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(p), static_cast<int>(len), dest,
                                                static_cast<int>(width));
-        dest[n > 0 ? n : 0] = 0;
-        if (width > 0) dest[width - 1] = 0;
+        // The destination holds width characters: the terminator goes at
+        // index width - 1 at the latest.
+        dest[n > 0 ? std::min<size_t>(static_cast<size_t>(n), width - 1) : 0] = 0;
+        dest[width - 1] = 0;
     } else if (ItemKindIsWideText(kind)) {
         std::memcpy(dest, p, width);
         if (width >= sizeof(WCHAR)) dest[width / sizeof(WCHAR) - 1] = 0;
@@ -285,25 +318,22 @@ const uint8_t* OptSetItemText(DriverContext* ctx, ItemRecord* item, const WCHAR*
     OptWriteItem(ctx, item, 0);
     uint32_t kind = ItemTypeKind(item->type);
     uint32_t width = ItemTypeWidth(item->type);
-    if (ItemKindIsAnsiText(kind)) {
-        std::vector<char> narrow(static_cast<size_t>(width) + 4, 0);
-        int n = WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), static_cast<int>(narrow.size()), nullptr,
-                                    nullptr);
-        if (n <= 0) {
-            // Longer than the buffer: convert the whole text and cut it.
-            int need = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-            if (need > 0) {
-                narrow.assign(static_cast<size_t>(need), 0);
-                WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), need, nullptr, nullptr);
+    if (ItemKindIsAnsiText(kind) && width > 0) {
+        // The whole text converted, then cut at a character boundary so that
+        // the value never ends in half a double-byte character.
+        int need = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+        if (need > 1) {
+            std::vector<char> narrow(static_cast<size_t>(need), 0);
+            int n = WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), need, nullptr, nullptr);
+            if (n > 1) {
+                size_t keep = ansi_fit(narrow.data(), static_cast<size_t>(n - 1), width - 1);
+                std::memcpy(p, narrow.data(), keep);
             }
         }
-        std::memcpy(p, narrow.data(), std::min<size_t>(width, narrow.size()));
-        if (width > 0) p[width - 1] = 0;
     } else if (ItemKindIsWideText(kind)) {
         size_t cch = width / sizeof(WCHAR);
-        size_t i = 0;
-        for (; i + 1 < cch && text[i] != 0; ++i) std::memcpy(p + i * sizeof(WCHAR), &text[i], sizeof(WCHAR));
-        std::memset(p + i * sizeof(WCHAR), 0, width - i * sizeof(WCHAR));
+        size_t keep = cch > 0 ? wide_fit(text, cch - 1) : 0;
+        std::memcpy(p, text, keep * sizeof(WCHAR));
     }
     return p;
 }

@@ -13,6 +13,7 @@
 #include "option/opt_item_ids.h"
 #include "option/opt_item_types.h"
 #include "option/opt_model_tables.h"
+#include "winspool.h"
 
 // Layout of the value block: the device-mode image, the per-printer values,
 // the working values. The sections lie at these fixed offsets; the three u16
@@ -120,11 +121,100 @@ void OptFreeContextTables(DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_context.cpp
 
+// Creation flags (16 bits): the kind in bits 0-7 and these switches.
+constexpr uint16_t CTX_FLAG_KIND_MASK = 0x00FF;
+constexpr uint16_t CTX_FLAG_NO_MUTEX = 0x0100;     // the context never takes the settings mutex
+constexpr uint16_t CTX_FLAG_AS_ADMIN = 0x0200;     // the administrator test answers yes
+constexpr uint16_t CTX_FLAG_ALL_KINDS_SETTINGS = 0x0400;  // start the stored settings for kinds 0-3
+constexpr uint16_t CTX_FLAG_CACHE_OK = 0x0800;     // a parked context may be taken although flags are set
+constexpr uint16_t CTX_FLAG_ANY_HANDLE = 0x1000;   // a parked context of another handle may be taken
+
+// Mode words of the creators.
+constexpr uint32_t CTX_MODE_UI = 0x80000000;              // the printer interface library
+constexpr uint32_t CTX_MODE_DEVCAPS = 0x01000000;         // its device-capability queries (cache table 1)
+constexpr uint32_t CTX_MODE_DOCPROPS = 0x02000000;        // its document properties without a user interface
+constexpr uint32_t CTX_MODE_PJL_API = 0x00100000;         // the command constraint interface
+constexpr uint32_t CTX_MODE_DRVINFO_API = 0x00200000;     // the driver information interface
+constexpr uint32_t CTX_MODE_RENDERER_CALLER = 0x00010000; // the renderer asks with this ...
+constexpr uint32_t CTX_MODE_RENDERER = 0x20000000;        // ... and it is stored as this
+constexpr uint32_t CTX_MODE_COMMON_SETTINGS = 0x00040000; // use the common settings directory
+
+// Creates a context for a printer (a parked one when it matches). Answers
+// null when memory runs out or, for kinds 0-3, the compiled model cannot be
+// had (the half-built context is freed, never parked).
+DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved, uint32_t mode);
+DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
+                                  uint32_t subKind, const PRINTER_INFO_2W* info);
+// Takes a matching parked context out of its cache, or answers null.
+DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
+                                       uint32_t subKind, const PRINTER_INFO_2W* info);
+// how 0 parks in the general cache, 4 in the device-capability cache; 5 frees
+// at once; 1 frees at once but keeps the value block's font buffers.
+void OptReleaseContext(DriverContext* ctx, uint16_t how);
+void OptFreeContext(DriverContext* ctx);  // = OptReleaseContext(ctx, 0)
 // Clears both context caches (process start).
 void OptInitContextCache();
 // Frees parked contexts: those parked more than 500 ms, or all with force.
 // Answers how many were freed.
 int OptPurgeContextCache(int force);
+// Copies the current block into the initial snapshot, giving the snapshot
+// its own copies of the three font buffers. 1, or 0 without a snapshot.
+BOOL OptSaveInitialValues(DriverContext* ctx);
+BOOL OptFreeFontCopies(DriverContext* ctx);
+
+// The process-wide common-settings switch (the interface library sets it
+// around installation work); a context created while it is 1 gets
+// CTX_MODE_COMMON_SETTINGS.
+void OptSetCommonSettingsSwitch(uint32_t on);
+uint32_t OptGetCommonSettingsSwitch();
+
+// Names kept in the work area (fetched from the spooler while empty).
+const WCHAR* OptGetPrinterName(DriverContext* ctx);
+// The driver name, or the model's fallback name when the printer has none.
+const WCHAR* OptGetDriverName(DriverContext* ctx);
+// The two-letter code of qdmLanguageID, kept in the work area.
+const WCHAR* OptCacheLanguageCode(DriverContext* ctx);
+// The language code of the printer data "HelpFileName", canonicalised
+// through the language table ("us" when absent or unknown).
+const WCHAR* OptCacheHelpFileLanguageCode(DriverContext* ctx);
+
+// Paths (MAX_PATH buffers of the work area; "" when they cannot be made).
+const WCHAR* OptGetSettingsIniPath(DriverContext* ctx);
+BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer);
+const WCHAR* OptGetModelIniPath(DriverContext* ctx);
+const WCHAR* OptGetDriverDirectory(DriverContext* ctx);
+// The printer's driver directory, ending with "\" (the system directory's
+// x64 driver folder when the driver information cannot be read).
+BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved);
+const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name);
+
+void OptSetRestoreResult(DriverContext* ctx, uint32_t code);
+uint32_t OptGetRestoreResult(const DriverContext* ctx);
+BOOL OptTestModelFlag(const DriverContext* ctx, uint32_t mask);
+// A zeroed GlobalAlloc block (released with GlobalFree), or null.
+void* OptAllocZeroed(size_t bytes);
+
+// ---------------------------------------------------------------- opt_language.cpp
+
+// A row of the language table; the table ends with index LANGUAGE_END.
+struct LanguageEntry {
+    uint16_t index;      // the value of qdmLanguageID and qdmDspLanguageID
+    const WCHAR* code;   // two letters; also the suffix of resource and help file names
+    uint16_t primaryId;  // primary Windows language id
+    uint16_t subId;      // Windows sub-language id, 0 = none
+};
+constexpr uint16_t LANGUAGE_END = 0xFFFF;
+
+const LanguageEntry* OptGetLanguageTable();
+
+// The table's form of a two-letter language code ("us" when unknown).
+const WCHAR* OptCanonicalLanguageCode(const WCHAR* code);
+// The code of a language index ("us" when none).
+const WCHAR* OptLanguageCodeFromIndex(uint16_t index);
+// The index of a code, matched without case (1 when none).
+uint16_t OptLanguageIndexFromCode(const WCHAR* code);
+// The two characters before the extension of a file name, canonicalised.
+const WCHAR* OptLanguageCodeFromFileName(const WCHAR* name, const DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_value_block.cpp
 
@@ -205,5 +295,6 @@ int32_t OptDotsToDisplayUnits(DriverContext* ctx, uint16_t itemId, int32_t dots)
 int32_t OptDisplayUnitsToDots(DriverContext* ctx, uint16_t itemId, int32_t value);
 // Items 916 and 917 only: their limits in display units; 0 for other items.
 BOOL OptGetFreeSizeLimits(DriverContext* ctx, uint16_t itemId, int32_t* outMin, int32_t* outMax);
-// a * b / c with a 64-bit intermediate, truncated toward zero; -1 when c is 0.
+// a * b / c with a 64-bit intermediate, truncated toward zero; -1 when c is 0
+// or when the quotient does not fit in 32 bits.
 int32_t OptMulDiv(int32_t a, int32_t b, int32_t c);

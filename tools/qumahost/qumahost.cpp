@@ -10,40 +10,16 @@
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT.
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <dirent.h>
-
 #include "plat_test.h"
+#include "sample_install.h"
 #include "windows.h"
 
 namespace {
-
-const WCHAR kDriverName[] = u"QUMA Sample Driver";
-const WCHAR kPrinterName[] = u"QUMA Sample";
-const WCHAR kEnvironment[] = u"Windows x64";
-const WCHAR kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-const char kDriverHostDir[] = "C/Windows/System32/spool/drivers/x64/3";
-const char kDataFileName[] = "QMSAMPLE.QPD";
-
-// The driver libraries: built file, Windows name, role.
-struct LibraryFile {
-    const char* built;
-    const char* windowsName;
-    const char* role;
-};
-const LibraryFile kLibraries[] = {
-    {"gr64/qumagr.so", "qumagr.dll", "renderer"},
-    {"ui64/qumaui.so", "qumaui.dll", "printer interface"},
-    {"exclude/qumaexc.so", "qumaexc.dll", "application APIs"},
-};
 
 // Exports each library must have once it is complete, to show progress.
 const char* const kGrExports[] = {"DllMain", "DrvEnableDriver", "DrvDisableDriver", "DrvQueryDriverInfo", nullptr};
@@ -70,47 +46,7 @@ const char* const kExcExports[] = {"DllMain",          "QUMADrvCheckAPIVer",   "
                                    "ExcGetCommandBase", "ExcUpdateCommand",    "ExcGetCommandChange",
                                    "ExcGetCommandValue", nullptr};
 
-std::u16string widen(const std::string& s) {
-    std::u16string out;
-    for (unsigned char c : s) out += static_cast<char16_t>(c);
-    return out;
-}
-
-std::string narrow(const WCHAR* s) {
-    std::string out;
-    if (s == nullptr) return "(none)";
-    for (; *s != 0; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
-    return out;
-}
-
-bool copy_host_file(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return false;
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    return static_cast<bool>(out);
-}
-
-// The installation medium: the built libraries and every sample model file.
-struct MediumFile {
-    std::string hostPath;
-    std::string windowsName;
-};
-
-std::vector<MediumFile> medium_files() {
-    std::vector<MediumFile> files;
-    for (const LibraryFile& lib : kLibraries) files.push_back({std::string(QUMA_BUILD_DIR) + "/" + lib.built, lib.windowsName});
-    std::string sampleDir = std::string(QUMA_SOURCE_DIR) + "/models/sample";
-    if (DIR* d = opendir(sampleDir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name == "." || name == ".." || name == "README.md") continue;
-            files.push_back({sampleDir + "/" + name, name});
-        }
-        closedir(d);
-    }
-    return files;
-}
+void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 int install(const char* root) {
     if (!PlatSetRoot(root)) {
@@ -118,50 +54,11 @@ int install(const char* root) {
         return 1;
     }
     std::printf("machine root: %s\n", PlatGetRoot());
-
-    std::string driverHostDir = std::string(PlatGetRoot()) + "/" + kDriverHostDir;
-    for (const MediumFile& f : medium_files()) {
-        if (!copy_host_file(f.hostPath, driverHostDir + "/" + f.windowsName)) {
-            std::fprintf(stderr, "qumahost: cannot copy %s\n", f.hostPath.c_str());
-            return 1;
-        }
-        std::printf("copied %s -> %s%s\n", f.hostPath.c_str(), narrow(kDriverDir).c_str(), f.windowsName.c_str());
-    }
-
-    std::u16string dir(kDriverDir);
-    std::u16string driverPath = dir + u"qumagr.dll";
-    std::u16string configFile = dir + u"qumaui.dll";
-    std::u16string dataFile = dir + widen(kDataFileName);
-    std::u16string dependent = dir + u"qumaexc.dll";
-    dependent.push_back(0);  // double-NUL list
-    DRIVER_INFO_3W di = {};
-    di.cVersion = 3;
-    di.pName = const_cast<LPWSTR>(kDriverName);
-    di.pEnvironment = const_cast<LPWSTR>(kEnvironment);
-    di.pDriverPath = driverPath.data();
-    di.pDataFile = dataFile.data();
-    di.pConfigFile = configFile.data();
-    di.pDependentFiles = dependent.data();
-    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) {
-        std::fprintf(stderr, "qumahost: AddPrinterDriverExW failed, error %u\n", GetLastError());
+    std::string error;
+    if (!SampleInstallDriver(print_line, &error) || !SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
+        std::fprintf(stderr, "qumahost: %s\n", error.c_str());
         return 1;
     }
-    std::printf("driver \"%s\" registered\n", narrow(kDriverName).c_str());
-
-    PRINTER_INFO_2W pi = {};
-    pi.pPrinterName = const_cast<LPWSTR>(kPrinterName);
-    pi.pPortName = const_cast<LPWSTR>(u"FILE:");
-    pi.pDriverName = const_cast<LPWSTR>(kDriverName);
-    pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
-    pi.pDatatype = const_cast<LPWSTR>(u"RAW");
-    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
-    if (printer == nullptr) {
-        std::fprintf(stderr, "qumahost: AddPrinterW failed, error %u\n", GetLastError());
-        return 1;
-    }
-    ClosePrinter(printer);
-    std::printf("printer \"%s\" added on port FILE:\n", narrow(kPrinterName).c_str());
     return 0;
 }
 
@@ -178,7 +75,7 @@ std::vector<BYTE> query(Call call) {
 void show_library(const WCHAR* path, const char* const* exports) {
     HMODULE module = LoadLibraryW(path);
     if (module == nullptr) {
-        std::printf("    %s: cannot be loaded (error %u)\n", narrow(path).c_str(), GetLastError());
+        std::printf("    %s: cannot be loaded (error %u)\n", SampleNarrow(path).c_str(), GetLastError());
         return;
     }
     std::string present, pending;
@@ -187,7 +84,7 @@ void show_library(const WCHAR* path, const char* const* exports) {
         list += list.empty() ? "" : " ";
         list += *e;
     }
-    std::printf("    %s: loaded\n      exports: %s\n", narrow(path).c_str(), present.empty() ? "(none)" : present.c_str());
+    std::printf("    %s: loaded\n      exports: %s\n", SampleNarrow(path).c_str(), present.empty() ? "(none)" : present.c_str());
     if (!pending.empty()) std::printf("      not yet: %s\n", pending.c_str());
     FreeLibrary(module);
 }
@@ -198,8 +95,8 @@ int show(const char* root) {
         return 1;
     }
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer, nullptr)) {
-        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n", narrow(kPrinterName).c_str(),
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
+        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n", SampleNarrow(kSamplePrinterName).c_str(),
                      GetLastError());
         return 1;
     }
@@ -213,20 +110,20 @@ int show(const char* root) {
     }
     const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(p2.data());
     const auto* di = reinterpret_cast<const DRIVER_INFO_3W*>(d3.data());
-    std::printf("printer \"%s\"\n  port %s, driver \"%s\", stored device mode: %s\n", narrow(pi->pPrinterName).c_str(),
-                narrow(pi->pPortName).c_str(), narrow(pi->pDriverName).c_str(), pi->pDevMode ? "yes" : "none yet");
-    std::printf("driver \"%s\" (version %u, %s)\n", narrow(di->pName).c_str(), di->cVersion,
-                narrow(di->pEnvironment).c_str());
+    std::printf("printer \"%s\"\n  port %s, driver \"%s\", stored device mode: %s\n", SampleNarrow(pi->pPrinterName).c_str(),
+                SampleNarrow(pi->pPortName).c_str(), SampleNarrow(pi->pDriverName).c_str(), pi->pDevMode ? "yes" : "none yet");
+    std::printf("driver \"%s\" (version %u, %s)\n", SampleNarrow(di->pName).c_str(), di->cVersion,
+                SampleNarrow(di->pEnvironment).c_str());
     const struct {
         const char* label;
         const WCHAR* path;
     } files[] = {{"renderer", di->pDriverPath}, {"interface", di->pConfigFile}, {"data file", di->pDataFile}};
     for (const auto& f : files) {
         bool there = GetFileAttributesW(f.path) != INVALID_FILE_ATTRIBUTES;
-        std::printf("  %-10s %s%s\n", f.label, narrow(f.path).c_str(), there ? "" : "  (missing)");
+        std::printf("  %-10s %s%s\n", f.label, SampleNarrow(f.path).c_str(), there ? "" : "  (missing)");
     }
     for (const WCHAR* dep = di->pDependentFiles; dep != nullptr && *dep != 0; dep += std::char_traits<char16_t>::length(dep) + 1)
-        std::printf("  %-10s %s\n", "dependent", narrow(dep).c_str());
+        std::printf("  %-10s %s\n", "dependent", SampleNarrow(dep).c_str());
 
     std::printf("libraries:\n");
     show_library(di->pDriverPath, kGrExports);

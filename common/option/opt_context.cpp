@@ -1,0 +1,502 @@
+// Driver contexts: creation, the two context caches, release and purge, the
+// printer and driver names, and the paths a context derives.
+//
+// Process-wide state: the two cache tables (each guarded by its cache lock,
+// held only while slots are examined or changed; contexts are made and freed
+// outside the locks) and the common-settings switch. Reads the printer's
+// PRINTER_INFO_2, DRIVER_INFO_3 and the printer data "HelpFileName".
+
+#include <atomic>
+#include <cstring>
+
+#include "model/model.h"
+#include "option/opt_modules.h"
+#include "option/opt_undo.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "windows.h"
+
+namespace {
+
+constexpr uint32_t kParkMilliseconds = 500;
+constexpr int kTableCount = 2;
+constexpr int kSlotsPerTable = 2;
+
+struct CacheSlot {
+    DriverContext* ctx;
+    DWORD stamp;  // GetTickCount when parked
+};
+
+// Table 0 holds device-capability contexts (mode CTX_MODE_DEVCAPS, cache
+// lock 1), table 1 every other context (cache lock 2).
+CacheSlot g_cache[kTableCount][kSlotsPerTable];
+
+std::atomic<uint32_t> g_commonSettingsSwitch{0};
+
+int table_of_mode(uint32_t mode) { return mode == CTX_MODE_DEVCAPS ? 0 : 1; }
+
+bool is_empty(const WCHAR* s) { return s == nullptr || s[0] == 0; }
+
+void copy_text(WCHAR* dst, size_t cch, const WCHAR* src) {
+    if (cch == 0) return;
+    lstrcpynW(dst, src != nullptr ? src : u"", static_cast<int>(cch));
+}
+
+const WCHAR* model_text(const DriverContext* ctx, int slot) {
+    const ModelDescription* md = ctx != nullptr && ctx->model != nullptr ? ctx->model : &g_modelDescription;
+    return md->slots[slot].text != nullptr ? md->slots[slot].text : u"";
+}
+
+// The parked context's printer name, compared exactly (case-sensitive).
+bool same_name(const DriverContext* ctx, const WCHAR* name) {
+    return ctx->work != nullptr && lstrcmpW(ctx->work->printerName, name) == 0;
+}
+
+// Frees the three font buffers that a block's items name.
+void free_font_buffers(DriverContext* ctx, uint16_t countItem, uint16_t bufferItem, bool initial) {
+    ItemRecord* item = nullptr;
+    uint32_t handle = initial ? OptValueAsU32(OptGetInitialItemValue(ctx, bufferItem, &item))
+                              : OptValueAsU32(OptGetItemValue(ctx, bufferItem, &item));
+    OptReleaseBuffer(handle);
+    if (initial) {
+        OptSetInitialItemValue(ctx, bufferItem, 0);
+        OptSetInitialItemValue(ctx, countItem, 0);
+    } else if (OptGetItemAddress(ctx, item) != nullptr) {
+        uint32_t zero = 0;
+        std::memcpy(OptGetItemAddress(ctx, item), &zero, sizeof zero);
+    }
+}
+
+// Frees a context and everything it owns; how 1 keeps the current block's
+// font buffers for whoever holds a copy of the block.
+void free_context(DriverContext* ctx, uint16_t how) {
+    if (ctx == nullptr) return;
+    ContextWorkArea* work = ctx->work;
+    if (work != nullptr) {
+        if (work->initialValues != nullptr) {
+            OptFreeFontCopies(ctx);
+            GlobalFree(work->initialValues);
+            work->initialValues = nullptr;
+        }
+        if (work->lockDefaults != nullptr) {
+            GlobalFree(work->lockDefaults);
+            work->lockDefaults = nullptr;
+        }
+    }
+    if ((how == 0 || how == 4 || how == 5) && ctx->values != nullptr) {
+        free_font_buffers(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, false);
+        free_font_buffers(ctx, ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont, false);
+        free_font_buffers(ctx, ITEM_qdmOptionFontNum, ITEM_qdmOptionFont, false);
+    }
+    OptFreeKeptFontTable(ctx);  // before the block goes: it may name the same table
+    if (ctx->uiModule != nullptr) FreeLibrary(ctx->uiModule);
+    if (ctx->uiModule2 != nullptr) FreeLibrary(ctx->uiModule2);
+    ctx->uiModule = ctx->uiModule2 = nullptr;
+    if (ctx->values != nullptr) {
+        GlobalFree(ctx->values);
+        ctx->values = nullptr;
+    }
+    if (work != nullptr) {
+        for (uint8_t*& copy : work->undoCopies) {
+            if (copy != nullptr) GlobalFree(copy);
+            copy = nullptr;
+        }
+        OptUnloadExtensionModules(ctx);
+    }
+    OptFreeContextTables(ctx);
+    if (work != nullptr) GlobalFree(work);
+    GlobalFree(ctx);
+}
+
+// Takes the printer information into the work area (creation step 9).
+void take_printer_info(DriverContext* ctx, const PRINTER_INFO_2W* info) {
+    if (info != nullptr) StgCachePrinterInfo(info, ctx);
+}
+
+// Copies the printer name of the given information, or of a freshly fetched
+// one, into `name`; false when none can be had.
+bool printer_name_for(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name, size_t cch) {
+    if (info != nullptr) {
+        if (info->pPrinterName == nullptr) return false;
+        copy_text(name, cch, info->pPrinterName);
+        return true;
+    }
+    auto* fetched = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(printer, 2));
+    if (fetched == nullptr) return false;
+    bool ok = fetched->pPrinterName != nullptr;
+    if (ok) copy_text(name, cch, fetched->pPrinterName);
+    MdlFreeMemory(fetched);
+    return ok;
+}
+
+uint32_t effective_mode(uint32_t mode) {
+    if (g_commonSettingsSwitch.load() == 1) mode |= CTX_MODE_COMMON_SETTINGS;
+    if (mode == CTX_MODE_RENDERER_CALLER) mode = CTX_MODE_RENDERER;
+    return mode;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- switches and small accessors
+
+void OptSetCommonSettingsSwitch(uint32_t on) { g_commonSettingsSwitch.store(on); }
+uint32_t OptGetCommonSettingsSwitch() { return g_commonSettingsSwitch.load(); }
+
+void* OptAllocZeroed(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
+
+void OptSetRestoreResult(DriverContext* ctx, uint32_t code) {
+    if (ctx != nullptr && ctx->work != nullptr) ctx->work->restoreResult = code;
+}
+
+uint32_t OptGetRestoreResult(const DriverContext* ctx) {
+    return ctx != nullptr && ctx->work != nullptr ? ctx->work->restoreResult : 0;
+}
+
+BOOL OptTestModelFlag(const DriverContext* ctx, uint32_t mask) {
+    return ctx != nullptr && ctx->work != nullptr && (ctx->work->modelFlags & mask) != 0;
+}
+
+// ---------------------------------------------------------------- caches
+
+void OptInitContextCache() {
+    for (auto& table : g_cache)
+        for (CacheSlot& slot : table) slot = CacheSlot{nullptr, 0};
+}
+
+int OptPurgeContextCache(int force) {
+    DriverContext* taken[kTableCount * kSlotsPerTable] = {};
+    int count = 0;
+    DWORD now = GetTickCount();
+    for (int t = 0; t < kTableCount; ++t) {
+        StgEnterCacheLock(t + 1);
+        for (CacheSlot& slot : g_cache[t]) {
+            if (slot.ctx != nullptr && (force != 0 || static_cast<DWORD>(now - slot.stamp) > kParkMilliseconds)) {
+                taken[count++] = slot.ctx;
+                slot = CacheSlot{nullptr, 0};
+            }
+        }
+        StgLeaveCacheLock(t + 1);
+    }
+    for (int i = 0; i < count; ++i) free_context(taken[i], 5);
+    return count;
+}
+
+DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
+                                       uint32_t subKind, const PRINTER_INFO_2W* info) {
+    (void)printer2;
+    (void)reserved;
+    OptPurgeContextCache(0);
+    WCHAR name[MAX_PATH];
+    if (!printer_name_for(printer, info, name, MAX_PATH)) return nullptr;
+    if (flags != 0 && (flags & CTX_FLAG_CACHE_OK) == 0) return nullptr;
+    int t = table_of_mode(mode);
+    DriverContext* found = nullptr;
+    StgEnterCacheLock(t + 1);
+    for (CacheSlot& slot : g_cache[t]) {
+        DriverContext* ctx = slot.ctx;
+        if (ctx == nullptr) continue;
+        if ((flags & CTX_FLAG_ANY_HANDLE) == 0 && ctx->printer != printer) continue;
+        if (ctx->work->mode != mode || !same_name(ctx, name)) continue;
+        if (mode == CTX_MODE_DOCPROPS && subKind == 2 && ctx->work->sheetFlags != 2) continue;
+        found = ctx;
+        slot = CacheSlot{nullptr, 0};
+        break;
+    }
+    StgLeaveCacheLock(t + 1);
+    return found;
+}
+
+void OptReleaseContext(DriverContext* ctx, uint16_t how) {
+    if (ctx == nullptr) return;
+    if ((how == 0 || how == 4) && (OptGetItemValue(ctx, ITEM_qdmJobBinder, nullptr) & 1) == 0) {
+        int t = how == 4 ? 0 : 1;
+        DriverContext* evicted = nullptr;
+        DWORD now = GetTickCount();
+        StgEnterCacheLock(t + 1);
+        CacheSlot* target = nullptr;
+        for (CacheSlot& slot : g_cache[t]) {
+            if (slot.ctx == nullptr) {
+                target = &slot;
+                break;
+            }
+        }
+        if (target == nullptr) {
+            // Both taken: replace the slot parked longest (the first of equal ages).
+            target = &g_cache[t][0];
+            for (CacheSlot& slot : g_cache[t])
+                if (static_cast<DWORD>(now - slot.stamp) > static_cast<DWORD>(now - target->stamp)) target = &slot;
+            evicted = target->ctx;
+        }
+        *target = CacheSlot{ctx, now};
+        StgLeaveCacheLock(t + 1);
+        free_context(evicted, 5);
+        return;
+    }
+    free_context(ctx, how);
+}
+
+void OptFreeContext(DriverContext* ctx) { OptReleaseContext(ctx, 0); }
+
+// ---------------------------------------------------------------- creation
+
+DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved, uint32_t mode) {
+    return OptCreateContextEx(printer, printer2, reserved, 0, mode, 0, nullptr);
+}
+
+DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
+                                  uint32_t subKind, const PRINTER_INFO_2W* info) {
+    mode = effective_mode(mode);
+    PRINTER_INFO_2W* fetched = nullptr;
+    if (info == nullptr) {
+        fetched = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(printer, 2));
+        info = fetched;
+    }
+    DriverContext* ctx = OptAcquireCachedContext(printer, printer2, reserved, flags, mode, subKind, info);
+    if (ctx != nullptr) {
+        MdlFreeMemory(fetched);
+        return ctx;
+    }
+
+    ctx = static_cast<DriverContext*>(OptAllocZeroed(sizeof(DriverContext)));
+    if (ctx == nullptr) {
+        MdlFreeMemory(fetched);
+        return nullptr;
+    }
+    ctx->printer = printer;
+    ctx->printer2 = printer2;
+    OptCopyContextTables(ctx);  // a table that could not be copied stays missing
+
+    const uint16_t kind = flags & CTX_FLAG_KIND_MASK;
+    ContextWorkArea* work = static_cast<ContextWorkArea*>(OptAllocZeroed(sizeof(ContextWorkArea)));
+    ctx->work = work;
+    if (work != nullptr) {
+        take_printer_info(ctx, info);
+        for (uint8_t*& copy : work->undoCopies) copy = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+        work->useMutex = (flags & CTX_FLAG_NO_MUTEX) ? 0 : 1;
+        work->adminTest = (flags & CTX_FLAG_AS_ADMIN) ? 0 : 1;
+        work->kind = kind;
+        work->mode = mode;
+    }
+    MdlFreeMemory(fetched);
+    fetched = nullptr;
+    info = nullptr;
+
+    if (work != nullptr) {
+        if (kind == 0 || kind == 1 || kind == 3) OptGetDriverName(ctx);
+        const ModelNameEntry* entry = OptFindModelEntry(ctx, work->driverName);
+        work->modelFlags = entry != nullptr ? static_cast<uint32_t>(entry->flags) : 0;
+        OptCacheHelpFileLanguageCode(ctx);
+        work->savedFontTable = 0;
+        work->savedFontTableCount = 0;
+        work->initialValues = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+        work->lockDefaults = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+        OptLoadExtensionModules(ctx);
+    }
+
+    if (kind <= 3) {
+        ctx->image = MdlLoadModel(ctx);
+        if (ctx->image == nullptr) {
+            free_context(ctx, 5);
+            return nullptr;
+        }
+        ctx->values = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+        if (ctx->values == nullptr) {
+            free_context(ctx, 5);
+            return nullptr;
+        }
+        OptWriteSectionOffsets(ctx->values);
+        OptSaveInitialValues(ctx);
+    }
+    return ctx;
+}
+
+BOOL OptSaveInitialValues(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr || ctx->work->initialValues == nullptr || ctx->values == nullptr)
+        return FALSE;
+    std::memcpy(ctx->work->initialValues, ctx->values, VALUE_BLOCK_SIZE);
+    struct FontList {
+        uint16_t countItem;
+        uint16_t bufferItem;
+        uint32_t entryBytes;
+    };
+    static const FontList kLists[] = {
+        {ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont, 68},
+        {ITEM_qdmOptionFontNum, ITEM_qdmOptionFont, 68},
+        {ITEM_qdmFontTableNum, ITEM_qdmFontTable, 128},
+    };
+    for (const FontList& list : kLists) {
+        int32_t count = OptValueAsI32(OptGetItemValue(ctx, list.countItem, nullptr));
+        void* source = OptBufferFromHandle(OptValueAsU32(OptGetItemValue(ctx, list.bufferItem, nullptr)));
+        uint32_t handle = 0;
+        if (count > 0 && source != nullptr) {
+            size_t bytes = static_cast<size_t>(count) * list.entryBytes;
+            void* copy = GlobalAlloc(GPTR, bytes);
+            if (copy != nullptr && GlobalSize(source) >= bytes) {
+                std::memcpy(copy, source, bytes);
+                handle = OptRegisterBuffer(copy);
+            }
+            if (handle == 0 && copy != nullptr) GlobalFree(copy);
+        }
+        OptSetInitialItemValue(ctx, list.bufferItem, handle);
+        OptSetInitialItemValue(ctx, list.countItem, handle != 0 ? count : 0);
+    }
+    return TRUE;
+}
+
+BOOL OptFreeFontCopies(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr || ctx->work->initialValues == nullptr) return FALSE;
+    free_font_buffers(ctx, ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont, true);
+    free_font_buffers(ctx, ITEM_qdmOptionFontNum, ITEM_qdmOptionFont, true);
+    free_font_buffers(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, true);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- names
+
+const WCHAR* OptGetPrinterName(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (is_empty(ctx->work->printerName)) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
+        take_printer_info(ctx, info);
+        MdlFreeMemory(info);
+    }
+    return ctx->work->printerName;
+}
+
+const WCHAR* OptGetDriverName(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (is_empty(ctx->work->driverName)) {
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
+        take_printer_info(ctx, info);
+        MdlFreeMemory(info);
+    }
+    if (is_empty(ctx->work->driverName))
+        copy_text(ctx->work->driverName, MAX_PATH, model_text(ctx, MODEL_SLOT_FALLBACK_DRIVER_NAME));
+    return ctx->work->driverName;
+}
+
+const WCHAR* OptCacheLanguageCode(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"us";
+    uint16_t index = static_cast<uint16_t>(OptGetItemValue(ctx, ITEM_qdmLanguageID, nullptr));
+    copy_text(ctx->work->languageCode, 3, OptLanguageCodeFromIndex(index));
+    return ctx->work->languageCode;
+}
+
+const WCHAR* OptCacheHelpFileLanguageCode(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"us";
+    WCHAR* text = ctx->work->textBuffer;
+    DWORD type = 0;
+    DWORD needed = 0;
+    const DWORD cb = static_cast<DWORD>((CONTEXT_TEXT_BUFFER_CCH - 1) * sizeof(WCHAR));
+    std::memset(text, 0, sizeof ctx->work->textBuffer);
+    DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(u"HelpFileName"), &type,
+                               reinterpret_cast<LPBYTE>(text), cb, &needed);
+    const WCHAR* code = u"us";
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ))
+        code = OptLanguageCodeFromFileName(text, ctx);
+    copy_text(ctx->work->languageCode, 3, code);
+    return ctx->work->languageCode;
+}
+
+// ---------------------------------------------------------------- paths
+
+BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved) {
+    (void)reserved;
+    if (buffer == nullptr) return FALSE;
+    buffer[0] = 0;
+    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(printer, 3));
+    if (info != nullptr && info->pDriverPath != nullptr) {
+        const WCHAR* path = info->pDriverPath;
+        int len = lstrlenW(path);
+        int cut = len;
+        while (cut > 0 && path[cut - 1] != u'\\') --cut;
+        if (cut > 0 && cut < MAX_PATH) {
+            lstrcpynW(buffer, path, cut + 1);
+            MdlFreeMemory(info);
+            return TRUE;
+        }
+    }
+    MdlFreeMemory(info);
+    // The 64-bit driver directory under the system directory.
+    static const WCHAR kTail[] = u"\\spool\\drivers\\x64\\3\\";
+    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n + lstrlenW(kTail) >= MAX_PATH) {
+        buffer[0] = 0;
+        return FALSE;
+    }
+    lstrcatW(buffer, kTail);
+    return TRUE;
+}
+
+const WCHAR* OptGetDriverDirectory(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (is_empty(ctx->work->driverDirectory)) OptGetDriverDirectoryOf(ctx->printer, ctx->work->driverDirectory, nullptr);
+    return ctx->work->driverDirectory;
+}
+
+const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name) {
+    if (ctx == nullptr || ctx->work == nullptr || name == nullptr) return u"";
+    const WCHAR* dir = OptGetDriverDirectory(ctx);
+    if (lstrlenW(dir) + lstrlenW(name) >= MAX_PATH) {
+        ctx->work->filePath[0] = 0;
+    } else {
+        lstrcpyW(ctx->work->filePath, dir);
+        lstrcatW(ctx->work->filePath, name);
+    }
+    return ctx->work->filePath;
+}
+
+const WCHAR* OptGetModelIniPath(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    const WCHAR* name = model_text(ctx, MODEL_SLOT_MODEL_INI);
+    if (name[0] != 0 && name[1] == u':') {
+        copy_text(ctx->work->modelIniPath, MAX_PATH, name);
+    } else {
+        const WCHAR* dir = OptGetDriverDirectory(ctx);
+        if (lstrlenW(dir) + lstrlenW(name) >= MAX_PATH) {
+            ctx->work->modelIniPath[0] = 0;
+        } else {
+            lstrcpyW(ctx->work->modelIniPath, dir);
+            lstrcatW(ctx->work->modelIniPath, name);
+        }
+    }
+    return ctx->work->modelIniPath;
+}
+
+const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    ContextWorkArea* work = ctx->work;
+    const WCHAR* name = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
+    if (name[0] != 0 && name[1] == u':') {
+        copy_text(work->settingsIniPath, MAX_PATH, name);
+        return work->settingsIniPath;
+    }
+    WCHAR dir[MAX_PATH] = {};
+    DWORD len = 0;
+    if (StgIsTerminalServer(ctx->printer) && (work->mode & CTX_MODE_COMMON_SETTINGS) == 0)
+        len = StgGetUserSettingsDir(dir, MAX_PATH, ctx);
+    if (len == 0) len = StgGetCommonSettingsDir(dir, MAX_PATH, ctx);
+    if (len == 0 || len + 1 + lstrlenW(name) >= MAX_PATH) {
+        work->settingsIniPath[0] = 0;
+        return work->settingsIniPath;
+    }
+    lstrcpyW(work->settingsIniPath, dir);
+    lstrcatW(work->settingsIniPath, u"\\");
+    lstrcatW(work->settingsIniPath, name);
+    return work->settingsIniPath;
+}
+
+BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer) {
+    (void)reserved;
+    if (buffer == nullptr) return FALSE;
+    buffer[0] = 0;
+    const WCHAR* name = model_text(nullptr, MODEL_SLOT_SETTINGS_INI);
+    WCHAR dir[MAX_PATH] = {};
+    DWORD len = kind == 1 ? StgGetUserSettingsDirForPrinter(dir, MAX_PATH, printer)
+                          : StgGetCommonSettingsDirForPrinter(dir, MAX_PATH, printer);
+    if (len == 0 || len + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
+    lstrcpyW(buffer, dir);
+    lstrcatW(buffer, u"\\");
+    lstrcatW(buffer, name);
+    return TRUE;
+}

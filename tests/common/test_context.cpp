@@ -1,0 +1,284 @@
+// Driver contexts: creation, the two caches (reuse, expiry on the tick clock,
+// eviction, flag and mode matching), release, names and paths.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/model.h"
+#include "option/option.h"
+#include "plat_fixture.h"
+#include "plat_test.h"
+#include "sample_install.h"
+#include "settings/settings.h"
+#include "windows.h"
+
+namespace {
+
+// Stands in for a compiled model: nothing reads it yet.
+char g_modelBytes[16];
+int g_modelLoads = 0;
+
+ModelImage* fake_model(DriverContext*) {
+    ++g_modelLoads;
+    return reinterpret_cast<ModelImage*>(g_modelBytes);
+}
+
+ModelImage* no_model(DriverContext*) { return nullptr; }
+
+class OptContext : public PlatTest {
+protected:
+    void SetUp() override {
+        PlatTest::SetUp();
+        std::string error;
+        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
+        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
+        ASSERT_TRUE(SampleAddPrinter(u"P2", nullptr, &error)) << error;
+        StgInitProcessLocks();
+        StgResetPlatformAnswers();
+        OptInitContextCache();
+        MdlRegisterModelProvider(fake_model);
+        g_modelLoads = 0;
+        PlatSetTickCount(1000);
+    }
+
+    void TearDown() override {
+        OptPurgeContextCache(1);
+        for (HANDLE h : handles_) ClosePrinter(h);
+        MdlRegisterModelProvider(nullptr);
+        StgFreeProcessLocks();
+        PlatTest::TearDown();
+    }
+
+    HANDLE Open(const WCHAR* name) {
+        HANDLE h = nullptr;
+        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr));
+        handles_.push_back(h);
+        return h;
+    }
+
+    // A context marked with a value that a fresh context does not have.
+    static void Mark(DriverContext* ctx, int64_t mark) { OptSetItemValue(ctx, ITEM_dmPelsWidth, mark); }
+    static int64_t MarkOf(DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_dmPelsWidth, nullptr); }
+
+    std::vector<HANDLE> handles_;
+};
+
+TEST_F(OptContext, CreatesAContextWithTablesBlocksAndNames) {
+    HANDLE h = Open(u"P1");
+    DriverContext* ctx = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_NE(ctx->values, nullptr);
+    EXPECT_NE(ctx->work->initialValues, nullptr);
+    EXPECT_NE(ctx->work->lockDefaults, nullptr);
+    EXPECT_NE(OptFindItem(ctx, ITEM_dmDeviceName), nullptr);
+    EXPECT_EQ(std::u16string(OptGetPrinterName(ctx)), u"P1");
+    EXPECT_EQ(std::u16string(OptGetDriverName(ctx)), u"QUMA Sample Driver");
+    EXPECT_EQ(ctx->work->useMutex, 1u);
+    EXPECT_EQ(ctx->work->adminTest, 1u);
+    EXPECT_EQ(ctx->work->mode, CTX_MODE_UI);
+    EXPECT_EQ(g_modelLoads, 1);
+    OptReleaseContext(ctx, 5);
+}
+
+TEST_F(OptContext, ReleasedContextIsReusedWithinTheParkingTime) {
+    HANDLE h = Open(u"P1");
+    DriverContext* first = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(first, nullptr);
+    Mark(first, 77);
+    OptReleaseContext(first, 0);
+    PlatAdvanceTickCount(500);  // not more than 500 ms: still parked
+    DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(MarkOf(second), 77);
+    EXPECT_EQ(g_modelLoads, 1);
+    OptReleaseContext(second, 5);
+}
+
+TEST_F(OptContext, ParkedContextExpiresAfterTheParkingTimeAcrossTheTickWrap) {
+    for (DWORD start : {1000u, 0xFFFFFF00u}) {
+        SCOPED_TRACE(start);
+        PlatSetTickCount(start);
+        HANDLE h = Open(u"P1");
+        DriverContext* first = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+        ASSERT_NE(first, nullptr);
+        Mark(first, 5);
+        OptReleaseContext(first, 0);
+        PlatAdvanceTickCount(501);
+        DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(MarkOf(second), 0);  // a fresh context: the parked one was freed
+        EXPECT_EQ(OptPurgeContextCache(1), 0);
+        OptReleaseContext(second, 5);
+    }
+}
+
+TEST_F(OptContext, CacheHitRulesForFlagsHandlesAndModes) {
+    HANDLE a = Open(u"P1");
+    HANDLE b = Open(u"P1");
+    struct Case {
+        const char* what;
+        HANDLE parkHandle;
+        uint32_t parkMode;
+        uint16_t how;
+        HANDLE askHandle;
+        uint16_t askFlags;
+        uint32_t askMode;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"same handle and mode", a, CTX_MODE_UI, 0, a, 0, CTX_MODE_UI, true},
+        {"flags 0x300 never hit", a, CTX_MODE_UI, 0, a, CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN, CTX_MODE_UI, false},
+        {"0x1B00 hits another handle of the name", a, CTX_MODE_UI, 0, b, 0x1B00, CTX_MODE_UI, true},
+        {"another handle without 0x1000", a, CTX_MODE_UI, 0, b, 0, CTX_MODE_UI, false},
+        {"another mode", a, CTX_MODE_UI, 0, a, 0, CTX_MODE_PJL_API, false},
+        {"capability context in its own table", a, CTX_MODE_DEVCAPS, 4, a, 0, CTX_MODE_DEVCAPS, true},
+        {"capability context not for others", a, CTX_MODE_DEVCAPS, 4, a, 0, CTX_MODE_UI, false},
+        {"renderer mode stored as 0x20000000", a, CTX_MODE_RENDERER_CALLER, 0, a, 0, CTX_MODE_RENDERER_CALLER,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverContext* parked = OptCreateContext(c.parkHandle, c.parkHandle, nullptr, c.parkMode);
+        ASSERT_NE(parked, nullptr);
+        Mark(parked, 9);
+        OptReleaseContext(parked, c.how);
+        DriverContext* got = OptCreateContextEx(c.askHandle, c.askHandle, nullptr, c.askFlags, c.askMode, 0, nullptr);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(MarkOf(got) == 9, c.hit);
+        OptReleaseContext(got, 5);
+        OptPurgeContextCache(1);
+    }
+    DriverContext* renderer = OptCreateContext(a, a, nullptr, CTX_MODE_RENDERER_CALLER);
+    EXPECT_EQ(renderer->work->mode, CTX_MODE_RENDERER);
+    OptReleaseContext(renderer, 5);
+}
+
+TEST_F(OptContext, ThirdParkedContextEvictsTheOldestAndSlotZeroOnATie) {
+    HANDLE h1 = Open(u"P1");
+    HANDLE h2 = Open(u"P1");
+    HANDLE h3 = Open(u"P1");
+    // h1 and h2 park at the same tick; h3 then evicts slot 0 (h1).
+    DriverContext* c1 = OptCreateContext(h1, h1, nullptr, CTX_MODE_UI);
+    DriverContext* c2 = OptCreateContext(h2, h2, nullptr, CTX_MODE_UI);
+    DriverContext* c3 = OptCreateContext(h3, h3, nullptr, CTX_MODE_UI);
+    Mark(c1, 1);
+    Mark(c2, 2);
+    Mark(c3, 3);
+    OptReleaseContext(c1, 0);
+    OptReleaseContext(c2, 0);
+    PlatAdvanceTickCount(10);
+    OptReleaseContext(c3, 0);
+    const struct {
+        HANDLE h;
+        int64_t mark;
+    } expect[] = {{h1, 0}, {h2, 2}, {h3, 3}};
+    for (const auto& e : expect) {
+        DriverContext* got = OptCreateContext(e.h, e.h, nullptr, CTX_MODE_UI);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(MarkOf(got), e.mark);
+        OptReleaseContext(got, 5);
+    }
+}
+
+TEST_F(OptContext, PassThroughJobBinderIsFreedAtOnce) {
+    HANDLE h = Open(u"P1");
+    DriverContext* ctx = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(ctx, nullptr);
+    OptSetItemValue(ctx, ITEM_qdmJobBinder, 1);
+    OptReleaseContext(ctx, 0);
+    EXPECT_EQ(OptPurgeContextCache(1), 0);
+}
+
+TEST_F(OptContext, FailedModelLoadReturnsNullAndParksNothing) {
+    HANDLE h = Open(u"P1");
+    MdlRegisterModelProvider(no_model);
+    EXPECT_EQ(OptCreateContext(h, h, nullptr, CTX_MODE_UI), nullptr);
+    EXPECT_EQ(OptPurgeContextCache(1), 0);
+    // Kinds above 3 need no model.
+    DriverContext* names = OptCreateContextEx(h, h, nullptr, 4, CTX_MODE_UI, 0, nullptr);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->values, nullptr);
+    OptReleaseContext(names, 5);
+}
+
+TEST_F(OptContext, UnknownPrinterFallsBackForDriverNameAndDirectory) {
+    HANDLE bogus = reinterpret_cast<HANDLE>(0x7777);
+    DriverContext* ctx = OptCreateContext(bogus, bogus, nullptr, CTX_MODE_UI);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(std::u16string(OptGetDriverName(ctx)), u"US");
+    EXPECT_EQ(std::u16string(OptGetDriverDirectory(ctx)), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\");
+    OptReleaseContext(ctx, 5);
+}
+
+TEST_F(OptContext, HelpFileLanguageCodeIsCanonicalised) {
+    HANDLE h = Open(u"P1");
+    const struct {
+        const WCHAR* value;
+        const WCHAR* code;
+    } cases[] = {
+        {u"HELPFR.CHM", u"fr"}, {u"qhelpKR.hlp", u"kr"}, {u"..\\..\\evil.x", u"us"},
+        {u"HELPFR", u"us"},     {u"x.y\\HELPIT.CHM", u"it"},
+    };
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &admin, &defaults));
+    handles_.push_back(admin);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
+        DWORD cb = static_cast<DWORD>((std::char_traits<char16_t>::length(c.value) + 1) * sizeof(WCHAR));
+        ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                                  reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(c.value)), cb),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, CTX_MODE_UI, 0, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(std::u16string(ctx->work->languageCode), std::u16string(c.code));
+        OptReleaseContext(ctx, 5);
+    }
+}
+
+TEST_F(OptContext, SettingsIniPathIsPerUserOnlyOnATerminalServer) {
+    // An older system answers the terminal-server question from its suite mask.
+    PlatSetProfileValue("OSMajor", "5");
+    PlatSetProfileValue("OSMinor", "1");
+    const struct {
+        const char* suiteMask;
+        uint32_t mode;
+        const WCHAR* path;
+    } cases[] = {
+        {"256", CTX_MODE_UI, u"C:\\_quma\\QM52T417.ini"},
+        {"16", CTX_MODE_UI, u"C:\\Users\\User\\_quma\\QM52T417.ini"},
+        {"16", CTX_MODE_UI | CTX_MODE_COMMON_SETTINGS, u"C:\\_quma\\QM52T417.ini"},
+    };
+    HANDLE h = Open(u"P1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suiteMask);
+        PlatSetProfileValue("SuiteMask", c.suiteMask);
+        StgResetPlatformAnswers();
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, c.mode, 0, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(std::u16string(OptGetSettingsIniPath(ctx)), std::u16string(c.path));
+        OptReleaseContext(ctx, 5);
+    }
+}
+
+TEST_F(OptContext, InitialSnapshotOwnsCopiesOfTheFontBuffers) {
+    HANDLE h = Open(u"P1");
+    DriverContext* ctx = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(ctx, nullptr);
+    void* table = GlobalAlloc(GPTR, 2 * 128);
+    static_cast<uint8_t*>(table)[200] = 0x5A;
+    uint32_t handle = OptRegisterBuffer(table);
+    OptSetItemValue(ctx, ITEM_qdmFontTableNum, 2);
+    OptSetItemValue(ctx, ITEM_qdmFontTable, handle);
+    ASSERT_TRUE(OptSaveInitialValues(ctx));
+    uint32_t copy = OptValueAsU32(OptGetInitialItemValue(ctx, ITEM_qdmFontTable, nullptr));
+    ASSERT_NE(copy, 0u);
+    EXPECT_NE(copy, handle);
+    EXPECT_EQ(static_cast<uint8_t*>(OptBufferFromHandle(copy))[200], 0x5A);
+    OptReleaseContext(ctx, 5);  // frees both buffers
+    EXPECT_EQ(OptBufferFromHandle(copy), nullptr);
+    EXPECT_EQ(OptBufferFromHandle(handle), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The sample installation: driver files from the installation medium into the
+// machine root's driver directory, then the spooler's driver and printer
+// records. Reads the build folder and models/sample; writes under the root.
+
+#include "sample_install.h"
+
+#include <dirent.h>
+
+#include <fstream>
+#include <vector>
+
+#include "plat_test.h"
+#include "windows.h"
+
+const WCHAR kSampleDriverName[] = u"QUMA Sample Driver";
+const WCHAR kSamplePrinterName[] = u"QUMA Sample";
+
+namespace {
+
+const WCHAR kEnvironment[] = u"Windows x64";
+const WCHAR kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+const char kDriverHostDir[] = "C/Windows/System32/spool/drivers/x64/3";
+const WCHAR kDataFileName[] = u"QMSAMPLE.QPD";
+
+// The driver libraries: built file, Windows name.
+struct LibraryFile {
+    const char* built;
+    const char* windowsName;
+};
+const LibraryFile kLibraries[] = {
+    {"gr64/qumagr.so", "qumagr.dll"},
+    {"ui64/qumaui.so", "qumaui.dll"},
+    {"exclude/qumaexc.so", "qumaexc.dll"},
+};
+
+struct MediumFile {
+    std::string hostPath;
+    std::string windowsName;
+};
+
+std::vector<MediumFile> medium_files() {
+    std::vector<MediumFile> files;
+    for (const LibraryFile& lib : kLibraries)
+        files.push_back({std::string(QUMA_BUILD_DIR) + "/" + lib.built, lib.windowsName});
+    std::string sampleDir = std::string(QUMA_SOURCE_DIR) + "/models/sample";
+    if (DIR* d = opendir(sampleDir.c_str())) {
+        while (struct dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == ".." || name == "README.md") continue;
+            files.push_back({sampleDir + "/" + name, name});
+        }
+        closedir(d);
+    }
+    return files;
+}
+
+bool copy_host_file(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    if (!in) return false;
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    return static_cast<bool>(out);
+}
+
+void say(SampleInstallLog log, const std::string& line) {
+    if (log != nullptr) log(line);
+}
+
+}  // namespace
+
+std::string SampleNarrow(const WCHAR* s) {
+    std::string out;
+    if (s == nullptr) return "(none)";
+    for (; *s != 0; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
+    return out;
+}
+
+bool SampleInstallDriver(SampleInstallLog log, std::string* error) {
+    std::string root = PlatGetRoot();
+    if (root.empty()) {
+        *error = "no machine root";
+        return false;
+    }
+    std::string driverHostDir = root + "/" + kDriverHostDir;
+    for (const MediumFile& f : medium_files()) {
+        if (!copy_host_file(f.hostPath, driverHostDir + "/" + f.windowsName)) {
+            *error = "cannot copy " + f.hostPath;
+            return false;
+        }
+        say(log, "copied " + f.hostPath + " -> " + SampleNarrow(kDriverDir) + f.windowsName);
+    }
+    std::u16string dir(kDriverDir);
+    std::u16string driverPath = dir + u"qumagr.dll";
+    std::u16string configFile = dir + u"qumaui.dll";
+    std::u16string dataFile = dir + kDataFileName;
+    std::u16string dependent = dir + u"qumaexc.dll";
+    dependent.push_back(0);  // double-NUL list
+    DRIVER_INFO_3W di = {};
+    di.cVersion = 3;
+    di.pName = const_cast<LPWSTR>(kSampleDriverName);
+    di.pEnvironment = const_cast<LPWSTR>(kEnvironment);
+    di.pDriverPath = driverPath.data();
+    di.pDataFile = dataFile.data();
+    di.pConfigFile = configFile.data();
+    di.pDependentFiles = dependent.data();
+    if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) {
+        *error = "AddPrinterDriverExW failed, error " + std::to_string(GetLastError());
+        return false;
+    }
+    say(log, "driver \"" + SampleNarrow(kSampleDriverName) + "\" registered");
+    return true;
+}
+
+bool SampleAddPrinter(const WCHAR* printerName, SampleInstallLog log, std::string* error) {
+    PRINTER_INFO_2W pi = {};
+    pi.pPrinterName = const_cast<LPWSTR>(printerName);
+    pi.pPortName = const_cast<LPWSTR>(u"FILE:");
+    pi.pDriverName = const_cast<LPWSTR>(kSampleDriverName);
+    pi.pPrintProcessor = const_cast<LPWSTR>(u"winprint");
+    pi.pDatatype = const_cast<LPWSTR>(u"RAW");
+    pi.Attributes = PRINTER_ATTRIBUTE_LOCAL;
+    HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&pi));
+    if (printer == nullptr) {
+        *error = "AddPrinterW failed, error " + std::to_string(GetLastError());
+        return false;
+    }
+    ClosePrinter(printer);
+    say(log, "printer \"" + SampleNarrow(printerName) + "\" added on port FILE:");
+    return true;
+}
