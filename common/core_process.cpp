@@ -56,3 +56,14 @@ HINSTANCE CoreModuleOfSelf() {
         return nullptr;
     return module;
 }
+
+BOOL CoreDllMain(CoreFlavour flavour, HINSTANCE module, DWORD reason) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH:
+            return CoreProcessAttach(flavour, module);
+        case DLL_PROCESS_DETACH:
+            return CoreProcessDetach();
+        default:
+            return TRUE;
+    }
+}

@@ -32,3 +32,21 @@ HINSTANCE CoreModuleHandle();
 // The module handle of the library that holds this copy of the core,
 // found from a code address inside it; null when the loader does not know it.
 HINSTANCE CoreModuleOfSelf();
+
+// The body of each library's DllMain: process attach and detach of the core
+// as the given flavour; thread notifications need nothing. Answers 1.
+BOOL CoreDllMain(CoreFlavour flavour, HINSTANCE module, DWORD reason);
+
+// Defines a library's DllMain export and runs it from the library's load
+// constructor and unload destructor, as the loader does on Windows.
+#define QUMA_DEFINE_DLLMAIN(flavour)                                                      \
+    QUMA_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {   \
+        (void)lpvReserved;                                                               \
+        return CoreDllMain(flavour, hinstDLL, fdwReason);                                \
+    }                                                                                    \
+    __attribute__((constructor)) static void quma_on_load() {                            \
+        DllMain(CoreModuleOfSelf(), DLL_PROCESS_ATTACH, nullptr);                        \
+    }                                                                                    \
+    __attribute__((destructor)) static void quma_on_unload() {                           \
+        DllMain(CoreModuleHandle(), DLL_PROCESS_DETACH, nullptr);                        \
+    }
