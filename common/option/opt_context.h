@@ -64,6 +64,7 @@ struct ContextWorkArea {
     WCHAR textBuffer[CONTEXT_TEXT_BUFFER_CCH];
     WCHAR printerName[MAX_PATH];
     WCHAR savedPrinterName[MAX_PATH];
+    WCHAR deviceModelName[33];  // the model name of the model INI
     uint32_t localeClass;
     uint32_t localePaperDefault;
     FreeSizeEntry* customPaperNames;

@@ -156,3 +156,217 @@ BOOL StgGetUserProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, BOOL noFa
 // "\_quma" appended to an existing folder. 1 found, 0 unset or unusable, -1
 // no per-user directory.
 int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size);
+
+// Path builders (destination, size in characters, name): each answers the
+// destination, which holds the whole path, or "" when the directory is
+// unavailable or the result with its terminator does not fit. A null
+// destination or size 0 is answered as it is, untouched.
+// Windows directory + "\" + name.
+WCHAR* StgBuildWindowsPath(WCHAR* dst, DWORD size, const WCHAR* name);
+// System directory + "\" + name.
+WCHAR* StgBuildSystemPath(WCHAR* dst, DWORD size, const WCHAR* name);
+// Common settings directory + "\" + name.
+WCHAR* StgBuildCommonSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, DriverContext* ctx);
+// The printer's driver directory (ending in "\") + name. When the driver
+// information cannot be read the destination is left as it was.
+WCHAR* StgBuildDriverPath(WCHAR* dst, DWORD size, const WCHAR* name, HANDLE printer);
+// Leading "..\" groups (any case) resolved against the system directory:
+// each group climbs one folder. "" with more groups than folders.
+WCHAR* StgBuildSystemAncestorPath(WCHAR* dst, DWORD size, const WCHAR* relative);
+// = StgBuildWindowsPath.
+WCHAR* StgBuildSystemRootPath(WCHAR* dst, DWORD size, const WCHAR* rest);
+// System drive root ("C:\") + rest; "" when size < length(rest) + 4.
+WCHAR* StgBuildSystemDrivePath(WCHAR* dst, DWORD size, const WCHAR* rest);
+
+// Path macros of settings values, rewritten in place; `size` is the buffer's
+// size in characters and the text must end inside it. A drive path is kept
+// and succeeds. Otherwise (text below 260 characters):
+//   "%windir%"+rest   mode 1: driver directory + rest; else Windows dir + "\" + rest
+//   "%sysdir%"+rest   mode 1: common settings dir + "\" + rest; else system dir + "\" + rest
+//   "..\"...+rest     StgBuildSystemAncestorPath (every mode)
+//   ".\"+rest         mode 1: driver directory + rest; else system dir + "\" + rest
+//   other name        mode 1: driver directory + name; else system dir + "\" + name
+// Macros match without case. Answers 1 when the result is not empty. An
+// empty text fails. In mode 1 a driver directory that cannot be read fails
+// and leaves the text as it was (never a relative path reported as
+// expanded).
+BOOL StgExpandPathMacros(WCHAR* path, DWORD size, int mode, DriverContext* ctx);
+// StgExpandPathMacros in mode 1, and the leaf must have a short extension.
+BOOL StgExpandRestoreFilePath(WCHAR* path, DWORD size, DriverContext* ctx);
+// Model INI paths: a drive path is kept; "%SYSTEMDRIVE%"+rest becomes the
+// system drive root + rest, "%SYSTEMROOT%"+rest the Windows directory + "\" +
+// rest (text below 260 characters). Other forms fail, text unchanged.
+BOOL StgExpandSystemPathMacros(WCHAR* path, DWORD size, DriverContext* ctx);
+
+// File names. A drive path ("X:\...") or a UNC path ("\\...").
+BOOL StgIsFullPath(const WCHAR* path);
+// After the last "\" (the whole text without one); null for null.
+const WCHAR* StgFindLeafName(const WCHAR* path);
+// After the last "." of the leaf, with the extension's length; a leaf
+// without "." answers the leaf and length 0. outLength may be null.
+const WCHAR* StgFindExtension(const WCHAR* path, DWORD* outLength);
+// The leaf, with the number of its characters before the first "." (the
+// whole leaf without one). outLength may be null.
+const WCHAR* StgGetBaseNameLength(const WCHAR* path, DWORD* outLength);
+// At least one character before the leaf's first "." and an extension of
+// 1 to 3 characters.
+BOOL StgHasShortExtension(const WCHAR* path);
+// dst := src with its extension replaced by ext (a leaf without "." is
+// replaced as a whole). 0 and dst "" for an empty src or when the result
+// does not fit `size` characters.
+BOOL StgReplaceExtension(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD size);
+BOOL StgMakeRsdFileName(WCHAR* dst, const WCHAR* src, DWORD size);
+BOOL StgMakeRsqFileName(WCHAR* dst, const WCHAR* src, DWORD size);
+// Settings directory + "\" + leaf of src with extension "rsr": the per-user
+// settings directory on a terminal server unless the context's mode has
+// CTX_MODE_COMMON_SETTINGS, else the common settings directory. 0 and dst ""
+// when the directory is unavailable or the name does not fit.
+BOOL StgMakeUserRsrFileName(WCHAR* dst, const WCHAR* src, DWORD size, DriverContext* ctx);
+// Restore-file name flags of StgMakeCommonRestoreFileName.
+constexpr DWORD RESTORE_NAME_RSD = 0x4;
+constexpr DWORD RESTORE_NAME_RSQ = 0x10;
+// Configured settings directory + "\" + leaf of src; RESTORE_NAME_RSD gives
+// it the extension "rsd", else RESTORE_NAME_RSQ "rsq". 0 and dst "" on
+// failure.
+BOOL StgMakeCommonRestoreFileName(WCHAR* dst, const WCHAR* src, DWORD size, DWORD flags, DriverContext* ctx);
+BOOL StgMakeCommonRsqFileName(WCHAR* dst, const WCHAR* src, DWORD size, DriverContext* ctx);
+
+// Section names: the printer-name slot (rsr files, the printer's part of the
+// settings INI); the language-code slot, refreshed from qdmLanguageID (rsd
+// files, the language part). "" / "us" without a work area.
+const WCHAR* StgGetPrinterSectionName(DriverContext* ctx);
+const WCHAR* StgGetLanguageSectionName(DriverContext* ctx);
+const WCHAR* StgGetRsdSectionName(DriverContext* ctx);
+// The two-letter code of qdmLanguageID (a language-table text).
+const WCHAR* StgGetLanguageCode(const DriverContext* ctx);
+// Length of the device model name with its terminator.
+constexpr DWORD DEVICE_MODEL_NAME_CCH = 33;
+// Key "Models" of the section named after the driver in the model INI, read
+// again on every call. Answers the name (at most 32 characters), or null when
+// it is empty or the context has no work area. The text stays valid until
+// the next call on this thread.
+const WCHAR* StgGetDeviceModelName(DriverContext* ctx);
+
+// Locale: the first digit of the user's LOCALE_ICOUNTRY when it is 1, 2 or 5,
+// else 0.
+int StgGetLocaleCountryDigit(const DriverContext* ctx);
+// Locale class := that digit (0 otherwise), default paper := DMPAPER_LETTER
+// for classes 1, 2 and 5, else DMPAPER_A4; qdmLocaleID := class. Nothing for
+// a context without a work area.
+void StgApplyLocaleDefaults(DriverContext* ctx);
+// The locale flag: 1 when the locale class is 1, 2 or 5 (inch-paper
+// regions), else 0.
+uint32_t StgGetLocaleFlag(const DriverContext* ctx);
+
+// ---------------------------------------------------------------- stg_files.cpp
+
+// The file opens for reading (OPEN_EXISTING, share read).
+BOOL StgFileExists(const WCHAR* path);
+// Clears the attributes (FILE_ATTRIBUTE_NORMAL), then deletes. Answers the
+// delete's result (0 also when the attributes cannot be set).
+BOOL StgDeleteFile(const WCHAR* path);
+// CopyFileW, then the target's attributes NORMAL and then ARCHIVE; 1 only
+// when all three succeed.
+BOOL StgCopyFile(const WCHAR* source, const WCHAR* target, BOOL failIfExists);
+// Last-write times: mode 0 equal, mode 1 second not older than first; other
+// modes and a file that cannot be opened answer 0.
+BOOL StgCompareFileWriteTimes(const WCHAR* first, const WCHAR* second, int mode);
+// Transfers exactly count bytes: answers count, or -1 when the call fails,
+// moves fewer bytes, or count is above INT32_MAX.
+int32_t StgReadFileBytes(HANDLE file, void* buffer, DWORD count);
+int32_t StgWriteFileBytes(HANDLE file, const void* buffer, DWORD count);
+// Keeps `target` a copy of a driver-directory file (sourceName, or the
+// target's leaf when null). A target without a drive letter goes to
+// StgSyncFileToSystemDir. Answers 0 with no source path or a missing source;
+// 1 when source and target are the same file. Mode 1: 1 when the target
+// exists, else the copy's result. Other modes: 0 when StgCompareFileWriteTimes
+// (source, target, timeMode) holds (target current); otherwise the old target
+// is deleted and the answer is the copy's result.
+BOOL StgSyncFileFromDriverDir(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx,
+                              int timeMode);
+// The target is the system directory + "\" + name, compared in time mode 1.
+BOOL StgSyncFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode, DriverContext* ctx);
+// StgSyncFileFromDriverDir with time mode 0 (copy whenever the times differ).
+BOOL StgSyncFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx);
+
+// ---------------------------------------------------------------- stg_ini.cpp
+//
+// Every INI file of the driver goes through here. Single keys use the
+// profile-function wrappers; restore files are read as an 8-bit image (the
+// whole file and a zero byte, in the ANSI code page) and written a section at
+// a time. Section names have "[" and "]" replaced by ","; the wrappers do it
+// on a copy, the image functions expect names already normalised. No locks
+// are taken: callers that write settings hold the settings mutex.
+
+// Longest section name the wrappers pass on (longer names are cut).
+constexpr DWORD INI_SECTION_NAME_CCH = 260;
+// Size of the section buffer a restore-file export fills.
+constexpr DWORD INI_SECTION_BUFFER_SIZE = 32768;
+// Characters of an integer value that StgReadIniImageInt converts.
+constexpr DWORD INI_INT_TEXT_CCH = 10;
+
+// The profile functions with the section name normalised. A null section is
+// passed on as null.
+UINT StgIniReadInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file);
+DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+                       const WCHAR* file);
+// Writes the key (a null key deletes the section, a null value the key),
+// then flushes the profile cache. Answers the write's result.
+BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// Replaces every "[" and "]" of name by ","; answers name.
+WCHAR* StgNormaliseSectionName(WCHAR* name);
+
+// Opens path for reading (share read, OPEN_ALWAYS: a missing file is created
+// empty) and reads it whole into a zero-filled GlobalAlloc block one byte
+// longer than the file. Answers 1 with the block and its length (without the
+// zero byte); 0 when the file cannot be opened (last error kept); -1 when
+// it opened but could not be read whole (size, memory, short read).
+// *outText is null unless 1 is answered.
+int StgReadWholeFile(const WCHAR* path, char** outText, DWORD* outLength);
+// The image of a drive path ("X:..."), or null (no drive letter, open
+// failure, memory, short read). Free it with StgFreeIniImage.
+char* StgLoadIniImage(const WCHAR* path);
+BOOL StgFreeIniImage(char* image);
+// The first byte after the header line "[name]" (bytes compared without
+// case, anything after "]" ignored, no blanks before "["), or null.
+const char* StgFindIniImageSection(const WCHAR* sectionName, const char* image);
+// Looks key up in the section from *cursor on (a byte offset from the
+// section position, 0 = its start), wrapping once to the start. A line
+// matches when it starts with the key (any case) directly followed by "=";
+// its value runs to CR, LF or the end, untrimmed, at most dstSize - 1 bytes,
+// converted into dst. Found: *cursor := offset of the next line, answers the
+// bytes taken (0 for an empty value; dst ""). Absent: *cursor := 0, dst :=
+// default (at most dstSize - 1 characters), answers the default's length.
+// A cursor beyond the section's text counts as 0.
+DWORD StgReadIniImageString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD dstSize,
+                            const char* section, DWORD* cursor);
+// The value's first INI_INT_TEXT_CCH characters through _wtoi; the default
+// when the key is absent or its value empty.
+int StgReadIniImageInt(const WCHAR* key, int defaultValue, const char* section, DWORD* cursor);
+
+// Section writer over a byte buffer of `capacity` bytes whose text is
+// *position bytes long. Appends "[name]" CR LF, or key "=" value CR LF (a
+// null value is empty), in the ANSI code page, advances *position and keeps
+// a zero byte after the text. An empty name or key appends nothing and
+// answers 1. Answers 0 with nothing appended when the line and its zero byte
+// do not fit, or a name, key or value holds CR or LF (or the key "=").
+BOOL StgAppendIniSectionHeader(DWORD* position, const WCHAR* sectionName, char* buffer, DWORD capacity);
+BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity);
+// Rewrites file with `text` (length bytes, a whole section with its header)
+// first, then the old text before and after the old block of sectionName.
+// The new file is written beside the old one and renamed over it, so a
+// failure leaves the old file whole. A file that does not exist reads as
+// empty; one that exists but cannot be read whole fails. When the new file
+// cannot be made or put in place, the Windows error becomes the context's
+// restore result (ctx may be null). Answers 1 or 0.
+BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
+                          DWORD length);
+// In a byte text of textLength bytes: the "[" of the header line of the
+// section whose ANSI name is sectionName (compared without case), or null.
+// *outBlockLength (may be null) := bytes from the header line up to the
+// next line beginning with "[" or the end.
+const char* StgFindTextSection(const char* sectionName, const char* text, DWORD textLength,
+                               DWORD* outBlockLength);
+// The start of the line after `text` within `remaining` bytes (the end when
+// there is no LF); *outCount (may be null) := the bytes passed.
+const char* StgNextTextLine(const char* text, DWORD remaining, DWORD* outCount);

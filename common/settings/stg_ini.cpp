@@ -1,0 +1,403 @@
+// The private INI engine: profile-function wrappers with section-name
+// normalisation, the 8-bit INI image reader, the section writer and the
+// splice that rewrites a file with one section first.
+//
+// Reads and writes any INI file it is given (settings, model, flags and
+// user-code INI files, restore files). The splice writes a new file beside
+// the old one and renames it over it. Takes no lock: writers of settings hold
+// the settings mutex.
+
+#include <cstring>
+
+#include "model/mdl_build.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "windows.h"
+
+namespace {
+
+bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
+char fold(char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The first n bytes of a and b are equal without regard to ASCII case.
+bool same_bytes_no_case(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
+}
+
+// A normalised copy of a section name, cut to INI_SECTION_NAME_CCH characters.
+struct SectionCopy {
+    WCHAR text[INI_SECTION_NAME_CCH + 1];
+    const WCHAR* get(const WCHAR* name) {
+        if (name == nullptr) return nullptr;
+        lstrcpynW(text, name, static_cast<int>(INI_SECTION_NAME_CCH + 1));
+        return StgNormaliseSectionName(text);
+    }
+};
+
+// A GlobalAlloc block holding text in the ANSI code page, or null (memory).
+// *outLength (may be null) := its length without the terminator.
+char* to_ansi(const WCHAR* text, DWORD* outLength) {
+    if (text == nullptr) text = u"";
+    int needed = WideCharToMultiByte(GetACP(), 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (needed < 1) needed = 1;
+    char* out = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(needed)));
+    if (out == nullptr) return nullptr;
+    MdlWideToAnsi(out, text, needed);
+    if (outLength != nullptr) *outLength = static_cast<DWORD>(std::strlen(out));
+    return out;
+}
+
+bool holds_line_break(const WCHAR* text) {
+    for (; text != nullptr && *text != 0; ++text)
+        if (*text == u'\r' || *text == u'\n') return true;
+    return false;
+}
+
+// Appends `count` text parts to buffer at *position when they and a zero byte fit.
+struct TextPart {
+    const char* bytes;
+    DWORD length;
+};
+BOOL append_parts(DWORD* position, char* buffer, DWORD capacity, const TextPart* parts, size_t count) {
+    if (*position >= capacity) return FALSE;
+    DWORD total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (parts[i].length > capacity) return FALSE;
+        total += parts[i].length;
+        if (total > capacity) return FALSE;
+    }
+    if (total >= capacity - *position) return FALSE;  // keeps room for the zero byte
+    char* at = buffer + *position;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(at, parts[i].bytes, parts[i].length);
+        at += parts[i].length;
+    }
+    *at = '\0';
+    *position += total;
+    return TRUE;
+}
+
+// The byte offset of the next line start after `pos` in a zero-terminated
+// section text (the zero byte itself when the line has no LF).
+DWORD next_line(const char* section, DWORD pos) {
+    while (section[pos] != '\0' && section[pos] != '\n') ++pos;
+    return section[pos] == '\n' ? pos + 1 : pos;
+}
+
+// Copies the default (or "") into dst, at most dstSize - 1 characters.
+DWORD copy_default(WCHAR* dst, DWORD dstSize, const WCHAR* defaultValue) {
+    lstrcpynW(dst, defaultValue != nullptr ? defaultValue : u"", static_cast<int>(dstSize));
+    return static_cast<DWORD>(lstrlenW(dst));
+}
+
+// Writes all bytes to the handle; false on a failed or short write.
+bool write_all(HANDLE file, const char* bytes, DWORD length) {
+    return length == 0 || StgWriteFileBytes(file, bytes, length) == static_cast<int32_t>(length);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- profile wrappers
+
+WCHAR* StgNormaliseSectionName(WCHAR* name) {
+    for (WCHAR* p = name; p != nullptr && *p != 0; ++p)
+        if (*p == u'[' || *p == u']') *p = u',';
+    return name;
+}
+
+UINT StgIniReadInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file) {
+    SectionCopy copy;
+    return GetPrivateProfileIntW(copy.get(section), key, defaultValue, file);
+}
+
+DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+                       const WCHAR* file) {
+    SectionCopy copy;
+    return GetPrivateProfileStringW(copy.get(section), key, defaultValue, dst, size, file);
+}
+
+BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+    SectionCopy copy;
+    BOOL written = WritePrivateProfileStringW(copy.get(section), key, value, file);
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+    return written;
+}
+
+// ---------------------------------------------------------------- image reader
+
+int StgReadWholeFile(const WCHAR* path, char** outText, DWORD* outLength) {
+    if (outText != nullptr) *outText = nullptr;
+    if (outLength != nullptr) *outLength = 0;
+    if (path == nullptr || outText == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    int result = -1;
+    char* text = nullptr;
+    LONG high = 0;
+    DWORD size = SetFilePointer(file, 0, &high, FILE_END);
+    if ((size == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS) || high != 0 || size >= 0x7FFFFFFF)
+        goto done;
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) goto done;
+    text = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(size) + 1));
+    if (text == nullptr) goto done;
+    if (size != 0 && StgReadFileBytes(file, text, size) != static_cast<int32_t>(size)) goto done;
+    *outText = text;
+    if (outLength != nullptr) *outLength = size;
+    text = nullptr;
+    result = 1;
+done:
+    if (text != nullptr) GlobalFree(text);
+    CloseHandle(file);
+    return result;
+}
+
+char* StgLoadIniImage(const WCHAR* path) {
+    if (path == nullptr || path[0] == 0 || path[1] != u':') return nullptr;
+    char* image = nullptr;
+    return StgReadWholeFile(path, &image, nullptr) == 1 ? image : nullptr;
+}
+
+BOOL StgFreeIniImage(char* image) {
+    if (image != nullptr) GlobalFree(image);
+    return TRUE;
+}
+
+const char* StgFindIniImageSection(const WCHAR* sectionName, const char* image) {
+    if (sectionName == nullptr || image == nullptr) return nullptr;
+    DWORD nameLength = 0;
+    char* name = to_ansi(sectionName, &nameLength);
+    if (name == nullptr) return nullptr;
+    const char* found = nullptr;
+    DWORD pos = 0;
+    while (image[pos] != '\0') {
+        DWORD next = next_line(image, pos);
+        const char* line = image + pos;
+        // "[", the name and "]" must all lie inside this line.
+        if (line[0] == '[' && next - pos > nameLength + 1 && same_bytes_no_case(line + 1, name, nameLength) &&
+            line[1 + nameLength] == ']') {
+            found = image + next;
+            break;
+        }
+        pos = next;
+    }
+    GlobalFree(name);
+    return found;
+}
+
+DWORD StgReadIniImageString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD dstSize,
+                            const char* section, DWORD* cursor) {
+    if (dst == nullptr || dstSize == 0) return 0;
+    dst[0] = 0;
+    DWORD localCursor = 0;
+    if (cursor == nullptr) cursor = &localCursor;
+    if (key == nullptr || key[0] == 0 || section == nullptr) {
+        *cursor = 0;
+        return copy_default(dst, dstSize, defaultValue);
+    }
+    DWORD keyLength = 0;
+    char* ansiKey = to_ansi(key, &keyLength);
+    if (ansiKey == nullptr) {
+        *cursor = 0;
+        return copy_default(dst, dstSize, defaultValue);
+    }
+    // A cursor past the section's text (which ends at the zero byte) is
+    // treated as the section start.
+    DWORD start = *cursor;
+    if (start != 0 && strnlen(section, start) != start) start = 0;
+
+    DWORD pos = start;
+    bool wrapped = false;
+    bool found = false;
+    DWORD result = 0;
+    for (;;) {
+        const char* line = section + pos;
+        if (wrapped && pos >= start) break;  // back at the line where the scan began
+        if (line[0] == '\0' || line[0] == '[') {
+            if (wrapped || start == 0) break;  // the whole section has been scanned
+            wrapped = true;
+            pos = 0;
+            continue;
+        }
+        DWORD next = next_line(section, pos);
+        if (next - pos > keyLength && same_bytes_no_case(line, ansiKey, keyLength) && line[keyLength] == '=') {
+            const char* value = line + keyLength + 1;
+            DWORD valueLength = 0;
+            while (value[valueLength] != '\0' && value[valueLength] != '\r' && value[valueLength] != '\n')
+                ++valueLength;
+            if (valueLength > dstSize - 1) valueLength = dstSize - 1;
+            char* bytes = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(valueLength) + 1));
+            if (bytes != nullptr) {
+                std::memcpy(bytes, value, valueLength);
+                MdlAnsiToWide(dst, bytes, static_cast<int>(dstSize));
+                GlobalFree(bytes);
+                result = valueLength;
+                found = true;
+                *cursor = next;
+            }
+            break;
+        }
+        pos = next;
+    }
+    GlobalFree(ansiKey);
+    if (found) return result;
+    *cursor = 0;
+    return copy_default(dst, dstSize, defaultValue);
+}
+
+int StgReadIniImageInt(const WCHAR* key, int defaultValue, const char* section, DWORD* cursor) {
+    WCHAR text[INI_INT_TEXT_CCH + 1] = {};
+    if (StgReadIniImageString(key, u"", text, INI_INT_TEXT_CCH + 1, section, cursor) == 0 || text[0] == 0)
+        return defaultValue;
+    return _wtoi(text);
+}
+
+// ---------------------------------------------------------------- section writer
+
+BOOL StgAppendIniSectionHeader(DWORD* position, const WCHAR* sectionName, char* buffer, DWORD capacity) {
+    if (position == nullptr || buffer == nullptr) return FALSE;
+    if (sectionName == nullptr || sectionName[0] == 0) return TRUE;
+    if (holds_line_break(sectionName)) return FALSE;
+    DWORD length = 0;
+    char* name = to_ansi(sectionName, &length);
+    if (name == nullptr) return FALSE;
+    const TextPart parts[] = {{"[", 1}, {name, length}, {"]\r\n", 3}};
+    BOOL ok = append_parts(position, buffer, capacity, parts, std::size(parts));
+    GlobalFree(name);
+    return ok;
+}
+
+BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity) {
+    if (position == nullptr || buffer == nullptr) return FALSE;
+    if (key == nullptr || key[0] == 0) return TRUE;
+    if (holds_line_break(key) || holds_line_break(value)) return FALSE;
+    for (const WCHAR* p = key; *p != 0; ++p)
+        if (*p == u'=') return FALSE;
+    DWORD keyLength = 0;
+    DWORD valueLength = 0;
+    char* ansiKey = to_ansi(key, &keyLength);
+    char* ansiValue = to_ansi(value, &valueLength);
+    BOOL ok = FALSE;
+    if (ansiKey != nullptr && ansiValue != nullptr) {
+        const TextPart parts[] = {{ansiKey, keyLength}, {"=", 1}, {ansiValue, valueLength}, {"\r\n", 2}};
+        ok = append_parts(position, buffer, capacity, parts, std::size(parts));
+    }
+    if (ansiKey != nullptr) GlobalFree(ansiKey);
+    if (ansiValue != nullptr) GlobalFree(ansiValue);
+    return ok;
+}
+
+// ---------------------------------------------------------------- splice
+
+const char* StgNextTextLine(const char* text, DWORD remaining, DWORD* outCount) {
+    DWORD count = 0;
+    if (text != nullptr) {
+        while (count < remaining && text[count] != '\n') ++count;
+        if (count < remaining) ++count;  // the LF belongs to the line
+    }
+    if (outCount != nullptr) *outCount = count;
+    return text != nullptr ? text + count : nullptr;
+}
+
+const char* StgFindTextSection(const char* sectionName, const char* text, DWORD textLength, DWORD* outBlockLength) {
+    if (outBlockLength != nullptr) *outBlockLength = 0;
+    if (sectionName == nullptr || text == nullptr) return nullptr;
+    const size_t nameLength = std::strlen(sectionName);
+    const char* end = text + textLength;
+    const char* header = nullptr;
+    for (const char* line = text; line < end;) {
+        DWORD count = 0;
+        const char* next = StgNextTextLine(line, static_cast<DWORD>(end - line), &count);
+        if (header == nullptr) {
+            if (count > nameLength + 1 && line[0] == '[' && same_bytes_no_case(line + 1, sectionName, nameLength) &&
+                line[1 + nameLength] == ']')
+                header = line;
+        } else if (line[0] == '[') {
+            if (outBlockLength != nullptr) *outBlockLength = static_cast<DWORD>(line - header);
+            return header;
+        }
+        line = next;
+    }
+    if (header != nullptr && outBlockLength != nullptr) *outBlockLength = static_cast<DWORD>(end - header);
+    return header;
+}
+
+BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
+                          DWORD length) {
+    if (file == nullptr || file[0] == 0 || sectionName == nullptr || (text == nullptr && length != 0)) return FALSE;
+
+    // The folder of the file holds the new copy until it replaces the old one.
+    int cut = lstrlenW(file);
+    while (cut > 0 && file[cut - 1] != u'\\') --cut;
+    if (cut < 2 || cut >= static_cast<int>(MAX_PATH)) {
+        if (ctx != nullptr) OptSetRestoreResult(ctx, ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    WCHAR folder[MAX_PATH];
+    lstrcpynW(folder, file, cut);  // without the last "\"
+
+    // 1. The old text: a missing file reads as empty, an unreadable one fails.
+    char* old = nullptr;
+    DWORD oldLength = 0;
+    int read = StgReadWholeFile(file, &old, &oldLength);
+    if (read < 0) return FALSE;
+    if (read == 0) {
+        DWORD error = GetLastError();
+        if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES) {
+            if (ctx != nullptr) OptSetRestoreResult(ctx, error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+
+    // 2. The old block of the section.
+    const char* block = nullptr;
+    DWORD blockLength = 0;
+    char* name = to_ansi(sectionName, nullptr);
+    if (name == nullptr) {
+        if (old != nullptr) GlobalFree(old);
+        return FALSE;
+    }
+    if (old != nullptr) block = StgFindTextSection(name, old, oldLength, &blockLength);
+    GlobalFree(name);
+    const DWORD beforeLength = block != nullptr ? static_cast<DWORD>(block - old) : oldLength;
+    const char* after = block != nullptr ? block + blockLength : nullptr;
+    const DWORD afterLength = block != nullptr ? oldLength - beforeLength - blockLength : 0;
+
+    // 3. The new file beside the old one.
+    BOOL ok = FALSE;
+    DWORD error = ERROR_SUCCESS;
+    WCHAR temp[MAX_PATH] = {};
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (GetTempFileNameW(folder, u"qst", 0, temp) == 0) {
+        error = GetLastError();
+        goto done;
+    }
+    out = CreateFileW(temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        goto done;
+    }
+
+    // 4. The new section, the text before the old block, the text after it.
+    ok = write_all(out, text, length) && write_all(out, old, beforeLength) && write_all(out, after, afterLength);
+    if (!ok) error = GetLastError();
+    CloseHandle(out);
+    out = INVALID_HANDLE_VALUE;
+    if (ok && !MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = GetLastError();
+        ok = FALSE;
+    }
+
+done:
+    if (!ok) {
+        if (temp[0] != 0) DeleteFileW(temp);
+        if (ctx != nullptr) OptSetRestoreResult(ctx, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+    }
+    if (old != nullptr) GlobalFree(old);
+    return ok;
+}
