@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "libloaderapi.h"
+#include "model/model.h"
 #include "option/option.h"
 #include "settings/settings.h"
 
@@ -33,8 +34,7 @@ BOOL CoreProcessAttach(CoreFlavour flavour, HINSTANCE module) {
 BOOL CoreProcessDetach() {
     std::lock_guard<std::mutex> guard(g_processGuard);
     if (!g_attached) return TRUE;
-    // The process-wide model list is freed first: the model-cache work adds
-    // MdlFreeModelList() here, before the parked contexts go.
+    MdlFreeModelList();  // first: the process-wide model list, before the parked contexts go
     OptPurgeContextCache(1);
     StgFreeProcessLocks();
     g_attached = false;

@@ -1,19 +1,84 @@
-// Where a context gets its compiled model: the registered model provider.
+// The process-wide list of loaded models: one entry per data file, keyed on
+// the data file's full path compared without case (two data files never
+// share a model, whatever their names have in common).
 //
-// Process-wide: the provider pointer (atomic). The compiled-model list and
-// the cache file take this place once the compiler and the image exist.
+// Process-wide: the list head, guarded by g_listLock (a leaf lock; nothing
+// is called while it is held). MdlLoadModel holds the settings mutex around
+// its lookup and addition as well, so a model is compiled once per process.
 
-#include <atomic>
+#include <mutex>
 
 #include "model/model.h"
+#include "stringapiset.h"
+#include "wcrt.h"
+#include "winbase_mem.h"
 
 namespace {
-std::atomic<MdlModelProvider> g_provider{nullptr};
+
+struct ModelList {
+    ModelListEntry* first;
+    ModelListEntry* last;
+    uint32_t count;
+};
+
+std::mutex g_listLock;
+ModelList g_list = {nullptr, nullptr, 0};
+
+bool same_path(LPCWSTR a, LPCWSTR b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
+
 }  // namespace
 
-ModelImage* MdlLoadModel(DriverContext* ctx) {
-    MdlModelProvider provider = g_provider.load();
-    return provider != nullptr ? provider(ctx) : nullptr;
+ModelImage* MdlFindLoadedModel(LPCWSTR path) {
+    if (path == nullptr || path[0] == 0) return nullptr;
+    std::lock_guard<std::mutex> guard(g_listLock);
+    for (const ModelListEntry* entry = g_list.first; entry != nullptr; entry = entry->next) {
+        if (same_path(entry->path, path)) return entry->image;
+    }
+    return nullptr;
 }
 
-MdlModelProvider MdlRegisterModelProvider(MdlModelProvider provider) { return g_provider.exchange(provider); }
+ModelListEntry* MdlNewModelListEntry(ModelImage* image, LPCWSTR path) {
+    if (image == nullptr || path == nullptr || path[0] == 0) return nullptr;
+    const size_t cch = static_cast<size_t>(lstrlenW(path)) + 1;
+    auto* entry = static_cast<ModelListEntry*>(GlobalAlloc(GPTR, sizeof(ModelListEntry) + cch * sizeof(WCHAR)));
+    if (entry == nullptr) return nullptr;
+    auto* copy = reinterpret_cast<WCHAR*>(entry + 1);
+    lstrcpynW(copy, path, static_cast<int>(cch));
+    entry->next = nullptr;
+    entry->image = image;
+    entry->path = copy;
+    return entry;
+}
+
+int MdlAddLoadedModel(ModelImage* image, LPCWSTR path) {
+    ModelListEntry* entry = MdlNewModelListEntry(image, path);
+    if (entry == nullptr) return 0;
+    std::lock_guard<std::mutex> guard(g_listLock);
+    if (g_list.last != nullptr)
+        g_list.last->next = entry;
+    else
+        g_list.first = entry;
+    g_list.last = entry;
+    ++g_list.count;
+    return 1;
+}
+
+void MdlFreeModelList(void) {
+    ModelListEntry* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_listLock);
+        entry = g_list.first;
+        g_list = ModelList{nullptr, nullptr, 0};
+    }
+    while (entry != nullptr) {
+        ModelListEntry* next = entry->next;
+        MdlFreeMemory(entry->image);
+        MdlFreeMemory(entry);
+        entry = next;
+    }
+}
+
+uint32_t MdlCountLoadedModels(void) {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    return g_list.count;
+}

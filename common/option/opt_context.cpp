@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "model/mdl_eval.h"
 #include "model/model.h"
 #include "option/opt_modules.h"
 #include "option/opt_undo.h"
@@ -90,6 +91,7 @@ void free_context(DriverContext* ctx, uint16_t how) {
     }
     OptFreeKeptFontTable(ctx);  // before the block goes: it may name the same table
     if (ctx->uiModule != nullptr) FreeLibrary(ctx->uiModule);
+    if (work != nullptr) MdlFreeEvalStack(ctx);
     if (ctx->uiModule2 != nullptr) FreeLibrary(ctx->uiModule2);
     ctx->uiModule = ctx->uiModule2 = nullptr;
     if (ctx->values != nullptr) {
@@ -299,6 +301,7 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
             free_context(ctx, 5);
             return nullptr;
         }
+        MdlAllocEvalStack(ctx);  // a failed allocation leaves judges answering 0
         ctx->values = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
         if (ctx->values == nullptr) {
             free_context(ctx, 5);

@@ -15,16 +15,15 @@
 
 namespace {
 
-// Stands in for a compiled model: nothing reads it yet.
-char g_modelBytes[16];
-int g_modelLoads = 0;
+const WCHAR kDataFile[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMSAMPLE.QPD";
 
-ModelImage* fake_model(DriverContext*) {
-    ++g_modelLoads;
-    return reinterpret_cast<ModelImage*>(g_modelBytes);
+// Model loads of this process since the counters were last taken.
+uint32_t g_loadBase = 0;
+uint32_t ModelLoads() {
+    MdlModelLoadStats stats{};
+    MdlGetModelLoadStats(&stats);
+    return stats.loads - g_loadBase;
 }
-
-ModelImage* no_model(DriverContext*) { return nullptr; }
 
 class OptContext : public PlatTest {
 protected:
@@ -37,15 +36,16 @@ protected:
         StgInitProcessLocks();
         StgResetPlatformAnswers();
         OptInitContextCache();
-        MdlRegisterModelProvider(fake_model);
-        g_modelLoads = 0;
+        MdlFreeModelList();  // models of an earlier machine root
+        g_loadBase = 0;
+        g_loadBase = ModelLoads();
         PlatSetTickCount(1000);
     }
 
     void TearDown() override {
         OptPurgeContextCache(1);
         for (HANDLE h : handles_) ClosePrinter(h);
-        MdlRegisterModelProvider(nullptr);
+        MdlFreeModelList();
         StgFreeProcessLocks();
         PlatTest::TearDown();
     }
@@ -77,7 +77,9 @@ TEST_F(OptContext, CreatesAContextWithTablesBlocksAndNames) {
     EXPECT_EQ(ctx->work->useMutex, 1u);
     EXPECT_EQ(ctx->work->adminTest, 1u);
     EXPECT_EQ(ctx->work->mode, CTX_MODE_UI);
-    EXPECT_EQ(g_modelLoads, 1);
+    EXPECT_EQ(ModelLoads(), 1u);
+    EXPECT_EQ(ctx->image, MdlFindLoadedModel(kDataFile));
+    EXPECT_NE(ctx->work->judgeStack, nullptr);
     OptReleaseContext(ctx, 5);
 }
 
@@ -91,7 +93,7 @@ TEST_F(OptContext, ReleasedContextIsReusedWithinTheParkingTime) {
     DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(MarkOf(second), 77);
-    EXPECT_EQ(g_modelLoads, 1);
+    EXPECT_EQ(ModelLoads(), 1u);
     OptReleaseContext(second, 5);
 }
 
@@ -192,7 +194,7 @@ TEST_F(OptContext, PassThroughJobBinderIsFreedAtOnce) {
 
 TEST_F(OptContext, FailedModelLoadReturnsNullAndParksNothing) {
     HANDLE h = Open(u"P1");
-    MdlRegisterModelProvider(no_model);
+    ASSERT_TRUE(DeleteFileW(kDataFile));  // the printer's description file is gone: no model
     EXPECT_EQ(OptCreateContext(h, h, nullptr, CTX_MODE_UI), nullptr);
     EXPECT_EQ(OptPurgeContextCache(1), 0);
     // Kinds above 3 need no model.
@@ -204,7 +206,8 @@ TEST_F(OptContext, FailedModelLoadReturnsNullAndParksNothing) {
 
 TEST_F(OptContext, UnknownPrinterFallsBackForDriverNameAndDirectory) {
     HANDLE bogus = reinterpret_cast<HANDLE>(0x7777);
-    DriverContext* ctx = OptCreateContext(bogus, bogus, nullptr, CTX_MODE_UI);
+    HANDLE model = Open(u"P1");  // the second handle names the model's printer
+    DriverContext* ctx = OptCreateContext(bogus, model, nullptr, CTX_MODE_UI);
     ASSERT_NE(ctx, nullptr);
     EXPECT_EQ(std::u16string(OptGetDriverName(ctx)), u"US");
     EXPECT_EQ(std::u16string(OptGetDriverDirectory(ctx)), u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\");

@@ -1,0 +1,525 @@
+// Validation and relocation of a serialised model image (mdl_image.h).
+//
+// An image may come from a cache file on disk, so nothing in it is trusted:
+// one read-only pass walks every record the way a reader will (nodes and
+// their value data, the slot words, the Exclusive entries and their rule
+// lists, the header tail), checks each reference and record against the
+// block, and notes every word that relocation must change. Only when the
+// whole walk succeeds does the second pass patch the noted words; a refused
+// image is left exactly as it was.
+//
+// Bookkeeping (one GlobalAlloc block, released before returning), per 2-byte
+// unit of the image:
+//   owned     the unit belongs to a record, string or judge code: records
+//             must not overlap, so every list walk ends and every word is
+//             patched once;
+//   plain     a plain reference word starts here;
+//   tagged    a tagged reference word starts here;
+//   startKind what was validated starting here (strings, judge codes and
+//             rule-list records may be reached more than once, and a second
+//             visit must be of the same kind).
+// No lock: the caller owns the image until it is published.
+#include "model/mdl_image.h"
+#include "winbase_mem.h"
+
+namespace {
+
+// What a validated start holds (startKind).
+enum StartKind : uint8_t {
+    START_NONE = 0,
+    START_ANSI,
+    START_WIDE,
+    START_JUDGE,
+    START_CHOICE_RULE,
+    START_ACTION,
+    START_TRANSACT,
+    START_ALERT_ACTION,
+    START_ALERT,
+    START_NODE,
+    START_VALUE,  // + MdlValueShape: the head of a base node's value data
+};
+
+struct Checker {
+    const uint8_t* base;
+    uint32_t cb;
+    uint64_t* owned;
+    uint64_t* plain;
+    uint64_t* tagged;
+    uint8_t* startKind;
+    uint32_t exclusive;      // offset of the first FeatureRules entry, 0 = none
+    uint32_t ruleEntries;    // number of FeatureRules entries
+};
+
+bool test_bit(const uint64_t* map, uint32_t unit) { return (map[unit >> 6] >> (unit & 63)) & 1u; }
+void set_bit(uint64_t* map, uint32_t unit) { map[unit >> 6] |= uint64_t{1} << (unit & 63); }
+
+uint64_t word_at(const Checker* c, uint32_t offset) { return MdlReadU64(c->base, offset); }
+
+// Marks [offset, offset + size) as one record: at or after the header, even,
+// inside the image and overlapping nothing validated before.
+bool claim_record(Checker* c, uint32_t offset, uint64_t size) {
+    if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb || (offset & 1u) != 0 || size == 0 || size > c->cb - offset)
+        return false;
+    uint32_t first = offset / 2;
+    uint32_t end = static_cast<uint32_t>((offset + size + 1) / 2);
+    for (uint32_t u = first; u < end; ++u)
+        if (test_bit(c->owned, u)) return false;
+    for (uint32_t u = first; u < end; ++u) set_bit(c->owned, u);
+    return true;
+}
+
+// Decodes a plain word at `pos` (inside a claimed record): *target gets the
+// offset (0 for none) and a non-zero word is noted for relocation. Every
+// reference names something after the header.
+bool plain_ref(Checker* c, uint32_t pos, uint32_t* target) {
+    uint64_t w = word_at(c, pos);
+    *target = 0;
+    if (w == 0) return true;
+    if (w < MDL_IMAGE_HEADER_SIZE || w >= c->cb || (w & 1u) != 0) return false;
+    set_bit(c->plain, pos / 2);
+    *target = static_cast<uint32_t>(w);
+    return true;
+}
+
+// The same for a tagged word: low nibble 1, high 32 bits 0.
+bool tagged_ref(Checker* c, uint32_t pos, uint32_t* target) {
+    uint64_t w = word_at(c, pos);
+    *target = 0;
+    if (w == 0) return true;
+    if ((w >> 32) != 0 || (w & 0xFu) != 1u) return false;
+    uint32_t offset = MdlTaggedWordOffset(w);
+    if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb) return false;
+    set_bit(c->tagged, pos / 2);
+    *target = offset;
+    return true;
+}
+
+// 1 when a start was validated as `kind` before; false with *fresh when it
+// is new; false without *fresh when something else starts there.
+bool seen_as(const Checker* c, uint32_t offset, uint8_t kind, bool* fresh) {
+    uint8_t k = c->startKind[offset / 2];
+    *fresh = k == START_NONE;
+    return k == kind;
+}
+
+// An ANSI string at offset: a 0 byte inside the image, over units no record owns.
+bool check_ansi(Checker* c, uint32_t offset) {
+    if (offset == 0) return true;
+    if (offset < MDL_IMAGE_HEADER_SIZE || (offset & 1u) != 0 || offset >= c->cb) return false;
+    bool fresh = false;
+    if (seen_as(c, offset, START_ANSI, &fresh)) return true;
+    if (!fresh) return false;
+    uint32_t p = offset;
+    for (;; ++p) {
+        if (p >= c->cb || test_bit(c->owned, p / 2)) return false;
+        if (c->base[p] == 0) break;
+    }
+    for (uint32_t u = offset / 2; u <= p / 2; ++u) set_bit(c->owned, u);
+    c->startKind[offset / 2] = START_ANSI;
+    return true;
+}
+
+// A UTF-16 string at offset: a 0 character inside the image.
+bool check_wide(Checker* c, uint32_t offset) {
+    if (offset == 0) return true;
+    if (offset < MDL_IMAGE_HEADER_SIZE || (offset & 1u) != 0 || offset >= c->cb) return false;
+    bool fresh = false;
+    if (seen_as(c, offset, START_WIDE, &fresh)) return true;
+    if (!fresh) return false;
+    uint32_t p = offset;
+    for (;; p += 2) {
+        if (p + 2 > c->cb || test_bit(c->owned, p / 2)) return false;
+        if (MdlReadU16(c->base, p) == 0) break;
+    }
+    for (uint32_t u = offset / 2; u <= p / 2; ++u) set_bit(c->owned, u);
+    c->startKind[offset / 2] = START_WIDE;
+    return true;
+}
+
+// A judge code at offset: instructions over unowned units up to the end
+// instruction, every operator with its operands, fewer than
+// MDL_JUDGE_MAX_VALUES values at any time and exactly one at the end (the
+// compiler's rule, MdlValidateJudgeCode).
+bool check_judge(Checker* c, uint32_t offset) {
+    if (offset == 0) return true;
+    if (offset < MDL_IMAGE_HEADER_SIZE || (offset & 1u) != 0 || offset >= c->cb) return false;
+    bool fresh = false;
+    if (seen_as(c, offset, START_JUDGE, &fresh)) return true;
+    if (!fresh) return false;
+    uint32_t values = 0;
+    uint32_t p = offset;
+    for (;; p += MDL_INSTR_SIZE) {
+        if (MDL_INSTR_SIZE > c->cb - p || test_bit(c->owned, p / 2) || test_bit(c->owned, p / 2 + 1)) return false;
+        RuleInstr in = MdlReadInstr(c->base, p);
+        if (in.kind == RULE_INSTR_ITEM || in.kind == RULE_INSTR_CONST) {
+            if (++values >= MDL_JUDGE_MAX_VALUES) return false;
+            continue;
+        }
+        if (in.kind != RULE_INSTR_OPERATOR) return false;
+        if (in.operand == RULE_OP_END) {
+            if (values != 1) return false;
+            break;
+        }
+        if (in.operand == RULE_OP_NOT) {
+            if (values < 1) return false;
+        } else if (in.operand >= RULE_OP_EQ && in.operand <= RULE_OP_LE) {
+            if (values < 2) return false;
+            --values;
+        } else {
+            return false;
+        }
+    }
+    for (uint32_t u = offset / 2; u < (p + MDL_INSTR_SIZE) / 2; ++u) set_bit(c->owned, u);
+    c->startKind[offset / 2] = START_JUDGE;
+    return true;
+}
+
+// A tagged judge word at pos.
+bool judge_word(Checker* c, uint32_t pos) {
+    uint32_t target = 0;
+    return tagged_ref(c, pos, &target) && check_judge(c, target);
+}
+
+// ---------------------------------------------------------------- rule lists
+
+typedef bool (*EntryCheck)(Checker* c, uint32_t offset);
+
+// Walks a tagged list of records of one kind from offset: each new record is
+// claimed and checked; a record validated before ends the walk (the rest of
+// the list was walked from there).
+bool walk_rule_list(Checker* c, uint32_t offset, uint8_t kind, uint32_t cbRecord, EntryCheck check) {
+    while (offset != 0) {
+        if (offset >= c->cb) return false;
+        bool fresh = false;
+        if (seen_as(c, offset, kind, &fresh)) return true;
+        if (!fresh || !claim_record(c, offset, cbRecord)) return false;
+        c->startKind[offset / 2] = kind;
+        if (!check(c, offset)) return false;
+        if (!tagged_ref(c, offset, &offset)) return false;  // next
+    }
+    return true;
+}
+
+bool check_action(Checker*, uint32_t) { return true; }
+
+bool check_transact(Checker* c, uint32_t offset) {
+    uint32_t actions = 0;
+    return judge_word(c, offset + MDL_TRANSACT_JUDGE) && tagged_ref(c, offset + MDL_TRANSACT_ACTIONS, &actions) &&
+           walk_rule_list(c, actions, START_ACTION, MDL_ACTION_SIZE, check_action);
+}
+
+bool transact_list_word(Checker* c, uint32_t pos) {
+    uint32_t first = 0;
+    return tagged_ref(c, pos, &first) && walk_rule_list(c, first, START_TRANSACT, MDL_TRANSACT_SIZE, check_transact);
+}
+
+bool check_alert_action(Checker* c, uint32_t offset) { return transact_list_word(c, offset + MDL_ALACT_TRANSACTS); }
+
+bool check_alert(Checker* c, uint32_t offset) {
+    uint32_t actions = 0;
+    return judge_word(c, offset + MDL_ALERT_JUDGE) && tagged_ref(c, offset + MDL_ALERT_ACTIONS, &actions) &&
+           walk_rule_list(c, actions, START_ALERT_ACTION, MDL_ALACT_SIZE, check_alert_action);
+}
+
+bool check_choice_rule(Checker* c, uint32_t offset) {
+    return judge_word(c, offset + MDL_CRULE_EXCLUDE) && judge_word(c, offset + MDL_CRULE_GREY) &&
+           judge_word(c, offset + MDL_CRULE_THIRD);
+}
+
+// The Exclusive entries: contiguous 72-byte records, next = entry + 72 or 0.
+bool check_exclusive(Checker* c) {
+    uint32_t offset = 0;
+    if (!plain_ref(c, MDL_HDR_EXCLUSIVE, &offset)) return false;
+    c->exclusive = offset;
+    c->ruleEntries = 0;
+    while (offset != 0) {
+        if (!claim_record(c, offset, MDL_FRULES_SIZE)) return false;
+        ++c->ruleEntries;
+        uint32_t items = 0;
+        uint32_t alerts = 0;
+        if (!judge_word(c, offset + MDL_FRULES_EXCLUDE) || !judge_word(c, offset + MDL_FRULES_GREY) ||
+            !judge_word(c, offset + MDL_FRULES_THIRD))
+            return false;
+        if (!tagged_ref(c, offset + MDL_FRULES_ITEMS, &items) ||
+            !walk_rule_list(c, items, START_CHOICE_RULE, MDL_CRULE_SIZE, check_choice_rule))
+            return false;
+        if (!tagged_ref(c, offset + MDL_FRULES_ALERTS, &alerts) ||
+            !walk_rule_list(c, alerts, START_ALERT, MDL_ALERT_SIZE, check_alert))
+            return false;
+        if (!transact_list_word(c, offset + MDL_FRULES_TRANSACTS) || !transact_list_word(c, offset + MDL_FRULES_TRANSACTS2))
+            return false;
+        uint32_t next = 0;
+        if (!plain_ref(c, offset + MDL_FRULES_NEXT, &next)) return false;
+        if (next != 0 && next != offset + MDL_FRULES_SIZE) return false;
+        offset = next;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- node side
+
+// A string word at pos.
+bool ansi_word(Checker* c, uint32_t pos) {
+    uint32_t target = 0;
+    return plain_ref(c, pos, &target) && check_ansi(c, target);
+}
+
+// A plain list of choice records of cbRecord bytes; extra checks one record's tail.
+bool check_choice_list(Checker* c, uint32_t offset, uint32_t cbRecord, EntryCheck extra) {
+    while (offset != 0) {
+        if (!claim_record(c, offset, cbRecord) || !ansi_word(c, offset + MDL_CHOICE_COMMAND)) return false;
+        if (extra != nullptr && !extra(c, offset)) return false;
+        if (!plain_ref(c, offset + MDL_CHOICE_NEXT, &offset)) return false;
+    }
+    return true;
+}
+
+bool check_page_choice(Checker* c, uint32_t offset) {
+    uint32_t area = 0;
+    if (!plain_ref(c, offset + MDL_PAGE_CHOICE_AREAS, &area)) return false;
+    while (area != 0) {
+        if (!claim_record(c, area, MDL_AREA_SIZE) || !plain_ref(c, area + MDL_AREA_NEXT, &area)) return false;
+    }
+    return true;
+}
+
+bool check_slot_choice(Checker* c, uint32_t offset) {
+    int32_t n = MdlReadI32(c->base, offset + MDL_SLOT_CHOICE_COUNT);
+    uint32_t papers = 0;
+    if (n < 0 || !plain_ref(c, offset + MDL_SLOT_CHOICE_PAPERS, &papers)) return false;
+    if ((n == 0) != (papers == 0)) return false;
+    return n == 0 || claim_record(c, papers, 2 * static_cast<uint64_t>(n));
+}
+
+// One name array of n words: each 0 or an ANSI string.
+bool check_name_array(Checker* c, uint32_t array, int32_t n) {
+    if (!claim_record(c, array, 8 * static_cast<uint64_t>(n))) return false;
+    for (int32_t i = 0; i < n; ++i)
+        if (!ansi_word(c, array + 8 * static_cast<uint32_t>(i))) return false;
+    return true;
+}
+
+bool check_font_choice(Checker* c, uint32_t offset) {
+    int32_t n = MdlReadI32(c->base, offset + MDL_FONT_CHOICE_COUNT);
+    uint32_t first = 0;
+    uint32_t second = 0;
+    if (n < 0 || !plain_ref(c, offset + MDL_FONT_CHOICE_FIRST, &first) ||
+        !plain_ref(c, offset + MDL_FONT_CHOICE_SECOND, &second))
+        return false;
+    if (n == 0) return first == 0 && second == 0;
+    return first != 0 && second != 0 && check_name_array(c, first, n) && check_name_array(c, second, n);
+}
+
+// A base node's value data of a shape at offset (non-zero).
+bool check_values(Checker* c, uint32_t offset, MdlValueShape shape) {
+    bool ok = false;
+    switch (shape) {
+        case MDL_SHAPE_CHOICES: ok = check_choice_list(c, offset, MDL_CHOICE_SIZE, nullptr); break;
+        case MDL_SHAPE_PAGE: ok = check_choice_list(c, offset, MDL_PAGE_CHOICE_SIZE, check_page_choice); break;
+        case MDL_SHAPE_SLOT: ok = check_choice_list(c, offset, MDL_SLOT_CHOICE_SIZE, check_slot_choice); break;
+        case MDL_SHAPE_FONT: ok = check_choice_list(c, offset, MDL_FONT_CHOICE_SIZE, check_font_choice); break;
+        case MDL_SHAPE_BOOLEAN:
+            ok = claim_record(c, offset, MDL_BOOL_SIZE) && ansi_word(c, offset + MDL_BOOL_TRUE_TEXT) &&
+                 ansi_word(c, offset + MDL_BOOL_FALSE_TEXT);
+            break;
+        case MDL_SHAPE_NUMERIC: ok = claim_record(c, offset, MDL_NUM_SIZE); break;
+        case MDL_SHAPE_STRING: ok = claim_record(c, offset, MDL_STR_SIZE); break;
+        case MDL_SHAPE_NONE: ok = false; break;  // a node without value data keeps a 0 word
+    }
+    if (ok) c->startKind[offset / 2] = static_cast<uint8_t>(START_VALUE + static_cast<int>(shape));
+    return ok;
+}
+
+// 1 when a node of shape `reader` may read value data of shape `data`.
+bool shape_readable(MdlValueShape reader, MdlValueShape data) {
+    if (reader == data || reader == MDL_SHAPE_NONE) return true;
+    return reader == MDL_SHAPE_CHOICES &&
+           (data == MDL_SHAPE_PAGE || data == MDL_SHAPE_SLOT || data == MDL_SHAPE_FONT);
+}
+
+bool check_nodes(Checker* c) {
+    uint32_t head = 0;
+    if (!plain_ref(c, MDL_HDR_NODE_LIST, &head)) return false;
+    for (uint32_t offset = head; offset != 0;) {
+        if (!claim_record(c, offset, MDL_NODE_SIZE)) return false;
+        c->startKind[offset / 2] = START_NODE;
+        uint32_t commands = 0;
+        if (!plain_ref(c, offset + MDL_NODE_COMMANDS, &commands)) return false;
+        if (commands != 0 && (!claim_record(c, commands, MDL_CMDS_SIZE) || !ansi_word(c, commands + MDL_CMDS_PREFIX) ||
+                              !ansi_word(c, commands + MDL_CMDS_SUFFIX)))
+            return false;
+        uint32_t rules = 0;
+        if (!plain_ref(c, offset + MDL_NODE_RULES, &rules)) return false;
+        if (rules != 0 && (c->exclusive == 0 || rules < c->exclusive || (rules - c->exclusive) % MDL_FRULES_SIZE != 0 ||
+                           (rules - c->exclusive) / MDL_FRULES_SIZE >= c->ruleEntries))
+            return false;
+        uint32_t values = 0;
+        if (!plain_ref(c, offset + MDL_NODE_VALUES, &values)) return false;
+        if (values != 0 && MdlReadU16(c->base, offset + MDL_NODE_VARIANT) == 0 &&
+            !check_values(c, values, MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE))))
+            return false;
+        if (!plain_ref(c, offset + MDL_NODE_NEXT, &offset)) return false;
+    }
+    // Variant nodes read their base node's data: it must be there, validated,
+    // in a shape they can read. The list is known to end now.
+    for (uint32_t offset = head; offset != 0; offset = static_cast<uint32_t>(word_at(c, offset + MDL_NODE_NEXT))) {
+        uint32_t values = static_cast<uint32_t>(word_at(c, offset + MDL_NODE_VALUES));
+        if (values == 0 || MdlReadU16(c->base, offset + MDL_NODE_VARIANT) == 0) continue;
+        uint8_t kind = c->startKind[values / 2];
+        if (kind < START_VALUE || kind > START_VALUE + static_cast<int>(MDL_SHAPE_STRING)) return false;
+        MdlValueShape data = static_cast<MdlValueShape>(kind - START_VALUE);
+        if (!shape_readable(MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE)), data)) return false;
+    }
+    // Slot words: a node of the list whose feature id owns the slot.
+    for (uint32_t pos = MDL_HDR_SLOTS; pos < MDL_HDR_UIRES_DLL; pos += 8) {
+        uint32_t node = 0;
+        if (!plain_ref(c, pos, &node)) return false;
+        if (node == 0) continue;
+        if (c->startKind[node / 2] != START_NODE || MdlImageSlotOffset(MdlReadU16(c->base, node + MDL_NODE_FEATURE_ID)) != pos)
+            return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- header tail
+
+bool check_block(Checker* c, uint32_t offset, uint32_t depth);
+
+bool check_items(Checker* c, uint32_t offset, uint32_t depth) {
+    while (offset != 0) {
+        if (offset >= c->cb || c->cb - offset < 16) return false;
+        uint64_t kind = word_at(c, offset + MDL_CITEM_KIND);
+        uint32_t size = 0;
+        switch (kind) {
+            case CMD_ITEM_GROUP: size = MDL_CITEM_GROUP_SIZE; break;
+            case CMD_ITEM_STRING: size = MDL_CITEM_STRING_SIZE; break;
+            case CMD_ITEM_CONDITIONAL: size = MDL_CITEM_COND_SIZE; break;
+            case CMD_ITEM_FONT: size = MDL_CITEM_FONT_SIZE; break;
+            default: return false;
+        }
+        if (!claim_record(c, offset, size)) return false;
+        if (kind == CMD_ITEM_STRING) {
+            uint32_t text = 0;
+            if (!plain_ref(c, offset + MDL_CITEM_TEXT, &text) || !check_ansi(c, text)) return false;
+            uint64_t length = word_at(c, offset + MDL_CITEM_LENGTH);
+            uint64_t expected = text != 0 ? std::strlen(reinterpret_cast<const char*>(c->base + text)) + 1 : 0;
+            if (length != expected) return false;
+        } else if (kind == CMD_ITEM_CONDITIONAL) {
+            uint32_t nested = 0;
+            if (!plain_ref(c, offset + MDL_CITEM_BLOCK, &nested) || (nested != 0 && !check_block(c, nested, depth + 1)))
+                return false;
+        }
+        if (!plain_ref(c, offset + MDL_CITEM_NEXT, &offset)) return false;
+    }
+    return true;
+}
+
+bool check_block(Checker* c, uint32_t offset, uint32_t depth) {
+    if (depth > MDL_IMAGE_MAX_BLOCK_DEPTH || !claim_record(c, offset, MDL_BLOCK_SIZE)) return false;
+    uint32_t items = 0;
+    uint32_t elseItems = 0;
+    return judge_word(c, offset + MDL_BLOCK_JUDGE) && plain_ref(c, offset + MDL_BLOCK_ITEMS, &items) &&
+           check_items(c, items, depth) && plain_ref(c, offset + MDL_BLOCK_ELSE_ITEMS, &elseItems) &&
+           check_items(c, elseItems, depth);
+}
+
+// A font array of the header's count: n words, each 0 or a FontListItem; no
+// item after the first 0 word. A count of 0 leaves the word unread.
+bool check_font_array(Checker* c, uint32_t word, uint32_t countWord) {
+    int32_t n = MdlReadI32(c->base, countWord);
+    if (n < 0) return false;
+    if (n == 0) return true;
+    uint32_t array = 0;
+    if (!plain_ref(c, word, &array) || array == 0 || !claim_record(c, array, 8 * static_cast<uint64_t>(n))) return false;
+    bool ended = false;
+    for (int32_t i = 0; i < n; ++i) {
+        uint32_t pos = array + 8 * static_cast<uint32_t>(i);
+        uint32_t item = 0;
+        if (!plain_ref(c, pos, &item)) return false;
+        if (item == 0) {
+            ended = true;
+            continue;
+        }
+        if (ended || !claim_record(c, item, MDL_FONT_SIZE) || !ansi_word(c, item + MDL_FONT_NAME)) return false;
+    }
+    return true;
+}
+
+bool check_header_tail(Checker* c) {
+    uint32_t name = 0;
+    if (!plain_ref(c, MDL_HDR_UIRES_DLL, &name) || !check_wide(c, name)) return false;
+    if (!plain_ref(c, MDL_HDR_EXCDEP_DLL, &name) || !check_wide(c, name)) return false;
+    for (uint32_t pos = MDL_HDR_JOB_START; pos <= MDL_HDR_PAGE_END; pos += 8) {
+        uint32_t block = 0;
+        if (!plain_ref(c, pos, &block) || (block != 0 && !check_block(c, block, 1))) return false;
+    }
+    return check_font_array(c, MDL_HDR_DEVICE_FONTS, MDL_HDR_DEVICE_FONT_COUNT) &&
+           check_font_array(c, MDL_HDR_CARTRIDGE_FONTS, MDL_HDR_CARTRIDGE_FONT_COUNT);
+}
+
+bool check_header(const Checker* c) {
+    if (MdlReadU32(c->base, MDL_HDR_CB_IMAGE) != c->cb || MdlReadU32(c->base, MDL_HDR_RESERVED) != 0) return false;
+    for (uint32_t i = 0; i < MDL_FILE_VERSION_CCH + 1; ++i)
+        if (MdlReadU16(c->base, MDL_HDR_FILE_VERSION + 2 * i) == 0) return true;
+    return false;
+}
+
+// Runs the whole walk; on success *c holds the words to patch. *c->owned etc.
+// are released by the caller (free_checker) in every case.
+bool run_checks(const ModelImage* image, uint32_t cbImage, Checker* c) {
+    *c = Checker{};
+    if (image == nullptr || (reinterpret_cast<uintptr_t>(image) & 7u) != 0 || cbImage < MDL_IMAGE_HEADER_SIZE ||
+        cbImage >= MDL_IMAGE_MAX_SIZE)
+        return false;
+    c->base = MdlImageBytes(image);
+    c->cb = cbImage;
+    if (!check_header(c)) return false;
+    uint32_t units = cbImage / 2 + 1;
+    size_t words = (units + 63) / 64;
+    size_t cbBook = 3 * words * sizeof(uint64_t) + units;
+    auto* book = static_cast<uint8_t*>(GlobalAlloc(GPTR, cbBook));
+    if (book == nullptr) return false;
+    c->owned = reinterpret_cast<uint64_t*>(book);
+    c->plain = c->owned + words;
+    c->tagged = c->plain + words;
+    c->startKind = book + 3 * words * sizeof(uint64_t);
+    for (uint32_t u = 0; u < MDL_IMAGE_HEADER_SIZE / 2; ++u) set_bit(c->owned, u);
+    // Rules first: node words name Exclusive entries.
+    return check_exclusive(c) && check_nodes(c) && check_header_tail(c);
+}
+
+void free_checker(Checker* c) {
+    if (c->owned != nullptr) GlobalFree(c->owned);
+    c->owned = nullptr;
+}
+
+}  // namespace
+
+int MdlValidateModelImage(const ModelImage* image, uint32_t cbImage) {
+    Checker c{};
+    bool ok = run_checks(image, cbImage, &c);
+    free_checker(&c);
+    return ok ? 1 : 0;
+}
+
+int MdlRelocateModel(ModelImage* image, uint32_t cbImage) {
+    Checker c{};
+    bool ok = run_checks(image, cbImage, &c);
+    if (ok) {
+        uint8_t* bytes = MdlImageBytes(image);
+        uint64_t address = reinterpret_cast<uintptr_t>(image);
+        size_t words = (cbImage / 2 + 1 + 63) / 64;
+        for (size_t i = 0; i < words; ++i) {
+            for (uint64_t bits = c.plain[i]; bits != 0; bits &= bits - 1) {
+                uint32_t pos = static_cast<uint32_t>((i * 64 + static_cast<size_t>(__builtin_ctzll(bits))) * 2);
+                MdlWriteU64(bytes, pos, address + MdlReadU64(bytes, pos));
+            }
+            for (uint64_t bits = c.tagged[i]; bits != 0; bits &= bits - 1) {
+                uint32_t pos = static_cast<uint32_t>((i * 64 + static_cast<size_t>(__builtin_ctzll(bits))) * 2);
+                MdlWriteU64(bytes, pos, address + MdlTaggedWordOffset(MdlReadU64(bytes, pos)));
+            }
+        }
+    }
+    free_checker(&c);
+    return ok ? 1 : 0;
+}
