@@ -308,6 +308,9 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
             return nullptr;
         }
         OptWriteSectionOffsets(ctx->values);
+        // The stored settings: a printer or file that refuses them leaves the
+        // values as they are; the context is usable all the same.
+        if (kind == 0 || (flags & CTX_FLAG_ALL_KINDS_SETTINGS) != 0) StgStartContextSettings(ctx);
         OptSaveInitialValues(ctx);
     }
     return ctx;

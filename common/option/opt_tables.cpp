@@ -6,8 +6,10 @@
 // Reads only constant data; the one process-wide state is the cached gap row
 // of the item lookup, computed once.
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "option/option.h"
 #include "winbase_mem.h"
@@ -85,6 +87,26 @@ bool same_wide(const WCHAR* a, const WCHAR* b) {
     for (; *a != 0 && *a == *b; ++a, ++b) {
     }
     return *a == *b;
+}
+
+// Row numbers of a constant table sorted by name, then by row: a binary
+// search finds the first row (in table order) of a name, as a scan would.
+typedef std::vector<uint16_t> NameIndex;
+
+template <class Row>
+NameIndex make_name_index(const Row* rows, uint16_t count) {
+    NameIndex index(count);
+    for (uint16_t i = 0; i < count; ++i) index[i] = i;
+    std::stable_sort(index.begin(), index.end(),
+                     [rows](uint16_t a, uint16_t b) { return std::strcmp(rows[a].name, rows[b].name) < 0; });
+    return index;
+}
+
+template <class Row>
+int32_t find_name(const NameIndex& index, const Row* rows, const char* name) {
+    auto it = std::lower_bound(index.begin(), index.end(), name,
+                               [rows](uint16_t row, const char* key) { return std::strcmp(rows[row].name, key) < 0; });
+    return it != index.end() && std::strcmp(rows[*it].name, name) == 0 ? *it : -1;
 }
 
 ControlRecord* find_control(const DriverContext* ctx, const DialogRecord* dialog, bool bySymbol, uint16_t key) {
@@ -167,9 +189,9 @@ const SymbolEntry* OptFindSymbol(uint16_t symbol) {
 
 const SymbolEntry* OptFindSymbolByName(const char* name) {
     if (name == nullptr) return nullptr;
-    for (uint16_t i = 0; i < g_symbolTable.count; ++i)
-        if (std::strcmp(g_symbolTable.rows[i].name, name) == 0) return &g_symbolTable.rows[i];
-    return nullptr;
+    static const NameIndex index = make_name_index(g_symbolTable.rows, g_symbolTable.count);
+    int32_t row = find_name(index, g_symbolTable.rows, name);
+    return row >= 0 ? &g_symbolTable.rows[row] : nullptr;
 }
 
 const EnumeratorEntry* OptFindEnumerator(uint16_t itemId, uint16_t value) {
@@ -181,10 +203,12 @@ const EnumeratorEntry* OptFindEnumerator(uint16_t itemId, uint16_t value) {
 
 const EnumeratorEntry* OptFindEnumeratorByName(const char* name) {
     if (name == nullptr) return nullptr;
-    for (const EnumeratorTable* table : {&g_enumeratorTable, &g_resourceIdTable})
-        for (uint16_t i = 0; i < table->count; ++i)
-            if (std::strcmp(table->rows[i].name, name) == 0) return &table->rows[i];
-    return nullptr;
+    static const NameIndex enumerators = make_name_index(g_enumeratorTable.rows, g_enumeratorTable.count);
+    static const NameIndex resourceIds = make_name_index(g_resourceIdTable.rows, g_resourceIdTable.count);
+    int32_t row = find_name(enumerators, g_enumeratorTable.rows, name);
+    if (row >= 0) return &g_enumeratorTable.rows[row];
+    row = find_name(resourceIds, g_resourceIdTable.rows, name);
+    return row >= 0 ? &g_resourceIdTable.rows[row] : nullptr;
 }
 
 uint16_t OptGetMessageCount(const DriverContext* ctx) { return messages_of(ctx)->count; }
@@ -294,6 +318,9 @@ BOOL OptCopyContextTables(DriverContext* ctx) {
     items->rows = static_cast<ItemRecord*>(GlobalAlloc(GPTR, sizeof(ItemRecord) * t->itemCount));
     if (items->rows == nullptr) return FALSE;
     items->count = t->itemCount;
+    // The records' extras live in one block, in record order.
+    auto* extras = static_cast<ItemExtra*>(GlobalAlloc(GPTR, sizeof(ItemExtra) * t->itemCount));
+    if (extras == nullptr) return FALSE;
     for (uint16_t i = 0; i < t->itemCount; ++i) {
         const ItemDefinition& def = t->items[i];
         ItemRecord& rec = items->rows[i];
@@ -307,8 +334,7 @@ BOOL OptCopyContextTables(DriverContext* ctx) {
         rec.specialCode = def.specialCode;
         rec.flags = def.flagsTemplate & ITEM_FLAGS_TEMPLATE_MASK;
         rec.updateBits = 0;
-        rec.extra = static_cast<ItemExtra*>(GlobalAlloc(GPTR, sizeof(ItemExtra)));
-        if (rec.extra == nullptr) return FALSE;
+        rec.extra = &extras[i];
         rec.extra->valueMap = def.valueMap;
         rec.extra->name = def.name;
     }
@@ -345,8 +371,7 @@ BOOL OptCopyContextTables(DriverContext* ctx) {
 void OptFreeContextTables(DriverContext* ctx) {
     if (ctx->items != nullptr) {
         if (ctx->items->rows != nullptr) {
-            for (uint16_t i = 0; i < ctx->items->count; ++i)
-                if (ctx->items->rows[i].extra != nullptr) GlobalFree(ctx->items->rows[i].extra);
+            if (ctx->items->count > 0 && ctx->items->rows[0].extra != nullptr) GlobalFree(ctx->items->rows[0].extra);
             GlobalFree(ctx->items->rows);
         }
         GlobalFree(ctx->items);

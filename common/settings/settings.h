@@ -370,3 +370,252 @@ const char* StgFindTextSection(const char* sectionName, const char* text, DWORD 
 // The start of the line after `text` within `remaining` bytes (the end when
 // there is no LF); *outCount (may be null) := the bytes passed.
 const char* StgNextTextLine(const char* text, DWORD remaining, DWORD* outCount);
+
+// ---------------------------------------------------------------- stg_printer_data.cpp
+//
+// Typed access to the printer's data values (key "PrinterDriverData" of the
+// context's printer) and the few HKLM values the core reads. A value is read
+// into a zero-filled buffer and its stored size and type are answered, so a
+// caller that needs an exact layout can treat a value of another size or
+// type as absent instead of taking misplaced bytes. No locks are taken:
+// callers that write settings hold the settings mutex.
+
+struct ConfigSyncApi;  // stg_config_sync.h
+
+// HKLM key of the driver's own values (the settings folder "_QUMADirectory").
+inline constexpr WCHAR DRIVER_REGISTRY_KEY[] = u"SOFTWARE\\VORNE\\QumaDrv";
+// Which companion application StgIsCompanionAppInstalled asks about.
+constexpr int COMPANION_APP_JOB_BINDER = 2;  // "INSTALL_COUNT" of its key
+constexpr int COMPANION_APP_PREVIEW = 8;     // "VERSION" of its key
+
+// GetPrinterDataW of valueName into data (size bytes, zeroed first). Answers 1
+// when the value was read whole; 0 for a null printer, buffer or name, a zero
+// size, a missing value or one larger than size (data then all zero).
+// *outSize (may be null) := the stored size in bytes (also when it did not
+// fit; 0 when missing); *outType (may be null) := the stored type (0 when
+// missing).
+BOOL StgReadPrinterData(HANDLE printer, void* data, DWORD size, const WCHAR* valueName, DWORD* outSize = nullptr,
+                        DWORD* outType = nullptr);
+// StgReadPrinterData that also requires the stored type to be `type` and the
+// stored size to be exactly `size`; any other value reads as absent (0, data
+// all zero).
+BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type, const WCHAR* valueName);
+// SetPrinterDataW with REG_BINARY; 0 for a null printer, buffer or name or a
+// zero size, or when the spooler refuses (an ordinary user's printer).
+BOOL StgWritePrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);
+// SetPrinterDataW with the given type; the same checks.
+BOOL StgWritePrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName);
+// Printer data "HelpFileName" of the context's printer into buffer (size in
+// bytes). Answers 1 for a REG_SZ or REG_EXPAND_SZ text that ends inside the
+// buffer; otherwise 0 and buffer "" (when it holds at least one character).
+BOOL StgGetHelpFileName(WCHAR* buffer, DWORD size, const DriverContext* ctx);
+// RegOpenKeyW(HKEY_LOCAL_MACHINE, subKey) and RegQueryValueExW of valueName
+// into data (size bytes, zeroed first); the key is closed again. Answers 1
+// when the value was read whole; 0 for null arguments, a zero size, a
+// missing key or value, or a value larger than size (data then all zero).
+// *outSize and *outType (may be null) as for StgReadPrinterData.
+BOOL StgReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* data, DWORD size,
+                      DWORD* outSize = nullptr, DWORD* outType = nullptr);
+// StgReadHklmValue on DRIVER_REGISTRY_KEY.
+BOOL StgReadDriverRegistryValue(const WCHAR* valueName, void* data, DWORD size, DWORD* outSize = nullptr,
+                                DWORD* outType = nullptr);
+// 1 when the companion application `which` (COMPANION_APP_*) is installed:
+// its registry value is a REG_DWORD or REG_BINARY of exactly 4 bytes and not
+// zero. A missing, longer, shorter or text value and any other `which`
+// answer 0. ctx is not read (may be null).
+BOOL StgIsCompanionAppInstalled(int which, const DriverContext* ctx);
+// Copies the printer's stored device mode (PRINTER_INFO_2 pDevMode) over the
+// device-mode image at the start of the context's value block, when it is a
+// device mode of this model: dmSize 220, dmDriverExtra 1016, all 1236 bytes
+// inside the record the spooler answered, and its private part passes the
+// same-size check (model tag, private size 1016, machine id, driver type).
+// Answers 1 when copied; 0 otherwise with the value block untouched.
+BOOL StgLoadPrinterDevmode(DriverContext* ctx);
+// Takes value valueName of the print server's "PrinterDriverData" through
+// the configuration-sync connection. Only a value of exactly `size` bytes is
+// taken: it is written to the local printer data with `type` (the write's
+// result is not used), copied into dst, and *outType := type, *outSize :=
+// size; answers 1. Otherwise (null arguments, names that do not fit the
+// record's 260-byte fields, an entry point missing or answering non-zero,
+// another size, memory) answers 0 with dst, *outType, *outSize and the local
+// data untouched. The connection's subkey and value-name fields are
+// overwritten. outType and outSize may be null.
+BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, void* dst, DWORD size,
+                              DWORD* outSize, DWORD type, ConfigSyncApi* connection);
+
+// ---------------------------------------------------------------- stg_item_store.cpp
+//
+// The stored option items. Items of value section 2 with store kind 1 and a
+// key are values of the printer's data; items with store kind 2 are keys of
+// the settings INI (the item's INI section, else the printer's section: the
+// printer-name slot). Three lock runs and the action run are kept packed, one
+// value per run. Loads and saves of whole sections hold the settings mutex
+// for the walk (StgLockSettings: not for contexts without the mutex).
+//
+// Printer data, per kind (REG_BINARY unless stated): text and byte kinds
+// (7-12) their full width; kinds 1 and 4 one byte; kinds 2 and 5 two bytes;
+// every other kind, bits included, four bytes (a bit as 0 or 1);
+// qdmLogging REG_DWORD; registry text kinds REG_SZ. A stored value of another
+// size or type is treated as absent. Settings INI: i32 "%ld", u8 and u16
+// "%u", u32 "%lu", others "%d"; text as its UTF-16 text.
+
+// Values of ModuleEventSectionItem.mode and of the load mode: 2 is the
+// by-name mode (every item a module does not skip is kept in the settings INI
+// under its own name); bit 0x10 reads printer data through the
+// configuration-sync connection.
+constexpr int STG_LOAD_BY_NAME = 2;
+constexpr int STG_LOAD_FROM_SERVER = 0x10;
+// Save flags: device items only; the custom function items only; the by-name
+// mode (the value exactly); write unchanged values too.
+constexpr DWORD STG_SAVE_DEVICE_ITEMS = 0x1;
+constexpr DWORD STG_SAVE_BY_NAME = 0x2;
+constexpr DWORD STG_SAVE_CUSTOM_FUNCS = 0x4;
+constexpr DWORD STG_SAVE_FORCE = 0x80000000;
+// The flags INI of the bidirectional results (common settings directory).
+inline constexpr WCHAR FLAGS_INI_NAME[] = u"QM00T171.ini";
+
+// The load at context creation: every section in mode 0, then the font
+// lists (StgLoadSettings (ctx->printer, -1, ctx)). When qdmServerClientMode is
+// 0 and the flags INI holds a true "BidiFlag" for this printer, its device
+// items are to be taken over from there; that import is not built yet, so
+// the answer is then 0 (last error ERROR_CALL_NOT_IMPLEMENTED) with the
+// flags INI and the printer data left as they were. Otherwise 1; 0 for a
+// context without value block or work area.
+BOOL StgStartContextSettings(DriverContext* ctx);
+// kind -1: every section in mode 0, then the font lists; 1: sections 3 then
+// 1; 2: section 2 then the font lists; other kinds nothing. Answers 1 (0 for
+// a context without value block or work area).
+BOOL StgLoadSettings(HANDLE printer, int kind, DriverContext* ctx);
+// StgLoadItems without a connection.
+BOOL StgLoadSection(HANDLE printer, DriverContext* ctx, int section, int mode);
+// Loads the stored items of one value section (-1: all) into the context,
+// items 35 onwards except 697-722, under the settings mutex. Items that
+// cannot be read keep their values. Raises OPT_EVENT_SECTION_ITEM_LOAD for
+// every item in the by-name mode and OPT_EVENT_SECTION_LOADED at the end;
+// offers OPT_ACTION_CAPTURE_LOCK_INFO when section 3 is loaded. Migrates a
+// missing packed group from its single values (and writes the group). The
+// lock defaults, the user information file and the custom media block are
+// not read here yet (their store is not built). Answers 1 (0 for a context
+// without value block or work area). connection: for STG_LOAD_FROM_SERVER,
+// may be null (local printer data is read then).
+BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, ConfigSyncApi* connection);
+// StgSaveItems for section 3, then section 1, both with flags 0.
+BOOL StgSaveSections3And1(HANDLE printer, DriverContext* ctx);
+// Writes the stored items of one value section under the settings mutex;
+// flags STG_SAVE_*. Items of fixed code list 2 (font lists) are never
+// written here; packed groups are written whole at their first item; in a
+// kind-0 context, section 2 without STG_SAVE_FORCE writes only the values
+// that differ from the initial snapshot. Raises OPT_EVENT_SECTION_ITEM_WRITE
+// in the by-name mode and OPT_EVENT_SECTION_WRITTEN at the end; section 3
+// with flags 0 then runs once more in the by-name mode. Single writes that
+// fail are not retried. Answers 1; 0 for a context without value block or
+// work area, and 0 (ERROR_CALL_NOT_IMPLEMENTED, after every other write)
+// when STG_SAVE_DEVICE_ITEMS asks for the custom media block, whose store is
+// not built yet.
+BOOL StgSaveItems(HANDLE printer, DriverContext* ctx, int section, DWORD flags);
+
+// A packed group through its first item: the group's value (kind
+// ITEM_KIND_U32, ITEM_KIND_U8 or ITEM_KIND_U16 at the first item's offset)
+// under groupName, in the settings INI for place 1 or 3, else in printer
+// data. A missing (or wrongly stored) group is migrated: the items
+// firstId..lastId are read under their own keys (items without a key are
+// passed over) and the group is written. The first item's record is left as
+// it was, except that its changed mark follows the read. Answers 1 (0 for
+// bad arguments).
+BOOL StgLoadItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int place, uint32_t valueKind,
+                      const WCHAR* groupName, uint16_t firstId, uint16_t lastId);
+// Writes the group value; 1 when written.
+BOOL StgSaveItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int place, uint32_t valueKind,
+                      const WCHAR* groupName);
+
+// One item from printer data into the value block (not marked changed; bit
+// items through OptWriteItem). Answers 1 when a value was taken or the item
+// has no key (nothing to read); 0 when it is absent, stored with another
+// size or type, the width is 0, or the arguments are bad: the item keeps its
+// value. Mode STG_LOAD_FROM_SERVER with a connection reads the server's
+// value and mirrors it into the local data.
+BOOL StgReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item, int mode,
+                            ConfigSyncApi* connection);
+// One item to printer data. Answers 1 when written or the item has no key;
+// 0 when the spooler refuses (an ordinary user) or the arguments are bad.
+BOOL StgWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
+// One item from the settings INI (iniPath) or, when section is given, from
+// that in-memory INI section (8-bit text; *cursor as StgReadIniImageString,
+// may be null). Answers 1 when a value was taken or the item has no key; 0
+// when the key is absent or empty (text items that may be empty, 524 and
+// 1112: only when absent), the file path has no drive letter, or the kind
+// cannot be kept in INI text: the item keeps its value.
+BOOL StgReadItemIni(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, const char* section,
+                    DWORD* cursor);
+// One item to the settings INI (iniPath) or, when image is given, appended
+// as a line to that section buffer (capacity bytes, *position its text
+// length; StgAppendIniLine). Answers 1 when written or the item has no key;
+// 0 when the file path has no drive letter, the write fails or the line does
+// not fit. printer is not read.
+BOOL StgWriteItemIni(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, char* image,
+                     DWORD* position, DWORD capacity);
+// Printer data for store kind 1 in section 2, the settings INI (iniPath, or
+// the context's settings INI when null) for store kind 2; other items need
+// nothing (1).
+BOOL StgWriteItem(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath);
+
+// ---------------------------------------------------------------- stg_font_store.cpp
+//
+// The printer's font lists in its printer data: "DeviceFontNum" and
+// "OptionFontNum" (u16) with "DeviceFont" and "OptionFont" (count x 68-byte
+// FontListEntry); the substitution table as "FontTableNum" (u16) with
+// "TTFontTable%d"/"DevFontTable%d" (1-based 64-byte halves of each 128-byte
+// entry) and "LastFontTableNum" after them; the default table as
+// "DefFontTableNum" with "TTFontDefTable%d"/"DevFontDefTable%d". In the
+// context the lists are buffers (GlobalAlloc) named by handles
+// (OptRegisterBuffer) in items 10007, 10009 and 10005, with their counts in
+// 10006, 10008 and 10004. Counts above 32767 and lists of another size are
+// treated as absent. The list is written before its count, so a count never
+// names a list that was not written.
+
+// Bytes of a substitution entry and of each of its halves.
+constexpr DWORD FONT_TABLE_ENTRY_SIZE = 128;
+constexpr DWORD FONT_TABLE_HALF_SIZE = 64;
+// Font-list flags: take the list from the compiled model; write only when it
+// differs from the initial snapshot (kind-0 contexts); the default table.
+constexpr DWORD STG_FONT_FROM_MODEL = 0x1;
+constexpr DWORD STG_FONT_IF_CHANGED = 0x2;
+constexpr DWORD STG_FONT_DEFAULT_TABLE = 0x100;
+
+// StgLoadDeviceFontList, StgLoadOptionFontList, StgLoadFontTable; 1 when all
+// three answered 1.
+BOOL StgLoadFontLists(HANDLE printer, DriverContext* ctx);
+// Frees the list the items named, then reads the count; a printer without a
+// count gets the model's list written first (a failed write: 1, no list).
+// Answers 1 when a list was loaded; 0 when the count is 0 or the list
+// cannot be read (the items then hold 0).
+BOOL StgLoadDeviceFontList(HANDLE printer, DriverContext* ctx);
+BOOL StgLoadOptionFontList(HANDLE printer, DriverContext* ctx);
+// The same for the substitution table; 1 when the count is 0 or a table was
+// loaded (entries that could not be read start with a zero character).
+BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx);
+// Writes the list (STG_FONT_FROM_MODEL: the model's, else the items') and
+// its count. Answers 1 when both were written or nothing needed writing
+// (STG_FONT_IF_CHANGED); 0 without a list, for count 0 or a refused write.
+BOOL StgSaveDeviceFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
+BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
+// Writes the table and "FontTableNum" (STG_FONT_DEFAULT_TABLE: the default
+// table and "DefFontTableNum"). STG_FONT_FROM_MODEL without a model table:
+// 1, nothing written. Answers 1 when every value was written.
+BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
+// Writes count entries (128 bytes each) as their halves, then the count
+// ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
+// Answers 1 when every value was written.
+BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags);
+// Reads count entries into destination (count x 128 bytes). Answers 0, or
+// the error of the last entry that could not be read (its halves then start
+// with a zero character: ERROR_FILE_NOT_FOUND for a missing half,
+// ERROR_INVALID_DATA for one of another size or type), or
+// ERROR_NOT_ENOUGH_MEMORY (8), or ERROR_INVALID_PARAMETER.
+DWORD StgReadFontTableEntries(HANDLE printer, void* destination, DWORD count, DWORD flags);
+// 128-byte entries to / from the two arrays of 64-byte halves.
+void StgSplitFontTableEntries(const void* entries, DWORD count, void* firstHalves, void* secondHalves);
+void StgJoinFontTableEntries(const void* firstHalves, const void* secondHalves, DWORD count, void* entries);
+// Frees the buffers of items 10007, 10009 and 10005 and sets those items
+// and their counts to 0. Answers 1 (also without a value block).
+BOOL StgFreeContextFontLists(DriverContext* ctx);

@@ -112,11 +112,12 @@ bool is_bad_name_char(WCHAR c, bool wildcardsOk) {
 }
 
 // Finds `name` in host directory `dir` without case; answers the host
-// spelling or "" when there is no such entry.
-std::string find_no_case(const std::string& dir, const std::u16string& name) {
-    std::string exact = dir + "/" + PlatUtf16ToUtf8(name.c_str(), name.size());
-    struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) return PlatUtf16ToUtf8(name.c_str(), name.size());
+// spelling or "" when there is no such entry. When the exact spelling exists
+// its lstat result is left in *st and *statted is set.
+std::string find_no_case(const std::string& dir, const std::u16string& name, struct stat* st, bool* statted) {
+    std::string exactName = PlatUtf16ToUtf8(name.c_str(), name.size());
+    *statted = lstat((dir + "/" + exactName).c_str(), st) == 0;
+    if (*statted) return exactName;
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return std::string();
     std::string found;
@@ -511,14 +512,15 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
         std::string name;
         bool wildLast = (flags & PLAT_MAP_WILDCARDS) != 0 && i + 1 == parts.size() &&
                         parts[i].find_first_of(u"*?") != std::u16string::npos;
-        if (exists && !wildLast) name = find_no_case(host, parts[i]);
+        bool statted = false;
+        if (exists && !wildLast) name = find_no_case(host, parts[i], &st, &statted);
         if (name.empty()) {
             exists = false;
             name = PlatUtf16ToUtf8(parts[i].c_str(), parts[i].size());
         }
         host += "/" + name;
         if (exists) {
-            if (lstat(host.c_str(), &st) != 0) {
+            if (!statted && lstat(host.c_str(), &st) != 0) {
                 exists = false;
             } else if (S_ISLNK(st.st_mode)) {
                 return ERROR_ACCESS_DENIED;  // links are never followed out of the root

@@ -17,6 +17,7 @@
 // A process made by fork reopens these files before it first uses an object
 // it inherited (a forked copy of a file shares the parent's flock).
 
+#include <pthread.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -607,13 +608,22 @@ extern "C" HANDLE GetCurrentThread(void) { return reinterpret_cast<HANDLE>(stati
 
 extern "C" DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
+namespace {
+// Bumped in a forked child, so each thread's cached id is taken afresh there
+// without a system call on every ask.
+std::atomic<unsigned> g_forkGeneration{1};
+void on_fork_child() { g_forkGeneration.fetch_add(1, std::memory_order_relaxed); }
+const int g_forkHook = pthread_atfork(nullptr, nullptr, on_fork_child);
+}  // namespace
+
 extern "C" DWORD GetCurrentThreadId(void) {
     // Cached per thread; a forked child's thread gets a new id.
-    thread_local pid_t t_pid = 0;
+    (void)g_forkHook;
+    thread_local unsigned t_generation = 0;
     thread_local DWORD t_tid = 0;
-    pid_t pid = getpid();
-    if (t_pid != pid) {
-        t_pid = pid;
+    unsigned generation = g_forkGeneration.load(std::memory_order_relaxed);
+    if (t_generation != generation) {
+        t_generation = generation;
         t_tid = static_cast<DWORD>(gettid());
     }
     return t_tid;

@@ -6,15 +6,30 @@
 //                           and the printer "QUMA Sample"
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
+//   qumahost model ROOT     open the printer's compiled model as the API
+//                           library does (compiling the data file and writing
+//                           its cache file, or loading that file), summarise
+//                           its features, then change one option and show
+//                           what the rules did
 //
 // Reads the built libraries from the build folder and the sample model files
-// from models/sample; writes only under ROOT.
+// from models/sample; writes only under ROOT (model: the cache file beside
+// the data file, and the printer's settings files).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core_process.h"
+#include "model/mdl_build.h"
+#include "model/mdl_eval.h"
+#include "model/mdl_image.h"
+#include "model/mdl_query.h"
+#include "model/model.h"
+#include "option/option.h"
 #include "plat_test.h"
 #include "sample_install.h"
 #include "windows.h"
@@ -133,8 +148,229 @@ int show(const char* root) {
     return 0;
 }
 
+// ---------------------------------------------------------------- model
+
+// A table name without its "QPD_" prefix, or the number when there is none.
+std::string short_name(const char* name, uint32_t number) {
+    if (name == nullptr) return "#" + std::to_string(number);
+    return std::strncmp(name, "QPD_", 4) == 0 ? name + 4 : name;
+}
+std::string feature_name(uint16_t symbol) {
+    const SymbolEntry* e = OptFindSymbol(symbol);
+    return short_name(e != nullptr ? e->name : nullptr, symbol);
+}
+std::string item_name(const DriverContext* ctx, uint16_t itemId) {
+    const WCHAR* name = OptGetItemName(ctx, itemId);
+    return name != nullptr ? SampleNarrow(name) : "#" + std::to_string(itemId);
+}
+std::string choice_name(uint16_t itemId, uint32_t value) {
+    const EnumeratorEntry* e = value <= 0xFFFF ? OptFindEnumerator(itemId, static_cast<uint16_t>(value)) : nullptr;
+    return e != nullptr ? short_name(e->name, value) : std::to_string(value);
+}
+
+// The base nodes of the model that are their feature's node, in list order.
+std::vector<const ModelNode*> feature_nodes(const DriverContext* ctx) {
+    std::vector<const ModelNode*> nodes;
+    for (const uint8_t* n = MdlReadRef(ctx->image, MDL_HDR_NODE_LIST); n != nullptr; n = MdlReadRef(n, MDL_NODE_NEXT)) {
+        const auto* node = reinterpret_cast<const ModelNode*>(n);
+        if (MdlReadU16(n, MDL_NODE_VARIANT) == 0 && MdlFindFeatureNode(MdlReadU16(n, MDL_NODE_FEATURE_ID), ctx) == node)
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
+std::vector<uint32_t> choice_values(const DriverContext* ctx, uint16_t featureId) {
+    std::vector<uint32_t> values;
+    for (const uint8_t* c = reinterpret_cast<const uint8_t*>(MdlGetFeatureChoiceList(featureId, ctx, nullptr)); c != nullptr;
+         c = MdlReadRef(c, MDL_CHOICE_NEXT))
+        values.push_back(MdlReadU16(c, MDL_CHOICE_VALUE));
+    return values;
+}
+
+// What the rules say about every choice of every feature with rules: per
+// entry its feature, its choice ("(whole feature)" for the feature's own
+// judges) and "excluded", "greyed", "excluded, greyed" or "available".
+struct RuleState {
+    std::vector<std::string> features;
+    std::vector<std::string> choices;
+    std::vector<std::string> states;
+};
+RuleState rule_state(DriverContext* ctx, const std::vector<const ModelNode*>& nodes) {
+    RuleState s;
+    for (const ModelNode* node : nodes) {
+        if (MdlGetNodeRules(node) == nullptr) continue;
+        const uint16_t id = MdlReadU16(node, MDL_NODE_FEATURE_ID);
+        const uint16_t symbol = MdlReadU16(node, MDL_NODE_SYMBOL);
+        std::vector<uint32_t> values = choice_values(ctx, id);
+        values.insert(values.begin(), 0u);  // the feature itself
+        for (uint32_t v : values) {
+            const int excluded = MdlIsChoiceExcluded(node, v, ctx);
+            const int greyed = MdlIsChoiceGreyed(node, v, ctx);
+            s.features.push_back(feature_name(symbol));
+            s.choices.push_back(v == 0 ? std::string("(whole feature)") : choice_name(id, v));
+            s.states.push_back(excluded && greyed ? "excluded, greyed" : excluded ? "excluded" : greyed ? "greyed" : "available");
+        }
+    }
+    return s;
+}
+
+// The UI value of every number-kind item (text and byte items left out).
+std::vector<int64_t> item_values(const DriverContext* ctx) {
+    std::vector<int64_t> values;
+    const ItemTable* table = ctx->items;
+    for (uint16_t i = 0; table != nullptr && i < table->count; ++i) {
+        const ItemRecord* item = &table->rows[i];
+        const uint32_t kind = ItemTypeKind(item->type);
+        const bool number = (kind >= ITEM_KIND_I8 && kind <= ITEM_KIND_U32) || ItemKindIsBit(kind);
+        values.push_back(number ? OptGetItemUiValue(ctx, item) : 0);
+    }
+    return values;
+}
+
+std::string alert_text(const DriverContext* ctx, int32_t alert) {
+    if (alert == 0) return "none";
+    const MessageEntry* m = OptFindMessage(ctx, static_cast<uint16_t>(alert & 0xFFFF));
+    return short_name(m != nullptr ? m->name : nullptr, static_cast<uint32_t>(alert & 0xFFFF)) + " (icon 0x" +
+           [](uint32_t icon) {
+               char buf[16];
+               std::snprintf(buf, sizeof buf, "%X", icon);
+               return std::string(buf);
+           }(static_cast<uint32_t>(alert) >> 16) +
+           ")";
+}
+
+int model(const char* root) {
+    if (!PlatSetRoot(root)) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
+        return 1;
+    }
+    CoreProcessAttach(CoreFlavour::Api, nullptr);
+    int result = 1;
+    HANDLE printer = nullptr;
+    WCHAR* dataFile = nullptr;
+    DriverContext* ctx = nullptr;
+    WCHAR cacheFile[MAX_PATH] = {};
+    WIN32_FILE_ATTRIBUTE_DATA cacheInfo{};
+    MdlModelLoadStats before{}, after{};
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
+        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n", SampleNarrow(kSamplePrinterName).c_str(),
+                     GetLastError());
+        goto done;
+    }
+    dataFile = MdlGetDataFilePath(printer);
+    if (dataFile == nullptr) {
+        std::fprintf(stderr, "qumahost: the printer has no data file (error %u)\n", GetLastError());
+        goto done;
+    }
+    std::printf("data file  %s\n", SampleNarrow(dataFile).c_str());
+    if (!MdlMakeCacheFileName(cacheFile, dataFile)) {
+        std::printf("cache file none (the name does not fit)\n");
+    } else if (GetFileAttributesExW(cacheFile, GetFileExInfoStandard, &cacheInfo)) {
+        std::printf("cache file %s: present, %u bytes\n", SampleNarrow(cacheFile).c_str(), cacheInfo.nFileSizeLow);
+    } else {
+        std::printf("cache file %s: absent\n", SampleNarrow(cacheFile).c_str());
+    }
+
+    MdlGetModelLoadStats(&before);
+    ctx = OptCreateContextEx(printer, printer, nullptr, CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN, CTX_MODE_DRVINFO_API, 0, nullptr);
+    if (ctx == nullptr || ctx->image == nullptr) {
+        std::fprintf(stderr, "qumahost: no context with a model for the printer (error %u)\n", GetLastError());
+        goto done;
+    }
+    MdlGetModelLoadStats(&after);
+    if (after.cacheLoads > before.cacheLoads) {
+        std::printf("model      loaded from the cache file (%u bytes, nothing compiled)\n", MdlImageLength(ctx->image));
+    } else if (after.compiles > before.compiles) {
+        std::printf("model      compiled from the data file: %u bytes%s\n", MdlImageLength(ctx->image),
+                    after.cacheWrites > before.cacheWrites ? ", cache file written" : ", no cache file written");
+        if (after.cacheRejects > before.cacheRejects) std::printf("           (the old cache file was refused and deleted)\n");
+    } else {
+        std::printf("model      taken from the process's model list\n");
+    }
+
+    {
+        const std::vector<const ModelNode*> nodes = feature_nodes(ctx);
+        uint32_t choices = 0, withRules = 0;
+        for (const ModelNode* node : nodes) {
+            int32_t n = MdlCountFeatureChoices(MdlReadU16(node, MDL_NODE_FEATURE_ID), ctx);
+            choices += n > 0 ? static_cast<uint32_t>(n) : 0;
+            withRules += MdlGetNodeRules(node) != nullptr ? 1 : 0;
+        }
+        std::printf("\n%zu features, %u choices, %u with rules. The features with rules:\n", nodes.size(), choices, withRules);
+        std::printf("  %-26s %7s  %s\n", "feature", "choices", "default");
+        for (const ModelNode* node : nodes) {
+            if (MdlGetNodeRules(node) == nullptr) continue;
+            const uint16_t id = MdlReadU16(node, MDL_NODE_FEATURE_ID);
+            const int32_t count = MdlCountFeatureChoices(id, ctx);
+            const uint32_t def = MdlGetFeatureDefault(id, ctx);
+            std::printf("  %-26s %7d  %s\n", feature_name(MdlReadU16(node, MDL_NODE_SYMBOL)).c_str(), count,
+                        count > 0 ? choice_name(id, def).c_str() : std::to_string(def).c_str());
+        }
+
+        // One change: staple the job (portrait, one staple on the left). The
+        // staple feature's transactions move the output to the finisher and
+        // collate; the face-up bin can no longer be chosen.
+        const SymbolEntry* staple = OptFindSymbolByName("QPD_qdmStapleType");
+        const EnumeratorEntry* position = OptFindEnumeratorByName("IDS_STAPLE_PORT_1_LEFT");
+        const SymbolEntry* finisher = OptFindSymbolByName("QPD_qdmOutputOption2TypeFin_QB");
+        const ModelNode* stapleNode = staple != nullptr ? MdlFindFeatureNode(staple->itemId, ctx) : nullptr;
+        if (stapleNode == nullptr || position == nullptr || finisher == nullptr ||
+            MdlFindExclusiveEntry(staple->symbol, ctx) == nullptr) {
+            std::fprintf(stderr, "qumahost: the model has no staple rules\n");
+            goto done;
+        }
+        OptSetItemValue(ctx, ITEM_dmOrientation, DMORIENT_PORTRAIT);
+        OptSetItemUiValueById(ctx, finisher->itemId, 1);  // the finisher is installed
+        std::printf("\nchange: %s = %s (portrait, finisher installed)\n", feature_name(staple->symbol).c_str(),
+                    choice_name(staple->itemId, position->value).c_str());
+
+        const std::vector<int64_t> valuesBefore = item_values(ctx);
+        const RuleState stateBefore = rule_state(ctx, nodes);
+        const int32_t alertBefore = MdlGetFeatureAlert(stapleNode, ctx);
+        OptSetItemUiValueById(ctx, staple->itemId, position->value);
+        const uint32_t dialog = MdlRunFeatureTransactsById(staple->symbol, 0, ctx);
+        const std::vector<int64_t> valuesAfter = item_values(ctx);
+        const RuleState stateAfter = rule_state(ctx, nodes);
+        const int32_t alertAfter = MdlGetFeatureAlert(stapleNode, ctx);
+
+        std::printf("  items changed (before -> after):\n");
+        for (size_t i = 0; i < valuesBefore.size() && i < valuesAfter.size(); ++i) {
+            if (valuesBefore[i] == valuesAfter[i]) continue;
+            const uint16_t id = static_cast<uint16_t>(ctx->items->rows[i].id);
+            std::printf("    %-26s %s -> %s\n", item_name(ctx, id).c_str(),
+                        choice_name(id, static_cast<uint32_t>(valuesBefore[i])).c_str(),
+                        choice_name(id, static_cast<uint32_t>(valuesAfter[i])).c_str());
+        }
+        if (dialog != 0) std::printf("    the transactions ask for dialog %u\n", dialog);
+        // One line per feature and change of state, naming its choices.
+        std::printf("  choices whose state changed:\n");
+        std::vector<std::pair<std::string, std::string>> lines;  // feature and change, choices
+        const size_t entries = std::min(stateBefore.states.size(), stateAfter.states.size());
+        for (size_t i = 0; i < entries; ++i) {
+            if (stateBefore.states[i] == stateAfter.states[i]) continue;
+            const std::string key = stateAfter.features[i] + ": " + stateBefore.states[i] + " -> " + stateAfter.states[i];
+            auto line = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return l.first == key; });
+            if (line == lines.end())
+                lines.emplace_back(key, stateAfter.choices[i]);
+            else
+                line->second += ", " + stateAfter.choices[i];
+        }
+        for (const auto& line : lines) std::printf("    %s: %s\n", line.first.c_str(), line.second.c_str());
+        if (lines.empty()) std::printf("    none\n");
+        std::printf("  staple alert: %s -> %s\n", alert_text(ctx, alertBefore).c_str(), alert_text(ctx, alertAfter).c_str());
+    }
+    result = 0;
+
+done:
+    if (ctx != nullptr) OptReleaseContext(ctx, 5);
+    MdlBuildFree(dataFile);
+    if (printer != nullptr) ClosePrinter(printer);
+    CoreProcessDetach();
+    return result;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: qumahost install ROOT | qumahost show ROOT\n");
+    std::fprintf(stderr, "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT\n");
     return 2;
 }
 
@@ -144,5 +380,6 @@ int main(int argc, char** argv) {
     if (argc != 3) return usage();
     if (std::strcmp(argv[1], "install") == 0) return install(argv[2]);
     if (std::strcmp(argv[1], "show") == 0) return show(argv[2]);
+    if (std::strcmp(argv[1], "model") == 0) return model(argv[2]);
     return usage();
 }

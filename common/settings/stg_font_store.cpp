@@ -1,0 +1,335 @@
+// The printer's font lists and font substitution tables in its printer data,
+// and their buffers in the context (items 10004-10009).
+//
+// Reads and writes the values "DeviceFontNum", "DeviceFont", "OptionFontNum",
+// "OptionFont", "FontTableNum", "LastFontTableNum", "DefFontTableNum" and the
+// numbered halves "TTFontTable%d"/"DevFontTable%d" (default table:
+// "TTFontDefTable%d"/"DevFontDefTable%d"). Takes no lock: the callers run
+// inside a section load or save, or hold the settings mutex.
+
+#include <cstring>
+
+#include "model/mdl_query.h"
+#include "model/model.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "wcrt.h"
+#include "windows.h"
+
+namespace {
+
+// Longest count kept: the count items are signed 16-bit.
+constexpr DWORD kMaxFontCount = 0x7FFF;
+// Characters of a numbered value name ("TTFontDefTable65535").
+constexpr size_t kValueNameCch = 32;
+
+// One font list: its values, its items and where the model keeps it.
+struct FontList {
+    const WCHAR* countName;
+    const WCHAR* listName;
+    uint16_t countItem;
+    uint16_t bufferItem;
+    FontListEntry* (*fromModel)(const DriverContext*, uint32_t*);
+};
+const FontList kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont,
+                               MdlGetDeviceFontList};
+const FontList kOptionFonts = {u"OptionFontNum", u"OptionFont", ITEM_qdmOptionFontNum, ITEM_qdmOptionFont,
+                               MdlGetOptionFontList};
+
+// Value names of a substitution table.
+struct TableNames {
+    const WCHAR* firstHalf;   // wsprintf pattern, 1-based entry number
+    const WCHAR* secondHalf;
+    const WCHAR* countAfter;  // written after the entries
+};
+const TableNames kCurrentTable = {u"TTFontTable%d", u"DevFontTable%d", u"LastFontTableNum"};
+const TableNames kDefaultTable = {u"TTFontDefTable%d", u"DevFontDefTable%d", u"DefFontTableNum"};
+const WCHAR kTableCountName[] = u"FontTableNum";
+
+const TableNames& table_names(DWORD flags) {
+    return (flags & STG_FONT_DEFAULT_TABLE) ? kDefaultTable : kCurrentTable;
+}
+
+bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr; }
+
+// A stored count: exactly 2 bytes of REG_BINARY, at most kMaxFontCount.
+bool read_count(HANDLE printer, const WCHAR* name, DWORD* count) {
+    uint16_t value = 0;
+    if (!StgReadPrinterDataExact(printer, &value, sizeof value, REG_BINARY, name) || value > kMaxFontCount)
+        return false;
+    *count = value;
+    return true;
+}
+
+bool write_count(HANDLE printer, const WCHAR* name, DWORD count) {
+    const uint16_t value = static_cast<uint16_t>(count);
+    return StgWritePrinterDataBinary(printer, &value, sizeof value, name) != 0;
+}
+
+// The list buffer an item names and the count item's value, checked against
+// the buffer's size; null when there is none.
+const void* item_list(const DriverContext* ctx, uint16_t countItem, uint16_t bufferItem, DWORD entrySize,
+                      bool initial, DWORD* count) {
+    const int64_t n = initial ? OptGetInitialItemValue(ctx, countItem, nullptr) : OptGetItemValue(ctx, countItem, nullptr);
+    const uint32_t handle = OptValueAsU32(initial ? OptGetInitialItemValue(ctx, bufferItem, nullptr)
+                                                  : OptGetItemValue(ctx, bufferItem, nullptr));
+    void* buffer = OptBufferFromHandle(handle);
+    *count = 0;
+    if (buffer == nullptr || n <= 0 || n > static_cast<int64_t>(kMaxFontCount)) return nullptr;
+    if (GlobalSize(buffer) < static_cast<SIZE_T>(n) * entrySize) return nullptr;
+    *count = static_cast<DWORD>(n);
+    return buffer;
+}
+
+// Whether the current list equals the initial snapshot's.
+bool same_as_initial(const DriverContext* ctx, uint16_t countItem, uint16_t bufferItem, DWORD entrySize,
+                     const void* list, DWORD count) {
+    if (ctx->work->initialValues == nullptr) return false;
+    DWORD initialCount = 0;
+    const void* initial = item_list(ctx, countItem, bufferItem, entrySize, true, &initialCount);
+    if (initialCount != count) return false;
+    return count == 0 || (initial != nullptr && std::memcmp(initial, list, count * entrySize) == 0);
+}
+
+// Drops the buffer an item names and zeroes the item and its count.
+void clear_list_items(DriverContext* ctx, uint16_t countItem, uint16_t bufferItem) {
+    OptReleaseBuffer(OptValueAsU32(OptGetItemValue(ctx, bufferItem, nullptr)));
+    OptSetItemValue(ctx, bufferItem, 0);
+    OptSetItemValue(ctx, countItem, 0);
+}
+
+// Registers a block and stores it with its count; frees it when no handle
+// is left.
+bool keep_list(DriverContext* ctx, const FontList& list, void* block, DWORD count) {
+    const uint32_t handle = OptRegisterBuffer(block);
+    if (handle == 0) {
+        GlobalFree(block);
+        return false;
+    }
+    OptSetItemValue(ctx, list.bufferItem, handle);
+    OptSetItemValue(ctx, list.countItem, count);
+    return true;
+}
+
+BOOL save_font_list(HANDLE printer, DriverContext* ctx, DWORD flags, const FontList& list) {
+    if (!usable(ctx)) return FALSE;
+    FontListEntry* model = nullptr;
+    const void* entries = nullptr;
+    DWORD count = 0;
+    if (flags & STG_FONT_FROM_MODEL) {
+        uint32_t n = 0;
+        model = list.fromModel(ctx, &n);
+        entries = model;
+        count = model != nullptr && n <= kMaxFontCount ? n : 0;
+    } else {
+        entries = item_list(ctx, list.countItem, list.bufferItem, sizeof(FontListEntry), false, &count);
+    }
+    BOOL result = FALSE;
+    if (entries != nullptr && count != 0) {
+        if (ctx->work->kind == 0 && (flags & STG_FONT_IF_CHANGED) &&
+            same_as_initial(ctx, list.countItem, list.bufferItem, sizeof(FontListEntry), entries, count)) {
+            result = TRUE;
+        } else {
+            result = StgWritePrinterDataBinary(printer, entries, count * sizeof(FontListEntry), list.listName) &&
+                     write_count(printer, list.countName, count);
+        }
+    }
+    if (model != nullptr) MdlFreeMemory(model);
+    return result;
+}
+
+BOOL load_font_list(HANDLE printer, DriverContext* ctx, const FontList& list) {
+    if (!usable(ctx)) return FALSE;
+    clear_list_items(ctx, list.countItem, list.bufferItem);
+    DWORD count = 0;
+    if (!read_count(printer, list.countName, &count)) {
+        // First use of the printer: its data gets the model's list.
+        if (!save_font_list(printer, ctx, STG_FONT_FROM_MODEL, list)) return TRUE;
+        if (!read_count(printer, list.countName, &count)) count = 0;
+    }
+    if (count == 0) return FALSE;
+    const DWORD bytes = count * sizeof(FontListEntry);
+    void* block = GlobalAlloc(GPTR, bytes);
+    if (block == nullptr) return FALSE;
+    if (!StgReadPrinterDataExact(printer, block, bytes, REG_BINARY, list.listName)) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    return keep_list(ctx, list, block, count);
+}
+
+void format_name(WCHAR* dst, const WCHAR* pattern, DWORD number) {
+    swprintf_s(dst, kValueNameCch, pattern, static_cast<int>(number));
+}
+
+}  // namespace
+
+BOOL StgLoadDeviceFontList(HANDLE printer, DriverContext* ctx) { return load_font_list(printer, ctx, kDeviceFonts); }
+
+BOOL StgLoadOptionFontList(HANDLE printer, DriverContext* ctx) { return load_font_list(printer, ctx, kOptionFonts); }
+
+BOOL StgSaveDeviceFontList(HANDLE printer, DriverContext* ctx, DWORD flags) {
+    return save_font_list(printer, ctx, flags, kDeviceFonts);
+}
+
+BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags) {
+    return save_font_list(printer, ctx, flags, kOptionFonts);
+}
+
+// ---------------------------------------------------------------- substitution tables
+
+void StgSplitFontTableEntries(const void* entries, DWORD count, void* firstHalves, void* secondHalves) {
+    if (entries == nullptr || firstHalves == nullptr || secondHalves == nullptr) return;
+    const auto* src = static_cast<const uint8_t*>(entries);
+    auto* first = static_cast<uint8_t*>(firstHalves);
+    auto* second = static_cast<uint8_t*>(secondHalves);
+    for (DWORD i = 0; i < count; ++i) {
+        std::memcpy(first + i * FONT_TABLE_HALF_SIZE, src + i * FONT_TABLE_ENTRY_SIZE, FONT_TABLE_HALF_SIZE);
+        std::memcpy(second + i * FONT_TABLE_HALF_SIZE, src + i * FONT_TABLE_ENTRY_SIZE + FONT_TABLE_HALF_SIZE,
+                    FONT_TABLE_HALF_SIZE);
+    }
+}
+
+void StgJoinFontTableEntries(const void* firstHalves, const void* secondHalves, DWORD count, void* entries) {
+    if (entries == nullptr || firstHalves == nullptr || secondHalves == nullptr) return;
+    const auto* first = static_cast<const uint8_t*>(firstHalves);
+    const auto* second = static_cast<const uint8_t*>(secondHalves);
+    auto* dst = static_cast<uint8_t*>(entries);
+    for (DWORD i = 0; i < count; ++i) {
+        std::memcpy(dst + i * FONT_TABLE_ENTRY_SIZE, first + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE);
+        std::memcpy(dst + i * FONT_TABLE_ENTRY_SIZE + FONT_TABLE_HALF_SIZE, second + i * FONT_TABLE_HALF_SIZE,
+                    FONT_TABLE_HALF_SIZE);
+    }
+}
+
+BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags) {
+    if (printer == nullptr || count > kMaxFontCount || (count != 0 && entries == nullptr)) return FALSE;
+    const TableNames& names = table_names(flags);
+    BOOL ok = TRUE;
+    if (count != 0) {
+        void* halves = GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * FONT_TABLE_ENTRY_SIZE);
+        if (halves == nullptr) return FALSE;
+        auto* first = static_cast<uint8_t*>(halves);
+        uint8_t* second = first + static_cast<size_t>(count) * FONT_TABLE_HALF_SIZE;
+        StgSplitFontTableEntries(entries, count, first, second);
+        WCHAR name[kValueNameCch];
+        for (DWORD i = 0; i < count && ok; ++i) {
+            format_name(name, names.firstHalf, i + 1);
+            ok = StgWritePrinterDataBinary(printer, first + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE, name);
+            format_name(name, names.secondHalf, i + 1);
+            ok = ok && StgWritePrinterDataBinary(printer, second + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE,
+                                                 name);
+        }
+        GlobalFree(halves);
+    }
+    return ok && write_count(printer, names.countAfter, count);
+}
+
+DWORD StgReadFontTableEntries(HANDLE printer, void* destination, DWORD count, DWORD flags) {
+    if (printer == nullptr || destination == nullptr || count > kMaxFontCount) return ERROR_INVALID_PARAMETER;
+    if (count == 0) return 0;
+    const TableNames& names = table_names(flags);
+    void* halves = GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * FONT_TABLE_ENTRY_SIZE);
+    if (halves == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    auto* first = static_cast<uint8_t*>(halves);
+    uint8_t* second = first + static_cast<size_t>(count) * FONT_TABLE_HALF_SIZE;
+    DWORD failure = 0;
+    WCHAR name[kValueNameCch];
+    for (DWORD i = 0; i < count; ++i) {
+        uint8_t* a = first + i * FONT_TABLE_HALF_SIZE;
+        uint8_t* b = second + i * FONT_TABLE_HALF_SIZE;
+        DWORD error = 0;
+        const WCHAR* halfNames[2] = {names.firstHalf, names.secondHalf};
+        uint8_t* halfData[2] = {a, b};
+        for (int h = 0; h < 2; ++h) {
+            format_name(name, halfNames[h], i + 1);
+            DWORD size = 0;
+            DWORD type = 0;
+            if (StgReadPrinterData(printer, halfData[h], FONT_TABLE_HALF_SIZE, name, &size, &type) &&
+                size == FONT_TABLE_HALF_SIZE && type == REG_BINARY)
+                continue;
+            error = size == 0 ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_DATA;
+        }
+        if (error != 0) {
+            // Neither half of a broken entry is used.
+            std::memset(a, 0, FONT_TABLE_HALF_SIZE);
+            std::memset(b, 0, FONT_TABLE_HALF_SIZE);
+            failure = error;
+        }
+    }
+    StgJoinFontTableEntries(first, second, count, destination);
+    GlobalFree(halves);
+    return failure;
+}
+
+BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
+    if (!usable(ctx)) return FALSE;
+    FontSubstEntry* model = nullptr;
+    const void* entries = nullptr;
+    DWORD count = 0;
+    if (flags & STG_FONT_FROM_MODEL) {
+        uint32_t n = 0;
+        model = MdlGetFontSubstTable(ctx, &n);
+        if (model == nullptr) return TRUE;
+        if (n > kMaxFontCount) {
+            MdlFreeMemory(model);
+            return FALSE;
+        }
+        entries = model;
+        count = n;
+    } else {
+        entries = item_list(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, false, &count);
+    }
+    BOOL result = TRUE;
+    if (flags & STG_FONT_DEFAULT_TABLE) {
+        result = StgWriteFontTableEntries(printer, entries, count, flags);
+    } else if (!(ctx->work->kind == 0 && (flags & STG_FONT_IF_CHANGED) &&
+                 same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries,
+                                 count))) {
+        result = StgWriteFontTableEntries(printer, entries, count, flags) &&
+                 write_count(printer, kTableCountName, count);
+    }
+    if (model != nullptr) MdlFreeMemory(model);
+    return result;
+}
+
+BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    clear_list_items(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable);
+    DWORD count = 0;
+    if (!read_count(printer, kTableCountName, &count)) {
+        StgSaveFontTable(printer, ctx, STG_FONT_FROM_MODEL);
+        if (!read_count(printer, kTableCountName, &count)) count = 0;
+    }
+    if (count == 0) return TRUE;
+    void* block = GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * FONT_TABLE_ENTRY_SIZE);
+    if (block == nullptr) return FALSE;
+    const DWORD error = StgReadFontTableEntries(printer, block, count, STG_FONT_IF_CHANGED);
+    if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_INVALID_PARAMETER) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    const uint32_t handle = OptRegisterBuffer(block);
+    if (handle == 0) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    OptSetItemValue(ctx, ITEM_qdmFontTable, handle);
+    OptSetItemValue(ctx, ITEM_qdmFontTableNum, count);
+    return TRUE;
+}
+
+BOOL StgLoadFontLists(HANDLE printer, DriverContext* ctx) {
+    const BOOL device = StgLoadDeviceFontList(printer, ctx);
+    const BOOL option = StgLoadOptionFontList(printer, ctx);
+    const BOOL table = StgLoadFontTable(printer, ctx);
+    return device && option && table;
+}
+
+BOOL StgFreeContextFontLists(DriverContext* ctx) {
+    if (!usable(ctx)) return TRUE;
+    clear_list_items(ctx, ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont);
+    clear_list_items(ctx, ITEM_qdmOptionFontNum, ITEM_qdmOptionFont);
+    clear_list_items(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable);
+    return TRUE;
+}

@@ -1,0 +1,306 @@
+// Printer data and registry access: typed reads and writes of the printer's
+// data values (key "PrinterDriverData" of the printer), the help file name,
+// the HKLM values the core consults (the driver's key and the two companion
+// applications' keys), the printer's stored device mode, and values copied
+// from the print server through the configuration-sync connection. Also the
+// core's row of the configuration-sync file table.
+//
+// Every value is read into a zero-filled buffer and its stored size and type
+// are reported, so a stored value of another layout never lands on the
+// bytes beside it. Takes no lock: callers that write settings hold the
+// settings mutex.
+
+#include <cstring>
+#include <iterator>
+
+#include "option/option.h"
+#include "settings/settings.h"
+#include "settings/stg_config_sync.h"
+#include "stringapiset.h"
+#include "wcrt.h"
+#include "winbase_mem.h"
+#include "winerror.h"
+#include "winreg.h"
+#include "winspool.h"
+
+namespace {
+
+// Subkey of the server's printer data that the configuration-sync getters
+// read.
+constexpr char kServerDataSubKey[] = "PrinterDriverData";
+// Printer data value holding the printer's help file name.
+constexpr WCHAR kHelpFileValue[] = u"HelpFileName";
+
+// Companion applications: which -> HKLM key and its 4-byte value.
+struct CompanionAppKey {
+    int which;
+    const WCHAR* subKey;
+    const WCHAR* valueName;
+};
+const CompanionAppKey kCompanionApps[] = {
+    {COMPANION_APP_JOB_BINDER, u"Software\\VORNE\\Dalvorniket\\JobBinder", u"INSTALL_COUNT"},
+    {COMPANION_APP_PREVIEW, u"Software\\VORNE\\Dalvorniket\\Preview", u"VERSION"},
+};
+
+// Fields of a stored device mode that tell whether it is one of this model
+// (offsets from the start of the device mode; all unaligned, read by copy).
+constexpr size_t kDevmodeModelTagAt = 349;     // u32, the model description's model tag
+constexpr size_t kDevmodePrivateSizeAt = 353;  // u32, 1016
+constexpr size_t kDevmodeMachineIdAt = 368;    // u8, item qdmMachineID
+constexpr size_t kDevmodeDriverTypeAt = 811;   // u8, item qdmDriverType
+static_assert(kDevmodeDriverTypeAt < PUBLIC_DEVMODE_SIZE + PRIVATE_DEVMODE_SIZE);
+
+// The configuration-sync file table: the core's one row, the flags INI. The
+// handler that takes over the fetched file is not installed yet (null: the
+// synchronisation counts the row as done).
+const ConfigSyncFileEntry kConfigSyncFiles[] = {
+    {u"QM00T171.ini", {u"%%SystemDrive%%\\_quma\\%ws", u"%%SystemRoot%%\\%ws"}, nullptr},
+};
+
+uint32_t read_u32(const BYTE* at) {
+    uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+uint16_t read_u16(const BYTE* at) {
+    uint16_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+void set_out(DWORD* out, DWORD value) {
+    if (out != nullptr) *out = value;
+}
+
+// The model description to compare device modes with: the context's copy,
+// else the template's.
+const ModelDescription* model_of(const DriverContext* ctx) {
+    if (ctx->model != nullptr) return ctx->model;
+    const ContextTemplate* templ = OptGetContextTemplate();
+    return templ != nullptr ? templ->model : nullptr;
+}
+
+// A whole device mode of `available` bytes at dm is one of this model: the
+// public and private sizes of this driver, all of it there, and the private
+// header and items that the same-size check compares agree with the model
+// (model tag, private size, machine id; driver type 1 or 0 as the model's
+// when that is 1 or 0).
+bool is_own_devmode(const BYTE* dm, size_t available, const ModelDescription* model) {
+    if (available < offsetof(DEVMODEW, dmFields)) return false;
+    const uint16_t cbPublic = read_u16(dm + offsetof(DEVMODEW, dmSize));
+    const uint16_t cbPrivate = read_u16(dm + offsetof(DEVMODEW, dmDriverExtra));
+    // A dmSize of 220 is a device mode of spec version 0x401, so the version
+    // test is implied by the size test.
+    if (cbPublic != OptGetPublicDevmodeSize() || cbPrivate != OptGetPrivateDevmodeSize()) return false;
+    if (static_cast<size_t>(cbPublic) + cbPrivate > available) return false;
+    if (read_u32(dm + kDevmodeModelTagAt) != static_cast<uint32_t>(model->slots[MODEL_SLOT_MODEL_TAG].number))
+        return false;
+    if (read_u32(dm + kDevmodePrivateSizeAt) != OptGetPrivateDevmodeSize()) return false;
+    if (dm[kDevmodeMachineIdAt] != static_cast<uint32_t>(model->slots[MODEL_SLOT_MACHINE_ID].number)) return false;
+    const uint32_t modelDriverType = static_cast<uint32_t>(model->slots[MODEL_SLOT_DRIVER_TYPE].number);
+    if (modelDriverType <= 1 && dm[kDevmodeDriverTypeAt] != modelDriverType) return false;
+    return true;
+}
+
+// valueName as ANSI text that fits a 260-byte record field with its
+// terminator; false (dst "") when it does not.
+bool to_record_name(char* dst, const WCHAR* src) {
+    std::memset(dst, 0, CONFIG_SYNC_NAME_CCH);
+    int written = WideCharToMultiByte(CP_ACP, 0, src, -1, dst, static_cast<int>(CONFIG_SYNC_NAME_CCH), nullptr,
+                                      nullptr);
+    if (written <= 0) {
+        std::memset(dst, 0, CONFIG_SYNC_NAME_CCH);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- printer data
+
+BOOL StgReadPrinterData(HANDLE printer, void* data, DWORD size, const WCHAR* valueName, DWORD* outSize,
+                        DWORD* outType) {
+    set_out(outSize, 0);
+    set_out(outType, 0);
+    if (printer == nullptr || data == nullptr || size == 0 || valueName == nullptr) return FALSE;
+    std::memset(data, 0, size);
+    DWORD type = 0;
+    DWORD stored = 0;
+    DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(valueName), &type, static_cast<LPBYTE>(data), size,
+                               &stored);
+    if (rc == ERROR_SUCCESS && stored <= size) {
+        set_out(outSize, stored);
+        set_out(outType, type);
+        return TRUE;
+    }
+    // A value that did not fit may have left part of itself behind.
+    std::memset(data, 0, size);
+    if (rc == ERROR_MORE_DATA || rc == ERROR_SUCCESS) {
+        set_out(outSize, stored);
+        set_out(outType, type);
+    }
+    return FALSE;
+}
+
+BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type, const WCHAR* valueName) {
+    DWORD stored = 0;
+    DWORD storedType = 0;
+    if (!StgReadPrinterData(printer, data, size, valueName, &stored, &storedType)) return FALSE;
+    if (stored == size && storedType == type) return TRUE;
+    std::memset(data, 0, size);
+    return FALSE;
+}
+
+BOOL StgWritePrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName) {
+    if (printer == nullptr || data == nullptr || size == 0 || valueName == nullptr) return FALSE;
+    DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
+                               static_cast<LPBYTE>(const_cast<void*>(data)), size);
+    return rc == ERROR_SUCCESS;
+}
+
+BOOL StgWritePrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName) {
+    return StgWritePrinterDataTyped(printer, data, size, REG_BINARY, valueName);
+}
+
+BOOL StgGetHelpFileName(WCHAR* buffer, DWORD size, const DriverContext* ctx) {
+    if (buffer == nullptr || size < sizeof(WCHAR)) return FALSE;
+    const DWORD cch = size / sizeof(WCHAR);
+    buffer[0] = 0;
+    if (ctx == nullptr) return FALSE;
+    DWORD type = 0;
+    if (!StgReadPrinterData(ctx->printer, buffer, cch * sizeof(WCHAR), kHelpFileValue, nullptr, &type) ||
+        (type != REG_SZ && type != REG_EXPAND_SZ) || wcsnlen_s(buffer, cch) >= cch) {
+        std::memset(buffer, 0, cch * sizeof(WCHAR));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- registry
+
+BOOL StgReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* data, DWORD size, DWORD* outSize,
+                      DWORD* outType) {
+    set_out(outSize, 0);
+    set_out(outType, 0);
+    if (subKey == nullptr || valueName == nullptr || data == nullptr || size == 0) return FALSE;
+    std::memset(data, 0, size);
+    HKEY key = nullptr;
+    if (RegOpenKeyW(HKEY_LOCAL_MACHINE, subKey, &key) != ERROR_SUCCESS) return FALSE;
+    DWORD type = 0;
+    DWORD stored = size;
+    LSTATUS rc = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<LPBYTE>(data), &stored);
+    RegCloseKey(key);
+    if (rc == ERROR_SUCCESS && stored <= size) {
+        set_out(outSize, stored);
+        set_out(outType, type);
+        return TRUE;
+    }
+    std::memset(data, 0, size);
+    if (rc == ERROR_MORE_DATA || rc == ERROR_SUCCESS) {
+        set_out(outSize, stored);
+        set_out(outType, type);
+    }
+    return FALSE;
+}
+
+BOOL StgReadDriverRegistryValue(const WCHAR* valueName, void* data, DWORD size, DWORD* outSize, DWORD* outType) {
+    return StgReadHklmValue(DRIVER_REGISTRY_KEY, valueName, data, size, outSize, outType);
+}
+
+BOOL StgIsCompanionAppInstalled(int which, const DriverContext* ctx) {
+    (void)ctx;
+    for (const CompanionAppKey& app : kCompanionApps) {
+        if (app.which != which) continue;
+        uint32_t value = 0;
+        DWORD stored = 0;
+        DWORD type = 0;
+        if (!StgReadHklmValue(app.subKey, app.valueName, &value, sizeof value, &stored, &type)) return FALSE;
+        if (stored != sizeof value || (type != REG_DWORD && type != REG_BINARY)) return FALSE;
+        return value != 0;
+    }
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- stored device mode
+
+BOOL StgLoadPrinterDevmode(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
+    const ModelDescription* model = model_of(ctx);
+    if (model == nullptr) return FALSE;
+    BYTE* block = StgGetPrinterInfo(ctx->printer, 2);
+    if (block == nullptr) return FALSE;
+    BOOL result = FALSE;
+    const size_t cbBlock = GlobalSize(block);
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
+    const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+    // The device mode must lie inside the record the spooler answered.
+    if (cbBlock >= sizeof(PRINTER_INFO_2W) && dm != nullptr && dm >= block && dm < block + cbBlock &&
+        is_own_devmode(dm, static_cast<size_t>(block + cbBlock - dm), model)) {
+        std::memcpy(ctx->values, dm, OptGetDevmodeSize());
+        result = TRUE;
+    }
+    GlobalFree(block);
+    return result;
+}
+
+// ---------------------------------------------------------------- print server
+
+BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, void* dst, DWORD size,
+                              DWORD* outSize, DWORD type, ConfigSyncApi* connection) {
+    if (printer == nullptr || valueName == nullptr || dst == nullptr || size == 0 || connection == nullptr ||
+        connection->pfnGetPrinterDataSize == nullptr || connection->pfnGetPrinterData == nullptr)
+        return FALSE;
+    // The server printer name is the opener's text; it must end inside its field.
+    if (std::memchr(connection->serverPrinterNameA, 0, CONFIG_SYNC_NAME_CCH) == nullptr) return FALSE;
+    static_assert(sizeof kServerDataSubKey <= CONFIG_SYNC_NAME_CCH);
+    std::memset(connection->subKey, 0, CONFIG_SYNC_NAME_CCH);
+    std::memcpy(connection->subKey, kServerDataSubKey, sizeof kServerDataSubKey);
+    if (!to_record_name(connection->valueName, valueName)) return FALSE;
+
+    uint32_t serverSize = 0;
+    if (connection->pfnGetPrinterDataSize(connection->connection, connection->serverKind,
+                                          connection->serverPrinterNameA, connection->subKey,
+                                          connection->valueName, &serverSize) != 0)
+        return FALSE;
+    // Only a value of the caller's layout is taken; another size is not
+    // fetched at all.
+    if (serverSize != size) return FALSE;
+    auto* buffer = static_cast<BYTE*>(OptAllocZeroed(size));
+    if (buffer == nullptr) return FALSE;
+    BOOL result = FALSE;
+    if (connection->pfnGetPrinterData(connection->connection, connection->serverKind, connection->serverPrinterNameA,
+                                      connection->subKey, connection->valueName, size, buffer) == 0) {
+        // The local copy is a cache: an ordinary user's refused write still
+        // takes the server's value.
+        (void)SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type, buffer, size);
+        set_out(outType, type);
+        std::memcpy(dst, buffer, size);
+        set_out(outSize, size);
+        result = TRUE;
+    }
+    GlobalFree(buffer);
+    return result;
+}
+
+// ---------------------------------------------------------------- configuration-sync file table
+
+const ConfigSyncFileEntry* StgGetConfigSyncFileTable(uint32_t* outCount) {
+    if (outCount != nullptr) *outCount = static_cast<uint32_t>(std::size(kConfigSyncFiles));
+    return kConfigSyncFiles;
+}
+
+DWORD StgFormatConfigSyncPath(const ConfigSyncFileEntry* entry, uint32_t index, WCHAR* dst, DWORD size) {
+    if (dst == nullptr || size == 0) return 0;
+    dst[0] = 0;
+    if (entry == nullptr || index >= std::size(entry->pathTemplates) || entry->pathTemplates[index] == nullptr ||
+        entry->fileName == nullptr)
+        return 0;
+    int written = swprintf_s(dst, size, entry->pathTemplates[index], entry->fileName);
+    if (written <= 0) {
+        dst[0] = 0;
+        return 0;
+    }
+    return static_cast<DWORD>(written);
+}
