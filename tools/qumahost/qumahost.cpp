@@ -32,6 +32,7 @@
 #include "option/option.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "settings/settings.h"
 #include "windows.h"
 
 namespace {
@@ -252,10 +253,14 @@ int model(const char* root) {
     WCHAR cacheFile[MAX_PATH] = {};
     WIN32_FILE_ATTRIBUTE_DATA cacheInfo{};
     MdlModelLoadStats before{}, after{};
-    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
-        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n", SampleNarrow(kSamplePrinterName).c_str(),
-                     GetLastError());
-        goto done;
+    {
+        // Administer access: the change below is stored in the printer's data.
+        PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+        if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults)) {
+            std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
+                         SampleNarrow(kSamplePrinterName).c_str(), GetLastError());
+            goto done;
+        }
     }
     dataFile = MdlGetDataFilePath(printer);
     if (dataFile == nullptr) {
@@ -286,6 +291,15 @@ int model(const char* root) {
         if (after.cacheRejects > before.cacheRejects) std::printf("           (the old cache file was refused and deleted)\n");
     } else {
         std::printf("model      taken from the process's model list\n");
+    }
+    {
+        // A per-printer setting that the change below stores: a second run
+        // reads it back from the printer's data.
+        const SymbolEntry* finisher = OptFindSymbolByName("QPD_qdmOutputOption2TypeFin_QB");
+        if (finisher != nullptr)
+            std::printf("stored     %s = %lld%s\n", item_name(ctx, finisher->itemId).c_str(),
+                        static_cast<long long>(OptGetItemValue(ctx, finisher->itemId, nullptr)),
+                        OptGetItemValue(ctx, finisher->itemId, nullptr) != 0 ? " (stored by an earlier run)" : "");
     }
 
     {
@@ -358,6 +372,9 @@ int model(const char* root) {
         for (const auto& line : lines) std::printf("    %s: %s\n", line.first.c_str(), line.second.c_str());
         if (lines.empty()) std::printf("    none\n");
         std::printf("  staple alert: %s -> %s\n", alert_text(ctx, alertBefore).c_str(), alert_text(ctx, alertAfter).c_str());
+        // Store the per-printer values (the installed finisher) for the next run.
+        const BOOL saved = StgSaveItems(printer, ctx, VALUE_SECTION_PRINTER, 0);
+        std::printf("  per-printer settings %s\n", saved ? "stored in the printer's data" : "could not be stored");
     }
     result = 0;
 
