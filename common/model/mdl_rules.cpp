@@ -637,11 +637,8 @@ int MdlScanRuleToken(TokenBuffer* value, char* token, size_t cchToken) {
     char* text = value->text;
     uint32_t pos = value->length;
     if (pos > value->capacity) pos = value->capacity;  // the text is terminated at capacity at the latest
-    for (uint32_t i = 0; i < pos; ++i)
-        if (text[i] == '\0') {  // a cursor beyond the text stays on its end
-            pos = i;
-            break;
-        }
+    // A cursor beyond the text stays on its end.
+    if (const void* end = std::memchr(text, '\0', pos)) pos = static_cast<uint32_t>(static_cast<const char*>(end) - text);
     while (text[pos] != '\0' && MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) ++pos;
     value->length = pos;
     if (text[pos] == '\0') return RULE_TOKEN_OTHER;
