@@ -265,25 +265,67 @@ bool is_user_hive_path(const std::string& dir) {
     return !user.empty() && (dir == user || dir.compare(0, user.size() + 1, user + "/") == 0);
 }
 
-// Walks `parts` below `base`; *dir gets the host directory of the last
-// existing key and *walked how many parts exist.
-void walk(const std::string& base, const std::vector<std::u16string>& parts, std::string* dir, size_t* walked) {
-    *dir = base;
-    *walked = 0;
-    for (const std::u16string& p : parts) {
-        std::string host = find_subkey(*dir, p);
-        if (host.empty()) return;
-        *dir += "/" + host;
-        ++*walked;
+// A subkey path below a resolved key, walked as far as it exists.
+struct KeyPath {
+    KeyRef base;                          // the key the path starts from
+    std::vector<std::u16string> parts;    // its components
+    std::string dir;                      // host directory of the last existing key
+    size_t walked = 0;                    // how many parts exist
+};
+
+// Resolves hKey, splits subKey and walks it into *out. The errors of resolve
+// and split_path; a path that ends early is not an error here.
+LSTATUS walk_path(HKEY hKey, LPCWSTR subKey, KeyPath* out) {
+    LSTATUS st = resolve(hKey, &out->base);
+    if (st != ERROR_SUCCESS) return st;
+    st = split_path(subKey, &out->parts);
+    if (st != ERROR_SUCCESS) return st;
+    out->dir = out->base.hostDir;
+    out->walked = 0;
+    for (const std::u16string& part : out->parts) {
+        std::string host = find_subkey(out->dir, part);
+        if (host.empty()) break;
+        out->dir += "/" + host;
+        ++out->walked;
     }
+    return ERROR_SUCCESS;
 }
 
-HKEY new_key_handle(const std::string& dir, REGSAM access) {
+// As walk_path for a key that must exist: ERROR_FILE_NOT_FOUND when it does not.
+LSTATUS find_key(HKEY hKey, LPCWSTR subKey, KeyPath* out) {
+    LSTATUS st = walk_path(hKey, subKey, out);
+    if (st != ERROR_SUCCESS) return st;
+    return out->walked == out->parts.size() ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+// Whether the key a walked path reaches lies in the current user's hive.
+bool path_in_user_hive(const KeyPath& p) { return p.base.userHive || is_user_hive_path(p.dir); }
+
+// Whether the current user may change the key a walked path reaches.
+bool may_write_path(const KeyPath& p) { return path_in_user_hive(p) || is_admin(); }
+
+// Resolves hKey for an operation that needs `rights`: ERROR_ACCESS_DENIED when
+// the handle lacks one of them, or when they change the key and the user may
+// not change keys of its hive.
+LSTATUS resolve_for(HKEY hKey, REGSAM rights, KeyRef* out) {
+    LSTATUS st = resolve(hKey, out);
+    if (st != ERROR_SUCCESS) return st;
+    if ((out->access & rights) != rights) return ERROR_ACCESS_DENIED;
+    if ((rights & kWriteRights) != 0 && !may_write(*out)) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+// Makes a handle to the key at `dir` into *result: ERROR_SUCCESS or
+// ERROR_NOT_ENOUGH_MEMORY (*result untouched).
+LSTATUS new_key_handle(const std::string& dir, REGSAM access, PHKEY result) {
     auto obj = std::make_shared<RegKeyObject>();
     obj->hostDir = dir;
     obj->userHive = is_user_hive_path(dir);
     obj->access = access;
-    return reinterpret_cast<HKEY>(PlatHandleAlloc(obj));
+    HKEY h = reinterpret_cast<HKEY>(PlatHandleAlloc(obj));
+    if (h == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    *result = h;
+    return ERROR_SUCCESS;
 }
 
 // ---------------------------------------------------------------- values file
@@ -357,6 +399,12 @@ RegValue* find_value(std::vector<RegValue>& values, const std::u16string& name) 
     return nullptr;
 }
 
+// resolve_for, then the values of the key.
+LSTATUS load_key_values(HKEY hKey, REGSAM rights, KeyRef* k, std::vector<RegValue>* values) {
+    LSTATUS st = resolve_for(hKey, rights, k);
+    return st == ERROR_SUCCESS ? load_values(k->hostDir, values) : st;
+}
+
 bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
 // Copies value data with the query size protocol: lpData null answers the
@@ -405,30 +453,25 @@ bool remove_tree(const std::string& dir) {
     return rmdir(dir.c_str()) == 0 && ok;
 }
 
-// Opens hKey\subKey with `access` after the write-right check.
-LSTATUS open_key(HKEY hKey, LPCWSTR subKey, REGSAM samDesired, PHKEY result) {
-    KeyRef base;
-    LSTATUS st = resolve(hKey, &base);
-    if (st != ERROR_SUCCESS) return st;
-    std::vector<std::u16string> parts;
-    st = split_path(subKey, &parts);
-    if (st != ERROR_SUCCESS) return st;
-    std::string dir;
-    size_t walked = 0;
-    walk(base.hostDir, parts, &dir, &walked);
-    if (walked != parts.size()) return ERROR_FILE_NOT_FOUND;
+// Opens the existing key a walked path reaches with `samDesired` after the
+// write-right check.
+LSTATUS open_found_key(const KeyPath& p, REGSAM samDesired, PHKEY result) {
     REGSAM access = map_generic(samDesired);
     if ((samDesired & MAXIMUM_ALLOWED) != 0) access |= KEY_READ;
-    const bool userHive = base.userHive || is_user_hive_path(dir);
+    const bool userHive = path_in_user_hive(p);
     if (!userHive && !is_admin()) {
         if ((samDesired & MAXIMUM_ALLOWED) != 0) access &= ~kWriteRights;
         if ((access & kWriteRights) != 0) return ERROR_ACCESS_DENIED;
     }
     if ((samDesired & MAXIMUM_ALLOWED) != 0 && (userHive || is_admin())) access |= KEY_ALL_ACCESS;
-    HKEY h = new_key_handle(dir, access);
-    if (h == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-    *result = h;
-    return ERROR_SUCCESS;
+    return new_key_handle(p.dir, access, result);
+}
+
+// Opens hKey\subKey with `samDesired` after the write-right check.
+LSTATUS open_key(HKEY hKey, LPCWSTR subKey, REGSAM samDesired, PHKEY result) {
+    KeyPath p;
+    LSTATUS st = find_key(hKey, subKey, &p);
+    return st == ERROR_SUCCESS ? open_found_key(p, samDesired, result) : st;
 }
 
 }  // namespace
@@ -464,34 +507,29 @@ extern "C" LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, 
     if ((dwOptions & ~static_cast<DWORD>(REG_OPTION_VOLATILE | REG_OPTION_BACKUP_RESTORE)) != 0)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
-    KeyRef base;
-    LSTATUS st = resolve(hKey, &base);
+    KeyPath p;
+    LSTATUS st = walk_path(hKey, lpSubKey, &p);
     if (st != ERROR_SUCCESS) return st;
-    std::vector<std::u16string> parts;
-    st = split_path(lpSubKey, &parts);
-    if (st != ERROR_SUCCESS) return st;
-    std::string dir;
-    size_t walked = 0;
-    walk(base.hostDir, parts, &dir, &walked);
-    if (walked == parts.size()) {
-        st = open_key(hKey, lpSubKey, samDesired, phkResult);
-        if (st == ERROR_SUCCESS && lpdwDisposition != nullptr) *lpdwDisposition = REG_OPENED_EXISTING_KEY;
-        return st;
+    DWORD disposition = REG_OPENED_EXISTING_KEY;
+    if (p.walked == p.parts.size()) {
+        st = open_found_key(p, samDesired, phkResult);
+    } else {
+        if (!may_write(p.base) || (p.base.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+        DWORD fault = 0;
+        if (PlatFaultHit(PLAT_FAULT_REG_WRITE, &fault)) return static_cast<LSTATUS>(fault);
+        std::string dir = p.dir;
+        for (size_t i = p.walked; i < p.parts.size(); ++i) {
+            dir += "/" + escape_name(p.parts[i]);
+            if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST)
+                return static_cast<LSTATUS>(PlatErrorFromErrno(errno));
+        }
+        REGSAM access = map_generic(samDesired);
+        if ((samDesired & MAXIMUM_ALLOWED) != 0) access |= KEY_ALL_ACCESS;
+        st = new_key_handle(dir, access, phkResult);
+        disposition = REG_CREATED_NEW_KEY;
     }
-    if (!may_write(base) || (base.access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
-    DWORD fault = 0;
-    if (PlatFaultHit(PLAT_FAULT_REG_WRITE, &fault)) return static_cast<LSTATUS>(fault);
-    for (size_t i = walked; i < parts.size(); ++i) {
-        dir += "/" + escape_name(parts[i]);
-        if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return static_cast<LSTATUS>(PlatErrorFromErrno(errno));
-    }
-    REGSAM access = map_generic(samDesired);
-    if ((samDesired & MAXIMUM_ALLOWED) != 0) access |= KEY_ALL_ACCESS;
-    HKEY h = new_key_handle(dir, access);
-    if (h == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-    *phkResult = h;
-    if (lpdwDisposition != nullptr) *lpdwDisposition = REG_CREATED_NEW_KEY;
-    return ERROR_SUCCESS;
+    if (st == ERROR_SUCCESS && lpdwDisposition != nullptr) *lpdwDisposition = disposition;
+    return st;
 }
 
 extern "C" LSTATUS RegCreateKeyW(HKEY hKey, LPCWSTR lpSubKey, PHKEY phkResult) {
@@ -511,49 +549,33 @@ extern "C" LSTATUS RegCloseKey(HKEY hKey) {
 extern "C" LSTATUS RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey) {
     if (lpSubKey == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
-    KeyRef base;
-    LSTATUS st = resolve(hKey, &base);
+    KeyPath p;
+    LSTATUS st = find_key(hKey, lpSubKey, &p);
     if (st != ERROR_SUCCESS) return st;
-    std::vector<std::u16string> parts;
-    st = split_path(lpSubKey, &parts);
-    if (st != ERROR_SUCCESS) return st;
-    if (parts.empty()) return ERROR_ACCESS_DENIED;   // a key cannot delete itself through this call
-    std::string dir;
-    size_t walked = 0;
-    walk(base.hostDir, parts, &dir, &walked);
-    if (walked != parts.size()) return ERROR_FILE_NOT_FOUND;
-    KeyRef target{dir, base.userHive || is_user_hive_path(dir), KEY_ALL_ACCESS};
-    if (!may_write(target) || dir == hive_dir(true)) return ERROR_ACCESS_DENIED;
-    if (!list_subkeys(dir).empty()) return ERROR_ACCESS_DENIED;
-    unlink((dir + "/" + kValuesFile).c_str());
-    return remove_tree(dir) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (p.parts.empty()) return ERROR_ACCESS_DENIED;   // a key cannot delete itself through this call
+    if (!may_write_path(p) || p.dir == hive_dir(true)) return ERROR_ACCESS_DENIED;
+    if (!list_subkeys(p.dir).empty()) return ERROR_ACCESS_DENIED;
+    unlink((p.dir + "/" + kValuesFile).c_str());
+    return remove_tree(p.dir) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 extern "C" LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
-    KeyRef base;
-    LSTATUS st = resolve(hKey, &base);
+    KeyPath p;
+    LSTATUS st = find_key(hKey, lpSubKey, &p);
     if (st != ERROR_SUCCESS) return st;
-    std::vector<std::u16string> parts;
-    st = split_path(lpSubKey, &parts);
-    if (st != ERROR_SUCCESS) return st;
-    std::string dir;
-    size_t walked = 0;
-    walk(base.hostDir, parts, &dir, &walked);
-    if (walked != parts.size()) return ERROR_FILE_NOT_FOUND;
-    KeyRef target{dir, base.userHive || is_user_hive_path(dir), KEY_ALL_ACCESS};
-    if (!may_write(target)) return ERROR_ACCESS_DENIED;
-    if (parts.empty()) {
+    if (!may_write_path(p)) return ERROR_ACCESS_DENIED;
+    if (p.parts.empty()) {
         // Empties the key itself: its subkeys and values go, the key stays.
-        if ((base.access & (KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS)) != (KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS))
+        if ((p.base.access & (KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS)) != (KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS))
             return ERROR_ACCESS_DENIED;
         bool ok = true;
-        for (const auto& sub : list_subkeys(dir)) ok = remove_tree(dir + "/" + sub.second) && ok;
-        unlink((dir + "/" + kValuesFile).c_str());
+        for (const auto& sub : list_subkeys(p.dir)) ok = remove_tree(p.dir + "/" + sub.second) && ok;
+        unlink((p.dir + "/" + kValuesFile).c_str());
         return ok ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     }
-    if (dir == hive_dir(true)) return ERROR_ACCESS_DENIED;
-    return remove_tree(dir) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    if (p.dir == hive_dir(true)) return ERROR_ACCESS_DENIED;
+    return remove_tree(p.dir) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 // ---------------------------------------------------------------- values
@@ -564,11 +586,8 @@ extern "C" LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, LPDWORD lpRe
     if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
-    if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
     std::vector<RegValue> values;
-    st = load_values(k.hostDir, &values);
+    LSTATUS st = load_key_values(hKey, KEY_QUERY_VALUE, &k, &values);
     if (st != ERROR_SUCCESS) return st;
     const RegValue* v = find_value(values, value_name(lpValueName));
     if (v == nullptr) return ERROR_FILE_NOT_FOUND;
@@ -584,9 +603,8 @@ extern "C" LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved
     if (name.size() > kMaxValueNameCch) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
+    LSTATUS st = resolve_for(hKey, KEY_SET_VALUE, &k);
     if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_SET_VALUE) == 0 || !may_write(k)) return ERROR_ACCESS_DENIED;
     DWORD fault = 0;
     if (PlatFaultHit(PLAT_FAULT_REG_WRITE, &fault)) return static_cast<LSTATUS>(fault);
     std::vector<RegValue> values;
@@ -606,11 +624,8 @@ extern "C" LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved
 extern "C" LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
-    if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_SET_VALUE) == 0 || !may_write(k)) return ERROR_ACCESS_DENIED;
     std::vector<RegValue> values;
-    st = load_values(k.hostDir, &values);
+    LSTATUS st = load_key_values(hKey, KEY_SET_VALUE, &k, &values);
     if (st != ERROR_SUCCESS) return st;
     std::u16string name = value_name(lpValueName);
     auto it = std::find_if(values.begin(), values.end(), [&](const RegValue& v) {
@@ -689,10 +704,8 @@ extern "C" LSTATUS RegGetValueW(HKEY hkey, LPCWSTR lpSubKey, LPCWSTR lpValue, DW
         key = opened;
     }
     KeyRef k;
-    LSTATUS st = resolve(key, &k);
     std::vector<RegValue> values;
-    if (st == ERROR_SUCCESS && (k.access & KEY_QUERY_VALUE) == 0) st = ERROR_ACCESS_DENIED;
-    if (st == ERROR_SUCCESS) st = load_values(k.hostDir, &values);
+    LSTATUS st = load_key_values(key, KEY_QUERY_VALUE, &k, &values);
     if (opened != nullptr) RegCloseKey(opened);
     if (st != ERROR_SUCCESS) return fail(st);
     const RegValue* v = find_value(values, value_name(lpValue));
@@ -726,9 +739,8 @@ extern "C" LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWOR
     if (lpClass != nullptr && lpcchClass == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
+    LSTATUS st = resolve_for(hKey, KEY_ENUMERATE_SUB_KEYS, &k);
     if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_ENUMERATE_SUB_KEYS) == 0) return ERROR_ACCESS_DENIED;
     auto subs = list_subkeys(k.hostDir);
     if (dwIndex >= subs.size()) return ERROR_NO_MORE_ITEMS;
     const std::u16string& name = subs[dwIndex].first;
@@ -748,11 +760,8 @@ extern "C" LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, L
     if (lpData != nullptr && lpcbData == nullptr) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
-    if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
     std::vector<RegValue> values;
-    st = load_values(k.hostDir, &values);
+    LSTATUS st = load_key_values(hKey, KEY_QUERY_VALUE, &k, &values);
     if (st != ERROR_SUCCESS) return st;
     if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
     const RegValue& v = values[dwIndex];
@@ -770,11 +779,8 @@ extern "C" LSTATUS RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClas
     if (lpReserved != nullptr || (lpClass != nullptr && lpcchClass == nullptr)) return ERROR_INVALID_PARAMETER;
     std::lock_guard<std::recursive_mutex> guard(g_regLock);
     KeyRef k;
-    LSTATUS st = resolve(hKey, &k);
-    if (st != ERROR_SUCCESS) return st;
-    if ((k.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
     std::vector<RegValue> values;
-    st = load_values(k.hostDir, &values);
+    LSTATUS st = load_key_values(hKey, KEY_QUERY_VALUE, &k, &values);
     if (st != ERROR_SUCCESS) return st;
     auto subs = list_subkeys(k.hostDir);
     if (lpClass != nullptr) {

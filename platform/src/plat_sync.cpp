@@ -466,7 +466,63 @@ std::shared_ptr<PlatObject> waitable(HANDLE h) {
     return obj;
 }
 
-// ---------------------------------------------------------------- creation
+// ---------------------------------------------------------------- creation and lookup by name (g_sync held)
+
+// Sets the last error and answers the null handle.
+HANDLE fail_handle(DWORD err) {
+    SetLastError(err);
+    return nullptr;
+}
+
+// A handle to `obj`, or null with ERROR_NOT_ENOUGH_MEMORY.
+HANDLE alloc_handle(const std::shared_ptr<PlatObject>& obj) {
+    HANDLE h = PlatHandleAlloc(obj);
+    if (h == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return h;
+}
+
+// The live object registered under `key`, or null.
+template <class T>
+std::shared_ptr<T> find_named(const std::map<std::string, std::weak_ptr<T>>& names, const std::string& key) {
+    auto it = names.find(key);
+    return it != names.end() ? it->second.lock() : nullptr;
+}
+
+// Whether a live object of this kind holds `key` (the name is then taken for
+// the other kind).
+template <class T>
+bool name_in_use(const std::map<std::string, std::weak_ptr<T>>& names, const std::string& key) {
+    auto it = names.find(key);
+    return it != names.end() && !it->second.expired();
+}
+
+// The key of a name given to OpenMutexW / OpenEventW, which need one.
+DWORD open_name_key(LPCWSTR name, std::string* key) {
+    if (name == nullptr || name[0] == 0) return ERROR_INVALID_PARAMETER;
+    return name_key(name, key);
+}
+
+// The named mutex of `key`: the one this process has open, else one made on
+// its host files (made too with `create`; otherwise ERROR_FILE_NOT_FOUND for
+// an unknown name). *existed tells whether the name was known.
+DWORD get_named_mutex(const std::string& key, bool create, std::shared_ptr<SyncMutex>* out, bool* existed) {
+    std::shared_ptr<SyncMutex> m = find_named(g_mutexes, key);
+    if (m) {
+        *existed = true;
+        *out = std::move(m);
+        return ERROR_SUCCESS;
+    }
+    m = std::make_shared<SyncMutex>();
+    m->key = key;
+    DWORD err = open_named_files(m.get(), create, existed);
+    if (err != ERROR_SUCCESS) {
+        m->key.clear();  // nothing to release
+        return err;
+    }
+    g_mutexes[key] = m;
+    *out = std::move(m);
+    return ERROR_SUCCESS;
+}
 
 HANDLE create_mutex(LPSECURITY_ATTRIBUTES sa, bool initialOwner, LPCWSTR name) {
     std::shared_ptr<SyncMutex> m;
@@ -478,31 +534,11 @@ HANDLE create_mutex(LPSECURITY_ATTRIBUTES sa, bool initialOwner, LPCWSTR name) {
         if (name != nullptr && name[0] != 0) {
             std::string key;
             DWORD err = name_key(name, &key);
-            if (err != ERROR_SUCCESS) {
-                SetLastError(err);
-                return nullptr;
-            }
-            auto ev = g_events.find(key);
-            if (ev != g_events.end() && !ev->second.expired()) {
-                SetLastError(ERROR_INVALID_HANDLE);
-                return nullptr;
-            }
+            if (err != ERROR_SUCCESS) return fail_handle(err);
+            if (name_in_use(g_events, key)) return fail_handle(ERROR_INVALID_HANDLE);
             g_securityTexts[key] = PlatSecurityToText(sa != nullptr ? sa->lpSecurityDescriptor : nullptr);
-            auto it = g_mutexes.find(key);
-            if (it != g_mutexes.end()) m = it->second.lock();
-            if (m) {
-                existed = true;
-            } else {
-                m = std::make_shared<SyncMutex>();
-                m->key = key;
-                err = open_named_files(m.get(), true, &existed);
-                if (err != ERROR_SUCCESS) {
-                    m->key.clear();  // nothing to release
-                    SetLastError(err);
-                    return nullptr;
-                }
-                g_mutexes[key] = m;
-            }
+            err = get_named_mutex(key, true, &m, &existed);
+            if (err != ERROR_SUCCESS) return fail_handle(err);
             takeNow = initialOwner && !existed;
         } else {
             m = std::make_shared<SyncMutex>();
@@ -512,11 +548,8 @@ HANDLE create_mutex(LPSECURITY_ATTRIBUTES sa, bool initialOwner, LPCWSTR name) {
                 note_owned(m);
             }
         }
-        h = PlatHandleAlloc(m);
-        if (h == nullptr) {
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return nullptr;
-        }
+        h = alloc_handle(m);
+        if (h == nullptr) return nullptr;
     }
     if (takeNow) wait_objects({m}, false, INFINITE);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
@@ -525,40 +558,24 @@ HANDLE create_mutex(LPSECURITY_ATTRIBUTES sa, bool initialOwner, LPCWSTR name) {
 
 HANDLE create_event(bool manualReset, bool initialState, LPCWSTR name) {
     std::shared_ptr<SyncEvent> e;
-    bool existed = false;
+    std::string key;  // "" when unnamed
     auto lk = sync_lock();
     if (name != nullptr && name[0] != 0) {
-        std::string key;
         DWORD err = name_key(name, &key);
-        if (err != ERROR_SUCCESS) {
-            SetLastError(err);
-            return nullptr;
-        }
-        auto mx = g_mutexes.find(key);
-        if (mx != g_mutexes.end() && !mx->second.expired()) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
-        }
-        auto it = g_events.find(key);
-        if (it != g_events.end()) e = it->second.lock();
-        existed = static_cast<bool>(e);
-        if (!e) {
-            e = std::make_shared<SyncEvent>();
-            e->key = key;
-            g_events[key] = e;
-        }
-    } else {
-        e = std::make_shared<SyncEvent>();
+        if (err != ERROR_SUCCESS) return fail_handle(err);
+        if (name_in_use(g_mutexes, key)) return fail_handle(ERROR_INVALID_HANDLE);
+        e = find_named(g_events, key);
     }
+    const bool existed = static_cast<bool>(e);
     if (!existed) {
+        e = std::make_shared<SyncEvent>();
+        e->key = key;
         e->manualReset = manualReset;
         e->signaled = initialState;
+        if (!key.empty()) g_events[key] = e;
     }
-    HANDLE h = PlatHandleAlloc(e);
-    if (h == nullptr) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
+    HANDLE h = alloc_handle(e);
+    if (h == nullptr) return nullptr;
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
@@ -638,50 +655,23 @@ extern "C" HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bIn
 extern "C" HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES lpMutexAttributes, LPCWSTR lpName, DWORD dwFlags,
                                  DWORD dwDesiredAccess) {
     (void)dwDesiredAccess;
-    if ((dwFlags & ~static_cast<DWORD>(CREATE_MUTEX_INITIAL_OWNER)) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if ((dwFlags & ~static_cast<DWORD>(CREATE_MUTEX_INITIAL_OWNER)) != 0) return fail_handle(ERROR_INVALID_PARAMETER);
     return create_mutex(lpMutexAttributes, (dwFlags & CREATE_MUTEX_INITIAL_OWNER) != 0, lpName);
 }
 
 extern "C" HANDLE OpenMutexW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
     (void)dwDesiredAccess;
     (void)bInheritHandle;
-    if (lpName == nullptr || lpName[0] == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
     std::string key;
-    DWORD err = name_key(lpName, &key);
-    if (err != ERROR_SUCCESS) {
-        SetLastError(err);
-        return nullptr;
-    }
+    DWORD err = open_name_key(lpName, &key);
+    if (err != ERROR_SUCCESS) return fail_handle(err);
     auto lk = sync_lock();
-    auto ev = g_events.find(key);
-    if (ev != g_events.end() && !ev->second.expired()) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    if (name_in_use(g_events, key)) return fail_handle(ERROR_INVALID_HANDLE);
     std::shared_ptr<SyncMutex> m;
-    auto it = g_mutexes.find(key);
-    if (it != g_mutexes.end()) m = it->second.lock();
-    if (!m) {
-        m = std::make_shared<SyncMutex>();
-        m->key = key;
-        bool existed = false;
-        err = open_named_files(m.get(), false, &existed);
-        if (err != ERROR_SUCCESS) {
-            m->key.clear();
-            SetLastError(err);
-            return nullptr;
-        }
-        g_mutexes[key] = m;
-    }
-    HANDLE h = PlatHandleAlloc(m);
-    if (h == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return h;
+    bool existed = false;
+    err = get_named_mutex(key, false, &m, &existed);
+    if (err != ERROR_SUCCESS) return fail_handle(err);
+    return alloc_handle(m);
 }
 
 extern "C" BOOL ReleaseMutex(HANDLE hMutex) {
@@ -720,10 +710,8 @@ extern "C" HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES lpEventAttributes, LPCWST
                                  DWORD dwDesiredAccess) {
     (void)lpEventAttributes;
     (void)dwDesiredAccess;
-    if ((dwFlags & ~static_cast<DWORD>(CREATE_EVENT_MANUAL_RESET | CREATE_EVENT_INITIAL_SET)) != 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if ((dwFlags & ~static_cast<DWORD>(CREATE_EVENT_MANUAL_RESET | CREATE_EVENT_INITIAL_SET)) != 0)
+        return fail_handle(ERROR_INVALID_PARAMETER);
     return create_event((dwFlags & CREATE_EVENT_MANUAL_RESET) != 0, (dwFlags & CREATE_EVENT_INITIAL_SET) != 0,
                         lpName);
 }
@@ -731,28 +719,13 @@ extern "C" HANDLE CreateEventExW(LPSECURITY_ATTRIBUTES lpEventAttributes, LPCWST
 extern "C" HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName) {
     (void)dwDesiredAccess;
     (void)bInheritHandle;
-    if (lpName == nullptr || lpName[0] == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
     std::string key;
-    DWORD err = name_key(lpName, &key);
-    if (err != ERROR_SUCCESS) {
-        SetLastError(err);
-        return nullptr;
-    }
+    DWORD err = open_name_key(lpName, &key);
+    if (err != ERROR_SUCCESS) return fail_handle(err);
     auto lk = sync_lock();
-    std::shared_ptr<SyncEvent> e;
-    auto it = g_events.find(key);
-    if (it != g_events.end()) e = it->second.lock();
-    if (!e) {
-        auto mx = g_mutexes.find(key);
-        SetLastError(mx != g_mutexes.end() && !mx->second.expired() ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
-    HANDLE h = PlatHandleAlloc(e);
-    if (h == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return h;
+    std::shared_ptr<SyncEvent> e = find_named(g_events, key);
+    if (!e) return fail_handle(name_in_use(g_mutexes, key) ? ERROR_INVALID_HANDLE : ERROR_FILE_NOT_FOUND);
+    return alloc_handle(e);
 }
 
 static BOOL set_event_state(HANDLE hEvent, bool signaled) {
