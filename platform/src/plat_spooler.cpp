@@ -7,13 +7,16 @@
 // Every export holds SplLock for its whole run.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include "errhandlingapi.h"
 #include "plat_spooler_internal.h"
@@ -110,6 +113,150 @@ void remove_tree(const std::string& path) {
         closedir(d);
     }
     rmdir(path.c_str());
+}
+
+// ---------------------------------------------------------------- printer cache
+
+// A file as the cache last saw it. A missing file has exists == false.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+void stamp_from(const struct stat& st, FileStamp* stamp) {
+    stamp->exists = true;
+    stamp->dev = st.st_dev;
+    stamp->ino = st.st_ino;
+    stamp->size = st.st_size;
+    stamp->mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp->ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// The stamp of a host file; false when it cannot be checked (nothing is
+// cached then).
+bool stamp_of(const std::string& path, FileStamp* stamp) {
+    *stamp = FileStamp{};
+    struct stat st;
+    if (fstatat(AT_FDCWD, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    stamp_from(st, stamp);
+    return true;
+}
+
+struct CacheSlot {
+    FileStamp stamp;
+    DWORD result = ERROR_SUCCESS;
+    SplCacheValue value;
+};
+// One printer: its files by name, and its folder held open so that a check
+// does not walk the whole path. A printer has printer.txt, data.bin,
+// devmode.bin and one device mode per user; past this many the entry starts
+// over rather than grow.
+struct CacheEntry {
+    CacheEntry() = default;
+    CacheEntry(const CacheEntry&) = delete;
+    CacheEntry& operator=(const CacheEntry&) = delete;
+    ~CacheEntry() {
+        if (dirFd >= 0) close(dirFd);
+    }
+    int dirFd = -1;
+    uint64_t liveCall = 0;  // the spooler call that last found the open folder linked
+    std::map<std::string, CacheSlot> files;
+};
+constexpr size_t kMaxCachedFiles = 16;
+
+// Entries by the printer folder's host path (so a new root never meets an old
+// entry, and the reset hook frees them). Nothing is called out while the lock
+// is held.
+std::mutex g_cacheLock;
+std::map<std::string, CacheEntry> g_cache;
+// Counts spooler calls (SplInit), so a folder found linked once in a call
+// counts as linked for the rest of it.
+std::atomic<uint64_t> g_callCount{0};
+
+// The stamp of a file of a cached printer folder, checked through the open
+// folder. A removed folder (one made again under the same name is another)
+// is empty and has no links left: its files are then looked up by their
+// paths. A file found there proves the folder linked for the rest of the call.
+bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* stamp) {
+    {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto it = g_cache.find(dir);
+        if (it != g_cache.end()) {
+            CacheEntry& entry = it->second;
+            if (entry.dirFd < 0) entry.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            uint64_t call = g_callCount.load(std::memory_order_relaxed);
+            struct stat st;
+            if (entry.dirFd >= 0 && fstatat(entry.dirFd, file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                *stamp = FileStamp{};
+                stamp_from(st, stamp);
+                entry.liveCall = call;
+                return true;
+            }
+            if (entry.dirFd >= 0 && errno == ENOENT &&
+                (entry.liveCall == call || (fstat(entry.dirFd, &st) == 0 && st.st_nlink > 0))) {
+                *stamp = FileStamp{};  // missing
+                entry.liveCall = call;
+                return true;
+            }
+        }
+    }
+    if (!stamp_of(dir + "/" + file, stamp)) return false;
+    if (stamp->exists) {
+        // The open folder is an old one: open the folder again next time.
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto it = g_cache.find(dir);
+        if (it != g_cache.end() && it->second.dirFd >= 0) {
+            close(it->second.dirFd);
+            it->second.dirFd = -1;
+        }
+    }
+    return true;
+}
+
+void cache_store(const std::string& dir, const std::string& file, CacheSlot slot) {
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    CacheEntry& entry = g_cache[dir];
+    if (entry.files.size() >= kMaxCachedFiles && entry.files.count(file) == 0) entry.files.clear();
+    entry.files[file] = std::move(slot);
+}
+
+void cache_drop(const std::string& dir, const std::string& file) {
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    auto it = g_cache.find(dir);
+    if (it != g_cache.end()) it->second.files.erase(file);
+}
+
+void cache_clear() {
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    g_cache.clear();
+}
+
+// Drops the entries of folders that are not in `folders` (a fresh listing of
+// the printers folder).
+void cache_keep_only(const std::vector<std::string>& folders) {
+    std::string printers = SplDir("printers") + "/";
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    for (auto it = g_cache.begin(); it != g_cache.end();) {
+        const std::string& dir = it->first;
+        bool listed = dir.compare(0, printers.size(), printers) == 0 &&
+                      std::binary_search(folders.begin(), folders.end(), dir.substr(printers.size()));
+        it = listed ? std::next(it) : g_cache.erase(it);
+    }
+}
+
+DWORD parse_devmode(DWORD readError, const std::string& bytes, SplCacheValue* value) {
+    if (readError == ERROR_FILE_NOT_FOUND) {
+        *value = std::make_shared<const std::string>();
+        return ERROR_SUCCESS;
+    }
+    if (readError != ERROR_SUCCESS) return readError;
+    *value = std::make_shared<const std::string>(bytes);
+    return SplDevmodeBytesValid(bytes) ? ERROR_SUCCESS : ERROR_INVALID_DATA;
 }
 
 // ---------------------------------------------------------------- printer.txt
@@ -301,7 +448,7 @@ DWORD pack_printer(SplPack* pack, size_t base, DWORD level, const SplPrinter& p)
         }
         case 2: {
             std::string devmode;
-            DWORD e = SplReadDevmode(SplPrinterFile(p.folder, "devmode.bin"), &devmode);
+            DWORD e = SplReadPrinterDevmode(p.folder, "devmode.bin", &devmode);
             if (e != ERROR_SUCCESS) return e;
             bool spooling = false;
             PRINTER_INFO_2W rec{};
@@ -347,7 +494,7 @@ DWORD pack_printer(SplPack* pack, size_t base, DWORD level, const SplPrinter& p)
         case 9: {
             std::string devmode;
             std::string file = level == 8 ? "devmode.bin" : user_devmode_file();
-            DWORD e = SplReadDevmode(SplPrinterFile(p.folder, file), &devmode);
+            DWORD e = SplReadPrinterDevmode(p.folder, file, &devmode);
             if (e != ERROR_SUCCESS) return e;
             PRINTER_INFO_8W rec{};
             pack->Record(base, &rec, sizeof rec);
@@ -474,7 +621,10 @@ DWORD open_printer(const WCHAR* name, const PRINTER_DEFAULTSW* defaults, HANDLE*
     return ERROR_SUCCESS;
 }
 
-void reset_spooler() { SplResetUserAccess(); }
+void reset_spooler() {
+    cache_clear();
+    SplResetUserAccess();
+}
 
 }  // namespace
 
@@ -487,6 +637,7 @@ std::recursive_mutex& SplLock() {
 
 void SplInit() {
     std::call_once(g_initOnce, [] { PlatRegisterResetHook(reset_spooler); });
+    g_callCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::string SplDir(const std::string& sub) {
@@ -617,14 +768,14 @@ std::string SplPrinterFile(const std::string& folder, const std::string& file) {
     return SplDir("printers") + "/" + folder + "/" + file;
 }
 
-DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
-    std::string text;
-    if (PlatReadHostFile(SplPrinterFile(folder, "printer.txt"), &text) != ERROR_SUCCESS)
-        return ERROR_INVALID_PRINTER_NAME;
+namespace {
+
+// Parses printer.txt into a SplPrinter (its folder left empty).
+DWORD parse_printer(DWORD readError, const std::string& text, SplCacheValue* value) {
+    if (readError != ERROR_SUCCESS) return ERROR_INVALID_PRINTER_NAME;
     std::vector<SplRecord> records;
     if (!SplParseRecords(text, &records)) return ERROR_INVALID_DATA;
     SplPrinter p;
-    p.folder = folder;
     std::vector<bool> seen(std::size(kPrinterText), false);
     for (const SplRecord& r : records) {
         if (r.size() != 2) return ERROR_INVALID_DATA;
@@ -639,7 +790,19 @@ DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
     for (size_t i = 0; i < std::size(kPrinterText); ++i)
         if (kPrinterText[i].required && !seen[i]) return ERROR_INVALID_DATA;
     if (!valid_printer_name(p.name)) return ERROR_INVALID_DATA;
-    *printer = p;
+    *value = std::make_shared<const SplPrinter>(std::move(p));
+    return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
+    SplCacheValue value;
+    DWORD e = SplCacheRead(folder, "printer.txt", parse_printer, &value);
+    if (e == ERROR_INVALID_PRINTER_NAME) SplCacheForget(folder);  // the printer is gone
+    if (e != ERROR_SUCCESS) return e;
+    *printer = *std::static_pointer_cast<const SplPrinter>(value);
+    printer->folder = folder;
     return ERROR_SUCCESS;
 }
 
@@ -649,12 +812,18 @@ DWORD SplSavePrinter(const SplPrinter& printer) {
     for (const PrinterNumber& n : kPrinterNumbers) records.push_back({n.key, std::to_string(printer.*n.field)});
     std::string dir = SplDir("printers") + "/" + printer.folder;
     if (!PlatMakeHostDirs(dir)) return ERROR_PATH_NOT_FOUND;
-    return PlatReplaceFile(dir + "/printer.txt", SplFormatRecords(records));
+    // The kept value is the written text parsed, exactly what a reader gets.
+    std::string text = SplFormatRecords(records);
+    SplCacheValue value;
+    DWORD result = parse_printer(ERROR_SUCCESS, text, &value);
+    return SplCacheWrite(printer.folder, "printer.txt", text, result, value);
 }
 
 std::vector<SplPrinter> SplListPrinters() {
     std::vector<SplPrinter> out;
-    for (const std::string& folder : numbered_entries(SplDir("printers"), 'P', "")) {
+    std::vector<std::string> folders = numbered_entries(SplDir("printers"), 'P', "");
+    cache_keep_only(folders);
+    for (const std::string& folder : folders) {
         SplPrinter p;
         if (SplLoadPrinter(folder, &p) == ERROR_SUCCESS) out.push_back(p);
     }
@@ -673,10 +842,76 @@ DWORD SplFindPrinter(const std::u16string& name, SplPrinter* printer) {
 void SplRemovePrinter(const SplPrinter& printer) {
     SplRemoveJobsOf(printer.folder);
     remove_tree(SplDir("printers") + "/" + printer.folder);
+    SplCacheForget(printer.folder);
     if (SplSameName(printer.name, default_printer_name())) {
         std::vector<SplPrinter> rest = SplListPrinters();
         set_default_printer_name(rest.empty() ? std::u16string() : rest.front().name);
     }
+}
+
+DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheParse parse, SplCacheValue* value) {
+    std::string dir = SplDir("printers") + "/" + folder;
+    std::string path = dir + "/" + file;
+    // The stamp is taken before the bytes are read: a file replaced in
+    // between is kept under the old stamp and so read again next time.
+    FileStamp now;
+    bool checkable = cache_stamp(dir, file, &now);
+    if (checkable) {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto entry = g_cache.find(dir);
+        if (entry != g_cache.end()) {
+            auto slot = entry->second.files.find(file);
+            if (slot != entry->second.files.end() && slot->second.stamp == now) {
+                *value = slot->second.value;
+                return slot->second.result;
+            }
+        }
+    }
+    std::string bytes;
+    DWORD readError = PlatReadHostFile(path, &bytes);
+    SplCacheValue parsed;
+    DWORD result = parse(readError, bytes, &parsed);
+    if (checkable) cache_store(dir, file, CacheSlot{now, result, parsed});
+    *value = std::move(parsed);
+    return result;
+}
+
+DWORD SplCacheWrite(const std::string& folder, const std::string& file, const std::string& bytes, DWORD result,
+                    SplCacheValue value) {
+    std::string dir = SplDir("printers") + "/" + folder;
+    std::string path = dir + "/" + file;
+    DWORD e = PlatReplaceFile(path, bytes);
+    FileStamp now;
+    if (e == ERROR_SUCCESS && cache_stamp(dir, file, &now) && now.exists)
+        cache_store(dir, file, CacheSlot{now, result, std::move(value)});
+    else
+        cache_drop(dir, file);
+    return e;
+}
+
+void SplCacheRemoveFile(const std::string& folder, const std::string& file) {
+    std::string dir = SplDir("printers") + "/" + folder;
+    unlink((dir + "/" + file).c_str());
+    cache_drop(dir, file);
+}
+
+void SplCacheForget(const std::string& folder) {
+    std::string dir = SplDir("printers") + "/" + folder;
+    std::lock_guard<std::mutex> guard(g_cacheLock);
+    g_cache.erase(dir);
+}
+
+DWORD SplReadPrinterDevmode(const std::string& folder, const std::string& file, std::string* bytes) {
+    bytes->clear();
+    SplCacheValue value;
+    DWORD e = SplCacheRead(folder, file, parse_devmode, &value);
+    if (e == ERROR_SUCCESS) *bytes = *std::static_pointer_cast<const std::string>(value);
+    return e;
+}
+
+DWORD SplWritePrinterDevmode(const std::string& folder, const std::string& file, const std::string& bytes) {
+    DWORD result = SplDevmodeBytesValid(bytes) ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+    return SplCacheWrite(folder, file, bytes, result, std::make_shared<const std::string>(bytes));
 }
 
 DWORD SplFindDriver(const std::u16string& name, SplDriver* driver) {
@@ -805,12 +1040,13 @@ extern "C" HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
     p.status = 0;
     p.folder = next_numbered(numbered_entries(SplDir("printers"), 'P', ""), 'P', "");
     e = SplSavePrinter(p);
-    if (e == ERROR_SUCCESS && !devmode.empty()) e = PlatReplaceFile(SplPrinterFile(p.folder, "devmode.bin"), devmode);
+    if (e == ERROR_SUCCESS && !devmode.empty()) e = SplWritePrinterDevmode(p.folder, "devmode.bin", devmode);
     SplPrinter ignored;
     if (e == ERROR_SUCCESS && SplFindPrinter(default_printer_name(), &ignored) != ERROR_SUCCESS)
         e = set_default_printer_name(p.name);
     if (e != ERROR_SUCCESS) {
         remove_tree(SplDir("printers") + "/" + p.folder);
+        SplCacheForget(p.folder);
         return SplFail(e), nullptr;
     }
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -908,8 +1144,7 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
             std::string devmode;
             e = apply_info2(in, &p, &devmode, false);
             if (e == ERROR_SUCCESS) e = SplSavePrinter(p);
-            if (e == ERROR_SUCCESS && !devmode.empty())
-                e = PlatReplaceFile(SplPrinterFile(p.folder, "devmode.bin"), devmode);
+            if (e == ERROR_SUCCESS && !devmode.empty()) e = SplWritePrinterDevmode(p.folder, "devmode.bin", devmode);
             if (e == ERROR_SUCCESS && p.name != oldName && SplSameName(oldName, default_printer_name()))
                 e = set_default_printer_name(p.name);
             if (e == ERROR_SUCCESS && Command != 0) e = printer_control(&p, Command, nullptr);
@@ -921,15 +1156,15 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
             if (Level == 8 && !admin) return SplFail(ERROR_ACCESS_DENIED);
             LPDEVMODEW dm;
             std::memcpy(&dm, pPrinter, sizeof dm);
-            std::string file = SplPrinterFile(p.folder, Level == 8 ? "devmode.bin" : user_devmode_file());
+            std::string file = Level == 8 ? "devmode.bin" : user_devmode_file();
             if (dm == nullptr) {
                 if (Level == 8) return SplFail(ERROR_INVALID_PARAMETER);
-                unlink(file.c_str());
+                SplCacheRemoveFile(p.folder, file);
                 return TRUE;
             }
             std::string bytes;
             e = take_devmode(dm, &bytes);
-            if (e == ERROR_SUCCESS) e = PlatReplaceFile(file, bytes);
+            if (e == ERROR_SUCCESS) e = SplWritePrinterDevmode(p.folder, file, bytes);
             break;
         }
         default:

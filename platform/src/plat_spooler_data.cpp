@@ -8,6 +8,8 @@
 //   key:   1, cchKey, key (UTF-16)
 //   value: 2, cchKey, key, cchName, name, type, cb, cb bytes
 // A value's key has a key record before it; names hold no NUL.
+// The parsed data.bin of each printer is kept in the spooler's cache
+// (plat_spooler_internal.h); readers share it, writers change a copy.
 
 #include <cstring>
 #include <map>
@@ -33,6 +35,7 @@ struct Data {
     std::vector<std::u16string> keys;  // full paths, creation order
     std::vector<Value> values;         // creation order
 };
+typedef std::shared_ptr<const Data> DataPtr;
 
 std::map<std::string, bool> g_readOnly;  // printer folder -> writes refused
 
@@ -75,12 +78,12 @@ int find_value(const Data& d, const std::u16string& key, const std::u16string& n
     return -1;
 }
 
-DWORD load_data(const std::string& folder, Data* d) {
-    *d = Data{};
-    std::string bytes;
-    DWORD e = PlatReadHostFile(SplPrinterFile(folder, "data.bin"), &bytes);
-    if (e == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
-    if (e != ERROR_SUCCESS) return e;
+// Parses data.bin (none is no data) into a Data.
+DWORD parse_data(DWORD readError, const std::string& bytes, SplCacheValue* value) {
+    auto d = std::make_shared<Data>();
+    *value = d;
+    if (readError == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
+    if (readError != ERROR_SUCCESS) return readError;
     if (bytes.size() < sizeof kDataMagic || std::memcmp(bytes.data(), kDataMagic, sizeof kDataMagic) != 0)
         return ERROR_INVALID_DATA;
     Reader r{bytes, sizeof kDataMagic};
@@ -106,7 +109,16 @@ DWORD load_data(const std::string& folder, Data* d) {
     return ERROR_SUCCESS;
 }
 
-DWORD save_data(const std::string& folder, const Data& d) {
+DWORD load_data(const std::string& folder, DataPtr* d) {
+    SplCacheValue value;
+    DWORD e = SplCacheRead(folder, "data.bin", parse_data, &value);
+    if (e != ERROR_SUCCESS) return e;
+    *d = std::static_pointer_cast<const Data>(value);
+    return ERROR_SUCCESS;
+}
+
+// Writes data.bin; the written data becomes the cached value.
+DWORD save_data(const std::string& folder, Data&& d) {
     std::string out(kDataMagic, sizeof kDataMagic);
     // Keys first keeps every value after its key record.
     for (const std::u16string& k : d.keys) {
@@ -121,7 +133,7 @@ DWORD save_data(const std::string& folder, const Data& d) {
         put_u32(&out, static_cast<DWORD>(v.bytes.size()));
         out += v.bytes;
     }
-    return PlatReplaceFile(SplPrinterFile(folder, "data.bin"), out);
+    return SplCacheWrite(folder, "data.bin", out, ERROR_SUCCESS, std::make_shared<const Data>(std::move(d)));
 }
 
 // A caller's key path: components split by '\', none empty.
@@ -191,12 +203,12 @@ DWORD get_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, LPDWORD p
     bool writable;
     DWORD e = data_printer(h, &p, &writable);
     if (e != ERROR_SUCCESS) return e;
-    Data d;
+    DataPtr d;
     e = load_data(p.folder, &d);
     if (e != ERROR_SUCCESS) return e;
-    int i = find_value(d, key, name);
+    int i = find_value(*d, key, name);
     if (i < 0) return ERROR_FILE_NOT_FOUND;
-    return answer_value(d.values[i].type, d.values[i].bytes, pType, pData, nSize, pcbNeeded);
+    return answer_value(d->values[i].type, d->values[i].bytes, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD type, const BYTE* pData, DWORD cbData) {
@@ -212,9 +224,10 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     if (!writable) return ERROR_ACCESS_DENIED;
     DWORD fault;
     if (PlatFaultHit(PLAT_FAULT_SET_PRINTER_DATA, &fault)) return fault;
-    Data d;
-    e = load_data(p.folder, &d);
+    DataPtr stored;
+    e = load_data(p.folder, &stored);
     if (e != ERROR_SUCCESS) return e;
+    Data d = *stored;
     // The key and each of its parents exist from now on.
     for (size_t cut = key.find(u'\\'); ; cut = key.find(u'\\', cut + 1)) {
         std::u16string part = key.substr(0, cut);
@@ -229,7 +242,7 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     } else {
         d.values.push_back({d.keys[find_key(d, key)], name, type, bytes});
     }
-    return save_data(p.folder, d);
+    return save_data(p.folder, std::move(d));
 }
 
 DWORD delete_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName) {
@@ -242,17 +255,18 @@ DWORD delete_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName) {
     DWORD e = data_printer(h, &p, &writable);
     if (e != ERROR_SUCCESS) return e;
     if (!writable) return ERROR_ACCESS_DENIED;
-    Data d;
-    e = load_data(p.folder, &d);
+    DataPtr stored;
+    e = load_data(p.folder, &stored);
     if (e != ERROR_SUCCESS) return e;
-    int i = find_value(d, key, name);
+    int i = find_value(*stored, key, name);
     if (i < 0) return ERROR_FILE_NOT_FOUND;
+    Data d = *stored;
     d.values.erase(d.values.begin() + i);
-    return save_data(p.folder, d);
+    return save_data(p.folder, std::move(d));
 }
 
 // Loads the data of a printer handle for the enumeration calls.
-DWORD data_for_reading(HANDLE h, Data* d) {
+DWORD data_for_reading(HANDLE h, DataPtr* d) {
     auto any = SplGetAnyHandle(h);
     if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     SplPrinter p;
@@ -495,25 +509,26 @@ extern "C" DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName) {
     DWORD e = data_printer(hPrinter, &p, &writable);
     if (e != ERROR_SUCCESS) return e;
     if (!writable) return ERROR_ACCESS_DENIED;
-    Data d;
-    e = load_data(p.folder, &d);
+    DataPtr stored;
+    e = load_data(p.folder, &stored);
     if (e != ERROR_SUCCESS) return e;
-    if (find_key(d, key) < 0) return ERROR_FILE_NOT_FOUND;
+    if (find_key(*stored, key) < 0) return ERROR_FILE_NOT_FOUND;
+    Data d = *stored;
     std::erase_if(d.keys, [&](const std::u16string& k) { return is_under_key(key, k); });
     std::erase_if(d.values, [&](const Value& v) { return is_under_key(key, v.key); });
-    return save_data(p.folder, d);
+    return save_data(p.folder, std::move(d));
 }
 
 extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,
                                   LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData, LPDWORD pcbData) {
     SplInit();
     std::lock_guard<std::recursive_mutex> guard(SplLock());
-    Data d;
+    DataPtr d;
     DWORD e = data_for_reading(hPrinter, &d);
     if (e != ERROR_SUCCESS) return e;
     if (pcbValueName == nullptr || pcbData == nullptr) return ERROR_INVALID_PARAMETER;
     std::vector<const Value*> values;
-    for (const Value& v : d.values)
+    for (const Value& v : d->values)
         if (SplSameName(v.key, kDriverDataKey)) values.push_back(&v);
     if (cbValueName == 0 && cbData == 0) {
         // The sizing call: the largest name and data of all values.
@@ -549,12 +564,12 @@ extern "C" DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pE
     if (!key_path(pKeyName, &key) || pcbEnumValues == nullptr || pnEnumValues == nullptr)
         return ERROR_INVALID_PARAMETER;
     *pnEnumValues = 0;
-    Data d;
+    DataPtr d;
     DWORD e = data_for_reading(hPrinter, &d);
     if (e != ERROR_SUCCESS) return e;
-    if (find_key(d, key) < 0) return ERROR_FILE_NOT_FOUND;
+    if (find_key(*d, key) < 0) return ERROR_FILE_NOT_FOUND;
     std::vector<const Value*> values;
-    for (const Value& v : d.values)
+    for (const Value& v : d->values)
         if (SplSameName(v.key, key)) values.push_back(&v);
     SplPack pack(values.size() * sizeof(PRINTER_ENUM_VALUESW));
     for (size_t i = 0; i < values.size(); ++i) {
@@ -584,12 +599,12 @@ extern "C" DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubk
     std::u16string key;
     if (pcbSubkey == nullptr) return ERROR_INVALID_PARAMETER;
     if (pKeyName != nullptr && pKeyName[0] != 0 && !key_path(pKeyName, &key)) return ERROR_INVALID_PARAMETER;
-    Data d;
+    DataPtr d;
     DWORD e = data_for_reading(hPrinter, &d);
     if (e != ERROR_SUCCESS) return e;
-    if (!key.empty() && find_key(d, key) < 0) return ERROR_FILE_NOT_FOUND;
+    if (!key.empty() && find_key(*d, key) < 0) return ERROR_FILE_NOT_FOUND;
     std::u16string list;
-    for (const std::u16string& k : d.keys)
+    for (const std::u16string& k : d->keys)
         if (is_child_key(key, k)) list += (key.empty() ? k : k.substr(key.size() + 1)) + u'\0';
     list += u'\0';
     DWORD need = static_cast<DWORD>(list.size() * sizeof(WCHAR));

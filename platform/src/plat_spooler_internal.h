@@ -15,6 +15,15 @@
 // Files are checked when read; a bad one answers ERROR_INVALID_DATA.
 //
 // One recursive lock (SplLock) serialises every spooler call of the process.
+//
+// The parsed files of each printer folder (printer.txt, device modes,
+// data.bin) are kept in a process-wide cache, one entry per printer, under a
+// lock of its own. Each use checks the file first with one lstat (device,
+// inode, size, modification and change times in nanoseconds): every write
+// renames a new file into place, so a change by any process shows and the
+// file is read again. This process's own writes update the entry in place.
+// An entry goes when its printer is deleted or found gone, and when the
+// machine root changes.
 #pragma once
 
 #include <memory>
@@ -70,6 +79,32 @@ DWORD SplFindPrinter(const std::u16string& name, SplPrinter* printer);
 std::string SplPrinterFile(const std::string& folder, const std::string& file);
 // Removes a printer's folder, its jobs and its default-printer mark.
 void SplRemovePrinter(const SplPrinter& printer);
+
+// ---------------------------------------------------------------- printer cache
+
+// A parsed file as the cache holds it; each file name has one parser, so the
+// owner of a name knows the type behind the pointer.
+typedef std::shared_ptr<const void> SplCacheValue;
+// Turns a file's bytes into the value to keep: readError is ERROR_SUCCESS or
+// why the file could not be read (ERROR_FILE_NOT_FOUND when missing). The
+// answer is kept with the value and given back with it.
+typedef DWORD (*SplCacheParse)(DWORD readError, const std::string& bytes, SplCacheValue* value);
+// The value of a printer folder's file as it is on disk now: from the cache
+// when the file has not changed since, else read and parsed with `parse`.
+DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheParse parse, SplCacheValue* value);
+// Replaces a printer folder's file (PlatReplaceFile) and, when that worked,
+// keeps `value` and `result` as what reading the new file answers.
+DWORD SplCacheWrite(const std::string& folder, const std::string& file, const std::string& bytes, DWORD result,
+                    SplCacheValue value);
+// Removes a printer folder's file and forgets it.
+void SplCacheRemoveFile(const std::string& folder, const std::string& file);
+// Drops the entry of a printer folder.
+void SplCacheForget(const std::string& folder);
+
+// A printer's stored device mode (a file of its folder) through the cache:
+// ERROR_SUCCESS (empty when none) or ERROR_INVALID_DATA; and its writing.
+DWORD SplReadPrinterDevmode(const std::string& folder, const std::string& file, std::string* bytes);
+DWORD SplWritePrinterDevmode(const std::string& folder, const std::string& file, const std::string& bytes);
 
 // Whether the machine profile's user is an administrator.
 bool SplIsAdmin();

@@ -361,7 +361,7 @@ extern "C" DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     }
     std::string devmode = h->devmode;
     if (devmode.empty()) {
-        e = SplReadDevmode(SplPrinterFile(p.folder, "devmode.bin"), &devmode);
+        e = SplReadPrinterDevmode(p.folder, "devmode.bin", &devmode);
         if (e != ERROR_SUCCESS) return SplFail(e), 0;
     }
     e = next_job_id(&j.id);

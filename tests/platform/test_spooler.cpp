@@ -1,5 +1,8 @@
 // The print spooler: drivers, printers, printer data, forms, jobs.
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -651,6 +654,59 @@ TEST_F(PlatSpoolerData, KeysAndEnumEx) {
     EXPECT_EQ(DeletePrinterKeyW(printer_, u"QUMA"), static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(GetPrinterDataExW(printer_, u"QUMA\\Settings", u"One", nullptr, nullptr, 0, &needed),
               static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// Another process's changes reach handles already open here: the spooler
+// keeps each printer in memory but checks its files on every call.
+TEST_F(PlatSpoolerData, ChangesByAnotherProcessAreSeen) {
+    auto dword = [](DWORD v) { return std::string(reinterpret_cast<char*>(&v), sizeof v); };
+    auto read = [&](const WCHAR* name, std::string* bytes) {
+        BYTE buf[16];
+        DWORD needed = 0;
+        DWORD e = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), nullptr, buf, sizeof buf, &needed);
+        bytes->assign(reinterpret_cast<char*>(buf), e == ERROR_SUCCESS ? needed : 0);
+        return e;
+    };
+    auto status = [&] {
+        std::vector<BYTE> buf(4096);
+        DWORD needed = 0;
+        PRINTER_INFO_2W info{};
+        if (GetPrinterW(printer_, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed))
+            std::memcpy(&info, buf.data(), sizeof info);
+        return info.Status;
+    };
+    // Runs `change` in a child process and answers its exit code.
+    auto inChild = [](auto change) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(change() ? 0 : 1);
+        int st = -1;
+        if (pid < 0 || waitpid(pid, &st, 0) != pid) return -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    ASSERT_EQ(Set(u"Tray", REG_DWORD, dword(1)), static_cast<DWORD>(ERROR_SUCCESS));
+    std::string bytes;
+    ASSERT_EQ(read(u"Tray", &bytes), static_cast<DWORD>(ERROR_SUCCESS));  // now held in memory
+    ASSERT_EQ(bytes, dword(1));
+    ASSERT_EQ(status() & PRINTER_STATUS_PAUSED, 0u);
+
+    // Same size, same name: only the file's identity tells the change.
+    ASSERT_EQ(inChild([&] {
+                  return Set(u"Tray", REG_DWORD, dword(2)) == ERROR_SUCCESS &&
+                         Set(u"Added", REG_BINARY, "new") == ERROR_SUCCESS &&
+                         SetPrinterW(printer_, 0, nullptr, PRINTER_CONTROL_PAUSE);
+              }),
+              0);
+    ASSERT_EQ(read(u"Tray", &bytes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(bytes, dword(2));
+    ASSERT_EQ(read(u"Added", &bytes), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_NE(status() & PRINTER_STATUS_PAUSED, 0u);
+
+    // A value removed there is gone here; then the printer itself.
+    ASSERT_EQ(inChild([&] { return DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"Tray")) == ERROR_SUCCESS; }), 0);
+    EXPECT_EQ(read(u"Tray", &bytes), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    ASSERT_EQ(inChild([&] { return DeletePrinter(printer_) != FALSE; }), 0);
+    EXPECT_EQ(read(u"Added", &bytes), static_cast<DWORD>(ERROR_PRINTER_DELETED));
 }
 
 // ---------------------------------------------------------------- jobs
