@@ -472,6 +472,7 @@ const WCHAR* OptGetModelIniPath(DriverContext* ctx) {
 const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return u"";
     ContextWorkArea* work = ctx->work;
+    if (work->settingsIniPath[0] != 0) return work->settingsIniPath;  // computed on first use
     const WCHAR* name = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
     if (name[0] != 0 && name[1] == u':') {
         copy_text(work->settingsIniPath, MAX_PATH, name);

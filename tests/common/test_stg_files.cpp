@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(OptGetDriverDirectoryOf(printer_, dir, nullptr));
         driverDir_ = dir;
         ASSERT_TRUE(CreateDirectoryW(u"C:\\f", nullptr));
-        ASSERT_TRUE(CreateDirectoryW(u"C:\\_quma", nullptr));
+        ASSERT_NE(GetFileAttributesW(u"C:\\_quma"), INVALID_FILE_ATTRIBUTES);  // made by the sample installation
     }
     void TearDown() override {
         PlatClearFaults();

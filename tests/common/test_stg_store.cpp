@@ -45,7 +45,7 @@ protected:
         OptInitContextCache();
         MdlFreeModelList();
         // The settings folder exists once the driver is set up.
-        ASSERT_TRUE(CreateDirectoryW(u"C:\\_quma", nullptr));
+        ASSERT_NE(GetFileAttributesW(u"C:\\_quma"), INVALID_FILE_ATTRIBUTES);
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
     }

@@ -108,6 +108,12 @@ bool SampleInstallDriver(SampleInstallLog log, std::string* error) {
         return false;
     }
     say(log, "driver \"" + SampleNarrow(kSampleDriverName) + "\" registered");
+    // The common settings folder that the driver's settings files live in.
+    if (!CreateDirectoryW(u"C:\\_quma", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = "cannot create C:\\_quma, error " + std::to_string(GetLastError());
+        return false;
+    }
+    say(log, "settings folder C:\\_quma ready");
     return true;
 }
 
