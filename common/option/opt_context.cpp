@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "model/mdl_eval.h"
+#include "model/mdl_query.h"
 #include "model/model.h"
 #include "option/opt_modules.h"
 #include "option/opt_undo.h"
@@ -450,6 +451,36 @@ const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name) {
         lstrcatW(ctx->work->filePath, name);
     }
     return ctx->work->filePath;
+}
+
+const WCHAR* OptGetResourceModulePath(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    WCHAR* path = ctx->work->resourceModulePath;
+    path[0] = 0;
+    const WCHAR* name = MdlGetUiResDllName(ctx);
+    if (name == nullptr || name[0] == 0) return path;
+    const WCHAR* dir = OptGetDriverDirectory(ctx);
+    if (lstrlenW(dir) + lstrlenW(name) >= MAX_PATH) return path;
+    lstrcpyW(path, dir);
+    WCHAR* leaf = path + lstrlenW(path);
+    lstrcatW(path, name);
+    WCHAR* dot = nullptr;
+    for (WCHAR* p = leaf; *p != 0; ++p)
+        if (*p == u'.') dot = p;
+    // The language code comes from the language table, never raw text.
+    const WCHAR* code = OptCanonicalLanguageCode(ctx->work->languageCode);
+    if (dot != nullptr && dot - leaf >= 2) {
+        dot[-2] = code[0];
+        dot[-1] = code[1];
+    }
+    return path;
+}
+
+BOOL OptIsJapaneseResource(DriverContext* ctx) {
+    const WCHAR* path = OptGetResourceModulePath(ctx);
+    int len = lstrlenW(path);
+    if (len < 6 || path[len - 4] != u'.') return FALSE;
+    return (path[len - 6] == u'J' || path[len - 6] == u'j') && (path[len - 5] == u'P' || path[len - 5] == u'p');
 }
 
 const WCHAR* OptGetModelIniPath(DriverContext* ctx) {

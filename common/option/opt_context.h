@@ -97,6 +97,7 @@ struct ContextWorkArea {
     WCHAR driverDirectory[MAX_PATH];
     WCHAR modelIniPath[MAX_PATH];
     WCHAR filePath[MAX_PATH];
+    WCHAR resourceModulePath[MAX_PATH];
     JudgeStack* judgeStack;
 };
 

@@ -187,6 +187,13 @@ const WCHAR* OptGetDriverDirectory(DriverContext* ctx);
 // x64 driver folder when the driver information cannot be read).
 BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved);
 const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name);
+// The user-interface resource module: the driver directory and the model's
+// UIResDLLName with the two characters before its extension replaced by the
+// context's language code ("" without a model or name).
+const WCHAR* OptGetResourceModulePath(DriverContext* ctx);
+// 1 when the resource module's name ends in "JP" (either case) before a
+// four-character extension.
+BOOL OptIsJapaneseResource(DriverContext* ctx);
 
 void OptSetRestoreResult(DriverContext* ctx, uint32_t code);
 uint32_t OptGetRestoreResult(const DriverContext* ctx);

@@ -240,6 +240,38 @@ TEST_F(OptContext, HelpFileLanguageCodeIsCanonicalised) {
     }
 }
 
+TEST_F(OptContext, ResourceModulePathTakesTheCanonicalLanguageCode) {
+    HANDLE h = Open(u"P1");
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &admin, &defaults));
+    handles_.push_back(admin);
+    const struct {
+        const WCHAR* helpFile;  // null: no "HelpFileName"
+        const WCHAR* module;
+        BOOL japanese;
+    } cases[] = {
+        {nullptr, u"qx622dus.dll", FALSE},
+        {u"HELPFR.CHM", u"qx622dfr.dll", FALSE},
+        {u"helpjp.chm", u"qx622djp.dll", TRUE},
+        {u"..\\x\\Z:.chm", u"qx622dus.dll", FALSE},
+    };
+    for (const auto& c : cases) {
+        if (c.helpFile != nullptr) {
+            DWORD cb = static_cast<DWORD>((std::char_traits<char16_t>::length(c.helpFile) + 1) * sizeof(WCHAR));
+            ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                                      reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(c.helpFile)), cb),
+                      static_cast<DWORD>(ERROR_SUCCESS));
+        }
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, CTX_MODE_UI, 0, nullptr);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(std::u16string(OptGetResourceModulePath(ctx)),
+                  std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + c.module);
+        EXPECT_EQ(OptIsJapaneseResource(ctx), c.japanese);
+        OptReleaseContext(ctx, 5);
+    }
+}
+
 TEST_F(OptContext, SettingsIniPathIsPerUserOnlyOnATerminalServer) {
     // An older system answers the terminal-server question from its suite mask.
     PlatSetProfileValue("OSMajor", "5");
