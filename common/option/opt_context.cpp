@@ -111,11 +111,6 @@ void free_context(DriverContext* ctx, uint16_t how) {
     GlobalFree(ctx);
 }
 
-// Takes the printer information into the work area (creation step 9).
-void take_printer_info(DriverContext* ctx, const PRINTER_INFO_2W* info) {
-    if (info != nullptr) StgCachePrinterInfo(info, ctx);
-}
-
 // Copies the printer name of the given information, or of a freshly fetched
 // one, into `name`; false when none can be had.
 bool printer_name_for(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name, size_t cch) {
@@ -273,7 +268,7 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
     ContextWorkArea* work = static_cast<ContextWorkArea*>(OptAllocZeroed(sizeof(ContextWorkArea)));
     ctx->work = work;
     if (work != nullptr) {
-        take_printer_info(ctx, info);
+        StgCachePrinterInfo(info, ctx);
         for (uint8_t*& copy : work->undoCopies) copy = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
         work->useMutex = (flags & CTX_FLAG_NO_MUTEX) ? 0 : 1;
         work->adminTest = (flags & CTX_FLAG_AS_ADMIN) ? 0 : 1;
@@ -364,7 +359,7 @@ const WCHAR* OptGetPrinterName(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return u"";
     if (is_empty(ctx->work->printerName)) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
-        take_printer_info(ctx, info);
+        StgCachePrinterInfo(info, ctx);
         MdlFreeMemory(info);
     }
     return ctx->work->printerName;
@@ -374,7 +369,7 @@ const WCHAR* OptGetDriverName(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return u"";
     if (is_empty(ctx->work->driverName)) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
-        take_printer_info(ctx, info);
+        StgCachePrinterInfo(info, ctx);
         MdlFreeMemory(info);
     }
     if (is_empty(ctx->work->driverName))

@@ -24,7 +24,6 @@ namespace {
 
 const WCHAR kLeaf[] = u"_quma";
 const WCHAR kClientFolderValue[] = u"_QUMADirectoryClient";
-const WCHAR kRegistryKey[] = u"SOFTWARE\\VORNE\\QumaDrv";
 const WCHAR kRegistryValue[] = u"_QUMADirectory";
 
 bool starts_with_no_case(const WCHAR* s, const WCHAR* prefix) {
@@ -56,17 +55,11 @@ DWORD configured_dir(WCHAR* buffer, DWORD size, HANDLE printer, bool clientConne
         dir[0] = 0;
     }
     // (b) The folder the registry names.
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRegistryKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-        DWORD type = 0;
-        DWORD cb = sizeof dir - sizeof(WCHAR);
-        LSTATUS rc = RegQueryValueExW(key, kRegistryValue, nullptr, &type, reinterpret_cast<LPBYTE>(dir), &cb);
-        RegCloseKey(key);
-        dir[MAX_PATH - 1] = 0;
-        if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ) && dir[0] != 0)
-            return put(buffer, size, dir);
-        dir[0] = 0;
-    }
+    DWORD type = 0;
+    if (StgReadDriverRegistryValue(kRegistryValue, dir, sizeof dir - sizeof(WCHAR), nullptr, &type) &&
+        (type == REG_SZ || type == REG_EXPAND_SZ) && dir[0] != 0)
+        return put(buffer, size, dir);
+    dir[0] = 0;
     // (c) The system drive root and "_quma".
     WCHAR sys[MAX_PATH] = {};
     if (GetSystemDirectoryW(sys, MAX_PATH) < 3) return 0;

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "option/option.h"
+#include "option/opt_devmode.h"
 #include "settings/settings.h"
 #include "settings/stg_config_sync.h"
 #include "stringapiset.h"
@@ -42,26 +43,12 @@ const CompanionAppKey kCompanionApps[] = {
     {COMPANION_APP_PREVIEW, u"Software\\VORNE\\Dalvorniket\\Preview", u"VERSION"},
 };
 
-// Fields of a stored device mode that tell whether it is one of this model
-// (offsets from the start of the device mode; all unaligned, read by copy).
-constexpr size_t kDevmodeModelTagAt = 349;     // u32, the model description's model tag
-constexpr size_t kDevmodePrivateSizeAt = 353;  // u32, 1016
-constexpr size_t kDevmodeMachineIdAt = 368;    // u8, item qdmMachineID
-constexpr size_t kDevmodeDriverTypeAt = 811;   // u8, item qdmDriverType
-static_assert(kDevmodeDriverTypeAt < PUBLIC_DEVMODE_SIZE + PRIVATE_DEVMODE_SIZE);
-
 // The configuration-sync file table: the core's one row, the flags INI. The
 // handler that takes over the fetched file is not installed yet (null: the
 // synchronisation counts the row as done).
 const ConfigSyncFileEntry kConfigSyncFiles[] = {
     {u"QM00T171.ini", {u"%%SystemDrive%%\\_quma\\%ws", u"%%SystemRoot%%\\%ws"}, nullptr},
 };
-
-uint32_t read_u32(const BYTE* at) {
-    uint32_t value = 0;
-    std::memcpy(&value, at, sizeof value);
-    return value;
-}
 
 uint16_t read_u16(const BYTE* at) {
     uint16_t value = 0;
@@ -94,12 +81,13 @@ bool is_own_devmode(const BYTE* dm, size_t available, const ModelDescription* mo
     // test is implied by the size test.
     if (cbPublic != OptGetPublicDevmodeSize() || cbPrivate != OptGetPrivateDevmodeSize()) return false;
     if (static_cast<size_t>(cbPublic) + cbPrivate > available) return false;
-    if (read_u32(dm + kDevmodeModelTagAt) != static_cast<uint32_t>(model->slots[MODEL_SLOT_MODEL_TAG].number))
-        return false;
-    if (read_u32(dm + kDevmodePrivateSizeAt) != OptGetPrivateDevmodeSize()) return false;
-    if (dm[kDevmodeMachineIdAt] != static_cast<uint32_t>(model->slots[MODEL_SLOT_MACHINE_ID].number)) return false;
+    // Every byte of the whole device mode is there: the raw accessors may read.
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(dm);
+    if (OptGetDmModelTag(devmode) != static_cast<uint32_t>(model->slots[MODEL_SLOT_MODEL_TAG].number)) return false;
+    if (OptGetDmPrivateSize(devmode) != OptGetPrivateDevmodeSize()) return false;
+    if (OptGetDmMachineId(devmode) != static_cast<uint32_t>(model->slots[MODEL_SLOT_MACHINE_ID].number)) return false;
     const uint32_t modelDriverType = static_cast<uint32_t>(model->slots[MODEL_SLOT_DRIVER_TYPE].number);
-    if (modelDriverType <= 1 && dm[kDevmodeDriverTypeAt] != modelDriverType) return false;
+    if (modelDriverType <= 1 && OptGetDmDriverType(devmode) != modelDriverType) return false;
     return true;
 }
 
