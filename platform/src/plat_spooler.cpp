@@ -262,12 +262,7 @@ DWORD parse_devmode(DWORD readError, const std::string& bytes, SplCacheValue* va
 // ---------------------------------------------------------------- printer.txt
 
 // String fields of printer.txt: key, member. Name, Port and Driver are required.
-struct PrinterText {
-    const char* key;
-    std::u16string SplPrinter::*field;
-    bool required;
-};
-const PrinterText kPrinterText[] = {
+const SplTextField<SplPrinter> kPrinterText[] = {
     {"Name", &SplPrinter::name, true},
     {"Share", &SplPrinter::share, false},
     {"Port", &SplPrinter::port, true},
@@ -280,11 +275,7 @@ const PrinterText kPrinterText[] = {
     {"Parameters", &SplPrinter::parameters, false},
 };
 // DWORD fields of printer.txt: key, member.
-struct PrinterNumber {
-    const char* key;
-    DWORD SplPrinter::*field;
-};
-const PrinterNumber kPrinterNumbers[] = {
+const SplNumberField<SplPrinter> kPrinterNumbers[] = {
     {"Attributes", &SplPrinter::attributes},
     {"Priority", &SplPrinter::priority},
     {"DefaultPriority", &SplPrinter::defaultPriority},
@@ -295,12 +286,8 @@ const PrinterNumber kPrinterNumbers[] = {
 
 // ---------------------------------------------------------------- drivers
 
-struct DriverText {
-    const char* key;
-    std::u16string SplDriver::*field;
-    bool required;
-};
-const DriverText kDriverText[] = {
+// String fields of a driver file: key, member, required.
+const SplTextField<SplDriver> kDriverText[] = {
     {"Name", &SplDriver::name, true},
     {"DriverPath", &SplDriver::driverPath, true},
     {"DataFile", &SplDriver::dataFile, true},
@@ -324,11 +311,7 @@ DWORD load_driver(const std::string& file, SplDriver* driver) {
             driver->dependentFiles.push_back(SplUtf16(r[1]));
             continue;
         }
-        for (size_t i = 0; i < std::size(kDriverText); ++i)
-            if (r[0] == kDriverText[i].key) {
-                driver->*kDriverText[i].field = SplUtf16(r[1]);
-                seen[i] = true;
-            }
+        SplTakeField<SplDriver>(r, driver, kDriverText, {}, &seen);
     }
     for (size_t i = 0; i < std::size(kDriverText); ++i)
         if (kDriverText[i].required && (!seen[i] || (driver->*kDriverText[i].field).empty())) return ERROR_INVALID_DATA;
@@ -337,7 +320,7 @@ DWORD load_driver(const std::string& file, SplDriver* driver) {
 
 DWORD save_driver(const SplDriver& driver) {
     std::vector<SplRecord> records;
-    for (const DriverText& t : kDriverText) records.push_back({t.key, SplUtf8(driver.*t.field)});
+    SplPutFields<SplDriver>(driver, kDriverText, {}, &records);
     for (const std::u16string& f : driver.dependentFiles) records.push_back({"DependentFile", SplUtf8(f)});
     return PlatReplaceFile(SplDir("drivers") + "/" + driver.file, SplFormatRecords(records));
 }
@@ -779,13 +762,7 @@ DWORD parse_printer(DWORD readError, const std::string& text, SplCacheValue* val
     std::vector<bool> seen(std::size(kPrinterText), false);
     for (const SplRecord& r : records) {
         if (r.size() != 2) return ERROR_INVALID_DATA;
-        for (size_t i = 0; i < std::size(kPrinterText); ++i)
-            if (r[0] == kPrinterText[i].key) {
-                p.*kPrinterText[i].field = SplUtf16(r[1]);
-                seen[i] = true;
-            }
-        for (const PrinterNumber& n : kPrinterNumbers)
-            if (r[0] == n.key && !SplParseDword(r[1], &(p.*n.field))) return ERROR_INVALID_DATA;
+        if (!SplTakeField<SplPrinter>(r, &p, kPrinterText, kPrinterNumbers, &seen)) return ERROR_INVALID_DATA;
     }
     for (size_t i = 0; i < std::size(kPrinterText); ++i)
         if (kPrinterText[i].required && !seen[i]) return ERROR_INVALID_DATA;
@@ -808,8 +785,7 @@ DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
 
 DWORD SplSavePrinter(const SplPrinter& printer) {
     std::vector<SplRecord> records;
-    for (const PrinterText& t : kPrinterText) records.push_back({t.key, SplUtf8(printer.*t.field)});
-    for (const PrinterNumber& n : kPrinterNumbers) records.push_back({n.key, std::to_string(printer.*n.field)});
+    SplPutFields<SplPrinter>(printer, kPrinterText, kPrinterNumbers, &records);
     std::string dir = SplDir("printers") + "/" + printer.folder;
     if (!PlatMakeHostDirs(dir)) return ERROR_PATH_NOT_FOUND;
     // The kept value is the written text parsed, exactly what a reader gets.

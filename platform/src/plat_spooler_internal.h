@@ -28,6 +28,7 @@
 
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,44 @@ std::u16string SplUtf16(const std::string& s);
 // The string a caller passed, or "" for null; false when longer than cchMax.
 bool SplCallerString(const WCHAR* s, size_t cchMax, std::u16string* out);
 bool SplSameName(const std::u16string& a, const std::u16string& b);
+
+// Fields of a record file kept in a struct T: a text field (key, member,
+// whether a file must have it) and a number field (key, member).
+template <class T>
+struct SplTextField {
+    const char* key;
+    std::u16string T::*field;
+    bool required;
+};
+template <class T>
+struct SplNumberField {
+    const char* key;
+    DWORD T::*field;
+};
+
+// Takes a key-value record into *obj when its key names one of the fields;
+// (*seen)[i] marks text field i as present. Answers false when a number
+// field's value does not parse.
+template <class T>
+bool SplTakeField(const SplRecord& r, T* obj, std::span<const SplTextField<T>> texts,
+                  std::span<const SplNumberField<T>> numbers, std::vector<bool>* seen) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (r[0] != texts[i].key) continue;
+        obj->*texts[i].field = SplUtf16(r[1]);
+        (*seen)[i] = true;
+    }
+    for (const SplNumberField<T>& n : numbers)
+        if (r[0] == n.key && !SplParseDword(r[1], &(obj->*n.field))) return false;
+    return true;
+}
+
+// Appends one record per field, text fields first.
+template <class T>
+void SplPutFields(const T& obj, std::span<const SplTextField<T>> texts, std::span<const SplNumberField<T>> numbers,
+                  std::vector<SplRecord>* records) {
+    for (const SplTextField<T>& t : texts) records->push_back({t.key, SplUtf8(obj.*t.field)});
+    for (const SplNumberField<T>& n : numbers) records->push_back({n.key, std::to_string(obj.*n.field)});
+}
 
 // A printer as stored in printer.txt.
 struct SplPrinter {

@@ -47,19 +47,11 @@ thread_local DWORD t_threadTag = 0;
 std::string job_file(DWORD id, const char* ext) { return SplDir("jobs") + "/" + std::to_string(id) + ext; }
 
 // String fields of <id>.job: key, member. Printer is the folder and comes apart.
-struct JobText {
-    const char* key;
-    std::u16string Job::*field;
+const SplTextField<Job> kJobText[] = {
+    {"Document", &Job::document, false}, {"User", &Job::user, false},         {"Machine", &Job::machine, false},
+    {"Datatype", &Job::datatype, false}, {"Output", &Job::output, false},
 };
-const JobText kJobText[] = {
-    {"Document", &Job::document}, {"User", &Job::user},     {"Machine", &Job::machine},
-    {"Datatype", &Job::datatype}, {"Output", &Job::output},
-};
-struct JobNumber {
-    const char* key;
-    DWORD Job::*field;
-};
-const JobNumber kJobNumbers[] = {
+const SplNumberField<Job> kJobNumbers[] = {
     {"Status", &Job::status},
     {"Priority", &Job::priority},
     {"TotalPages", &Job::totalPages},
@@ -85,13 +77,11 @@ DWORD load_job(DWORD id, Job* job) {
     if (!SplParseRecords(text, &records)) return ERROR_INVALID_DATA;
     Job j;
     j.id = id;
+    std::vector<bool> seen(std::size(kJobText), false);
     for (const SplRecord& r : records) {
         if (r.size() != 2) return ERROR_INVALID_DATA;
         if (r[0] == "Printer") j.folder = r[1];
-        for (const JobText& t : kJobText)
-            if (r[0] == t.key) j.*t.field = SplUtf16(r[1]);
-        for (const JobNumber& n : kJobNumbers)
-            if (r[0] == n.key && !SplParseDword(r[1], &(j.*n.field))) return ERROR_INVALID_DATA;
+        if (!SplTakeField<Job>(r, &j, kJobText, kJobNumbers, &seen)) return ERROR_INVALID_DATA;
         for (const TimeField& t : kTimeFields) {
             DWORD v;
             if (r[0] != t.key) continue;
@@ -106,8 +96,7 @@ DWORD load_job(DWORD id, Job* job) {
 
 DWORD save_job(const Job& j) {
     std::vector<SplRecord> records = {{"Printer", j.folder}};
-    for (const JobText& t : kJobText) records.push_back({t.key, SplUtf8(j.*t.field)});
-    for (const JobNumber& n : kJobNumbers) records.push_back({n.key, std::to_string(j.*n.field)});
+    SplPutFields<Job>(j, kJobText, kJobNumbers, &records);
     for (const TimeField& t : kTimeFields) records.push_back({t.key, std::to_string(j.submitted.*t.field)});
     return PlatReplaceFile(job_file(j.id, ".job"), SplFormatRecords(records));
 }
