@@ -13,7 +13,9 @@
 #include "core_flavour.h"
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
+#include "option/opt_checks.h"
 #include "option/option.h"
+#include "settings/stg_user_lists.h"
 #include "winbase_mem.h"
 #include "windows.h"
 #include "winerror.h"
@@ -81,11 +83,19 @@ void put_extent(PaperExtent* extent, int32_t width, int32_t length) {
     extent->length = length;
 }
 
-// The cases that need the settings file's free sizes and cached custom
-// papers, which this build does not have.
-int not_built() {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return 0;
+// The custom print size's paper code (the cached entry, not a free size).
+constexpr uint32_t kCustomPrintSizeCode = 448;
+
+// A 1200-dpi dot count in 0.1 mm.
+int32_t user_units(int64_t dots) {
+    return static_cast<int32_t>(OptDotsToUserUnits(1, static_cast<uint32_t>(dots), 1200));
+}
+
+// Width and length of a cached custom paper entry, in 0.1 mm (0 without one).
+void entry_size(DriverContext* ctx, uint32_t index, int32_t* width, int32_t* length) {
+    const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
+    *width = entry != nullptr ? user_units(entry->width) : 0;
+    *length = entry != nullptr ? user_units(entry->length) : 0;
 }
 
 // 1 when a paper side of size side (and its tolerance) takes the request.
@@ -210,17 +220,46 @@ int MdlGetOutputPaperExtent(DriverContext* ctx, PaperExtent* extent) {
 }
 
 int MdlGetCustomPaperExtent(DriverContext* ctx, PaperExtent* extent, uint32_t code, int isSource) {
-    (void)code;  // names the free-size entry of the settings file (the cases not built)
     if (image_of(ctx) == nullptr) return 0;
-    if (isSource == 0) return not_built();
-    bool paperSizeField = (static_cast<uint32_t>(stored_value(ctx, ITEM_dmFields)) & DM_PAPERSIZE) != 0;
-    if (paperSizeField && stored_value(ctx, ITEM_dmPaperSize) != DMPAPER_USER) return not_built();
-    if (stored_value(ctx, ITEM_qdmFuncSelectFreeShortOver) == 1) return not_built();
-    // The device mode's own size. The interface library shows it turned for
-    // landscape.
-    auto width = static_cast<int32_t>(stored_value(ctx, ITEM_dmPaperWidth));
-    auto length = static_cast<int32_t>(stored_value(ctx, ITEM_dmPaperLength));
-    if (CoreGetFlavour() == CoreFlavour::Interface && is_landscape(ctx))
+    const auto paper = static_cast<int32_t>(code);
+    const uint32_t index = StgIndexFromPaperCode(paper, ctx);
+    const bool landscape = is_landscape(ctx);
+    const CoreFlavour flavour = CoreGetFlavour();
+    int32_t width = 0, length = 0;
+    bool turn = false;
+    if (isSource == 0) {
+        if (code == kCustomPrintSizeCode) {
+            StgCacheCustomPaper(ctx, paper, index);
+            entry_size(ctx, index, &width, &length);
+        } else {
+            StgLoadFreeSize(ctx, index);
+            width = user_units(stored_value(ctx, ITEM_wdmFreeSizeWidth));
+            length = user_units(stored_value(ctx, ITEM_wdmFreeSizeLength));
+        }
+        // The renderer turns an output size whose own entry is landscape.
+        const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
+        turn = flavour == CoreFlavour::Renderer && entry != nullptr && entry->orientation == DMORIENT_LANDSCAPE;
+    } else {
+        const bool paperSizeField = (static_cast<uint32_t>(stored_value(ctx, ITEM_dmFields)) & DM_PAPERSIZE) != 0;
+        if (paperSizeField && stored_value(ctx, ITEM_dmPaperSize) != DMPAPER_USER) {
+            StgCacheCustomPaper(ctx, paper, index);
+            StgLoadFreeSize(ctx, index);
+            width = user_units(stored_value(ctx, ITEM_wdmFreeSizeWidth));
+            length = user_units(stored_value(ctx, ITEM_wdmFreeSizeLength));
+            turn = landscape;
+        } else if (stored_value(ctx, ITEM_qdmFuncSelectFreeShortOver) == 1) {
+            StgCacheCustomPaper(ctx, paper, index);
+            entry_size(ctx, index, &width, &length);
+            turn = landscape;
+        } else {
+            // The device mode's own size, turned for landscape only by the
+            // interface library.
+            width = static_cast<int32_t>(stored_value(ctx, ITEM_dmPaperWidth));
+            length = static_cast<int32_t>(stored_value(ctx, ITEM_dmPaperLength));
+        }
+        if (flavour == CoreFlavour::Interface && landscape) turn = true;
+    }
+    if (turn)
         put_extent(extent, length, width);
     else
         put_extent(extent, width, length);
@@ -262,10 +301,10 @@ uint32_t MdlNextPaperOfSize(DriverContext* ctx, int32_t width, int32_t length, i
 
 uint32_t MdlFindPaperBySize(DriverContext* ctx, int32_t width, int32_t length, int tolerant) {
     uint32_t position = 0;
-    if (MdlNextPaperOfSize(ctx, width, length, tolerant, &position) == 0) return 0;
-    // Each candidate must pass the option model's constraint test for the
-    // output paper, which this build does not have yet.
-    return static_cast<uint32_t>(not_built());
+    // The first candidate that the option model allows as the output paper.
+    for (uint32_t code; (code = MdlNextPaperOfSize(ctx, width, length, tolerant, &position)) != 0;)
+        if (OptCheckItemValue(ITEM_qdmOutPaperSize, code, ctx) == ITEM_CHECK_PASSED) return code;
+    return 0;
 }
 
 // ---------------------------------------------------------------- fonts

@@ -155,14 +155,14 @@ int MdlGetPaperExtent(DriverContext* ctx, PaperExtent* extent);
 // former stored value afterwards.
 int MdlGetOutputPaperExtent(DriverContext* ctx, PaperExtent* extent);
 
-// The extent of a custom paper size. Built: the source paper taken from the
-// device mode (isSource 1, dmFields without DM_PAPERSIZE or dmPaperSize 256,
-// and qdmFuncSelectFreeShortOver 0): dmPaperWidth and dmPaperLength as they
-// stand, exchanged for landscape in the interface library; answers 1. The
-// other cases read the free sizes and cached custom papers of the settings
-// file, which this build does not have yet: they answer 0 with
-// ERROR_CALL_NOT_IMPLEMENTED and leave the output untouched. 0 without
-// model.
+// The extent of a custom paper size in 0.1 mm. Output papers (isSource 0):
+// 448 from its cached custom-paper entry, the user sizes from their free-size
+// section (items wdmFreeSizeWidth/Length); the renderer turns a size whose
+// entry is landscape. Source papers: with DM_PAPERSIZE and a dmPaperSize
+// other than 256 the free-size section of code, else with
+// qdmFuncSelectFreeShortOver the cached entry, else dmPaperWidth and
+// dmPaperLength as they stand; turned for landscape (the interface library
+// turns all three). Answers 1; 0 without model.
 int MdlGetCustomPaperExtent(DriverContext* ctx, PaperExtent* extent, uint32_t code, int isSource);
 int MdlGetSourceCustomExtent(DriverContext* ctx, PaperExtent* extent, uint32_t code);  // isSource 1
 int MdlGetOutputCustomExtent(DriverContext* ctx, PaperExtent* extent, uint32_t code);  // isSource 0
@@ -175,10 +175,8 @@ int MdlGetOutputCustomExtent(DriverContext* ctx, PaperExtent* extent, uint32_t c
 // code: answers that stored code and moves *position past the choice. 0 when
 // none is left (also without model, paper node or position).
 uint32_t MdlNextPaperOfSize(DriverContext* ctx, int32_t width, int32_t length, int tolerant, uint32_t* position);
-// The first candidate that the output-paper constraint test accepts. The
-// constraint test of the option model is not built yet: when a candidate
-// exists this answers 0 with ERROR_CALL_NOT_IMPLEMENTED; with none it answers
-// 0 with the last error untouched.
+// The first candidate that the option model accepts as the output paper
+// (OptCheckItemValue of qdmOutPaperSize passes); 0 when none does.
 uint32_t MdlFindPaperBySize(DriverContext* ctx, int32_t width, int32_t length, int tolerant);
 
 // ---------------------------------------------------------------- mdl_paper.cpp: fonts

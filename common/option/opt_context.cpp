@@ -16,6 +16,7 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 #include "windows.h"
 
 namespace {
@@ -84,6 +85,7 @@ void free_context(DriverContext* ctx, uint16_t how) {
             GlobalFree(work->lockDefaults);
             work->lockDefaults = nullptr;
         }
+        StgFreeFreeSizeCache(ctx);
     }
     if ((how == 0 || how == 4 || how == 5) && ctx->values != nullptr) {
         free_font_buffers(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, false);

@@ -266,12 +266,12 @@ BOOL OptRecomputeScale(DriverContext* ctx);
 constexpr uint32_t PAPER_STEP_GEOMETRY = 1;          // geometry of both papers, then OptRecomputeScale
 constexpr uint32_t PAPER_STEP_SOURCE_USER_SIZE = 3;  // load the user size dmPaperSize names
 constexpr uint32_t PAPER_STEP_OUTPUT_USER_SIZE = 4;  // load the user size qdmOutPaperSize names
-// Answers 1 when the step is done or has nothing to do (other steps, papers
-// that are no user size). Not available yet, answering 0 with last error
-// ERROR_CALL_NOT_IMPLEMENTED and touching nothing: step 1 (the oriented
-// geometry setters of the paper-geometry unit are not in the core yet) and
-// steps 3/4 for a user size (the settings INI's free-size loader is not in
-// the core yet). 0 without a context.
+// Step 1 derives the oriented source geometry of dmPaperSize and the output
+// geometry of qdmOutPaperSize (of the standard fit paper for a fit code),
+// then the scale. Steps 3 and 4 load the user size (384-393) that dmPaperSize
+// or qdmOutPaperSize names from the settings INI (StgLoadFreeSize) and answer
+// its result. Answers 1 when the step is done or has nothing to do (other
+// steps, papers that are no user size); 0 without a context.
 BOOL OptRecomputePaper(DriverContext* ctx, uint32_t step);
 
 // GetACP, TranslateCharsetInfo(TCI_SRCCODEPAGE), then the character-set

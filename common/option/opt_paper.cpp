@@ -11,9 +11,11 @@
 #include <iterator>
 
 #include "option/opt_const_tables.h"
+#include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 #include "errhandlingapi.h"
 #include "winerror.h"
 #include "winnls.h"
@@ -137,20 +139,23 @@ BOOL OptRecomputeScale(DriverContext* ctx) {
 BOOL OptRecomputePaper(DriverContext* ctx, uint32_t step) {
     if (ctx == nullptr) return FALSE;
     switch (step) {
-        case PAPER_STEP_GEOMETRY:
-            // Needs the oriented source and output geometry setters, which the
-            // core does not have yet; the scale alone is OptRecomputeScale.
-            SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-            return FALSE;
+        case PAPER_STEP_GEOMETRY: {
+            OptSetSourcePaperGeometryOriented(static_cast<int16_t>(i32_of(ctx, ITEM_dmPaperSize)), ITEM_dmPaperSize,
+                                              ctx, nullptr);
+            const int32_t out = i32_of(ctx, ITEM_qdmOutPaperSize);
+            const int32_t paper = is_fit_code(out) ? OptGetStandardFitPaper(ctx) : out;
+            // The paper feature's choices carry dmPaperSize's UI codes, so the
+            // output paper is looked up through that item's map.
+            OptSetOutputPaperGeometryOriented(static_cast<int16_t>(paper), ITEM_dmPaperSize, ctx, nullptr);
+            OptRecomputeScale(ctx);
+            return TRUE;
+        }
         case PAPER_STEP_SOURCE_USER_SIZE:
         case PAPER_STEP_OUTPUT_USER_SIZE: {
             const uint16_t item = step == PAPER_STEP_SOURCE_USER_SIZE ? ITEM_dmPaperSize : ITEM_qdmOutPaperSize;
             const int32_t paper = i32_of(ctx, item);
             if (paper < PAPER_USER_FIRST || paper > PAPER_USER_LAST) return TRUE;
-            // Loading a user size needs the settings INI's free-size loader,
-            // which the core does not have yet.
-            SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-            return FALSE;
+            return StgLoadFreeSize(ctx, static_cast<uint32_t>(paper - PAPER_USER_FIRST));
         }
         default:
             return TRUE;

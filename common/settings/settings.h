@@ -475,11 +475,9 @@ constexpr DWORD STG_SAVE_FORCE = 0x80000000;
 inline constexpr WCHAR FLAGS_INI_NAME[] = u"QM00T171.ini";
 
 // The load at context creation: every section in mode 0, then the font
-// lists (StgLoadSettings (ctx->printer, -1, ctx)). When qdmServerClientMode is
-// 0 and the flags INI holds a true "BidiFlag" for this printer, its device
-// items are to be taken over from there; that import is not built yet, so
-// the answer is then 0 (last error ERROR_CALL_NOT_IMPLEMENTED) with the
-// flags INI and the printer data left as they were. Otherwise 1; 0 for a
+// lists (StgLoadSettings (ctx->printer, -1, ctx)), then the take-over of the
+// device items from the flags INI (StgTakeOverFlagsIni). Answers 1, 0 when
+// the flags INI could not be imported (it is then left as it was) or for a
 // context without value block or work area.
 BOOL StgStartContextSettings(DriverContext* ctx);
 // kind -1: every section in mode 0, then the font lists; 1: sections 3 then
@@ -494,8 +492,10 @@ BOOL StgLoadSection(HANDLE printer, DriverContext* ctx, int section, int mode);
 // every item in the by-name mode and OPT_EVENT_SECTION_LOADED at the end;
 // offers OPT_ACTION_CAPTURE_LOCK_INFO when section 3 is loaded. Migrates a
 // missing packed group from its single values (and writes the group). The
-// lock defaults, the user information file and the custom media block are
-// not read here yet (their store is not built). Answers 1 (0 for a context
+// custom media block is read whole at its first item when it applies; after
+// the walk the lock defaults are read when the default lock is set, and the
+// user information file when a special function of section 3 is built in.
+// Answers 1 (0 for a context
 // without value block or work area). connection: for STG_LOAD_FROM_SERVER,
 // may be null (local printer data is read then).
 BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, ConfigSyncApi* connection);
@@ -508,10 +508,10 @@ BOOL StgSaveSections3And1(HANDLE printer, DriverContext* ctx);
 // that differ from the initial snapshot. Raises OPT_EVENT_SECTION_ITEM_WRITE
 // in the by-name mode and OPT_EVENT_SECTION_WRITTEN at the end; section 3
 // with flags 0 then runs once more in the by-name mode. Single writes that
-// fail are not retried. Answers 1; 0 for a context without value block or
-// work area, and 0 (ERROR_CALL_NOT_IMPLEMENTED, after every other write)
-// when STG_SAVE_DEVICE_ITEMS asks for the custom media block, whose store is
-// not built yet.
+// fail are not retried. With STG_SAVE_DEVICE_ITEMS the custom media block
+// is written whole when it applies. Answers 1; 0 for a context without value
+// block or work area, and 0 (after every other write) when the custom media
+// block could not be written.
 BOOL StgSaveItems(HANDLE printer, DriverContext* ctx, int section, DWORD flags);
 
 // A packed group through its first item: the group's value (kind
@@ -619,3 +619,9 @@ void StgJoinFontTableEntries(const void* firstHalves, const void* secondHalves, 
 // Frees the buffers of items 10007, 10009 and 10005 and sets those items
 // and their counts to 0. Answers 1 (also without a value block).
 BOOL StgFreeContextFontLists(DriverContext* ctx);
+
+// The settings stores kept in files and values of their own.
+#include "settings/stg_bidi_flags.h"  // IWYU pragma: export
+#include "settings/stg_restore.h"     // IWYU pragma: export
+#include "settings/stg_user_data.h"   // IWYU pragma: export
+#include "settings/stg_user_lists.h"  // IWYU pragma: export

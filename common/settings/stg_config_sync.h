@@ -61,10 +61,8 @@ struct ConfigSyncFileEntry {
     ConfigSyncFileHandler pfnHandler;  // null: nothing to take over
 };
 
-// The core's rows of the file table (one: the flags INI) and their count.
-// The flags INI's handler slot is null for now: taking over its contents
-// belongs to the bidirectional-flags code, which installs its handler here
-// when it lands.
+// The core's rows of the file table (one: the flags INI, handled by
+// StgApplyReceivedFlagsFile) and their count.
 const ConfigSyncFileEntry* StgGetConfigSyncFileTable(uint32_t* outCount);
 // The row's template `index` (0 or 1) formatted with its file name into dst
 // (size characters). Answers the length, or 0 (dst "" when size > 0) for a

@@ -506,22 +506,6 @@ BOOL StgLoadItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int
 
 namespace {
 
-// The stores that are not built yet: the custom media block, the lock
-// defaults and the user information file. Each answers 0 with
-// ERROR_CALL_NOT_IMPLEMENTED and touches nothing.
-BOOL custom_media_block_store(HANDLE, DriverContext*) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
-}
-BOOL load_lock_defaults(DriverContext*) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
-}
-BOOL load_user_information(DriverContext*) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
-}
-
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr; }
 
 }  // namespace
@@ -575,7 +559,7 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
             continue;
         }
         if (customMedia && in_range(id, kCustomMediaFirst, kCustomMediaLast)) {
-            if (id == kCustomMediaFirst) custom_media_block_store(printer, ctx);
+            if (id == kCustomMediaFirst) StgLoadCustomMedia(printer, ctx);
             continue;
         }
         StgReadItemPrinterData(printer, ctx, item, mode, connection);
@@ -586,8 +570,8 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
     }
     ModuleEventSectionDone done{static_cast<uint32_t>(section), static_cast<uint32_t>(mode)};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_SECTION_LOADED, &done);
-    if (OptGetItemValue(ctx, ITEM_qdmLock000InfoBitDefault, nullptr) != 0) load_lock_defaults(ctx);
-    if (specialCount > 0) load_user_information(ctx);
+    if (OptGetItemValue(ctx, ITEM_qdmLock000InfoBitDefault, nullptr) != 0) StgReadLockDefaultData(printer, ctx);
+    if (specialCount > 0) StgLoadUserInformation(ctx);
     StgUnlockSettings(ctx);
     return TRUE;
 }
@@ -620,17 +604,7 @@ BOOL StgLoadSettings(HANDLE printer, int kind, DriverContext* ctx) {
 BOOL StgStartContextSettings(DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     StgLoadSettings(ctx->printer, -1, ctx);
-    if (OptGetItemValue(ctx, ITEM_qdmServerClientMode, nullptr) == 1) return TRUE;
-    WCHAR flagsIni[MAX_PATH] = {};
-    StgBuildCommonSettingsPath(flagsIni, MAX_PATH, FLAGS_INI_NAME, ctx);
-    if (!has_drive_letter(flagsIni)) return TRUE;
-    if (StgIniReadInt(OptGetPrinterName(ctx), u"BidiFlag", 0, flagsIni) == 0) return TRUE;
-    // The flags INI keeps this printer's device items because its printer
-    // data could not be written. Taking them over needs the restore-file
-    // import of the flags INI, which is not built: leave both stores as they
-    // are (deleting the section now would lose the items) and say so.
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
+    return StgTakeOverFlagsIni(ctx);
 }
 
 BOOL StgSaveItems(HANDLE printer, DriverContext* ctx, int section, DWORD flags) {
@@ -685,12 +659,11 @@ BOOL StgSaveItems(HANDLE printer, DriverContext* ctx, int section, DWORD flags) 
         StgSaveItemGroup(printer, ctx, action, g.place, g.kind, g.name);
     }
     BOOL result = TRUE;
-    if ((flags & STG_SAVE_DEVICE_ITEMS) && customMedia && !custom_media_block_store(printer, ctx)) result = FALSE;
+    if ((flags & STG_SAVE_DEVICE_ITEMS) && customMedia && !StgSaveCustomMedia(printer, ctx)) result = FALSE;
     ModuleEventSectionDone done{static_cast<uint32_t>(section), flags};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_SECTION_WRITTEN, &done);
     StgUnlockSettings(ctx);
     if (section == VALUE_SECTION_WORK && flags == 0) StgSaveItems(printer, ctx, VALUE_SECTION_WORK, STG_SAVE_BY_NAME);
-    if (!result) SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
     return result;
 }
 

@@ -16,6 +16,7 @@
 #include "option/option.h"
 #include "option/opt_devmode.h"
 #include "settings/settings.h"
+#include "settings/stg_bidi_flags.h"
 #include "settings/stg_config_sync.h"
 #include "stringapiset.h"
 #include "wcrt.h"
@@ -43,11 +44,10 @@ const CompanionAppKey kCompanionApps[] = {
     {COMPANION_APP_PREVIEW, u"Software\\VORNE\\Dalvorniket\\Preview", u"VERSION"},
 };
 
-// The configuration-sync file table: the core's one row, the flags INI. The
-// handler that takes over the fetched file is not installed yet (null: the
-// synchronisation counts the row as done).
+// The configuration-sync file table: the core's one row, the flags INI, taken
+// over by the bidirectional-flags code when the server's copy arrives.
 const ConfigSyncFileEntry kConfigSyncFiles[] = {
-    {u"QM00T171.ini", {u"%%SystemDrive%%\\_quma\\%ws", u"%%SystemRoot%%\\%ws"}, nullptr},
+    {u"QM00T171.ini", {u"%%SystemDrive%%\\_quma\\%ws", u"%%SystemRoot%%\\%ws"}, StgApplyReceivedFlagsFile},
 };
 
 uint16_t read_u16(const BYTE* at) {

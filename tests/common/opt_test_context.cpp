@@ -3,6 +3,7 @@
 
 #include "opt_test_context.h"
 
+#include "settings/settings.h"
 #include "winbase_mem.h"
 
 namespace {
@@ -39,6 +40,7 @@ void TestFreeOptContext(DriverContext* ctx) {
     if (ctx->work != nullptr) {
         if (ctx->work->initialValues != nullptr) GlobalFree(ctx->work->initialValues);
         if (ctx->work->lockDefaults != nullptr) GlobalFree(ctx->work->lockDefaults);
+        StgFreeFreeSizeCache(ctx);
         GlobalFree(ctx->work);
     }
     GlobalFree(ctx);

@@ -10,7 +10,8 @@
 // Answers the new context, or null when memory runs out (nothing is left
 // allocated then). The block's section offsets are written into its header.
 DriverContext* TestCreateOptContext();
-// Frees everything TestCreateOptContext made; null is ignored.
+// Frees everything TestCreateOptContext made (with the custom paper cache a
+// test filled); null is ignored.
 void TestFreeOptContext(DriverContext* ctx);
 
 // Owns one test context for the length of a scope.

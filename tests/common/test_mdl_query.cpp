@@ -17,6 +17,7 @@
 #include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "settings/settings.h"
 #include "windows.h"
 #include "winerror.h"
 
@@ -24,6 +25,19 @@ namespace {
 
 const WCHAR kSamplePath[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMSAMPLE.QPD";
 const WCHAR kVariantPath[] = u"C:\\qm\\variants.qpd";
+
+// Two papers, and an output paper that offers only the smaller one.
+const char kPrintSizeModel[] =
+    "*FileVersion: 7.68\n"
+    "*OpenUI *QPD_PaperSize: PickPage\n"
+    "*QPD_PaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*PageMMValue Size IDS_PAPERSIZE_A4: \"2100 2970\"\n"
+    "*QPD_PaperSize IDS_PAPERSIZE_A5: \"A5\"\n"
+    "*PageMMValue Size IDS_PAPERSIZE_A5: \"1480 2100\"\n"
+    "*CloseUI: *QPD_PaperSize\n"
+    "*OpenUI *QPD_qdmOutPaperSize: PickOne\n"
+    "*QPD_qdmOutPaperSize IDS_PRINTSIZE_A5: \"A5\"\n"
+    "*CloseUI: *QPD_qdmOutPaperSize\n";
 
 // Two base nodes of feature 511 (qdmFoldType and a control symbol of the same
 // item) with different rules; two of feature 340; a feature of item 1548,
@@ -426,7 +440,7 @@ TEST_F(MdlQueryTest, PaperExtentsFollowOrientationAndOutputPaper) {
     EXPECT_EQ(Get(ITEM_dmPaperSize), 118);
 }
 
-TEST_F(MdlQueryTest, CustomExtentFromTheDeviceModeAndWhatIsNotBuilt) {
+TEST_F(MdlQueryTest, CustomExtentFromTheDeviceMode) {
     Set(ITEM_dmPaperWidth, 1500);
     Set(ITEM_dmPaperLength, 2500);
     Set(ITEM_dmPaperSize, 256);
@@ -452,28 +466,55 @@ TEST_F(MdlQueryTest, CustomExtentFromTheDeviceModeAndWhatIsNotBuilt) {
         EXPECT_EQ(MdlGetSourceCustomExtent(ctx_, nullptr, 256), 1);
     }
 
-    // The free sizes and cached custom papers of the settings file are not
-    // built: those cases fail loudly and leave the output alone.
-    PaperExtent extent = {-1, -1};
-    SetLastError(0);
-    EXPECT_EQ(MdlGetOutputCustomExtent(ctx_, &extent, 384), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    Set(ITEM_qdmFuncSelectFreeShortOver, 1);
-    SetLastError(0);
-    EXPECT_EQ(MdlGetSourceCustomExtent(ctx_, &extent, 384), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    Set(ITEM_qdmFuncSelectFreeShortOver, 0);
-    Set(ITEM_dmFields, DM_PAPERSIZE);
-    Set(ITEM_dmPaperSize, 9);
-    SetLastError(0);
-    EXPECT_EQ(MdlGetCustomPaperExtent(ctx_, &extent, 384, 1), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    Set(ITEM_qdmOutPaperSize, 448);
-    EXPECT_EQ(MdlGetOutputPaperExtent(ctx_, &extent), 0);
-    EXPECT_EQ(extent.width, -1);
-
     for (uint32_t code : {256u, 384u, 393u, 448u}) EXPECT_EQ(MdlIsCustomPaperCode(code), 1) << code;
     for (uint32_t code : {0u, 9u, 383u, 394u, 447u, 1024u}) EXPECT_EQ(MdlIsCustomPaperCode(code), 0) << code;
+}
+
+TEST_F(MdlQueryTest, CustomExtentFromTheUserSizesAndTheCachedEntries) {
+    lstrcpynW(ctx_->work->settingsIniPath, u"C:\\_quma\\QMSAMPLE.ini", MAX_PATH);
+    lstrcpynW(ctx_->work->printerName, u"P1", MAX_PATH);
+    // User size 2: 4800 x 9600 dots at 1200 dpi (101.6 x 203.2 mm), kept
+    // landscape by its own entry.
+    Set(ITEM_wdmFreeSizeWidth, 4800);
+    Set(ITEM_wdmFreeSizeLength, 9600);
+    Set(ITEM_wdmFreeSizeOrient, 2);
+    ASSERT_EQ(StgSaveFreeSize(ctx_, 2), 1);
+    StgCacheFreeSize(ctx_, 2);
+    // The custom print size (448) is cached from its own items.
+    Set(ITEM_qdmPrintFreeSizeWidth, 6000);
+    Set(ITEM_qdmPrintFreeSizeLength, 12000);
+    struct Case {
+        CoreFlavour flavour;
+        uint32_t code;
+        int isSource;
+        uint32_t fields;
+        int shortOver;
+        int32_t orientation, width, length;
+    };
+    const Case cases[] = {
+        {CoreFlavour::Api, 386, 0, 0, 0, 2, 1016, 2032},         // output: never turned
+        {CoreFlavour::Renderer, 386, 0, 0, 0, 1, 2032, 1016},    // the renderer follows the entry
+        {CoreFlavour::Api, 448, 0, 0, 0, 1, 1270, 2540},         // output 448: the cached entry
+        {CoreFlavour::Api, 386, 1, DM_PAPERSIZE, 0, 1, 1016, 2032},
+        {CoreFlavour::Api, 386, 1, DM_PAPERSIZE, 0, 2, 2032, 1016},  // source: turned for landscape
+        {CoreFlavour::Api, 448, 1, 0, 1, 2, 2540, 1270},             // too large for the device mode
+        {CoreFlavour::Interface, 448, 1, 0, 1, 2, 2540, 1270},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        CoreSetFlavour(c.flavour);
+        Set(ITEM_wdmFreeSizeWidth, 0);
+        Set(ITEM_wdmFreeSizeLength, 0);
+        Set(ITEM_dmFields, c.fields);
+        Set(ITEM_dmPaperSize, static_cast<int64_t>(c.code));
+        Set(ITEM_qdmFuncSelectFreeShortOver, c.shortOver);
+        Set(ITEM_dmOrientation, c.orientation);
+        PaperExtent extent = {-1, -1};
+        ASSERT_EQ(MdlGetCustomPaperExtent(ctx_, &extent, c.code, c.isSource), 1);
+        EXPECT_EQ(extent.width, c.width);
+        EXPECT_EQ(extent.length, c.length);
+    }
 }
 
 TEST_F(MdlQueryTest, PaperBySizeMatchesSmallerSidesWithinTolerance) {
@@ -503,14 +544,14 @@ TEST_F(MdlQueryTest, PaperBySizeMatchesSmallerSidesWithinTolerance) {
         }
     }
 
-    // The constraint test of the output paper is not built: a found paper
-    // fails loudly, no paper is a plain 0.
-    SetLastError(0);
+    // The search answers only papers the output paper allows: the sample
+    // has no output-paper feature, a small model offers A5 alone.
     EXPECT_EQ(MdlFindPaperBySize(ctx_, 2100, 2970, 0), 0u);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
-    SetLastError(0);
+    WriteHostFile("C/qm/printsize.qpd", kPrintSizeModel);
+    Use(u"C:\\qm\\printsize.qpd");
+    EXPECT_EQ(MdlFindPaperBySize(ctx_, 2100, 2970, 0), 0u);  // A4 is no output paper
+    EXPECT_EQ(MdlFindPaperBySize(ctx_, 2110, 1490, 1), 11u);  // A5, turned, within tolerance
     EXPECT_EQ(MdlFindPaperBySize(ctx_, 1, 1, 1), 0u);
-    EXPECT_EQ(GetLastError(), 0u);
 }
 
 // ---------------------------------------------------------------- fonts

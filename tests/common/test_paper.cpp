@@ -226,30 +226,26 @@ TEST_F(OptPaper, ScaleFromSourceAndOutputPaper) {
     EXPECT_FALSE(OptRecomputeScale(nullptr));
 }
 
-TEST_F(OptPaper, RecomputeStepsNotYetAvailableFailLoudly) {
+TEST_F(OptPaper, RecomputeStepsWithoutTheirPapersChangeNothing) {
     struct Case {
         uint32_t step;
         int32_t paper, out;
-        BOOL result;
     };
     const Case cases[] = {
-        {PAPER_STEP_GEOMETRY, 9, 1025, FALSE},
-        {PAPER_STEP_SOURCE_USER_SIZE, 385, 9, FALSE},
-        {PAPER_STEP_SOURCE_USER_SIZE, 9, 393, TRUE},
-        {PAPER_STEP_OUTPUT_USER_SIZE, 9, 393, FALSE},
-        {PAPER_STEP_OUTPUT_USER_SIZE, 384, 394, TRUE},
-        {2, 385, 385, TRUE},
-        {5, 385, 385, TRUE},
+        {PAPER_STEP_SOURCE_USER_SIZE, 9, 393},   // the source paper is no user size
+        {PAPER_STEP_OUTPUT_USER_SIZE, 384, 394},  // 394 is past the ten user sizes
+        {2, 385, 385},                            // steps that do nothing
+        {5, 385, 385},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step);
         Set(ITEM_dmPaperSize, c.paper);
         Set(ITEM_qdmOutPaperSize, c.out);
         Set(ITEM_qdmScaleH, 77);
-        SetLastError(0);
-        EXPECT_EQ(OptRecomputePaper(ctx_, c.step), c.result);
-        EXPECT_EQ(GetLastError(), c.result ? 0u : static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+        Set(ITEM_wdmFreeSizeWidth, 1234);
+        EXPECT_TRUE(OptRecomputePaper(ctx_, c.step));
         EXPECT_EQ(Get(ITEM_qdmScaleH), 77);
+        EXPECT_EQ(Get(ITEM_wdmFreeSizeWidth), 1234);
     }
     EXPECT_FALSE(OptRecomputePaper(nullptr, PAPER_STEP_SOURCE_USER_SIZE));
 }

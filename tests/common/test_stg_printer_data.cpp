@@ -581,7 +581,7 @@ TEST(StgPrinterDataSyncTable, FlagsIniRowAndItsPaths) {
     const ConfigSyncFileEntry* table = StgGetConfigSyncFileTable(&count);
     ASSERT_EQ(count, 1u);
     EXPECT_EQ(std::u16string(table[0].fileName), u"QM00T171.ini");
-    EXPECT_EQ(table[0].pfnHandler, nullptr);
+    EXPECT_EQ(table[0].pfnHandler, &StgApplyReceivedFlagsFile);
 
     WCHAR path[64];
     EXPECT_EQ(StgFormatConfigSyncPath(&table[0], 0, path, 64), 32u);

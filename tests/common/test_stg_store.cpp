@@ -214,13 +214,13 @@ TEST_F(StgStore, KindZeroWritesOnlyChangedDeviceValuesUnlessForced) {
     EXPECT_EQ(Read(u"RAM").bytes, Bytes<uint32_t>(256));
     EXPECT_EQ(Read(u"Tray2Paper").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
-    // Forced device items: every device item, but not the custom media block
-    // (its store is not built: the save says so) nor the items outside the
-    // device range.
+    // Forced device items: every device item and the custom media block as
+    // one value, not its items one by one, nor the items outside the device
+    // range.
     ctx->work->modelFlags = 1;  // a model whose custom media are one block
-    SetLastError(0);
-    EXPECT_EQ(StgSaveItems(printer_, ctx, VALUE_SECTION_PRINTER, STG_SAVE_FORCE | STG_SAVE_DEVICE_ITEMS), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+    OptSetItemValue(ctx, ITEM_wdmCustomMediaMaxNum, 2);
+    EXPECT_EQ(StgSaveItems(printer_, ctx, VALUE_SECTION_PRINTER, STG_SAVE_FORCE | STG_SAVE_DEVICE_ITEMS), 1);
+    EXPECT_EQ(Read(u"CustomMediaData").bytes.size(), 2u * CUSTOM_MEDIA_RECORD_SIZE);
     EXPECT_EQ(Read(u"Tray2Paper").bytes, Bytes<uint16_t>(0));
     EXPECT_EQ(Read(u"Logging").rc, static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(Read(u"ServerUse").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // not a device item here
@@ -578,9 +578,7 @@ TEST_F(StgStore, FlagsIniHandOverLeavesBothStoresWhenItCannotImport) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Duplex", u"1", kFlagsIni));
     const std::string flagsBefore = ReadHostFile("C/_quma/QM00T171.ini");
     DriverContext* ctx = Bare(3);
-    SetLastError(0);
-    EXPECT_EQ(StgStartContextSettings(ctx), 0);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CALL_NOT_IMPLEMENTED));
+    EXPECT_EQ(StgStartContextSettings(ctx), 0);  // a section without a header does not import
     EXPECT_EQ(ReadHostFile("C/_quma/QM00T171.ini"), flagsBefore);
     EXPECT_EQ(Read(u"Duplex").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(Value(ctx, ITEM_qdmDeviceFontNum), 3);  // the rest of the load happened

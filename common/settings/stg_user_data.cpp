@@ -1,0 +1,355 @@
+// Per-printer settings outside the item store: the user information file's
+// function switches, the settings lock's lock defaults and locked values, the
+// custom media table in printer data, and the user code of the user-code INI.
+//
+// Reads the model INI and the user information file it names; reads and
+// writes the printer data "LockDefaultData", "CustomMediaDataNum" and
+// "CustomMediaData"; reads the seven "Lock*Data" values; reads and writes
+// USER_CODE_INI_NAME in the common settings directory. StgLoadUserCodeIni
+// holds the settings mutex for its read-then-write; the other routines run
+// under their callers' hold.
+
+#include "settings/stg_user_data.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "option/opt_const_tables.h"
+#include "option/opt_devmode.h"
+#include "option/opt_modules.h"
+#include "option/opt_undo.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "wcrt.h"
+#include "windows.h"
+
+namespace {
+
+bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr; }
+
+bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
+
+// ---------------------------------------------------------------- user information file
+
+// Characters of the file name read from the model INI, of the section name
+// and of a Windows user name (UNLEN + 1).
+constexpr DWORD kPathCch = MAX_PATH;
+constexpr DWORD kSectionNameCch = 16;
+constexpr DWORD kUserNameCch = 257;
+
+// The section kinds of "SectionName", matched without case.
+enum class SwitchSection { User, Driver, Printer };
+struct SectionKindName {
+    const WCHAR* name;
+    SwitchSection kind;
+};
+const SectionKindName kSectionKinds[] = {
+    {u"User", SwitchSection::User},        // the calling Windows user's name
+    {u"Driver", SwitchSection::Driver},    // the context's driver name
+    {u"Printer", SwitchSection::Printer},  // the context's printer name
+};
+
+// Where the switches are read: the file and the section within it.
+struct SwitchSource {
+    WCHAR file[kPathCch];
+    WCHAR section[kUserNameCch > MAX_PATH ? kUserNameCch : MAX_PATH];
+};
+
+// Finds the user information file and its switch section; false when any
+// step fails.
+bool find_switch_source(DriverContext* ctx, SwitchSource* src) {
+    const WCHAR* modelIni = OptGetModelIniPath(ctx);
+    if (!has_drive_letter(modelIni)) return false;
+    StgIniReadString(OptGetPrinterName(ctx), u"UserInfomationFile", u"", src->file, kPathCch, modelIni);
+    if (src->file[0] == 0 || !StgExpandSystemPathMacros(src->file, kPathCch, ctx)) return false;
+    WCHAR sectionName[kSectionNameCch] = {};
+    StgIniReadString(u"Common", u"SectionName", u"", sectionName, kSectionNameCch, src->file);
+    const SectionKindName* picked = nullptr;
+    for (const SectionKindName& k : kSectionKinds)
+        if (lstrcmpiW(sectionName, k.name) == 0) picked = &k;
+    if (picked == nullptr) return false;
+    const WCHAR* name = nullptr;
+    switch (picked->kind) {
+        case SwitchSection::User: {
+            DWORD cch = kUserNameCch;
+            if (!GetUserNameW(src->section, &cch) || src->section[0] == 0) return false;
+            return true;
+        }
+        case SwitchSection::Driver:
+            name = OptGetDriverName(ctx);
+            break;
+        case SwitchSection::Printer:
+            name = OptGetPrinterName(ctx);
+            break;
+    }
+    if (name == nullptr || name[0] == 0) return false;
+    lstrcpynW(src->section, name, static_cast<int>(std::size(src->section)));
+    return true;
+}
+
+// ---------------------------------------------------------------- lock data
+
+// The lock values of the printer interface: 4 bytes, REG_BINARY or REG_DWORD.
+bool read_lock_value(HANDLE printer, const WCHAR* name, uint32_t* out) {
+    uint8_t bytes[4] = {};
+    DWORD size = 0;
+    DWORD type = 0;
+    if (!StgReadPrinterData(printer, bytes, sizeof bytes, name, &size, &type)) return false;
+    if (size != sizeof bytes || (type != REG_BINARY && type != REG_DWORD)) return false;
+    std::memcpy(out, bytes, sizeof bytes);
+    return true;
+}
+
+// One step of the lock walk: when its lock is set, optionally switch a
+// function on, then take up to two values into their items.
+struct LockedValue {
+    const WCHAR* value;  // printer-data value name
+    uint16_t item;       // first item it goes to
+    uint16_t item2;      // a second item it also goes to, or 0
+};
+struct LockStep {
+    BOOL (*isLocked)(const DriverContext*);
+    uint16_t switchOn;  // item set to 1 first, or 0
+    LockedValue values[2];
+};
+// In walk order; a step stops at its first value that cannot be read.
+const LockStep kLockSteps[] = {
+    {OptIsTrayLocked, 0, {{u"LockTrayData", ITEM_dmDefaultSource, 0}, {}}},
+    {OptIsMediaTypeLocked, 0, {{u"LockMediaData", ITEM_qdmMediaType, 0}, {}}},
+    {OptIsPrintTypeLocked, 0, {{u"LockPrnMethodData", ITEM_qdmPrnMethod, ITEM_qdmLockPrnMethod}, {}}},
+    {OptIsColorLocked, 0, {{u"LockColorData", ITEM_dmColor, 0}, {}}},
+    {OptIsNupKindLocked, ITEM_qdmFuncSelectNup,
+     {{u"LockNUPPOSTKindData", ITEM_qdmNUPPOSTKind, 0}, {u"LockNUPTypeData", ITEM_qdmNUPType, 0}}},
+    {OptIsDuplexLocked, ITEM_qdmFuncSelectDuplex, {{u"LockDuplexTypeData", ITEM_qdmDuplexType, 0}, {}}},
+};
+
+// ---------------------------------------------------------------- custom media
+
+// Rows of the custom media table (it ends with a zero row).
+uint32_t custom_media_rows() {
+    uint32_t n = 0;
+    for (const CustomMediaEntry* row = OptGetCustomMediaTable(); row != nullptr && row->media != 0; ++row) ++n;
+    return n;
+}
+
+uint32_t custom_media_max(const DriverContext* ctx) {
+    return OptValueAsU32(OptGetItemValue(ctx, ITEM_wdmCustomMediaMaxNum, nullptr)) & 0xFFFF;
+}
+
+// Bytes of an 8-bit text of `len` bytes that fit in `room` bytes without
+// splitting a double-byte character.
+size_t ansi_fit(const uint8_t* text, size_t len, size_t room) {
+    size_t used = 0;
+    while (used < len) {
+        const size_t step = IsDBCSLeadByte(text[used]) && used + 1 < len ? 2 : 1;
+        if (used + step > room) break;
+        used += step;
+    }
+    return used;
+}
+
+// Record n of the buffer from slot `row`.
+void put_record(const DriverContext* ctx, const CustomMediaEntry& row, uint8_t* record) {
+    const uint32_t quot = OptValueAsU32(OptGetItemValue(ctx, row.quotItem, nullptr));
+    const uint32_t charset = OptValueAsU32(OptGetItemValue(ctx, row.charsetItem, nullptr));
+    std::memcpy(record + CUSTOM_MEDIA_QUOT_AT, &quot, 4);
+    std::memcpy(record + CUSTOM_MEDIA_CHARSET_AT, &charset, 4);
+    ItemRecord* nameItem = OptFindItem(ctx, row.nameItem);
+    const uint8_t* name = OptGetItemAddress(ctx, nameItem);
+    if (name == nullptr) return;
+    const size_t width = ItemTypeWidth(nameItem->type);
+    size_t len = 0;
+    while (len < width && len < CUSTOM_MEDIA_NAME_SIZE - 1 && name[len] != 0) ++len;
+    std::memcpy(record + CUSTOM_MEDIA_NAME_AT, name, len);
+}
+
+// Slot `row` from its record.
+void take_record(DriverContext* ctx, const CustomMediaEntry& row, const uint8_t* record) {
+    uint32_t quot = 0;
+    uint32_t charset = 0;
+    std::memcpy(&quot, record + CUSTOM_MEDIA_QUOT_AT, 4);
+    std::memcpy(&charset, record + CUSTOM_MEDIA_CHARSET_AT, 4);
+    OptSetItemUiValueById(ctx, row.quotItem, quot);
+    OptSetItemUiValueById(ctx, row.charsetItem, charset);
+    ItemRecord* nameItem = OptFindItem(ctx, row.nameItem);
+    if (nameItem == nullptr || OptGetItemAddress(ctx, nameItem) == nullptr) return;
+    const size_t width = ItemTypeWidth(nameItem->type);
+    if (width == 0) return;
+    const uint8_t* name = record + CUSTOM_MEDIA_NAME_AT;
+    size_t len = 0;
+    while (len < CUSTOM_MEDIA_NAME_SIZE && name[len] != 0) ++len;
+    uint8_t text[CUSTOM_MEDIA_NAME_SIZE + 1] = {};
+    if (width > sizeof text) return;
+    std::memcpy(text, name, ansi_fit(name, len, width - 1));
+    OptWriteItem(ctx, nameItem, OptBytesAsValue(text));
+}
+
+// The stored count when it can be used: 1..max and within the table's rows.
+bool read_custom_media_count(HANDLE printer, uint32_t max, uint32_t rows, uint32_t* out) {
+    uint16_t count = 0;
+    if (!StgReadPrinterDataExact(printer, &count, sizeof count, REG_BINARY, u"CustomMediaDataNum")) return false;
+    if (count == 0 || count > max || count > rows) return false;
+    *out = count;
+    return true;
+}
+
+// ---------------------------------------------------------------- user code
+
+constexpr DWORD kUserCodeCch = 261;  // 260 characters and the terminator
+constexpr DWORD kNumberCch = 32;
+
+}  // namespace
+
+BOOL StgLoadUserInformation(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    SwitchSource src{};
+    bool looked = false;
+    bool found = false;
+    for (uint32_t n = 1; n <= USER_INFO_SWITCH_COUNT; ++n) {
+        const uint16_t item = static_cast<uint16_t>(ITEM_wdmSpecial1 + n - 1);
+        if (!OptTestFeatureBit(n - 1) || (looked && !found)) {
+            OptSetItemValue(ctx, item, 0);
+            continue;
+        }
+        if (!looked) {
+            looked = true;
+            found = find_switch_source(ctx, &src);
+            if (!found) {
+                OptSetItemValue(ctx, item, 0);
+                continue;
+            }
+        }
+        WCHAR key[16] = {};
+        wsprintfW(key, u"Function%d", static_cast<int>(n));
+        OptSetItemValue(ctx, item, StgIniReadInt(src.section, key, 0, src.file));
+    }
+    return found ? TRUE : FALSE;
+}
+
+BOOL StgReadLockDefaultData(HANDLE printer, DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr || ctx->work->lockDefaults == nullptr) return FALSE;
+    // Read beside the copy: a value that is absent or of another layout
+    // leaves the lock defaults as they were.
+    void* block = GlobalAlloc(GPTR, VALUE_BLOCK_SIZE);
+    if (block == nullptr) return FALSE;
+    const BOOL read = StgReadPrinterDataExact(printer, block, VALUE_BLOCK_SIZE, REG_BINARY, u"LockDefaultData");
+    if (read) std::memcpy(ctx->work->lockDefaults, block, VALUE_BLOCK_SIZE);
+    GlobalFree(block);
+    return read;
+}
+
+BOOL StgWriteLockDefaultData(HANDLE printer, DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr || ctx->work->lockDefaults == nullptr) return FALSE;
+    return StgWritePrinterDataBinary(printer, ctx->work->lockDefaults, VALUE_BLOCK_SIZE, u"LockDefaultData");
+}
+
+BOOL StgLoadLockData(HANDLE printer, DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    for (const LockStep& step : kLockSteps) {
+        if (!step.isLocked(ctx)) continue;
+        if (step.switchOn != 0) OptSetItemValue(ctx, step.switchOn, 1);
+        for (const LockedValue& v : step.values) {
+            if (v.value == nullptr) continue;
+            uint32_t value = 0;
+            if (!read_lock_value(printer, v.value, &value)) return FALSE;
+            OptSetItemValue(ctx, v.item, value);
+            if (v.item2 != 0) OptSetItemValue(ctx, v.item2, value);
+        }
+    }
+    if (OptIsResolutionLocked(ctx))
+        OptSetItemValue(ctx, ITEM_qdmDstResolutionBoth,
+                        OptGetItemValue(ctx, ITEM_qdmLockDstResolutionBoth, nullptr));
+    OptOfferModuleAction(ctx, OPT_ACTION_CAPTURE_LOCK_INFO);
+    return TRUE;
+}
+
+void StgResetCustomMedia(DriverContext* ctx) {
+    if (!usable(ctx)) return;
+    OptSetItemValue(ctx, ITEM_wdmCustomMediaDataNum, custom_media_max(ctx));
+    for (const CustomMediaEntry* row = OptGetCustomMediaTable(); row != nullptr && row->media != 0; ++row) {
+        OptSetItemUiValueById(ctx, row->quotItem, 1);
+        OptSetItemText(ctx, OptFindItem(ctx, row->nameItem), u"");
+        OptSetItemUiValueById(ctx, row->charsetItem, 0);
+    }
+}
+
+BOOL StgSaveCustomMedia(HANDLE printer, DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    const uint32_t max = custom_media_max(ctx);
+    if (max == 0) return TRUE;  // a printer without custom media slots stores no table
+    const DWORD bytes = max * CUSTOM_MEDIA_RECORD_SIZE;
+    auto* buffer = static_cast<uint8_t*>(GlobalAlloc(GPTR, bytes));
+    if (buffer == nullptr) return FALSE;
+    uint32_t n = 0;
+    for (const CustomMediaEntry* row = OptGetCustomMediaTable(); row != nullptr && row->media != 0 && n < max;
+         ++row, ++n)
+        put_record(ctx, *row, buffer + static_cast<size_t>(n) * CUSTOM_MEDIA_RECORD_SIZE);
+    const uint16_t count = static_cast<uint16_t>(OptGetItemValue(ctx, ITEM_wdmCustomMediaDataNum, nullptr));
+    const BOOL numWritten = StgWritePrinterDataBinary(printer, &count, sizeof count, u"CustomMediaDataNum");
+    const BOOL dataWritten = StgWritePrinterDataBinary(printer, buffer, bytes, u"CustomMediaData");
+    GlobalFree(buffer);
+    return numWritten && dataWritten ? TRUE : FALSE;
+}
+
+BOOL StgLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    StgResetCustomMedia(ctx);
+    const uint32_t max = custom_media_max(ctx);
+    const uint32_t rows = custom_media_rows();
+    uint32_t count = 0;
+    if (!read_custom_media_count(printer, max, rows, &count)) return FALSE;
+    const DWORD bytes = max * CUSTOM_MEDIA_RECORD_SIZE;
+    auto* buffer = static_cast<uint8_t*>(GlobalAlloc(GPTR, bytes));
+    if (buffer == nullptr) return FALSE;
+    DWORD size = 0;
+    DWORD type = 0;
+    const bool read = StgReadPrinterData(printer, buffer, bytes, u"CustomMediaData", &size, &type) &&
+                      type == REG_BINARY && size >= count * CUSTOM_MEDIA_RECORD_SIZE;
+    if (read) {
+        OptSetItemValue(ctx, ITEM_wdmCustomMediaDataNum, count);
+        const CustomMediaEntry* table = OptGetCustomMediaTable();
+        for (uint32_t n = 0; n < count; ++n)
+            take_record(ctx, table[n], buffer + static_cast<size_t>(n) * CUSTOM_MEDIA_RECORD_SIZE);
+    }
+    GlobalFree(buffer);
+    return read ? TRUE : FALSE;
+}
+
+BOOL StgLoadUserCodeIni(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    WCHAR file[MAX_PATH] = {};
+    StgBuildCommonSettingsPath(file, MAX_PATH, USER_CODE_INI_NAME, ctx);
+    if (!has_drive_letter(file)) return FALSE;
+    const WCHAR* section = OptGetPrinterName(ctx);
+    WCHAR text[kUserCodeCch] = {};
+    uint32_t useCode = 0;
+    StgLockSettings(ctx);
+    if (StgFileExists(file)) {
+        WCHAR number[kNumberCch] = {};
+        StgIniReadString(section, u"UserCode", u"", number, kNumberCch, file);
+        if (number[0] != 0) {
+            useCode = StgIniReadInt(section, u"UserCode", 0, file);
+            StgIniReadString(section, u"UserCodeString", u"", text, kUserCodeCch, file);
+        } else {
+            StgIniReadString(USER_CODE_MRU_SECTION, u"MRUUserCode", u"", text, kUserCodeCch, file);
+            StgIniWriteString(section, u"UserCode", u"0", file);
+            StgIniWriteString(section, u"UserCodeString", text, file);
+        }
+    } else {
+        StgIniWriteString(section, u"UserCode", u"0", file);
+        StgIniWriteString(section, u"UserCodeString", u"", file);
+        StgIniWriteString(USER_CODE_MRU_SECTION, u"MRUUserCode", u"", file);
+    }
+    const uint32_t fixed = StgIniReadInt(section, u"UserCodeFIX", 0, file);
+    StgUnlockSettings(ctx);
+    OptSetItemValue(ctx, ITEM_qdmLogCodeUse, useCode);
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmLogCode), text);
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmDllLogCode), text);
+    OptSetItemValue(ctx, ITEM_qdmUserCodeFIX, fixed);
+    return TRUE;
+}
+
+BOOL StgLoadUserCodeIfEnabled(DriverContext* ctx) {
+    (void)ctx;
+    return TRUE;
+}
