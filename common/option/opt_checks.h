@@ -157,7 +157,8 @@ int32_t OptGetSelectedUserMacroIndex(const DriverContext* ctx);
 // the printer section of the settings INI is imported as a restore file of
 // the quality class, work values only. Answers the import's result; 0 when
 // no list is selected, the key is empty or absent, or there is no context.
-// The list's display name is not loaded here.
+// When the merge flags hold 0x80000 the list's name is loaded too
+// (StgLoadQualityName), except in the renderer.
 BOOL OptApplySelectedUserQuality(DriverContext* ctx);
 // Runs the transaction rules of every item's active feature node, in
 // item-table order. Answers the number of items that had a node.
@@ -229,3 +230,116 @@ void OptSetOutputPaperGeometry(int16_t code, uint16_t itemId, DriverContext* ctx
 // dmPrintQuality that is no positive dpi writes nothing; negative sides
 // count as 0.
 void OptSetSourceGeometryFromDm(DEVMODEW* dm, DriverContext* ctx);
+
+// ---------------------------------------------------------------- opt_validate.cpp: validated set
+//
+// The item tests with repair and the public-field validators. A repair
+// writes through the typed item access (the item is marked changed, the work
+// area dirty); a test without repair never writes.
+
+// Bits of the merge-flag word (ContextWorkArea::mergeFlags) that the last
+// full device-mode merge left and the repairs read.
+constexpr uint32_t MERGE_FLAG_KEEP_EXCLUDED = 0x00080000;  // an excluded value is kept
+constexpr uint32_t MERGE_FLAG_CLAMP_SCALE = 0x40000000;    // scale values are clamped, not reset
+
+// The value test with repair: ITEM_CHECK_NO_ITEM without item or QPD symbol,
+// ITEM_CHECK_NO_NODE without active feature node (nothing written in
+// either); otherwise ITEM_CHECK_PASSED, after repairing a value that the
+// value check neither accepts nor greys:
+//   qdmPresetNo: 119..134 stand for 0..15 and 118 for 255 (for this test
+//     only; a sign-extended read of the i8 item counts as its byte); when
+//     the number is above 127 and its low byte is not 255 the item's UI
+//     value becomes 0, otherwise the item is left as it is;
+//   an excluded value while MERGE_FLAG_KEEP_EXCLUDED is set: left as it is;
+//   otherwise OptClampOrResetItem while MERGE_FLAG_CLAMP_SCALE is set, else
+//   OptResetItemToDefault.
+uint32_t OptValidateItemOrRepair(uint16_t itemId, uint32_t value, DriverContext* ctx);
+// The choice test with repair: OptCheckChoiceValue's answer when it is not
+// ITEM_CHECK_FAILED. A refused value of an item with a value map whose node
+// type word has bit 0 or 1 (the PickOne and PickMany families): 1 when the
+// value is a stored value of the map with a UI choice, else 0, nothing
+// written. Any other refused value is repaired as above (qdmPresetNo, else
+// OptResetItemToDefault; the merge flags are not read) and answers 1.
+uint32_t OptValidateChoiceOrRepair(uint16_t itemId, uint32_t value, DriverContext* ctx);
+// qdmScaleH and qdmScaleV on a Numeric node with a range: a value (signed)
+// below the minimum stores the minimum, above the maximum the maximum, both
+// as UI values. Every other case: OptResetItemToDefault. Null ctx or item:
+// nothing.
+void OptClampOrResetItem(DriverContext* ctx, ItemRecord* item, uint16_t itemId, uint32_t value);
+// Stores the default of the item's feature (MdlGetFeatureDefault; 0 without
+// node) as the item's UI value. Null ctx or item: nothing.
+void OptResetItemToDefault(DriverContext* ctx, ItemRecord* item);
+
+// Public-field validators of the public merge: 1 = use the incoming value,
+// 0 = fall back. The model test's ITEM_CHECK_PASSED accepts, ITEM_CHECK_FAILED
+// refuses; when the model does not describe the field (NO_ITEM, NO_NODE) the
+// fixed fallback decides:
+//   dmDefaultSource  OptCheckChoiceValue;       1..15 or the item's allowed-value list
+//   dmOrientation    OptValidateChoiceOrRepair; 1 or 2
+//   dmFormName       no test;                   always 1 (an empty name too)
+//   dmPrintQuality   OptCheckChoiceValue;       the allowed-value list of item 14
+//   dmDuplex         OptCheckChoiceValue;       1..3
+//   dmColor          OptCheckChoiceValue;       1 or 2
+//   dmTTOption       OptCheckChoiceValue;       1..4
+//   dmICMMethod      OptCheckChoiceValue;       1..4 or the allowed-value list of item 27
+//   dmICMIntent      OptCheckChoiceValue;       1 or 2 or the list of item 28
+//   dmMediaType      OptCheckChoiceValue;       1..3 or the list of item 29
+//   dmDitherType     OptCheckChoiceValue;       1..4, 10 or the list of item 30
+// (dmPaperSize: OptIsValidDmPaperSize above, no fallback.) The 16-bit fields
+// come as signed 16-bit values, the 32-bit fields as they are.
+BOOL OptIsValidDmDefaultSource(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmOrientation(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmFormName(const WCHAR* formName, DriverContext* ctx);
+BOOL OptIsValidDmPrintQuality(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmDuplex(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmColor(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmTTOption(int16_t value, DriverContext* ctx);
+BOOL OptIsValidDmICMMethod(uint32_t value, DriverContext* ctx);
+BOOL OptIsValidDmICMIntent(uint32_t value, DriverContext* ctx);
+BOOL OptIsValidDmMediaType(uint32_t value, DriverContext* ctx);
+BOOL OptIsValidDmDitherType(uint32_t value, DriverContext* ctx);
+
+// 1 for the device-independent resolutions DMRES_HIGH..DMRES_DRAFT (-4..-1).
+BOOL OptIsDmResCode(int32_t value, const DriverContext* ctx);
+// While the stored dmPaperSize (qdmOutPaperSize) is a user size 384..393:
+// its index in the user paper map; else -1.
+int32_t OptGetPaperFreeSizeIndex(const DriverContext* ctx);
+int32_t OptGetOutputPaperFreeSizeIndex(const DriverContext* ctx);
+
+// ---------------------------------------------------------------- opt_item_validators.cpp: per-item validator table
+//
+// A fixed second line of defence for the private device-mode items that no
+// model feature can describe: one row per item 35..615 (the row of item n at
+// position n - 35), each naming a validator routine (or none) and the value
+// it writes. The walk over items 35..634 calls a row's validator only for an
+// item that OptValidateItemOrRepair answered ITEM_CHECK_NO_ITEM.
+
+// The modes of a walk.
+constexpr int32_t ITEM_VALIDATE_FILL_DEFAULTS = 1;  // every validator but Keep and Nothing writes its replacement
+constexpr int32_t ITEM_VALIDATE_KEEP_LEGAL = 2;     // a legal value stays, an illegal one is replaced
+
+// A validator: (item id, current value as the typed read gives it, the item's
+// record, the row's default, mode, context). Answers 1 when it kept the
+// value, 0 when it wrote a replacement or did nothing. Replacements go
+// through OptWriteItem (a bit item is set by a non-zero default).
+typedef BOOL (*ItemValidatorFn)(uint16_t itemId, uint32_t value, ItemRecord* item, uint32_t defaultValue,
+                                int32_t mode, DriverContext* ctx);
+
+struct ValidatorRow {
+    uint32_t item;            // equals ITEM_VALIDATOR_FIRST + position
+    ItemValidatorFn validate; // null: no fixed validation
+    uint32_t defaultValue;    // what the validator writes (some take a model-description field instead)
+};
+
+constexpr uint16_t ITEM_VALIDATOR_FIRST = 35;
+constexpr uint16_t ITEM_VALIDATOR_LAST = 615;
+constexpr uint32_t ITEM_VALIDATOR_ROWS = ITEM_VALIDATOR_LAST - ITEM_VALIDATOR_FIRST + 1;  // 581
+
+// The table (ITEM_VALIDATOR_ROWS rows).
+const ValidatorRow* OptGetValidatorTable();
+// The row of an item, or null outside 35..615.
+const ValidatorRow* OptGetValidatorRow(uint16_t itemId);
+// Runs the row's validator of itemId with value and mode: its answer (1 or
+// 0), or -1 when the item has no row, no validator or no record (nothing
+// written).
+int32_t OptRunItemValidator(uint16_t itemId, uint32_t value, int32_t mode, DriverContext* ctx);

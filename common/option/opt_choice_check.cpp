@@ -246,6 +246,7 @@ bool is_context_block(const DriverContext* ctx, const DEVMODEW* dm) {
 constexpr uint32_t kQualityListFirst = 32;
 constexpr uint32_t kQualityListLast = 39;
 constexpr DWORD kQualityImportFlags = RST_CLASS_QUALITY | RST_CLASS_WORK;
+constexpr uint32_t kMergeKeepsExcluded = 0x80000;  // merge-flag bit 19
 
 bool quality_list_selectable(uint32_t n) {
     if (n >= kQualityListFirst && n <= kQualityListLast) return true;
@@ -465,7 +466,7 @@ BOOL OptApplySelectedUserQuality(DriverContext* ctx) {
     const uint32_t n = OptValueAsU32(value_of(ctx, ITEM_qdmUserPrintMacro));
     if (!quality_list_selectable(n)) return FALSE;
     WCHAR key[32];
-    if (swprintf_s(key, std::size(key), u"QualityList%u", n - kQualityListFirst) < 0) return FALSE;
+    if (StgFormatQualityKey(key, std::size(key), n - kQualityListFirst)[0] == 0) return FALSE;
     WCHAR iniPath[MAX_PATH];
     lstrcpynW(iniPath, OptGetSettingsIniPath(ctx), MAX_PATH);
     if (iniPath[0] == 0) return FALSE;
@@ -473,7 +474,12 @@ BOOL OptApplySelectedUserQuality(DriverContext* ctx) {
     StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", path, MAX_PATH, iniPath);
     // No list stored under the key: nothing to import.
     if (path[0] == 0) return FALSE;
-    return StgImportRestoreFile(ctx->printer, path, kQualityImportFlags, ctx);
+    const BOOL imported = StgImportRestoreFile(ctx->printer, path, kQualityImportFlags, ctx);
+    // A merge that keeps excluded values re-applies the list under its name;
+    // the renderer never shows it.
+    if ((ctx->work->mergeFlags & kMergeKeepsExcluded) != 0 && CoreGetFlavour() != CoreFlavour::Renderer)
+        StgLoadQualityName(ctx, key);
+    return imported;
 }
 
 uint32_t OptApplyRulesForAllItems(DriverContext* ctx) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "model/mdl_cond_lists.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_query.h"
 #include "model/model.h"
@@ -16,6 +17,7 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_job_control.h"
 #include "settings/stg_user_lists.h"
 #include "windows.h"
 
@@ -94,7 +96,11 @@ void free_context(DriverContext* ctx, uint16_t how) {
     }
     OptFreeKeptFontTable(ctx);  // before the block goes: it may name the same table
     if (ctx->uiModule != nullptr) FreeLibrary(ctx->uiModule);
-    if (work != nullptr) MdlFreeEvalStack(ctx);
+    if (work != nullptr) {
+        StgReleaseJobControl(ctx);
+        MdlFreeEvalStack(ctx);
+        MdlFreeConditionCache(ctx);
+    }
     if (ctx->uiModule2 != nullptr) FreeLibrary(ctx->uiModule2);
     ctx->uiModule = ctx->uiModule2 = nullptr;
     if (ctx->values != nullptr) {
@@ -300,6 +306,7 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
             return nullptr;
         }
         MdlAllocEvalStack(ctx);  // a failed allocation leaves judges answering 0
+        MdlCreateConditionCache(ctx);  // without it the conditions look their items up by id
         ctx->values = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
         if (ctx->values == nullptr) {
             free_context(ctx, 5);

@@ -10,6 +10,7 @@
 
 #include <iterator>
 
+#include "option/opt_mod_handlers.h"
 #include "winbase_mem.h"
 
 // ---------------------------------------------------------------- handlers
@@ -34,18 +35,18 @@ int OptIgnoreModuleCondition(DriverContext*, uint16_t, void*) { return 0; }
 // each module is built.
 static const ExtensionModule kModuleTable[] = {
     {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 0 presets
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 1 stamps
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent,
-     OptIgnoreModuleCondition},                                                             // 2 colour matching
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 3 custom size
-    {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent,
+    {0, nullptr, OptStampModuleOnAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 1 stamps
+    {0, nullptr, OptCmmModuleOnAction, OptIgnoreUiMessage, OptCmmModuleOnEvent,
+     OptCmmModuleOnCondition},                                                              // 2 colour matching
+    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptCustomPaperOnEvent, nullptr},  // 3 custom size
+    {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
      nullptr},                                                                              // 4 chapters, media
     {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 5 check list
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 6 font substitution
+    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptFontModuleOnEvent, nullptr},  // 6 font substitution
     {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 7 summary
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 8 locks
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent,
-     OptIgnoreModuleCondition},                                                             // 9 job type
+    {0, nullptr, OptLockModuleOnAction, OptIgnoreUiMessage, OptLockModuleOnEvent, nullptr},  // 8 locks
+    {0, nullptr, OptJobModuleOnAction, OptIgnoreUiMessage, OptJobModuleOnEvent,
+     OptJobModuleOnCondition},                                                              // 9 job type
 };
 static_assert(std::size(kModuleTable) == MODULE_COUNT);
 

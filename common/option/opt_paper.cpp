@@ -13,6 +13,7 @@
 #include "option/opt_const_tables.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
 #include "option/opt_modules.h"
 #include "settings/settings.h"
 #include "settings/stg_user_lists.h"
@@ -36,23 +37,6 @@ bool is_fit_code(int32_t outPaper) { return outPaper >= OUT_PAPER_FIT_FIRST && o
 // Scaling chosen by the user and not of the fit type.
 bool free_scaling(const DriverContext* ctx) {
     return value_of(ctx, ITEM_qdmFuncSelectScale) != 0 && i32_of(ctx, ITEM_qdmScaleType) != kScaleTypeFit;
-}
-
-// The fit list splits at FIT_PAPER_DIVIDER into the papers that fit the small
-// standard papers (before it) and those that fit the large ones (after it);
-// a list without a divider serves the small papers only.
-bool paper_in_fit_list(int32_t paper, int32_t fitPaper) {
-    const int32_t* list = OptGetFitPaperList();
-    const bool small = fitPaper == PAPER_A4 || fitPaper == PAPER_LETTER;
-    const int32_t* p = list;
-    if (!small) {
-        while (*p != 0 && *p != FIT_PAPER_DIVIDER) ++p;
-        if (*p == 0) return false;
-        ++p;
-    }
-    for (; *p != 0 && (!small || *p != FIT_PAPER_DIVIDER); ++p)
-        if (*p == paper) return true;
-    return false;
 }
 
 BOOL item_set(const DriverContext* ctx, uint16_t item) { return value_of(ctx, item) != 0 ? TRUE : FALSE; }
@@ -96,7 +80,7 @@ BOOL OptIsFitToStandardPaper(DriverContext* ctx) {
     if (free_scaling(ctx)) return FALSE;
     const int32_t paper = i32_of(ctx, ITEM_dmPaperSize);
     const int32_t fit = OptGetStandardFitPaper(ctx);
-    return (fit != paper && paper_in_fit_list(paper, fit)) ? TRUE : FALSE;
+    return (fit != paper && OptIsPaperInFitList(ctx, paper)) ? TRUE : FALSE;
 }
 
 int32_t OptGetEffectiveOutputPaper(DriverContext* ctx) {

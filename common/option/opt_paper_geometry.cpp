@@ -67,6 +67,18 @@ void write_items(DriverContext* ctx, const uint16_t (&items)[SLOT_COUNT], const 
     for (int slot = 0; slot < SLOT_COUNT; ++slot) OptSetItemValue(ctx, items[slot], values[slot]);
 }
 
+// The source items of a paper whose sides (device dots) are known: the
+// printable sides and margins come from the area's rectangle.
+void write_source_sides(DriverContext* ctx, uint32_t length, uint32_t width, const PrintableArea& area) {
+    const uint32_t values[SLOT_COUNT] = {length,
+                                         width,
+                                         printable(length, area.rect.top),
+                                         printable(width, area.rect.left),
+                                         margin(area.rect.left),
+                                         margin(area.rect.top)};
+    write_items(ctx, kSourceItems, values);
+}
+
 // A user size's width and length (1200-dpi dots) from the free-size cache,
 // after the free sizes were loaded and the entry refreshed; false without
 // cache.
@@ -144,13 +156,7 @@ void user_source_geometry(DriverContext* ctx, DEVMODEW* dm, int32_t code, bool f
     OptSetItemValue(ctx, ITEM_qdmFuncSelectFreeShortOver, over ? 1 : 0);
     const uint32_t length = OptScaleDots(ld, dpi);
     const uint32_t width = OptScaleDots(wd, dpi);
-    const uint32_t values[SLOT_COUNT] = {length,
-                                         width,
-                                         printable(length, area.rect.top),
-                                         printable(width, area.rect.left),
-                                         margin(area.rect.left),
-                                         margin(area.rect.top)};
-    write_items(ctx, kSourceItems, values);
+    write_source_sides(ctx, length, width, area);
     // The API library reports the entry's own sides; the other two keep them turned.
     const bool turnBack = turn && flavour != CoreFlavour::Interface && flavour != CoreFlavour::Renderer;
     set_user_paper_fields(ctx, dm, over, turnBack ? wd : ld, turnBack ? ld : wd);
@@ -277,11 +283,5 @@ void OptSetSourceGeometryFromDm(DEVMODEW* dm, DriverContext* ctx) {
     const PrintableArea area = query_area(ctx, OptStoredToUiValue(ctx, paperItem, kCustomPaperCode));
     const uint32_t length = OptUserUnitsToDots(UNIT_TENTH_MM, as_dots(dm->dmPaperLength), dpi);
     const uint32_t width = OptUserUnitsToDots(UNIT_TENTH_MM, as_dots(dm->dmPaperWidth), dpi);
-    const uint32_t values[SLOT_COUNT] = {length,
-                                         width,
-                                         printable(length, area.rect.top),
-                                         printable(width, area.rect.left),
-                                         margin(area.rect.left),
-                                         margin(area.rect.top)};
-    write_items(ctx, kSourceItems, values);
+    write_source_sides(ctx, length, width, area);
 }

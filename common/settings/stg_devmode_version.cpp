@@ -63,6 +63,18 @@ private:
     bool ok_ = false;
 };
 
+// Moves the default section between the settings INI and the context
+// (direction RST_IMPORT or RST_EXPORT) while the slot points at it: the plain
+// transfer, then the device and printer ranges kept by name.
+void transfer_default_section(DriverContext* ctx, const DefaultSectionSlot& slot, const WCHAR* iniPath,
+                              DWORD direction) {
+    WCHAR section[MAX_PATH] = {};
+    lstrcpynW(section, slot.section(), MAX_PATH);
+    StgTransferRestoreSection(ctx->printer, iniPath, direction, ctx);
+    StgTransferItemRange(iniPath, direction | RST_CLASS_MODEL_TEXT, ctx, section, kDeviceFirst, kDeviceLast);
+    StgTransferItemRange(iniPath, direction | RST_CLASS_MODEL_TEXT, ctx, section, kPrinterFirst, kPrinterLast);
+}
+
 bool usable(const DriverContext* ctx) {
     return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr && ctx->items != nullptr;
 }
@@ -123,12 +135,7 @@ BOOL StgLoadDefaultSection(DriverContext* ctx) {
         WCHAR probe[261] = {};
         if (slot.ok()) StgIniReadString(slot.section(), machineKey, u"", probe, 261, iniPath);
         if (probe[0] != 0) {
-            WCHAR section[MAX_PATH] = {};
-            lstrcpynW(section, slot.section(), MAX_PATH);
-            StgTransferRestoreSection(ctx->printer, iniPath, RST_IMPORT, ctx);
-            StgTransferItemRange(iniPath, RST_IMPORT | RST_CLASS_MODEL_TEXT, ctx, section, kDeviceFirst, kDeviceLast);
-            StgTransferItemRange(iniPath, RST_IMPORT | RST_CLASS_MODEL_TEXT, ctx, section, kPrinterFirst,
-                                 kPrinterLast);
+            transfer_default_section(ctx, slot, iniPath, RST_IMPORT);
             result = TRUE;
         }
     }
@@ -143,14 +150,7 @@ BOOL StgSaveDefaultSection(DriverContext* ctx) {
     StgLockSettings(ctx);
     {
         DefaultSectionSlot slot(ctx);
-        if (slot.ok()) {
-            WCHAR section[MAX_PATH] = {};
-            lstrcpynW(section, slot.section(), MAX_PATH);
-            StgTransferRestoreSection(ctx->printer, iniPath, RST_EXPORT, ctx);
-            StgTransferItemRange(iniPath, RST_EXPORT | RST_CLASS_MODEL_TEXT, ctx, section, kDeviceFirst, kDeviceLast);
-            StgTransferItemRange(iniPath, RST_EXPORT | RST_CLASS_MODEL_TEXT, ctx, section, kPrinterFirst,
-                                 kPrinterLast);
-        }
+        if (slot.ok()) transfer_default_section(ctx, slot, iniPath, RST_EXPORT);
     }
     StgUnlockSettings(ctx);
     return TRUE;

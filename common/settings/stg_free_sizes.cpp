@@ -17,6 +17,7 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
 #include "wcrt.h"
 #include "windows.h"
@@ -140,29 +141,14 @@ void select_items(DriverContext* ctx, const SizeItemSet& set, const FreeSizeEntr
     OptSetItemValue(ctx, set.orientation, entry->orientation);
 }
 
-// One restore-file transfer of a settings-INI section: the engine works on
-// the section the printer-name slot names. The printer name is parked in the
-// spare buffer as the work area's readers expect, and put back from a local
-// copy so that a nested transfer reusing the spare buffer cannot lose it.
+// One restore-file transfer of a settings-INI section. The path is fetched
+// before the slot is borrowed: it may be made on first use.
 BOOL transfer_section(DriverContext* ctx, const WCHAR* section, DWORD flags, bool import) {
-    if (ctx == nullptr || ctx->work == nullptr || section == nullptr) return FALSE;
-    if (lstrlenW(section) >= static_cast<int>(MAX_PATH)) return FALSE;
-    ContextWorkArea* work = ctx->work;
-    // Both are fetched before the slot is borrowed: the path may be made on
-    // first use, and an empty slot would be filled from the spooler.
+    if (ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR iniPath[MAX_PATH];
     lstrcpynW(iniPath, OptGetSettingsIniPath(ctx), MAX_PATH);
     if (iniPath[0] == 0) return FALSE;
-    WCHAR printerName[MAX_PATH];
-    lstrcpynW(printerName, OptGetPrinterName(ctx), MAX_PATH);
-
-    lstrcpynW(work->savedPrinterName, printerName, MAX_PATH);
-    lstrcpynW(work->printerName, section, MAX_PATH);
-    const BOOL ok = import ? StgImportRestoreFile(ctx->printer, iniPath, flags, ctx)
-                           : StgExportRestoreFile(ctx->printer, iniPath, flags, ctx);
-    lstrcpynW(work->printerName, printerName, MAX_PATH);
-    lstrcpynW(work->savedPrinterName, printerName, MAX_PATH);
-    return ok;
+    return StgTransferNamedSection(ctx, iniPath, section, flags, import);
 }
 
 // The section name of a size, or null when the index is out of range or the
@@ -333,13 +319,17 @@ void StgFreeFreeSizeCache(DriverContext* ctx) {
 void StgCacheFreeSize(DriverContext* ctx, uint32_t index) {
     if (!is_size_index(index)) return;
     FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
-    if (entry != nullptr) cache_items(ctx, kSizeItems, entry);
+    if (entry == nullptr) return;
+    cache_items(ctx, kSizeItems, entry);
+    StgLabelFreeSizeEntry(ctx, index, UI_STRING_USER_SIZE_FIRST + index);  // after the size it shows
 }
 
 void StgCacheSrcFreeSize(DriverContext* ctx, uint32_t index) {
     if (!is_size_index(index)) return;
     FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
-    if (entry != nullptr) cache_items(ctx, kSrcSizeItems, entry);
+    if (entry == nullptr) return;
+    cache_items(ctx, kSrcSizeItems, entry);
+    StgLabelFreeSizeEntry(ctx, index, UI_STRING_USER_SIZE_FIRST + index);
 }
 
 void StgApplyFreeSizeEntry(DriverContext* ctx, uint32_t index) {
@@ -371,6 +361,7 @@ int32_t StgCacheCustomPaper(DriverContext* ctx, int32_t paperCode, uint32_t inde
         FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
         if (entry == nullptr) return 0;
         cache_items(ctx, row.items, entry);
+        StgLabelFreeSizeEntry(ctx, index, paperCode == 256 ? UI_STRING_CUSTOM_PAPER : UI_STRING_CUSTOM_PRINT);
         return static_cast<int32_t>(index);
     }
     return paperCode;

@@ -780,6 +780,11 @@ void load_selected_lists(DriverContext* ctx) {
     if (source >= 0) StgLoadSrcFreeSize(ctx, static_cast<uint32_t>(source));
     const int32_t output = user_size_index(ctx, ITEM_qdmOutPaperSize);
     if (output >= 0) StgLoadFreeSize(ctx, static_cast<uint32_t>(output));
+    // The active stamp and the selected user quality list travel with it.
+    const int32_t stamp = OptGetActiveWatermarkId(ctx);
+    if (stamp >= 0) StgLoadStamp(ctx, static_cast<uint32_t>(stamp));
+    const int32_t quality = OptGetSelectedUserMacroIndex(ctx);
+    if (quality >= 0) StgImportQualityByIndex(ctx, quality);
 }
 
 }  // namespace
@@ -866,6 +871,17 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
         StgSelectFreeSize(ctx, static_cast<uint32_t>(source));
         StgSaveFreeSize(ctx, static_cast<uint32_t>(source));
     }
+    // An imported watermark must name a stamp of this printer: an id past
+    // the list becomes the next free stamp, which the save then counts.
+    int32_t stamp = OptGetActiveWatermarkId(ctx);
+    if (stamp >= 0) {
+        const int32_t stampCount = StgGetStampCount(ctx);
+        if (stamp >= stampCount && stampCount >= 0) {
+            stamp = stampCount;
+            set_value(ctx, ITEM_qdmWmID, stamp);
+        }
+        StgSaveStamp(ctx, static_cast<uint32_t>(stamp));
+    }
 
     const int64_t os = kept.osKind;
     uint32_t fields = OptValueAsU32(get_value(ctx, ITEM_dmFields));
@@ -881,6 +897,8 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
     else fields &= ~static_cast<uint32_t>(DM_MEDIATYPE);
     set_value(ctx, ITEM_dmFields, fields);
     set_value(ctx, ITEM_qdmOSKind, os);
+    const int32_t quality = OptGetSelectedUserMacroIndex(ctx);
+    if (quality >= 0) StgExportQualityByIndex(ctx, quality);
 
     set_value(ctx, ITEM_qdmPresetNo, kNoPreset);
     const bool uiModeChange = get_value(ctx, ITEM_qdmUIModeChange) == 1;
@@ -935,4 +953,22 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
     OptSetRestoreResult(ctx, error);
     StgUnlockSettings(ctx);
     return result;
+}
+
+// ---------------------------------------------------------------- named sections
+
+BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags, BOOL import) {
+    if (ctx == nullptr || ctx->work == nullptr || section == nullptr || section[0] == 0) return FALSE;
+    if (lstrlenW(section) >= static_cast<int>(MAX_PATH)) return FALSE;
+    ContextWorkArea* work = ctx->work;
+    WCHAR printerName[MAX_PATH];
+    lstrcpynW(printerName, OptGetPrinterName(ctx), MAX_PATH);
+
+    lstrcpynW(work->savedPrinterName, printerName, MAX_PATH);
+    lstrcpynW(work->printerName, section, MAX_PATH);
+    const BOOL ok = import ? StgImportRestoreFile(ctx->printer, file, flags, ctx)
+                           : StgExportRestoreFile(ctx->printer, file, flags, ctx);
+    lstrcpynW(work->printerName, printerName, MAX_PATH);
+    lstrcpynW(work->savedPrinterName, printerName, MAX_PATH);
+    return ok;
 }

@@ -43,6 +43,13 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
 // Exports the class chosen by flags into file; the section is spliced in
 // first, the file's other sections stay. Holds the settings mutex.
 BOOL StgExportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
+// One import (import 1) or export of section of file: the engine works on
+// the section the printer-name slot names, so the slot names section for the
+// transfer; the printer's name is parked in the spare name buffer meanwhile
+// and put back from a local copy on every path (a nested transfer may reuse
+// the spare buffer). 0 without a work area or for an empty section or one of
+// MAX_PATH characters or more; else the transfer's answer.
+BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR* section, DWORD flags, BOOL import);
 
 // ---------------------------------------------------------------- stg_restore.cpp
 //
@@ -155,8 +162,9 @@ BOOL StgTransferModelItems(const WCHAR* file, DWORD flags, DriverContext* ctx);
 BOOL StgTransferItemRange(const WCHAR* file, DWORD flags, DriverContext* ctx, const WCHAR* section, uint16_t first,
                           uint16_t last);
 // The export under the settings mutex: for a settings export (flags 0, 2, 4
-// or 6, alone or with RST_SILENT) the selected user sizes are loaded into the
-// working items and the context's values are put back afterwards; then the
+// or 6, alone or with RST_SILENT) the selected user sizes, the active stamp
+// and the selected user quality list are loaded into the working items and
+// the context's values are put back afterwards; then the
 // worker with RST_EXPORT and StgTransferAuthAndLockItems (10001-10434). 1
 // only when both succeeded.
 BOOL StgWriteRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
@@ -195,3 +203,24 @@ BOOL StgRunDevmodeConversion(uint32_t fromVersion, uint32_t toVersion, DriverCon
 // slot back.
 BOOL StgLoadDefaultSection(DriverContext* ctx);
 BOOL StgSaveDefaultSection(DriverContext* ctx);
+
+// ---------------------------------------------------------------- stg_lock_defaults.cpp
+//
+// The lock defaults live in two stores: the printer data "LockDefaultData"
+// (a whole value block) and the default section of the settings INI. These
+// keep them equal; the context's own current values are put back afterwards.
+
+// Every item firstId..lastId that exists and holds a number is passed with
+// its current value through OptValidateItemOrRepair (a value the model
+// refuses is repaired; text and byte items are passed over).
+void StgRevalidateItemRange(DriverContext* ctx, uint16_t firstId, uint16_t lastId);
+// Under the settings mutex: the default section is loaded into the current
+// values; when it is absent, "LockDefaultData" is read into the lock-default
+// copy (which keeps what it held when the value is absent), that copy becomes
+// the current values and items 35-696, 10001-10434 and 1453-1543 are
+// revalidated. The current values then become the lock-default copy, which
+// is written to "LockDefaultData" and to the default section; finally the
+// values and the restore error the context held before are put back. 1 when done; 0 without a
+// context, value block or lock-default copy, or when the copy of the values
+// cannot be allocated (nothing done). Failures of the stores are not reported.
+BOOL StgSyncLockDefaults(DriverContext* ctx);

@@ -87,8 +87,8 @@ BOOL StgCopyFreeSizeToIndexItems(DriverContext* ctx, const WCHAR* section);
 // nothing is filled and the bit stays clear.
 void StgLoadAllFreeSizes(DriverContext* ctx);
 // Items 915-919 (or 920-924) -> cache entry index: user name from the name
-// item, UI values of width and length, stored tray and orientation. The
-// label and default name stay as they are (zeroed).
+// item, UI values of width and length, stored tray and orientation; the
+// label and default name are the size's UI string completed with the size.
 void StgCacheFreeSize(DriverContext* ctx, uint32_t index);
 void StgCacheSrcFreeSize(DriverContext* ctx, uint32_t index);
 // Cache entry index -> the size's per-index items (stored values).
@@ -107,3 +107,114 @@ int32_t StgCacheCustomPaper(DriverContext* ctx, int32_t paperCode, uint32_t inde
 FreeSizeEntry* StgGetFreeSizeEntry(DriverContext* ctx, uint32_t index);
 // Frees the context's cache (context release).
 void StgFreeFreeSizeCache(DriverContext* ctx);
+
+// ---------------------------------------------------------------- stg_user_lists.cpp
+//
+// Presets, user quality lists, stamps and the default font face. Presets and
+// quality lists are keys of the printer's section of the settings INI, each
+// naming a restore file; only drive paths ("X:\...") are used, any other
+// text counts as no entry. Stamps are restore-file sections of the settings
+// INI, counted by "StampCount" of the language section. None of these
+// reports an error beyond what is stated: absent keys read as 0 or "".
+
+// Presets: 16 slots, keys "PresetList0" .. "PresetList15".
+constexpr uint32_t PRESET_SLOT_COUNT = 16;
+// kind of StgFormatPresetKey: the file key, or the key with "Name" or
+// "Comment" appended.
+constexpr int PRESET_KEY_FILE = 0;
+constexpr int PRESET_KEY_NAME = 1;
+constexpr int PRESET_KEY_COMMENT = 2;
+// op of StgPresetSnapshot.
+constexpr int PRESET_SNAPSHOT_CLEAR = 0;
+constexpr int PRESET_SNAPSHOT_APPLY = 1;
+constexpr int PRESET_SNAPSHOT_CAPTURE = 2;
+constexpr int PRESET_SNAPSHOT_FREE = 3;
+// The working stamp: it has its own section but is never counted.
+constexpr uint32_t STAMP_WORKING_INDEX = 256;
+
+// "Count" of the printer section (the number of preset entries), 0 when
+// absent or without a settings INI.
+int32_t StgGetPresetCount(DriverContext* ctx);
+// "PresetList<index>", with "Name" (PRESET_KEY_NAME) or "Comment"
+// (PRESET_KEY_COMMENT) appended; any other kind appends nothing. Answers
+// dst, emptied when the key does not fit size WCHARs.
+WCHAR* StgFormatPresetKey(WCHAR* dst, DWORD size, uint32_t index, int kind);
+// Appends an entry at n = "Count": "PresetList<n>" = file, its "Name" and
+// "Comment" keys, then "Count" = n + 1, and frees every preset snapshot. A
+// count outside 0-15 (the list is full, or the INI holds a bad number)
+// writes nothing. Null texts are written as "".
+void OptAddPresetListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name, const WCHAR* comment);
+// "Count" = "0" (the old keys stay and are overwritten by later entries),
+// and frees every preset snapshot.
+void OptClearPresetList(DriverContext* ctx);
+// The snapshot of a preset key's slot (the key compared exactly):
+// CLEAR and FREE free every slot (key not read), CAPTURE copies the bytes of
+// every item flagged for presets or stamps, in item-table order, into the
+// slot (reusing its block while the items take the same bytes, else a new
+// block; a failed allocation leaves the slot empty), APPLY copies them back
+// (a bit item only its own bit). Answers 1 only for an APPLY that wrote the
+// values; 0 for an unknown key, an empty slot, or a block whose size no
+// longer matches the flagged items (nothing written).
+BOOL StgPresetSnapshot(DriverContext* ctx, const WCHAR* presetKey, int op);
+// Loads the preset whose file is named under presetKey (the file of
+// "PresetList0" when that is empty): restore result := RST_OK, import of the
+// preset class (a drive path only; its result is not examined); then the
+// watermark fix-up: with qdmFuncSelectWaterMark on and qdmWmID below
+// "StampCount", a stored qdmWmKind of 1-3 loads that stamp; with the watermark off
+// or qdmWmID not below the count, both are set to 0. Then the snapshot of
+// the key is captured and extension event 11 raised.
+void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey);
+// StgLoadPresetByKey on "PresetList<index>" for index 0-15; any other index
+// does nothing.
+void StgLoadPresetByIndex(DriverContext* ctx, int32_t index);
+
+// "QualityCount" of the printer section, 0 when absent.
+int32_t StgGetQualityCount(DriverContext* ctx);
+// "QualityList<index>"; answers dst (emptied when it does not fit).
+WCHAR* StgFormatQualityKey(WCHAR* dst, DWORD size, uint32_t index);
+// key + "Name" of the printer section into wdmUserSetName (cut to its
+// width; "" when absent).
+void StgLoadQualityName(DriverContext* ctx, const WCHAR* key);
+// The file named under key is imported with the quality class, then the
+// list's name loaded. Answers the import's result; 0 (nothing done) when the
+// key names no drive path or index is negative.
+BOOL StgImportQualityByKey(DriverContext* ctx, const WCHAR* key);
+BOOL StgImportQualityByIndex(DriverContext* ctx, int32_t index);
+// The quality class exported into the file named under key. Answers the
+// export's result; 0 (nothing done) when the key names no drive path.
+BOOL StgExportQualityByKey(DriverContext* ctx, const WCHAR* key);
+BOOL StgExportQualityByIndex(DriverContext* ctx, int32_t index);
+// The per-user copy of the list named under key (the settings directory and
+// the leaf of its file with the extension "rsq") imported from its language
+// section without a header check, then the list's name loaded. Answers the
+// import's result; 0 when the key names no drive path or the name cannot
+// be made.
+BOOL StgImportUserQualityByKey(DriverContext* ctx, const WCHAR* key);
+BOOL StgImportUserQualityByIndex(DriverContext* ctx, int32_t index);
+
+// "StampCount" of the language section, 0 when absent.
+int32_t StgGetStampCount(DriverContext* ctx);
+// "StampCount" := count ("%d"). Answers the write's result.
+BOOL StgSetStampCount(DriverContext* ctx, int32_t count);
+// "Stamp<index><language code of qdmLanguageID>"; answers dst (emptied when
+// it does not fit).
+WCHAR* StgFormatStampSection(WCHAR* dst, DWORD size, uint32_t index, DriverContext* ctx);
+// The stamp class between the context and section of the settings INI,
+// through the printer-name slot (put back on every path). The save places the
+// section first in the file, keeps the others, and frees every preset
+// snapshot. Answer the transfer's result.
+BOOL StgLoadStampSection(DriverContext* ctx, const WCHAR* section);
+BOOL StgSaveStampSection(DriverContext* ctx, const WCHAR* section);
+// Loads stamp index (0-65535), then qdmWmID := index.
+BOOL StgLoadStamp(DriverContext* ctx, uint32_t index);
+// For an index other than STAMP_WORKING_INDEX not below "StampCount", the
+// count becomes index + 1; qdmWmID := index; the stamp is saved. Index 0-65535.
+BOOL StgSaveStamp(DriverContext* ctx, uint32_t index);
+// With qdmFuncSelectWaterMark on and an allowed stored qdmWmKind, loads the stamp
+// qdmWmID names.
+void StgApplyCurrentStamp(DriverContext* ctx);
+
+// The default font face: the full-width proportional gothic face when the
+// user-interface resources are the Japanese ones, else "Arial". Answers dst,
+// emptied when the face does not fit size WCHARs.
+WCHAR* StgGetDefaultFontName(DriverContext* ctx, WCHAR* dst, DWORD size);

@@ -41,11 +41,14 @@ extern "C" {
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 // The ANSI name is converted from the machine's ANSI code page.
 HMODULE LoadLibraryA(LPCSTR lpLibFileName);
-// hFile must be null. Flags 0, LOAD_WITH_ALTERED_SEARCH_PATH and
-// LOAD_IGNORE_CODE_AUTHZ_LEVEL load as LoadLibraryW (a module's dependencies
-// are resolved by the host loader either way); the data-file, image-resource,
-// no-resolve and LOAD_LIBRARY_SEARCH_* loads answer null with
-// ERROR_NOT_SUPPORTED; unknown bits ERROR_INVALID_PARAMETER.
+// hFile must be null. Flags 0, LOAD_WITH_ALTERED_SEARCH_PATH,
+// LOAD_IGNORE_CODE_AUTHZ_LEVEL and LOAD_LIBRARY_AS_DATAFILE load as
+// LoadLibraryW (a module's dependencies are resolved by the host loader
+// either way; a data-file load is meant for resource modules, whose string
+// tables LoadStringW reads through the handle, and which have no code to
+// run); the exclusive data-file, image-resource, no-resolve and
+// LOAD_LIBRARY_SEARCH_* loads answer null with ERROR_NOT_SUPPORTED; unknown
+// bits ERROR_INVALID_PARAMETER.
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 
 // An export by name. Built-in system modules answer only the exports in their

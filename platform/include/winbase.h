@@ -13,6 +13,7 @@
 #include "synchapi.h"
 #include "sysinfoapi.h"
 #include "timezoneapi.h"
+#include "winbase_lfile.h"
 #include "winbase_mem.h"
 #include "winbase_profile.h"
 #include "wcrt.h"

@@ -415,7 +415,7 @@ DWORD PlatReadHostFile(const std::string& hostPath, std::string* bytes) {
     return ERROR_SUCCESS;
 }
 
-DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes) {
+DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes, bool durable) {
     size_t slash = hostPath.rfind('/');
     std::string dir = slash == std::string::npos ? "." : hostPath.substr(0, slash);
     std::string tmp = dir + "/.~qtmp" + std::to_string(getpid()) + "_XXXXXX";
@@ -441,7 +441,7 @@ DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes) {
         done += static_cast<size_t>(n);
     }
     if (bytes.empty() && PlatFaultHit(PLAT_FAULT_WRITE_FILE, &fault)) result = fault;
-    if (result == ERROR_SUCCESS && fsync(fd) != 0) result = PlatErrorFromErrno(errno);
+    if (result == ERROR_SUCCESS && durable && fsync(fd) != 0) result = PlatErrorFromErrno(errno);
     struct stat old;
     if (result == ERROR_SUCCESS && stat(hostPath.c_str(), &old) == 0) fchmod(fd, old.st_mode & 07777);
     else if (result == ERROR_SUCCESS) fchmod(fd, 0666 & ~0022);

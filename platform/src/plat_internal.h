@@ -69,8 +69,10 @@ bool PlatFaultHit(PLAT_FAULT kind, DWORD* error);
 
 // Writes `bytes` to `hostPath` through a temporary file in the same directory
 // and a rename, so that the old file is either kept whole or replaced whole.
-// Goes through the PLAT_FAULT_WRITE_FILE fault. Answers ERROR_SUCCESS or the error.
-DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes);
+// durable: the new bytes reach the disk before the rename (fsync); without it
+// a crash of the machine may keep the old file, never a torn one. Goes
+// through the PLAT_FAULT_WRITE_FILE fault. Answers ERROR_SUCCESS or the error.
+DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes, bool durable = true);
 // Reads a whole host file; answers ERROR_SUCCESS or the error.
 DWORD PlatReadHostFile(const std::string& hostPath, std::string* bytes);
 // Creates a host directory and its parents.

@@ -632,7 +632,9 @@ DWORD store_ini(const std::string& hostPath, const std::string& bytes) {
     struct stat st;
     if (slash == std::string::npos || stat(hostPath.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return ERROR_PATH_NOT_FOUND;
-    DWORD err = PlatReplaceFile(hostPath, bytes);
+    // The platform keeps profile writes in its cache rather than flushing
+    // each one to the disk; the rename still keeps the file whole.
+    DWORD err = PlatReplaceFile(hostPath, bytes, false);
     std::lock_guard<std::recursive_mutex> guard(g_profileLock);
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
         if (it->hostPath == hostPath) {

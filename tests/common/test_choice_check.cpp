@@ -16,9 +16,8 @@
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 
@@ -86,48 +85,16 @@ const char kCheckModel[] =
 constexpr uint32_t kColorAuto = 0, kColorColour = 1, kColorMono = 2;
 constexpr uint32_t kDuplexOff = 0, kDuplexLong = 1, kDuplexShort = 2;
 
-ModelImage* load_image(const WCHAR* path) {
-    ModelBuild* build = MdlCompileDescriptionFile(path);
-    if (build == nullptr) return nullptr;
-    uint32_t cbImage = 0;
-    ModelImage* image = MdlBuildModelImage(build, &cbImage);
-    if (image == nullptr) return nullptr;
-    if (MdlRelocateModel(image, cbImage) == 0) {
-        MdlFreeMemory(image);
-        return nullptr;
-    }
-    return image;
-}
-
 // A test context with an evaluation stack over kCheckModel; values start at 0.
-class OptChoiceCheck : public PlatTest {
+class OptChoiceCheck : public ModelContextTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ModelContextTest::SetUp());
         WriteHostFile("C/qm/checks.qpd", kCheckModel);
-        ctx_ = TestCreateOptContext();
-        ASSERT_NE(ctx_, nullptr);
-        ASSERT_EQ(MdlAllocEvalStack(ctx_), 0);
-        image_ = load_image(kCheckPath);
-        ASSERT_NE(image_, nullptr);
-        ctx_->image = image_;
+        Use(kCheckPath);
     }
-    void TearDown() override {
-        if (ctx_ != nullptr) {
-            MdlFreeEvalStack(ctx_);
-            TestFreeOptContext(ctx_);
-        }
-        MdlFreeMemory(image_);
-        CoreSetFlavour(CoreFlavour::None);
-        PlatTest::TearDown();
-    }
-    void Set(uint16_t item, int64_t value) { OptSetItemValue(ctx_, item, value); }
-    int64_t Get(uint16_t item) const { return OptGetItemValue(ctx_, item, nullptr); }
     uint32_t Check(uint16_t item, uint32_t value) { return OptCheckValueForItem(nullptr, item, value, ctx_); }
     DEVMODEW* Block() const { return reinterpret_cast<DEVMODEW*>(ctx_->values); }
-
-    DriverContext* ctx_ = nullptr;
-    ModelImage* image_ = nullptr;
 };
 
 TEST_F(OptChoiceCheck, TypesDecideBeforeTheChoices) {
@@ -404,33 +371,19 @@ TEST_F(OptChoiceCheck, WatermarkAndUserMacroSelections) {
 // ---------------------------------------------------------------- user quality list
 
 // The installed sample printer and a context of it.
-class OptChoiceCheckQuality : public PlatTest {
+class OptChoiceCheckQuality : public SamplePrinterTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        OptInitContextCache();
-        MdlFreeModelList();
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
-        ctx_ = OptCreateContextEx(printer_, printer_, nullptr, 0, 0, 0, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        ctx_ = Context();
         ASSERT_NE(ctx_, nullptr);
     }
     void TearDown() override {
-        if (ctx_ != nullptr) OptReleaseContext(ctx_, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
+        SamplePrinterTest::TearDown();
         CoreSetFlavour(CoreFlavour::None);
-        PlatTest::TearDown();
     }
 
-    HANDLE printer_ = nullptr;
-    DriverContext* ctx_ = nullptr;
+    DriverContext* ctx_ = nullptr;  // released with the fixture's contexts
 };
 
 TEST_F(OptChoiceCheckQuality, SelectedListIsImportedFromItsKey) {

@@ -7,9 +7,9 @@
 
 #include "model/model.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 
@@ -25,43 +25,23 @@ uint32_t ModelLoads() {
     return stats.loads - g_loadBase;
 }
 
-class OptContext : public PlatTest {
+// The printers "P1" and "P2", opened by the tests themselves.
+class OptContext : public SamplePrinterTest {
 protected:
+    OptContext() : SamplePrinterTest(SAMPLE_PROCESS_STATE) {}
+
     void SetUp() override {
-        PlatTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
         std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
         ASSERT_TRUE(SampleAddPrinter(u"P2", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();  // models of an earlier machine root
         g_loadBase = 0;
         g_loadBase = ModelLoads();
         PlatSetTickCount(1000);
     }
 
-    void TearDown() override {
-        OptPurgeContextCache(1);
-        for (HANDLE h : handles_) ClosePrinter(h);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatTest::TearDown();
-    }
-
-    HANDLE Open(const WCHAR* name) {
-        HANDLE h = nullptr;
-        EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, nullptr));
-        handles_.push_back(h);
-        return h;
-    }
-
     // A context marked with a value that a fresh context does not have.
     static void Mark(DriverContext* ctx, int64_t mark) { OptSetItemValue(ctx, ITEM_dmPelsWidth, mark); }
     static int64_t MarkOf(DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_dmPelsWidth, nullptr); }
-
-    std::vector<HANDLE> handles_;
 };
 
 TEST_F(OptContext, CreatesAContextWithTablesBlocksAndNames) {
@@ -223,10 +203,9 @@ TEST_F(OptContext, HelpFileLanguageCodeIsCanonicalised) {
         {u"HELPFR.CHM", u"fr"}, {u"qhelpKR.hlp", u"kr"}, {u"..\\..\\evil.x", u"us"},
         {u"HELPFR", u"us"},     {u"x.y\\HELPIT.CHM", u"it"},
     };
-    HANDLE admin = nullptr;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &admin, &defaults));
-    handles_.push_back(admin);
+    HANDLE admin = Open(u"P1", &defaults);
+    ASSERT_NE(admin, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.value, c.value + std::char_traits<char16_t>::length(c.value)));
         DWORD cb = static_cast<DWORD>((std::char_traits<char16_t>::length(c.value) + 1) * sizeof(WCHAR));
@@ -242,10 +221,9 @@ TEST_F(OptContext, HelpFileLanguageCodeIsCanonicalised) {
 
 TEST_F(OptContext, ResourceModulePathTakesTheCanonicalLanguageCode) {
     HANDLE h = Open(u"P1");
-    HANDLE admin = nullptr;
     PRINTER_DEFAULTSW defaults = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &admin, &defaults));
-    handles_.push_back(admin);
+    HANDLE admin = Open(u"P1", &defaults);
+    ASSERT_NE(admin, nullptr);
     const struct {
         const WCHAR* helpFile;  // null: no "HelpFileName"
         const WCHAR* module;

@@ -213,12 +213,12 @@ TEST_F(MdlEvalTest, TextItemsPushTheirLengthInCharacters) {
 }
 
 TEST_F(MdlEvalTest, ConditionRangesAreDispatched) {
-    // A device condition answers from its dispatch (0 for every code today),
-    // never the value stored at its item.
+    // A device condition answers from its dispatch, never the value stored
+    // at its item; codes without a predicate answer 0.
     OptSetItemValue(ctx_, 851, 1);
     ASSERT_EQ(OptGetItemValue(ctx_, 851, nullptr), 1);
     EXPECT_EQ(eval({item(851), kEnd}), 0u);
-    for (uint32_t code : {723u, 819u, 914u, 0x10000u + 819u}) {
+    for (uint32_t code : {723u, 831u, 914u, 0x10000u + 831u}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(MdlEvalDeviceCondition(ctx_, code), 0);
     }

@@ -14,9 +14,9 @@
 #include "model/model.h"
 #include "opt_test_context.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 #include "winerror.h"
@@ -82,57 +82,19 @@ const char kVariantModel[] =
     "   { QPD_IDC_FINISH_CHOICE_FOLD_TYPE SmoothOn NULL NULL NULL NULL NULL NULL }\n"
     "   { QPD_qdmPaperFreeSizeWidth InputType1 NULL NULL NULL NULL NULL NULL } }\n";
 
-// Compiles, serialises and relocates a description file; null on failure.
-ModelImage* load_image(const WCHAR* path) {
-    ModelBuild* build = MdlCompileDescriptionFile(path);
-    if (build == nullptr) return nullptr;
-    uint32_t cbImage = 0;
-    ModelImage* image = MdlBuildModelImage(build, &cbImage);
-    if (image == nullptr) return nullptr;
-    if (MdlRelocateModel(image, cbImage) == 0) {
-        MdlFreeMemory(image);
-        return nullptr;
-    }
-    return image;
-}
-
 std::u16string wide(const WCHAR* text) { return text != nullptr ? std::u16string(text) : std::u16string(u"(null)"); }
 
 // A test context with an evaluation stack over the sample printer's model
 // (or the variant model); item values start at 0.
-class MdlQueryTest : public PlatTest {
+class MdlQueryTest : public ModelContextTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ModelContextTest::SetUp());
         std::string error;
         ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
         WriteHostFile("C/qm/variants.qpd", kVariantModel);
-        ctx_ = TestCreateOptContext();
-        ASSERT_NE(ctx_, nullptr);
-        ASSERT_EQ(MdlAllocEvalStack(ctx_), 0);
         Use(kSamplePath);
     }
-    void TearDown() override {
-        if (ctx_ != nullptr) {
-            MdlFreeEvalStack(ctx_);
-            TestFreeOptContext(ctx_);
-        }
-        MdlFreeMemory(image_);
-        CoreSetFlavour(CoreFlavour::None);
-        PlatClearFaults();
-        PlatTest::TearDown();
-    }
-    void Use(const WCHAR* path) {
-        MdlFreeMemory(image_);
-        image_ = load_image(path);
-        ASSERT_NE(image_, nullptr);
-        ctx_->image = image_;
-    }
-    void Set(uint16_t itemId, int64_t value) { OptSetItemValue(ctx_, itemId, value); }
-    int64_t Get(uint16_t itemId) const { return OptGetItemValue(ctx_, itemId, nullptr); }
-
-    DriverContext* ctx_ = nullptr;
-    ModelImage* image_ = nullptr;
 };
 
 uint16_t node_symbol(const ModelNode* node) { return MdlReadU16(node, MDL_NODE_SYMBOL); }

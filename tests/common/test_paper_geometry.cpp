@@ -15,9 +15,9 @@
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/stg_user_lists.h"
 #include "windows.h"
 
@@ -52,19 +52,6 @@ const Geometry kA3 = {9921, 7015, 9721, 6815, 100, 100};
 
 constexpr int32_t kUser1 = 384;  // the first user size: cache entry 0
 
-ModelImage* load_image(const WCHAR* path) {
-    ModelBuild* build = MdlCompileDescriptionFile(path);
-    if (build == nullptr) return nullptr;
-    uint32_t cbImage = 0;
-    ModelImage* image = MdlBuildModelImage(build, &cbImage);
-    if (image == nullptr) return nullptr;
-    if (MdlRelocateModel(image, cbImage) == 0) {
-        MdlFreeMemory(image);
-        return nullptr;
-    }
-    return image;
-}
-
 // Extension modules: event 54 answers the small fit class; event 45, when
 // g_claim45, fills the paper fields itself.
 bool g_claim45 = false;
@@ -88,16 +75,13 @@ const ExtensionModule kModule = {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiM
 // A test context over the sample model at 600 dpi, with the module above and
 // a free-size cache that the tests fill (the first load, which finds no
 // settings file, has already run).
-class OptPaperGeometry : public PlatTest {
+class OptPaperGeometry : public ModelContextTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ModelContextTest::SetUp());
         std::string error;
         ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
         WriteHostFile("C/qm/geometry.qpd", kGeometryModel);
-        ctx_ = TestCreateOptContext();
-        ASSERT_NE(ctx_, nullptr);
-        ASSERT_EQ(MdlAllocEvalStack(ctx_), 0);
         ASSERT_TRUE(OptLoadExtensionModules(ctx_, &kModule, 1));
         Use(kSamplePath);
         g_claim45 = false;
@@ -107,24 +91,9 @@ protected:
         StgLoadAllFreeSizes(ctx_);
     }
     void TearDown() override {
-        if (ctx_ != nullptr) {
-            OptUnloadExtensionModules(ctx_);
-            MdlFreeEvalStack(ctx_);
-            StgFreeFreeSizeCache(ctx_);
-            TestFreeOptContext(ctx_);
-        }
-        MdlFreeMemory(image_);
-        CoreSetFlavour(CoreFlavour::None);
-        PlatTest::TearDown();
+        if (ctx_ != nullptr) OptUnloadExtensionModules(ctx_);
+        ModelContextTest::TearDown();  // the free-size cache goes with the context
     }
-    void Use(const WCHAR* path) {
-        MdlFreeMemory(image_);
-        image_ = load_image(path);
-        ASSERT_NE(image_, nullptr);
-        ctx_->image = image_;
-    }
-    void Set(uint16_t item, int64_t value) { OptSetItemValue(ctx_, item, value); }
-    int64_t Get(uint16_t item) const { return OptGetItemValue(ctx_, item, nullptr); }
     Geometry Read(const uint16_t (&items)[6]) const {
         Geometry g;
         for (size_t i = 0; i < g.size(); ++i) g[i] = Get(items[i]);
@@ -141,9 +110,6 @@ protected:
         entry->orientation = orientation;
     }
     DEVMODEW* Block() const { return reinterpret_cast<DEVMODEW*>(ctx_->values); }
-
-    DriverContext* ctx_ = nullptr;
-    ModelImage* image_ = nullptr;
 };
 
 TEST_F(OptPaperGeometry, ScaledDotsAreExact) {

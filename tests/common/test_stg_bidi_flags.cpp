@@ -10,9 +10,8 @@
 
 #include "model/model.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_restore.h"
@@ -25,12 +24,6 @@ const char kFlagsIniHost[] = "C/_quma/QM00T171.ini";
 const WCHAR kSettingsIni[] = u"C:\\_quma\\QM52T417.ini";
 const WCHAR kReceived[] = u"C:\\_quma\\received\\QM00T171.ini";
 
-struct Stored {
-    DWORD rc = 0;
-    DWORD type = 0;
-    std::vector<uint8_t> bytes;
-};
-
 template <typename T>
 std::vector<uint8_t> Bytes(T v) {
     std::vector<uint8_t> b(sizeof v);
@@ -38,38 +31,12 @@ std::vector<uint8_t> Bytes(T v) {
     return b;
 }
 
-class StgBidiFlags : public PlatTest {
+class StgBidiFlags : public SamplePrinterTest {
 protected:
-    void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
-    }
-
-    void TearDown() override {
-        for (DriverContext* ctx : contexts_) OptReleaseContext(ctx, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatClearFaults();
-        PlatTest::TearDown();
-    }
+    StgBidiFlags() { iniFile_ = kFlagsIni; }
 
     // A context whose stored settings are not loaded (kind 3).
-    DriverContext* Bare() {
-        DriverContext* ctx = OptCreateContextEx(printer_, printer_, nullptr, 3, 0, 0, nullptr);
-        EXPECT_NE(ctx, nullptr);
-        if (ctx != nullptr) contexts_.push_back(ctx);
-        return ctx;
-    }
+    DriverContext* Bare() { return Context(3); }
     // A new context as context start makes it: the stored settings, then
     // the take-over of the flags INI, whose answer lands in *takeOver.
     DriverContext* Started(BOOL* takeOver = nullptr) {
@@ -81,30 +48,10 @@ protected:
         return ctx;
     }
 
-    Stored Read(const WCHAR* name) const {
-        Stored s;
-        DWORD needed = 0;
-        s.bytes.resize(4096);
-        s.rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &s.type, s.bytes.data(),
-                               static_cast<DWORD>(s.bytes.size()), &needed);
-        s.bytes.resize(s.rc == ERROR_SUCCESS ? needed : 0);
-        return s;
-    }
-    void Write(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
-        ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), type,
-                                  static_cast<LPBYTE>(const_cast<void*>(data)), size),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-    }
     void Delete(const WCHAR* name) const { DeletePrinterDataW(printer_, const_cast<LPWSTR>(name)); }
-    static std::u16string Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file = kFlagsIni) {
-        WCHAR text[256] = {};
-        GetPrivateProfileStringW(section, key, u"<absent>", text, 256, file);
-        return text;
-    }
     static void SetIni(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file = kFlagsIni) {
         ASSERT_TRUE(WritePrivateProfileStringW(section, key, value, file));
     }
-    static int64_t Value(DriverContext* ctx, uint16_t id) { return OptGetItemValue(ctx, id, nullptr); }
 
     // Makes the current user an ordinary user who may not write the
     // printer's data, or gives the right back.
@@ -112,9 +59,6 @@ protected:
         ASSERT_TRUE(PlatSetPrinterUserAccess(u"P1", ordinary ? FALSE : TRUE));
         ASSERT_TRUE(PlatSetProfileValue("Administrator", ordinary ? "0" : "1"));
     }
-
-    HANDLE printer_ = nullptr;
-    std::vector<DriverContext*> contexts_;
 };
 
 // ---------------------------------------------------------------- printer data

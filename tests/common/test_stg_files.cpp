@@ -7,9 +7,8 @@
 
 #include "opt_test_context.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 
@@ -21,14 +20,15 @@ FILETIME at_second(uint64_t s) {
     return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
-class StgFiles : public PlatTest {
+// The printer "P1" opened with the default access, and a test context of it.
+class StgFiles : public SamplePrinterTest {
 protected:
+    StgFiles() : SamplePrinterTest(0) {}
+
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, nullptr));
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        printer_ = Open(u"P1");
+        ASSERT_NE(printer_, nullptr);
         ASSERT_NE(ctx_.get(), nullptr);
         ctx_->printer = printer_;
         WCHAR dir[MAX_PATH];
@@ -39,8 +39,7 @@ protected:
     }
     void TearDown() override {
         PlatClearFaults();
-        ClosePrinter(printer_);
-        PlatTest::TearDown();
+        SamplePrinterTest::TearDown();
     }
 
     // Writes a file through the platform and sets its last-write time.
@@ -63,7 +62,6 @@ protected:
         return std::string(buf, done);
     }
 
-    HANDLE printer_ = nullptr;
     TestOptContext ctx_;
     std::u16string driverDir_;
 };

@@ -13,9 +13,8 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "opt_test_context.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "settings/stg_user_lists.h"
 #include "windows.h"
@@ -309,45 +308,15 @@ TEST(StgFreeSizeCache, CustomPaperCodesFillTheirEntry) {
 
 // ---------------------------------------------------------------- transfers
 
-class StgFreeSizeFile : public PlatTest {
+class StgFreeSizeFile : public SamplePrinterTest {
 protected:
-    void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
-    }
-
-    void TearDown() override {
-        for (DriverContext* ctx : contexts_) OptReleaseContext(ctx, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatTest::TearDown();
-    }
-
     // A context of the sample printer with the language "us".
     DriverContext* Context() {
-        DriverContext* ctx = OptCreateContextEx(printer_, printer_, nullptr, 0, 0, 0, nullptr);
-        EXPECT_NE(ctx, nullptr);
+        DriverContext* ctx = SamplePrinterTest::Context();
         if (ctx == nullptr) return nullptr;
-        contexts_.push_back(ctx);
         OptSetItemValue(ctx, ITEM_qdmLanguageID, 1);
         EXPECT_EQ(std::u16string(OptGetSettingsIniPath(ctx)), std::u16string(kSettingsIni));
         return ctx;
-    }
-
-    static std::u16string Ini(const WCHAR* section, const WCHAR* key) {
-        WCHAR text[256] = {};
-        GetPrivateProfileStringW(section, key, u"<absent>", text, 256, kSettingsIni);
-        return text;
     }
 
     // The settings INI's text.
@@ -365,9 +334,6 @@ protected:
         PutSize(ctx, kEdit, s);
         ASSERT_EQ(StgSaveFreeSize(ctx, index), TRUE);
     }
-
-    HANDLE printer_ = nullptr;
-    std::vector<DriverContext*> contexts_;
 };
 
 TEST_F(StgFreeSizeFile, SaveAndLoadRoundTripThroughTheSettingsIni) {

@@ -13,9 +13,8 @@
 
 #include "opt_test_context.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "settings/stg_config_sync.h"
 #include "windows.h"
@@ -45,21 +44,15 @@ void SetHklm(const WCHAR* subKey, const WCHAR* name, DWORD type, const void* dat
     RegCloseKey(key);
 }
 
-class StgPrinterData : public PlatTest {
+// The printer "P1" opened with full access, and a test context of it.
+class StgPrinterData : public SamplePrinterTest {
 protected:
+    StgPrinterData() : SamplePrinterTest(SAMPLE_OPEN_PRINTER) {}
+
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &defaults));
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
         ASSERT_NE(ctx_.get(), nullptr);
         ctx_->printer = printer_;
-    }
-    void TearDown() override {
-        ClosePrinter(printer_);
-        PlatTest::TearDown();
     }
 
     void Store(const WCHAR* name, DWORD type, const std::vector<uint8_t>& bytes) {
@@ -82,7 +75,6 @@ protected:
         return bytes;
     }
 
-    HANDLE printer_ = nullptr;
     TestOptContext ctx_;
 };
 

@@ -15,9 +15,8 @@
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "settings/stg_restore.h"
 #include "windows.h"
@@ -28,45 +27,18 @@ const WCHAR kSettingsIni[] = u"C:\\_quma\\QM52T417.ini";
 const WCHAR kFile[] = u"C:\\_quma\\saved.rsr";
 const char kFileHost[] = "C/_quma/saved.rsr";
 
-class StgRestore : public PlatTest {
+class StgRestore : public SamplePrinterTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
-        ctx_ = OptCreateContextEx(printer_, printer_, nullptr, 0, 0, 0, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        ctx_ = Context();
         ASSERT_NE(ctx_, nullptr);
         ASSERT_EQ(std::u16string(OptGetPrinterName(ctx_)), u"P1");
     }
 
-    void TearDown() override {
-        if (ctx_ != nullptr) OptReleaseContext(ctx_, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatTest::TearDown();
-    }
-
-    int64_t Value(uint16_t id) const { return OptGetItemValue(ctx_, id, nullptr); }
+    int64_t Value(uint16_t id) const { return SamplePrinterTest::Value(ctx_, id); }
     void Set(uint16_t id, int64_t v) const { OptSetItemValue(ctx_, id, v); }
-    std::u16string Text(uint16_t id) const {
-        WCHAR text[1100] = {};
-        OptGetItemText(ctx_, OptFindItem(ctx_, id), text);
-        return text;
-    }
-    static std::u16string Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
-        WCHAR text[256] = {};
-        GetPrivateProfileStringW(section, key, u"<absent>", text, 256, file);
-        return text;
-    }
+    std::u16string Text(uint16_t id) const { return SamplePrinterTest::Text(ctx_, id); }
     // The header every full-header file of this model carries, for a section.
     std::string Header(const std::string& section) const {
         return "[" + section + "]\r\nRstVersion=322\r\nRstMachine=96\r\nRstLanguage=" +
@@ -80,8 +52,7 @@ protected:
         return keys;
     }
 
-    HANDLE printer_ = nullptr;
-    DriverContext* ctx_ = nullptr;
+    DriverContext* ctx_ = nullptr;  // released with the fixture's contexts
 };
 
 // ---------------------------------------------------------------- round trips

@@ -15,9 +15,8 @@
 #include "model/model.h"
 #include "option/opt_modules.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
-#include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 
@@ -26,85 +25,13 @@ namespace {
 const WCHAR kSettingsIni[] = u"C:\\_quma\\QM52T417.ini";
 const WCHAR kFlagsIni[] = u"C:\\_quma\\QM00T171.ini";
 
-// A stored printer-data value.
-struct Stored {
-    DWORD rc = 0;
-    DWORD type = 0;
-    std::vector<uint8_t> bytes;
-};
-
-class StgStore : public PlatTest {
+class StgStore : public SamplePrinterTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
         // The settings folder exists once the driver is set up.
         ASSERT_NE(GetFileAttributesW(u"C:\\_quma"), INVALID_FILE_ATTRIBUTES);
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
     }
-
-    void TearDown() override {
-        for (DriverContext* ctx : contexts_) OptReleaseContext(ctx, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatTest::TearDown();
-    }
-
-    // A context of the given kind without its stored settings.
-    DriverContext* Bare(uint16_t kind) {
-        DriverContext* ctx = OptCreateContextEx(printer_, printer_, nullptr, kind, 0, 0, nullptr);
-        EXPECT_NE(ctx, nullptr);
-        if (ctx != nullptr) contexts_.push_back(ctx);
-        return ctx;
-    }
-    // A context with its stored settings loaded and the initial snapshot
-    // taken after them, as context creation does.
-    DriverContext* Started(uint16_t kind) {
-        DriverContext* ctx = Bare(kind);
-        if (ctx == nullptr) return nullptr;
-        EXPECT_EQ(StgStartContextSettings(ctx), 1);
-        OptFreeFontCopies(ctx);
-        OptSaveInitialValues(ctx);
-        return ctx;
-    }
-
-    Stored Read(const WCHAR* name) const {
-        Stored s;
-        DWORD needed = 0;
-        s.bytes.resize(4096);
-        s.rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &s.type, s.bytes.data(),
-                               static_cast<DWORD>(s.bytes.size()), &needed);
-        s.bytes.resize(s.rc == ERROR_SUCCESS ? needed : 0);
-        return s;
-    }
-    void Write(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
-        ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), type,
-                                  static_cast<LPBYTE>(const_cast<void*>(data)), size),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-    }
-    static std::u16string Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file = kSettingsIni) {
-        WCHAR text[256] = {};
-        GetPrivateProfileStringW(section, key, u"<absent>", text, 256, file);
-        return text;
-    }
-    static int64_t Value(DriverContext* ctx, uint16_t id) { return OptGetItemValue(ctx, id, nullptr); }
-    static std::u16string Text(DriverContext* ctx, uint16_t id) {
-        WCHAR text[1100] = {};
-        OptGetItemText(ctx, OptFindItem(ctx, id), text);
-        return text;
-    }
-
-    HANDLE printer_ = nullptr;
-    std::vector<DriverContext*> contexts_;
 };
 
 template <typename T>
@@ -571,13 +498,13 @@ TEST_F(StgStore, StoredFontCountsLargerThanTheirListsReadAsNoList) {
 
 TEST_F(StgStore, FlagsIniHandOverLeavesBothStoresWhenItCannotImport) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"BidiFlag", u"0", kFlagsIni));
-    DriverContext* bare = Bare(3);
+    DriverContext* bare = Context(3);
     EXPECT_EQ(StgStartContextSettings(bare), 1);
 
     ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"BidiFlag", u"1", kFlagsIni));
     ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Duplex", u"1", kFlagsIni));
     const std::string flagsBefore = ReadHostFile("C/_quma/QM00T171.ini");
-    DriverContext* ctx = Bare(3);
+    DriverContext* ctx = Context(3);
     EXPECT_EQ(StgStartContextSettings(ctx), 0);  // a section without a header does not import
     EXPECT_EQ(ReadHostFile("C/_quma/QM00T171.ini"), flagsBefore);
     EXPECT_EQ(Read(u"Duplex").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -14,9 +14,9 @@
 #include "model/model.h"
 #include "option/opt_modules.h"
 #include "option/option.h"
-#include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
 
@@ -26,12 +26,6 @@ const WCHAR kModelIni[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T
 const WCHAR kUserCodeIni[] = u"C:\\_quma\\QM00T170.ini";
 const char kUserCodeIniHost[] = "C/_quma/QM00T170.ini";
 
-struct Stored {
-    DWORD rc = 0;
-    DWORD type = 0;
-    std::vector<uint8_t> bytes;
-};
-
 // Counts OPT_ACTION_CAPTURE_LOCK_INFO offers reaching the lock module's slot.
 int g_captureOffers = 0;
 int count_capture(DriverContext*, uint16_t action, void*) {
@@ -39,36 +33,11 @@ int count_capture(DriverContext*, uint16_t action, void*) {
     return 0;
 }
 
-class StgUserData : public PlatTest {
+class StgUserData : public SamplePrinterTest {
 protected:
     void SetUp() override {
-        PlatTest::SetUp();
-        std::string error;
-        ASSERT_TRUE(SampleInstallDriver(nullptr, &error)) << error;
-        ASSERT_TRUE(SampleAddPrinter(u"P1", nullptr, &error)) << error;
-        StgInitProcessLocks();
-        StgResetPlatformAnswers();
-        OptInitContextCache();
-        MdlFreeModelList();
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"P1"), &printer_, &all));
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
         g_captureOffers = 0;
-    }
-
-    void TearDown() override {
-        for (DriverContext* ctx : contexts_) OptReleaseContext(ctx, 5);
-        OptPurgeContextCache(1);
-        ClosePrinter(printer_);
-        MdlFreeModelList();
-        StgFreeProcessLocks();
-        PlatTest::TearDown();
-    }
-
-    DriverContext* Context() {
-        DriverContext* ctx = OptCreateContextEx(printer_, printer_, nullptr, 0, 0, 0, nullptr);
-        EXPECT_NE(ctx, nullptr);
-        if (ctx != nullptr) contexts_.push_back(ctx);
-        return ctx;
     }
 
     // Gives the context a module list whose lock module counts action 312.
@@ -80,20 +49,6 @@ protected:
         ASSERT_TRUE(OptLoadExtensionModules(ctx, rows.data(), count));
     }
 
-    Stored Read(const WCHAR* name) const {
-        Stored s;
-        DWORD needed = 0;
-        s.bytes.resize(20000);
-        s.rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &s.type, s.bytes.data(),
-                               static_cast<DWORD>(s.bytes.size()), &needed);
-        s.bytes.resize(s.rc == ERROR_SUCCESS ? needed : 0);
-        return s;
-    }
-    void Write(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
-        ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), type,
-                                  static_cast<LPBYTE>(const_cast<void*>(data)), size),
-                  static_cast<DWORD>(ERROR_SUCCESS));
-    }
     void Write32(const WCHAR* name, uint32_t v) const { Write(name, REG_BINARY, &v, 4); }
     // Every locked value the lock walk can take.
     void StoreAllLockValues() const {
@@ -105,21 +60,6 @@ protected:
         Write32(u"LockNUPTypeData", 9);
         Write32(u"LockDuplexTypeData", 1);
     }
-
-    static int64_t Value(DriverContext* ctx, uint16_t id) { return OptGetItemValue(ctx, id, nullptr); }
-    static std::u16string Text(DriverContext* ctx, uint16_t id) {
-        WCHAR text[300] = {};
-        OptGetItemText(ctx, OptFindItem(ctx, id), text);
-        return text;
-    }
-    static std::u16string Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
-        WCHAR text[300] = {};
-        GetPrivateProfileStringW(section, key, u"<absent>", text, 300, file);
-        return text;
-    }
-
-    HANDLE printer_ = nullptr;
-    std::vector<DriverContext*> contexts_;
 };
 
 // ---------------------------------------------------------------- user information file

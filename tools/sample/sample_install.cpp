@@ -31,12 +31,22 @@ const LibraryFile kLibraries[] = {
     {"gr64/qumagr.so", "qumagr.dll"},
     {"ui64/qumaui.so", "qumaui.dll"},
     {"exclude/qumaexc.so", "qumaexc.dll"},
+    // The UI resource module: the description file's UIResDLLName
+    // "qx622d64.dll" with the language code of English, "us".
+    {"models/sample/qx622dus.so", "qx622dus.dll"},
 };
 
 struct MediumFile {
     std::string hostPath;
     std::string windowsName;
 };
+
+// Files of models/sample that are sources of the build, not driver files:
+// the notes, the build script and the data files the generators read.
+bool is_driver_file(const std::string& name) {
+    if (name == "README.md" || name == "CMakeLists.txt") return false;
+    return !(name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0);
+}
 
 std::vector<MediumFile> medium_files() {
     std::vector<MediumFile> files;
@@ -46,7 +56,7 @@ std::vector<MediumFile> medium_files() {
     if (DIR* d = opendir(sampleDir.c_str())) {
         while (struct dirent* e = readdir(d)) {
             std::string name = e->d_name;
-            if (name == "." || name == ".." || name == "README.md") continue;
+            if (name == "." || name == ".." || !is_driver_file(name)) continue;
             files.push_back({sampleDir + "/" + name, name});
         }
         closedir(d);

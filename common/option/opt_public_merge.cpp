@@ -1,0 +1,554 @@
+// The public device-mode merge: takes the public fields an incoming device
+// mode announces, each tested against the compiled model, into the
+// context's device mode, and carries the merged fields into the option
+// items that depend on them.
+//
+// The incoming device mode is checked for its size before any field is read.
+// Writes the target's fields (through the items for the context's own
+// block) and the context's items; raises extension-module events. The user
+// sizes, the stamp and the quality lists are read through the settings
+// store, which takes the settings mutex itself; nothing else here locks.
+
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "core_flavour.h"
+#include "model/mdl_query.h"
+#include "option/opt_checks.h"
+#include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
+#include "option/opt_modules.h"
+#include "option/opt_public_devmode.h"
+#include "option/opt_undo.h"
+#include "settings/stg_user_lists.h"
+
+namespace {
+
+constexpr uint32_t kSideBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
+
+int32_t item_i32(const DriverContext* ctx, uint16_t item) { return OptValueAsI32(OptGetItemValue(ctx, item, nullptr)); }
+
+// The end of each public field (offset + size), for cutting a short part.
+struct FieldEnd {
+    uint32_t bit;
+    uint32_t end;
+};
+constexpr FieldEnd kFieldEnds[] = {
+    {DM_ORIENTATION, offsetof(DEVMODEW, dmOrientation) + 2},
+    {DM_PAPERSIZE, offsetof(DEVMODEW, dmPaperSize) + 2},
+    {DM_PAPERLENGTH, offsetof(DEVMODEW, dmPaperLength) + 2},
+    {DM_PAPERWIDTH, offsetof(DEVMODEW, dmPaperWidth) + 2},
+    {DM_SCALE, offsetof(DEVMODEW, dmScale) + 2},
+    {DM_COPIES, offsetof(DEVMODEW, dmCopies) + 2},
+    {DM_DEFAULTSOURCE, offsetof(DEVMODEW, dmDefaultSource) + 2},
+    {DM_PRINTQUALITY, offsetof(DEVMODEW, dmPrintQuality) + 2},
+    {DM_COLOR, offsetof(DEVMODEW, dmColor) + 2},
+    {DM_DUPLEX, offsetof(DEVMODEW, dmDuplex) + 2},
+    {DM_YRESOLUTION, offsetof(DEVMODEW, dmYResolution) + 2},
+    {DM_TTOPTION, offsetof(DEVMODEW, dmTTOption) + 2},
+    {DM_COLLATE, offsetof(DEVMODEW, dmCollate) + 2},
+    {DM_FORMNAME, offsetof(DEVMODEW, dmFormName) + sizeof(DEVMODEW::dmFormName)},
+    {DM_ICMMETHOD, offsetof(DEVMODEW, dmICMMethod) + 4},
+    {DM_ICMINTENT, offsetof(DEVMODEW, dmICMIntent) + 4},
+    {DM_MEDIATYPE, offsetof(DEVMODEW, dmMediaType) + 4},
+    {DM_DITHERTYPE, offsetof(DEVMODEW, dmDitherType) + 4},
+};
+// Bits of fields this merge never reads; they pass through F untouched.
+constexpr uint32_t kMinimumPublic = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+// The incoming dmFields with the bits of fields past its dmSize dropped;
+// false when the device mode is refused as a whole.
+bool incoming_fields(const DEVMODEW* in, size_t cbIn, uint32_t* out) {
+    if (in == nullptr || cbIn < kMinimumPublic) return false;
+    uint16_t size = 0;
+    std::memcpy(&size, reinterpret_cast<const uint8_t*>(in) + offsetof(DEVMODEW, dmSize), sizeof size);
+    if (size < kMinimumPublic || size > cbIn) return false;
+    uint32_t fields = 0;
+    std::memcpy(&fields, reinterpret_cast<const uint8_t*>(in) + offsetof(DEVMODEW, dmFields), sizeof fields);
+    for (const FieldEnd& f : kFieldEnds)
+        if (f.end > size) fields &= ~f.bit;
+    *out = fields;
+    return true;
+}
+
+uint32_t target_fields(const DEVMODEW* dm) { return static_cast<uint32_t>(OptReadPublicField(dm, ITEM_dmFields)); }
+
+// The field's feature default (OptResetItemToDefault) when the model has a
+// feature for it, else the model description's default.
+void reset_field(DriverContext* ctx, DEVMODEW* target, uint16_t item, uint32_t slot) {
+    if (OptPublicFieldNode(ctx, item) == nullptr) {
+        OptWritePublicField(ctx, target, item, OptPublicModelNumber(ctx, slot));
+        return;
+    }
+    ItemRecord* record = OptFindItem(ctx, item);
+    if (OptIsOwnDevmode(ctx, target)) {
+        OptResetItemToDefault(ctx, record);
+        return;
+    }
+    const int64_t ui = MdlGetFeatureDefault(item, ctx);
+    OptWritePublicField(ctx, target, item, OptValueAsI32(OptUiToStoredValue(ctx, record, ui)));
+}
+
+// A short field taken when the validator accepts it, else the fall-back.
+using ShortValidator = BOOL (*)(int16_t, DriverContext*);
+using WordValidator = BOOL (*)(uint32_t, DriverContext*);
+
+bool is_landscape(const DEVMODEW* dm) { return OptReadPublicField(dm, ITEM_dmOrientation) == DMORIENT_LANDSCAPE; }
+
+bool describes_custom_size(const DEVMODEW* dm, bool customCodeCounts, const DriverContext* ctx) {
+    const uint32_t f = target_fields(dm);
+    if ((f & kSideBits) != kSideBits) return false;
+    if (OptReadPublicField(dm, ITEM_dmPaperLength) < 1 || OptReadPublicField(dm, ITEM_dmPaperWidth) < 1) return false;
+    if ((f & DM_PAPERSIZE) == 0) return true;
+    return customCodeCounts && OptIsCustomPaperCode(OptReadPublicField(dm, ITEM_dmPaperSize), ctx);
+}
+
+void swap_sides(DriverContext* ctx, DEVMODEW* dm) {
+    const int32_t length = OptReadPublicField(dm, ITEM_dmPaperLength);
+    OptWritePublicField(ctx, dm, ITEM_dmPaperLength, OptReadPublicField(dm, ITEM_dmPaperWidth));
+    OptWritePublicField(ctx, dm, ITEM_dmPaperWidth, length);
+}
+
+// qdmPaperFreeSizeLength / Width := the target's sides in 1200-dpi dots.
+void store_free_size_items(DriverContext* ctx, const DEVMODEW* dm) {
+    const int32_t length = OptReadPublicField(dm, ITEM_dmPaperLength);
+    const int32_t width = OptReadPublicField(dm, ITEM_dmPaperWidth);
+    OptSetItemValue(ctx, ITEM_qdmPaperFreeSizeLength,
+                    OptUserUnitsToDots(UNIT_TENTH_MM, static_cast<uint32_t>(length > 0 ? length : 0), 1200));
+    OptSetItemValue(ctx, ITEM_qdmPaperFreeSizeWidth,
+                    OptUserUnitsToDots(UNIT_TENTH_MM, static_cast<uint32_t>(width > 0 ? width : 0), 1200));
+}
+
+// The sides of the model's paper for the current orientation; false when
+// the model does not know the paper.
+bool set_sides_from_model(DriverContext* ctx, DEVMODEW* dm) {
+    PaperExtent extent = {};
+    if (!MdlGetPaperExtentByItem(ctx, &extent, 0)) return false;
+    OptWritePublicField(ctx, dm, ITEM_dmPaperLength, extent.length);
+    OptWritePublicField(ctx, dm, ITEM_dmPaperWidth, extent.width);
+    return true;
+}
+
+// Branch 1 of the paper step: a custom size.
+void merge_custom_size(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool renderer) {
+    int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
+    if (renderer && !OptIsCustomPaperCode(code, ctx)) code = DMPAPER_USER;
+    OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+    OptWritePublicField(ctx, target, ITEM_dmPaperLength, OptReadPublicField(in, ITEM_dmPaperLength));
+    OptWritePublicField(ctx, target, ITEM_dmPaperWidth, OptReadPublicField(in, ITEM_dmPaperWidth));
+    const bool keepCode = OptGetItemValue(ctx, ITEM_qdmHidden2Func24, nullptr) != 0;
+    OptChangePublicBits(ctx, target, keepCode ? 0 : DM_PAPERSIZE, kSideBits | (keepCode ? DM_PAPERSIZE : 0));
+    if (renderer && is_landscape(target)) swap_sides(ctx, target);
+    ModuleEventDevmode event = {target, 0};
+    OptBroadcastModuleEvent(ctx, OPT_EVENT_CUSTOM_SIZE_MERGED, &event);
+    store_free_size_items(ctx, target);
+}
+
+// A user paper code with its sides from the user-size entry; a missing
+// entry, or sides the 16-bit fields cannot hold, take the code alone.
+void merge_user_paper(DriverContext* ctx, DEVMODEW* target, int32_t code, bool renderer) {
+    StgLoadAllFreeSizes(ctx);
+    const uint32_t index = StgIndexFromPaperCode(code, ctx);
+    StgCacheCustomPaper(ctx, code, index);
+    const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
+    const uint32_t lengthDots = entry != nullptr && entry->length > 0 ? static_cast<uint32_t>(entry->length) : 0;
+    const uint32_t widthDots = entry != nullptr && entry->width > 0 ? static_cast<uint32_t>(entry->width) : 0;
+    if (entry == nullptr || lengthDots > FREE_SIZE_SHORT_MAX_DOTS || widthDots > FREE_SIZE_SHORT_MAX_DOTS) {
+        OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+        OptChangePublicBits(ctx, target, kSideBits, 0);
+        return;
+    }
+    int32_t length = static_cast<int32_t>(OptDotsToUserUnits(UNIT_TENTH_MM, lengthDots, 1200));
+    int32_t width = static_cast<int32_t>(OptDotsToUserUnits(UNIT_TENTH_MM, widthDots, 1200));
+    if (renderer && is_landscape(target)) std::swap(length, width);
+    OptWritePublicField(ctx, target, ITEM_dmPaperLength, length);
+    OptWritePublicField(ctx, target, ITEM_dmPaperWidth, width);
+    OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+    OptChangePublicBits(ctx, target, 0, kSideBits);
+}
+
+// Branch 2 of the paper step: the incoming paper code.
+void merge_paper_code(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool shortOver, bool renderer) {
+    const int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
+    if (OptIsUserPaperCode(code, ctx)) {
+        if (shortOver) {
+            OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+            OptChangePublicBits(ctx, target, kSideBits, 0);
+        } else {
+            merge_user_paper(ctx, target, code, renderer);
+        }
+    } else if (OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx)) {
+        OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+        OptChangePublicBits(ctx, target, kSideBits, 0);
+        if (!shortOver) set_sides_from_model(ctx, target);
+    } else {
+        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+        OptChangePublicBits(ctx, target, kSideBits, 0);
+    }
+    OptChangePublicBits(ctx, target, 0, DM_PAPERSIZE);
+}
+
+// Branch 3 of the paper step: only the orientation changed.
+void follow_orientation(DriverContext* ctx, DEVMODEW* target, bool renderer) {
+    if (renderer) {
+        if (describes_custom_size(target, true, ctx)) {
+            if (is_landscape(target)) swap_sides(ctx, target);
+            store_free_size_items(ctx, target);
+            return;
+        }
+    } else if (describes_custom_size(target, false, ctx)) {
+        return;
+    }
+    if ((target_fields(target) & DM_PAPERSIZE) == 0) return;
+    if (OptIsUserPaperCode(OptReadPublicField(target, ITEM_dmPaperSize), ctx)) {
+        if (renderer && is_landscape(target)) swap_sides(ctx, target);
+        return;
+    }
+    set_sides_from_model(ctx, target);
+}
+
+// Branch 4 of the paper step: the form name.
+void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
+    WCHAR name[CCHFORMNAME] = {};
+    std::memcpy(name, in->dmFormName, sizeof name);
+    name[CCHFORMNAME - 1] = 0;  // an unterminated incoming name is cut
+    if (name[0] == 0 || target->dmFormName[0] == 0) {
+        OptWritePublicFormName(ctx, target, u"");
+        OptChangePublicBits(ctx, target, DM_FORMNAME, 0);
+        return;
+    }
+    OptWritePublicFormName(ctx, target, name);
+    OptChangePublicBits(ctx, target, 0, DM_FORMNAME);
+}
+
+void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint32_t* F) {
+    if ((*F & DM_PAPERSIZE) != 0 && OptReadPublicField(in, ITEM_dmPaperSize) == DMPAPER_USER) {
+        *F = (*F | kSideBits) & ~static_cast<uint32_t>(DM_PAPERSIZE);
+    }
+    const bool shortOver = item_i32(ctx, ITEM_qdmFuncSelectFreeShortOver) == 1;
+    if (shortOver) *F = (*F & ~kSideBits) | DM_PAPERSIZE;
+    const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
+    const bool sidesGiven = (*F & kSideBits) == kSideBits && OptReadPublicField(in, ITEM_dmPaperWidth) >= 1 &&
+                            OptReadPublicField(in, ITEM_dmPaperLength) >= 1;
+    const bool custom = sidesGiven && ((*F & DM_PAPERSIZE) == 0 ||
+                                       (renderer && OptIsCustomPaperCode(OptReadPublicField(in, ITEM_dmPaperSize), ctx)));
+    if (custom)
+        merge_custom_size(ctx, target, in, renderer);
+    else if (*F & DM_PAPERSIZE)
+        merge_paper_code(ctx, target, in, shortOver, renderer);
+    else if (*F & DM_ORIENTATION)
+        follow_orientation(ctx, target, renderer);
+    else if (*F & DM_FORMNAME)
+        merge_form_name(ctx, target, in);
+}
+
+// Scale and copies: the feature's numeric range, else the model's.
+void merge_ranged(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint16_t item, uint32_t minSlot,
+                  uint32_t maxSlot, uint32_t defaultSlot) {
+    int32_t minimum = OptPublicModelNumber(ctx, minSlot);
+    int32_t maximum = OptPublicModelNumber(ctx, maxSlot);
+    const ModelNode* node = OptPublicFieldNode(ctx, item);
+    if (const NumericRange* range = OptPublicNodeType(node) == MDL_TYPE_NUMERIC ? OptPublicNodeRange(node) : nullptr) {
+        minimum = range->minimum;
+        maximum = range->maximum;
+    }
+    const int32_t v = OptReadPublicField(in, item);
+    OptWritePublicField(ctx, target, item, v < minimum || v > maximum ? OptPublicModelNumber(ctx, defaultSlot) : v);
+}
+
+// A field taken when accepted; otherwise the model description's default.
+// setOnAccept / setAlways: when the field's bit is set.
+struct ValidatedField {
+    uint16_t item;
+    uint32_t bit;
+    uint32_t defaultSlot;
+    ShortValidator shortCheck;  // 16-bit fields
+    WordValidator wordCheck;    // 32-bit fields
+    bool setAlways;             // the bit is set whether or not the value was accepted
+};
+
+void merge_validated(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, const ValidatedField& f) {
+    const int32_t v = OptReadPublicField(in, f.item);
+    const bool ok = f.shortCheck != nullptr ? f.shortCheck(static_cast<int16_t>(v), ctx) != 0
+                                            : f.wordCheck(static_cast<uint32_t>(v), ctx) != 0;
+    OptWritePublicField(ctx, target, f.item, ok ? v : OptPublicModelNumber(ctx, f.defaultSlot));
+    if (f.bit != 0 && (ok || f.setAlways)) OptChangePublicBits(ctx, target, 0, f.bit);
+}
+
+// Steps 12-14 and 16 of the merge, in this order. bit 0: the bit stays.
+const ValidatedField kValidatedFields[] = {
+    {ITEM_dmDuplex, DM_DUPLEX, MODEL_SLOT_DEFAULT_DUPLEX, OptIsValidDmDuplex, nullptr, true},
+    {ITEM_dmColor, DM_COLOR, MODEL_SLOT_DEFAULT_COLOR, OptIsValidDmColor, nullptr, true},
+    {ITEM_dmTTOption, DM_TTOPTION, MODEL_SLOT_DEFAULT_TT_OPTION, OptIsValidDmTTOption, nullptr, false},
+};
+const ValidatedField kIcmFields[] = {
+    {ITEM_dmICMMethod, DM_ICMMETHOD, MODEL_SLOT_DEFAULT_ICM_METHOD, nullptr, OptIsValidDmICMMethod, false},
+    {ITEM_dmICMIntent, DM_ICMINTENT, MODEL_SLOT_DEFAULT_ICM_INTENT, nullptr, OptIsValidDmICMIntent, false},
+    {ITEM_dmDitherType, DM_DITHERTYPE, MODEL_SLOT_DEFAULT_DITHER_TYPE, nullptr, OptIsValidDmDitherType, false},
+};
+
+// Fields copied raw before the checks (step 1), with their bits.
+constexpr uint16_t kRawItems[] = {
+    ITEM_dmOrientation, ITEM_dmPaperSize,  ITEM_dmPaperLength, ITEM_dmPaperWidth, ITEM_dmScale,
+    ITEM_dmCopies,      ITEM_dmDefaultSource, ITEM_dmPrintQuality, ITEM_dmColor, ITEM_dmDuplex,
+    ITEM_dmYResolution, ITEM_dmTTOption,   ITEM_dmCollate,     ITEM_dmICMMethod, ITEM_dmICMIntent,
+    ITEM_dmMediaType,   ITEM_dmDitherType,
+};
+constexpr uint32_t kRawBits[] = {
+    DM_ORIENTATION, DM_PAPERSIZE, DM_PAPERLENGTH, DM_PAPERWIDTH, DM_SCALE,     DM_COPIES,
+    DM_DEFAULTSOURCE, DM_PRINTQUALITY, DM_COLOR, DM_DUPLEX,      DM_YRESOLUTION, DM_TTOPTION,
+    DM_COLLATE,     DM_ICMMETHOD, DM_ICMINTENT, DM_MEDIATYPE, DM_DITHERTYPE,
+};
+static_assert(std::size(kRawItems) == std::size(kRawBits));
+
+// ---------------------------------------------------------------- resolution table
+
+const ResolutionEntry* find_resolution(uint16_t code) {
+    if (code == 0) return nullptr;
+    for (const ResolutionEntry* r = OptGetResolutionTable(); r != nullptr && r->code != 0; ++r)
+        if (r->code == code) return r;
+    return nullptr;
+}
+
+// The first code after `after` (0: from the start) whose x dpi is dpi; 0 when none.
+uint16_t next_resolution_by_dpi(int32_t dpi, uint16_t after) {
+    if (dpi <= 0) return 0;
+    const ResolutionEntry* r = OptGetResolutionTable();
+    if (r == nullptr) return 0;
+    if (after != 0) {
+        while (r->code != 0 && r->code != after) ++r;
+        if (r->code == 0) return 0;
+        ++r;
+    }
+    for (; r->code != 0; ++r)
+        if (r->xDpi == dpi) return r->code;
+    return 0;
+}
+
+void propose_quality(DriverContext* ctx, DEVMODEW* target, ItemRecord* item, int32_t value, int32_t* out) {
+    ModuleEventProposeQuality event = {target, item, value};
+    OptBroadcastModuleEvent(ctx, OPT_EVENT_PROPOSE_PRINT_QUALITY, &event);
+    *out = event.value;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the merge
+
+void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx) {
+    uint32_t F = 0;
+    if (target == nullptr || ctx == nullptr || !incoming_fields(incoming, cbIncoming, &F)) return;
+    uint16_t cbPublic = 0;
+    std::memcpy(&cbPublic, reinterpret_cast<const uint8_t*>(incoming) + offsetof(DEVMODEW, dmSize), sizeof cbPublic);
+    if (cbPublic < offsetof(DEVMODEW, dmPrintQuality) + 2) return;
+    const int32_t q = OptReadPublicField(incoming, ITEM_dmPrintQuality);
+
+    if (OptIsDmResCode(q, ctx)) {
+        reset_field(ctx, target, ITEM_dmPrintQuality, MODEL_SLOT_DEFAULT_PRINT_QUALITY);
+    } else if (OptIsValidDmPrintQuality(static_cast<int16_t>(q), ctx)) {
+        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, q);
+    } else if (ItemRecord* dst = OptFindItem(ctx, ITEM_qdmDstResolutionW)) {
+        int32_t proposed = q;
+        propose_quality(ctx, target, dst, q, &proposed);
+        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+    } else {
+        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_PRINT_QUALITY));
+    }
+
+    // The resolution to confirm: a code of qdmDstResolutionBoth for a
+    // Numeric qdmDstResolutionW, else the dpi itself in qdmDstResolutionW.
+    const int32_t quality = OptReadPublicField(target, ITEM_dmPrintQuality);
+    const bool useMacro = item_i32(ctx, ITEM_qdmUseUserMacro) == 1;
+    uint16_t confirmItem = ITEM_qdmDstResolutionW;
+    int32_t v = quality;
+    if (OptPublicNodeType(OptPublicFieldNode(ctx, ITEM_qdmDstResolutionW)) == MDL_TYPE_NUMERIC) {
+        confirmItem = ITEM_qdmDstResolutionBoth;
+        ItemRecord* both = OptFindItem(ctx, ITEM_qdmDstResolutionBoth);
+        const uint16_t current = static_cast<uint16_t>(item_i32(ctx, ITEM_qdmDstResolutionBoth));
+        const ResolutionEntry* row = find_resolution(current);
+        if (useMacro && row != nullptr && row->xDpi == quality) {
+            v = current;
+        } else {
+            for (uint16_t code = next_resolution_by_dpi(quality, 0); code != 0;
+                 code = next_resolution_by_dpi(quality, code)) {
+                if (OptIsValueSelectable(both, ITEM_qdmDstResolutionBoth, code, ctx)) {
+                    v = code;
+                    break;
+                }
+            }
+        }
+    }
+    if (ItemRecord* confirm = OptFindItem(ctx, confirmItem)) {
+        if (!OptIsValueSelectable(confirm, confirmItem, static_cast<uint32_t>(v), ctx)) {
+            int32_t proposed = v;
+            propose_quality(ctx, target, confirm, v, &proposed);
+            if (confirmItem == ITEM_qdmDstResolutionBoth) {
+                if (const ResolutionEntry* row = find_resolution(static_cast<uint16_t>(proposed)))
+                    OptWritePublicField(ctx, target, ITEM_dmPrintQuality, row->xDpi);
+            } else {
+                OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+            }
+        }
+    }
+
+    // A selected user quality list decides the resolution; its values are
+    // looked at inside an undo level and all put back. Without an undo level
+    // the list is not imported, so no value changes for good.
+    const uint32_t flags = ctx->work != nullptr ? ctx->work->mergeFlags : 0;
+    const int32_t macro = item_i32(ctx, ITEM_qdmUserPrintMacro);
+    if (useMacro && (flags & MERGE_FLAG_ENABLE_ALT) && (flags & MERGE_FLAG_PROMPT) &&
+        ((macro >= 32 && macro <= 39) || macro == 160)) {
+        const int32_t remembered = OptReadPublicField(target, ITEM_dmPrintQuality);
+        if (OptPushUndo(ctx)) {
+            StgImportQualityByIndex(ctx, macro - 32);
+            const int32_t listed = OptGetDstResolutionW(ctx);
+            OptPopUndo(ctx, 1);
+            if (listed != remembered) OptWritePublicField(ctx, target, ITEM_dmPrintQuality, listed);
+        }
+    }
+    OptChangePublicBits(ctx, target, 0, DM_PRINTQUALITY);
+}
+
+void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx) {
+    uint32_t F = 0;
+    if (target == nullptr || ctx == nullptr || !incoming_fields(incoming, cbIncoming, &F)) return;
+    const uint32_t announced = F;
+
+    for (size_t i = 0; i < std::size(kRawItems); ++i)
+        if (F & kRawBits[i]) OptWritePublicField(ctx, target, kRawItems[i], OptReadPublicField(incoming, kRawItems[i]));
+
+    if (F & DM_DEFAULTSOURCE) {
+        const int32_t v = OptReadPublicField(incoming, ITEM_dmDefaultSource);
+        if (OptIsValidDmDefaultSource(static_cast<int16_t>(v), ctx))
+            OptWritePublicField(ctx, target, ITEM_dmDefaultSource, v);
+        else
+            reset_field(ctx, target, ITEM_dmDefaultSource, MODEL_SLOT_DEFAULT_SOURCE);
+        OptChangePublicBits(ctx, target, 0, DM_DEFAULTSOURCE);
+    }
+    if (F & DM_ORIENTATION) {
+        const int32_t v = OptReadPublicField(incoming, ITEM_dmOrientation);
+        if (OptIsValidDmOrientation(static_cast<int16_t>(v), ctx))
+            OptWritePublicField(ctx, target, ITEM_dmOrientation, v);
+        else
+            reset_field(ctx, target, ITEM_dmOrientation, MODEL_SLOT_DEFAULT_ORIENTATION);
+        OptChangePublicBits(ctx, target, 0, DM_ORIENTATION);
+    }
+
+    merge_paper(ctx, target, incoming, &F);
+
+    if (F & DM_SCALE)
+        merge_ranged(ctx, target, incoming, ITEM_dmScale, MODEL_SLOT_SCALE_MIN, MODEL_SLOT_SCALE_MAX,
+                     MODEL_SLOT_DEFAULT_SCALE);
+    OptChangePublicBits(ctx, target, DM_SCALE, 0);
+    if (F & DM_COPIES) {
+        merge_ranged(ctx, target, incoming, ITEM_dmCopies, MODEL_SLOT_COPIES_MIN, MODEL_SLOT_COPIES_MAX,
+                     MODEL_SLOT_DEFAULT_COPIES);
+        OptChangePublicBits(ctx, target, 0, DM_COPIES);
+    }
+    if (F & DM_MEDIATYPE) {
+        const int32_t v = OptReadPublicField(incoming, ITEM_dmMediaType);
+        OptWritePublicField(ctx, target, ITEM_dmMediaType,
+                            OptIsValidDmMediaType(static_cast<uint32_t>(v), ctx)
+                                ? v
+                                : OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_MEDIA_TYPE));
+    }
+    if (F & DM_PRINTQUALITY) OptMergePrintQuality(target, incoming, cbIncoming, ctx);
+    OptWritePublicField(ctx, target, ITEM_dmYResolution, OptReadPublicField(target, ITEM_dmPrintQuality));
+    OptChangePublicBits(ctx, target, 0, DM_YRESOLUTION);
+
+    for (const ValidatedField& f : kValidatedFields)
+        if (F & f.bit) merge_validated(ctx, target, incoming, f);
+
+    OptChangePublicBits(ctx, target, DM_COLLATE, 0);
+    OptWritePublicField(ctx, target, ITEM_dmCollate, 0);
+    if (OptCanCollate(ctx)) {
+        OptChangePublicBits(ctx, target, 0, DM_COLLATE);
+        const bool collate = (announced & DM_COLLATE) ? OptReadPublicField(incoming, ITEM_dmCollate) == 1
+                                                      : OptGetItemValue(ctx, ITEM_qdmFuncSelectSort, nullptr) != 0;
+        OptWritePublicField(ctx, target, ITEM_dmCollate, collate ? 1 : 0);
+    }
+
+    for (const ValidatedField& f : kIcmFields)
+        if (F & f.bit) merge_validated(ctx, target, incoming, f);
+}
+
+// ---------------------------------------------------------------- merged fields to items
+
+namespace {
+
+// Duplex kinds that bind on the long edge for the orientation (1, 17, 20)
+// and on the short edge (2, 3, 18, 19, 21, 22); the rest map to the kind of
+// the other group or to the plain one.
+int32_t duplex_kind_for(bool longEdgeGroup, int32_t k) {
+    if (longEdgeGroup) {
+        if (k == 1 || k == 17 || k == 20) return k;
+        if (k == 18 || k == 19) return 17;
+        if (k == 21 || k == 22) return 20;
+        return 1;
+    }
+    if (k == 2 || k == 3 || k == 18 || k == 19 || k == 21 || k == 22) return k;
+    if (k == 17) return 19;
+    if (k == 20) return 22;
+    return 3;
+}
+
+void apply_duplex(DriverContext* ctx, const DEVMODEW* target) {
+    const int32_t d = OptReadPublicField(target, ITEM_dmDuplex);
+    const bool landscape = is_landscape(target);
+    if (d == DMDUP_VERTICAL || d == DMDUP_HORIZONTAL) {
+        const bool firstGroup = (d == DMDUP_VERTICAL && landscape) || (d == DMDUP_HORIZONTAL && !landscape);
+        if (OptGetItemValue(ctx, ITEM_qdmFuncSelectDuplex, nullptr) == 0) {
+            OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 1);
+            OptSetItemValue(ctx, ITEM_qdmDuplexType, firstGroup ? 1 : 3);
+        } else {
+            OptSetItemValue(ctx, ITEM_qdmDuplexType, duplex_kind_for(firstGroup, item_i32(ctx, ITEM_qdmDuplexType)));
+        }
+        return;
+    }
+    if (OptGetCustomFuncBit(ctx, ITEM_wdmCustomFunc0) == 0) OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 0);
+}
+
+}  // namespace
+
+void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming,
+                                  DriverContext* ctx) {
+    uint32_t in = 0;
+    if (target == nullptr || ctx == nullptr || !incoming_fields(incoming, cbIncoming, &in)) return;
+    const uint32_t B = in & target_fields(target);
+    const uint32_t flags = ctx->work != nullptr ? ctx->work->mergeFlags : 0;
+
+    if (B & DM_DUPLEX) apply_duplex(ctx, target);
+    if (B & DM_MEDIATYPE)
+        OptSetItemValue(ctx, ITEM_qdmMediaType, static_cast<int16_t>(OptReadPublicField(target, ITEM_dmMediaType)));
+
+    StgApplyCurrentStamp(ctx);
+    OptApplySelectedUserQuality(ctx);
+    OptBroadcastModuleEvent(ctx, OPT_EVENT_CMM_SELECTION_CHANGED, nullptr);
+    OptRaiseExtEvent13(ctx);
+    OptOfferModuleAction(ctx, OPT_ACTION_CMM_LOAD_CURRENT);
+
+    if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0) OptSyncResolutionFromQuality(target, ctx);
+
+    // Source geometry from the bits both device modes have; with only the
+    // orientation, from the target's own bits.
+    uint32_t geometryBits = B;
+    if ((B & (kSideBits | DM_PAPERSIZE)) == 0 && (B & DM_ORIENTATION)) geometryBits = target_fields(target);
+    const bool custom = (geometryBits & kSideBits) == kSideBits && (geometryBits & DM_PAPERSIZE) == 0 &&
+                        OptReadPublicField(target, ITEM_dmPaperLength) > 0 &&
+                        OptReadPublicField(target, ITEM_dmPaperWidth) > 0;
+    if (custom)
+        OptSetSourceGeometryFromDm(target, ctx);
+    else if (geometryBits & DM_PAPERSIZE)
+        OptSetSourcePaperGeometry(static_cast<int16_t>(OptReadPublicField(target, ITEM_dmPaperSize)), ITEM_dmPaperSize,
+                                  ctx, target);
+
+    OptSetOutputPaperGeometry(static_cast<int16_t>(item_i32(ctx, ITEM_qdmOutPaperSize)), ITEM_qdmOutPaperSize, ctx,
+                              target);
+    OptRecomputeEnvironmentBytes(ctx);
+    ItemRecord* other = OptFindItem(ctx, ITEM_qdmOther);
+    const uint8_t* otherText = other != nullptr ? OptGetItemAddress(ctx, other) : nullptr;
+    if (otherText != nullptr && otherText[0] == 0) OptSetDriverIdentifier(ctx);
+    OptSetItemValue(ctx, ITEM_wdmUIStart, 0);
+    OptValidateDevmodeItems(target, ctx, ITEM_VALIDATE_KEEP_LEGAL);
+}

@@ -1,0 +1,224 @@
+// Default restore files: the [condition] and [disable] sections and the
+// watermark rule that decide whether a file applies to this printer, adding
+// an accepted file to the preset list, and rebuilding a restore file from
+// another (a default file into the printer's own copy, a quality file from
+// the default quality file).
+//
+// Reads restore files through the profile functions. The rebuild writes its
+// target's [condition], [disable] and "Readonly" through them and its values
+// through the restore-file export; the import and export it runs take the
+// settings mutex themselves.
+
+#include "settings/stg_default_restore.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "model/mdl_build.h"
+#include "model/mdl_eval.h"
+#include "model/mdl_query.h"
+#include "option/opt_undo.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "wcrt.h"
+#include "windows.h"
+
+namespace {
+
+// Groups and lines of a [condition] section.
+constexpr uint32_t kConditionGroups = 10;
+constexpr uint32_t kConditionLines = 10;
+// Characters of a section copied by the rebuild.
+constexpr DWORD kSectionCopyCch = 30720;
+// Characters of "Readonly".
+constexpr DWORD kReadonlyCch = 260;
+constexpr WCHAR kNoName[] = u"NoName";
+
+bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr; }
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+bool ends_name(char c) { return c == 0 || is_blank(c) || c == '|' || c == '&'; }
+
+bool is_drive_path(const WCHAR* path) {
+    if (path == nullptr) return false;
+    const WCHAR c = path[0];
+    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && path[2] == u'\\';
+}
+
+// The condition feature's node, or null when the model has none.
+const ModelNode* condition_node(DriverContext* ctx) {
+    const SymbolEntry* symbol = OptFindSymbolByName(RSD_CONDITION_FEATURE);
+    if (symbol == nullptr) return nullptr;
+    return MdlLookupFeatureNodeByIndex(symbol->symbol, ctx);
+}
+
+// A term: an enumerator whose choice of the condition feature is excluded;
+// "!" negates a name that exists. Unknown and overlong names never hold.
+bool eval_term(const ConditionTerm& term, const ModelNode* node, DriverContext* ctx) {
+    if (term.overlong) return false;
+    const EnumeratorEntry* e = OptFindEnumeratorByName(term.name);
+    if (e == nullptr) return false;
+    const bool excluded = MdlIsChoiceExcluded(node, e->value, ctx) > 0;
+    return term.negated ? !excluded : excluded;
+}
+
+// One line, left to right without precedence.
+bool eval_line(const char* line, const ModelNode* node, DriverContext* ctx) {
+    bool value = false;     // a line without a term does not hold
+    bool previousAnd = true;  // the operator before the first term
+    const char* p = line;
+    for (;;) {
+        ConditionTerm term{};
+        const DWORD used = StgNextConditionTerm(p, &term);
+        if (term.name[0] == 0 && !term.overlong) break;
+        p += used;
+        if (value && !previousAnd) {
+            // "a | b" with a holding: b is not needed.
+        } else {
+            value = eval_term(term, node, ctx);
+            if (!value && term.followedByAnd) return false;
+        }
+        previousAnd = term.followedByAnd != 0;
+        if (used == 0) break;
+    }
+    return value;
+}
+
+// dst := section of source as a double-NUL list; false when it is absent or
+// did not fit whole.
+bool read_section(const WCHAR* source, const WCHAR* section, WCHAR* dst) {
+    const DWORD n = GetPrivateProfileSectionW(section, dst, kSectionCopyCch, source);
+    return n > 0 && n < kSectionCopyCch - 2;
+}
+
+// Target's section becomes source's (removed when source has none).
+void copy_section(const WCHAR* target, const WCHAR* source, const WCHAR* section, WCHAR* buffer) {
+    const bool present = read_section(source, section, buffer);
+    WritePrivateProfileStringW(section, nullptr, nullptr, target);
+    if (present) WritePrivateProfileSectionW(section, buffer, target);
+}
+
+}  // namespace
+
+BOOL StgIsRestoreFileAccepted(const WCHAR* file, DriverContext* ctx) {
+    (void)file;
+    (void)ctx;
+    return TRUE;
+}
+
+BOOL StgIsRestoreFileEnabled(const WCHAR* file, DriverContext* ctx) {
+    if (!usable(ctx) || file == nullptr) return FALSE;
+    const WCHAR* driver = OptGetDriverName(ctx);
+    if (driver == nullptr || driver[0] == 0) return FALSE;
+    return StgIniReadInt(RSD_DISABLE_SECTION, driver, 0, file) == 0;
+}
+
+DWORD StgNextConditionTerm(const char* text, ConditionTerm* term) {
+    if (text == nullptr || term == nullptr) return 0;
+    *term = ConditionTerm{};
+    const char* p = text;
+    while (is_blank(*p)) ++p;
+    if (*p == '!') {
+        term->negated = TRUE;
+        ++p;
+    }
+    const char* name = p;
+    while (!ends_name(*p)) ++p;
+    const size_t length = static_cast<size_t>(p - name);
+    if (length >= RSD_CONDITION_NAME_SIZE) {
+        term->overlong = TRUE;
+    } else {
+        std::memcpy(term->name, name, length);
+        term->name[length] = 0;
+    }
+    while (is_blank(*p)) ++p;
+    if (*p == '&') {
+        term->followedByAnd = TRUE;
+        ++p;
+    } else if (*p == '|') {
+        ++p;
+    }
+    return static_cast<DWORD>(p - text);
+}
+
+BOOL StgEvalRestoreConditions(const WCHAR* file, DriverContext* ctx) {
+    if (!usable(ctx) || file == nullptr) return FALSE;
+    const ModelNode* node = condition_node(ctx);
+    if (node == nullptr) return TRUE;
+    bool answer = true;
+    for (uint32_t g = 0; g < kConditionGroups && answer; ++g) {
+        bool tried = false;
+        bool group = false;
+        for (uint32_t l = 0; l < kConditionLines; ++l) {
+            WCHAR key[32];
+            swprintf_s(key, std::size(key), u"ConditionOption%u_%u", g, l);
+            WCHAR wide[RSD_CONDITION_LINE_SIZE] = {};
+            StgIniReadString(RSD_CONDITION_SECTION, key, u"", wide, RSD_CONDITION_LINE_SIZE, file);
+            if (wide[0] == 0) break;
+            // Double-byte code pages take up to two bytes a character.
+            char line[2 * RSD_CONDITION_LINE_SIZE];
+            MdlWideToAnsi(line, wide, static_cast<int>(sizeof line));
+            tried = true;
+            group = eval_line(line, node, ctx);
+            if (group) break;
+        }
+        if (tried) answer = group;
+    }
+    return answer ? TRUE : FALSE;
+}
+
+BOOL StgCheckRestoreWatermarkRule(const WCHAR* file, DriverContext* ctx) {
+    if (!usable(ctx) || file == nullptr) return FALSE;
+    ItemRecord* tint = nullptr;
+    const int64_t tintUi = OptGetItemValue(ctx, ITEM_qdmFunc2SelectTintBlockUI, &tint);
+    if (tint == nullptr) return FALSE;
+    if (tintUi == 0) return TRUE;
+    const WCHAR* name = OptGetItemName(ctx, ITEM_qdmFuncSelectWaterMark);
+    if (OptFindItem(ctx, ITEM_qdmFuncSelectWaterMark) == nullptr || name == nullptr || name[0] == 0) return FALSE;
+    DWORD extLength = 0;
+    const WCHAR* ext = StgFindExtension(file, &extLength);
+    const WCHAR* section = nullptr;
+    if (extLength == 3 && lstrcmpiW(ext, u"rsr") == 0) section = OptGetPrinterName(ctx);
+    else if (extLength == 3 && lstrcmpiW(ext, u"rsd") == 0) section = StgGetLanguageSectionName(ctx);
+    if (section == nullptr || section[0] == 0) return FALSE;
+    return StgIniReadInt(section, name, 0, file) == 0;
+}
+
+BOOL StgAcceptAndAddPreset(const WCHAR* file, const WCHAR* name, const WCHAR* comment, DWORD flags,
+                           DriverContext* ctx) {
+    if ((flags & PRESET_INST_CHECK) != 0 &&
+        !(StgIsRestoreFileEnabled(file, ctx) && StgEvalRestoreConditions(file, ctx) &&
+          StgCheckRestoreWatermarkRule(file, ctx)))
+        return TRUE;
+    OptAddPresetListEntry(ctx, file, name != nullptr && name[0] != 0 ? name : kNoName,
+                          comment != nullptr ? comment : u"");
+    return TRUE;
+}
+
+BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx) {
+    if (!usable(ctx) || file == nullptr) return FALSE;
+    const WCHAR* section = OptGetPrinterName(ctx);
+    if (section == nullptr || section[0] == 0) return FALSE;
+    return StgIniReadInt(section, RST_KEY_VERSION, static_cast<INT>(RST_ABSENT), file) != RST_ABSENT;
+}
+
+BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx) {
+    if (!usable(ctx) || ctx->values == nullptr || !is_drive_path(target) || !StgFileExists(source)) return FALSE;
+    WCHAR* buffer = static_cast<WCHAR*>(GlobalAlloc(GPTR, kSectionCopyCch * sizeof(WCHAR)));
+    if (buffer == nullptr) return FALSE;
+    copy_section(target, source, RSD_CONDITION_SECTION, buffer);
+    copy_section(target, source, RSD_DISABLE_SECTION, buffer);
+    GlobalFree(buffer);
+
+    // The values pass through the context: an undo level keeps its own.
+    if (!OptPushUndo(ctx)) return FALSE;
+    StgImportRestoreFile(ctx->printer, source, flags | RST_LANGUAGE_LEVEL, ctx);
+    const BOOL result = StgExportRestoreFile(ctx->printer, target, flags | RST_LANGUAGE_LEVEL, ctx);
+    WCHAR readonly[kReadonlyCch] = {};
+    const WCHAR* language = StgGetLanguageSectionName(ctx);
+    StgIniReadString(language, RSD_KEY_READONLY, u"", readonly, kReadonlyCch, source);
+    if (readonly[0] != 0) StgIniWriteString(OptGetPrinterName(ctx), RSD_KEY_READONLY, readonly, target);
+    OptPopUndo(ctx, 1);
+    return result;
+}

@@ -1,0 +1,198 @@
+// Double of the job-control module, installed into a machine root's driver
+// directory as VOVAZ64.DLL. It holds its own copy of the interface layout
+// (the module's side of the contract), answers from C:\VOVAZ64.ini and
+// appends one line per call to the log named by [Log] Path= of that file.
+//
+// Exports (C linkage):
+//   PWGetInterface(version, out interface)  0 and the table for the accepted
+//                                           version, else [Interface] Refuse=
+//   PWDisposeInterface(interface)           0
+//
+// C:\VOVAZ64.ini:
+//   [Interface] Accept=   the version accepted (517)
+//               Refuse=   the answer for any other version (87)
+//               NullInterface=1  answer 0 with a null table
+//               NullSlot=  index of a slot handed out as null (none)
+//   [Open]      Result= (0)  Handle= the connection handed out (4660)
+//   [Close]     Result= (0)
+//   [Property]  Flags= the value of property 9 (0)  Result= (0)
+//   [Field<n>]  Available= flag bit 0 of query field (1)
+//               QueryResult= (0)
+//               Value= the field's text; without it the size query answers
+//                      result 0 and size 0 (no value)
+//               SizeResult= the size query's result (0x20000001)
+//               Needed= the size the size query answers (the value's size)
+//               GetResult= the answer of the read with a buffer (0)
+//               SetResult= the answer of set value (0)
+//
+// Log lines: "getinterface <v>", "dispose", "open <printer>", "close <h>",
+// "query <field>", "get <field> type=<t> size=<bytes>", "set <field>
+// type=<t> size=<bytes> value=<text or number>", "setmode <a> <b>",
+// "getprop <id> type=<t> size=<bytes>". UTF-16 text is logged with
+// characters above 0x7F as '?'.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fileapi.h"
+#include "handleapi.h"
+#include "winbase_profile.h"
+#include "wcrt.h"
+#include "winuser.h"
+
+#define QJC_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+const WCHAR kIni[] = u"C:\\VOVAZ64.ini";
+
+// The interface table as the module hands it out: nine slots.
+struct Interface {
+    DWORD (*open)(const WCHAR* printerName, uint64_t* outConnection);
+    DWORD (*close)(uint64_t connection);
+    DWORD (*getValue)(uint64_t connection, DWORD field, DWORD type, void* buffer, DWORD cb, DWORD* needed);
+    DWORD (*setValue)(uint64_t connection, DWORD field, DWORD type, const void* value, DWORD cb);
+    void* slot4;
+    void* slot5;
+    DWORD (*setMode)(uint64_t connection, DWORD a, DWORD b);
+    DWORD (*getProperty)(uint64_t connection, DWORD id, DWORD type, DWORD cb, void* value, DWORD cbBuffer,
+                         DWORD* returned);
+    DWORD (*queryField)(uint64_t connection, DWORD field, DWORD* flags);
+};
+static_assert(sizeof(Interface) == 9 * sizeof(void*));
+
+std::string narrow(const WCHAR* s, size_t maxChars) {
+    std::string out;
+    for (size_t i = 0; s != nullptr && i < maxChars && s[i] != 0; ++i)
+        out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
+    return out;
+}
+
+void log_line(const std::string& line) {
+    WCHAR path[MAX_PATH];
+    if (GetPrivateProfileStringW(u"Log", u"Path", u"", path, MAX_PATH, kIni) == 0) return;
+    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    std::string text = line + "\r\n";
+    DWORD written = 0;
+    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(f);
+}
+
+DWORD ini_number(const WCHAR* section, const WCHAR* key, DWORD fallback) {
+    return GetPrivateProfileIntW(section, key, static_cast<INT>(fallback), kIni);
+}
+
+void field_section(DWORD field, WCHAR* out) { wsprintfW(out, u"Field%u", field); }
+
+// The field's value text; false when [Field<n>] has no Value key.
+bool field_value(DWORD field, WCHAR* out, DWORD cch) {
+    WCHAR section[32];
+    field_section(field, section);
+    const WCHAR kMissing[] = u"\x1F<none>";
+    GetPrivateProfileStringW(section, u"Value", kMissing, out, cch, kIni);
+    return std::memcmp(out, kMissing, sizeof kMissing) != 0;
+}
+
+DWORD jc_open(const WCHAR* printerName, uint64_t* outConnection) {
+    log_line("open " + narrow(printerName, 260));
+    DWORD rc = ini_number(u"Open", u"Result", 0);
+    if (rc == 0 && outConnection != nullptr) *outConnection = ini_number(u"Open", u"Handle", 4660);
+    return rc;
+}
+
+DWORD jc_close(uint64_t connection) {
+    log_line("close " + std::to_string(connection));
+    return ini_number(u"Close", u"Result", 0);
+}
+
+DWORD jc_query_field(uint64_t, DWORD field, DWORD* flags) {
+    log_line("query " + std::to_string(field));
+    WCHAR section[32];
+    field_section(field, section);
+    if (flags != nullptr) *flags = ini_number(section, u"Available", 1);
+    return ini_number(section, u"QueryResult", 0);
+}
+
+DWORD jc_get_value(uint64_t, DWORD field, DWORD type, void* buffer, DWORD cb, DWORD* needed) {
+    log_line("get " + std::to_string(field) + " type=" + std::to_string(type) + " size=" + std::to_string(cb));
+    WCHAR section[32];
+    field_section(field, section);
+    WCHAR text[1024];
+    if (!field_value(field, text, 1024)) {
+        if (needed != nullptr) *needed = 0;
+        return 0;
+    }
+    DWORD number = 0;
+    const void* bytes = text;
+    DWORD size = static_cast<DWORD>((lstrlenW(text) + 1) * sizeof(WCHAR));
+    if (type == 4) {
+        number = ini_number(section, u"Value", 0);
+        bytes = &number;
+        size = sizeof number;
+    }
+    DWORD answered = ini_number(section, u"Needed", size);
+    if (needed != nullptr) *needed = answered;
+    if (buffer == nullptr) return ini_number(section, u"SizeResult", 0x20000001);
+    std::memcpy(buffer, bytes, size < cb ? size : cb);
+    return ini_number(section, u"GetResult", 0);
+}
+
+DWORD jc_set_value(uint64_t, DWORD field, DWORD type, const void* value, DWORD cb) {
+    std::string line = "set " + std::to_string(field) + " type=" + std::to_string(type) + " size=" + std::to_string(cb);
+    if (type == 4 && cb == 4) {
+        DWORD number = 0;
+        std::memcpy(&number, value, 4);
+        line += " value=" + std::to_string(number);
+    } else if (value != nullptr) {
+        line += " value=" + narrow(static_cast<const WCHAR*>(value), cb / sizeof(WCHAR));
+    }
+    log_line(line);
+    WCHAR section[32];
+    field_section(field, section);
+    return ini_number(section, u"SetResult", 0);
+}
+
+DWORD jc_set_mode(uint64_t, DWORD a, DWORD b) {
+    log_line("setmode " + std::to_string(a) + " " + std::to_string(b));
+    return 0;
+}
+
+DWORD jc_get_property(uint64_t, DWORD id, DWORD type, DWORD cb, void* value, DWORD cbBuffer, DWORD* returned) {
+    log_line("getprop " + std::to_string(id) + " type=" + std::to_string(type) + " size=" + std::to_string(cb));
+    DWORD rc = ini_number(u"Property", u"Result", 0);
+    if (rc != 0) return rc;
+    DWORD flags = id == 9 ? ini_number(u"Property", u"Flags", 0) : 0;
+    if (value != nullptr && cbBuffer >= sizeof flags) std::memcpy(value, &flags, sizeof flags);
+    if (returned != nullptr) *returned = sizeof flags;
+    return 0;
+}
+
+Interface g_interface;
+
+}  // namespace
+
+QJC_EXPORT DWORD PWGetInterface(DWORD version, Interface** outInterface) {
+    log_line("getinterface " + std::to_string(version));
+    if (version != ini_number(u"Interface", u"Accept", 517)) return ini_number(u"Interface", u"Refuse", 87);
+    if (ini_number(u"Interface", u"NullInterface", 0) != 0) {
+        *outInterface = nullptr;
+        return 0;
+    }
+    g_interface = Interface{jc_open,  jc_close,     jc_get_value,    jc_set_value, nullptr,
+                            nullptr, jc_set_mode, jc_get_property, jc_query_field};
+    DWORD nullSlot = ini_number(u"Interface", u"NullSlot", 0xFFFFFFFF);
+    if (nullSlot < 9) {
+        void* slots[9];
+        std::memcpy(slots, &g_interface, sizeof slots);
+        slots[nullSlot] = nullptr;
+        std::memcpy(&g_interface, slots, sizeof slots);
+    }
+    *outInterface = &g_interface;
+    return 0;
+}
+
+QJC_EXPORT DWORD PWDisposeInterface(Interface*) {
+    log_line("dispose");
+    return 0;
+}

@@ -1,0 +1,227 @@
+// The public merge on a small description file (kMergeModel): incoming
+// device modes refused or cut by their size, the paper branches (custom
+// size, the custom code turned into one, the short-over switch, the form
+// name), ranged and validated fields, collation, the print-quality step, and
+// the duplex items derived from the merged fields.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "option/opt_public_devmode.h"
+#include "sample_printer_fixture.h"
+#include "windows.h"
+
+namespace {
+
+const WCHAR kModelPath[] = u"C:\\qm\\merge.qpd";
+
+const char kMergeModel[] =
+    "*FileVersion: 7.68\n"
+    "*OpenUI *QPD_Orientation: PickOne\n"
+    "*DefaultQPD_Orientation: IDC_PRESET_RADIO_PORTRAIT\n"
+    "*QPD_Orientation IDC_PRESET_RADIO_PORTRAIT: \"PORTRAIT\"\n"
+    "*QPD_Orientation IDC_PRESET_RADIO_LANDSCAPE: \"LANDSCAPE\"\n"
+    "*CloseUI: *QPD_Orientation\n"
+    "*OpenUI *QPD_PaperSize: PickPage\n"
+    "*DefaultQPD_PaperSize: IDS_PAPERSIZE_A4\n"
+    "*QPD_PaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*PageMMValue Size IDS_PAPERSIZE_A4: \"2100 2970\"\n"
+    "*QPD_PaperSize IDS_PAPERSIZE_A3: \"A3\"\n"
+    "*PageMMValue Size IDS_PAPERSIZE_A3: \"2970 4200\"\n"
+    "*CloseUI: *QPD_PaperSize\n"
+    "*OpenUI *QPD_Copies: Numeric\n"
+    "*NumericValue: 0 \"3 1 1 999 0 0 1 1\"\n"
+    "*CloseUI: *QPD_Copies\n"
+    "*OpenUI *QPD_PrintQuality: PickOne\n"
+    "*DefaultQPD_PrintQuality: DMRESO_1200DPI\n"
+    "*QPD_PrintQuality DMRESO_600DPI: \"600\"\n"
+    "*QPD_PrintQuality DMRESO_1200DPI: \"1200\"\n"
+    "*CloseUI: *QPD_PrintQuality\n";
+
+class OptPublicMerge : public ModelContextTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(ModelContextTest::SetUp());
+        WriteHostFile("C/qm/merge.qpd", kMergeModel);
+        ASSERT_NO_FATAL_FAILURE(Use(kModelPath));
+        OptSetPublicDefaults(Target(), ctx_);
+        std::memcpy(&in_, Target(), sizeof in_);
+        in_.dmFields = 0;
+    }
+    DEVMODEW* Target() const { return reinterpret_cast<DEVMODEW*>(ctx_->values); }
+    void Merge(uint32_t fields) {
+        in_.dmFields = fields;
+        OptMergePublicDevmode(Target(), &in_, sizeof in_, ctx_);
+    }
+
+    DEVMODEW in_ = {};
+};
+
+TEST_F(OptPublicMerge, SizesRefuseOrCutTheIncomingDevmode) {
+    std::vector<uint8_t> bytes(sizeof(DEVMODEW), 0);
+    auto* in = reinterpret_cast<DEVMODEW*>(bytes.data());
+    std::memcpy(in, &in_, sizeof in_);
+    in->dmFields = DM_COPIES | DM_ICMMETHOD;
+    in->dmCopies = 5;
+    in->dmICMMethod = 3;
+    struct Case {
+        const char* name;
+        uint16_t dmSize;
+        size_t cb;
+        int16_t copies;     // the target's copies afterwards
+        uint32_t icm;       // the target's ICM method afterwards
+    };
+    const Case cases[] = {
+        {"buffer shorter than dmFields", 220, 75, 1, 1},
+        {"dmSize shorter than dmFields", 60, 220, 1, 1},
+        {"dmSize past the buffer", 220, 219, 1, 1},
+        {"a 0x400 part: ICM fields cut", 188, 188, 5, 1},
+        {"a whole part", 220, 220, 5, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetPublicDefaults(Target(), ctx_);
+        in->dmSize = c.dmSize;
+        OptMergePublicDevmode(Target(), in, c.cb, ctx_);
+        EXPECT_EQ(Target()->dmCopies, c.copies);
+        EXPECT_EQ(Target()->dmICMMethod, c.icm);
+    }
+    OptMergePublicDevmode(Target(), nullptr, 220, ctx_);  // no incoming: nothing
+}
+
+TEST_F(OptPublicMerge, RangedFieldsAndScaleBit) {
+    struct Case {
+        uint32_t field;
+        int16_t value;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {DM_COPIES, 0, 1}, {DM_COPIES, 999, 999}, {DM_COPIES, 1000, 1},
+        {DM_SCALE, 5000, 100}, {DM_SCALE, 0, 100}, {DM_SCALE, 250, 250},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        Target()->dmFields |= DM_SCALE;
+        (c.field == DM_COPIES ? in_.dmCopies : in_.dmScale) = c.value;
+        Merge(c.field);
+        EXPECT_EQ(c.field == DM_COPIES ? Target()->dmCopies : Target()->dmScale, c.expected);
+        EXPECT_EQ(Target()->dmFields & DM_SCALE, 0u);  // never kept
+    }
+}
+
+TEST_F(OptPublicMerge, UserPaperCodeBecomesACustomSize) {
+    in_.dmPaperSize = DMPAPER_USER;
+    in_.dmPaperLength = 2970;
+    in_.dmPaperWidth = 2100;
+    Merge(DM_PAPERSIZE);
+    EXPECT_EQ(Target()->dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(Target()->dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH), DM_PAPERLENGTH | DM_PAPERWIDTH);
+    EXPECT_EQ(Get(ITEM_qdmPaperFreeSizeLength), OptUserUnitsToDots(UNIT_TENTH_MM, 2970, 1200));
+    EXPECT_EQ(Get(ITEM_qdmPaperFreeSizeWidth), OptUserUnitsToDots(UNIT_TENTH_MM, 2100, 1200));
+
+    // With the short-over switch the paper branch takes 256 as a code.
+    OptSetPublicDefaults(Target(), ctx_);
+    Target()->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+    Set(ITEM_qdmFuncSelectFreeShortOver, 1);
+    Merge(DM_PAPERSIZE);
+    EXPECT_EQ(Target()->dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(Target()->dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH), static_cast<DWORD>(DM_PAPERSIZE));
+}
+
+TEST_F(OptPublicMerge, ModelPaperTakesItsExtentOrTheDefault) {
+    in_.dmPaperSize = DMPAPER_A3;
+    Merge(DM_PAPERSIZE);
+    EXPECT_EQ(Target()->dmPaperSize, DMPAPER_A3);
+    EXPECT_EQ(Target()->dmPaperWidth, 2970);
+    EXPECT_EQ(Target()->dmPaperLength, 4200);
+
+    in_.dmPaperSize = 119;  // not a paper of the model
+    Merge(DM_PAPERSIZE);
+    EXPECT_EQ(Target()->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(Target()->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH), 0u);
+}
+
+TEST_F(OptPublicMerge, FormNameOnlyWithoutPaperOrOrientation) {
+    std::memcpy(in_.dmFormName, u"Letter", sizeof(u"Letter"));
+    struct Case {
+        uint32_t fields;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {DM_FORMNAME | DM_PAPERSIZE, u"A4"},
+        {DM_FORMNAME | DM_ORIENTATION, u"A4"},
+        {DM_FORMNAME, u"Letter"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        OptSetPublicDefaults(Target(), ctx_);
+        Merge(cases[i].fields);
+        EXPECT_EQ(std::u16string(Target()->dmFormName), cases[i].expected);
+    }
+    // An unterminated incoming name is cut, not read past.
+    for (WCHAR& ch : in_.dmFormName) ch = u'x';
+    OptSetPublicDefaults(Target(), ctx_);
+    Merge(DM_FORMNAME);
+    EXPECT_EQ(std::u16string(Target()->dmFormName).size(), 31u);
+}
+
+TEST_F(OptPublicMerge, RefusedFieldsTakeModelDefaults) {
+    Target()->dmFields &= ~static_cast<DWORD>(DM_TTOPTION);
+    in_.dmTTOption = 9;
+    in_.dmOrientation = 5;
+    in_.dmCollate = 1;
+    Merge(DM_TTOPTION | DM_ORIENTATION | DM_COLLATE);
+    EXPECT_EQ(Target()->dmTTOption, DMTT_SUBDEV);
+    EXPECT_EQ(Target()->dmFields & DM_TTOPTION, 0u);  // refused: the bit stays as it was
+    EXPECT_EQ(Target()->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_NE(Target()->dmFields & DM_ORIENTATION, 0u);
+    // This model cannot collate.
+    EXPECT_EQ(Target()->dmCollate, 0);
+    EXPECT_EQ(Target()->dmFields & DM_COLLATE, 0u);
+}
+
+TEST_F(OptPublicMerge, PrintQualityCodesAndYResolution) {
+    struct Case {
+        int16_t quality;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {DMRES_LOW, 1200},  // the feature's default choice
+        {600, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        in_.dmPrintQuality = c.quality;
+        Merge(DM_PRINTQUALITY);
+        EXPECT_EQ(Target()->dmPrintQuality, c.expected);
+        EXPECT_EQ(Target()->dmYResolution, c.expected);
+        EXPECT_NE(Target()->dmFields & DM_PRINTQUALITY, 0u);
+    }
+}
+
+TEST_F(OptPublicMerge, DuplexFollowsOrientation) {
+    struct Case {
+        int16_t orientation;
+        int32_t expectedType;
+    };
+    const Case cases[] = {{DMORIENT_PORTRAIT, 3}, {DMORIENT_LANDSCAPE, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        Set(ITEM_qdmFuncSelectDuplex, 0);
+        Target()->dmDuplex = DMDUP_VERTICAL;
+        Target()->dmOrientation = c.orientation;
+        Target()->dmFields |= DM_DUPLEX;
+        in_.dmFields = DM_DUPLEX;
+        OptApplyPublicDevmodeToItems(Target(), &in_, sizeof in_, ctx_);
+        EXPECT_EQ(Get(ITEM_qdmFuncSelectDuplex), 1);
+        EXPECT_EQ(Get(ITEM_qdmDuplexType), c.expectedType);
+    }
+    // Simplex switches duplex off.
+    Target()->dmDuplex = DMDUP_SIMPLEX;
+    OptApplyPublicDevmodeToItems(Target(), &in_, sizeof in_, ctx_);
+    EXPECT_EQ(Get(ITEM_qdmFuncSelectDuplex), 0);
+}
+
+}  // namespace
