@@ -14,6 +14,7 @@
 #include "model/mdl_query.h"
 #include "model/model.h"
 #include "option/opt_modules.h"
+#include "option/opt_private_devmode.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
@@ -307,12 +308,11 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
         }
         MdlAllocEvalStack(ctx);  // a failed allocation leaves judges answering 0
         MdlCreateConditionCache(ctx);  // without it the conditions look their items up by id
-        ctx->values = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+        ctx->values = OptBuildValueBlock(ctx, kind);
         if (ctx->values == nullptr) {
             free_context(ctx, 5);
             return nullptr;
         }
-        OptWriteSectionOffsets(ctx->values);
         // The stored settings: a printer or file that refuses them leaves the
         // values as they are; the context is usable all the same.
         if (kind == 0 || (flags & CTX_FLAG_ALL_KINDS_SETTINGS) != 0) StgStartContextSettings(ctx);

@@ -21,6 +21,7 @@
 #include "option/opt_mod_handlers.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_bidi_query.h"
 #include "settings/stg_restore.h"
 #include "settings/stg_user_lists.h"
 
@@ -80,16 +81,6 @@ bool in_list(const uint16_t* list, uint16_t id) {
     return false;
 }
 
-// The tray value of a device tray code: the first row of the tray value map
-// with that code (the model's override map when it has rows); 0 when none.
-uint32_t tray_value_of_code(uint32_t code) {
-    const BidiCodeMapEntry* map = OptGetBidiTrayCodeMapOverride();
-    if (map == nullptr || (map[0].value == 0 && map[0].deviceCode == 0)) map = OptGetBidiTrayCodeMap();
-    for (; map != nullptr && (map->value != 0 || map->deviceCode != 0); ++map)
-        if (map->deviceCode == code) return map->value;
-    return 0;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- module 4: media and chapter trays
@@ -125,7 +116,7 @@ void OptSetChapterDefaultTray(uint32_t trayFlags, uint32_t trayValue, uint8_t* d
 }
 
 void OptResetChapterDefaultTrays(DriverContext* ctx) {
-    const uint32_t value = tray_value_of_code(kResetTrayCode);
+    const uint32_t value = StgMapDeviceTrayCode(kResetTrayCode);
     for (const ChapterTraySlot& s : kChapterTraySlots) OptSetItemValue(ctx, s.item, static_cast<int32_t>(value));
 }
 
@@ -325,6 +316,10 @@ int OptJobModuleOnAction(DriverContext* ctx, uint16_t action, void*) {
 
 int OptJobModuleOnEvent(DriverContext* ctx, uint32_t event, void* argument, void*) {
     switch (event) {
+        case OPT_EVENT_QUERY_DEVICE_WITH_UI:
+            if (auto* arg = static_cast<ModuleEventDeviceQuery*>(argument))
+                arg->result = static_cast<uint64_t>(StgQueryDeviceWithUi(ctx, arg->owner));
+            return 1;
         case OPT_EVENT_WANT_TRAY_PROPERTIES:
             if (CoreGetFlavour() == CoreFlavour::Renderer) return 0;
             if (auto* arg = static_cast<ModuleEventAnswer64*>(argument)) arg->answer = 1;

@@ -16,6 +16,7 @@
 #include "option/opt_devmode.h"
 #include "option/opt_helpers.h"
 #include "option/opt_modules.h"
+#include "option/opt_private_devmode.h"
 #include "option/opt_public_devmode.h"
 #include "settings/settings.h"
 #include "wcrt.h"
@@ -380,9 +381,8 @@ void OptFillPublicDevmode(DEVMODEW* target, int32_t mode, DriverContext* ctx) {
             OptCheckPublicFields(0, ctx);
             return;
         case PUBLIC_FILL_FROM_MODEL:
-            // The item-default step and the stored device-mode copy that
-            // precede the check belong to the full merge's unit, which this
-            // build does not have yet; only the check runs here.
+            OptInitItemsFromModel(ctx);
+            OptLoadPrinterDevmodeIfValid(ctx);
             OptCheckPublicFields(0, ctx);
             return;
         default:

@@ -31,10 +31,10 @@ constexpr int32_t PUBLIC_FILL_CHECK = 1;       // check the context's current pu
 constexpr int32_t PUBLIC_FILL_FROM_MODEL = 2;  // model values first, then the check
 
 // PUBLIC_FILL_CHECK: OptCheckPublicFields. PUBLIC_FILL_FROM_MODEL: the
-// item-default step and the copy of the printer's stored device mode of the
-// full merge's unit, then OptCheckPublicFields; of these only the check is
-// run by this unit (the other two steps are not in this build, see
-// opt_public_devmode.cpp). Any other mode: OptSetPublicDefaults on target.
+// item-default step (OptInitItemsFromModel), the copy of the printer's
+// stored device mode when it is fully valid (OptLoadPrinterDevmodeIfValid),
+// then OptCheckPublicFields (opt_private_devmode.h). Any other mode:
+// OptSetPublicDefaults on target.
 // A null context does nothing; target is read only by the default mode.
 void OptFillPublicDevmode(DEVMODEW* target, int32_t mode, DriverContext* ctx);
 

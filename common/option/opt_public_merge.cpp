@@ -15,6 +15,7 @@
 
 #include "core_flavour.h"
 #include "model/mdl_query.h"
+#include "option/opt_capabilities.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_helpers.h"
@@ -302,28 +303,13 @@ constexpr uint32_t kRawBits[] = {
 };
 static_assert(std::size(kRawItems) == std::size(kRawBits));
 
-// ---------------------------------------------------------------- resolution table
-
-const ResolutionEntry* find_resolution(uint16_t code) {
-    if (code == 0) return nullptr;
-    for (const ResolutionEntry* r = OptGetResolutionTable(); r != nullptr && r->code != 0; ++r)
-        if (r->code == code) return r;
-    return nullptr;
-}
-
-// The first code after `after` (0: from the start) whose x dpi is dpi; 0 when none.
+// The resolution codes whose x dpi is the print quality: the first one
+// (after 0), else the next one in table order; 0 when none (a quality that is
+// no positive 16-bit dpi has none).
 uint16_t next_resolution_by_dpi(int32_t dpi, uint16_t after) {
-    if (dpi <= 0) return 0;
-    const ResolutionEntry* r = OptGetResolutionTable();
-    if (r == nullptr) return 0;
-    if (after != 0) {
-        while (r->code != 0 && r->code != after) ++r;
-        if (r->code == 0) return 0;
-        ++r;
-    }
-    for (; r->code != 0; ++r)
-        if (r->xDpi == dpi) return r->code;
-    return 0;
+    if (dpi <= 0 || dpi > 0xFFFF) return 0;
+    const uint16_t x = static_cast<uint16_t>(dpi);
+    return after == 0 ? OptFindResolutionIdByDpi(x) : OptFindNextResolutionIdByDpi(x, after);
 }
 
 void propose_quality(DriverContext* ctx, DEVMODEW* target, ItemRecord* item, int32_t value, int32_t* out) {
@@ -366,7 +352,7 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
         confirmItem = ITEM_qdmDstResolutionBoth;
         ItemRecord* both = OptFindItem(ctx, ITEM_qdmDstResolutionBoth);
         const uint16_t current = static_cast<uint16_t>(item_i32(ctx, ITEM_qdmDstResolutionBoth));
-        const ResolutionEntry* row = find_resolution(current);
+        const ResolutionEntry* row = OptFindResolution(current);
         if (useMacro && row != nullptr && row->xDpi == quality) {
             v = current;
         } else {
@@ -384,7 +370,7 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
             int32_t proposed = v;
             propose_quality(ctx, target, confirm, v, &proposed);
             if (confirmItem == ITEM_qdmDstResolutionBoth) {
-                if (const ResolutionEntry* row = find_resolution(static_cast<uint16_t>(proposed)))
+                if (const ResolutionEntry* row = OptFindResolution(static_cast<uint16_t>(proposed)))
                     OptWritePublicField(ctx, target, ITEM_dmPrintQuality, row->xDpi);
             } else {
                 OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);

@@ -75,6 +75,10 @@ static_assert(sizeof(BidiApiTable) == 72 && offsetof(BidiApiTable, open) == 8 &&
               offsetof(BidiApiTable, reserved5) == 48 && offsetof(BidiApiTable, getProperty) == 56 &&
               offsetof(BidiApiTable, getGroupProperty) == 64);
 
+// Win32 errors the module gives that the platform headers do not name.
+constexpr DWORD BIDI_ERROR_SEM_IS_SET = 102;     // ERROR_SEM_IS_SET: a request already under way
+constexpr DWORD BIDI_ERROR_TOO_MANY_CMDS = 56;   // ERROR_TOO_MANY_CMDS
+
 // Request flags.
 constexpr DWORD BIDI_REQUEST_SHORT = 260;
 constexpr DWORD BIDI_REQUEST_FULL = 131356;

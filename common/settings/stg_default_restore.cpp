@@ -213,10 +213,13 @@ BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags
 
     // The values pass through the context: an undo level keeps its own.
     if (!OptPushUndo(ctx)) return FALSE;
+    // The language section the import reads, before the import can change
+    // the language item.
+    WCHAR language[INI_SECTION_NAME_CCH] = {};
+    lstrcpynW(language, StgGetLanguageSectionName(ctx), INI_SECTION_NAME_CCH);
     StgImportRestoreFile(ctx->printer, source, flags | RST_LANGUAGE_LEVEL, ctx);
     const BOOL result = StgExportRestoreFile(ctx->printer, target, flags | RST_LANGUAGE_LEVEL, ctx);
     WCHAR readonly[kReadonlyCch] = {};
-    const WCHAR* language = StgGetLanguageSectionName(ctx);
     StgIniReadString(language, RSD_KEY_READONLY, u"", readonly, kReadonlyCch, source);
     if (readonly[0] != 0) StgIniWriteString(OptGetPrinterName(ctx), RSD_KEY_READONLY, readonly, target);
     OptPopUndo(ctx, 1);

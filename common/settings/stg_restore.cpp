@@ -20,10 +20,12 @@
 #include "option/opt_const_tables.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
+#include "option/opt_private_devmode.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
 #include "settings/stg_bidi_flags.h"
+#include "settings/stg_default_restore.h"
 #include "settings/stg_restore.h"
 #include "settings/stg_user_lists.h"
 #include "wcrt.h"
@@ -906,6 +908,7 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 0);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 0);
     StgApplyLocaleDefaults(ctx);
+    OptMergeIncomingDevmode(ctx, nullptr, 0, MERGE_FLAGS_RESTORE_IMPORT);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 1);
     OptRaiseExtEvent11(ctx);
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 1);
@@ -946,6 +949,14 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
             const BOOL auth = StgTransferAuthAndLockItems(file, flags | RST_IMPORT, ctx, kDeviceFirst, kDeviceLast);
             if (result && !auth) result = FALSE;
         }
+    }
+    // A quality file of another major version is rebuilt from the default
+    // quality file of the common settings directory, and counts as read.
+    if (error == RST_VERSION_MISMATCH && has_field(flags, RST_CLASS_QUALITY)) {
+        WCHAR source[MAX_PATH] = {};
+        if (StgMakeCommonRsqFileName(source, file, MAX_PATH, ctx))
+            StgRewriteRestoreFile(file, source, RST_CLASS_QUALITY, ctx);
+        result = TRUE;
     }
     // The slot is the printer's again before the dependent settings are
     // derived: they write the printer's own sections.

@@ -316,10 +316,10 @@ TEST_F(MdlFeatures, EdgeCasesOfTheFeatureStatements) {
          "  numeric p0=7 p1=0 p2=0 p3=0 mult=0 div=0 default=0 min=0 max=0\n"},
         {"StringValue: show class only with a blank before '|'; unknown class words",
          "*OpenUI *QPD_qdmUserCode: String\n*StringValue: 8 ASCII| Password\n*CloseUI\n"
-         "*OpenUI *QPD_qdmMachineID: String\n*StringValue: 4 Odd | Odd\n*DefaultQPD_qdmMachineID: NOPE\n*CloseUI\n",
+         "*OpenUI *QPD_qdmDriverType: String\n*StringValue: 4 Odd | Odd\n*DefaultQPD_qdmDriverType: NOPE\n*CloseUI\n",
          "node 0 QPD_qdmUserCode symbol=68 variant=0 feature=203 type=0x0010 default=0 slot\n"
          "  string default=0 maxlen=8 class=0x2 show=0x0\n"
-         "node 1 QPD_qdmMachineID symbol=31 variant=0 feature=35 type=0x0010 default=0 slot\n"
+         "node 1 QPD_qdmDriverType symbol=31 variant=0 feature=242 type=0x0010 default=0 slot\n"
          "  string default=0 maxlen=4 class=0x1 show=0x0\n"},
         {"SlotPaper: blanks before the brace do not count; one unknown paper empties the tray; empty list keeps it",
          "*OpenUI *QPD_DefaultSource: PickSlot\n*QPD_DefaultSource IDS_TRAY_TRAY1: \"1\"\n"
@@ -495,8 +495,8 @@ TEST_F(MdlFeatures, SharedValueRecordsAreChangedOnlyThroughTheirOwner) {
                    "*OpenUI *QPD_Collate: Identity *QPD_Duplex\n*DefaultQPD_Collate: False\n"
                    "*QPD_Collate False: \"off\"\n*CloseUI\n"
                    "*OpenUI *QPD_qdmUserCode: String\n*StringValue: 8 ASCII\n*CloseUI\n"
-                   "*OpenUI *QPD_qdmMachineID: Identity *QPD_qdmUserCode\n*StringValue: 2 Small\n"
-                   "*DefaultQPD_qdmMachineID: QDMLANG_US\n*CloseUI\n"),
+                   "*OpenUI *QPD_qdmDriverType: Identity *QPD_qdmUserCode\n*StringValue: 2 Small\n"
+                   "*DefaultQPD_qdmDriverType: QDMLANG_US\n*CloseUI\n"),
               "node 0 QPD_Duplex symbol=8 variant=0 feature=16 type=0x0004 default=0 slot\n"
               "  boolean default=1 true=\"on\" false=null\n"
               "node 1 QPD_Duplex symbol=8 variant=2 feature=16 type=0x0004 default=0\n"
@@ -505,7 +505,7 @@ TEST_F(MdlFeatures, SharedValueRecordsAreChangedOnlyThroughTheirOwner) {
               "  values of node 0\n"
               "node 3 QPD_qdmUserCode symbol=68 variant=0 feature=203 type=0x0010 default=0 slot\n"
               "  string default=0 maxlen=8 class=0x2 show=0x0\n"
-              "node 4 QPD_qdmMachineID symbol=31 variant=68 feature=35 type=0x1010 default=0 slot\n"
+              "node 4 QPD_qdmDriverType symbol=31 variant=68 feature=242 type=0x1010 default=0 slot\n"
               "  values of node 3\n");
 }
 

@@ -171,11 +171,13 @@ TEST_F(StgStore, LockGroupMigratesFromSingleValuesOnce) {
 }
 
 TEST_F(StgStore, ActionGroupIsBuiltFromTheSingleIniKeys) {
-    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"ACT_SECUREPRINT", u"1", kSettingsIni));
+    // The model-built block has the action bits 0-6 set (their defaults):
+    // the key clears bit 0, the bits without a key keep the built values.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"ACT_SECUREPRINT", u"0", kSettingsIni));
     DriverContext* ctx = Started(3);
-    EXPECT_EQ(Value(ctx, ITEM_qdmActionSecurity), 1);
-    EXPECT_EQ(Value(ctx, ITEM_qdmActionProof), 0);
-    EXPECT_EQ(Ini(u"P1", u"qdmAction"), u"1");
+    EXPECT_EQ(Value(ctx, ITEM_qdmActionSecurity), 0);
+    EXPECT_EQ(Value(ctx, ITEM_qdmActionProof), 1);
+    EXPECT_EQ(Ini(u"P1", u"qdmAction"), u"126");
 
     // The group is read from now on, and written whole by a save.
     ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"qdmAction", u"6", kSettingsIni));

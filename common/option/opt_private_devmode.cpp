@@ -1,0 +1,268 @@
+// The device mode of a new context: the value block built from the
+// printer's stored device mode or from the model's defaults, the item
+// defaults of the description file, the environment bytes, and the checks
+// that tell whether a private part belongs to this model.
+//
+// Reads the context's model description and model image, the printer's
+// PRINTER_INFO_2 (its stored device mode), the printer data "HelpFileName"
+// and the model INI; writes the context's current value block. Takes no
+// lock.
+
+#include <cstring>
+
+#include "model/mdl_query.h"
+#include "option/opt_const_tables.h"
+#include "option/opt_devmode.h"
+#include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
+#include "settings/settings.h"
+#include "settings/stg_ui_strings.h"
+#include "settings/stg_user_lists.h"
+#include "windows.h"
+
+namespace {
+
+// The fixed code list of the font-table counts and lists (10004-10009),
+// which the item-default step leaves alone.
+constexpr uint16_t kFontItemsCodeList = 2;
+// qdmPresetNo stores its model default less this.
+constexpr int64_t kPresetNoBias = 119;
+// Room for the default font face (the font-name items hold 32 bytes).
+constexpr DWORD kFaceCch = 32;
+
+const ModelDescription* model_of(const DriverContext* ctx) {
+    if (ctx != nullptr && ctx->model != nullptr) return ctx->model;
+    const ContextTemplate* templ = OptGetContextTemplate();
+    return templ != nullptr ? templ->model : nullptr;
+}
+
+uint32_t model_number(const DriverContext* ctx, uint32_t slot) {
+    const ModelDescription* md = model_of(ctx);
+    return md != nullptr ? static_cast<uint32_t>(md->slots[slot].number) : 0;
+}
+
+bool has_block(const DriverContext* ctx) { return ctx != nullptr && ctx->values != nullptr && ctx->items != nullptr; }
+
+DEVMODEW* current_devmode(const DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
+
+uint16_t read_u16(const void* p) {
+    uint16_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The columns of the check table that a check compares.
+struct PrivateCheck {
+    bool privateSize;
+    bool version;
+};
+
+BOOL check_private(const DEVMODEW* dm, size_t cb, const DriverContext* ctx, PrivateCheck what) {
+    if (dm == nullptr || cb < DEVMODE_FULL_SIZE) return FALSE;
+    const ModelDescription* md = model_of(ctx);
+    if (md == nullptr) return FALSE;
+    if (OptGetDmModelTag(dm) != model_number(ctx, MODEL_SLOT_MODEL_TAG)) return FALSE;
+    if (what.privateSize && OptGetDmPrivateSize(dm) != PRIVATE_DEVMODE_SIZE) return FALSE;
+    if (what.version && OptGetDmModelVersion(dm) != model_number(ctx, MODEL_SLOT_MODEL_VERSION)) return FALSE;
+    if (OptGetDmMachineId(dm) != model_number(ctx, MODEL_SLOT_MACHINE_ID)) return FALSE;
+    const uint32_t driverType = model_number(ctx, MODEL_SLOT_DRIVER_TYPE);
+    if (driverType <= 1 && OptGetDmDriverType(dm) != driverType) return FALSE;
+    return TRUE;
+}
+
+// The item left alone by the item-default step while its lock is set.
+struct LockedItem {
+    uint16_t item;
+    BOOL (*locked)(const DriverContext*);
+};
+const LockedItem kLockedItems[] = {
+    {ITEM_dmDefaultSource, OptIsTrayLocked},
+    {ITEM_qdmMediaType, OptIsMediaTypeLocked},
+    {ITEM_qdmNUPPOSTKind, OptIsNupKindLocked},
+    {ITEM_qdmFuncSelectDuplex, OptIsDuplexLocked},
+    {ITEM_qdmLockPrnMethod, OptIsPrintTypeLocked},
+    {ITEM_qdmLockDstResolutionBoth, OptIsResolutionLocked},
+    {ITEM_dmColor, OptIsColorLocked},
+};
+
+bool is_locked_item(const DriverContext* ctx, uint16_t id) {
+    for (const LockedItem& l : kLockedItems)
+        if (l.item == id) return l.locked(ctx) != 0;
+    return false;
+}
+
+bool is_text_kind(uint32_t kind) {
+    return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind) || ItemKindIsRegistryText(kind);
+}
+
+// The item takes a description-file value: a text item the UI string the
+// value names, a number item the value as its UI value. A byte item is
+// left alone: a default is a number, never the address of bytes.
+void set_value_or_text(DriverContext* ctx, ItemRecord* item, int64_t value) {
+    const uint32_t kind = ItemTypeKind(item->type);
+    if (ItemKindIsBytes(kind)) return;
+    if (!is_text_kind(kind)) {
+        OptSetItemUiValue(ctx, item, value);
+        return;
+    }
+    WCHAR* text = ctx->work != nullptr ? ctx->work->textBuffer : nullptr;
+    if (value == 0 || text == nullptr) {
+        OptSetItemText(ctx, item, u"");  // string 0 names no text
+        return;
+    }
+    StgLoadUiString(ctx, static_cast<uint32_t>(value), text, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
+    OptSetItemText(ctx, item, text);
+}
+
+// The description-file default of one item, as the item-default step
+// stores it.
+void set_model_default(DriverContext* ctx, ItemRecord* item) {
+    const uint16_t id = static_cast<uint16_t>(item->id);
+    const int64_t def = MdlGetFeatureDefault(id, ctx);
+    set_value_or_text(ctx, item, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
+}
+
+void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
+    if (ItemRecord* item = OptFindItem(ctx, id)) OptSetItemText(ctx, item, text);
+}
+
+void set_language_items(DriverContext* ctx) {
+    const uint16_t language = OptGetHelpFileLanguageId(ctx);
+    OptSetItemValue(ctx, ITEM_qdmLanguageID, language);
+    OptSetItemValue(ctx, ITEM_qdmDspLanguageID, language);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- checks
+
+BOOL OptIsPrivateDevmodeValid(const DEVMODEW* dm, size_t cb, const DriverContext* ctx) {
+    return check_private(dm, cb, ctx, PrivateCheck{true, true});
+}
+
+BOOL OptIsPrivateDevmodeConvertible(const DEVMODEW* dm, size_t cb, const DriverContext* ctx) {
+    return check_private(dm, cb, ctx, PrivateCheck{false, false});
+}
+
+BOOL OptIsPrivateDevmodeSameSize(const DEVMODEW* dm, size_t cb, const DriverContext* ctx) {
+    return check_private(dm, cb, ctx, PrivateCheck{true, false});
+}
+
+// ---------------------------------------------------------------- the value block
+
+uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
+    if (ctx == nullptr || ctx->work == nullptr) return nullptr;
+    auto* block = static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE));
+    if (block == nullptr) return nullptr;
+    uint8_t* previous = ctx->values;
+    ctx->values = block;
+    // Kind 3 is decided first, so that its block never holds bytes of the
+    // stored device mode that the model defaults would not overwrite.
+    if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && StgLoadPrinterDevmode(ctx)) {
+        OptWriteSectionOffsets(block);
+        OptInitWorkItemsFromModel(ctx);
+        if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
+    } else {
+        OptInitDevmodeFromModel(ctx);
+        OptLoadPrinterDevmodeIfValid(ctx);
+    }
+    ctx->values = previous;
+    return block;
+}
+
+void OptInitDevmodeFromModel(DriverContext* ctx) {
+    if (!has_block(ctx)) return;
+    DEVMODEW* dm = current_devmode(ctx);
+    OptInitItemsFromModel(ctx);
+    OptSetDriverVersionItem(ctx);
+    OptFillPublicDevmode(dm, PUBLIC_FILL_CHECK, ctx);
+    OptFinishDevmodeInit(dm, ctx);
+    OptInitEnvironmentFlags(ctx);
+    set_language_items(ctx);
+}
+
+void OptInitItemsFromModel(DriverContext* ctx) {
+    if (!has_block(ctx)) return;
+    OptWritePrivateHeader(ctx, current_devmode(ctx));
+    for (uint16_t i = 0; i < ctx->items->count; ++i) {
+        ItemRecord* item = &ctx->items->rows[i];
+        const uint16_t id = static_cast<uint16_t>(item->id);
+        if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
+        if (is_locked_item(ctx, id)) continue;
+        set_model_default(ctx, item);
+    }
+    set_language_items(ctx);
+    WCHAR face[kFaceCch] = {};
+    StgGetDefaultFontName(ctx, face, kFaceCch);
+    set_text(ctx, ITEM_qdmHFFontName, face);
+    set_text(ctx, ITEM_qdmCopyProtectFontName, face);
+    OptSetAuthCharsetItems(ctx, 3);
+    OptLoadDriverId(ctx);
+    OptSetItemToAnsiCharsetIndex(ctx, ITEM_qdmCharSet);
+}
+
+void OptInitWorkItemsFromModel(DriverContext* ctx) {
+    if (!has_block(ctx)) return;
+    for (uint16_t i = 0; i < ctx->items->count; ++i) {
+        ItemRecord* item = &ctx->items->rows[i];
+        if (ItemTypeSection(item->type) == VALUE_SECTION_WORK) set_model_default(ctx, item);
+    }
+    OptSetDriverVersionItem(ctx);
+}
+
+void OptSetDriverVersionItem(DriverContext* ctx) {
+    const ModelDescription* md = model_of(ctx);
+    if (ctx == nullptr || md == nullptr) return;
+    const WCHAR* version = md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text;
+    set_text(ctx, ITEM_wdmDriverVersion, version != nullptr ? version : u"");
+}
+
+void OptInitEnvironmentFlags(DriverContext* ctx) {
+    if (!has_block(ctx)) return;
+    OptSetEnvCallSrc(ctx, 1);
+    OptSetEnvOSKind(ctx, StgIsWin2000OrLater() ? 2 : 1);
+    OptSetEnvTSE(ctx, StgQueryTerminalServer(ctx->printer) ? 1 : 0);
+    OptSetEnvAdmin(ctx, StgIsAdministrator(ctx) ? 1 : 0);
+    OptSetEnvBatchInst(ctx, 1);
+    OptSetEnvPrintLog(ctx, 0);
+    OptSetEnvBiDirect(ctx, 0);
+    OptSetEnvNoPermission(ctx, 0);
+    OptSetEnvPresentUIMode(ctx, OptGetItemValue(ctx, ITEM_qdmUIModeChange, nullptr) != 0 ? 1 : 0);
+    OptSetEnvBidiSupport(ctx, StgIsBidiEnabledPrinter(ctx) ? 1 : 0);
+    OptSetEnvServerClientMode(ctx, StgIsClientConnection(ctx) ? 1 : 0);
+    OptSetEnvUserCodeFIX(ctx, OptGetItemValue(ctx, ITEM_qdmLogCodeUse, nullptr) != 0 ? 1 : 0);
+    OptSetEnvUserCodeGet(ctx, 0);
+    OptSetEnvJBInstalled(ctx, 0);
+    OptSetEnvGAInstalled(ctx, 0);
+    OptSetEnvPropertyType(ctx, 0);
+    OptSetEnvUserCodeDLL(ctx, 0);
+}
+
+BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx) {
+    if (!has_block(ctx)) return FALSE;
+    BYTE* block = StgGetPrinterInfo(ctx->printer, 2);
+    if (block == nullptr) return FALSE;
+    BOOL result = FALSE;
+    const size_t cbBlock = GlobalSize(block);
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
+    const BYTE* stored = cbBlock >= sizeof(PRINTER_INFO_2W) ? reinterpret_cast<const BYTE*>(info->pDevMode) : nullptr;
+    // Only a device mode that lies inside the record the spooler answered,
+    // with all 1236 bytes there, is looked at.
+    if (stored != nullptr && stored >= block && stored < block + cbBlock &&
+        static_cast<size_t>(block + cbBlock - stored) >= DEVMODE_FULL_SIZE) {
+        const BYTE* current = ctx->values;
+        bool same = true;
+        for (size_t at : {offsetof(DEVMODEW, dmSize), offsetof(DEVMODEW, dmDriverExtra),
+                          offsetof(DEVMODEW, dmDriverVersion)}) {
+            const uint16_t v = read_u16(stored + at);
+            if (v == 0 || v != read_u16(current + at)) same = false;
+        }
+        if (same &&
+            OptIsPrivateDevmodeValid(reinterpret_cast<const DEVMODEW*>(stored), DEVMODE_FULL_SIZE, ctx)) {
+            std::memcpy(ctx->values, stored, DEVMODE_FULL_SIZE);
+            result = TRUE;
+        }
+    }
+    GlobalFree(block);
+    return result;
+}

@@ -1,0 +1,308 @@
+// The device mode of a new context on the sample printer: the checks of a
+// private part, the block built from the model's defaults or from the
+// printer's stored device mode, and the item-default step with its locked
+// and font items.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "model/mdl_query.h"
+#include "option/opt_devmode.h"
+#include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
+#include "plat_test.h"
+#include "sample_printer_fixture.h"
+#include "settings/settings.h"
+#include "windows.h"
+
+namespace {
+
+constexpr size_t kDevmodeBytes = DEVMODE_FULL_SIZE;
+
+void put_u32(std::vector<uint8_t>& dm, size_t at, uint32_t v) { std::memcpy(dm.data() + at, &v, sizeof v); }
+void put_u16(std::vector<uint8_t>& dm, size_t at, uint16_t v) { std::memcpy(dm.data() + at, &v, sizeof v); }
+uint16_t get_u16(const uint8_t* p, size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+uint32_t get_u32(const uint8_t* p, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, p + at, sizeof v);
+    return v;
+}
+
+class OptPrivateDevmode : public SamplePrinterTest {
+protected:
+    // The device mode of a fresh context built from the model.
+    std::vector<uint8_t> ModelDevmode() {
+        DriverContext* ctx = Context(0);
+        if (ctx == nullptr) return {};
+        return std::vector<uint8_t>(ctx->values, ctx->values + kDevmodeBytes);
+    }
+    void StoreDevmode(std::vector<uint8_t> dm) {
+        PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(dm.data())};
+        ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
+    }
+    static const DEVMODEW* Dm(const std::vector<uint8_t>& dm) { return reinterpret_cast<const DEVMODEW*>(dm.data()); }
+};
+
+TEST_F(OptPrivateDevmode, ChecksCompareTheModelFields) {
+    const std::vector<uint8_t> own = ModelDevmode();
+    ASSERT_EQ(own.size(), kDevmodeBytes);
+    DriverContext* ctx = contexts_.back();
+    struct Case {
+        const char* what;
+        size_t at;        // byte changed (0: none)
+        uint32_t value;   // u32 at 349/353/357, else a byte
+        BOOL valid, convertible, sameSize;
+    };
+    const Case cases[] = {
+        {"own", 0, 0, 1, 1, 1},
+        {"signature not compared", 220, 'X', 1, 1, 1},
+        {"other model tag", 349, 0x12345678, 0, 0, 0},
+        {"private size 1008", 353, 1008, 0, 1, 0},
+        {"model version 321", 357, 321, 0, 1, 1},
+        {"model version 400", 357, 400, 0, 1, 1},
+        {"other machine", DEVMODE_MACHINE_ID_AT, 97, 0, 0, 0},
+        {"driver type 0 on a type-1 model", DEVMODE_DRIVER_TYPE_AT, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> dm = own;
+        if (c.at == 349 || c.at == 353 || c.at == 357)
+            put_u32(dm, c.at, c.value);
+        else if (c.at != 0)
+            dm[c.at] = static_cast<uint8_t>(c.value);
+        EXPECT_EQ(OptIsPrivateDevmodeValid(Dm(dm), dm.size(), ctx), c.valid);
+        EXPECT_EQ(OptIsPrivateDevmodeConvertible(Dm(dm), dm.size(), ctx), c.convertible);
+        EXPECT_EQ(OptIsPrivateDevmodeSameSize(Dm(dm), dm.size(), ctx), c.sameSize);
+    }
+    // A buffer that cannot hold the whole device mode is never read.
+    EXPECT_EQ(OptIsPrivateDevmodeValid(Dm(own), kDevmodeBytes - 1, ctx), 0);
+    EXPECT_EQ(OptIsPrivateDevmodeConvertible(nullptr, kDevmodeBytes, ctx), 0);
+    EXPECT_EQ(OptIsPrivateDevmodeSameSize(Dm(own), 0, ctx), 0);
+}
+
+TEST_F(OptPrivateDevmode, DriverTypeFollowsTheModelsType) {
+    std::vector<uint8_t> dm = ModelDevmode();
+    ASSERT_EQ(dm.size(), kDevmodeBytes);
+    DriverContext* ctx = contexts_.back();
+    struct Case {
+        int64_t modelType;
+        uint8_t dmType;
+        BOOL valid;
+    };
+    const Case cases[] = {
+        {1, 1, 1}, {1, 0, 0}, {1, 5, 0}, {0, 0, 1}, {0, 1, 0}, {2, 0, 1}, {2, 1, 1}, {2, 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.modelType << " device mode " << int(c.dmType));
+        ctx->model->slots[MODEL_SLOT_DRIVER_TYPE].number = c.modelType;
+        dm[DEVMODE_DRIVER_TYPE_AT] = c.dmType;
+        EXPECT_EQ(OptIsPrivateDevmodeValid(Dm(dm), dm.size(), ctx), c.valid);
+        EXPECT_EQ(OptIsPrivateDevmodeSameSize(Dm(dm), dm.size(), ctx), c.valid);
+    }
+}
+
+TEST_F(OptPrivateDevmode, NewContextIsBuiltFromTheModel) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    const uint8_t* dm = ctx->values;
+    EXPECT_EQ(std::memcmp(dm + DEVMODE_HEADER_AT, DEVMODE_SIGNATURE, 4), 0);
+    EXPECT_EQ(get_u16(dm, offsetof(DEVMODEW, dmSpecVersion)), 0x401);
+    EXPECT_EQ(get_u16(dm, offsetof(DEVMODEW, dmSize)), 220);
+    EXPECT_EQ(get_u16(dm, offsetof(DEVMODEW, dmDriverExtra)), 1016);
+    EXPECT_EQ(get_u32(dm, 349), static_cast<uint32_t>(ctx->model->slots[MODEL_SLOT_MODEL_TAG].number));
+    EXPECT_EQ(get_u32(dm, 353), 1016u);
+    EXPECT_EQ(get_u32(dm, 357), 322u);
+    EXPECT_EQ(get_u16(dm, BLOCK_SECTION_OFFSETS_AT + 2), SECTION2_OFFSET);
+    EXPECT_EQ(get_u16(dm, BLOCK_SECTION_OFFSETS_AT + 4), SECTION3_OFFSET);
+    // The public fields passed their checks: the model description's
+    // defaults where the model has no feature.
+    EXPECT_EQ(Value(ctx, ITEM_dmPaperSize), 9);
+    EXPECT_EQ(Value(ctx, ITEM_dmCopies), 1);
+    EXPECT_EQ(Value(ctx, ITEM_dmYResolution), Value(ctx, ITEM_dmPrintQuality));
+    // The private text fields, the version item and the environment bytes.
+    EXPECT_EQ(Text(ctx, ITEM_qdmIniFileName), u"QM52T417.ini");
+    EXPECT_EQ(Text(ctx, ITEM_wdmDriverVersion), u"7.68");
+    EXPECT_EQ(Text(ctx, ITEM_qdmHFFontName), u"Arial");
+    EXPECT_EQ(Value(ctx, ITEM_qdmCallSrc), 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmBatchInst), 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmOSKind), StgIsWin2000OrLater() ? 2 : 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmExtOutputEMFSpool), 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmLanguageID), OptGetHelpFileLanguageId(ctx));
+    // The initial snapshot is the built block, and it is this model's own
+    // device mode: machine id and driver type are the model's.
+    EXPECT_EQ(std::memcmp(ctx->work->initialValues, ctx->values, kDevmodeBytes), 0);
+    EXPECT_EQ(dm[DEVMODE_MACHINE_ID_AT], 96);
+    EXPECT_EQ(dm[DEVMODE_DRIVER_TYPE_AT], 1);
+    EXPECT_EQ(OptIsPrivateDevmodeValid(reinterpret_cast<const DEVMODEW*>(dm), kDevmodeBytes, ctx), 1);
+}
+
+TEST_F(OptPrivateDevmode, StoredDeviceModeByKindAndCheck) {
+    const std::vector<uint8_t> own = ModelDevmode();
+    ASSERT_EQ(own.size(), kDevmodeBytes);
+    const int16_t modelCopies = static_cast<int16_t>(get_u16(own.data(), offsetof(DEVMODEW, dmCopies)));
+    struct Case {
+        const char* what;
+        size_t at;  // u32 at 349/357, u16 at dmDriverVersion
+        uint32_t value;
+        uint16_t kind;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"own, kind 0", 0, 0, 0, true},
+        {"own, kind 1", 0, 0, 1, true},
+        {"own, kind 3: the fully valid one is taken after the defaults", 0, 0, 3, true},
+        {"older version, kind 0: same size is enough", 357, 321, 0, true},
+        {"older version, kind 3", 357, 321, 3, false},
+        {"other driver version, kind 0", offsetof(DEVMODEW, dmDriverVersion), 0x0500, 0, true},
+        {"other driver version, kind 3", offsetof(DEVMODEW, dmDriverVersion), 0x0500, 3, false},
+        {"other model tag", 349, 0x11223344, 0, false},
+        {"other model tag, kind 3", 349, 0x11223344, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> dm = own;
+        put_u16(dm, offsetof(DEVMODEW, dmCopies), 7);
+        dm[DEVMODE_RESERVED_AT + 3] = 0x5A;  // bytes no item owns show the raw copy
+        if (c.at == offsetof(DEVMODEW, dmDriverVersion))
+            put_u16(dm, c.at, static_cast<uint16_t>(c.value));
+        else if (c.at != 0)
+            put_u32(dm, c.at, c.value);
+        ASSERT_NO_FATAL_FAILURE(StoreDevmode(dm));
+        DriverContext* ctx = Context(c.kind);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(Value(ctx, ITEM_dmCopies), c.taken ? 7 : modelCopies);
+        EXPECT_EQ(ctx->values[DEVMODE_RESERVED_AT + 3], c.taken ? 0x5A : 0);
+        // Whatever was stored, the working values come from the model.
+        EXPECT_EQ(Text(ctx, ITEM_wdmDriverVersion), u"7.68");
+    }
+}
+
+TEST_F(OptPrivateDevmode, BuildKeepsTheCurrentBlockAndFailsCleanly) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    OptSetItemValue(ctx, ITEM_dmCopies, 42);
+    const std::vector<uint8_t> before(ctx->values, ctx->values + VALUE_BLOCK_SIZE);
+    uint8_t* const current = ctx->values;
+
+    uint8_t* built = OptBuildValueBlock(ctx, 0);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(ctx->values, current);
+    EXPECT_EQ(std::memcmp(ctx->values, before.data(), VALUE_BLOCK_SIZE), 0) << "the build wrote into the old block";
+    EXPECT_NE(get_u16(built, offsetof(DEVMODEW, dmCopies)), 42);
+    EXPECT_EQ(std::memcmp(built + DEVMODE_HEADER_AT, DEVMODE_SIGNATURE, 4), 0);
+    GlobalFree(built);
+
+    PlatInjectFault(PLAT_FAULT_ALLOC, 1, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    EXPECT_EQ(OptBuildValueBlock(ctx, 0), nullptr);
+    PlatClearFaults();
+    EXPECT_EQ(ctx->values, current);
+    EXPECT_EQ(OptBuildValueBlock(nullptr, 0), nullptr);
+}
+
+TEST_F(OptPrivateDevmode, ItemDefaultsSkipLockedAndFontItems) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    struct Case {
+        uint16_t lock;
+        uint16_t item;
+        int64_t odd;  // a stored value that is no model default
+    };
+    const Case cases[] = {
+        {ITEM_qdmLock000InfoBitTray, ITEM_dmDefaultSource, 259},
+        {ITEM_qdmLock000InfoBitMedia, ITEM_qdmMediaType, 77},
+        {ITEM_qdmLock000InfoBitNupKind, ITEM_qdmNUPPOSTKind, 9},
+        {ITEM_qdmLock000InfoBitDuplex, ITEM_qdmFuncSelectDuplex, 1},
+        {ITEM_qdmLock000InfoBitPrintType, ITEM_qdmLockPrnMethod, 6},
+        {ITEM_qdmLock000InfoBitResolution, ITEM_qdmLockDstResolutionBoth, 4321},
+        {ITEM_qdmLock001InfoBitColor, ITEM_dmColor, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        ItemRecord* item = OptFindItem(ctx, c.item);
+        ASSERT_NE(item, nullptr);
+        const int64_t def = OptUiToStoredValue(ctx, item, MdlGetFeatureDefault(c.item, ctx));
+        ASSERT_NE(def, c.odd);
+        ASSERT_EQ(MdlGetFeatureDefault(c.lock, ctx), 0u);
+        // The lock items take their own defaults (0) in table order, so a
+        // lock counts only for the items before it: the resolution lock
+        // (10425) is cleared before qdmLockDstResolutionBoth (10434).
+        const int64_t expected = c.lock > c.item ? c.odd : def;
+        OptSetItemValue(ctx, c.item, c.odd);
+        OptSetItemValue(ctx, c.lock, 1);
+        OptInitItemsFromModel(ctx);
+        EXPECT_EQ(Value(ctx, c.item), expected);
+        EXPECT_EQ(Value(ctx, c.lock), 0);
+        OptSetItemValue(ctx, c.item, c.odd);
+        OptInitItemsFromModel(ctx);
+        EXPECT_EQ(Value(ctx, c.item), def) << "an unlocked item keeps a value that is no default";
+    }
+
+    // The font-table counts and lists keep their values; qdmPresetNo holds
+    // its default less 119.
+    OptSetItemValue(ctx, ITEM_qdmFontTableNum, 3);
+    OptSetItemValue(ctx, ITEM_qdmOptionFontNum, 2);
+    OptInitItemsFromModel(ctx);
+    EXPECT_EQ(Value(ctx, ITEM_qdmFontTableNum), 3);
+    EXPECT_EQ(Value(ctx, ITEM_qdmOptionFontNum), 2);
+    ItemRecord* preset = OptFindItem(ctx, ITEM_qdmPresetNo);
+    ASSERT_NE(preset, nullptr);
+    const int64_t expected =
+        OptUiToStoredValue(ctx, preset, static_cast<int64_t>(MdlGetFeatureDefault(ITEM_qdmPresetNo, ctx)) - 119);
+    EXPECT_EQ(static_cast<int8_t>(Value(ctx, ITEM_qdmPresetNo)), static_cast<int8_t>(expected));
+}
+
+TEST_F(OptPrivateDevmode, LoadsOnlyAFullyValidStoredDeviceMode) {
+    std::vector<uint8_t> own = ModelDevmode();
+    ASSERT_EQ(own.size(), kDevmodeBytes);
+    DriverContext* ctx = contexts_.back();
+    put_u16(own, offsetof(DEVMODEW, dmCopies), 9);
+    struct Case {
+        const char* what;
+        size_t at;  // u32 at 357, else u16
+        uint32_t value;
+        BOOL loaded;
+    };
+    const Case cases[] = {
+        {"valid", 0, 0, 1},
+        {"another version", 357, 321, 0},
+        {"another driver version", offsetof(DEVMODEW, dmDriverVersion), 0x0500, 0},
+        {"another public size", offsetof(DEVMODEW, dmSize), 212, 0},
+        {"no driver version", offsetof(DEVMODEW, dmDriverVersion), 0, 0},
+    };
+    const uint16_t driverVersion = get_u16(ctx->values, offsetof(DEVMODEW, dmDriverVersion));
+    ASSERT_NE(driverVersion, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> dm = own;
+        if (c.at == 357)
+            put_u32(dm, c.at, c.value);
+        else if (c.at != 0)
+            put_u16(dm, c.at, static_cast<uint16_t>(c.value));
+        ASSERT_NO_FATAL_FAILURE(StoreDevmode(dm));
+        OptSetItemValue(ctx, ITEM_dmCopies, 30);
+        EXPECT_EQ(OptLoadPrinterDevmodeIfValid(ctx), c.loaded);
+        EXPECT_EQ(Value(ctx, ITEM_dmCopies), c.loaded ? 9 : 30);
+    }
+}
+
+TEST_F(OptPrivateDevmode, FillFromModelRebuildsItemsAndChecksThePublicPart) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    const int64_t copies = Value(ctx, ITEM_dmCopies);
+    OptSetItemValue(ctx, ITEM_dmCopies, 30);
+    OptSetItemValue(ctx, ITEM_dmSize, 0);
+    OptSetItemValue(ctx, ITEM_qdmMediaType, 77);
+    OptFillPublicDevmode(nullptr, PUBLIC_FILL_FROM_MODEL, ctx);
+    EXPECT_EQ(Value(ctx, ITEM_dmCopies), copies);
+    EXPECT_EQ(Value(ctx, ITEM_dmSize), 220);
+    ItemRecord* media = OptFindItem(ctx, ITEM_qdmMediaType);
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(Value(ctx, ITEM_qdmMediaType), OptUiToStoredValue(ctx, media, MdlGetFeatureDefault(ITEM_qdmMediaType, ctx)));
+}
+
+}  // namespace
