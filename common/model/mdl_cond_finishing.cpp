@@ -383,11 +383,20 @@ bool punch_base(const Scene& s, uint8_t position, bool n, bool e) {
     }
 }
 
+// The base rule with the regional exception: while the group's region option
+// is set (regionSet), HLT paper on machine 144, and A5 and HLT paper on the
+// machines the group names (a5HltMachine), are the exception.
+bool punch_region_rule(const Scene& s, uint8_t position, bool n, bool regionSet, bool a5HltMachine) {
+    bool e = true;
+    if (s.machine == 144) e = !(regionSet && s.paper == MDL_PAPER_HLT);
+    if (a5HltMachine) e = !(regionSet && paper_in(s, {MDL_PAPER_A5, MDL_PAPER_HLT}));
+    return punch_base(s, position, n, e);
+}
+
 bool punch_rule_730(const Scene& s, uint8_t position, bool n) {
     const bool region =
         option_set(s, ITEM_qdmOutputOption2TypeFIN4NA2) || option_set(s, ITEM_qdmOutputOption2TypeFIN4EU);
-    const bool e = !(s.machine == 144 && region && s.paper == MDL_PAPER_HLT);
-    return punch_base(s, position, n, e);
+    return punch_region_rule(s, position, n, region, false);
 }
 
 bool punch_rule_759(const Scene& s, uint8_t position, bool n) { return punch_base(s, position, n, true); }
@@ -395,9 +404,7 @@ bool punch_rule_759(const Scene& s, uint8_t position, bool n) { return punch_bas
 bool punch_rule_803(const Scene& s, uint8_t position, bool n) {
     const bool region =
         option_set(s, ITEM_qdmOutputOption2TypeFIN1NA) || option_set(s, ITEM_qdmOutputOption2TypeFIN1EU);
-    const bool e = !(region && ((s.machine == 144 && s.paper == MDL_PAPER_HLT) ||
-                                (s.machine == 165 && paper_in(s, {MDL_PAPER_A5, MDL_PAPER_HLT}))));
-    return punch_base(s, position, n, e);
+    return punch_region_rule(s, position, n, region, s.machine == 165);
 }
 
 bool punch_rule_876(const Scene& s, uint8_t position, bool n) {
@@ -437,17 +444,12 @@ bool punch_rule_795(const Scene& s, uint8_t position, bool n) {
     const bool ne = option_set(s, ITEM_qdmOutputOption2TypeFIN3NE);
     const bool a5OrHlt = paper_in(s, {MDL_PAPER_A5, MDL_PAPER_HLT});
     switch (position) {
-    case 1: return same(s);
+    case 1:
     case 2:
-    case 3: return cross(s);
+    case 3:
     case 17:
     case 18:
-    case 19: {
-        bool e = true;
-        if (s.machine == 144) e = !(na && s.paper == MDL_PAPER_HLT);
-        if (s.machine == 165) e = !(na && a5OrHlt);
-        return punch_base(s, position, n, e);
-    }
+    case 19: return punch_region_rule(s, position, n, na, s.machine == 165);
     case 33:
     case 34:
     case 35: {
@@ -479,18 +481,15 @@ bool punch_rule_811(const Scene& s, uint8_t position, bool n) {
     const bool v4 = option_set(s, MdlGetFinisherItem(s.ctx, 811, 3));
     const bool a5OrHlt = paper_in(s, {MDL_PAPER_A5, MDL_PAPER_HLT});
     switch (position) {
-    case 1: return same(s);
+    case 1:
     case 2:
-    case 3: return cross(s);
+    case 3:
     case 17:
     case 18:
     case 19: {
         // The cross positions also apply the A5/HLT exception on machine 162.
-        const bool crossSide = position != 17;
-        bool e = true;
-        if (s.machine == 144) e = !(v2 && s.paper == MDL_PAPER_HLT);
-        if (machine_in(s, {165, 80}) || (crossSide && s.machine == 162)) e = !(v2 && a5OrHlt);
-        return punch_base(s, position, n, e);
+        const bool a5HltMachine = machine_in(s, {165, 80}) || (position != 17 && s.machine == 162);
+        return punch_region_rule(s, position, n, v2, a5HltMachine);
     }
     case 33:
     case 34:

@@ -679,6 +679,20 @@ const uint16_t* fold_trays(uint32_t machine) {
     return nullptr;
 }
 
+// 1 when a fold tray of the context's machine is loaded in orientation with
+// a paper that accept (given the tray's paper code) takes; 0 otherwise.
+template <typename Accept>
+int fold_tray_holds(DriverContext* ctx, int32_t orientation, Accept accept) {
+    if (ctx == nullptr) return 0;
+    for (const uint16_t* tray = fold_trays(fold_machine(ctx)); tray != nullptr && *tray != 0; ++tray) {
+        int16_t trayPaper = -1;
+        int32_t trayOrient = -1;
+        MdlGetTrayPaper(ctx, *tray, &trayPaper, &trayOrient);
+        if (accept(trayPaper) && trayOrient == orientation) return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint8_t MdlGetFoldKind(const DriverContext* ctx, int32_t paper) {
@@ -694,25 +708,11 @@ int MdlCondFoldPaperType(DriverContext* ctx, uint8_t kind) {
 }
 
 int MdlFoldTrayHoldsPaper(DriverContext* ctx, int32_t paper, int32_t orientation) {
-    if (ctx == nullptr) return 0;
-    for (const uint16_t* tray = fold_trays(fold_machine(ctx)); tray != nullptr && *tray != 0; ++tray) {
-        int16_t trayPaper = -1;
-        int32_t trayOrient = -1;
-        MdlGetTrayPaper(ctx, *tray, &trayPaper, &trayOrient);
-        if (trayPaper == paper && trayOrient == orientation) return 1;
-    }
-    return 0;
+    return fold_tray_holds(ctx, orientation, [&](int16_t trayPaper) { return trayPaper == paper; });
 }
 
 int MdlFoldTrayHoldsKind(DriverContext* ctx, uint8_t kind, int32_t orientation) {
-    if (ctx == nullptr) return 0;
-    for (const uint16_t* tray = fold_trays(fold_machine(ctx)); tray != nullptr && *tray != 0; ++tray) {
-        int16_t trayPaper = -1;
-        int32_t trayOrient = -1;
-        MdlGetTrayPaper(ctx, *tray, &trayPaper, &trayOrient);
-        if (MdlGetFoldKind(ctx, trayPaper) == kind && trayOrient == orientation) return 1;
-    }
-    return 0;
+    return fold_tray_holds(ctx, orientation, [&](int16_t trayPaper) { return MdlGetFoldKind(ctx, trayPaper) == kind; });
 }
 
 int MdlNoSourceUsesBypass(DriverContext* ctx) {

@@ -175,6 +175,17 @@ void write_name(DriverContext* ctx, const ChoiceWalk& walk, const uint8_t* choic
     StgLoadUiString(ctx, value, slot, slotCch, TRUE);
 }
 
+// The names of the first limit counted choices, one slot of slotCch
+// characters each.
+void write_names(DriverContext* ctx, const ChoiceWalk& walk, WCHAR* out, int32_t slotCch, int32_t limit,
+                 bool userNames) {
+    int32_t i = 0;
+    for (const uint8_t* c = walk.first; c != nullptr && i < limit; c = next_choice(c)) {
+        if (!counts(walk, c, ctx)) continue;
+        write_name(ctx, walk, c, out + static_cast<size_t>(i++) * slotCch, slotCch, userNames);
+    }
+}
+
 // ---------------------------------------------------------------- resolutions
 
 enum class ResolutionSource { None, ListW, ListBoth, NumericBoth };
@@ -303,10 +314,7 @@ int32_t OptEnumBinNames(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint32_
     ChoiceWalk walk;
     if (slotCch < 1 || !bin_walk(ctx, &walk)) return -1;
     const int32_t n = count_walk(walk, ctx, false, false);
-    if (n <= 0 || out == nullptr) return n;
-    int32_t i = 0;
-    for (const uint8_t* c = walk.first; c != nullptr && i < n; c = next_choice(c))
-        if (counts(walk, c, ctx)) write_name(ctx, walk, c, out + static_cast<size_t>(i++) * slotCch, slotCch, false);
+    if (n > 0 && out != nullptr) write_names(ctx, walk, out, slotCch, n, false);
     return n;
 }
 
@@ -325,10 +333,7 @@ int32_t OptEnumChoiceNames(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint
     if (slotCch < CAP_PAPER_NAME_CCH || !choice_walk(ctx, featureId, &walk)) return -1;
     StgLoadAllFreeSizes(ctx);
     const int32_t n = count_walk(walk, ctx, false, false);
-    if (n <= 0 || out == nullptr) return n;
-    int32_t i = 0;
-    for (const uint8_t* c = walk.first; c != nullptr && i < n; c = next_choice(c))
-        if (counts(walk, c, ctx)) write_name(ctx, walk, c, out + static_cast<size_t>(i++) * slotCch, slotCch, true);
+    if (n > 0 && out != nullptr) write_names(ctx, walk, out, slotCch, n, true);
     return n;
 }
 

@@ -100,6 +100,25 @@ void current_text(const DriverContext* ctx, uint16_t itemId, WCHAR* dst) {
     swprintf_s(dst, kTextCch, u"%lld", static_cast<long long>(OptGetItemValue(ctx, itemId, nullptr)));
 }
 
+// What a lock pass over the list files works with: the printer's section, the
+// item's keys and its current value as text.
+struct LockPass {
+    const WCHAR* section;
+    ItemKeys keys;
+    WCHAR current[kTextCch];
+};
+
+// The pass for itemId; false (nothing to do) without a settings INI, a
+// printer name or a name for the item.
+bool begin_lock_pass(DriverContext* ctx, uint16_t itemId, const WCHAR* settingsIni, LockPass* pass) {
+    if (ctx == nullptr || settingsIni == nullptr || settingsIni[0] == 0) return false;
+    pass->section = OptGetPrinterName(ctx);
+    if (pass->section == nullptr || pass->section[0] == 0) return false;
+    if (!make_keys(ctx, itemId, &pass->keys)) return false;
+    current_text(ctx, itemId, pass->current);
+    return true;
+}
+
 // "X:\...": only local drive files are list files.
 bool is_drive_path(const WCHAR* path) {
     const WCHAR c = path[0];
@@ -218,13 +237,9 @@ BOOL OptRestoreItemByAction(DriverContext* ctx, uint16_t action) {
 
 BOOL OptApplyLockToPresetFiles(DriverContext* ctx, uint16_t itemId, BOOL locked, int32_t count,
                                const WCHAR* settingsIni) {
-    if (ctx == nullptr || settingsIni == nullptr || settingsIni[0] == 0) return TRUE;
-    const WCHAR* section = OptGetPrinterName(ctx);
-    if (section == nullptr || section[0] == 0) return TRUE;
-    ItemKeys keys;
-    if (!make_keys(ctx, itemId, &keys)) return TRUE;
-    WCHAR current[kTextCch];
-    current_text(ctx, itemId, current);
+    LockPass pass;
+    if (!begin_lock_pass(ctx, itemId, settingsIni, &pass)) return TRUE;
+    const ItemKeys& keys = pass.keys;
     if (count > static_cast<int32_t>(PRESET_SLOT_COUNT)) count = static_cast<int32_t>(PRESET_SLOT_COUNT);
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[kTextCch];
@@ -232,7 +247,7 @@ BOOL OptApplyLockToPresetFiles(DriverContext* ctx, uint16_t itemId, BOOL locked,
         if (!list_file_path(ctx, settingsIni, StgFormatPresetKey(key, kTextCch, static_cast<uint32_t>(i), PRESET_KEY_FILE),
                             path))
             continue;
-        const ListFile f{path, section};
+        const ListFile f{path, pass.section};
         WCHAR value[kTextCch];
         WCHAR own[kTextCch];
         const bool hasKey = read_key(f, keys.name, value);
@@ -240,7 +255,7 @@ BOOL OptApplyLockToPresetFiles(DriverContext* ctx, uint16_t itemId, BOOL locked,
         if (locked) {
             if (!hasKey) continue;
             if (!hasMarker) write_key(f, keys.marker, value);
-            if (lstrcmpW(value, current) != 0) write_key(f, keys.name, current);
+            if (lstrcmpW(value, pass.current) != 0) write_key(f, keys.name, pass.current);
         } else if (hasMarker) {
             unlock_key(f, keys, own);
         }
@@ -263,22 +278,17 @@ BOOL OptApplyLocksToPresetFiles(DriverContext* ctx) {
 
 BOOL OptApplyLockToQualityFiles(DriverContext* ctx, uint16_t itemId, BOOL locked, int32_t count,
                                 const WCHAR* settingsIni) {
-    if (ctx == nullptr || settingsIni == nullptr || settingsIni[0] == 0) return TRUE;
-    const WCHAR* section = OptGetPrinterName(ctx);
-    if (section == nullptr || section[0] == 0) return TRUE;
-    ItemKeys keys;
-    if (!make_keys(ctx, itemId, &keys)) return TRUE;
+    LockPass pass;
+    if (!begin_lock_pass(ctx, itemId, settingsIni, &pass)) return TRUE;
     const bool combined = itemId == ITEM_qdmDstResolutionBoth;
-    WCHAR current[kTextCch];
-    current_text(ctx, itemId, current);
     if (count > kQualityListLimit) count = kQualityListLimit;
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[kTextCch];
         WCHAR path[kTextCch];
         if (!list_file_path(ctx, settingsIni, StgFormatQualityKey(key, kTextCch, static_cast<uint32_t>(i)), path))
             continue;
-        const ListFile f{path, section};
-        if (!lock_quality_file(ctx, f, keys, current, combined, locked != 0)) return FALSE;
+        const ListFile f{path, pass.section};
+        if (!lock_quality_file(ctx, f, pass.keys, pass.current, combined, locked != 0)) return FALSE;
     }
     return TRUE;
 }

@@ -8,6 +8,7 @@
 // remembered colour-matching selection in a small block named by the work
 // area's cmmSelection handle. Takes no lock of its own.
 
+#include <array>
 #include <cstring>
 #include <iterator>
 
@@ -141,16 +142,24 @@ void read_entry_text(DriverContext* ctx, int32_t index, const WCHAR* key, WCHAR*
     StgIniReadString(section, key, u"", text, cchText, ini);
 }
 
+// A control of the add-profile dialog and the entry key it shows.
+struct EntryControl {
+    ControlRecord* control;  // null when the dialog lacks it
+    const WCHAR* key;
+};
+
+// The name and file controls, in that order.
+std::array<EntryControl, 2> entry_controls(DriverContext* ctx)
+{
+    return {{{OptGetCmmNameControl(ctx), kKeyName}, {OptGetCmmFileControl(ctx), kKeyFile}}};
+}
+
 // Loads entry index into the item of each control: `bySymbol` picks the
 // item that answers the control's symbol, else the control's bound item.
 void load_entry(DriverContext* ctx, int32_t index, bool bySymbol)
 {
     if (index >= OptGetCmmCount(ctx)) index = 0;
-    const struct {
-        ControlRecord* control;
-        const WCHAR* key;
-    } targets[] = {{OptGetCmmNameControl(ctx), kKeyName}, {OptGetCmmFileControl(ctx), kKeyFile}};
-    for (const auto& t : targets) {
+    for (const EntryControl& t : entry_controls(ctx)) {
         if (t.control == nullptr) continue;
         WCHAR text[CMM_TEXT_MAX_CCH + 1];
         read_entry_text(ctx, index, t.key, text, static_cast<uint32_t>(std::size(text)));
@@ -284,11 +293,7 @@ void OptSaveCmmEntry(DriverContext* ctx, int32_t index)
     if (index < 0 || index >= OptGetCmmCount(ctx) || !list_location(ctx, &ini, &list)) return;
     WCHAR section[64];
     OptFormatCmmSection(section, static_cast<uint32_t>(std::size(section)), index, ctx);
-    const struct {
-        ControlRecord* control;
-        const WCHAR* key;
-    } sources[] = {{OptGetCmmNameControl(ctx), kKeyName}, {OptGetCmmFileControl(ctx), kKeyFile}};
-    for (const auto& s : sources) {
+    for (const EntryControl& s : entry_controls(ctx)) {
         if (s.control == nullptr) continue;
         WCHAR text[CONTEXT_TEXT_BUFFER_CCH];
         fetch_item_text(ctx, s.control->item, text, static_cast<uint32_t>(std::size(text)));

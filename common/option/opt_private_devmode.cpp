@@ -30,15 +30,8 @@ constexpr int64_t kPresetNoBias = 119;
 // Room for the default font face (the font-name items hold 32 bytes).
 constexpr DWORD kFaceCch = 32;
 
-const ModelDescription* model_of(const DriverContext* ctx) {
-    if (ctx != nullptr && ctx->model != nullptr) return ctx->model;
-    const ContextTemplate* templ = OptGetContextTemplate();
-    return templ != nullptr ? templ->model : nullptr;
-}
-
 uint32_t model_number(const DriverContext* ctx, uint32_t slot) {
-    const ModelDescription* md = model_of(ctx);
-    return md != nullptr ? static_cast<uint32_t>(md->slots[slot].number) : 0;
+    return static_cast<uint32_t>(OptPublicModelNumber(ctx, slot));
 }
 
 bool has_block(const DriverContext* ctx) { return ctx != nullptr && ctx->values != nullptr && ctx->items != nullptr; }
@@ -59,7 +52,7 @@ struct PrivateCheck {
 
 BOOL check_private(const DEVMODEW* dm, size_t cb, const DriverContext* ctx, PrivateCheck what) {
     if (dm == nullptr || cb < DEVMODE_FULL_SIZE) return FALSE;
-    const ModelDescription* md = model_of(ctx);
+    const ModelDescription* md = OptPublicModelDescription(ctx);
     if (md == nullptr) return FALSE;
     if (OptGetDmModelTag(dm) != model_number(ctx, MODEL_SLOT_MODEL_TAG)) return FALSE;
     if (what.privateSize && OptGetDmPrivateSize(dm) != PRIVATE_DEVMODE_SIZE) return FALSE;
@@ -211,7 +204,7 @@ void OptInitWorkItemsFromModel(DriverContext* ctx) {
 }
 
 void OptSetDriverVersionItem(DriverContext* ctx) {
-    const ModelDescription* md = model_of(ctx);
+    const ModelDescription* md = OptPublicModelDescription(ctx);
     if (ctx == nullptr || md == nullptr) return;
     const WCHAR* version = md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text;
     set_text(ctx, ITEM_wdmDriverVersion, version != nullptr ? version : u"");

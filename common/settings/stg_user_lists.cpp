@@ -149,6 +149,21 @@ BOOL transfer_quality(DriverContext* ctx, const WCHAR* file, DWORD flags, bool i
     return usable(ctx) ? StgTransferNamedSection(ctx, file, section, flags, import) : FALSE;
 }
 
+// The quality-list file that key of the printer section names into path;
+// false without a context or key, or when it names no drive path.
+bool quality_file(DriverContext* ctx, const WCHAR* key, WCHAR (&path)[kPathCch]) {
+    if (!usable(ctx) || key == nullptr) return false;
+    read_printer_key(ctx, key, path, kPathCch);
+    return is_drive_path(path);
+}
+
+// The quality-list key of index into key; null for a negative index, which
+// the by-key operations refuse.
+const WCHAR* quality_key(WCHAR (&key)[kKeyCch], int32_t index) {
+    if (index < 0) return nullptr;
+    return StgFormatQualityKey(key, kKeyCch, static_cast<uint32_t>(index));
+}
+
 // ---------------------------------------------------------------- snapshots
 
 // Bytes of the items a snapshot holds in the context's current item table.
@@ -336,40 +351,32 @@ void StgLoadQualityName(DriverContext* ctx, const WCHAR* key) {
 }
 
 BOOL StgImportQualityByKey(DriverContext* ctx, const WCHAR* key) {
-    if (!usable(ctx) || key == nullptr) return FALSE;
     WCHAR path[kPathCch];
-    read_printer_key(ctx, key, path, kPathCch);
-    if (!is_drive_path(path)) return FALSE;
+    if (!quality_file(ctx, key, path)) return FALSE;
     const BOOL ok = transfer_quality(ctx, path, RST_CLASS_QUALITY, true);
     StgLoadQualityName(ctx, key);
     return ok;
 }
 
 BOOL StgImportQualityByIndex(DriverContext* ctx, int32_t index) {
-    if (index < 0) return FALSE;
     WCHAR key[kKeyCch];
-    return StgImportQualityByKey(ctx, StgFormatQualityKey(key, kKeyCch, static_cast<uint32_t>(index)));
+    return StgImportQualityByKey(ctx, quality_key(key, index));
 }
 
 BOOL StgExportQualityByKey(DriverContext* ctx, const WCHAR* key) {
-    if (!usable(ctx) || key == nullptr) return FALSE;
     WCHAR path[kPathCch];
-    read_printer_key(ctx, key, path, kPathCch);
-    if (!is_drive_path(path)) return FALSE;
+    if (!quality_file(ctx, key, path)) return FALSE;
     return transfer_quality(ctx, path, RST_CLASS_QUALITY, false);
 }
 
 BOOL StgExportQualityByIndex(DriverContext* ctx, int32_t index) {
-    if (index < 0) return FALSE;
     WCHAR key[kKeyCch];
-    return StgExportQualityByKey(ctx, StgFormatQualityKey(key, kKeyCch, static_cast<uint32_t>(index)));
+    return StgExportQualityByKey(ctx, quality_key(key, index));
 }
 
 BOOL StgImportUserQualityByKey(DriverContext* ctx, const WCHAR* key) {
-    if (!usable(ctx) || key == nullptr) return FALSE;
     WCHAR path[kPathCch];
-    read_printer_key(ctx, key, path, kPathCch);
-    if (!is_drive_path(path)) return FALSE;
+    if (!quality_file(ctx, key, path)) return FALSE;
     WCHAR rsr[MAX_PATH];
     WCHAR rsq[MAX_PATH];
     if (!StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) || !StgMakeRsqFileName(rsq, rsr, MAX_PATH)) return FALSE;
@@ -379,9 +386,8 @@ BOOL StgImportUserQualityByKey(DriverContext* ctx, const WCHAR* key) {
 }
 
 BOOL StgImportUserQualityByIndex(DriverContext* ctx, int32_t index) {
-    if (index < 0) return FALSE;
     WCHAR key[kKeyCch];
-    return StgImportUserQualityByKey(ctx, StgFormatQualityKey(key, kKeyCch, static_cast<uint32_t>(index)));
+    return StgImportUserQualityByKey(ctx, quality_key(key, index));
 }
 
 // ---------------------------------------------------------------- stamps

@@ -35,9 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "dbl_support.h"
 #include "errhandlingapi.h"
-#include "fileapi.h"
-#include "handleapi.h"
 #include "wcrt.h"
 #include "winbase_profile.h"
 #include "winuser.h"
@@ -61,28 +60,12 @@ struct Table {
 };
 static_assert(sizeof(Table) == 72);
 
-std::string narrow(const WCHAR* s, size_t maxChars) {
-    std::string out;
-    for (size_t i = 0; s != nullptr && i < maxChars && s[i] != 0; ++i)
-        out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
-}
-
-void log_line(const std::string& line) {
-    WCHAR path[MAX_PATH];
-    if (GetPrivateProfileStringW(u"Log", u"Path", u"", path, MAX_PATH, kIni) == 0) return;
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    std::string text = line + "\r\n";
-    DWORD written = 0;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-}
+void log_line(const std::string& line) { DblAppendLog(kIni, line); }
 
 long number(const WCHAR* section, const WCHAR* key, long fallback) {
     WCHAR text[64];
     if (GetPrivateProfileStringW(section, key, u"", text, 64, kIni) == 0) return fallback;
-    return std::strtol(narrow(text, 64).c_str(), nullptr, 0);
+    return std::strtol(DblNarrow(text, 64).c_str(), nullptr, 0);
 }
 
 bool has_key(const WCHAR* section, const WCHAR* key) {
@@ -95,7 +78,7 @@ bool has_key(const WCHAR* section, const WCHAR* key) {
 std::string text_of(const WCHAR* section, const WCHAR* key) {
     std::vector<WCHAR> text(8192);
     GetPrivateProfileStringW(section, key, u"", text.data(), static_cast<DWORD>(text.size()), kIni);
-    return narrow(text.data(), text.size());
+    return DblNarrow(text.data(), text.size());
 }
 
 // A property's data bytes and default element count; false without data.
@@ -148,7 +131,7 @@ BOOL fail_with(const WCHAR* section) {
 }
 
 BOOL bd_open(const WCHAR* printerName, HANDLE* outDevice, DWORD* outOk) {
-    log_line("open " + narrow(printerName, 260));
+    log_line("open " + DblNarrow(printerName, 260));
     const long handle = number(u"Open", u"Handle", 4660);
     if (outDevice != nullptr) *outDevice = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
     if (outOk != nullptr) *outOk = static_cast<DWORD>(number(u"Open", u"Ok", 1));
@@ -229,13 +212,7 @@ QBD_EXPORT BOOL VorneInitializeBidiApiV2W(Table* table) {
     if (table == nullptr) return FALSE;
     Table t{0x51424944, bd_open, bd_close, bd_request, bd_request_group, bd_get_model_name, nullptr,
             bd_get_property, bd_get_group_property};
-    const long nullSlot = number(u"Init", u"NullSlot", -1);
-    if (nullSlot >= 0 && nullSlot < 8) {
-        void* slots[8];
-        std::memcpy(slots, reinterpret_cast<char*>(&t) + 8, sizeof slots);
-        slots[nullSlot] = nullptr;
-        std::memcpy(reinterpret_cast<char*>(&t) + 8, slots, sizeof slots);
-    }
+    DblClearSlot(reinterpret_cast<char*>(&t) + 8, 8, number(u"Init", u"NullSlot", -1));
     *table = t;
     return number(u"Init", u"Result", 1) != 0 ? TRUE : FALSE;
 }

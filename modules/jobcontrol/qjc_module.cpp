@@ -34,8 +34,7 @@
 #include <cstring>
 #include <string>
 
-#include "fileapi.h"
-#include "handleapi.h"
+#include "dbl_support.h"
 #include "winbase_profile.h"
 #include "wcrt.h"
 #include "winuser.h"
@@ -61,23 +60,7 @@ struct Interface {
 };
 static_assert(sizeof(Interface) == 9 * sizeof(void*));
 
-std::string narrow(const WCHAR* s, size_t maxChars) {
-    std::string out;
-    for (size_t i = 0; s != nullptr && i < maxChars && s[i] != 0; ++i)
-        out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
-}
-
-void log_line(const std::string& line) {
-    WCHAR path[MAX_PATH];
-    if (GetPrivateProfileStringW(u"Log", u"Path", u"", path, MAX_PATH, kIni) == 0) return;
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    std::string text = line + "\r\n";
-    DWORD written = 0;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-}
+void log_line(const std::string& line) { DblAppendLog(kIni, line); }
 
 DWORD ini_number(const WCHAR* section, const WCHAR* key, DWORD fallback) {
     return GetPrivateProfileIntW(section, key, static_cast<INT>(fallback), kIni);
@@ -95,7 +78,7 @@ bool field_value(DWORD field, WCHAR* out, DWORD cch) {
 }
 
 DWORD jc_open(const WCHAR* printerName, uint64_t* outConnection) {
-    log_line("open " + narrow(printerName, 260));
+    log_line("open " + DblNarrow(printerName, 260));
     DWORD rc = ini_number(u"Open", u"Result", 0);
     if (rc == 0 && outConnection != nullptr) *outConnection = ini_number(u"Open", u"Handle", 4660);
     return rc;
@@ -145,7 +128,7 @@ DWORD jc_set_value(uint64_t, DWORD field, DWORD type, const void* value, DWORD c
         std::memcpy(&number, value, 4);
         line += " value=" + std::to_string(number);
     } else if (value != nullptr) {
-        line += " value=" + narrow(static_cast<const WCHAR*>(value), cb / sizeof(WCHAR));
+        line += " value=" + DblNarrow(static_cast<const WCHAR*>(value), cb / sizeof(WCHAR));
     }
     log_line(line);
     WCHAR section[32];
@@ -181,13 +164,7 @@ QJC_EXPORT DWORD PWGetInterface(DWORD version, Interface** outInterface) {
     }
     g_interface = Interface{jc_open,  jc_close,     jc_get_value,    jc_set_value, nullptr,
                             nullptr, jc_set_mode, jc_get_property, jc_query_field};
-    DWORD nullSlot = ini_number(u"Interface", u"NullSlot", 0xFFFFFFFF);
-    if (nullSlot < 9) {
-        void* slots[9];
-        std::memcpy(slots, &g_interface, sizeof slots);
-        slots[nullSlot] = nullptr;
-        std::memcpy(&g_interface, slots, sizeof slots);
-    }
+    DblClearSlot(&g_interface, 9, ini_number(u"Interface", u"NullSlot", 0xFFFFFFFF));
     *outInterface = &g_interface;
     return 0;
 }

@@ -20,8 +20,7 @@
 #include <cstring>
 #include <string>
 
-#include "fileapi.h"
-#include "handleapi.h"
+#include "dbl_support.h"
 #include "libloaderapi.h"
 #include "winbase_profile.h"
 #include "wcrt.h"
@@ -57,22 +56,7 @@ void learn_name() {
     lstrcpynW(g_name, leaf, MAX_PATH);
 }
 
-std::string narrow(const WCHAR* s) {
-    std::string out;
-    for (; s != nullptr && *s != 0; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
-    return out;
-}
-
-void log_line(const std::string& what) {
-    WCHAR path[MAX_PATH];
-    if (GetPrivateProfileStringW(u"Log", u"Path", u"", path, MAX_PATH, kIni) == 0) return;
-    HANDLE f = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
-    std::string text = narrow(g_name) + " " + what + "\r\n";
-    DWORD written = 0;
-    WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    CloseHandle(f);
-}
+void log_line(const std::string& what) { DblAppendLog(kIni, DblNarrow(g_name, MAX_PATH) + " " + what); }
 
 DWORD setting(const WCHAR* key, DWORD fallback) {
     return GetPrivateProfileIntW(g_name, key, static_cast<INT>(fallback), kIni);
@@ -105,13 +89,7 @@ QUP_EXPORT BOOL UICTRLGetInterface(DWORD version, Interface** outInterface) {
     log_line("getinterface " + std::to_string(version));
     if (version != setting(u"Accept", 256)) return FALSE;
     g_interface = Interface{nullptr, nullptr, up_open, up_close, up_query};
-    DWORD nullSlot = setting(u"NullSlot", 0xFFFFFFFF);
-    if (nullSlot < 5) {
-        void* slots[5];
-        std::memcpy(slots, &g_interface, sizeof slots);
-        slots[nullSlot] = nullptr;
-        std::memcpy(&g_interface, slots, sizeof slots);
-    }
+    DblClearSlot(&g_interface, 5, setting(u"NullSlot", 0xFFFFFFFF));
     *outInterface = &g_interface;
     return TRUE;
 }
