@@ -975,8 +975,7 @@ BOOL SplFail(DWORD error) {
 // ---------------------------------------------------------------- printers
 
 extern "C" BOOL OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (phPrinter == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *phPrinter = nullptr;
     DWORD e = open_printer(pPrinterName, pDefault, phPrinter);
@@ -990,8 +989,7 @@ extern "C" BOOL OpenPrinter2W(LPCWSTR pPrinterName, LPHANDLE phPrinter, PPRINTER
 }
 
 extern "C" BOOL ClosePrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     auto h = SplGetAnyHandle(hPrinter);
     if (h == nullptr) return SplFail(ERROR_INVALID_HANDLE);
     if (h->jobId != 0) SplEndOpenDocument(h.get());
@@ -1000,8 +998,7 @@ extern "C" BOOL ClosePrinter(HANDLE hPrinter) {
 }
 
 extern "C" HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (!is_local_server(pName)) return SplFail(ERROR_INVALID_NAME), nullptr;
     if (Level != 2) return SplFail(ERROR_INVALID_LEVEL), nullptr;
     if (pPrinter == nullptr) return SplFail(ERROR_INVALID_PARAMETER), nullptr;
@@ -1033,35 +1030,28 @@ extern "C" HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
 }
 
 extern "C" BOOL DeletePrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    if (!(h->access & PRINTER_ACCESS_ADMINISTER) || !SplUserMayWrite(p.folder)) return SplFail(ERROR_ACCESS_DENIED);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    if (!(call.h->access & PRINTER_ACCESS_ADMINISTER) || !SplUserMayWrite(call.p.folder))
+        return SplFail(ERROR_ACCESS_DENIED);
     bool spooling = false;
-    SplCountJobs(p.folder, &spooling);
+    SplCountJobs(call.p.folder, &spooling);
     if (spooling) {
-        p.status |= PRINTER_STATUS_PENDING_DELETION;
-        e = SplSavePrinter(p);
+        call.p.status |= PRINTER_STATUS_PENDING_DELETION;
+        DWORD e = SplSavePrinter(call.p);
         return e == ERROR_SUCCESS ? TRUE : SplFail(e);
     }
-    SplRemovePrinter(p);
+    SplRemovePrinter(call.p);
     return TRUE;
 }
 
 extern "C" BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     size_t fixed = printer_record_size(Level);
     if (fixed == 0) return SplFail(ERROR_INVALID_LEVEL);
     SplPack pack(fixed);
-    e = pack_printer(&pack, 0, Level, p);
+    DWORD e = pack_printer(&pack, 0, Level, call.p);
     if (e != ERROR_SUCCESS) return SplFail(e);
     return SplAnswer(pack, pPrinter, cbBuf, pcbNeeded);
 }
@@ -1098,17 +1088,14 @@ DWORD printer_control(SplPrinter* p, DWORD command, const BYTE* data) {
 }  // namespace
 
 extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    bool admin = (h->access & PRINTER_ACCESS_ADMINISTER) != 0 && SplUserMayWrite(p.folder);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    bool admin = (call.h->access & PRINTER_ACCESS_ADMINISTER) != 0 && SplUserMayWrite(call.p.folder);
+    DWORD e = ERROR_SUCCESS;
     switch (Level) {
         case 0:
             if (!admin) return SplFail(ERROR_ACCESS_DENIED);
-            e = printer_control(&p, Command, pPrinter);
+            e = printer_control(&call.p, Command, pPrinter);
             break;
         case 2: {
             if (pPrinter == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
@@ -1116,14 +1103,15 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
             if (Command > PRINTER_CONTROL_SET_STATUS) return SplFail(ERROR_INVALID_PRINTER_COMMAND);
             PRINTER_INFO_2W in;
             std::memcpy(&in, pPrinter, sizeof in);
-            std::u16string oldName = p.name;
+            std::u16string oldName = call.p.name;
             std::string devmode;
-            e = apply_info2(in, &p, &devmode, false);
-            if (e == ERROR_SUCCESS) e = SplSavePrinter(p);
-            if (e == ERROR_SUCCESS && !devmode.empty()) e = SplWritePrinterDevmode(p.folder, "devmode.bin", devmode);
-            if (e == ERROR_SUCCESS && p.name != oldName && SplSameName(oldName, default_printer_name()))
-                e = set_default_printer_name(p.name);
-            if (e == ERROR_SUCCESS && Command != 0) e = printer_control(&p, Command, nullptr);
+            e = apply_info2(in, &call.p, &devmode, false);
+            if (e == ERROR_SUCCESS) e = SplSavePrinter(call.p);
+            if (e == ERROR_SUCCESS && !devmode.empty())
+                e = SplWritePrinterDevmode(call.p.folder, "devmode.bin", devmode);
+            if (e == ERROR_SUCCESS && call.p.name != oldName && SplSameName(oldName, default_printer_name()))
+                e = set_default_printer_name(call.p.name);
+            if (e == ERROR_SUCCESS && Command != 0) e = printer_control(&call.p, Command, nullptr);
             break;
         }
         case 8:
@@ -1135,12 +1123,12 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
             std::string file = Level == 8 ? "devmode.bin" : user_devmode_file();
             if (dm == nullptr) {
                 if (Level == 8) return SplFail(ERROR_INVALID_PARAMETER);
-                SplCacheRemoveFile(p.folder, file);
+                SplCacheRemoveFile(call.p.folder, file);
                 return TRUE;
             }
             std::string bytes;
             e = take_devmode(dm, &bytes);
-            if (e == ERROR_SUCCESS) e = SplWritePrinterDevmode(p.folder, file, bytes);
+            if (e == ERROR_SUCCESS) e = SplWritePrinterDevmode(call.p.folder, file, bytes);
             break;
         }
         default:
@@ -1151,8 +1139,7 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
 
 extern "C" BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
                               LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (pcbNeeded == nullptr || pcReturned == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
     if (Level != 1 && Level != 2 && Level != 4 && Level != 5) return SplFail(ERROR_INVALID_LEVEL);
@@ -1181,8 +1168,7 @@ extern "C" BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPri
 }
 
 extern "C" BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (pcchBuffer == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     SplPrinter p;
     if (SplFindPrinter(default_printer_name(), &p) != ERROR_SUCCESS) return SplFail(ERROR_FILE_NOT_FOUND);
@@ -1195,8 +1181,7 @@ extern "C" BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer) {
 }
 
 extern "C" BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     std::u16string name;
     if (!SplCallerString(pszPrinter, kMaxPrinterName, &name)) return SplFail(ERROR_INVALID_PRINTER_NAME);
     SplPrinter p;
@@ -1214,8 +1199,7 @@ extern "C" BOOL SetDefaultPrinterW(LPCWSTR pszPrinter) {
 // ---------------------------------------------------------------- drivers
 
 extern "C" BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (!is_local_server(pName)) return SplFail(ERROR_INVALID_NAME);
     if (Level != 2 && Level != 3) return SplFail(ERROR_INVALID_LEVEL);
     if (pDriverInfo == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
@@ -1283,8 +1267,7 @@ extern "C" BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo)
 }
 
 extern "C" BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (!is_local_server(pName)) return SplFail(ERROR_INVALID_NAME);
     if (!environment_ok(pEnvironment)) return SplFail(ERROR_INVALID_ENVIRONMENT);
     std::u16string name;
@@ -1301,8 +1284,7 @@ extern "C" BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR p
 
 extern "C" BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                                     LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (pcbNeeded == nullptr || pcReturned == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
     if (!is_local_server(pName)) return SplFail(ERROR_INVALID_NAME);
@@ -1320,16 +1302,12 @@ extern "C" BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Lev
 
 extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
                                   LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     if (!environment_ok(pEnvironment)) return SplFail(ERROR_INVALID_ENVIRONMENT);
     if (Level != 2 && Level != 3) return SplFail(ERROR_INVALID_LEVEL);
     SplDriver d;
-    e = SplFindDriver(p.driver, &d);
+    DWORD e = SplFindDriver(call.p.driver, &d);
     if (e != ERROR_SUCCESS) return SplFail(e);
     SplPack pack(Level == 2 ? sizeof(DRIVER_INFO_2W) : sizeof(DRIVER_INFO_3W));
     pack_driver(&pack, 0, Level, d);
@@ -1338,8 +1316,7 @@ extern "C" BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Le
 
 extern "C" BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
                                            DWORD cbBuf, LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (!is_local_server(pName)) return SplFail(ERROR_INVALID_NAME);
     if (!environment_ok(pEnvironment)) return SplFail(ERROR_INVALID_ENVIRONMENT);
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL);

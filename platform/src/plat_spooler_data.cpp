@@ -154,6 +154,17 @@ DWORD data_printer(HANDLE h, SplPrinter* p, bool* writable) {
     return ERROR_SUCCESS;
 }
 
+// The printer of a handle for a data change: ERROR_NOT_SUPPORTED on the
+// server's handle, ERROR_ACCESS_DENIED when the printer may not be written.
+DWORD printer_for_writing(HANDLE h, SplPrinter* p) {
+    auto any = SplGetAnyHandle(h);
+    if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
+    bool writable;
+    DWORD e = data_printer(h, p, &writable);
+    if (e != ERROR_SUCCESS) return e;
+    return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // Values the print server answers on its own handle: name, type, DWORD or text.
 struct ServerValue {
     const char16_t* name;
@@ -215,13 +226,9 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     std::u16string key, name;
     if (!key_path(keyName, &key) || !value_name(valueName, &name)) return ERROR_INVALID_PARAMETER;
     if (cbData > kMaxValueBytes || (pData == nullptr && cbData != 0)) return ERROR_INVALID_PARAMETER;
-    auto any = SplGetAnyHandle(h);
-    if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     SplPrinter p;
-    bool writable;
-    DWORD e = data_printer(h, &p, &writable);
+    DWORD e = printer_for_writing(h, &p);
     if (e != ERROR_SUCCESS) return e;
-    if (!writable) return ERROR_ACCESS_DENIED;
     DWORD fault;
     if (PlatFaultHit(PLAT_FAULT_SET_PRINTER_DATA, &fault)) return fault;
     DataPtr stored;
@@ -248,13 +255,9 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
 DWORD delete_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName) {
     std::u16string key, name;
     if (!key_path(keyName, &key) || !value_name(valueName, &name)) return ERROR_INVALID_PARAMETER;
-    auto any = SplGetAnyHandle(h);
-    if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     SplPrinter p;
-    bool writable;
-    DWORD e = data_printer(h, &p, &writable);
+    DWORD e = printer_for_writing(h, &p);
     if (e != ERROR_SUCCESS) return e;
-    if (!writable) return ERROR_ACCESS_DENIED;
     DataPtr stored;
     e = load_data(p.folder, &stored);
     if (e != ERROR_SUCCESS) return e;
@@ -387,6 +390,16 @@ DWORD load_user_forms(std::vector<Form>* forms) {
     return ERROR_SUCCESS;
 }
 
+// The built-in forms followed by the user's.
+DWORD all_forms(std::vector<Form>* forms) {
+    *forms = builtin_forms();
+    std::vector<Form> user;
+    DWORD e = load_user_forms(&user);
+    if (e != ERROR_SUCCESS) return e;
+    forms->insert(forms->end(), user.begin(), user.end());
+    return ERROR_SUCCESS;
+}
+
 DWORD save_user_forms(const std::vector<Form>& forms) {
     std::vector<SplRecord> records;
     for (const Form& f : forms)
@@ -434,6 +447,12 @@ DWORD form_handle(HANDLE h, bool change) {
     return ERROR_SUCCESS;
 }
 
+// An export on forms: enters, then checks the handle as form_handle does.
+struct FormCall : SplEntry {
+    FormCall(HANDLE h, bool change) : error(form_handle(h, change)) {}
+    DWORD error;
+};
+
 }  // namespace
 
 bool SplUserMayWrite(const std::string& folder) {
@@ -447,8 +466,7 @@ void SplResetUserAccess() {
 }
 
 extern "C" BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     std::u16string name;
     SplPrinter p;
     if (!SplCallerString(printerName, 1024, &name) || SplFindPrinter(name, &p) != ERROR_SUCCESS) return FALSE;
@@ -460,55 +478,44 @@ extern "C" BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite) {
 
 extern "C" DWORD GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
                                  LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return get_data(hPrinter, kDriverDataKey, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 extern "C" DWORD GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
                                    DWORD nSize, LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return get_data(hPrinter, pKeyName, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 extern "C" DWORD SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return set_data(hPrinter, kDriverDataKey, pValueName, Type, pData, cbData);
 }
 
 extern "C" DWORD SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
                                    DWORD cbData) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return set_data(hPrinter, pKeyName, pValueName, Type, pData, cbData);
 }
 
 extern "C" DWORD DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return delete_data(hPrinter, kDriverDataKey, pValueName);
 }
 
 extern "C" DWORD DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     return delete_data(hPrinter, pKeyName, pValueName);
 }
 
 extern "C" DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     std::u16string key;
     if (!key_path(pKeyName, &key)) return ERROR_INVALID_PARAMETER;
-    auto any = SplGetAnyHandle(hPrinter);
-    if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     SplPrinter p;
-    bool writable;
-    DWORD e = data_printer(hPrinter, &p, &writable);
+    DWORD e = printer_for_writing(hPrinter, &p);
     if (e != ERROR_SUCCESS) return e;
-    if (!writable) return ERROR_ACCESS_DENIED;
     DataPtr stored;
     e = load_data(p.folder, &stored);
     if (e != ERROR_SUCCESS) return e;
@@ -521,8 +528,7 @@ extern "C" DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName) {
 
 extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,
                                   LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData, LPDWORD pcbData) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     DataPtr d;
     DWORD e = data_for_reading(hPrinter, &d);
     if (e != ERROR_SUCCESS) return e;
@@ -558,8 +564,7 @@ extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueN
 
 extern "C" DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pEnumValues, DWORD cbEnumValues,
                                     LPDWORD pcbEnumValues, LPDWORD pnEnumValues) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     std::u16string key;
     if (!key_path(pKeyName, &key) || pcbEnumValues == nullptr || pnEnumValues == nullptr)
         return ERROR_INVALID_PARAMETER;
@@ -594,8 +599,7 @@ extern "C" DWORD EnumPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPBYTE pE
 
 extern "C" DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubkey, DWORD cbSubkey,
                                  LPDWORD pcbSubkey) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     std::u16string key;
     if (pcbSubkey == nullptr) return ERROR_INVALID_PARAMETER;
     if (pKeyName != nullptr && pKeyName[0] != 0 && !key_path(pKeyName, &key)) return ERROR_INVALID_PARAMETER;
@@ -618,18 +622,14 @@ extern "C" DWORD EnumPrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName, LPWSTR pSubk
 
 extern "C" BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded,
                            LPDWORD pcReturned) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    DWORD e = form_handle(hPrinter, false);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    FormCall call(hPrinter, false);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     if (pcbNeeded == nullptr || pcReturned == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL);
-    std::vector<Form> forms = builtin_forms();
-    std::vector<Form> user;
-    e = load_user_forms(&user);
+    std::vector<Form> forms;
+    DWORD e = all_forms(&forms);
     if (e != ERROR_SUCCESS) return SplFail(e);
-    forms.insert(forms.end(), user.begin(), user.end());
     SplPack pack(forms.size() * sizeof(FORM_INFO_1W));
     for (size_t i = 0; i < forms.size(); ++i) pack_form(&pack, i * sizeof(FORM_INFO_1W), forms[i]);
     if (!SplAnswer(pack, pForm, cbBuf, pcbNeeded)) return FALSE;
@@ -639,18 +639,14 @@ extern "C" BOOL EnumFormsW(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbB
 
 extern "C" BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf,
                          LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    DWORD e = form_handle(hPrinter, false);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    FormCall call(hPrinter, false);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL);
     std::u16string name;
     if (!SplCallerString(pFormName, 1024, &name) || name.empty()) return SplFail(ERROR_INVALID_FORM_NAME);
-    std::vector<Form> forms = builtin_forms();
-    std::vector<Form> user;
-    e = load_user_forms(&user);
+    std::vector<Form> forms;
+    DWORD e = all_forms(&forms);
     if (e != ERROR_SUCCESS) return SplFail(e);
-    forms.insert(forms.end(), user.begin(), user.end());
     int i = find_form(forms, name);
     if (i < 0) return SplFail(ERROR_INVALID_FORM_NAME);
     SplPack pack(sizeof(FORM_INFO_1W));
@@ -659,13 +655,11 @@ extern "C" BOOL GetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE 
 }
 
 extern "C" BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    DWORD e = form_handle(hPrinter, true);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    FormCall call(hPrinter, true);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL);
     Form f;
-    e = take_form(pForm, &f);
+    DWORD e = take_form(pForm, &f);
     if (e != ERROR_SUCCESS) return SplFail(e);
     std::vector<Form> user;
     e = load_user_forms(&user);
@@ -677,15 +671,13 @@ extern "C" BOOL AddFormW(HANDLE hPrinter, DWORD Level, LPBYTE pForm) {
 }
 
 extern "C" BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    DWORD e = form_handle(hPrinter, true);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    FormCall call(hPrinter, true);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     std::u16string name;
     if (!SplCallerString(pFormName, 1024, &name) || name.empty()) return SplFail(ERROR_INVALID_FORM_NAME);
     if (find_form(builtin_forms(), name) >= 0) return SplFail(ERROR_INVALID_PARAMETER);
     std::vector<Form> user;
-    e = load_user_forms(&user);
+    DWORD e = load_user_forms(&user);
     if (e != ERROR_SUCCESS) return SplFail(e);
     int i = find_form(user, name);
     if (i < 0) return SplFail(ERROR_INVALID_FORM_NAME);
@@ -695,16 +687,14 @@ extern "C" BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName) {
 }
 
 extern "C" BOOL SetFormW(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    DWORD e = form_handle(hPrinter, true);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    FormCall call(hPrinter, true);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL);
     std::u16string name;
     if (!SplCallerString(pFormName, 1024, &name) || name.empty()) return SplFail(ERROR_INVALID_FORM_NAME);
     if (find_form(builtin_forms(), name) >= 0) return SplFail(ERROR_INVALID_PARAMETER);
     Form f;
-    e = take_form(pForm, &f);
+    DWORD e = take_form(pForm, &f);
     if (e != ERROR_SUCCESS) return SplFail(e);
     std::vector<Form> user;
     e = load_user_forms(&user);

@@ -182,6 +182,30 @@ DWORD SplGetPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle, SplPrint
 // A printer or server handle.
 std::shared_ptr<SplHandle> SplGetAnyHandle(HANDLE h);
 
+// Entering a spooler export: SplInit, then SplLock held until the object goes.
+class SplEntry {
+public:
+    SplEntry() : guard_((SplInit(), SplLock())) {}
+
+private:
+    std::lock_guard<std::recursive_mutex> guard_;
+};
+
+// The printer handle behind a HANDLE and its printer, as SplGetPrinterHandle
+// answers them; error is ERROR_SUCCESS when h and p are valid.
+struct SplPrinterRef {
+    explicit SplPrinterRef(HANDLE hPrinter) : error(SplGetPrinterHandle(hPrinter, &h, &p)) {}
+    std::shared_ptr<SplHandle> h;
+    SplPrinter p;
+    DWORD error;
+};
+
+// An export on a printer handle: enters (SplEntry), then looks the handle up.
+// The lock outlives the handle's reference.
+struct SplPrinterCall : SplEntry, SplPrinterRef {
+    explicit SplPrinterCall(HANDLE hPrinter) : SplEntry(), SplPrinterRef(hPrinter) {}
+};
+
 // Packs fixed records and their variable data (strings, device modes) into
 // a caller's buffer: the records at the start, the variable data from the
 // end downwards, pointer fields pointing inside the buffer.

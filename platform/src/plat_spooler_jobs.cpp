@@ -191,6 +191,20 @@ DWORD open_job(HANDLE hPrinter, std::shared_ptr<SplHandle>* h, Job* job) {
     return e == ERROR_INVALID_PARAMETER ? ERROR_PRINT_CANCELLED : e;
 }
 
+// A handle's open document as open_job answers it; error is ERROR_SUCCESS
+// when h and j are valid.
+struct OpenJob {
+    explicit OpenJob(HANDLE hPrinter) : error(open_job(hPrinter, &h, &j)) {}
+    std::shared_ptr<SplHandle> h;
+    Job j;
+    DWORD error;
+};
+
+// An export on a handle's open document: enters, then finds the job.
+struct JobCall : SplEntry, OpenJob {
+    explicit JobCall(HANDLE hPrinter) : SplEntry(), OpenJob(hPrinter) {}
+};
+
 size_t job_record_size(DWORD level) {
     return level == 1 ? sizeof(JOB_INFO_1W) : level == 2 ? sizeof(JOB_INFO_2W) : 0;
 }
@@ -325,37 +339,34 @@ void SplEndOpenDocument(SplHandle* handle) {
 // ---------------------------------------------------------------- documents
 
 extern "C" DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e), 0;
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error), 0;
     if (Level != 1) return SplFail(ERROR_INVALID_LEVEL), 0;
     if (pDocInfo == nullptr) return SplFail(ERROR_INVALID_PARAMETER), 0;
-    if (h->jobId != 0) return SplFail(ERROR_INVALID_PRINTER_STATE), 0;
-    if (p.status & PRINTER_STATUS_PENDING_DELETION) return SplFail(ERROR_PRINTER_DELETED), 0;
+    if (call.h->jobId != 0) return SplFail(ERROR_INVALID_PRINTER_STATE), 0;
+    if (call.p.status & PRINTER_STATUS_PENDING_DELETION) return SplFail(ERROR_PRINTER_DELETED), 0;
     DOC_INFO_1W in;
     std::memcpy(&in, pDocInfo, sizeof in);
     Job j;
     if (!SplCallerString(in.pDocName, kMaxDocName, &j.document) ||
         !SplCallerString(in.pOutputFile, MAX_PATH, &j.output) || !SplCallerString(in.pDatatype, 256, &j.datatype))
         return SplFail(ERROR_INVALID_PARAMETER), 0;
-    if (j.datatype.empty()) j.datatype = h->datatype.empty() ? p.datatype : h->datatype;
+    if (j.datatype.empty()) j.datatype = call.h->datatype.empty() ? call.p.datatype : call.h->datatype;
     if (!SplDatatypeKnown(j.datatype)) return SplFail(ERROR_INVALID_DATATYPE), 0;
+    DWORD e = ERROR_SUCCESS;
     if (!j.output.empty()) {
         std::string target;
         e = PlatMapPath(j.output.c_str(), &target);
         if (e != ERROR_SUCCESS) return SplFail(e), 0;
     }
-    std::string devmode = h->devmode;
+    std::string devmode = call.h->devmode;
     if (devmode.empty()) {
-        e = SplReadPrinterDevmode(p.folder, "devmode.bin", &devmode);
+        e = SplReadPrinterDevmode(call.p.folder, "devmode.bin", &devmode);
         if (e != ERROR_SUCCESS) return SplFail(e), 0;
     }
     e = next_job_id(&j.id);
     if (e != ERROR_SUCCESS) return SplFail(e), 0;
-    j.folder = p.folder;
+    j.folder = call.p.folder;
     j.user = SplUserName();
     j.machine = u"\\\\" + SplComputerName();
     j.status = JOB_STATUS_SPOOLING;
@@ -368,44 +379,38 @@ extern "C" DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
         remove_job_files(j.id);
         return SplFail(e), 0;
     }
-    h->jobId = j.id;
-    h->inPage = false;
+    call.h->jobId = j.id;
+    call.h->inPage = false;
     return j.id;
 }
 
 extern "C" BOOL StartPagePrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    Job j;
-    DWORD e = open_job(hPrinter, &h, &j);
+    JobCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    if (call.j.status & JOB_STATUS_DELETING) return SplFail(ERROR_PRINT_CANCELLED);
+    ++call.j.totalPages;
+    DWORD e = save_job(call.j);
     if (e != ERROR_SUCCESS) return SplFail(e);
-    if (j.status & JOB_STATUS_DELETING) return SplFail(ERROR_PRINT_CANCELLED);
-    ++j.totalPages;
-    e = save_job(j);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    h->inPage = true;
+    call.h->inPage = true;
     return TRUE;
 }
 
 extern "C" BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (pcWritten == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *pcWritten = 0;
-    std::shared_ptr<SplHandle> h;
-    Job j;
-    DWORD e = open_job(hPrinter, &h, &j);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    if (j.status & JOB_STATUS_DELETING) return SplFail(ERROR_PRINT_CANCELLED);
+    OpenJob job(hPrinter);
+    if (job.error != ERROR_SUCCESS) return SplFail(job.error);
+    if (job.j.status & JOB_STATUS_DELETING) return SplFail(ERROR_PRINT_CANCELLED);
     if (cbBuf == 0) return TRUE;
     if (pBuf == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     DWORD fault;
     if (PlatFaultHit(PLAT_FAULT_WRITE_FILE, &fault)) return SplFail(fault);
-    int fd = open(job_file(j.id, ".spl").c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(job_file(job.j.id, ".spl").c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return SplFail(PlatErrorFromErrno(errno));
     const char* p = static_cast<const char*>(pBuf);
     size_t done = 0;
+    DWORD e = ERROR_SUCCESS;
     while (done < cbBuf) {
         ssize_t n = write(fd, p + done, cbBuf - done);
         if (n < 0) {
@@ -421,84 +426,65 @@ extern "C" BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD 
 }
 
 extern "C" BOOL EndPagePrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    Job j;
-    DWORD e = open_job(hPrinter, &h, &j);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    h->inPage = false;
+    JobCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    call.h->inPage = false;
     return TRUE;
 }
 
 extern "C" BOOL EndDocPrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    if (h->jobId == 0) return SplFail(ERROR_SPL_NO_STARTDOC);
-    SplEndOpenDocument(h.get());
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    if (call.h->jobId == 0) return SplFail(ERROR_SPL_NO_STARTDOC);
+    SplEndOpenDocument(call.h.get());
     return TRUE;
 }
 
 extern "C" BOOL AbortPrinter(HANDLE hPrinter) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
-    if (h->jobId == 0) return SplFail(ERROR_SPL_NO_STARTDOC);
-    remove_job_files(h->jobId);
-    h->jobId = 0;
-    h->inPage = false;
-    finish_pending_deletion(h->folder);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
+    if (call.h->jobId == 0) return SplFail(ERROR_SPL_NO_STARTDOC);
+    remove_job_files(call.h->jobId);
+    call.h->jobId = 0;
+    call.h->inPage = false;
+    finish_pending_deletion(call.h->folder);
     return TRUE;
 }
 
 // ---------------------------------------------------------------- queue
 
 extern "C" BOOL GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     size_t size = job_record_size(Level);
     if (size == 0) return SplFail(ERROR_INVALID_LEVEL);
-    std::vector<Job> jobs = jobs_of(p.folder);
+    std::vector<Job> jobs = jobs_of(call.p.folder);
     auto it = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) { return j.id == JobId; });
     if (it == jobs.end()) {
         Job probe;
         return SplFail(load_job(JobId, &probe) == ERROR_INVALID_DATA ? ERROR_INVALID_DATA : ERROR_INVALID_PARAMETER);
     }
     SplPack pack(size);
-    e = pack_job(&pack, 0, Level, *it, static_cast<DWORD>(it - jobs.begin() + 1), p);
+    DWORD e = pack_job(&pack, 0, Level, *it, static_cast<DWORD>(it - jobs.begin() + 1), call.p);
     if (e != ERROR_SUCCESS) return SplFail(e);
     return SplAnswer(pack, pJob, cbBuf, pcbNeeded);
 }
 
 extern "C" BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
                           LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (pcbNeeded == nullptr || pcReturned == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
     *pcReturned = 0;
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    SplPrinterRef printer(hPrinter);
+    if (printer.error != ERROR_SUCCESS) return SplFail(printer.error);
     size_t size = job_record_size(Level);
     if (size == 0) return SplFail(ERROR_INVALID_LEVEL);
-    std::vector<Job> jobs = jobs_of(p.folder);
+    std::vector<Job> jobs = jobs_of(printer.p.folder);
     size_t first = std::min<size_t>(FirstJob, jobs.size());
     size_t count = std::min<size_t>(NoJobs, jobs.size() - first);
     SplPack pack(size * count);
     for (size_t i = 0; i < count; ++i) {
-        e = pack_job(&pack, i * size, Level, jobs[first + i], static_cast<DWORD>(first + i + 1), p);
+        DWORD e = pack_job(&pack, i * size, Level, jobs[first + i], static_cast<DWORD>(first + i + 1), printer.p);
         if (e != ERROR_SUCCESS) return SplFail(e);
     }
     if (!SplAnswer(pack, pJob, cbBuf, pcbNeeded)) return FALSE;
@@ -507,17 +493,13 @@ extern "C" BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD L
 }
 
 extern "C" BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
-    std::shared_ptr<SplHandle> h;
-    SplPrinter p;
-    DWORD e = SplGetPrinterHandle(hPrinter, &h, &p);
-    if (e != ERROR_SUCCESS) return SplFail(e);
+    SplPrinterCall call(hPrinter);
+    if (call.error != ERROR_SUCCESS) return SplFail(call.error);
     Job j;
-    e = load_job(JobId, &j);
-    if (e == ERROR_SUCCESS && j.folder != p.folder) e = ERROR_INVALID_PARAMETER;
+    DWORD e = load_job(JobId, &j);
+    if (e == ERROR_SUCCESS && j.folder != call.p.folder) e = ERROR_INVALID_PARAMETER;
     if (e != ERROR_SUCCESS) return SplFail(e);
-    if (!SplSameName(j.user, SplUserName()) && !(h->access & PRINTER_ACCESS_ADMINISTER))
+    if (!SplSameName(j.user, SplUserName()) && !(call.h->access & PRINTER_ACCESS_ADMINISTER))
         return SplFail(ERROR_ACCESS_DENIED);
     if (Level > 2) return SplFail(ERROR_INVALID_LEVEL);
     if (Level == 0 && Command == 0) return SplFail(ERROR_INVALID_PARAMETER);
@@ -545,15 +527,14 @@ extern "C" BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
         e = save_job(j);
         if (e != ERROR_SUCCESS) return SplFail(e);
     }
-    e = job_control(&j, p, Command);
+    e = job_control(&j, call.p, Command);
     return e == ERROR_SUCCESS ? TRUE : SplFail(e);
 }
 
 // ---------------------------------------------------------------- impersonation
 
 extern "C" HANDLE RevertToPrinterSelf(void) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     if (t_threadTag == 0) t_threadTag = g_nextThreadTag++;
     auto token = std::make_shared<SplHandle>();
     token->what = SplHandleKind::Token;
@@ -564,8 +545,7 @@ extern "C" HANDLE RevertToPrinterSelf(void) {
 }
 
 extern "C" BOOL ImpersonatePrinterClient(HANDLE hToken) {
-    SplInit();
-    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    SplEntry entry;
     auto obj = PlatHandleGetAs<SplHandle>(hToken, PlatObjectKind::Printer);
     if (obj == nullptr || obj->what != SplHandleKind::Token || obj->tokenThread != t_threadTag)
         return SplFail(ERROR_INVALID_HANDLE);
