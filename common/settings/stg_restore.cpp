@@ -19,8 +19,10 @@
 #include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
 #include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
 #include "option/opt_modules.h"
 #include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
@@ -787,6 +789,10 @@ void load_selected_lists(DriverContext* ctx) {
     if (stamp >= 0) StgLoadStamp(ctx, static_cast<uint32_t>(stamp));
     const int32_t quality = OptGetSelectedUserMacroIndex(ctx);
     if (quality >= 0) StgImportQualityByIndex(ctx, quality);
+    // The chapter list and the public fields as the file will carry them
+    // (kind 2: as the full merge's final synchronisation, no driver id).
+    OptPrepareChapterData(ctx);
+    OptSyncDevmodeAndItems(nullptr, ctx, 2);
 }
 
 }  // namespace

@@ -163,10 +163,11 @@ BOOL StgTransferItemRange(const WCHAR* file, DWORD flags, DriverContext* ctx, co
                           uint16_t last);
 // The export under the settings mutex: for a settings export (flags 0, 2, 4
 // or 6, alone or with RST_SILENT) the selected user sizes, the active stamp
-// and the selected user quality list are loaded into the working items and
-// the context's values are put back afterwards; then the
-// worker with RST_EXPORT and StgTransferAuthAndLockItems (10001-10434). 1
-// only when both succeeded.
+// and the selected user quality list are loaded into the working items, the
+// chapter data is prepared and the public fields are synchronised with the
+// items, and the context's values are put back afterwards; then the worker
+// with RST_EXPORT and StgTransferAuthAndLockItems (10001-10434). 1 only when
+// both succeeded.
 BOOL StgWriteRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
 
 // ---------------------------------------------------------------- stg_devmode_version.cpp

@@ -13,6 +13,7 @@
 #include "model/mdl_query.h"
 #include "model/model.h"
 #include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
 #include "option/opt_modules.h"
 #include "option/option.h"
 #include "plat_test.h"
@@ -63,6 +64,9 @@ TEST_F(StgRestore, SettingsExportThenImportCarriesPortableItemsOnly) {
     OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmJOBPassword), u"1234");
     Set(ITEM_qdmPrinterMemory, 256);  // a device item
     Set(ITEM_qdmPresetNo, 3);
+    // Preparing the chapters moves the chapter items to by-name storage for
+    // the context's life; a transfer puts every other record back.
+    OptPrepareChapterData(ctx_);
     const auto keys = RecordKeys();
 
     ASSERT_EQ(StgExportRestoreFile(printer_, kFile, 0, ctx_), 1);
@@ -283,12 +287,11 @@ TEST_F(StgRestore, CustomMediaIsExportedAsTheFirstMediaAndKept) {
     Set(ITEM_qdmHidden2Func21, 0);
     Set(ITEM_qdmMediaType, 1025);
     Set(ITEM_qdmCoverMediaType, 1040);
-    Set(ITEM_dmMediaType, 1024);  // a fixed media stays as it is
     ASSERT_EQ(StgExportRestoreFile(printer_, kFile, 0, ctx_), 1);
     const std::u16string driver = OptGetDriverName(ctx_);
     EXPECT_EQ(Ini(driver.c_str(), u"qdmMediaType", kFile), u"1");
     EXPECT_EQ(Ini(driver.c_str(), u"qdmCoverMediaType", kFile), u"1");
-    EXPECT_EQ(Ini(driver.c_str(), u"dmMediaType", kFile), u"1024");
+    EXPECT_EQ(Ini(driver.c_str(), u"dmMediaType", kFile), u"1");  // the public field follows qdmMediaType
     EXPECT_EQ(Value(ITEM_qdmMediaType), 1025);
     EXPECT_EQ(Value(ITEM_qdmCoverMediaType), 1040);
 
@@ -338,6 +341,7 @@ TEST_F(StgRestore, SectionThatCannotBeBuiltWholeFailsTheExportAndLeavesTheFile) 
     // A line break in a text value cannot be written as one line.
     OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmUserID), u"a\rb");
     WriteHostFile(kFileHost, "[A]\r\nx=1\r\n");
+    OptPrepareChapterData(ctx_);  // as in the round trip above
     const auto keys = RecordKeys();
     EXPECT_EQ(StgExportRestoreFile(printer_, kFile, 0, ctx_), 0);
     EXPECT_EQ(ReadHostFile(kFileHost), "[A]\r\nx=1\r\n");

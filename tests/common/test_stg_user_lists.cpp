@@ -411,6 +411,7 @@ TEST_F(StgUserLists, SettingsFileCarriesTheStampAndQualityList) {
     ASSERT_EQ(StgSaveStamp(ctx_, 1), 1);
     PutPrinterKey(u"QualityList0", quality);
     Set(ITEM_dmPrintQuality, 1200);
+    Set(ITEM_qdmDstResolutionW, 1200);
     ASSERT_EQ(StgExportQualityByIndex(ctx_, 0), 1);
 
     // The working values differ from what is stored; the export writes the
@@ -421,6 +422,7 @@ TEST_F(StgUserLists, SettingsFileCarriesTheStampAndQualityList) {
     Set(ITEM_qdmUseUserMacro, 1);
     Set(ITEM_qdmUserPrintMacro, 32);  // the first user quality list (shown as 135)
     Set(ITEM_dmPrintQuality, 300);
+    Set(ITEM_qdmDstResolutionW, 300);
     ASSERT_EQ(StgExportRestoreFile(printer_, file, 0, ctx_), 1);
     const std::u16string driver = OptGetDriverName(ctx_);
     EXPECT_EQ(Ini(driver.c_str(), u"wdmWmChar", file), u"STORED");
