@@ -119,18 +119,11 @@ bool begin_lock_pass(DriverContext* ctx, uint16_t itemId, const WCHAR* settingsI
     return true;
 }
 
-// "X:\...": only local drive files are list files.
-bool is_drive_path(const WCHAR* path) {
-    const WCHAR c = path[0];
-    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    return letter && path[1] == u':' && path[2] == u'\\';
-}
-
 // The file named by a list key of the settings INI; false when the key names
 // no drive path.
 bool list_file_path(DriverContext* ctx, const WCHAR* settingsIni, const WCHAR* key, WCHAR* dst) {
     StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", dst, kTextCch, settingsIni);
-    return is_drive_path(dst);
+    return StgIsDrivePath(dst);
 }
 
 // x and y dots per inch of a resolution id; false when the table lacks it.

@@ -200,6 +200,12 @@ BOOL StgExpandSystemPathMacros(WCHAR* path, DWORD size, DriverContext* ctx);
 
 // File names. A drive path ("X:\...") or a UNC path ("\\...").
 BOOL StgIsFullPath(const WCHAR* path);
+// "X:\..." with a letter X: the only form of a settings or list file the
+// stores read and write (UNC and relative names are refused).
+BOOL StgIsDrivePath(const WCHAR* path);
+// The second character is ':' (the stores' test of an INI path before they
+// read or write an item through it).
+BOOL StgHasDriveLetter(const WCHAR* path);
 // After the last "\" (the whole text without one); null for null.
 const WCHAR* StgFindLeafName(const WCHAR* path);
 // After the last "." of the leaf, with the extension's length; a leaf
@@ -400,6 +406,10 @@ BOOL StgReadPrinterData(HANDLE printer, void* data, DWORD size, const WCHAR* val
 // stored size to be exactly `size`; any other value reads as absent (0, data
 // all zero).
 BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type, const WCHAR* valueName);
+// A 4-byte value stored as REG_BINARY or REG_DWORD of exactly four bytes:
+// *out := the value (0 when it reads as absent), *outType := its type (0
+// when absent; may be null). Answers whether it was there.
+BOOL StgReadPrinterDword(HANDLE printer, const WCHAR* valueName, DWORD* out, DWORD* outType = nullptr);
 // SetPrinterDataW with REG_BINARY; 0 for a null printer, buffer or name or a
 // zero size, or when the spooler refuses (an ordinary user's printer).
 BOOL StgWritePrinterDataBinary(HANDLE printer, const void* data, DWORD size, const WCHAR* valueName);

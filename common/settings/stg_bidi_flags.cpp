@@ -52,22 +52,7 @@ const ConfigSyncModule* build_module() {
     return nullptr;
 }
 
-bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
-
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr; }
-
-// A 4-byte printer-data value stored as REG_BINARY or REG_DWORD of exactly
-// four bytes; *out := the value, or 0 when it reads as absent.
-bool read_four_bytes(HANDLE printer, const WCHAR* name, DWORD* out, DWORD* outType = nullptr) {
-    DWORD value = 0;
-    DWORD size = 0;
-    DWORD type = 0;
-    bool ok = StgReadPrinterData(printer, &value, sizeof value, name, &size, &type) && size == sizeof value &&
-              (type == REG_BINARY || type == REG_DWORD);
-    if (out != nullptr) *out = ok ? value : 0;
-    if (outType != nullptr) *outType = ok ? type : 0;
-    return ok;
-}
 
 // The printer's place in the flags INI: the file and the section (a copy of
 // the printer-name slot, so that it survives the slot being pointed
@@ -102,7 +87,7 @@ bool parse_bidi_func(const WCHAR* text, DWORD* out) {
 
 // qdmBidiFunc := "BidiFunc" of section in file.
 BOOL read_bidi_func(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
-    if (!usable(ctx) || !has_drive_letter(file) || section == nullptr || section[0] == 0) return FALSE;
+    if (!usable(ctx) || !StgHasDriveLetter(file) || section == nullptr || section[0] == 0) return FALSE;
     WCHAR text[kBidiFuncTextCch] = {};
     StgIniReadString(section, kBidiFunc, u"", text, kBidiFuncTextCch, file);
     DWORD value = 0;
@@ -142,7 +127,7 @@ bool move_to_printer_data(DriverContext* ctx) {
 // ---------------------------------------------------------------- printer data
 
 BOOL StgReadBidiFlagData(HANDLE printer, DWORD* out, DriverContext*) {
-    return read_four_bytes(printer, kBidiFlag, out);
+    return StgReadPrinterDword(printer, kBidiFlag, out);
 }
 
 BOOL StgIsBidiFlagSet(HANDLE printer, DriverContext* ctx) {
@@ -163,7 +148,7 @@ BOOL StgCanWriteBidiFlagData(DriverContext* ctx) {
     if (ctx == nullptr) return FALSE;
     DWORD flag = 0;
     DWORD type = 0;
-    if (!read_four_bytes(ctx->printer, kBidiFlag, &flag, &type)) return FALSE;
+    if (!StgReadPrinterDword(ctx->printer, kBidiFlag, &flag, &type)) return FALSE;
     return StgWritePrinterDataTyped(ctx->printer, &flag, sizeof flag, type, kBidiFlag);
 }
 
@@ -174,7 +159,7 @@ BOOL StgGetFlagsIniPath(WCHAR* dst, DWORD size, DriverContext* ctx) {
     dst[0] = 0;
     if (ctx == nullptr) return FALSE;
     StgBuildCommonSettingsPath(dst, size, FLAGS_INI_NAME, ctx);
-    if (has_drive_letter(dst)) return TRUE;
+    if (StgHasDriveLetter(dst)) return TRUE;
     dst[0] = 0;
     return FALSE;
 }
@@ -188,7 +173,7 @@ BOOL StgLoadFlagsIni(DriverContext* ctx) {
 }
 
 BOOL StgImportFlagsFromFile(const WCHAR* file, DriverContext* ctx) {
-    if (!usable(ctx) || !has_drive_letter(file)) return FALSE;
+    if (!usable(ctx) || !StgHasDriveLetter(file)) return FALSE;
     const BOOL imported = StgImportRestoreFile(ctx->printer, file, RST_CLASS_DEVICE, ctx);
     StgReadBidiFuncFromFile(file, ctx);
     return imported;
@@ -252,7 +237,7 @@ static_assert(std::is_same_v<decltype(&StgApplyReceivedFlagsFile), ConfigSyncFil
 
 BOOL StgApplyReceivedFlagsFile(const WCHAR* localPath, ConfigSyncApi* api, DriverContext* ctx,
                                const ConfigSyncFileEntry*) {
-    if (!usable(ctx) || api == nullptr || !has_drive_letter(localPath) || !StgFileExists(localPath)) return FALSE;
+    if (!usable(ctx) || api == nullptr || !StgHasDriveLetter(localPath) || !StgFileExists(localPath)) return FALSE;
     // The server's name is outside input: it must end inside its field.
     const size_t cch = wcsnlen_s(api->serverPrinterName, CONFIG_SYNC_NAME_CCH);
     if (cch == 0 || cch >= CONFIG_SYNC_NAME_CCH) return FALSE;
@@ -279,7 +264,7 @@ BOOL StgApplyReceivedFlagsFile(const WCHAR* localPath, ConfigSyncApi* api, Drive
             const DWORD one = 1;
             StgWritePrinterDataBinary(ctx->printer, &one, sizeof one, kPresetRefresh);
             const WCHAR* settingsIni = OptGetSettingsIniPath(ctx);
-            if (has_drive_letter(settingsIni)) StgIniWriteString(place.section, kPresetRefresh, u"1", settingsIni);
+            if (StgHasDriveLetter(settingsIni)) StgIniWriteString(place.section, kPresetRefresh, u"1", settingsIni);
         }
     }
     StgUnlockSettings(ctx);
@@ -330,7 +315,7 @@ BOOL StgIsConfigSyncEnabled(DriverContext* ctx) {
 }
 
 BOOL StgReadConfigSyncConnection(HANDLE printer, DWORD* out, DriverContext*) {
-    return read_four_bytes(printer, kConnection, out);
+    return StgReadPrinterDword(printer, kConnection, out);
 }
 
 int StgGetConfigSyncState(DriverContext* ctx) {

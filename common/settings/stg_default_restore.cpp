@@ -40,12 +40,6 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool ends_name(char c) { return c == 0 || is_blank(c) || c == '|' || c == '&'; }
 
-bool is_drive_path(const WCHAR* path) {
-    if (path == nullptr) return false;
-    const WCHAR c = path[0];
-    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && path[2] == u'\\';
-}
-
 // The condition feature's node, or null when the model has none.
 const ModelNode* condition_node(DriverContext* ctx) {
     const SymbolEntry* symbol = OptFindSymbolByName(RSD_CONDITION_FEATURE);
@@ -204,7 +198,7 @@ BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx) {
 }
 
 BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx) {
-    if (!usable(ctx) || ctx->values == nullptr || !is_drive_path(target) || !StgFileExists(source)) return FALSE;
+    if (!usable(ctx) || ctx->values == nullptr || !StgIsDrivePath(target) || !StgFileExists(source)) return FALSE;
     WCHAR* buffer = static_cast<WCHAR*>(GlobalAlloc(GPTR, kSectionCopyCch * sizeof(WCHAR)));
     if (buffer == nullptr) return FALSE;
     copy_section(target, source, RSD_CONDITION_SECTION, buffer);

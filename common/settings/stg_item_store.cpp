@@ -86,8 +86,6 @@ bool in_range(uint16_t id, uint16_t first, uint16_t last) { return id >= first &
 
 uint16_t item_id(const ItemRecord* item) { return static_cast<uint16_t>(item->id); }
 
-bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
-
 bool has_key(const ItemRecord* item) { return item->key != nullptr && item->key[0] != 0; }
 
 // The custom media items are one block of their own store when the custom
@@ -403,7 +401,7 @@ BOOL StgReadItemIni(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, 
                     DWORD* cursor) {
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr || item == nullptr) return FALSE;
     if (!has_key(item)) return TRUE;
-    if (section == nullptr && !has_drive_letter(iniPath)) return FALSE;
+    if (section == nullptr && !StgHasDriveLetter(iniPath)) return FALSE;
     IniSource src{iniPath, section, cursor, item_section(ctx, item)};
     return read_item_ini(ctx, item, src) == 1;
 }
@@ -413,7 +411,7 @@ BOOL StgWriteItemIni(HANDLE printer, DriverContext* ctx, ItemRecord* item, const
     (void)printer;
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr || item == nullptr) return FALSE;
     if (!has_key(item)) return TRUE;
-    if (image == nullptr && !has_drive_letter(iniPath)) return FALSE;
+    if (image == nullptr && !StgHasDriveLetter(iniPath)) return FALSE;
     if (image != nullptr && position == nullptr) return FALSE;
     if (!has_ini_form(item) || OptGetItemAddress(ctx, item) == nullptr) return FALSE;
     const size_t cch = std::max<size_t>(ItemTypeWidth(item->type) + 1, kNumberTextCch * 2);
@@ -483,7 +481,7 @@ BOOL StgLoadItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int
     const WCHAR* iniPath = OptGetSettingsIniPath(ctx);
     int got = 0;
     if (group_in_ini(place)) {
-        if (has_drive_letter(iniPath)) got = read_item_ini(ctx, &group, IniSource{iniPath, nullptr, nullptr,
+        if (StgHasDriveLetter(iniPath)) got = read_item_ini(ctx, &group, IniSource{iniPath, nullptr, nullptr,
                                                                                   item_section(ctx, &group)});
     } else {
         got = read_item_printer_data(printer, ctx, &group, 0, nullptr);

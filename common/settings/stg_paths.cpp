@@ -425,6 +425,15 @@ BOOL StgIsFullPath(const WCHAR* path) {
     return path[0] == u'\\' && path[1] == u'\\';
 }
 
+BOOL StgIsDrivePath(const WCHAR* path) {
+    if (path == nullptr) return FALSE;
+    const WCHAR c = path[0];
+    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    return letter && path[1] == u':' && path[2] == u'\\';
+}
+
+BOOL StgHasDriveLetter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
+
 const WCHAR* StgFindLeafName(const WCHAR* path) {
     if (path == nullptr) return nullptr;
     const WCHAR* leaf = path;

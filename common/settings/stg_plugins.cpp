@@ -88,12 +88,7 @@ bool is_contained_relative_path(const WCHAR* path) {
 }
 
 // "X:\" followed by a contained relative path.
-bool is_full_local_path(const WCHAR* path) {
-    if (path == nullptr) return false;
-    WCHAR d = path[0];
-    bool letter = (d >= u'A' && d <= u'Z') || (d >= u'a' && d <= u'z');
-    return letter && path[1] == u':' && path[2] == u'\\' && is_contained_relative_path(path + 3);
-}
+bool is_full_local_path(const WCHAR* path) { return StgIsDrivePath(path) && is_contained_relative_path(path + 3); }
 
 // ---------------------------------------------------------------- key lists
 

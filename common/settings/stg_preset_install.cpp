@@ -37,12 +37,6 @@ constexpr int kSyncWhenMissing = 1;
 
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr; }
 
-bool is_drive_path(const WCHAR* path) {
-    if (path == nullptr) return false;
-    const WCHAR c = path[0];
-    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && path[2] == u'\\';
-}
-
 bool settings_ini_is_drive_path(DriverContext* ctx) {
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     return ini != nullptr && ini[0] != 0 && ini[1] == u':';
@@ -58,7 +52,7 @@ bool is_dot_component(const WCHAR* first, const WCHAR* end) {
 
 // A drive path that names one file below its drive without climbing.
 bool is_plain_drive_path(const WCHAR* path) {
-    if (!is_drive_path(path)) return false;
+    if (!StgIsDrivePath(path)) return false;
     const int length = lstrlenW(path);
     if (length >= static_cast<int>(MAX_PATH)) return false;
     const WCHAR* component = path + 3;

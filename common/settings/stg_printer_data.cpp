@@ -141,6 +141,17 @@ BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type,
     return FALSE;
 }
 
+BOOL StgReadPrinterDword(HANDLE printer, const WCHAR* valueName, DWORD* out, DWORD* outType) {
+    DWORD value = 0;
+    DWORD size = 0;
+    DWORD type = 0;
+    const bool ok = StgReadPrinterData(printer, &value, sizeof value, valueName, &size, &type) &&
+                    size == sizeof value && (type == REG_BINARY || type == REG_DWORD);
+    if (out != nullptr) *out = ok ? value : 0;
+    if (outType != nullptr) *outType = ok ? type : 0;
+    return ok ? TRUE : FALSE;
+}
+
 BOOL StgWritePrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWORD type, const WCHAR* valueName) {
     if (printer == nullptr || data == nullptr || size == 0 || valueName == nullptr) return FALSE;
     DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,

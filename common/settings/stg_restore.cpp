@@ -132,13 +132,6 @@ bool usable(const DriverContext* ctx) {
            ctx->items->rows != nullptr;
 }
 
-// "X:\..." only: UNC and relative names are refused.
-bool is_drive_path(const WCHAR* path) {
-    if (path == nullptr) return false;
-    const WCHAR c = path[0];
-    return ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) && path[1] == u':' && path[2] == u'\\';
-}
-
 bool custom_media_applies(const DriverContext* ctx) {
     return OptTestFeatureBit(kCustomMediaFeatureBit) && OptTestModelFlag(ctx, kCustomMediaModelFlag);
 }
@@ -445,7 +438,7 @@ BOOL StgSameMajorVersion(uint16_t a, uint16_t b) { return a / 100 == b / 100; }
 BOOL StgWriteRestoreHeader(const WCHAR* file, char* buffer, DriverContext* ctx, const WCHAR* section,
                            DWORD* position, BOOL versionOnly) {
     if (!usable(ctx) || section == nullptr) return FALSE;
-    if (buffer != nullptr ? position == nullptr : !is_drive_path(file)) return FALSE;
+    if (buffer != nullptr ? position == nullptr : !StgIsDrivePath(file)) return FALSE;
     struct Line {
         const WCHAR* key;
         uint32_t value;
@@ -504,7 +497,7 @@ BOOL StgCheckRestoreHeader(const WCHAR* file, const WCHAR* section, DWORD flags,
 }
 
 uint32_t StgReadRestoreOSKind(const WCHAR* file, DriverContext* ctx) {
-    if (!usable(ctx) || !is_drive_path(file)) return RST_ABSENT;
+    if (!usable(ctx) || !StgIsDrivePath(file)) return RST_ABSENT;
     WCHAR section[kSectionCch] = {};
     const WCHAR* slot = OptGetPrinterName(ctx);
     if (slot == nullptr || slot[0] == 0) return RST_ABSENT;
@@ -516,7 +509,7 @@ uint32_t StgReadRestoreOSKind(const WCHAR* file, DriverContext* ctx) {
 
 BOOL StgCheckLockedItem(DriverContext* ctx, const WCHAR* file, const WCHAR* section, const WCHAR* key,
                         uint16_t itemId) {
-    if (!usable(ctx) || key == nullptr || !is_drive_path(file)) return FALSE;
+    if (!usable(ctx) || key == nullptr || !StgIsDrivePath(file)) return FALSE;
     ItemRecord* item = nullptr;
     const int64_t current = OptGetItemValue(ctx, itemId, &item);
     if (item == nullptr) return FALSE;
@@ -545,7 +538,7 @@ BOOL StgCheckLockedItemsMatch(DriverContext* ctx, const WCHAR* file, const WCHAR
 BOOL StgTransferRestoreSection(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     OptSetRestoreResult(ctx, RST_OK);
-    if (!is_drive_path(file)) return FALSE;
+    if (!StgIsDrivePath(file)) return FALSE;
     const bool import = has_field(flags, RST_IMPORT);
     if (import == has_field(flags, RST_EXPORT)) return FALSE;
     WCHAR section[kSectionCch] = {};
@@ -603,7 +596,7 @@ done:
 
 BOOL StgTransferAuthAndLockItems(const WCHAR* file, DWORD flags, DriverContext* ctx, uint16_t first, uint16_t last) {
     if (flags != RST_EXPORT && flags != RST_IMPORT) return TRUE;
-    if (!usable(ctx) || !is_drive_path(file)) return FALSE;
+    if (!usable(ctx) || !StgIsDrivePath(file)) return FALSE;
     WCHAR section[kSectionCch] = {};
     if (!choose_section(ctx, flags, section)) return FALSE;
     const bool import = flags == RST_IMPORT;
@@ -685,7 +678,7 @@ BOOL transfer_range(const WCHAR* file, DWORD flags, DriverContext* ctx, const WC
 
 BOOL StgTransferItemRange(const WCHAR* file, DWORD flags, DriverContext* ctx, const WCHAR* section, uint16_t first,
                           uint16_t last) {
-    if (!usable(ctx) || section == nullptr || !is_drive_path(file)) return FALSE;
+    if (!usable(ctx) || section == nullptr || !StgIsDrivePath(file)) return FALSE;
     WCHAR normalised[kSectionCch] = {};
     lstrcpynW(normalised, section, kSectionCch);
     StgNormaliseSectionName(normalised);
@@ -693,7 +686,7 @@ BOOL StgTransferItemRange(const WCHAR* file, DWORD flags, DriverContext* ctx, co
 }
 
 BOOL StgTransferModelItems(const WCHAR* file, DWORD flags, DriverContext* ctx) {
-    if (!usable(ctx) || !is_drive_path(file)) return FALSE;
+    if (!usable(ctx) || !StgIsDrivePath(file)) return FALSE;
     const WCHAR* section = RST_MODEL_TEXT_SECTION_NAME;
     if (!has_field(flags, RST_EXPORT)) {
         const BOOL device = transfer_range(file, flags, ctx, section, kDeviceFirst, kDeviceLast, nullptr, nullptr);
@@ -726,7 +719,7 @@ BOOL StgExportModelText(const WCHAR* file, DWORD flags, DriverContext* ctx) {
     } else if (file != nullptr) {
         lstrcpynW(path, file, MAX_PATH);
     }
-    if (!is_drive_path(path)) return FALSE;
+    if (!StgIsDrivePath(path)) return FALSE;
     return StgTransferModelItems(path, flags, ctx);
 }
 
@@ -799,7 +792,7 @@ void load_selected_lists(DriverContext* ctx) {
 
 BOOL StgWriteRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
-    if (!is_drive_path(file)) {
+    if (!StgIsDrivePath(file)) {
         OptSetRestoreResult(ctx, RST_OK);
         return FALSE;
     }
@@ -827,7 +820,7 @@ done:
 
 BOOL StgExportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
-    if (!is_drive_path(file)) {
+    if (!StgIsDrivePath(file)) {
         OptSetRestoreResult(ctx, RST_OK);
         return FALSE;
     }
@@ -924,7 +917,7 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
 
 BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
-    if (!is_drive_path(file)) {
+    if (!StgIsDrivePath(file)) {
         OptSetRestoreResult(ctx, RST_OK);
         return FALSE;
     }

@@ -27,8 +27,6 @@ namespace {
 
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr && ctx->values != nullptr; }
 
-bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
-
 // ---------------------------------------------------------------- user information file
 
 // Characters of the file name read from the model INI, of the section name
@@ -59,7 +57,7 @@ struct SwitchSource {
 // step fails.
 bool find_switch_source(DriverContext* ctx, SwitchSource* src) {
     const WCHAR* modelIni = OptGetModelIniPath(ctx);
-    if (!has_drive_letter(modelIni)) return false;
+    if (!StgHasDriveLetter(modelIni)) return false;
     StgIniReadString(OptGetPrinterName(ctx), u"UserInfomationFile", u"", src->file, kPathCch, modelIni);
     if (src->file[0] == 0 || !StgExpandSystemPathMacros(src->file, kPathCch, ctx)) return false;
     WCHAR sectionName[kSectionNameCch] = {};
@@ -88,17 +86,6 @@ bool find_switch_source(DriverContext* ctx, SwitchSource* src) {
 }
 
 // ---------------------------------------------------------------- lock data
-
-// The lock values of the printer interface: 4 bytes, REG_BINARY or REG_DWORD.
-bool read_lock_value(HANDLE printer, const WCHAR* name, uint32_t* out) {
-    uint8_t bytes[4] = {};
-    DWORD size = 0;
-    DWORD type = 0;
-    if (!StgReadPrinterData(printer, bytes, sizeof bytes, name, &size, &type)) return false;
-    if (size != sizeof bytes || (type != REG_BINARY && type != REG_DWORD)) return false;
-    std::memcpy(out, bytes, sizeof bytes);
-    return true;
-}
 
 // One step of the lock walk: when its lock is set, optionally switch a
 // function on, then take up to two values into their items.
@@ -250,8 +237,8 @@ BOOL StgLoadLockData(HANDLE printer, DriverContext* ctx) {
         if (step.switchOn != 0) OptSetItemValue(ctx, step.switchOn, 1);
         for (const LockedValue& v : step.values) {
             if (v.value == nullptr) continue;
-            uint32_t value = 0;
-            if (!read_lock_value(printer, v.value, &value)) return FALSE;
+            DWORD value = 0;
+            if (!StgReadPrinterDword(printer, v.value, &value)) return FALSE;
             OptSetItemValue(ctx, v.item, value);
             if (v.item2 != 0) OptSetItemValue(ctx, v.item2, value);
         }
@@ -319,7 +306,7 @@ BOOL StgLoadUserCodeIni(DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     WCHAR file[MAX_PATH] = {};
     StgBuildCommonSettingsPath(file, MAX_PATH, USER_CODE_INI_NAME, ctx);
-    if (!has_drive_letter(file)) return FALSE;
+    if (!StgHasDriveLetter(file)) return FALSE;
     const WCHAR* section = OptGetPrinterName(ctx);
     WCHAR text[kUserCodeCch] = {};
     uint32_t useCode = 0;

@@ -64,14 +64,6 @@ static_assert(sizeof(SnapshotHeader) == 8);
 
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr; }
 
-// "X:\..." only: file paths of the lists must name a local drive file.
-bool is_drive_path(const WCHAR* path) {
-    if (path == nullptr) return false;
-    const WCHAR c = path[0];
-    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    return letter && path[1] == u':' && path[2] == u'\\';
-}
-
 // The settings INI path into dst (MAX_PATH); false when there is none.
 bool settings_ini(DriverContext* ctx, WCHAR (&dst)[MAX_PATH]) {
     dst[0] = 0;
@@ -154,7 +146,7 @@ BOOL transfer_quality(DriverContext* ctx, const WCHAR* file, DWORD flags, bool i
 bool quality_file(DriverContext* ctx, const WCHAR* key, WCHAR (&path)[kPathCch]) {
     if (!usable(ctx) || key == nullptr) return false;
     read_printer_key(ctx, key, path, kPathCch);
-    return is_drive_path(path);
+    return StgIsDrivePath(path);
 }
 
 // The quality-list key of index into key; null for a negative index, which
@@ -306,7 +298,7 @@ void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey) {
         read_printer_key(ctx, StgFormatPresetKey(first, kKeyCch, 0, 0), path, kPathCch);
     }
     OptSetRestoreResult(ctx, RST_OK);
-    if (is_drive_path(path)) StgImportRestoreFile(ctx->printer, path, kPresetImportFlags, ctx);
+    if (StgIsDrivePath(path)) StgImportRestoreFile(ctx->printer, path, kPresetImportFlags, ctx);
 
     // The preset's watermark must name a stamp that exists.
     const int32_t id = ui_i32(ctx, ITEM_qdmWmID);
