@@ -159,7 +159,7 @@ DWORD data_printer(HANDLE h, SplPrinter* p, bool* writable) {
 DWORD printer_for_writing(HANDLE h, SplPrinter* p) {
     auto any = SplGetAnyHandle(h);
     if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
-    bool writable;
+    bool writable = false;
     DWORD e = data_printer(h, p, &writable);
     if (e != ERROR_SUCCESS) return e;
     return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -211,7 +211,7 @@ DWORD get_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, LPDWORD p
         return ERROR_FILE_NOT_FOUND;
     }
     SplPrinter p;
-    bool writable;
+    bool writable = false;
     DWORD e = data_printer(h, &p, &writable);
     if (e != ERROR_SUCCESS) return e;
     DataPtr d;
@@ -273,7 +273,7 @@ DWORD data_for_reading(HANDLE h, DataPtr* d) {
     auto any = SplGetAnyHandle(h);
     if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     SplPrinter p;
-    bool writable;
+    bool writable = false;
     DWORD e = data_printer(h, &p, &writable);
     if (e != ERROR_SUCCESS) return e;
     return load_data(p.folder, d);
