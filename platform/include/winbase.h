@@ -20,3 +20,11 @@
 #include "windef.h"
 #include "winerror.h"
 #include "winnls.h"
+
+extern "C" {
+
+// nNumber * nNumerator / nDenominator with a 64-bit product, rounded half
+// away from zero; -1 for a zero denominator or a quotient outside 32 bits.
+int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+}
