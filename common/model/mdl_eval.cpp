@@ -59,10 +59,6 @@ constexpr uint16_t kCoreHookFirst = 1420;
 constexpr uint16_t kCoreHookLast = 1451;
 constexpr uint16_t kCoreHookPreviewPrint = 1420;
 
-bool is_text_kind(uint32_t kind) {
-    return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind) || ItemKindIsRegistryText(kind);
-}
-
 // Length in characters of a text item's value; false when no buffer could be had.
 bool text_length(const DriverContext* ctx, const ItemRecord* item, uint32_t* length) {
     uint32_t width = ItemTypeWidth(item->type);
@@ -89,7 +85,7 @@ bool operand_value(DriverContext* ctx, uint16_t id, uint32_t* value) {
         *value = static_cast<uint32_t>(OptEvalModuleCondition(ctx, itemId));
     } else if (itemId >= kCoreHookFirst && itemId <= kCoreHookLast) {
         *value = static_cast<uint32_t>(MdlEvalCoreHook(ctx, itemId));
-    } else if (is_text_kind(ItemTypeKind(item->type))) {
+    } else if (ItemKindIsText(ItemTypeKind(item->type))) {
         return text_length(ctx, item, value);
     } else {
         *value = OptValueAsU32(OptGetItemUiValue(ctx, item));
@@ -139,20 +135,16 @@ int64_t stored_value(const DriverContext* ctx, uint16_t itemId) { return OptGetI
 
 std::atomic<MdlBuiltInFunctionRunner> g_builtInRunner{nullptr};
 
-// Sets the target item of an item action; targets that name no item, text
-// and byte kinds are left out (an action value is neither a string nor an
-// address).
+// Sets the target item of an item action: a text item the UI string the
+// value names, any other item the value as its UI value (a byte item only
+// takes 0); a target that names no item is left out.
 void apply_item_action(DriverContext* ctx, uint16_t target, int32_t value) {
-    ItemRecord* item = OptFindItem(ctx, target);
-    if (item == nullptr) return;
     if (target == ITEM_wdmBuiltInFunc && CoreGetFlavour() == CoreFlavour::Interface) {
         MdlBuiltInFunctionRunner runner = g_builtInRunner.load();
         if (runner != nullptr) runner(ctx, static_cast<uint16_t>(value));
         return;
     }
-    uint32_t kind = ItemTypeKind(item->type);
-    if (is_text_kind(kind) || ItemKindIsBytes(kind)) return;
-    OptSetItemUiValue(ctx, item, static_cast<int64_t>(value));
+    OptSetItemValueOrText(ctx, target, static_cast<int64_t>(value));
 }
 
 // The node of a feature id: its slot for ids that have one, else the first

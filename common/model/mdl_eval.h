@@ -160,9 +160,10 @@ int32_t MdlGetFeatureAlert(const ModelNode* node, DriverContext* ctx);
 // skipped without evaluating it; otherwise its judge is evaluated. The
 // actions of a holding rule apply in order, each seen by the judges that
 // follow: an action of target kind ACTION_TARGET_DIALOG ends the walk with its
-// dialog id as the answer; an item action sets the item's UI value to the
-// action's value (OptSetItemUiValueById). Item actions that are left out (and
-// change nothing): targets that name no item, and targets of a text kind. In
+// dialog id as the answer; an item action sets its target through
+// OptSetItemValueOrText: a text item takes the UI string the value names,
+// a byte item is only cleared (value 0), any other item takes the value as
+// its UI value; a target that names no item changes nothing. In
 // the interface library, target 1018 (wdmBuiltInFunc) runs the page engine's
 // built-in function registered with MdlSetBuiltInFunctionRunner (low 16 bits
 // of the value) instead of setting the item; without a registered runner the

@@ -82,6 +82,11 @@ constexpr bool ItemKindIsRegistryText(uint32_t kind)
 {
     return kind >= ITEM_KIND_REG_WIDE_TEXT && kind <= ITEM_KIND_REG_WIDE_TEXT_ALT;
 }
+// Every text kind: 8-bit, UTF-16 and the registry text kinds (7, 8, 10, 11, 13-15).
+constexpr bool ItemKindIsText(uint32_t kind)
+{
+    return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind) || ItemKindIsRegistryText(kind);
+}
 
 static_assert(MakeItemType(ITEM_KIND_WIDE_TEXT_ALT, 64, VALUE_SECTION_DEVMODE) == 0x4B000040u, "dmDeviceName");
 static_assert(MakeItemType(ITEM_KIND_I16, 2, VALUE_SECTION_DEVMODE) == 0x42000002u, "dmOrientation");

@@ -84,35 +84,12 @@ bool is_locked_item(const DriverContext* ctx, uint16_t id) {
     return false;
 }
 
-bool is_text_kind(uint32_t kind) {
-    return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind) || ItemKindIsRegistryText(kind);
-}
-
-// The item takes a description-file value: a text item the UI string the
-// value names, a number item the value as its UI value. A byte item is
-// left alone: a default is a number, never the address of bytes.
-void set_value_or_text(DriverContext* ctx, ItemRecord* item, int64_t value) {
-    const uint32_t kind = ItemTypeKind(item->type);
-    if (ItemKindIsBytes(kind)) return;
-    if (!is_text_kind(kind)) {
-        OptSetItemUiValue(ctx, item, value);
-        return;
-    }
-    WCHAR* text = ctx->work != nullptr ? ctx->work->textBuffer : nullptr;
-    if (value == 0 || text == nullptr) {
-        OptSetItemText(ctx, item, u"");  // string 0 names no text
-        return;
-    }
-    StgLoadUiString(ctx, static_cast<uint32_t>(value), text, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
-    OptSetItemText(ctx, item, text);
-}
-
 // The description-file default of one item, as the item-default step
-// stores it.
-void set_model_default(DriverContext* ctx, ItemRecord* item) {
+// stores it (a text item the UI string the default names).
+void set_model_default(DriverContext* ctx, const ItemRecord* item) {
     const uint16_t id = static_cast<uint16_t>(item->id);
     const int64_t def = MdlGetFeatureDefault(id, ctx);
-    set_value_or_text(ctx, item, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
+    OptSetItemValueOrText(ctx, id, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
 }
 
 void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {

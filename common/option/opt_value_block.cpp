@@ -15,6 +15,7 @@
 
 #include "model/model.h"
 #include "option/option.h"
+#include "settings/stg_ui_strings.h"
 #include "stringapiset.h"
 #include "winnls.h"
 #include "wingdi.h"
@@ -284,6 +285,26 @@ uint32_t OptSetItemUiValue(DriverContext* ctx, ItemRecord* item, int64_t uiValue
 
 uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiValue) {
     return OptSetItemUiValue(ctx, OptFindItem(ctx, itemId), uiValue);
+}
+
+void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (item == nullptr) return;
+    const uint32_t kind = ItemTypeKind(item->type);
+    if (ItemKindIsBytes(kind)) {
+        if (value == 0) OptWriteItem(ctx, item, 0);
+        return;
+    }
+    if (!ItemKindIsText(kind)) {
+        OptSetItemUiValue(ctx, item, value);
+        return;
+    }
+    if (ctx->work == nullptr) return;
+    WCHAR* text = ctx->work->textBuffer;
+    text[0] = 0;
+    if (value != 0)
+        StgLoadUiString(ctx, OptValueAsU32(value), text, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
+    OptSetItemText(ctx, item, text);
 }
 
 const uint8_t* OptGetItemText(const DriverContext* ctx, const ItemRecord* item, WCHAR* dest) {

@@ -266,6 +266,16 @@ void OptWriteInitialItem(DriverContext* ctx, const ItemRecord* item, int64_t val
 void OptSetInitialItemValue(DriverContext* ctx, uint16_t itemId, int64_t value);
 uint32_t OptSetItemUiValue(DriverContext* ctx, ItemRecord* item, int64_t uiValue);
 uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiValue);
+// The setter of description-file values (item defaults, rule actions). A
+// text item takes the UI string the value names, loaded from the resource
+// module and completed with the current values (StgLoadUiString with
+// decorate) into the work area's text buffer and stored with OptSetItemText;
+// value 0 names no string and clears the text. A byte item is cleared by 0
+// and left alone for any other value: such a value is a number, never the
+// address of bytes. Any other item takes the value as its UI value
+// (OptSetItemUiValue). An id that names no item, and a text item of a
+// context without work area, change nothing.
+void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value);
 
 // Text items: the value as UTF-16 into `dest` (width WCHARs at least for
 // 8-bit items, width bytes for wide items); "wrong" for other kinds. Answers

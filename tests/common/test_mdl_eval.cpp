@@ -18,6 +18,7 @@
 #include "plat_fixture.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "sample_printer_fixture.h"
 #include "model/mdl_build.h"
 #include "model/model.h"
 #include "winbase_mem.h"
@@ -597,7 +598,7 @@ TEST_F(MdlEvalImageTest, TransactionsApplyActionsInOrderAndStopAtADialog) {
                    {aIsOne, {{kItemB, ACTION_TARGET_ITEM, 6}}},                   // A == 1
                    {judge_equals(kItemB, 6),                                      // sees the action before it
                     {{ITEM_dmCopies, ACTION_TARGET_ITEM, -3},                     // sign-extended
-                     {ITEM_qdmHFFontName, ACTION_TARGET_ITEM, 1},                 // text kind: left out
+                     {ITEM_qdmHFFontName, ACTION_TARGET_ITEM, 1},                 // text: the string it names
                      {1600, ACTION_TARGET_ITEM, 1},                               // no such item: left out
                      {1044, ACTION_TARGET_DIALOG, 0},                             // ends the walk
                      {kItemA, ACTION_TARGET_ITEM, 9}}},
@@ -620,9 +621,9 @@ TEST_F(MdlEvalImageTest, TransactionsApplyActionsInOrderAndStopAtADialog) {
     EXPECT_EQ(OptGetItemValue(ctx_, kItemB, nullptr), 6);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCopies, nullptr), -3);
     EXPECT_EQ(OptGetItemValue(ctx_, kItemA, nullptr), 1);  // nothing after the dialog action
-    WCHAR text[32] = {};
+    WCHAR text[32] = {u'#'};
     OptGetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFFontName), text);
-    EXPECT_EQ(std::u16string(text), u"Keep");
+    EXPECT_EQ(std::u16string(text), u"") << "this context has no resource module: no string";
 
     // By symbol, and the absent cases.
     OptSetItemValue(ctx_, kItemA, 1);
@@ -687,6 +688,26 @@ TEST_F(MdlEvalImageTest, BuiltInFunctionTargetRunsOnlyInTheInterfaceLibrary) {
     EXPECT_EQ(MdlRunTransactList(first, ctx_), 0u);
     EXPECT_EQ(OptGetItemValue(ctx_, kItemB, nullptr), 0);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmBuiltInFunc, nullptr), 0);
+}
+
+// Text actions on the installed sample printer, whose resource module holds
+// the UI strings the actions name.
+class MdlEvalPrinterTest : public SamplePrinterTest {};
+
+TEST_F(MdlEvalPrinterTest, TextActionsStoreTheUiStringTheyName) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    HandImage hand;
+    size_t list = put_transacts(hand, {{0,
+                                        {{ITEM_qdmHFFontName, ACTION_TARGET_ITEM, 100},  // 8-bit text
+                                         {ITEM_dmFormName, ACTION_TARGET_ITEM, 153},     // completed: the unit's name
+                                         {ITEM_dmCopies, ACTION_TARGET_ITEM, 4}}}});
+    OptSetItemValue(ctx, ITEM_qdmDspUnit, 0);
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmHFFontName), u"Old");
+    EXPECT_EQ(MdlRunTransactList(hand.record<TransactRule>(list), ctx), 0u);
+    EXPECT_EQ(Text(ctx, ITEM_qdmHFFontName), u"Printer Settings");
+    EXPECT_EQ(Text(ctx, ITEM_dmFormName), u"mm");
+    EXPECT_EQ(Value(ctx, ITEM_dmCopies), 4);
 }
 
 // ---------------------------------------------------------------- custom media

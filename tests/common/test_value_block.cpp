@@ -1,7 +1,9 @@
 // The value block and typed item access: widths and sign of the typed reads,
 // bit items, change marks, the qdmScaleH coupling, the pending-update word,
-// value maps, text items (incl. a double-byte code page), the buffer-handle
-// table, and a block whose stored section offsets are garbage.
+// value maps, text items (incl. a double-byte code page), the setter of
+// description-file values on the sample printer (UI strings for text items),
+// the buffer-handle table, and a block whose stored section offsets are
+// garbage.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "option/option.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
+#include "sample_printer_fixture.h"
 #include "winbase_mem.h"
 #include "wingdi.h"
 
@@ -428,6 +431,74 @@ TEST_F(OptValueBlock, TextItemsRoundTripAndCutToWidth) {
     WCHAR dest[8] = {};
     EXPECT_EQ(OptGetItemText(ctx_, wide, nullptr), nullptr);
     EXPECT_EQ(OptGetItemText(ctx_, nullptr, dest), nullptr);
+}
+
+// ---------------------------------------------------------------- description-file values
+
+// The sample printer's resource module holds the UI strings the values name.
+class OptValueOrText : public SamplePrinterTest {};
+
+TEST_F(OptValueOrText, TextItemsTakeTheUiStringTheValueNames) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    OptSetItemValue(ctx, ITEM_qdmDspUnit, 1);  // inches: the unit label is completed to "inch"
+    struct Case {
+        uint16_t item;
+        int64_t value;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {ITEM_qdmHFFontName, 100, u"Printer Settings"},  // 8-bit text
+        {ITEM_dmFormName, 100, u"Printer Settings"},     // UTF-16 text
+        {ITEM_dmFormName, 153, u"inch"},                 // completed with the current values
+        {ITEM_wdmDriverVersion, 100, u"Printer "},       // cut to the item's 9 bytes
+        {ITEM_qdmHFFontName, 0, u""},                    // string 0 names no text
+        {ITEM_qdmHFFontName, 65000, u""},                // no such string
+        {ITEM_qdmHFFontName, -1, u""},                   // beyond the 16-bit ids
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        ItemRecord* item = OptFindItem(ctx, c.item);
+        ASSERT_NE(item, nullptr);
+        OptSetItemText(ctx, item, u"Old");
+        item->flags &= ~ITEM_CHANGED_MASK;
+        OptSetItemValueOrText(ctx, c.item, c.value);
+        EXPECT_EQ(Text(ctx, c.item), c.text);
+        EXPECT_EQ(item->flags & ITEM_CHANGED_MASK, ITEM_CHANGED);
+    }
+}
+
+TEST_F(OptValueOrText, OtherItemsTakeTheValueAndBytesAreNeverAnAddress) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    // Numbers: the value is a UI value, converted through the item's map.
+    OptSetItemValueOrText(ctx, ITEM_dmPaperSize, 48);
+    EXPECT_EQ(Value(ctx, ITEM_dmPaperSize), 1);
+    OptSetItemValueOrText(ctx, ITEM_dmCopies, -3);
+    EXPECT_EQ(Value(ctx, ITEM_dmCopies), -3);
+    OptSetItemValueOrText(ctx, 1600, 5);  // no such item: nothing happens
+    OptSetItemValueOrText(nullptr, ITEM_dmCopies, 5);
+
+    // The model has no byte item: one text record is turned into one. A
+    // value other than 0 is never read as the address of bytes (ASan would
+    // see it); 0 clears the bytes.
+    ItemRecord* item = OptFindItem(ctx, ITEM_qdmHFFontName);
+    ASSERT_NE(item, nullptr);
+    const ItemType saved = item->type;
+    item->type = MakeItemType(ITEM_KIND_BYTES, ItemTypeWidth(saved), ItemTypeSection(saved));
+    uint8_t* p = OptGetItemAddress(ctx, item);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xA5, ItemTypeWidth(saved));
+    item->flags &= ~ITEM_CHANGED_MASK;
+    OptSetItemValueOrText(ctx, ITEM_qdmHFFontName, 0x1234);
+    EXPECT_EQ(p[0], 0xA5);
+    EXPECT_EQ(p[ItemTypeWidth(saved) - 1], 0xA5);
+    EXPECT_EQ(item->flags & ITEM_CHANGED_MASK, 0u);
+    OptSetItemValueOrText(ctx, ITEM_qdmHFFontName, 0);
+    for (uint32_t b = 0; b < ItemTypeWidth(saved); ++b) EXPECT_EQ(p[b], 0) << "byte " << b;
+    EXPECT_EQ(item->flags & ITEM_CHANGED_MASK, ITEM_CHANGED);
+    item->type = saved;
 }
 
 TEST_F(OptValueBlock, TextOfNumericItemReadsWrong) {
