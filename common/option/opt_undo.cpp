@@ -1,6 +1,7 @@
 // Undo levels of whole value blocks with their pending-update words, the
 // change marks a restore clears, the kept font table, the item-table
-// snapshot, the build switches and the condition-list evaluator.
+// snapshot, the build switches, the condition-list evaluator and the
+// refresh that settles resolution, paper geometry and rules after a change.
 //
 // Reads and writes the context's value block, its three undo blocks
 // (work->undoCopies, VALUE_BLOCK_SIZE bytes each), work->pendingWords, the
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "model/mdl_cond_lists.h"
+#include "option/opt_checks.h"
 #include "option/opt_modules.h"
 #include "winbase_mem.h"
 
@@ -323,4 +326,22 @@ BOOL OptEvalCommandConditionList(const DriverContext* ctx, const CommandConditio
         *itemId = OptCommandIdToItemId(entry.commandId);
         return *itemId != 0;
     });
+}
+
+// ---------------------------------------------------------------- refresh after a change
+
+int OptRefreshAfterOptionChange(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->values == nullptr) return 0;
+    const uint16_t fallback = MdlCheckResolutionOverExact(ctx, 0);
+    if (fallback != 0) {
+        OptSetItemValue(ctx, ITEM_dmPrintQuality, fallback);
+        OptUpdateDmFields(ctx, OptResolveDevmode(ctx, nullptr), 0, DM_PRINTQUALITY);
+    }
+    OptSyncResolutionFromQuality(nullptr, ctx);
+    const auto paper = static_cast<int16_t>(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr));
+    OptSetSourcePaperGeometry(paper, ITEM_dmPaperSize, ctx, nullptr);
+    const auto output = static_cast<int16_t>(OptGetItemValue(ctx, ITEM_qdmOutPaperSize, nullptr));
+    OptSetOutputPaperGeometry(output, ITEM_qdmOutPaperSize, ctx, nullptr);
+    OptApplyRulesForAllItems(ctx);
+    return 0;
 }

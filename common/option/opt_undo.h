@@ -140,3 +140,15 @@ BOOL OptEvalConditionList(const DriverContext* ctx, const PjlCondition* first);
 // The same for a command condition list; an entry whose command id names no
 // item is passed over (as if it were not in the list). A null list holds.
 BOOL OptEvalCommandConditionList(const DriverContext* ctx, const CommandCondition* first);
+
+// ---------------------------------------------------------------- refresh after a change
+
+// Settles the values after options were changed: a resolution fall-back of
+// the page (MdlCheckResolutionOverExact with which 0) is stored in
+// dmPrintQuality with DM_PRINTQUALITY set in dmFields; dmYResolution,
+// qdmDstResolutionW and qdmDstResolutionH := dmPrintQuality; the source
+// geometry of dmPaperSize and the output geometry of qdmOutPaperSize are
+// recomputed at that resolution; then the transactions of every item that
+// has a feature node run in item-table order. Answers 0 (also for a context
+// without value block, which is left alone).
+int OptRefreshAfterOptionChange(DriverContext* ctx);

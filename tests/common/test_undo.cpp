@@ -1,5 +1,6 @@
 // Undo levels, change marks, the kept font table, the item-table snapshot,
-// the build switches and the condition lists.
+// the build switches, the condition lists, and the refresh after a change on
+// the sample printer.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "opt_test_context.h"
 #include "option/opt_modules.h"
 #include "option/opt_undo.h"
+#include "sample_printer_fixture.h"
+#include "wingdi.h"
 #include "winbase_mem.h"
 
 namespace {
@@ -448,6 +451,78 @@ TEST_F(OptConditionList, ItemTermsCompareStoredValues) {
         PjlCondition entry = {nullptr, 1, c.item, c.value};
         EXPECT_EQ(OptEvalConditionList(ctx_, &entry), c.holds);
     }
+}
+
+// ---------------------------------------------------------------- refresh after a change
+
+class OptRefresh : public SamplePrinterTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        ctx_ = Context();
+        ASSERT_NE(ctx_, nullptr);
+        // A4 as source and output paper, 1200 dpi, scaling to 400 % on a
+        // printer that shares its load (the small raster limit applies).
+        Set(ITEM_dmPaperSize, kStoredA4);
+        Set(ITEM_qdmOutPaperSize, kSameAsSource);
+        Set(ITEM_qdmLoadShare, 3);
+        Set(ITEM_qdmFuncSelectScale, 1);
+        Set(ITEM_qdmScaleType, 0);
+        Set(ITEM_qdmScaleH, 400);
+        Set(ITEM_qdmScaleV, 400);
+        // A rule that has not run yet: long-edge duplex with its switch off.
+        Set(ITEM_qdmSourceOptionTypeDuplex, 1);
+        OptSetItemUiValueById(ctx_, ITEM_qdmDuplexType, kLongEdgeUi);
+        Set(ITEM_qdmFuncSelectDuplex, 0);
+    }
+    void Set(uint16_t id, int64_t v) const { OptSetItemValue(ctx_, id, v); }
+    int64_t Get(uint16_t id) const { return Value(ctx_, id); }
+    uint32_t Fields() const { return static_cast<uint32_t>(Get(ITEM_dmFields)); }
+
+    static constexpr int64_t kStoredA4 = 9;
+    static constexpr int64_t kSameAsSource = 1024;
+    static constexpr int64_t kLongEdgeUi = 6329;  // qdmDuplexType 1, portrait
+    // A4's width in the sample's portrait areas: 4960 dots at 600 dpi, 9921 at 1200.
+    static constexpr int64_t kA4Width600 = 4960;
+    static constexpr int64_t kA4Width1200 = 9921;
+    DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(OptRefresh, FallsBackSettlesGeometryAndRunsTheRules) {
+    const struct {
+        int64_t dpi;
+        int64_t scale;
+        int64_t settled;  // dmPrintQuality afterwards
+        bool fieldSet;    // DM_PRINTQUALITY set by the fall-back
+        int64_t widthDots;  // A4's width at the settled resolution
+    } cases[] = {
+        {1200, 400, 600, true, kA4Width600},    // 4 x 9921 dots exceed the 30708-dot raster
+        {1200, 100, 1200, false, kA4Width1200}, // fits: the resolution stays
+        {600, 400, 600, false, kA4Width600},    // 600 dpi needs no test
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dpi << " dpi at " << c.scale << " %");
+        Set(ITEM_dmPrintQuality, c.dpi);
+        Set(ITEM_qdmScaleH, c.scale);
+        Set(ITEM_qdmScaleV, c.scale);
+        Set(ITEM_dmFields, Fields() & ~DM_PRINTQUALITY);
+        Set(ITEM_dmYResolution, 0);
+        Set(ITEM_qdmDstResolutionW, 0);
+        Set(ITEM_qdmDstResolutionH, 0);
+        Set(ITEM_qdmSrcPaperWidthDot, 0);
+        Set(ITEM_qdmDstPaperWidthMM, 0);
+        Set(ITEM_qdmFuncSelectDuplex, 0);
+
+        EXPECT_EQ(OptRefreshAfterOptionChange(ctx_), 0);
+        EXPECT_EQ(Get(ITEM_dmPrintQuality), c.settled);
+        EXPECT_EQ((Fields() & DM_PRINTQUALITY) != 0, c.fieldSet);
+        for (uint16_t copy : {ITEM_dmYResolution, ITEM_qdmDstResolutionW, ITEM_qdmDstResolutionH})
+            EXPECT_EQ(Get(copy), c.settled) << "item " << copy;
+        EXPECT_EQ(Get(ITEM_qdmSrcPaperWidthDot), c.widthDots);
+        EXPECT_EQ(Get(ITEM_qdmDstPaperWidthMM), 2100) << "the output paper's extent";
+        EXPECT_EQ(Get(ITEM_qdmFuncSelectDuplex), 1) << "the duplex rule ran";
+    }
+    EXPECT_EQ(OptRefreshAfterOptionChange(nullptr), 0);
 }
 
 }  // namespace
