@@ -5,7 +5,8 @@
 // table (opt_const_tables.cpp) by tray and orientation.
 //
 // Reads and writes option items of the context only (and, for event 47, the
-// user sizes of the settings INI through OptRecomputePaper). Takes no lock.
+// context's cached user sizes and the user sizes of the settings INI through
+// OptRecomputePaper). Takes no lock.
 
 #include <climits>
 #include <iterator>
@@ -117,6 +118,14 @@ int32_t clamp_dimension(DriverContext* ctx, const ControlRecord* control, uint16
     if (dots <= maxDots && display > maxD) display = maxD;
     if (dots >= minDots && display < minD) display = minD;
     return display;
+}
+
+// Event 47 on the free-size dialog after the page engine accepted a
+// sub-dialog (its OK): the ten user sizes go back into their per-index items.
+bool free_size_dialog_accepted(const DriverContext* ctx, const DialogRecord* dialog)
+{
+    return ctx != nullptr && ctx->work != nullptr && dialog != nullptr && dialog->templateId == kDialogFreeSize &&
+           ctx->work->acceptFlag != 0;
 }
 
 // Event 47: the paper step of the choice control bound to the node's feature.
@@ -359,7 +368,10 @@ int OptCustomPaperOnEvent(DriverContext* ctx, uint32_t event, void* argument, vo
         // The renderer never raises it and its module does not answer it.
         if (CoreGetFlavour() == CoreFlavour::Renderer) return 0;
         const auto* arg = static_cast<const ModuleEventDialogNode*>(argument);
-        if (arg != nullptr) recompute_for_node(ctx, arg->node);
+        if (arg == nullptr) return 1;
+        if (free_size_dialog_accepted(ctx, arg->dialog))
+            for (uint32_t index = 0; index < FREE_SIZE_COUNT; ++index) StgApplyFreeSizeEntry(ctx, index);
+        recompute_for_node(ctx, arg->node);
         return 1;
     }
     case OPT_EVENT_NUMBER_EDIT_KEEP_TEXT: {

@@ -168,7 +168,10 @@ void OptClampFreeSizeInch(DriverContext* ctx);
 const FreeSizeRange* OptGetModelFreeSizeTable(DriverContext* ctx);
 
 // The module's event handler: claims events 38-47, 51 and 55 whatever the
-// control (47 only outside the renderer); every other event answers 0.
+// control (47 only outside the renderer); every other event answers 0. Event
+// 47 on the free-size dialog (1017) while the work area's acceptFlag is set
+// first writes the ten cached user sizes into their per-index items
+// (StgApplyFreeSizeEntry), then runs the paper step of the node's control.
 int OptCustomPaperOnEvent(DriverContext* ctx, uint32_t event, void* argument, void* state);
 
 // ================================================================ opt_mod_chapters.cpp
@@ -332,8 +335,8 @@ int OptFontModuleOnEvent(DriverContext* ctx, uint32_t event, void* argument, voi
 // Action OPT_ACTION_COPIES_TO_SEPARATION: OptCopyCopiesToSeparationCycle,
 // answers 1; any other code 0.
 int OptJobModuleOnAction(DriverContext* ctx, uint16_t action, void* state);
-// Claims events 21 (not in the renderer), 30, 32, 34, 35, 54, 66 and 67;
-// every other event answers 0.
+// Claims events 17 and 21 (neither in the renderer), 30, 32, 34, 35, 54, 66
+// and 67; every other event answers 0.
 int OptJobModuleOnEvent(DriverContext* ctx, uint32_t event, void* argument, void* state);
 // The condition handler of codes 1404-1419 (OptEvalSeparationCondition).
 int OptJobModuleOnCondition(DriverContext* ctx, uint16_t code, void* state);

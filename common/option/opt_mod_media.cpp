@@ -315,13 +315,17 @@ int OptJobModuleOnAction(DriverContext* ctx, uint16_t action, void*) {
 }
 
 int OptJobModuleOnEvent(DriverContext* ctx, uint32_t event, void* argument, void*) {
+    // The renderer raises neither the device query with UI nor the
+    // installed-option update: its module leaves both unanswered.
+    const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
     switch (event) {
         case OPT_EVENT_QUERY_DEVICE_WITH_UI:
+            if (renderer) return 0;
             if (auto* arg = static_cast<ModuleEventDeviceQuery*>(argument))
                 arg->result = static_cast<uint64_t>(StgQueryDeviceWithUi(ctx, arg->owner));
             return 1;
         case OPT_EVENT_WANT_TRAY_PROPERTIES:
-            if (CoreGetFlavour() == CoreFlavour::Renderer) return 0;
+            if (renderer) return 0;
             if (auto* arg = static_cast<ModuleEventAnswer64*>(argument)) arg->answer = 1;
             return 1;
         case OPT_EVENT_LIST_EXCLUDED_RESOLUTIONS:

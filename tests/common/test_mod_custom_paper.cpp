@@ -1,7 +1,7 @@
 // The custom paper size module on the sample printer: size ranges by tray,
 // orientation and display unit, the ranges of the size controls, the inch
 // mirror items kept by the number-edit, spin and device-mode events, the
-// clamp of the mirrors, the paper steps of event 47 and the range and
+// clamp of the mirrors, the user sizes and paper steps of event 47 and the range and
 // user-size labels that use the same ranges.
 
 #include <gtest/gtest.h>
@@ -407,6 +407,51 @@ TEST_F(OptModCustomPaper, BuiltInFunctionLoadsTheChosenUserSize)
     ModuleEventDialogNode other{nullptr, const_cast<ModelNode*>(MdlGetActiveFeatureNode(ITEM_qdmPaperFreeSizeWidth, ctx_))};
     EXPECT_EQ(Raise(OPT_EVENT_BUILT_IN_FUNC, &other), 1);
     EXPECT_EQ(Get(ITEM_wdmFreeSizeWidth), 1);
+}
+
+TEST_F(OptModCustomPaper, AcceptedFreeSizeDialogAppliesTheTenUserSizes)
+{
+    for (uint32_t i = 0; i < FREE_SIZE_COUNT; ++i) {
+        FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx_, i);
+        ASSERT_NE(entry, nullptr);
+        entry->width = static_cast<int32_t>(5000 + i);
+        entry->length = static_cast<int32_t>(9000 + i);
+        entry->tray = 4;
+        entry->orientation = 2;
+    }
+    const struct {
+        CoreFlavour flavour;
+        uint16_t dialog;  // 0: no dialog in the argument
+        int32_t accepted;
+        int claimed;
+        bool applied;
+    } cases[] = {
+        {CoreFlavour::Interface, kFreeSize, 1, 1, true},
+        {CoreFlavour::Api, kFreeSize, 1, 1, true},
+        {CoreFlavour::Interface, kFreeSize, 0, 1, false},       // cancelled, or not confirmed yet
+        {CoreFlavour::Interface, kFreeSizeInput, 1, 1, false},  // another dialog
+        {CoreFlavour::Interface, 0, 1, 1, false},
+        {CoreFlavour::Renderer, kFreeSize, 1, 0, false},        // the renderer's module has no event 47
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.flavour) << "/" << c.dialog << "/" << c.accepted);
+        CoreSetFlavour(c.flavour);
+        for (uint32_t i = 0; i < FREE_SIZE_COUNT; ++i) {
+            const FreeSizeIndexItems* items = StgGetFreeSizeIndexItems(i);
+            for (uint16_t id : {items->width, items->length, items->tray, items->orientation}) Set(id, 0);
+        }
+        ctx_->work->acceptFlag = c.accepted;
+        ModuleEventDialogNode arg{c.dialog != 0 ? OptFindDialog(ctx_, c.dialog) : nullptr, nullptr};
+        EXPECT_EQ(Raise(OPT_EVENT_BUILT_IN_FUNC, &arg), c.claimed);
+        for (uint32_t i = 0; i < FREE_SIZE_COUNT; ++i) {
+            SCOPED_TRACE(i);
+            const FreeSizeIndexItems* items = StgGetFreeSizeIndexItems(i);
+            EXPECT_EQ(Get(items->width), c.applied ? 5000 + i : 0);
+            EXPECT_EQ(Get(items->length), c.applied ? 9000 + i : 0);
+            EXPECT_EQ(Get(items->tray), c.applied ? 4 : 0);
+            EXPECT_EQ(Get(items->orientation), c.applied ? 2 : 0);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- labels

@@ -232,6 +232,20 @@ TEST_F(OptModMedia, JobModuleAnswers) {
         EXPECT_EQ(arg.answer, c.after);
     }
     EXPECT_EQ(OptAskFitPaperClass(ctx_), OPT_FIT_PAPER_CLASS_SMALL);
+
+    // The device query with UI: the renderer's module leaves it unanswered.
+    const struct {
+        CoreFlavour flavour;
+        int claimed;
+        uint64_t result;
+    } queries[] = {{CoreFlavour::Interface, 1, 0}, {CoreFlavour::Renderer, 0, 0xDEADBEEF}};
+    for (const auto& q : queries) {
+        SCOPED_TRACE(static_cast<int>(q.flavour));
+        CoreSetFlavour(q.flavour);
+        ModuleEventDeviceQuery arg{nullptr, 0xDEADBEEF};
+        EXPECT_EQ(OptJobModuleOnEvent(ctx_, OPT_EVENT_QUERY_DEVICE_WITH_UI, &arg, nullptr), q.claimed);
+        EXPECT_EQ(arg.result, q.result);
+    }
 }
 
 TEST_F(OptModMedia, CancelledSubDialogRestoresTheColourMatchingSelection) {
