@@ -109,8 +109,10 @@ BOOL StgGetOsVersion(OSVERSIONINFOW* out);
 BOOL StgIsWin2000OrLater();
 // 1 for version 6 or later, and for 5.2 unless a workstation.
 BOOL StgIsServer2003OrLater();
-// The driver runs on the NT family only: the Windows 9x layout is not built,
-// so these answer 0.
+// The platform of the version the machine answers (StgGetOsVersion, asked on
+// every call): 1 for VER_PLATFORM_WIN32_WINDOWS (the Windows 9x family; for
+// StgIsWin98OrMe also a non-zero minor version), 0 otherwise and when the
+// query fails. The value block keeps the NT layout whatever they answer.
 BOOL StgIsWin9x();
 BOOL StgIsWin98OrMe();
 // Whether the machine is a terminal server; uncached. Before Server 2003 or

@@ -169,9 +169,16 @@ BOOL StgIsServer2003OrLater() {
     return ex.wProductType != VER_NT_WORKSTATION ? TRUE : FALSE;
 }
 
-BOOL StgIsWin9x() { return FALSE; }
+BOOL StgIsWin9x() {
+    OSVERSIONINFOW v;
+    return StgGetOsVersion(&v) && v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? TRUE : FALSE;
+}
 
-BOOL StgIsWin98OrMe() { return StgIsWin9x(); }
+BOOL StgIsWin98OrMe() {
+    OSVERSIONINFOW v;
+    return StgGetOsVersion(&v) && v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && v.dwMinorVersion != 0 ? TRUE
+                                                                                                        : FALSE;
+}
 
 // ---------------------------------------------------------------- terminal server
 

@@ -24,9 +24,10 @@ BOOL PlatSetRoot(const char* hostDir);
 const char* PlatGetRoot(void);
 
 // Machine profile (profile.ini in the root): one value per key.
-// Keys: OSMajor, OSMinor, OSBuild, ProductType, SuiteMask, CSDVersion,
-// ComputerName, UserName, Administrator (0/1), TerminalServer (0/1),
-// CodePage, OEMCodePage, LCID, Country, SystemDrive.
+// Keys: OSMajor, OSMinor, OSBuild, OSPlatformId (2 NT, 1 the Windows 9x
+// family), ProductType, SuiteMask, CSDVersion, ComputerName, UserName,
+// Administrator (0/1), TerminalServer (0/1), CodePage, OEMCodePage, LCID,
+// Country, SystemDrive.
 // Setting a value rewrites the file; answers 1 or 0.
 BOOL PlatSetProfileValue(const char* key, const char* value);
 // The value of a key (the built-in default when the file lacks it), copied

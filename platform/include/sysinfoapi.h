@@ -1,8 +1,9 @@
 // The machine's version, folders, names and processor.
 //
 // Answers come from the machine profile (OSMajor, OSMinor, OSBuild,
-// CSDVersion, ProductType, SuiteMask, ComputerName, UserName) and the fixed
-// Windows folders of the simulated machine (C:\Windows, C:\Windows\System32).
+// OSPlatformId, CSDVersion, ProductType, SuiteMask, ComputerName, UserName)
+// and the fixed Windows folders of the simulated machine (C:\Windows,
+// C:\Windows\System32).
 // The tick clock and the system time are declared in timezoneapi.h.
 #pragma once
 

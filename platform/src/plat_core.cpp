@@ -47,6 +47,7 @@ struct ProfileDefault {
 };
 const ProfileDefault kProfileDefaults[] = {
     {"OSMajor", "10"},          {"OSMinor", "0"},          {"OSBuild", "19045"},
+    {"OSPlatformId", "2"},      // VER_PLATFORM_WIN32_NT; 1 simulates the Windows 9x family
     {"ProductType", "1"},       {"SuiteMask", "256"},      {"CSDVersion", ""},
     {"ComputerName", "QUMAPC"}, {"UserName", "User"},      {"Administrator", "1"},
     {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "850"},

@@ -142,7 +142,7 @@ MachineVersion machine_version() {
     m.major = PlatProfileDword("OSMajor");
     m.minor = PlatProfileDword("OSMinor");
     m.build = PlatProfileDword("OSBuild");
-    m.platform = VER_PLATFORM_WIN32_NT;
+    m.platform = PlatProfileDword("OSPlatformId");
     service_pack(PlatProfile("CSDVersion"), &m.spMajor, &m.spMinor);
     m.suite = static_cast<WORD>(PlatProfileDword("SuiteMask") & 0xFFFF);
     m.productType = static_cast<BYTE>(PlatProfileDword("ProductType") & 0xFF);

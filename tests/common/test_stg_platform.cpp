@@ -246,6 +246,30 @@ TEST_F(StgPlatform, VersionTests) {
     EXPECT_TRUE(StgIsWin2000OrLater());
 }
 
+TEST_F(StgPlatform, Win9xFollowsTheConfiguredPlatform) {
+    const struct {
+        const char* platform;
+        const char* minor;
+        BOOL win9x;
+        BOOL win98OrMe;
+    } cases[] = {
+        {"2", "0", FALSE, FALSE},  {"2", "10", FALSE, FALSE},  // the NT family
+        {"1", "0", TRUE, FALSE},                               // Windows 95
+        {"1", "10", TRUE, TRUE},   {"1", "90", TRUE, TRUE},    // Windows 98 and Me
+        {"0", "10", FALSE, FALSE},                             // Win32s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.platform) + " minor " + c.minor);
+        SetVersion("4", c.minor, "1", "0");
+        PlatSetProfileValue("OSPlatformId", c.platform);
+        EXPECT_EQ(StgIsWin9x(), c.win9x);
+        EXPECT_EQ(StgIsWin98OrMe(), c.win98OrMe);
+    }
+    // Asked on every call: nothing is kept.
+    PlatSetProfileValue("OSPlatformId", "2");
+    EXPECT_FALSE(StgIsWin9x());
+}
+
 TEST_F(StgPlatform, TerminalServerQuery) {
     enum Module { None, Answering, WithoutExport };
     const struct {

@@ -61,6 +61,11 @@ TEST_F(PlatSystem, GetVersionExChecksSizeAndReadsProfile) {
     ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(buf.data())));
     for (size_t i = sizeof(OSVERSIONINFOW); i < buf.size(); ++i) EXPECT_EQ(buf[i], 0xAB) << i;
 
+    // The platform id comes from the profile too (1: the Windows 9x family).
+    ASSERT_TRUE(PlatSetProfileValue("OSPlatformId", "1"));
+    ASSERT_TRUE(GetVersionExW(reinterpret_cast<LPOSVERSIONINFOW>(&ex)));
+    EXPECT_EQ(ex.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_WIN32_WINDOWS));
+
     for (DWORD bad : {0u, 275u, 277u, 283u, 285u, 1000u}) {
         SCOPED_TRACE(bad);
         std::memcpy(buf.data(), &bad, 4);
