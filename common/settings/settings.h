@@ -318,6 +318,13 @@ constexpr DWORD INI_INT_TEXT_CCH = 10;
 UINT StgIniReadInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file);
 DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
                        const WCHAR* file);
+// Characters (with the terminator) StgReadIniValue reads into its buffer.
+constexpr DWORD INI_VALUE_CCH = 260;
+// One value of file: key of section into out, which holds INI_VALUE_CCH
+// characters (a longer value is cut, "" when absent). Answers 1 when a
+// non-empty value was read; 0 when it is absent or empty, or for a null
+// argument (out is then left untouched).
+BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR* out);
 // Writes the key (a null key deletes the section, a null value the key),
 // then flushes the profile cache. Answers the write's result.
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);

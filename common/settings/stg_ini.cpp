@@ -118,6 +118,11 @@ DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defa
     return GetPrivateProfileStringW(copy.get(section), key, defaultValue, dst, size, file);
 }
 
+BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR* out) {
+    if (file == nullptr || section == nullptr || key == nullptr || out == nullptr) return FALSE;
+    return StgIniReadString(section, key, u"", out, INI_VALUE_CCH, file) != 0 ? TRUE : FALSE;
+}
+
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
     SectionCopy copy;
     BOOL written = WritePrivateProfileStringW(copy.get(section), key, value, file);

@@ -222,11 +222,13 @@ BOOL StgFindPresetByLeaf(const WCHAR* path, uint32_t count, const PresetRecord* 
     return FALSE;
 }
 
+static_assert(RSD_SET_TEXT_CCH == INI_VALUE_CCH, "the set name and comment are read whole");
+
 BOOL StgReadPresetSetName(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
     if (file == nullptr || section == nullptr || name == nullptr || comment == nullptr) return FALSE;
-    StgIniReadString(section, u"setname", u"", name, RSD_SET_TEXT_CCH, file);
-    StgIniReadString(section, u"setcomment", u"", comment, RSD_SET_TEXT_CCH, file);
-    return name[0] != 0 || comment[0] != 0;
+    const BOOL named = StgReadIniValue(file, section, u"setname", name);
+    const BOOL commented = StgReadIniValue(file, section, u"setcomment", comment);
+    return named || commented ? TRUE : FALSE;
 }
 
 BOOL StgIniWriteNumber(const WCHAR* file, const WCHAR* section, DWORD value, const WCHAR* key) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "opt_test_context.h"
@@ -72,6 +74,40 @@ TEST_F(StgIni, WrappersNormaliseTheSectionNameOnACopy) {
     WCHAR both[] = u"[a]]b[";
     EXPECT_EQ(wide(StgNormaliseSectionName(both)), u",a,,b,");
     EXPECT_EQ(StgNormaliseSectionName(nullptr), nullptr);
+}
+
+TEST_F(StgIni, ReadValueTakesOneKeyOfAtMostTheBufferSize) {
+    const std::string longValue(300, 'v');
+    WriteHostFile("C/ini/v.ini", "[Set ,1,]\r\nsetname=Office\r\nempty=\r\nlong=" + longValue + "\r\n");
+    const WCHAR* file = u"C:\\ini\\v.ini";
+    WCHAR out[INI_VALUE_CCH + 1];
+    const struct {
+        const WCHAR* section;
+        const WCHAR* key;
+        BOOL read;
+        std::u16string value;
+    } cases[] = {
+        {u"Set [1]", u"setname", TRUE, u"Office"},  // the section name is normalised
+        {u"set ,1,", u"SETNAME", TRUE, u"Office"},
+        {u"Set [1]", u"long", TRUE, std::u16string(INI_VALUE_CCH - 1, u'v')},
+        {u"Set [1]", u"empty", FALSE, u""},
+        {u"Set [1]", u"missing", FALSE, u""},
+        {u"Other", u"setname", FALSE, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key, c.key + std::char_traits<char16_t>::length(c.key)));
+        std::fill(std::begin(out), std::end(out), u'#');
+        EXPECT_EQ(StgReadIniValue(file, c.section, c.key, out), c.read);
+        EXPECT_EQ(wide(out), c.value);
+        EXPECT_EQ(out[INI_VALUE_CCH], u'#') << "written past the buffer";
+    }
+    // A null argument reads nothing and leaves the buffer alone.
+    out[0] = u'#';
+    EXPECT_FALSE(StgReadIniValue(nullptr, u"Set [1]", u"setname", out));
+    EXPECT_FALSE(StgReadIniValue(file, nullptr, u"setname", out));
+    EXPECT_FALSE(StgReadIniValue(file, u"Set [1]", nullptr, out));
+    EXPECT_EQ(out[0], u'#');
+    EXPECT_FALSE(StgReadIniValue(file, u"Set [1]", u"setname", nullptr));
 }
 
 // One image for the matching rules; each section names the case using it.
