@@ -472,8 +472,9 @@ BOOL OptApplySelectedUserQuality(DriverContext* ctx) {
     if (iniPath[0] == 0) return FALSE;
     WCHAR path[MAX_PATH];
     StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", path, MAX_PATH, iniPath);
-    // No list stored under the key: nothing to import.
-    if (path[0] == 0) return FALSE;
+    // No list stored under the key, or one that may not be read: nothing
+    // to import.
+    if (path[0] == 0 || !StgConfineSettingsFile(path, STG_FILE_READ, nullptr, 0, ctx)) return FALSE;
     const BOOL imported = StgImportRestoreFile(ctx->printer, path, kQualityImportFlags, ctx);
     // A merge that keeps excluded values re-applies the list under its name;
     // the renderer never shows it.

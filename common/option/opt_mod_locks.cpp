@@ -119,11 +119,11 @@ bool begin_lock_pass(DriverContext* ctx, uint16_t itemId, const WCHAR* settingsI
     return true;
 }
 
-// The file named by a list key of the settings INI; false when the key names
-// no drive path.
+// The file named by a list key of the settings INI; false when it may not
+// be written (StgConfineSettingsFile).
 bool list_file_path(DriverContext* ctx, const WCHAR* settingsIni, const WCHAR* key, WCHAR* dst) {
     StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", dst, kTextCch, settingsIni);
-    return StgIsDrivePath(dst);
+    return StgConfineSettingsFile(dst, STG_FILE_WRITE, nullptr, 0, ctx) != FALSE;
 }
 
 // x and y dots per inch of a resolution id; false when the table lacks it.

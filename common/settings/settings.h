@@ -297,6 +297,24 @@ BOOL StgSyncFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode
 // StgSyncFileFromDriverDir with time mode 0 (copy whenever the times differ).
 BOOL StgSyncFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx);
 
+// What a file name taken from a settings file is used for.
+constexpr DWORD STG_FILE_READ = 0;
+constexpr DWORD STG_FILE_WRITE = 1;
+// The one rule for file names that settings files hold (preset, quality and
+// default restore files, lock propagation): path must be a drive path
+// ("X:\...") of fewer than MAX_PATH characters, without empty components,
+// stream names, wildcards or components that end in "." or " " ("." and
+// ".." are resolved). Its full path must lie below the common settings
+// directory or the per-user settings directory, or, for STG_FILE_READ, the
+// driver directory. Below that directory no component may be a reparse point
+// (a symbolic link or junction is never followed), a file in a settings
+// directory must have no second name (hard link), and the path the platform
+// resolves (GetFinalPathNameByHandleW of what exists of it) must lie below
+// the directory's own. The answer holds for the file system as it is at the
+// call. 1 when allowed; then canonical (cch characters, may be null, may be
+// path itself) receives the full path; 0 otherwise (canonical emptied).
+BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx);
+
 // ---------------------------------------------------------------- stg_ini.cpp
 //
 // Every INI file of the driver goes through here. Single keys use the
@@ -484,8 +502,9 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
 // configuration-sync connection.
 constexpr int STG_LOAD_BY_NAME = 2;
 constexpr int STG_LOAD_FROM_SERVER = 0x10;
-// Save flags: device items only; the custom function items only; the by-name
-// mode (the value exactly); write unchanged values too.
+// Save flags: device items only (the device class, StgIsDeviceClassItem,
+// and the custom media); the custom function items only; the by-name mode
+// (the value exactly); write unchanged values too.
 constexpr DWORD STG_SAVE_DEVICE_ITEMS = 0x1;
 constexpr DWORD STG_SAVE_BY_NAME = 0x2;
 constexpr DWORD STG_SAVE_CUSTOM_FUNCS = 0x4;

@@ -198,7 +198,9 @@ BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx) {
 }
 
 BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx) {
-    if (!usable(ctx) || ctx->values == nullptr || !StgIsDrivePath(target) || !StgFileExists(source)) return FALSE;
+    if (!usable(ctx) || ctx->values == nullptr || !StgConfineSettingsFile(target, STG_FILE_WRITE, nullptr, 0, ctx) ||
+        !StgConfineSettingsFile(source, STG_FILE_READ, nullptr, 0, ctx) || !StgFileExists(source))
+        return FALSE;
     WCHAR* buffer = static_cast<WCHAR*>(GlobalAlloc(GPTR, kSectionCopyCch * sizeof(WCHAR)));
     if (buffer == nullptr) return FALSE;
     copy_section(target, source, RSD_CONDITION_SECTION, buffer);

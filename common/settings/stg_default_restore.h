@@ -115,8 +115,8 @@ BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx);
 // and a non-empty "Readonly" of source's language section is written into
 // that section. The import runs inside an undo level that is restored
 // afterwards. Answers the export's result; 0 with nothing done when source
-// does not exist, target is no drive path or the undo level cannot be
-// pushed.
+// does not exist, target may not be written or source read
+// (StgConfineSettingsFile), or the undo level cannot be pushed.
 BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx);
 
 // ---------------------------------------------------------------- stg_preset_install.cpp
@@ -137,6 +137,9 @@ struct PresetRecord {
 // "DefaultRst" of the printer section of the settings INI into dst
 // (MAX_PATH characters) when the settings INI is a drive path. 1 when it is
 // not empty; otherwise 0 with dst "".
+// "DefaultRst" of the printer-name section of the settings INI into dst
+// (MAX_PATH): 1 when it names a file that may be read
+// (StgConfineSettingsFile); else 0 with dst "".
 BOOL StgGetDefaultRestoreFile(WCHAR* dst, DriverContext* ctx);
 // 1 when "BatchInstRst" of the printer-name section of the settings INI of
 // the common settings directory (its file name from the model) is not empty.
@@ -148,13 +151,17 @@ BOOL StgHasBatchInstallRestore(DriverContext* ctx);
 // (StgInstallDefaultPresets with PRESET_INST_REFRESH_RUN). 0 with the list
 // untouched when there is no default restore file, it names no file count,
 // or any of its default files is missing or cannot be expanded; else the
-// installer's answer. reserved is not read.
+// installer's answer. An entry whose file may not be read stays, unread.
+// reserved is not read.
 BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved);
 // The installer over the default files listed in section (null: the
 // language section) of file. count and records: the list before a refresh
 // (0 and null otherwise). Answers 1 when there is nothing to install; 0
 // when the settings INI is no drive path; with PRESET_INST_SYNC the last
 // synchronisation's result; else 1. The loop ends when the list is full (16).
+// A default file that may not be read (StgConfineSettingsFile) is passed
+// over; the others are used under their full path. "DrvInstPresetDone" is
+// written only into a file of a settings directory.
 BOOL StgInstallDefaultPresets(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx,
                               uint32_t count, const PresetRecord* records);
 // A trial import of a preset file (the preset class) on a copy of the
@@ -173,7 +180,7 @@ BOOL StgReadPresetSetName(const WCHAR* file, const WCHAR* section, WCHAR* name, 
 // key := value as decimal text in section of file. Answers the write's result.
 BOOL StgIniWriteNumber(const WCHAR* file, const WCHAR* section, DWORD value, const WCHAR* key);
 // 1 when path may be copied over, deleted or written by the installer: a
-// plain drive path (no "/", no "\\?\" form, no ":" after the drive, no
-// component of only dots and blanks) inside the driver directory (only with
-// driverDir) or a settings directory of the context.
+// file that StgConfineSettingsFile lets be written (a settings directory);
+// with driverDir also a driver-directory file whose synchronisation source
+// (StgSyncFile) is that file itself, which is left as it is.
 BOOL StgIsInstallTargetAllowed(const WCHAR* path, BOOL driverDir, DriverContext* ctx);

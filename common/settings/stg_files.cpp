@@ -1,13 +1,18 @@
 // File helpers of the settings code: existence, delete, copy, write-time
-// comparison, exact reads and writes, and keeping a copy of a driver file
-// current.
+// comparison, exact reads and writes, keeping a copy of a driver file
+// current, and the confinement of file names that settings files hold.
 //
 // Works on any path it is given; copies read from the printer's driver
-// directory and write the target named by the caller. Takes no lock.
+// directory and write the target named by the caller. The confinement reads
+// attributes and final paths of the directories it allows and of the file.
+// Takes no lock.
 
 #include <cstdint>
+#include <iterator>
 
+#include "option/option.h"
 #include "settings/settings.h"
+#include "wcrt.h"
 #include "windows.h"
 
 namespace {
@@ -100,4 +105,147 @@ BOOL StgSyncFileFromDriverDir(const WCHAR* target, const WCHAR* sourceName, int 
 
 BOOL StgSyncFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx) {
     return StgSyncFileFromDriverDir(target, sourceName, mode, ctx, 0);
+}
+
+// ---------------------------------------------------------------- confinement
+
+namespace {
+
+bool is_sep(WCHAR c) { return c == u'\\'; }
+
+// The text form the rule accepts: a drive path whose components are plain
+// names, "." or "..".
+bool is_plain_name(const WCHAR* path) {
+    if (!StgIsDrivePath(path)) return false;
+    const size_t length = wcsnlen_s(path, MAX_PATH);
+    if (length >= MAX_PATH) return false;
+    for (size_t i = 2; i < length; ++i) {
+        const WCHAR c = path[i];
+        if (c < 32 || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+            c == u'|')
+            return false;
+    }
+    const WCHAR* component = path + 3;
+    for (const WCHAR* p = component;; ++p) {
+        if (*p != 0 && !is_sep(*p)) continue;
+        const size_t n = static_cast<size_t>(p - component);
+        if (n == 0) return false;  // two separators in a row, or one at the end
+        const bool dots = (n == 1 && component[0] == u'.') || (n == 2 && component[0] == u'.' && component[1] == u'.');
+        // Windows drops a final "." or " ": the name would not be the one checked.
+        if (!dots && (component[n - 1] == u'.' || component[n - 1] == u' ')) return false;
+        if (*p == 0) break;
+        component = p + 1;
+    }
+    return true;
+}
+
+// The full path of a drive path into dst (MAX_PATH), without a final
+// separator; false when it is no drive path below a drive's root.
+bool full_path(const WCHAR* path, WCHAR* dst) {
+    dst[0] = 0;
+    const DWORD n = GetFullPathNameW(path, MAX_PATH, dst, nullptr);
+    if (n == 0 || n >= MAX_PATH) {
+        dst[0] = 0;
+        return false;
+    }
+    DWORD length = n;
+    while (length > 3 && is_sep(dst[length - 1])) dst[--length] = 0;
+    return StgIsDrivePath(dst) && length > 3;
+}
+
+// The final path of what exists at path (links resolved, without the
+// "\\?\" prefix) into dst (MAX_PATH); *links receives its number of names
+// (0 for a directory). False when it cannot be opened.
+bool final_path(const WCHAR* path, WCHAR* dst, DWORD* links) {
+    HANDLE h = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    WCHAR raw[MAX_PATH + 8];
+    const DWORD n = GetFinalPathNameByHandleW(h, raw, static_cast<DWORD>(std::size(raw)), FILE_NAME_NORMALIZED);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool haveInfo = GetFileInformationByHandle(h, &info) != FALSE;
+    CloseHandle(h);
+    if (n == 0 || n >= std::size(raw) || !haveInfo) return false;
+    const WCHAR* text = raw;
+    if (n >= 4 && raw[0] == u'\\' && raw[1] == u'\\' && raw[2] == u'?' && raw[3] == u'\\') text += 4;
+    if (!StgIsDrivePath(text) || static_cast<DWORD>(lstrlenW(text)) >= MAX_PATH) return false;
+    lstrcpyW(dst, text);
+    *links = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : info.nNumberOfLinks;
+    return true;
+}
+
+// full lies strictly below base (both full paths without a final separator).
+bool lies_below(const WCHAR* full, const WCHAR* base) {
+    const int n = lstrlenW(base);
+    return n > 3 && _wcsnicmp(full, base, static_cast<size_t>(n)) == 0 && is_sep(full[n]) && full[n + 1] != 0;
+}
+
+// full (a full path) lies below the directory dir without a link on the way
+// and resolves below it; a file with a second name passes only when
+// secondNames.
+bool confined_below(const WCHAR* full, const WCHAR* dir, bool secondNames) {
+    if (dir == nullptr || dir[0] == 0 || wcsnlen_s(dir, MAX_PATH) >= MAX_PATH) return false;
+    WCHAR named[MAX_PATH];
+    lstrcpyW(named, dir);
+    for (int n = lstrlenW(named); n > 3 && is_sep(named[n - 1]); --n) named[n - 1] = 0;
+    WCHAR base[MAX_PATH];
+    if (!is_plain_name(named) || !full_path(named, base) || !lies_below(full, base)) return false;
+    // Each component below the directory, as far as it exists: never a
+    // reparse point. The deepest one that exists is resolved below.
+    WCHAR prefix[MAX_PATH];
+    lstrcpyW(prefix, full);
+    const int baseLength = lstrlenW(base);
+    const int fullLength = lstrlenW(full);
+    int existing = baseLength;
+    for (int end = baseLength + 1; end <= fullLength; ++end) {
+        if (end < fullLength && !is_sep(full[end])) continue;
+        prefix[end] = 0;
+        const DWORD attributes = GetFileAttributesW(prefix);
+        prefix[end] = full[end];
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+            break;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+        existing = end;
+        if (end < fullLength && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    }
+    // Without the directory there is nothing below it to resolve.
+    WCHAR finalBase[MAX_PATH];
+    DWORD links = 0;
+    if (!final_path(base, finalBase, &links)) return GetFileAttributesW(base) == INVALID_FILE_ATTRIBUTES;
+    WCHAR deepest[MAX_PATH];
+    lstrcpynW(deepest, full, existing + 1);
+    WCHAR finalDeepest[MAX_PATH];
+    if (!final_path(deepest, finalDeepest, &links)) return false;
+    if (links > 1 && !secondNames) return false;
+    if (existing == baseLength) return lstrcmpiW(finalDeepest, finalBase) == 0;
+    return lies_below(finalDeepest, finalBase) &&
+           lstrcmpiW(finalDeepest + lstrlenW(finalBase), deepest + baseLength) == 0;
+}
+
+}  // namespace
+
+BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx) {
+    // canonical may be path itself: it is written only once path is done with.
+    WCHAR full[MAX_PATH];
+    bool allowed = ctx != nullptr && ctx->work != nullptr && path != nullptr &&
+                   (access == STG_FILE_READ || access == STG_FILE_WRITE) && is_plain_name(path) &&
+                   full_path(path, full);
+    if (allowed) {
+        WCHAR common[MAX_PATH] = {};
+        WCHAR user[MAX_PATH] = {};
+        StgGetCommonSettingsDir(common, MAX_PATH, ctx);
+        StgGetUserSettingsDir(user, MAX_PATH, ctx);
+        allowed = confined_below(full, common, false) || confined_below(full, user, false) ||
+                  // The driver directory is read only; the installation owns its files.
+                  (access == STG_FILE_READ && confined_below(full, OptGetDriverDirectory(ctx), true));
+    }
+    if (canonical != nullptr && cch != 0) {
+        if (allowed && static_cast<DWORD>(lstrlenW(full)) >= cch) allowed = false;
+        if (allowed) lstrcpyW(canonical, full);
+        else canonical[0] = 0;
+    }
+    return allowed ? TRUE : FALSE;
 }

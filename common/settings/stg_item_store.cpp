@@ -18,6 +18,7 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_restore.h"
 #include "wcrt.h"
 #include "windows.h"
 
@@ -39,13 +40,9 @@ constexpr uint16_t kCustomFuncFirst = 1462;  // wdmCustomFunc0-31
 constexpr uint16_t kCustomFuncLast = 1493;
 constexpr uint16_t kCustomMediaFirst = ITEM_wdmCustomMediaDataNum;  // 1495-1543: one block
 constexpr uint16_t kCustomMediaLast = 1543;
-constexpr uint16_t kDeviceFirst = 10001;
-constexpr uint16_t kDeviceLast = 10434;
 
-// Fixed code lists: 2 the font-list items, 5 the device items that are not
-// written as device items.
+// Fixed code list 2: the font-list items.
 constexpr uint16_t kFontListCodes = 2;
-constexpr uint16_t kNonDeviceCodes = 5;
 
 // Mode bits of creators whose contexts never read the settings INI: the
 // interface library's device-capability and no-user-interface document
@@ -619,7 +616,7 @@ BOOL StgSaveItems(HANDLE printer, DriverContext* ctx, int section, DWORD flags) 
         const uint16_t id = item_id(item);
         if ((flags & STG_SAVE_CUSTOM_FUNCS) && !in_range(id, kCustomFuncFirst, kCustomFuncLast)) continue;
         if (flags & STG_SAVE_DEVICE_ITEMS) {
-            const bool device = in_range(id, kDeviceFirst, kDeviceLast) && !OptIsInFixedCodeList(kNonDeviceCodes, id);
+            const bool device = StgIsDeviceClassItem(id) != FALSE;
             const bool media = customMedia && in_range(id, kCustomMediaFirst, kCustomMediaLast);
             if (!device && !media) continue;
             if (media && item->store != ITEM_STORE_INI) continue;

@@ -4,9 +4,10 @@
 // interface.
 //
 // Reads HKEY_LOCAL_MACHINE PLUGIN_REGISTRY_ROOT, PLUGIN_INI_NAME of the driver
-// directory and the printer data "PluginIDCount" / "PluginID<n>"; writes
-// nothing but items 541, 542, 79 and 60 of the context. Lists and records
-// are GlobalAlloc blocks. No lock is taken.
+// directory and the printer data "PluginIDCount" / "PluginID<n>"; the
+// machine keys are opened for reading only, so every user sees the same
+// plug-ins. Writes nothing but items 541, 542, 79 and 60 of the context.
+// Lists and records are GlobalAlloc blocks. No lock is taken.
 
 #include "settings/stg_plugins.h"
 
@@ -145,7 +146,7 @@ bool load_registry_ids(const char* category, PluginKeyList* ids) {
     WCHAR path[REGISTRY_PATH_CCH];
     if (!registry_path(path, REGISTRY_PATH_CCH, category, nullptr)) return true;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return true;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
     bool ok = true;
     for (DWORD index = 0; ok; ++index) {
         WCHAR name[REG_MAX_KEY_NAME_CCH + 1];
@@ -208,7 +209,7 @@ RecordRead read_registry_record(const char* category, const char* id, PluginReco
     WCHAR path[REGISTRY_PATH_CCH];
     if (!registry_path(path, REGISTRY_PATH_CCH, category, id)) return RecordRead::Skipped;
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return RecordRead::Skipped;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return RecordRead::Skipped;
     char name[TEXT_CCH];
     char installPath[TEXT_CCH];
     read_registry_text(key, u"Name", name);

@@ -7,8 +7,8 @@
 //   HKEY_LOCAL_MACHINE PLUGIN_REGISTRY_ROOT "\<category>": one subkey per
 //     plug-in, named by its id, with "Name" and "InstallPath" (text, any
 //     type) and "ForceRAW" and "PerPrinter" (4-byte numbers). Keys are opened
-//     with KEY_ALL_ACCESS, so a caller who may not write the machine key
-//     finds no registry plug-ins.
+//     for reading only (KEY_READ, KEY_QUERY_VALUE), so an ordinary user sees
+//     the same plug-ins as an administrator.
 //   PLUGIN_INI_NAME in the driver directory: [<category>] "Count" and
 //     "PluginID0".."PluginID<Count-1>"; [<id>] "Name", "InstallPath"
 //     (relative to the driver directory), "ForceRAW", "PerPrinter".

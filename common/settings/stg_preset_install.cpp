@@ -5,8 +5,9 @@
 // information API fetches the device mode.
 //
 // Reads the settings INI ("DefaultRst", "BatchInstRst", the preset list),
-// the default restore file and the default preset files. Copies, rebuilds and
-// deletes only files StgIsInstallTargetAllowed accepts. Takes no lock of its
+// the default restore file and the default preset files, only where
+// StgConfineSettingsFile lets them be read. Copies, rebuilds, deletes and
+// writes only files StgIsInstallTargetAllowed accepts. Takes no lock of its
 // own: the restore-file import and export it runs take the settings mutex.
 
 #include <cstring>
@@ -40,44 +41,6 @@ bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nu
 bool settings_ini_is_drive_path(DriverContext* ctx) {
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     return ini != nullptr && ini[0] != 0 && ini[1] == u':';
-}
-
-// A component of only dots and blanks ("." and ".." and the names the
-// platform trims to them) climbs or names the folder itself.
-bool is_dot_component(const WCHAR* first, const WCHAR* end) {
-    for (const WCHAR* p = first; p < end; ++p)
-        if (*p != u'.' && *p != u' ') return false;
-    return true;
-}
-
-// A drive path that names one file below its drive without climbing.
-bool is_plain_drive_path(const WCHAR* path) {
-    if (!StgIsDrivePath(path)) return false;
-    const int length = lstrlenW(path);
-    if (length >= static_cast<int>(MAX_PATH)) return false;
-    const WCHAR* component = path + 3;
-    for (const WCHAR* p = path + 2; *p != 0; ++p) {
-        if (*p == u'/' || *p == u':' || *p == u'?' || *p == u'*') return false;
-    }
-    for (const WCHAR* p = component;; ++p) {
-        if (*p != u'\\' && *p != 0) continue;
-        if (p == component || is_dot_component(component, p)) return false;
-        if (*p == 0) break;
-        component = p + 1;
-    }
-    return true;
-}
-
-// path lies below dir (a drive path, with or without a final "\"; never a
-// drive root).
-bool is_below(const WCHAR* path, const WCHAR* dir) {
-    if (dir == nullptr || lstrlenW(dir) >= static_cast<int>(MAX_PATH)) return false;
-    WCHAR base[MAX_PATH];
-    lstrcpynW(base, dir, MAX_PATH);
-    int n = lstrlenW(base);
-    while (n > 3 && base[n - 1] == u'\\') base[--n] = 0;
-    if (!is_plain_drive_path(base)) return false;
-    return _wcsnicmp(path, base, static_cast<size_t>(n)) == 0 && path[n] == u'\\' && path[n + 1] != 0;
 }
 
 void read_printer_key(DriverContext* ctx, const WCHAR* key, WCHAR* dst, DWORD cch) {
@@ -182,12 +145,14 @@ bool sync_phase(const Turn& t, DWORD flags, DriverContext* ctx) {
 }  // namespace
 
 BOOL StgIsInstallTargetAllowed(const WCHAR* path, BOOL driverDir, DriverContext* ctx) {
-    if (!usable(ctx) || !is_plain_drive_path(path)) return FALSE;
-    WCHAR dir[MAX_PATH] = {};
-    if (StgGetCommonSettingsDir(dir, MAX_PATH, ctx) != 0 && is_below(path, dir)) return TRUE;
-    dir[0] = 0;
-    if (StgGetUserSettingsDir(dir, MAX_PATH, ctx) != 0 && is_below(path, dir)) return TRUE;
-    return driverDir && is_below(path, OptGetDriverDirectory(ctx));
+    if (!usable(ctx)) return FALSE;
+    if (StgConfineSettingsFile(path, STG_FILE_WRITE, nullptr, 0, ctx)) return TRUE;
+    if (!driverDir || !StgConfineSettingsFile(path, STG_FILE_READ, nullptr, 0, ctx)) return FALSE;
+    // A file of the driver directory that is its own source: synchronising
+    // it leaves it as it is.
+    WCHAR source[MAX_PATH] = {};
+    StgBuildDriverPath(source, MAX_PATH, StgFindLeafName(path), ctx->printer);
+    return source[0] != 0 && lstrcmpiW(source, path) == 0;
 }
 
 BOOL StgGetDefaultRestoreFile(WCHAR* dst, DriverContext* ctx) {
@@ -195,7 +160,9 @@ BOOL StgGetDefaultRestoreFile(WCHAR* dst, DriverContext* ctx) {
     dst[0] = 0;
     if (!usable(ctx) || !settings_ini_is_drive_path(ctx)) return FALSE;
     read_printer_key(ctx, RSD_KEY_DEFAULT_FILE, dst, MAX_PATH);
-    return dst[0] != 0;
+    if (dst[0] != 0 && StgConfineSettingsFile(dst, STG_FILE_READ, nullptr, 0, ctx)) return TRUE;
+    dst[0] = 0;
+    return FALSE;
 }
 
 BOOL StgHasBatchInstallRestore(DriverContext* ctx) {
@@ -280,7 +247,8 @@ BOOL StgInstallDefaultPresets(const WCHAR* file, const WCHAR* section, DWORD fla
         WCHAR defaultFile[MAX_PATH];
         WCHAR userFile[MAX_PATH] = {};
         if (!read_default_file(file, section, i, defaultFile, ctx)) continue;
-        if (!is_plain_drive_path(defaultFile) || !StgMakeUserRsrFileName(userFile, defaultFile, MAX_PATH, ctx) ||
+        if (!StgConfineSettingsFile(defaultFile, STG_FILE_READ, defaultFile, MAX_PATH, ctx) ||
+            !StgMakeUserRsrFileName(userFile, defaultFile, MAX_PATH, ctx) ||
             !StgIsInstallTargetAllowed(userFile, FALSE, ctx))
             continue;
         const Turn turn{defaultFile, userFile, i};
@@ -294,7 +262,7 @@ BOOL StgInstallDefaultPresets(const WCHAR* file, const WCHAR* section, DWORD fla
         if ((flags & PRESET_INST_SYNC) != 0) result = sync_phase(turn, flags, ctx);
         if ((flags & PRESET_INST_DELETE) != 0) StgDeleteFile(userFile);
     }
-    if (install && result && StgIsInstallTargetAllowed(file, TRUE, ctx))
+    if (install && result && StgIsInstallTargetAllowed(file, FALSE, ctx))
         StgIniWriteNumber(file, section, 1, RSD_KEY_INSTALL_DONE);
     return result ? TRUE : FALSE;
 }
@@ -347,6 +315,11 @@ BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved) {
     for (uint32_t i = 0; i < count; ++i) {
         PresetRecord& r = records[i];
         bool keep = true;
+        // A file that may not be read has nothing to say: the entry stays.
+        if (!StgConfineSettingsFile(r.path, STG_FILE_READ, nullptr, 0, ctx)) {
+            r.dropped = 0;
+            continue;
+        }
         if (has_extension(r.path, u"rsr")) {
             if (matched[i])
                 keep = StgEvalRestoreConditions(r.path, ctx) && StgCheckRestoreWatermarkRule(r.path, ctx);

@@ -186,7 +186,7 @@ BOOL StgReadHklmValue(const WCHAR* subKey, const WCHAR* valueName, void* data, D
     if (subKey == nullptr || valueName == nullptr || data == nullptr || size == 0) return FALSE;
     std::memset(data, 0, size);
     HKEY key = nullptr;
-    if (RegOpenKeyW(HKEY_LOCAL_MACHINE, subKey, &key) != ERROR_SUCCESS) return FALSE;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return FALSE;
     DWORD type = 0;
     DWORD stored = size;
     LSTATUS rc = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<LPBYTE>(data), &stored);

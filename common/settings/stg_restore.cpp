@@ -62,6 +62,7 @@ constexpr uint16_t kSpecialFirst = ITEM_wdmSpecial1;  // 1169-1184
 constexpr uint16_t kSpecialCount = 16;
 constexpr uint16_t kLockBitsFirst = 10418;
 constexpr uint16_t kLockBitsLast = 10434;
+constexpr uint16_t kLockItemsLast = ITEM_qdmLockDstResolutionBoth;  // 10386-10434: the administrator's locks
 
 // User-defined custom media (stored values), and the UI value they are
 // exported as.
@@ -150,9 +151,7 @@ bool filter_portable(uint16_t id) {
 
 bool filter_no_notify_caps(uint16_t id) { return id != 0 && !in_list(id, kNotifyCaps); }
 
-bool filter_model_range(uint16_t id) {
-    return in_range(id, kDeviceFirst, kDeviceLast) && !OptIsInFixedCodeList(kNonDeviceCodeList, id);
-}
+bool filter_model_range(uint16_t id) { return StgIsDeviceClassItem(id) != FALSE; }
 
 bool filter_custom_media(const DriverContext* ctx, uint16_t id) {
     return in_range(id, kCustomMediaFirst, kCustomMediaLast) && custom_media_applies(ctx);
@@ -531,6 +530,14 @@ BOOL StgCheckLockedItemsMatch(DriverContext* ctx, const WCHAR* file, const WCHAR
         if (!StgCheckLockedItem(ctx, file, section, OptGetItemName(ctx, locked.item), locked.item)) return FALSE;
     }
     return TRUE;
+}
+
+// ---------------------------------------------------------------- the device class
+
+BOOL StgIsDeviceClassItem(uint16_t itemId) {
+    if (!in_range(itemId, kDeviceFirst, kDeviceLast) || OptIsInFixedCodeList(kNonDeviceCodeList, itemId)) return FALSE;
+    // Only printer data, which only administrators write, holds these.
+    return itemId != ITEM_qdmDllLogCode && itemId != ITEM_qdmLogging && !in_range(itemId, kLockInfo, kLockItemsLast);
 }
 
 // ---------------------------------------------------------------- the worker

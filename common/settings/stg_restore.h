@@ -63,6 +63,15 @@ BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR*
 // that points the printer-name slot or an item record's INI section and key
 // elsewhere puts them back before it returns, on every path.
 
+// The device class (RST_CLASS_DEVICE, the flags INI) and the device items
+// that StgSaveItems writes with STG_SAVE_DEVICE_ITEMS: the items 10001-10434
+// except fixed code list 5 (10001-10011, 10354, 10355), the user code
+// qdmDllLogCode (10273), the logging policy qdmLogging (10275) and the lock
+// items 10386-10434. The flags INI is writable by every user: what it holds
+// must never reach printer data, which alone carries locks, user code and
+// logging policy. 1 when itemId is in the class.
+BOOL StgIsDeviceClassItem(uint16_t itemId);
+
 // The section of the fixed-section class and of the model text file.
 inline constexpr WCHAR RST_FIXED_SECTION_NAME[] = u"QUMARsdSection";
 inline constexpr WCHAR RST_MODEL_TEXT_SECTION_NAME[] = u"QUMAPrnSection";

@@ -142,11 +142,12 @@ BOOL transfer_quality(DriverContext* ctx, const WCHAR* file, DWORD flags, bool i
 }
 
 // The quality-list file that key of the printer section names into path;
-// false without a context or key, or when it names no drive path.
-bool quality_file(DriverContext* ctx, const WCHAR* key, WCHAR (&path)[kPathCch]) {
+// false without a context or key, or when the file may not be used for
+// access (StgConfineSettingsFile).
+bool quality_file(DriverContext* ctx, const WCHAR* key, DWORD access, WCHAR (&path)[kPathCch]) {
     if (!usable(ctx) || key == nullptr) return false;
     read_printer_key(ctx, key, path, kPathCch);
-    return StgIsDrivePath(path);
+    return StgConfineSettingsFile(path, access, nullptr, 0, ctx) != FALSE;
 }
 
 // The quality-list key of index into key; null for a negative index, which
@@ -298,7 +299,8 @@ void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey) {
         read_printer_key(ctx, StgFormatPresetKey(first, kKeyCch, 0, 0), path, kPathCch);
     }
     OptSetRestoreResult(ctx, RST_OK);
-    if (StgIsDrivePath(path)) StgImportRestoreFile(ctx->printer, path, kPresetImportFlags, ctx);
+    if (StgConfineSettingsFile(path, STG_FILE_READ, nullptr, 0, ctx))
+        StgImportRestoreFile(ctx->printer, path, kPresetImportFlags, ctx);
 
     // The preset's watermark must name a stamp that exists.
     const int32_t id = ui_i32(ctx, ITEM_qdmWmID);
@@ -344,7 +346,7 @@ void StgLoadQualityName(DriverContext* ctx, const WCHAR* key) {
 
 BOOL StgImportQualityByKey(DriverContext* ctx, const WCHAR* key) {
     WCHAR path[kPathCch];
-    if (!quality_file(ctx, key, path)) return FALSE;
+    if (!quality_file(ctx, key, STG_FILE_READ, path)) return FALSE;
     const BOOL ok = transfer_quality(ctx, path, RST_CLASS_QUALITY, true);
     StgLoadQualityName(ctx, key);
     return ok;
@@ -357,7 +359,7 @@ BOOL StgImportQualityByIndex(DriverContext* ctx, int32_t index) {
 
 BOOL StgExportQualityByKey(DriverContext* ctx, const WCHAR* key) {
     WCHAR path[kPathCch];
-    if (!quality_file(ctx, key, path)) return FALSE;
+    if (!quality_file(ctx, key, STG_FILE_WRITE, path)) return FALSE;
     return transfer_quality(ctx, path, RST_CLASS_QUALITY, false);
 }
 
@@ -367,11 +369,16 @@ BOOL StgExportQualityByIndex(DriverContext* ctx, int32_t index) {
 }
 
 BOOL StgImportUserQualityByKey(DriverContext* ctx, const WCHAR* key) {
+    // Only the list's leaf names the per-user copy, which is what is read.
     WCHAR path[kPathCch];
-    if (!quality_file(ctx, key, path)) return FALSE;
+    if (!usable(ctx) || key == nullptr) return FALSE;
+    read_printer_key(ctx, key, path, kPathCch);
+    if (!StgIsDrivePath(path)) return FALSE;
     WCHAR rsr[MAX_PATH];
     WCHAR rsq[MAX_PATH];
-    if (!StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) || !StgMakeRsqFileName(rsq, rsr, MAX_PATH)) return FALSE;
+    if (!StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) || !StgMakeRsqFileName(rsq, rsr, MAX_PATH) ||
+        !StgConfineSettingsFile(rsq, STG_FILE_READ, nullptr, 0, ctx))
+        return FALSE;
     const BOOL ok = StgImportRestoreFile(ctx->printer, rsq, kUserQualityImportFlags, ctx);
     StgLoadQualityName(ctx, key);
     return ok;

@@ -287,6 +287,20 @@ DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
 DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);
 DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
 
+#define FILE_NAME_NORMALIZED 0x0
+#define FILE_NAME_OPENED 0x8
+#define VOLUME_NAME_DOS 0x0
+#define VOLUME_NAME_GUID 0x1
+#define VOLUME_NAME_NT 0x2
+#define VOLUME_NAME_NONE 0x4
+// The path of the file or directory an open handle reaches, with every
+// symbolic link on the way resolved and the names spelled as stored:
+// "\\?\C:\dir\name" (VOLUME_NAME_DOS) or "\dir\name" (VOLUME_NAME_NONE);
+// FILE_NAME_OPENED answers the same. VOLUME_NAME_GUID and VOLUME_NAME_NT
+// answer ERROR_NOT_SUPPORTED, other flags ERROR_INVALID_PARAMETER. Same size
+// protocol as GetTempPathW; 0 on failure.
+DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
+
 #ifdef __cplusplus
 }
 #endif

@@ -22,3 +22,7 @@
 #define MUTEX_ALL_ACCESS 0x1F0001
 #define EVENT_MODIFY_STATE 0x0002
 #define EVENT_ALL_ACCESS 0x1F0003
+
+// The reparse tag of a symbolic link (WIN32_FIND_DATAW.dwReserved0 of an
+// entry with FILE_ATTRIBUTE_REPARSE_POINT).
+#define IO_REPARSE_TAG_SYMLINK 0xA000000CL

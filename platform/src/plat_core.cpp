@@ -454,7 +454,36 @@ DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes, boo
 
 // ---------------------------------------------------------------- path mapping
 
-DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
+bool PlatReadWindowsLink(const std::string& hostPath, std::u16string* target, bool* isDir) {
+    char text[4 * MAX_PATH + 32];
+    ssize_t n = readlink(hostPath.c_str(), text, sizeof text - 1);
+    if (n <= 0) return false;
+    text[n] = 0;
+    const size_t prefix = sizeof PLAT_LINK_PREFIX - 1;
+    if (static_cast<size_t>(n) < prefix + 2 || std::strncmp(text, PLAT_LINK_PREFIX, prefix) != 0 ||
+        (text[prefix] != 'F' && text[prefix] != 'D') || text[prefix + 1] != '|')
+        return false;
+    if (target != nullptr) *target = PlatUtf8ToUtf16(std::string(text + prefix + 2));
+    if (isDir != nullptr) *isDir = text[prefix] == 'D';
+    return true;
+}
+
+namespace {
+
+// The Windows path that a link's target names: a drive path or a UNC name
+// as it stands, a rooted path on the link's drive, anything else from the
+// link's folder (parent, "X:" and its components).
+std::u16string link_target_path(const std::u16string& target, WCHAR drive, const std::vector<std::u16string>& parent) {
+    if ((target.size() >= 2 && target[1] == u':') || (target.size() >= 2 && is_sep(target[0]) && is_sep(target[1])))
+        return target;
+    std::u16string out(1, drive);
+    out += u":";
+    if (!target.empty() && is_sep(target[0])) return out + target;
+    for (const std::u16string& p : parent) out += u"\\" + p;
+    return out + u"\\" + target;
+}
+
+DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int depth) {
     hostPath->clear();
     if (winPath == nullptr || winPath[0] == 0) return ERROR_PATH_NOT_FOUND;
     std::string root = PlatRootPath();
@@ -483,6 +512,7 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
     }
 
     // Split the rest into components.
+    bool trailingSep = false;
     while (pos < path.size()) {
         while (pos < path.size() && is_sep(path[pos])) ++pos;
         size_t end = pos;
@@ -490,6 +520,7 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
         if (end == pos) break;
         std::u16string comp = path.substr(pos, end - pos);
         bool last = end >= path.size() || path.find_first_not_of(u"\\/", end) == std::u16string::npos;
+        if (last && end < path.size()) trailingSep = true;
         pos = end;
         if (comp == u".") continue;
         if (comp == u"..") {
@@ -520,16 +551,32 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
             name = PlatUtf16ToUtf8(parts[i].c_str(), parts[i].size());
         }
         host += "/" + name;
-        if (exists) {
-            if (!statted && lstat(host.c_str(), &st) != 0) {
-                exists = false;
-            } else if (S_ISLNK(st.st_mode)) {
-                return ERROR_ACCESS_DENIED;  // links are never followed out of the root
-            }
+        if (!exists) continue;
+        if (!statted && lstat(host.c_str(), &st) != 0) {
+            exists = false;
+            continue;
         }
+        if (!S_ISLNK(st.st_mode)) continue;
+        std::u16string target;
+        if (!PlatReadWindowsLink(host, &target, nullptr)) return ERROR_ACCESS_DENIED;  // a host link: never followed
+        if (i + 1 == parts.size() && (flags & PLAT_MAP_NO_FOLLOW_LAST) != 0) break;
+        if (depth >= PLAT_LINK_DEPTH) return ERROR_CANT_RESOLVE_FILENAME;
+        // The link's target takes the place of the components up to it.
+        std::vector<std::u16string> parent(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i));
+        std::u16string next = link_target_path(target, drive, parent);
+        for (size_t j = i + 1; j < parts.size(); ++j) next += u"\\" + parts[j];
+        if (trailingSep) next += u"\\";
+        if (next.size() >= MAX_PATH) next = u"\\\\?\\" + next;  // the caller's length was checked already
+        return map_path(next.c_str(), hostPath, flags, depth + 1);
     }
     *hostPath = host;
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
+    return map_path(winPath, hostPath, flags, 0);
 }
 
 std::u16string PlatHostToWindowsPath(const std::string& hostPath) {

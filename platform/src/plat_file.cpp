@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "memoryapi.h"
 #include "plat_internal.h"
 #include "synchapi.h"
+#include "winbase.h"
 
 // Services this file offers plat_find.cpp and plat_mapping.cpp (declared
 // again there; the private map header is not ours to change).
@@ -267,12 +269,16 @@ bool host_is_drive_root(const std::string& host) { return host_parent(host) == P
 // Maps a path and looks at what is there. ERROR_SUCCESS with *st filled when
 // it exists; ERROR_FILE_NOT_FOUND when only the last component is missing,
 // ERROR_PATH_NOT_FOUND when its folder is missing; the mapping error otherwise.
-// *host is set whenever the path maps.
-DWORD lookup_path(LPCWSTR path, std::string* host, struct stat* st) {
-    DWORD err = PlatMapPath(path, host);
+// *host is set whenever the path maps. With PLAT_MAP_NO_FOLLOW_LAST a
+// symbolic link of the machine as the last component is what *st describes.
+DWORD lookup_path(LPCWSTR path, std::string* host, struct stat* st, unsigned flags = PLAT_MAP_DEFAULT) {
+    DWORD err = PlatMapPath(path, host, flags);
     if (err != ERROR_SUCCESS) return err;
     if (lstat(host->c_str(), st) == 0) {
-        if (S_ISLNK(st->st_mode)) return ERROR_ACCESS_DENIED;
+        if (S_ISLNK(st->st_mode)) {
+            const bool own = (flags & PLAT_MAP_NO_FOLLOW_LAST) != 0 && PlatReadWindowsLink(*host, nullptr, nullptr);
+            return own ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+        }
         if (!S_ISDIR(st->st_mode) && ends_with_sep(path)) return ERROR_INVALID_NAME;
         return ERROR_SUCCESS;
     }
@@ -321,7 +327,10 @@ struct OpenRequest {
 DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileObject>* obj, bool* existed) {
     std::string host;
     struct stat st;
-    DWORD err = lookup_path(path, &host, &st);
+    const bool reparse = (req.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
+    DWORD err = lookup_path(path, &host, &st, reparse ? PLAT_MAP_NO_FOLLOW_LAST : PLAT_MAP_DEFAULT);
+    // A link itself cannot be opened here: only what it names.
+    if (err == ERROR_SUCCESS && S_ISLNK(st.st_mode)) return ERROR_NOT_SUPPORTED;
     if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return err;
     bool exists = err == ERROR_SUCCESS;
     *existed = exists;
@@ -512,8 +521,19 @@ bool PlatFileHostInfo(const std::string& hostPath, WIN32_FILE_ATTRIBUTE_DATA* in
         return false;
     }
     if (S_ISLNK(st.st_mode)) {
-        *error = ERROR_ACCESS_DENIED;
-        return false;
+        bool dirLink = false;
+        if (!PlatReadWindowsLink(hostPath, nullptr, &dirLink)) {
+            *error = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        // A symbolic link answers for itself: a reparse point without data.
+        info->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT | (dirLink ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
+        info->ftCreationTime = filetime_from_timespec(st.st_mtim);
+        info->ftLastAccessTime = filetime_from_timespec(st.st_atim);
+        info->ftLastWriteTime = info->ftCreationTime;
+        info->nFileSizeHigh = 0;
+        info->nFileSizeLow = 0;
+        return true;
     }
     HostRef ref{-1, hostPath.c_str()};
     info->dwFileAttributes = host_attributes(ref, st);
@@ -862,7 +882,7 @@ extern "C" BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS 
     if (fInfoLevelId != GetFileExInfoStandard || lpFileInformation == nullptr) return fail(ERROR_INVALID_PARAMETER);
     std::string host;
     struct stat st;
-    DWORD err = lookup_path(lpFileName, &host, &st);
+    DWORD err = lookup_path(lpFileName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
     if (err != ERROR_SUCCESS) return fail(err);
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!PlatFileHostInfo(host, &data, &err)) return fail(err);
@@ -944,10 +964,11 @@ DWORD move_file(LPCWSTR existing, LPCWSTR target, DWORD flags) {
     if (target == nullptr) return ERROR_INVALID_PARAMETER;
     std::string from, to;
     struct stat src, dst;
-    DWORD err = lookup_path(existing, &from, &src);
+    // A symbolic link is moved or replaced itself, as on Windows.
+    DWORD err = lookup_path(existing, &from, &src, PLAT_MAP_NO_FOLLOW_LAST);
     if (err != ERROR_SUCCESS) return err;
     if (host_is_drive_root(from)) return ERROR_ACCESS_DENIED;
-    err = lookup_path(target, &to, &dst);
+    err = lookup_path(target, &to, &dst, PLAT_MAP_NO_FOLLOW_LAST);
     if (err != ERROR_SUCCESS && err != ERROR_FILE_NOT_FOUND) return err;
     bool targetExists = err == ERROR_SUCCESS;
     bool dir = S_ISDIR(src.st_mode);
@@ -1006,8 +1027,15 @@ extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
     std::string host;
     struct stat st;
-    DWORD err = lookup_path(lpFileName, &host, &st);
+    DWORD err = lookup_path(lpFileName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
     if (err != ERROR_SUCCESS) return fail(err);
+    if (S_ISLNK(st.st_mode)) {
+        // The link goes, not what it names; a directory link is a directory.
+        bool dirLink = false;
+        PlatReadWindowsLink(host, nullptr, &dirLink);
+        if (dirLink) return fail(ERROR_ACCESS_DENIED);
+        return unlink(host.c_str()) == 0 ? TRUE : fail(PlatErrorFromErrno(errno));
+    }
     if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
     if (host_attributes(HostRef{-1, host.c_str()}, st) & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
     std::lock_guard<std::mutex> guard(g_openLock);
@@ -1020,7 +1048,7 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
     (void)lpSecurityAttributes;
     std::string host;
     struct stat st;
-    DWORD err = lookup_path(lpPathName, &host, &st);
+    DWORD err = lookup_path(lpPathName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
     if (err == ERROR_SUCCESS || err == ERROR_INVALID_NAME) {
         if (err == ERROR_SUCCESS || lstat(host.c_str(), &st) == 0) return fail(ERROR_ALREADY_EXISTS);
         return fail(err);
@@ -1033,8 +1061,14 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
 extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
     std::string host;
     struct stat st;
-    DWORD err = lookup_path(lpPathName, &host, &st);
+    DWORD err = lookup_path(lpPathName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
     if (err != ERROR_SUCCESS) return fail(err);
+    if (S_ISLNK(st.st_mode)) {
+        bool dirLink = false;
+        PlatReadWindowsLink(host, nullptr, &dirLink);
+        if (!dirLink) return fail(ERROR_DIRECTORY);
+        return unlink(host.c_str()) == 0 ? TRUE : fail(PlatErrorFromErrno(errno));
+    }
     if (!S_ISDIR(st.st_mode)) return fail(ERROR_DIRECTORY);
     if (host_is_drive_root(host)) return fail(ERROR_ACCESS_DENIED);
     if (host_attributes(HostRef{-1, host.c_str()}, st) & FILE_ATTRIBUTE_READONLY) return fail(ERROR_ACCESS_DENIED);
@@ -1225,4 +1259,82 @@ extern "C" DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DW
 
 extern "C" DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
     return existing_path_name(lpszLongPath, lpszShortPath, cchBuffer);
+}
+
+// ---------------------------------------------------------------- links and final names
+
+extern "C" DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags) {
+    std::shared_ptr<FileObject> f = get_file(hFile);
+    if (!f) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if ((dwFlags & ~static_cast<DWORD>(FILE_NAME_OPENED | VOLUME_NAME_GUID | VOLUME_NAME_NT | VOLUME_NAME_NONE)) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const DWORD volume = dwFlags & (VOLUME_NAME_GUID | VOLUME_NAME_NT | VOLUME_NAME_NONE);
+    if (volume != VOLUME_NAME_DOS && volume != VOLUME_NAME_NONE) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
+    // Where the open file is now (it may have been renamed since); the host
+    // answers with the root's own real path, which may differ from the
+    // root's name.
+    std::u16string path;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", f->fd);
+    char now[4096];
+    ssize_t n = readlink(link, now, sizeof now - 1);
+    char* realRoot = realpath(PlatRootPath().c_str(), nullptr);
+    if (n > 0 && realRoot != nullptr) {
+        now[n] = 0;
+        const size_t rootLength = std::strlen(realRoot);
+        if (std::strncmp(now, realRoot, rootLength) == 0 && now[rootLength] == '/')
+            path = PlatHostToWindowsPath(PlatRootPath() + (now + rootLength));
+    }
+    std::free(realRoot);
+    if (path.empty()) path = PlatHostToWindowsPath(f->host);
+    if (path.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    path = volume == VOLUME_NAME_NONE ? path.substr(2) : u"\\\\?\\" + path;
+    if (lpszFilePath == nullptr) cchFilePath = 0;
+    return answer_string(path, lpszFilePath, cchFilePath);
+}
+
+extern "C" BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags) {
+    if (lpSymlinkFileName == nullptr || lpTargetFileName == nullptr || lpTargetFileName[0] == 0 ||
+        (dwFlags & ~static_cast<DWORD>(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) != 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (PlatProfileDword("Administrator") == 0 && (dwFlags & SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) == 0)
+        return fail(ERROR_PRIVILEGE_NOT_HELD);
+    if (wlen(lpTargetFileName) >= MAX_PATH) return fail(ERROR_FILENAME_EXCED_RANGE);
+    std::string host;
+    struct stat st;
+    DWORD err = lookup_path(lpSymlinkFileName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
+    if (err == ERROR_SUCCESS) return fail(ERROR_ALREADY_EXISTS);
+    if (err != ERROR_FILE_NOT_FOUND) return fail(err);
+    std::string text = PLAT_LINK_PREFIX;
+    text += (dwFlags & SYMBOLIC_LINK_FLAG_DIRECTORY) != 0 ? "D|" : "F|";
+    text += PlatUtf16ToUtf8(lpTargetFileName);
+    if (symlink(text.c_str(), host.c_str()) != 0) return fail(PlatErrorFromErrno(errno));
+    return TRUE;
+}
+
+extern "C" BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+    (void)lpSecurityAttributes;
+    if (lpFileName == nullptr || lpExistingFileName == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    std::string from, to;
+    struct stat src, dst;
+    DWORD err = lookup_path(lpExistingFileName, &from, &src);
+    if (err != ERROR_SUCCESS) return fail(err);
+    if (!S_ISREG(src.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    err = lookup_path(lpFileName, &to, &dst, PLAT_MAP_NO_FOLLOW_LAST);
+    if (err == ERROR_SUCCESS) return fail(ERROR_ALREADY_EXISTS);
+    if (err != ERROR_FILE_NOT_FOUND) return fail(err);
+    if (host_drive(from) != host_drive(to)) return fail(ERROR_NOT_SAME_DEVICE);
+    if (link(from.c_str(), to.c_str()) != 0) return fail(PlatErrorFromErrno(errno));
+    return TRUE;
 }

@@ -4,8 +4,10 @@
 // pattern, "." and ".." first (not at a drive's root), then the rest in the
 // order of their upper-cased names, as a sorted directory answers them.
 // Each entry's attributes, times and size are read when it is returned, and
-// an entry removed in between is skipped. Host symbolic links are not part
-// of the machine and are never listed.
+// an entry removed in between is skipped. A symbolic link of the machine is
+// listed as itself (FILE_ATTRIBUTE_REPARSE_POINT, IO_REPARSE_TAG_SYMLINK in
+// dwReserved0); host symbolic links are not part of the machine and are
+// never listed.
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -94,6 +96,7 @@ bool next_entry(FindObject* f, WIN32_FIND_DATAW* data) {
         data->ftLastWriteTime = info.ftLastWriteTime;
         data->nFileSizeHigh = info.nFileSizeHigh;
         data->nFileSizeLow = info.nFileSizeLow;
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
         std::memcpy(data->cFileName, wide.data(), wide.size() * sizeof(WCHAR));
         return true;
     }
@@ -132,7 +135,9 @@ DWORD start_search(LPCWSTR spec, FindObject* f) {
         std::u16string wide = PlatUtf8ToUtf16(name);
         if (wide.size() >= MAX_PATH || !pattern_match(pattern, wide)) continue;
         struct stat est;
-        if (lstat((f->dir + "/" + name).c_str(), &est) != 0 || S_ISLNK(est.st_mode)) continue;
+        const std::string host = f->dir + "/" + name;
+        if (lstat(host.c_str(), &est) != 0 || (S_ISLNK(est.st_mode) && !PlatReadWindowsLink(host, nullptr, nullptr)))
+            continue;
         std::u16string key = wide;
         for (WCHAR& c : key) c = PlatUpcase(c);
         found.emplace_back(std::move(key), std::move(name));

@@ -21,7 +21,8 @@ std::string PlatRootPath();
 
 enum PlatMapFlags : unsigned {
     PLAT_MAP_DEFAULT = 0,
-    PLAT_MAP_WILDCARDS = 1,   // the last component may hold '*' and '?'
+    PLAT_MAP_WILDCARDS = 1,        // the last component may hold '*' and '?'
+    PLAT_MAP_NO_FOLLOW_LAST = 2,   // a symbolic link as the last component is the answer itself
 };
 
 // Maps a Windows path into the machine root.
@@ -35,8 +36,23 @@ enum PlatMapFlags : unsigned {
 // ERROR_SUCCESS; otherwise the Windows error for the path:
 // ERROR_INVALID_NAME (bad characters, UNC, streams), ERROR_FILENAME_EXCED_RANGE
 // (longer than MAX_PATH - 1), ERROR_ACCESS_DENIED (climbs above the drive or
-// meets a symbolic link), ERROR_PATH_NOT_FOUND (empty, no root set).
+// meets a host symbolic link), ERROR_CANT_RESOLVE_FILENAME (more than
+// PLAT_LINK_DEPTH symbolic links in a row), ERROR_PATH_NOT_FOUND (empty, no
+// root set). A symbolic link of the machine (PlatReadWindowsLink) is followed
+// as Windows follows it: its target, taken from the link's folder when it
+// is relative, replaces the components up to the link; with
+// PLAT_MAP_NO_FOLLOW_LAST a link that is the last component is not followed.
 DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags = PLAT_MAP_DEFAULT);
+
+// Symbolic links of the machine (CreateSymbolicLinkW): a host symbolic link
+// whose text is PLAT_LINK_PREFIX, 'F' (file link) or 'D' (directory link),
+// '|' and the Windows target as given, in UTF-8. The host never resolves
+// such a text to anything; any other host link is not part of the machine.
+inline constexpr char PLAT_LINK_PREFIX[] = "|qumalink|";
+constexpr int PLAT_LINK_DEPTH = 31;
+// Whether the host entry at hostPath (not followed) is a symbolic link of the
+// machine; *target and *isDir receive what it holds (either may be null).
+bool PlatReadWindowsLink(const std::string& hostPath, std::u16string* target, bool* isDir);
 
 // The Windows path of a host path under the root ("C:\\Windows\\..."),
 // or "" when the host path is outside the root's drives.

@@ -389,9 +389,15 @@ protected:
 TEST_F(OptChoiceCheckQuality, SelectedListIsImportedFromItsKey) {
     const WCHAR* ini = OptGetSettingsIniPath(ctx_);
     ASSERT_NE(ini[0], 0);
-    // Keys name files that do not exist: an attempted import leaves a restore error.
-    ASSERT_TRUE(StgIniWriteString(StgGetPrinterSectionName(ctx_), u"QualityList3", u"C:\\qm\\q3.rsq", ini));
-    ASSERT_TRUE(StgIniWriteString(StgGetPrinterSectionName(ctx_), u"QualityList128", u"C:\\qm\\q128.rsq", ini));
+    // Keys name files in a missing folder of the settings folder: an
+    // attempted import leaves a restore error. A file outside the settings
+    // folders is never attempted.
+    const std::u16string folder = std::u16string(ini).substr(0, std::u16string(ini).rfind(u'\\'));
+    const std::u16string q3 = folder + u"\\lists\\q3.rsq";
+    const std::u16string q128 = folder + u"\\lists\\q128.rsq";
+    ASSERT_TRUE(StgIniWriteString(StgGetPrinterSectionName(ctx_), u"QualityList3", q3.c_str(), ini));
+    ASSERT_TRUE(StgIniWriteString(StgGetPrinterSectionName(ctx_), u"QualityList128", q128.c_str(), ini));
+    ASSERT_TRUE(StgIniWriteString(StgGetPrinterSectionName(ctx_), u"QualityList5", u"C:\\qm\\q5.rsq", ini));
     struct Case {
         CoreFlavour flavour;
         int use;
@@ -403,6 +409,7 @@ TEST_F(OptChoiceCheckQuality, SelectedListIsImportedFromItsKey) {
         {CoreFlavour::Api, 0, 35, false},         // user macros off
         {CoreFlavour::Api, 1, 34, false},         // its key is absent
         {CoreFlavour::Api, 1, 40, false},         // no quality list
+        {CoreFlavour::Api, 1, 37, false},         // outside the settings folders
         {CoreFlavour::Api, 1, 160, false},        // the preset list only in the two other libraries
         {CoreFlavour::Interface, 1, 160, true},
         {CoreFlavour::Renderer, 1, 160, true},

@@ -12,19 +12,23 @@
 #include "option/option.h"
 #include "plat_fixture.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 #include "wcrt.h"
+#include "winbase.h"
 
 namespace {
 
-constexpr WCHAR kIni[] = u"C:\\Windows\\locks.ini";
-constexpr WCHAR kPreset0[] = u"C:\\Windows\\preset0.rsr";
-constexpr WCHAR kPreset1[] = u"C:\\Windows\\preset1.rsr";
-constexpr WCHAR kQuality0[] = u"C:\\Windows\\quality0.rsq";
+// The settings directory holds the settings INI and the list files.
+constexpr WCHAR kIni[] = u"C:\\_quma\\locks.ini";
+constexpr WCHAR kPreset0[] = u"C:\\_quma\\preset0.rsr";
+constexpr WCHAR kPreset1[] = u"C:\\_quma\\preset1.rsr";
+constexpr WCHAR kQuality0[] = u"C:\\_quma\\quality0.rsq";
 
 class OptModLocks : public PlatTest {
 protected:
     void SetUp() override {
         PlatTest::SetUp();
+        ASSERT_TRUE(CreateDirectoryW(u"C:\\_quma", nullptr));
         ASSERT_NE(ctx_.get(), nullptr);
         lstrcpynW(ctx_->work->printerName, u"P1", MAX_PATH);
         lstrcpynW(ctx_->work->settingsIniPath, kIni, MAX_PATH);
@@ -146,6 +150,46 @@ TEST_F(OptModLocks, PresetFilesFollowTheLock) {
     EXPECT_EQ(Key(kPreset1, u"qdmFuncSelectDuplex"), u"1");
     EXPECT_EQ(Key(kPreset1, u"qdmFuncSelectDuplexLock"), u"0");
     EXPECT_EQ(Key(kPreset1, u"qdmDuplexTypeLock"), u"<absent>");
+}
+
+// A list file is written only inside the settings directories, and never
+// through a link.
+TEST_F(OptModLocks, ListFilesOutsideTheSettingsFoldersAreNeverWritten) {
+    WriteHostFile("D/x.rsr", "[P1]\r\nqdmMediaType=2\r\n");
+    const WCHAR* outside[] = {
+        u"C:\\Windows\\victim.rsr",                          // another folder
+        u"C:\\_quma\\..\\Windows\\victim.rsr",               // climbs out
+        u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\d.rsr",  // the driver directory is read only
+        u"D:\\x.rsr",                                      // another drive
+        u"\\\\server\\share\\x.rsr",                         // a UNC name
+        u"C:\\_quma\\link.rsr",                              // a link to the first
+    };
+    WriteHostFile("C/Windows/victim.rsr", "[P1]\r\nqdmMediaType=2\r\n");
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/d.rsr", "[P1]\r\nqdmMediaType=2\r\n");
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\link.rsr", u"C:\\Windows\\victim.rsr", 0));
+    Put(kIni, u"Count", u"7");
+    Put(kIni, u"QualityCount", u"6");
+    for (int i = 0; i < 6; ++i) {
+        WCHAR key[32];
+        Put(kIni, StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_FILE), outside[i]);
+        Put(kIni, StgFormatQualityKey(key, 32, static_cast<uint32_t>(i)), outside[i]);
+    }
+    Put(kIni, u"PresetList6", kPreset0);
+    Put(kPreset0, u"qdmMediaType", u"2");
+    const std::string victim = ReadHostFile("C/Windows/victim.rsr");
+    const std::string driverFile = ReadHostFile("C/Windows/System32/spool/drivers/x64/3/d.rsr");
+    const std::string other = ReadHostFile("D/x.rsr");
+
+    Set(ITEM_qdmLock000InfoBitMedia, 1);
+    Set(ITEM_qdmMediaType, 5);
+    Set(ITEM_qdmLock000InfoBitResolution, 1);
+    Set(ITEM_qdmDstResolutionBoth, 3);
+    OptBroadcastModuleEvent(ctx_, OPT_EVENT_APPLY_RESOLUTION_LOCK, nullptr);
+    OptBroadcastModuleEvent(ctx_, OPT_EVENT_APPLY_LOCKS, nullptr);
+    EXPECT_EQ(Key(kPreset0, u"qdmMediaType"), u"5");
+    EXPECT_EQ(ReadHostFile("C/Windows/victim.rsr"), victim);
+    EXPECT_EQ(ReadHostFile("C/Windows/System32/spool/drivers/x64/3/d.rsr"), driverFile);
+    EXPECT_EQ(ReadHostFile("D/x.rsr"), other);
 }
 
 TEST_F(OptModLocks, QualityFilesFollowTheResolutionLock) {

@@ -13,6 +13,7 @@
 #include "plat_test.h"
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
+#include "option/opt_devmode.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_restore.h"
 #include "windows.h"
@@ -357,6 +358,83 @@ TEST_F(StgBidiFlags, FailedTakeOverLeavesTheFlagsIniWhole) {
             EXPECT_NE(Value(ctx, ITEM_qdmPrinterMemory), 640);
         }
     }
+}
+
+TEST_F(StgBidiFlags, LocksUserCodeAndLoggingNeverTravelThroughTheFlagsIni) {
+    // Printer data as an administrator left it: nothing locked, no user code.
+    ASSERT_EQ(StgWriteBidiFlagData(printer_, 1, nullptr), 1);
+    OrdinaryUser(true);
+    DriverContext* query = Started();
+    OptSetItemValue(query, ITEM_qdmPrinterMemory, 512);
+    // An ordinary user's record carries none of them.
+    OptSetItemValue(query, ITEM_qdmLock000InfoBitTray, 1);
+    OptSetItemValue(query, ITEM_qdmLogging, 1);
+    ASSERT_EQ(StgSaveFlagsIni(query), 1);
+    EXPECT_EQ(Ini(u"P1", OptGetItemName(query, ITEM_qdmPrinterMemory)), u"512");
+
+    // The same user plants them into the file, which every user may write.
+    const struct {
+        uint16_t id;
+        const WCHAR* text;
+        const WCHAR* printerData;  // the value an administrator's save would write
+    } planted[] = {
+        {ITEM_qdmLockInfoLockInfo, u"1", u"qdmLockInfo"},
+        {ITEM_qdmLock000InfoBitTray, u"1", u"qdmLock000InfoBit"},
+        {ITEM_qdmLock000InfoBitDefault, u"1", u"qdmLock000InfoBit"},
+        {ITEM_qdmLock001InfoBitColor, u"1", u"qdmLock001InfoBit"},
+        {ITEM_qdmLockDstResolutionBoth, u"5", u"LockResolutionBoth"},
+        {ITEM_qdmDllLogCode, u"7777", u"DllUserCode"},
+        {ITEM_qdmLogging, u"3", u"Logging"},
+    };
+    for (const auto& p : planted) {
+        const WCHAR* key = OptGetItemName(query, p.id);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(Ini(u"P1", key), u"<absent>");
+        SetIni(u"P1", key, p.text);
+    }
+    const auto expect_not_planted = [&](DriverContext* ctx) {
+        EXPECT_EQ(Value(ctx, ITEM_qdmPrinterMemory), 512);  // the record itself is taken
+        EXPECT_EQ(Value(ctx, ITEM_qdmLockInfoLockInfo), 0);
+        EXPECT_EQ(Value(ctx, ITEM_qdmLock000InfoBitTray), 0);
+        EXPECT_EQ(Value(ctx, ITEM_qdmLock000InfoBitDefault), 0);
+        EXPECT_EQ(Value(ctx, ITEM_qdmLock001InfoBitColor), 0);
+        EXPECT_NE(Value(ctx, ITEM_qdmLockDstResolutionBoth), 5);
+        EXPECT_NE(Text(ctx, ITEM_qdmDllLogCode), u"7777");
+        EXPECT_NE(Value(ctx, ITEM_qdmLogging), 3);
+        EXPECT_EQ(OptIsAnySettingLocked(ctx), 0);
+    };
+
+    // The user's next context ignores them.
+    BOOL takeOver = FALSE;
+    DriverContext* user = Started(&takeOver);
+    EXPECT_EQ(takeOver, 1);
+    expect_not_planted(user);
+
+    // An administrator's next context takes the record over into printer
+    // data: the planted values stay out of it.
+    OrdinaryUser(false);
+    DriverContext* admin = Started(&takeOver);
+    EXPECT_EQ(takeOver, 1);
+    expect_not_planted(admin);
+    EXPECT_EQ(Read(u"RAM").bytes, Bytes<uint32_t>(512));
+    EXPECT_EQ(StgHasFlagsIniBidiFlag(admin), 0);
+    for (const auto& p : planted) {
+        SCOPED_TRACE(p.id);
+        const Stored stored = Read(p.printerData);
+        if (stored.rc != ERROR_SUCCESS) continue;
+        if (p.id == ITEM_qdmDllLogCode) {
+            const std::string bytes(stored.bytes.begin(), stored.bytes.end());
+            EXPECT_EQ(bytes.find("7777"), std::string::npos);
+        } else if (p.id == ITEM_qdmLockDstResolutionBoth) {
+            EXPECT_NE(stored.bytes, Bytes<uint16_t>(5));
+        } else if (p.id == ITEM_qdmLogging) {
+            EXPECT_NE(stored.bytes, Bytes<uint32_t>(3));
+        } else {
+            for (uint8_t b : stored.bytes) EXPECT_EQ(b, 0) << p.id;
+        }
+    }
+    DriverContext* later = Started();
+    expect_not_planted(later);
 }
 
 // ---------------------------------------------------------------- received flags file

@@ -1,5 +1,6 @@
 // File helpers: existence, delete and copy results, write-time comparison,
-// exact reads and writes, and keeping a copy of a driver file current.
+// exact reads and writes, keeping a copy of a driver file current, and the
+// confinement of file names that settings files hold.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
+#include "winbase.h"
 
 namespace {
 
@@ -196,6 +198,117 @@ TEST_F(StgFiles, SyncToTheSystemDirectoryComparesInTimeMode1) {
     }
     EXPECT_FALSE(StgSyncFileToSystemDir(u"", nullptr, 0, ctx_));
     EXPECT_FALSE(StgSyncFile(nullptr, nullptr, 0, ctx_));
+}
+
+// ---------------------------------------------------------------- confinement
+
+// A context of the sample printer: the common settings directory C:\_quma,
+// which also holds its settings INI, and the driver directory.
+class StgConfine : public SamplePrinterTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        ctx_ = Context();
+        ASSERT_NE(ctx_, nullptr);
+        WriteHostFile("C/_quma/real.rsr", "[P1]\r\n");
+        WriteHostFile("C/Windows/win.ini", "[fonts]\r\n");
+        WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QMDEF.rsd", "[us]\r\n");
+        WriteHostFile("D/_quma/a.rsr", "[P1]\r\n");
+    }
+    BOOL Allowed(const WCHAR* path, DWORD access) {
+        return StgConfineSettingsFile(path, access, nullptr, 0, ctx_);
+    }
+
+    DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(StgConfine, OnlyTheDriverAndSettingsDirectoriesAreUsed) {
+    const WCHAR kDrv[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMDEF.rsd";
+    const struct {
+        const WCHAR* path;
+        BOOL read, write;
+        const WCHAR* canonical;  // when read
+    } cases[] = {
+        {u"C:\\_quma\\real.rsr", TRUE, TRUE, u"C:\\_quma\\real.rsr"},
+        {u"c:\\_QUMA\\new\\a.rsr", TRUE, TRUE, u"c:\\_QUMA\\new\\a.rsr"},  // need not exist
+        {u"C:\\_quma\\sub\\..\\.\\real.rsr", TRUE, TRUE, u"C:\\_quma\\real.rsr"},
+        {kDrv, TRUE, FALSE, kDrv},
+        {u"C:\\_quma\\..\\Windows\\System32\\spool\\drivers\\x64\\3\\QMDEF.rsd", TRUE, FALSE, kDrv},
+        {u"C:\\_quma\\..\\Windows\\win.ini", FALSE, FALSE, nullptr},
+        {u"C:\\Windows\\win.ini", FALSE, FALSE, nullptr},
+        {u"C:\\_qumaX\\a.rsr", FALSE, FALSE, nullptr},
+        {u"C:\\_quma", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\.. \\a.rsr", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\real.rsr.", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\real.rsr:stream", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\a/../../Windows/win.ini", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\\\real.rsr", FALSE, FALSE, nullptr},
+        {u"C:\\_quma\\*.rsr", FALSE, FALSE, nullptr},
+        {u"D:\\_quma\\a.rsr", FALSE, FALSE, nullptr},
+        {u"\\\\server\\share\\_quma\\a.rsr", FALSE, FALSE, nullptr},
+        {u"\\\\?\\C:\\_quma\\real.rsr", FALSE, FALSE, nullptr},
+        {u"_quma\\real.rsr", FALSE, FALSE, nullptr},
+        {u"\\_quma\\real.rsr", FALSE, FALSE, nullptr},
+        {u"", FALSE, FALSE, nullptr},
+        {nullptr, FALSE, FALSE, nullptr},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        WCHAR canonical[MAX_PATH] = {u'x'};
+        EXPECT_EQ(StgConfineSettingsFile(cases[i].path, STG_FILE_READ, canonical, MAX_PATH, ctx_), cases[i].read);
+        EXPECT_EQ(std::u16string(canonical), cases[i].read ? cases[i].canonical : u"");
+        EXPECT_EQ(Allowed(cases[i].path, STG_FILE_WRITE), cases[i].write);
+    }
+    EXPECT_FALSE(StgConfineSettingsFile(u"C:\\_quma\\real.rsr", 2, nullptr, 0, ctx_));
+    EXPECT_FALSE(StgConfineSettingsFile(u"C:\\_quma\\real.rsr", STG_FILE_READ, nullptr, 0, nullptr));
+    WCHAR tight[8];
+    EXPECT_FALSE(StgConfineSettingsFile(u"C:\\_quma\\real.rsr", STG_FILE_READ, tight, 8, ctx_));
+}
+
+TEST_F(StgConfine, LinksInsideTheSettingsDirectoryAreNotFollowed) {
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\_quma\\sub", nullptr));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\out.rsr", u"C:\\Windows\\win.ini", 0));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\in.rsr", u"real.rsr", 0));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\drv", u"C:\\Windows\\System32\\spool\\drivers\\x64\\3",
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\sub\\up", u"..\\..\\Windows", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(CreateHardLinkW(u"C:\\_quma\\hard.rsr", u"C:\\Windows\\win.ini", nullptr));
+    // An ordinary user makes links too where Windows lets him.
+    ASSERT_TRUE(PlatSetProfileValue("Administrator", "0"));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\mine.rsr", u"D:\\_quma\\a.rsr",
+                                    SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    const WCHAR* refused[] = {
+        u"C:\\_quma\\out.rsr",          u"C:\\_quma\\in.rsr",         u"C:\\_quma\\drv\\QMDEF.rsd",
+        u"C:\\_quma\\drv\\new.rsd",     u"C:\\_quma\\sub\\up\\win.ini", u"C:\\_quma\\sub\\up\\new.ini",
+        u"C:\\_quma\\hard.rsr",         u"C:\\_quma\\mine.rsr",
+    };
+    for (const WCHAR* path : refused) {
+        SCOPED_TRACE(std::string(path, path + lstrlenW(path)));
+        EXPECT_FALSE(Allowed(path, STG_FILE_READ));
+        EXPECT_FALSE(Allowed(path, STG_FILE_WRITE));
+    }
+    // Without the links the same places are fine.
+    EXPECT_TRUE(Allowed(u"C:\\_quma\\sub\\new.rsr", STG_FILE_WRITE));
+    EXPECT_TRUE(Allowed(u"C:\\_quma\\real.rsr", STG_FILE_WRITE));
+}
+
+TEST_F(StgConfine, ASettingsDirectoryReachedThroughALinkIsCompared) {
+    // The configured directory itself is a link: what lies below it is
+    // compared with where it leads.
+    WriteHostFile("C/RealSettings/a.rsr", "[P1]\r\n");
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\Settings", u"C:\\RealSettings", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    const WCHAR dir[] = u"C:\\Settings";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, DRIVER_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"_QUMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(Allowed(u"C:\\Settings\\a.rsr", STG_FILE_WRITE));
+    EXPECT_TRUE(Allowed(u"C:\\Settings\\b.rsr", STG_FILE_WRITE));
+    EXPECT_FALSE(Allowed(u"C:\\RealSettings\\a.rsr", STG_FILE_WRITE));  // not the name configured
 }
 
 }  // namespace

@@ -110,24 +110,25 @@ TEST_F(StgPlugins, RegistryPluginsComeFirstAndHideIniDuplicates) {
         "[a.PLUG]\r\nName=From the INI\r\nInstallPath=a.dll\r\n"
         "[d.plug]\r\nInstallPath=sub\\d.dll\r\n");
 
+    const std::vector<Expected> expected = {
+        {"A.plug", "Plug A", "", 0, 0},
+        {"b.plug", "Plug B", "C:\\Plugins\\b.dll", 1, 7},
+        {"c.plug", "Plug C", std::string(kDriverDirAnsi) + "\\filter.dll", 1, -1},
+        {"d.plug", "", std::string(kDriverDirAnsi) + "\\sub\\d.dll", 0, 0},
+    };
     PluginList* list = Load(PLUGIN_CATEGORY_UI_CONTROL);
-    expect_records(list, {
-                             {"A.plug", "Plug A", "", 0, 0},
-                             {"b.plug", "Plug B", "C:\\Plugins\\b.dll", 1, 7},
-                             {"c.plug", "Plug C", std::string(kDriverDirAnsi) + "\\filter.dll", 1, -1},
-                             {"d.plug", "", std::string(kDriverDirAnsi) + "\\sub\\d.dll", 0, 0},
-                         });
+    expect_records(list, expected);
     EXPECT_EQ(StgFreePluginList(list), 1);
 
-    // An ordinary user may not open the machine key for all access: only the
-    // INI's plug-ins remain, the former duplicate among them.
-    PlatSetProfileValue("Administrator", "0");
+    // The machine keys are only read: an ordinary user, who may not open
+    // them for writing, sees the same plug-ins.
+    ASSERT_TRUE(PlatSetProfileValue("Administrator", "0"));
+    HKEY denied = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\VORNE\\QumaPlugins\\UIControl", 0, KEY_ALL_ACCESS,
+                            &denied),
+              ERROR_ACCESS_DENIED);
     list = Load(PLUGIN_CATEGORY_UI_CONTROL);
-    std::vector<Expected> got = records_of(list);
-    ASSERT_EQ(got.size(), 3u);
-    EXPECT_EQ(got[0].id, "c.plug");
-    EXPECT_EQ(got[1].id, "a.PLUG");
-    EXPECT_EQ(got[1].name, "From the INI");
+    expect_records(list, expected);
     StgFreePluginList(list);
 
     EXPECT_EQ(Load("VeskuUI"), nullptr);  // no source lists the category

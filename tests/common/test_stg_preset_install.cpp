@@ -3,7 +3,8 @@
 // default preset files; the installer makes their per-user copies in the
 // settings directory and lists them; the refresh drops what no longer fits
 // and adds what is missing; files outside the driver and settings
-// directories are never copied over, deleted or written.
+// directories are never read, and only the settings directories are ever
+// copied over, deleted or written.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "settings/stg_restore.h"
 #include "settings/stg_user_lists.h"
 #include "windows.h"
+#include "winbase.h"
 
 namespace {
 
@@ -82,7 +84,7 @@ protected:
 
 constexpr DWORD kInstall = PRESET_INST_INSTALL | PRESET_INST_CHECK | PRESET_INST_ADD | PRESET_INST_SYNC;
 
-TEST_F(StgPresetInstall, InstallListsTheCopiesThatFitAndMarksTheDefaultFileDone) {
+TEST_F(StgPresetInstall, InstallListsTheCopiesThatFitAndMarksASettingsDefaultFileDone) {
     AddEntry(u"C:\\_quma\\old.rsr", u"Old");
     EXPECT_EQ(StgInstallDefaultPresets(kDefaultFile, nullptr, kInstall, ctx_, 0, nullptr), TRUE);
     // Install mode with the checks keeps the list; the third file needs a
@@ -93,7 +95,12 @@ TEST_F(StgPresetInstall, InstallListsTheCopiesThatFitAndMarksTheDefaultFileDone)
     // The copies exist, carry the model's header and their file's values.
     EXPECT_EQ(Ini(u"P1", u"RstVersion", u"C:\\_quma\\QMPRE1.rsr"), u"322");
     EXPECT_EQ(Ini(u"P1", u"dmPrintQuality", u"C:\\_quma\\QMPRE2.rsr"), u"1200");
-    EXPECT_EQ(Ini(Language().c_str(), RSD_KEY_INSTALL_DONE, kDefaultFile), u"1");
+    // The driver directory is never written: only a default restore file
+    // of the settings directory is marked done.
+    EXPECT_EQ(Ini(Language().c_str(), RSD_KEY_INSTALL_DONE, kDefaultFile), u"<absent>");
+    WriteHostFile("C/_quma/QMDEF.rsd", ReadHostFile(std::string(kDriverHost) + "QMDEF.rsd"));
+    EXPECT_EQ(StgInstallDefaultPresets(u"C:\\_quma\\QMDEF.rsd", nullptr, kInstall, ctx_, 0, nullptr), TRUE);
+    EXPECT_EQ(Ini(Language().c_str(), RSD_KEY_INSTALL_DONE, u"C:\\_quma\\QMDEF.rsd"), u"1");
     EXPECT_EQ(StgGetDefaultRestoreFile(nullptr, ctx_), FALSE);
 }
 
@@ -173,24 +180,28 @@ TEST_F(StgPresetInstall, AFullListTakesNoMoreDefaults) {
     EXPECT_EQ(Ini(u"P1", u"PresetList15", iniFile_), u"C:\\_quma\\pp.rsr");
 }
 
-TEST_F(StgPresetInstall, FilesOutsideTheDriverAndSettingsFoldersAreNeverReplaced) {
-    // "..\" climbs from the system folder: C:\Windows\QMOUT.rsd is read but
-    // never synchronised from the driver folder's file of that leaf.
+TEST_F(StgPresetInstall, FilesOutsideTheDriverAndSettingsFoldersAreNeverUsed) {
+    // "..\" climbs from the system folder to C:\Windows\QMOUT.rsd, another
+    // drive, a UNC name, a "/" that climbs, and a link in the settings
+    // folder to the first: none is read, listed, copied or synchronised.
     WriteHostFile("C/Windows/QMOUT.rsd", "[" + language_ + "]\r\nsetname=Outside\r\n");
     PutDriverFile("QMOUT.rsd", "setname=Driver copy\r\n");
-    // A name whose leaf climbs with "/" is passed over whole.
-    // Without the guard its per-user copy would be C:\QMESC.rsr, copied from
-    // the file below.
+    WriteHostFile("D/QMFAR.rsd", "[" + language_ + "]\r\nsetname=Far\r\n");
     WriteHostFile("C/Windows/System32/spool/drivers/QMESC.rsd", "[" + language_ + "]\r\nsetname=Escaped\r\n");
-    PutDefault({u"..\\QMOUT.rsd", u"sub/../../QMESC.rsd"});
-    // The copy of QMOUT is made from the driver folder's file; a missing copy
-    // in install mode counts as done.
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma\\QMLNK.rsd", u"C:\\Windows\\QMOUT.rsd", 0));
+    PutDefault({u"..\\QMOUT.rsd", u"D:\\QMFAR.rsd", u"\\\\server\\share\\QMUNC.rsd", u"sub/../../QMESC.rsd",
+                u"C:\\_quma\\QMLNK.rsd"});
     EXPECT_EQ(StgInstallDefaultPresets(kDefaultFile, nullptr, kInstall, ctx_, 0, nullptr), TRUE);
+    EXPECT_EQ(List(), std::vector<std::u16string>{});
     EXPECT_EQ(Ini(Language().c_str(), u"setname", u"C:\\Windows\\QMOUT.rsd"), u"Outside");
-    const std::vector<std::u16string> expected = {u"C:\\_quma\\QMOUT.rsr|Outside|"};
-    EXPECT_EQ(List(), expected);
-    EXPECT_FALSE(StgFileExists(u"C:\\QMESC.rsr"));
-    EXPECT_EQ(Ini(Language().c_str(), u"setname", u"C:\\_quma\\QMOUT.rsr"), u"Driver copy");
+    for (const WCHAR* copy : {u"C:\\_quma\\QMOUT.rsr", u"C:\\_quma\\QMFAR.rsr", u"C:\\_quma\\QMUNC.rsr",
+                              u"C:\\QMESC.rsr", u"C:\\_quma\\QMESC.rsr", u"C:\\_quma\\QMLNK.rsr"})
+        EXPECT_FALSE(StgFileExists(copy));
+    // A default restore file named outside is not used either.
+    ASSERT_TRUE(StgIniWriteString(u"P1", RSD_KEY_DEFAULT_FILE, u"C:\\Windows\\QMOUT.rsd", iniFile_));
+    WCHAR named[MAX_PATH] = {u'x'};
+    EXPECT_EQ(StgGetDefaultRestoreFile(named, ctx_), FALSE);
+    EXPECT_EQ(named[0], 0);
 
     struct Case {
         const WCHAR* path;
@@ -205,7 +216,7 @@ TEST_F(StgPresetInstall, FilesOutsideTheDriverAndSettingsFoldersAreNeverReplaced
         {u"C:\\_qumaX\\a.rsr", FALSE, FALSE},
         {u"C:\\_quma\\..\\a.rsr", FALSE, FALSE},
         {u"C:\\_quma\\.. \\a.rsr", FALSE, FALSE},
-        {u"C:\\_quma\\.\\a.rsr", FALSE, FALSE},
+        {u"C:\\_quma\\.\\a.rsr", FALSE, TRUE},
         {u"C:\\_quma\\a/../../b.rsr", FALSE, FALSE},
         {u"C:\\_quma\\\\a.rsr", FALSE, FALSE},
         {u"C:\\_quma\\a.rsr:stream", FALSE, FALSE},
@@ -215,6 +226,8 @@ TEST_F(StgPresetInstall, FilesOutsideTheDriverAndSettingsFoldersAreNeverReplaced
         {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMDEF.rsd", TRUE, TRUE},
         {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMDEF.rsd", FALSE, FALSE},
         {u"C:\\Windows\\QMOUT.rsd", TRUE, FALSE},
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\sub\\QMDEF.rsd", TRUE, FALSE},  // not its own source
+        {u"C:\\_quma\\QMLNK.rsd", TRUE, FALSE},
         {nullptr, TRUE, FALSE},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

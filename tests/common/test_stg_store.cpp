@@ -143,13 +143,15 @@ TEST_F(StgStore, KindZeroWritesOnlyChangedDeviceValuesUnlessForced) {
 
     // Forced device items: every device item and the custom media block as
     // one value, not its items one by one, nor the items outside the device
-    // range.
+    // class (the logging policy, the user code and the locks are an
+    // administrator's).
     ctx->work->modelFlags = 1;  // a model whose custom media are one block
     OptSetItemValue(ctx, ITEM_wdmCustomMediaMaxNum, 2);
     EXPECT_EQ(StgSaveItems(printer_, ctx, VALUE_SECTION_PRINTER, STG_SAVE_FORCE | STG_SAVE_DEVICE_ITEMS), 1);
     EXPECT_EQ(Read(u"CustomMediaData").bytes.size(), 2u * CUSTOM_MEDIA_RECORD_SIZE);
     EXPECT_EQ(Read(u"Tray2Paper").bytes, Bytes<uint16_t>(0));
-    EXPECT_EQ(Read(u"Logging").rc, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(Read(u"Logging").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Read(u"LockResolutionBoth").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(Read(u"ServerUse").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));  // not a device item here
     EXPECT_EQ(Read(u"Tray1").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }

@@ -336,6 +336,36 @@ TEST_F(StgUserLists, QualityListRoundTripAndItsName) {
     EXPECT_EQ(StgImportQualityByIndex(ctx_, -1), 0);
     EXPECT_EQ(StgExportQualityByIndex(ctx_, 1), 0);
     EXPECT_EQ(GetText(ITEM_wdmUserSetName), u"kept");
+
+    // A list file is read only inside the driver and settings directories
+    // and written only inside the settings directories.
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/drv.rsq", ReadHostFile("C/_quma/fine.rsq"));
+    WriteHostFile("C/Windows/out.rsq", ReadHostFile("C/_quma/fine.rsq"));
+    WriteHostFile("D/_quma/fine.rsq", ReadHostFile("C/_quma/fine.rsq"));
+    const struct {
+        const WCHAR* file;
+        BOOL read, written;
+    } places[] = {
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\drv.rsq", TRUE, FALSE},
+        {u"C:\\_quma\\sub\\..\\fine.rsq", TRUE, TRUE},
+        {u"C:\\_quma\\..\\Windows\\out.rsq", FALSE, FALSE},
+        {u"C:\\Windows\\out.rsq", FALSE, FALSE},
+        {u"D:\\_quma\\fine.rsq", FALSE, FALSE},
+    };
+    for (const auto& p : places) {
+        SCOPED_TRACE(std::string(p.file, p.file + lstrlenW(p.file)));
+        PutPrinterKey(u"QualityList1", p.file);
+        Set(ITEM_dmPrintQuality, 300);
+        EXPECT_EQ(StgImportQualityByIndex(ctx_, 1), p.read);
+        EXPECT_EQ(Get(ITEM_dmPrintQuality), p.read ? 1200 : 300);
+        const std::string before = ReadHostFile("C/Windows/out.rsq") + ReadHostFile("D/_quma/fine.rsq") +
+                                   ReadHostFile("C/Windows/System32/spool/drivers/x64/3/drv.rsq");
+        Set(ITEM_dmPrintQuality, 600);
+        EXPECT_EQ(StgExportQualityByIndex(ctx_, 1), p.written);
+        EXPECT_EQ(ReadHostFile("C/Windows/out.rsq") + ReadHostFile("D/_quma/fine.rsq") +
+                      ReadHostFile("C/Windows/System32/spool/drivers/x64/3/drv.rsq"),
+                  before);
+    }
 }
 
 TEST_F(StgUserLists, ReappliedSelectionLoadsTheNameOutsideTheRenderer) {

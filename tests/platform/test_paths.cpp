@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "errhandlingapi.h"
 #include "fileapi.h"
@@ -12,6 +13,7 @@
 #include "plat_fixture.h"
 #include "plat_internal.h"
 #include "plat_test.h"
+#include "winbase.h"
 
 namespace {
 
@@ -101,7 +103,7 @@ TEST_F(PlatPath, HostAbsoluteAndRootedPathsStayInsideTheRoot) {
     EXPECT_EQ(ReadThrough(u"\\ETC\\PASSWD"), "simulated");
 }
 
-TEST_F(PlatPath, SymbolicLinksAreNeverFollowed) {
+TEST_F(PlatPath, HostSymbolicLinksAreNeverFollowed) {
     WriteHostFile("C/Windows/Temp/inside.txt", "inside");
     ASSERT_EQ(symlink("/etc", HostPath("C/Windows/hostetc").c_str()), 0);
     ASSERT_EQ(symlink("/etc/passwd", HostPath("C/passwd.txt").c_str()), 0);
@@ -124,6 +126,161 @@ TEST_F(PlatPath, SymbolicLinksAreNeverFollowed) {
     WIN32_FIND_DATAW data;
     EXPECT_EQ(FindFirstFileW(u"C:\\*.txt", &data), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+// The machine's own symbolic links (CreateSymbolicLinkW) are followed as
+// Windows follows them; the link itself answers for the attribute queries,
+// the searches and the deletes.
+TEST_F(PlatPath, MachineSymbolicLinksAreFollowedAsOnWindows) {
+    WriteHostFile("C/data/target.txt", "inside");
+    WriteHostFile("D/other/far.txt", "far");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\l", nullptr));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\file.txt", u"C:\\data\\target.txt", 0));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\dir", u"..\\data", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\far", u"D:\\other", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\share", u"\\\\server\\share", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\a", u"C:\\l\\b", 0));
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\l\\b", u"a", 0));
+
+    EXPECT_EQ(ReadThrough(u"C:\\l\\file.txt"), "inside");
+    EXPECT_EQ(ReadThrough(u"c:\\L\\DIR\\target.txt"), "inside");
+    EXPECT_EQ(ReadThrough(u"C:\\l\\far\\far.txt"), "far");
+    EXPECT_EQ(ReadThrough(u"C:\\l\\share\\x.txt"), "<error 123>");
+    EXPECT_EQ(ReadThrough(u"C:\\l\\a"), "<error 1921>");
+    // ".." is taken from the text before any link is met.
+    EXPECT_EQ(ReadThrough(u"C:\\l\\dir\\..\\file.txt"), "inside");
+
+    struct Entry {
+        const char16_t* path;
+        DWORD attributes;
+    };
+    const Entry entries[] = {
+        {u"C:\\l\\file.txt", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
+        {u"C:\\l\\dir", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY},
+        {u"C:\\l\\dir\\target.txt", FILE_ATTRIBUTE_ARCHIVE},
+        {u"C:\\l\\a", FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(Narrow(e.path));
+        EXPECT_EQ(GetFileAttributesW(e.path), e.attributes);
+    }
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(u"C:\\l\\*i*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::vector<std::string> found;
+    do {
+        found.push_back(Narrow(data.cFileName));
+        EXPECT_NE(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        EXPECT_EQ(data.dwReserved0, static_cast<DWORD>(IO_REPARSE_TAG_SYMLINK));
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    EXPECT_EQ(found, (std::vector<std::string>{"dir", "file.txt"}));
+
+    // Writing through a file link changes the target.
+    HANDLE h = CreateFileW(u"C:\\l\\file.txt", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(h, "changed", 7, &put, nullptr));
+    CloseHandle(h);
+    EXPECT_EQ(ReadHostFile("C/data/target.txt"), "changed");
+    // A link itself is not opened.
+    EXPECT_EQ(CreateFileW(u"C:\\l\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                          nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+
+    // The deletes take the links, never what they name.
+    EXPECT_FALSE(DeleteFileW(u"C:\\l\\dir"));
+    EXPECT_FALSE(RemoveDirectoryW(u"C:\\l\\file.txt"));
+    EXPECT_TRUE(DeleteFileW(u"C:\\l\\file.txt"));
+    EXPECT_TRUE(RemoveDirectoryW(u"C:\\l\\dir"));
+    EXPECT_EQ(ReadHostFile("C/data/target.txt"), "changed");
+    EXPECT_EQ(GetFileAttributesW(u"C:\\l\\dir"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(u"C:\\data"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PlatPath, MakingLinks) {
+    WriteHostFile("C/data/target.txt", "inside");
+    WriteHostFile("D/other/far.txt", "far");
+    EXPECT_FALSE(CreateSymbolicLinkW(u"C:\\data\\target.txt", u"C:\\x", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateSymbolicLinkW(u"C:\\nofolder\\l", u"C:\\x", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_FALSE(CreateSymbolicLinkW(u"C:\\l", u"C:\\x", 4));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_FALSE(CreateSymbolicLinkW(u"C:\\l", u"", 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // An ordinary user needs the unprivileged flag.
+    ASSERT_TRUE(PlatSetProfileValue("Administrator", "0"));
+    EXPECT_FALSE(CreateSymbolicLinkW(u"C:\\l", u"C:\\data", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRIVILEGE_NOT_HELD));
+    EXPECT_TRUE(CreateSymbolicLinkW(u"C:\\l", u"C:\\data",
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    EXPECT_EQ(ReadThrough(u"C:\\l\\target.txt"), "inside");
+
+    // Hard links: a second name of a file on its own drive.
+    EXPECT_TRUE(CreateHardLinkW(u"C:\\second.txt", u"C:\\data\\target.txt", nullptr));
+    EXPECT_EQ(ReadThrough(u"C:\\second.txt"), "inside");
+    HANDLE h = CreateFileW(u"C:\\second.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    BY_HANDLE_FILE_INFORMATION info{};
+    ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+    EXPECT_EQ(info.nNumberOfLinks, 2u);
+    CloseHandle(h);
+    const struct {
+        const char16_t* name;
+        const char16_t* existing;
+        DWORD error;
+    } refused[] = {
+        {u"C:\\second.txt", u"C:\\data\\target.txt", ERROR_ALREADY_EXISTS},
+        {u"C:\\third.txt", u"D:\\other\\far.txt", ERROR_NOT_SAME_DEVICE},
+        {u"C:\\third", u"C:\\data", ERROR_ACCESS_DENIED},
+        {u"C:\\third.txt", u"C:\\data\\missing.txt", ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(Narrow(r.name));
+        EXPECT_FALSE(CreateHardLinkW(r.name, r.existing, nullptr));
+        EXPECT_EQ(GetLastError(), r.error);
+    }
+}
+
+TEST_F(PlatPath, FinalPathNames) {
+    WriteHostFile("C/Data/Target.txt", "inside");
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\link", u"C:\\Data", SYMBOLIC_LINK_FLAG_DIRECTORY));
+    HANDLE h = CreateFileW(u"c:\\LINK\\.\\target.TXT", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::u16string dos = u"\\\\?\\C:\\Data\\Target.txt";
+    WCHAR buf[MAX_PATH];
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, FILE_NAME_NORMALIZED), dos.size());
+    EXPECT_EQ(std::u16string(buf), dos);
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, FILE_NAME_OPENED | VOLUME_NAME_NONE), 16u);
+    EXPECT_EQ(std::u16string(buf), u"\\Data\\Target.txt");
+    // Size protocol: the size with the terminator when it does not fit.
+    buf[0] = u'x';
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, static_cast<DWORD>(dos.size()), 0), dos.size() + 1);
+    EXPECT_EQ(buf[0], u'x');
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, nullptr, 0, 0), dos.size() + 1);
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, VOLUME_NAME_NT), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(GetFinalPathNameByHandleW(h, buf, MAX_PATH, 0x10), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    CloseHandle(h);
+    EXPECT_EQ(GetFinalPathNameByHandleW(INVALID_HANDLE_VALUE, buf, MAX_PATH, 0), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+    // A directory, and a file renamed while open.
+    h = CreateFileW(u"C:\\link", 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_GT(GetFinalPathNameByHandleW(h, buf, MAX_PATH, 0), 0u);
+    EXPECT_EQ(std::u16string(buf), u"\\\\?\\C:\\Data");
+    CloseHandle(h);
+    h = CreateFileW(u"C:\\Data\\Target.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(MoveFileW(u"C:\\Data\\Target.txt", u"C:\\Data\\Moved.txt"));
+    EXPECT_GT(GetFinalPathNameByHandleW(h, buf, MAX_PATH, 0), 0u);
+    EXPECT_EQ(std::u16string(buf), u"\\\\?\\C:\\Data\\Moved.txt");
+    CloseHandle(h);
 }
 
 TEST_F(PlatPath, DrivesAreSeparate) {
