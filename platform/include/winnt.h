@@ -1,5 +1,8 @@
-// Access rights shared by every kind of object (files, keys, mutexes, events).
+// Access rights shared by every kind of object (files, keys, mutexes, events),
+// and the secure clearing of a block.
 #pragma once
+
+#include "windef.h"
 
 #define DELETE 0x00010000L
 #define READ_CONTROL 0x00020000L
@@ -22,3 +25,12 @@
 #define MUTEX_ALL_ACCESS 0x1F0001
 #define EVENT_MODIFY_STATE 0x0002
 #define EVENT_ALL_ACCESS 0x1F0003
+
+// Clears a block with stores the compiler never drops (for buffers that held
+// a secret). Answers ptr.
+inline PVOID RtlSecureZeroMemory(PVOID ptr, SIZE_T cnt) {
+    volatile BYTE* p = static_cast<volatile BYTE*>(ptr);
+    while (cnt-- > 0) *p++ = 0;
+    return ptr;
+}
+#define SecureZeroMemory RtlSecureZeroMemory
