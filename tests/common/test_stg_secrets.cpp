@@ -175,7 +175,6 @@ TEST_F(StgSecrets, NoExportOrStorePathWritesASecretAndTheScopesHold) {
     ASSERT_TRUE(StgWriteMruUserCode(ctx, kMruUserCode));
     std::memcpy(ctx->work->lockDefaults, ctx->values, VALUE_BLOCK_SIZE);
     ASSERT_TRUE(StgWriteLockDefaultData(printer_, ctx));
-    ASSERT_TRUE(StgSyncLockDefaults(ctx));  // the default section of the settings INI too
     ASSERT_TRUE(StgSaveFlagsIni(ctx));
     SetAllSecrets(ctx);
 
@@ -204,11 +203,12 @@ TEST_F(StgSecrets, NoExportOrStorePathWritesASecretAndTheScopesHold) {
         EXPECT_TRUE(StgExportRestoreFile(printer_, file.c_str(), exports[i], ctx));
     }
     EXPECT_TRUE(StgExportModelText(nullptr, RST_EXPORT | RST_CLASS_MODEL_TEXT, ctx));
-    // The ranges by name (as the settings package's default file will use
-    // them), around every secret.
-    for (const auto& range : {std::pair<uint16_t, uint16_t>{200, 210}, {605, 690}, {1110, 1116}, {10001, 10005},
-                              {10270, 10275}})
-        EXPECT_TRUE(StgTransferItemRange(u"C:\\_quma\\range.ini", RST_EXPORT, ctx, u"R", range.first, range.second));
+    // The ranges by name (the default section of the settings INI, and the
+    // settings package's default file), around every secret.
+    for (DWORD flags : {RST_EXPORT, RST_EXPORT | RST_CLASS_MODEL_TEXT})
+        for (const auto& range : {std::pair<uint16_t, uint16_t>{200, 210}, {605, 690}, {1110, 1116}, {10001, 10005},
+                                  {10270, 10275}})
+            EXPECT_TRUE(StgTransferItemRange(u"C:\\_quma\\range.ini", flags, ctx, u"R", range.first, range.second));
     // A default restore file rebuilt from a source that holds secrets in
     // clear (an older or foreign file): neither the import nor the export
     // carries them.
