@@ -474,9 +474,10 @@ BOOL StgLoadPrinterDevmode(DriverContext* ctx);
 // result is not used), copied into dst, and *outType := type, *outSize :=
 // size; answers 1. Otherwise (null arguments, names that do not fit the
 // record's 260-byte fields, an entry point missing or answering non-zero,
-// another size, memory) answers 0 with dst, *outType, *outSize and the local
-// data untouched. The connection's subkey and value-name fields are
-// overwritten. outType and outSize may be null.
+// another size, memory, a value that holds a secret, StgIsSecretValueName)
+// answers 0 with dst, *outType, *outSize and the local data untouched. The
+// connection's subkey and value-name fields are overwritten. outType and
+// outSize may be null.
 BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, void* dst, DWORD size,
                               DWORD* outSize, DWORD type, ConfigSyncApi* connection);
 
@@ -495,6 +496,14 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
 // qdmLogging REG_DWORD; registry text kinds REG_SZ. A stored value of another
 // size or type is treated as absent. Settings INI: i32 "%ld", u8 and u16
 // "%u", u32 "%lu", others "%d"; text as its UTF-16 text.
+//
+// Secret items (StgIsSecretItem): their printer-data value is sealed for the
+// machine (StgWriteSecretPrinterData / StgReadSecretPrinterData over the
+// bytes named above; a clear value of an older install is taken once and
+// sealed), is read from the local printer data only (never through the
+// connection), and a settings-INI item is kept sealed by StgWriteItem and
+// StgLoadItems; StgReadItemIni and StgWriteItemIni refuse them (0, nothing
+// read or written), so no restore file can carry one.
 
 // Values of ModuleEventSectionItem.mode and of the load mode: 2 is the
 // by-name mode (every item a module does not skip is kept in the settings INI
@@ -571,30 +580,34 @@ BOOL StgSaveItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int
 // has no key (nothing to read); 0 when it is absent, stored with another
 // size or type, the width is 0, or the arguments are bad: the item keeps its
 // value. Mode STG_LOAD_FROM_SERVER with a connection reads the server's
-// value and mirrors it into the local data.
+// value and mirrors it into the local data. A secret item reads its sealed
+// local value in every mode (a clear one is taken and sealed).
 BOOL StgReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item, int mode,
                             ConfigSyncApi* connection);
 // One item to printer data. Answers 1 when written or the item has no key;
-// 0 when the spooler refuses (an ordinary user) or the arguments are bad.
+// 0 when the spooler refuses (an ordinary user) or the arguments are bad. A
+// secret item is written sealed, under whatever name its key holds (the
+// job-item walks write under the item's name).
 BOOL StgWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
 // One item from the settings INI (iniPath) or, when section is given, from
 // that in-memory INI section (8-bit text; *cursor as StgReadIniImageString,
 // may be null). Answers 1 when a value was taken or the item has no key; 0
 // when the key is absent or empty (text items that may be empty, 524 and
-// 1112: only when absent), the file path has no drive letter, or the kind
-// cannot be kept in INI text: the item keeps its value.
+// 1112: only when absent), the file path has no drive letter, the kind
+// cannot be kept in INI text, or the item is a secret: the item keeps its
+// value.
 BOOL StgReadItemIni(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, const char* section,
                     DWORD* cursor);
 // One item to the settings INI (iniPath) or, when image is given, appended
 // as a line to that section buffer (capacity bytes, *position its text
 // length; StgAppendIniLine). Answers 1 when written or the item has no key;
-// 0 when the file path has no drive letter, the write fails or the line does
-// not fit. printer is not read.
+// 0 when the file path has no drive letter, the write fails, the line does
+// not fit or the item is a secret (nothing written). printer is not read.
 BOOL StgWriteItemIni(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, char* image,
                      DWORD* position, DWORD capacity);
 // Printer data for store kind 1 in section 2, the settings INI (iniPath, or
-// the context's settings INI when null) for store kind 2; other items need
-// nothing (1).
+// the context's settings INI when null) for store kind 2, a secret item
+// sealed; other items need nothing (1).
 BOOL StgWriteItem(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath);
 
 // ---------------------------------------------------------------- stg_font_store.cpp
