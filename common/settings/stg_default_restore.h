@@ -148,7 +148,8 @@ BOOL StgHasBatchInstallRestore(DriverContext* ctx);
 // (StgInstallDefaultPresets with PRESET_INST_REFRESH_RUN). 0 with the list
 // untouched when there is no default restore file, it names no file count,
 // or any of its default files is missing or cannot be expanded; else the
-// installer's answer. reserved is not read.
+// installer's answer. Runs under the settings mutex (of the context's
+// useMutex). reserved is not read.
 BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved);
 // The installer over the default files listed in section (null: the
 // language section) of file. count and records: the list before a refresh
