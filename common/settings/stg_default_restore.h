@@ -108,15 +108,16 @@ BOOL StgAcceptAndAddPreset(const WCHAR* file, const WCHAR* name, const WCHAR* co
 // "RstVersion" present in the printer-name section of file.
 BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx);
 // Rebuilds target from source without changing the context's settings:
-// target's [condition] and [disable] become source's (copied only when read
-// whole; removed when source has none), then source's language section is
-// imported (flags | RST_LANGUAGE_LEVEL) and exported into target's
-// printer-name section with the full header (flags | RST_LANGUAGE_LEVEL),
-// and a non-empty "Readonly" of source's language section is written into
-// that section. The import runs inside an undo level that is restored
-// afterwards. Answers the export's result; 0 with nothing done when source
-// does not exist, target is no drive path or the undo level cannot be
-// pushed.
+// target's [condition] and [disable] become source's (removed when source
+// has none), then source's language section is imported (flags |
+// RST_LANGUAGE_LEVEL) and exported into target's printer-name section with
+// the full header (flags | RST_LANGUAGE_LEVEL), and a non-empty "Readonly"
+// of source's language section is written into that section. The import
+// runs inside an undo level that is restored afterwards. Answers the
+// export's result; 0 with nothing done when source does not exist, target is
+// no drive path, either section of source cannot be read whole (its list
+// needs more than 122,878 characters, or no memory) or the undo level cannot
+// be pushed; 0 when writing either section into target fails.
 BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx);
 
 // ---------------------------------------------------------------- stg_preset_install.cpp
