@@ -198,10 +198,17 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
     if (flags != 0 && (flags & CTX_FLAG_CACHE_OK) == 0) return nullptr;
     int t = table_of_mode(mode);
     DriverContext* found = nullptr;
+    DriverContext* dropped[kSlotsPerTable] = {};
+    int droppedCount = 0;
     StgEnterCacheLock(t + 1);
     for (CacheSlot& slot : g_cache[t]) {
         DriverContext* ctx = slot.ctx;
         if (ctx == nullptr) continue;
+        if (ctx->work == nullptr) {  // no work area to match (or to serve with): dropped
+            dropped[droppedCount++] = ctx;
+            slot = CacheSlot{nullptr, 0};
+            continue;
+        }
         if ((flags & CTX_FLAG_ANY_HANDLE) == 0 && ctx->printer != printer) continue;
         if (ctx->work->mode != mode || !same_name(ctx, name)) continue;
         if (mode == CTX_MODE_DOCPROPS && subKind == 2 && ctx->work->sheetFlags != 2) continue;
@@ -210,12 +217,16 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
         break;
     }
     StgLeaveCacheLock(t + 1);
+    for (int i = 0; i < droppedCount; ++i) free_context(dropped[i], 5);
     return found;
 }
 
 void OptReleaseContext(DriverContext* ctx, uint16_t how) {
     if (ctx == nullptr) return;
-    if ((how == 0 || how == 4) && (OptGetItemValue(ctx, ITEM_qdmJobBinder, nullptr) & 1) == 0) {
+    // A context whose work area could not be allocated is never parked: no
+    // later creator could be matched against it or served by it.
+    if ((how == 0 || how == 4) && ctx->work != nullptr &&
+        (OptGetItemValue(ctx, ITEM_qdmJobBinder, nullptr) & 1) == 0) {
         int t = how == 4 ? 0 : 1;
         DriverContext* evicted = nullptr;
         DWORD now = GetTickCount();

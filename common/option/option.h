@@ -145,11 +145,13 @@ constexpr uint32_t CTX_MODE_COMMON_SETTINGS = 0x00040000; // use the common sett
 DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved, uint32_t mode);
 DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                   uint32_t subKind, const PRINTER_INFO_2W* info);
-// Takes a matching parked context out of its cache, or answers null.
+// Takes a matching parked context out of its cache, or answers null. A
+// parked context without a work area is taken out and freed on the way.
 DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                        uint32_t subKind, const PRINTER_INFO_2W* info);
 // how 0 parks in the general cache, 4 in the device-capability cache; 5 frees
-// at once; 1 frees at once but keeps the value block's font buffers.
+// at once; 1 frees at once but keeps the value block's font buffers. A
+// context without a work area (its allocation failed) is freed, never parked.
 void OptReleaseContext(DriverContext* ctx, uint16_t how);
 void OptFreeContext(DriverContext* ctx);  // = OptReleaseContext(ctx, 0)
 // Clears both context caches (process start).

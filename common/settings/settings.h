@@ -387,11 +387,14 @@ BOOL StgAppendIniSectionHeader(DWORD* position, const WCHAR* sectionName, char* 
 BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity);
 // Rewrites file with `text` (length bytes, a whole section with its header)
 // first, then the old text before and after the old block of sectionName.
-// The new file is written beside the old one and renamed over it, so a
-// failure leaves the old file whole. A file that does not exist reads as
-// empty; one that exists but cannot be read whole fails. When the new file
-// cannot be made or put in place, the Windows error becomes the context's
-// restore result (ctx may be null). Answers 1 or 0.
+// The new file is written beside the old one as "<leaf>.~<8 hex
+// digits>.tmp" and renamed over it, so a failure leaves the old file whole;
+// copies of that form that a killed rewrite left are deleted first. Runs
+// under the settings mutex (of ctx's useMutex; always with a null ctx). A
+// file that does not exist reads as empty; one that exists but cannot be
+// read whole fails; a path too long for the copy's name (MAX_PATH) fails.
+// When the new file cannot be made or put in place, the Windows error becomes
+// the context's restore result (ctx may be null). Answers 1 or 0.
 BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
                           DWORD length);
 // In a byte text of textLength bytes: the "[" of the header line of the

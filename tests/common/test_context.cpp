@@ -184,6 +184,46 @@ TEST_F(OptContext, FailedModelLoadReturnsNullAndParksNothing) {
     OptReleaseContext(names, 5);
 }
 
+TEST_F(OptContext, ContextWithoutAWorkAreaIsNeverParked) {
+    HANDLE h = Open(u"P1");
+    // Find the allocation of the work area of a kind-4 context: with every
+    // allocation from number n on failing, the context has a work area
+    // exactly when n lies past it.
+    auto has_work_area = [h](DWORD n) {
+        PlatInjectFault(PLAT_FAULT_ALLOC, n, ERROR_NOT_ENOUGH_MEMORY, TRUE);
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 4, CTX_MODE_UI, 0, nullptr);
+        PlatClearFaults();
+        const bool has = ctx != nullptr && ctx->work != nullptr;
+        OptReleaseContext(ctx, 5);
+        return has;
+    };
+    DWORD lo = 1;
+    DWORD hi = 1u << 20;
+    ASSERT_TRUE(has_work_area(hi));
+    while (lo < hi) {
+        const DWORD mid = lo + (hi - lo) / 2;
+        if (has_work_area(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    ASSERT_GT(lo, 1u);
+
+    // Only the work area is refused: the context comes without one.
+    PlatInjectFault(PLAT_FAULT_ALLOC, lo - 1, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    DriverContext* bare = OptCreateContextEx(h, h, nullptr, 4, CTX_MODE_UI, 0, nullptr);
+    PlatClearFaults();
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->work, nullptr);
+    OptReleaseContext(bare, 0);  // freed, not parked
+    // The next creator's cache lookup has nothing to look into.
+    DriverContext* next = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->work, nullptr);
+    OptReleaseContext(next, 5);
+    EXPECT_EQ(OptPurgeContextCache(1), 0);
+}
+
 TEST_F(OptContext, UnknownPrinterFallsBackForDriverNameAndDirectory) {
     HANDLE bogus = reinterpret_cast<HANDLE>(0x7777);
     HANDLE model = Open(u"P1");  // the second handle names the model's printer
