@@ -36,9 +36,9 @@ UINT machine_code_page(const char* key, UINT fallback) {
     return cp != 0 ? cp : fallback;
 }
 
-// The machine's ANSI and OEM code pages.
+// The machine's ANSI and OEM code pages; the fallbacks are an en-US machine's.
 UINT ansi_code_page() { return machine_code_page("CodePage", 1252); }
-UINT oem_code_page() { return machine_code_page("OEMCodePage", 850); }
+UINT oem_code_page() { return machine_code_page("OEMCodePage", 437); }
 
 // The real code page behind an alias (CP_ACP, CP_OEMCP, CP_THREAD_ACP).
 UINT resolve_code_page(UINT codePage) {

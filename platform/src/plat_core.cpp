@@ -49,7 +49,7 @@ const ProfileDefault kProfileDefaults[] = {
     {"OSMajor", "10"},          {"OSMinor", "0"},          {"OSBuild", "19045"},
     {"ProductType", "1"},       {"SuiteMask", "256"},      {"CSDVersion", ""},
     {"ComputerName", "QUMAPC"}, {"UserName", "User"},      {"Administrator", "1"},
-    {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "850"},
+    {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "437"},
     {"LCID", "1033"},           {"Country", "1"},          {"SystemDrive", "C:"},
 };
 

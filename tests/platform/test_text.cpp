@@ -279,16 +279,17 @@ TEST_F(PlatTextCodePage, ParameterAndFlagErrors) {
 
 TEST_F(PlatTextCodePage, MachineCodePagesFollowTheProfile) {
     EXPECT_EQ(GetACP(), 1252u);
-    EXPECT_EQ(GetOEMCP(), 850u);
+    EXPECT_EQ(GetOEMCP(), 437u);  // an en-US machine
+    EXPECT_EQ(to_wide(CP_OEMCP, "\x9D"), u"\u00A5");
     EXPECT_FALSE(IsDBCSLeadByte(0x82));
     ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
-    ASSERT_TRUE(PlatSetProfileValue("OEMCodePage", "437"));
+    ASSERT_TRUE(PlatSetProfileValue("OEMCodePage", "850"));
     EXPECT_EQ(GetACP(), 932u);
-    EXPECT_EQ(GetOEMCP(), 437u);
+    EXPECT_EQ(GetOEMCP(), 850u);
     EXPECT_TRUE(IsDBCSLeadByte(0x82));
     EXPECT_EQ(to_wide(CP_ACP, "\x82\xA0"), u"\u3042");
     EXPECT_EQ(to_wide(CP_THREAD_ACP, "\x82\xA0"), u"\u3042");
-    EXPECT_EQ(to_wide(CP_OEMCP, "\xB0"), u"\u2591");
+    EXPECT_EQ(to_wide(CP_OEMCP, "\x9D"), u"\u00D8");
 
     struct Case {
         UINT cp;
