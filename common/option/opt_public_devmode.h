@@ -168,10 +168,15 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
 // target as device mode) when qdmDstResolutionW exists, else 600. The
 // resolution to confirm (a resolution code of qdmDstResolutionBoth when
 // qdmDstResolutionW is Numeric, else the dpi in qdmDstResolutionW) is
-// offered to the modules again when the choice check refuses it. A selected
-// user quality list (qdmUseUserMacro, merge-flag bits 0x2000000 and 0x4,
-// qdmUserPrintMacro 32..39 or 160) is imported inside an undo level to
-// learn its resolution, and every value is put back. DM_PRINTQUALITY is set.
+// offered to the modules again when the choice check refuses it. A proposal
+// that is no resolution the print-quality check accepts (0 included) gives
+// the feature default (600 without feature). A selected user quality list
+// (qdmUseUserMacro, merge-flag bits 0x2000000 and 0x4, qdmUserPrintMacro
+// 32..39 or 160) is imported inside an undo level to learn its resolution,
+// and every value is put back. Without merge-flag bit 0x10000000, a page
+// too large for the raster at the resolution in the context's device mode
+// takes the fall-back resolution (MdlCheckResolutionOverExact), which also
+// re-derives the resolution and geometry items. DM_PRINTQUALITY is set.
 void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx);
 
 // The merged public fields carried into the items, for the bits that both

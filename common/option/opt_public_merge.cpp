@@ -9,11 +9,13 @@
 // sizes, the stamp and the quality lists are read through the settings
 // store, which takes the settings mutex itself; nothing else here locks.
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "core_flavour.h"
+#include "model/mdl_cond_lists.h"
 #include "model/mdl_query.h"
 #include "option/opt_capabilities.h"
 #include "option/opt_checks.h"
@@ -360,6 +362,17 @@ void propose_quality(DriverContext* ctx, DEVMODEW* target, ItemRecord* item, int
     *out = event.value;
 }
 
+// A print quality a module proposed: taken when it is a resolution the
+// model accepts (a positive dpi the print-quality check passes), otherwise
+// the default print quality. A module without an answer, or one that
+// proposes 0, never leaves the device mode without a resolution.
+void take_proposed_quality(DriverContext* ctx, DEVMODEW* target, int32_t proposed) {
+    if (proposed > 0 && proposed <= INT16_MAX && OptIsValidDmPrintQuality(static_cast<int16_t>(proposed), ctx))
+        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+    else
+        reset_field(ctx, target, ITEM_dmPrintQuality, MODEL_SLOT_DEFAULT_PRINT_QUALITY);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the merge
@@ -379,7 +392,7 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
     } else if (ItemRecord* dst = OptFindItem(ctx, ITEM_qdmDstResolutionW)) {
         int32_t proposed = q;
         propose_quality(ctx, target, dst, q, &proposed);
-        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+        take_proposed_quality(ctx, target, proposed);
     } else {
         OptWritePublicField(ctx, target, ITEM_dmPrintQuality, OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_PRINT_QUALITY));
     }
@@ -413,9 +426,9 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
             propose_quality(ctx, target, confirm, v, &proposed);
             if (confirmItem == ITEM_qdmDstResolutionBoth) {
                 if (const ResolutionEntry* row = OptFindResolution(static_cast<uint16_t>(proposed)))
-                    OptWritePublicField(ctx, target, ITEM_dmPrintQuality, row->xDpi);
+                    take_proposed_quality(ctx, target, row->xDpi);
             } else {
-                OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+                take_proposed_quality(ctx, target, proposed);
             }
         }
     }
@@ -436,6 +449,12 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
         }
     }
 
+    // A page too large for the raster at this resolution falls back to the
+    // resolution the raster limit allows.
+    if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0) {
+        const uint16_t fallback = MdlCheckResolutionOverExact(ctx, 0);
+        if (fallback != 0) OptWritePublicField(ctx, target, ITEM_dmPrintQuality, fallback);
+    }
     OptChangePublicBits(ctx, target, 0, DM_PRINTQUALITY);
 }
 

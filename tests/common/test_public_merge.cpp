@@ -297,6 +297,8 @@ TEST_F(OptPublicMerge, PrintQualityCodesAndYResolution) {
     const Case cases[] = {
         {DMRES_LOW, 1200},  // the feature's default choice
         {600, 600},
+        {300, 1200},  // no module proposes another: no resolution of the model, the default
+        {0, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);
