@@ -203,6 +203,7 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
 
     const KeptBytes kept = keep_bytes(current);
     std::memcpy(ctx->values + PUBLIC_DEVMODE_SIZE, scratch + PUBLIC_DEVMODE_SIZE, PRIVATE_DEVMODE_SIZE);
+    OptWriteSectionOffsets(ctx->values);
     put_back_bytes(ctx, current, kept, flags);
     apply_model_bits(ctx, flags);
     if ((flags & MERGE_MASK_LOCKS) && !StgIsWin9x()) load_lock_data(ctx);

@@ -53,7 +53,8 @@ constexpr int32_t VALUE_BLOCK_KIND_MODEL_DEFAULTS = 3;  // ignore a same-size st
 //   - a kind other than 3 whose printer has a stored device mode of this
 //     model (StgLoadPrinterDevmode: sizes 220 + 1016, same-size check):
 //     that device mode, the section offsets rewritten, the working items
-//     (value section 3) from the model (OptInitWorkItemsFromModel), and for
+//     (value section 3) from the model (OptInitWorkItemsFromModel), the
+//     device mode settled as OptLoadPrinterDevmodeIfValid settles it, and for
 //     kind 1 OptSyncItemsToDevmode with kind 1; value section 2 stays zero
 //     (the stored settings fill it);
 //   - otherwise OptInitDevmodeFromModel, then OptLoadPrinterDevmodeIfValid.
@@ -112,7 +113,13 @@ void OptInitEnvironmentFlags(DriverContext* ctx);
 // record the spooler answered, its dmSize, dmDriverExtra and
 // dmDriverVersion are non-zero and equal to the current device mode's, and
 // OptIsPrivateDevmodeValid holds. Answers 1 when copied; 0 otherwise, with
-// the block untouched.
+// the block untouched. A copied device mode is settled as outside input:
+// the section offsets are rewritten; the environment bytes but
+// qdmUserCodeFIX, qdmUserCodeGet and qdmUserCodeDLL are this process's
+// (OptInitEnvironmentFlags), qdmBidiFunc 0 and qdmFrontFunc its model
+// default; the public fields pass OptCheckPublicFields and the private items
+// the walk with ITEM_VALIDATE_KEEP_LEGAL, with excluded choices kept (the
+// installed options are not loaded yet, so no rule is judged).
 BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_full_merge.cpp

@@ -290,6 +290,12 @@ const uint8_t* OptSetItemText(DriverContext* ctx, ItemRecord* item, const WCHAR*
 int64_t OptStoredToUiValue(const DriverContext* ctx, const ItemRecord* item, int64_t stored);
 int64_t OptUiToStoredValue(const DriverContext* ctx, const ItemRecord* item, int64_t uiId);
 BOOL OptIsValueInValueMap(const DriverContext* ctx, const ItemRecord* item, int64_t stored);
+// For the items with one value-map half per orientation (qdmNUPType,
+// qdmDuplexType, qdmPunchType, qdmStapleType): the UI id that the half in
+// use gives the choice a UI id of either half names (the description file
+// names one half's id, say its default). Any other item, or an id of no
+// half, or a choice the half in use lacks: uiId unchanged.
+int64_t OptUiIdForCurrentHalf(const DriverContext* ctx, const ItemRecord* item, int64_t uiId);
 
 // Pending-update word.
 uint32_t OptAddPendingUpdates(DriverContext* ctx, uint32_t bits);
