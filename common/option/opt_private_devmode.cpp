@@ -8,6 +8,7 @@
 // and the model INI; writes the context's current value block. Takes no
 // lock.
 
+#include "core_flavour.h"
 #include <cstring>
 
 #include "model/mdl_query.h"
@@ -153,7 +154,9 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
     // stored device mode that the model defaults would not overwrite.
     if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && StgLoadPrinterDevmode(ctx)) {
         OptWriteSectionOffsets(block);
-        OptInitWorkItemsFromModel(ctx);
+        // The renderer keeps the working values as they are (zero) and
+        // stores no driver version text.
+        if (CoreGetFlavour() != CoreFlavour::Renderer) OptInitWorkItemsFromModel(ctx);
         if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
     } else {
         OptInitDevmodeFromModel(ctx);
@@ -181,7 +184,8 @@ void OptInitItemsFromModel(DriverContext* ctx) {
         ItemRecord* item = &ctx->items->rows[i];
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
-        if (is_locked_item(ctx, id)) continue;
+        // The renderer's defaults do not spare the locked items.
+        if (CoreGetFlavour() != CoreFlavour::Renderer && is_locked_item(ctx, id)) continue;
         set_model_default(ctx, item);
     }
     set_language_items(ctx);
