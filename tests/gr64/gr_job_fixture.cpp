@@ -2,9 +2,12 @@
 
 #include "gr_job_fixture.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "core_flavour.h"
+#include "gr_private.h"
 #include "plat_engine_test.h"
 
 void GrJobTest::SetUp() {
@@ -42,6 +45,20 @@ bool GrJobTest::Print(unsigned pages, const WCHAR* document, std::string* error,
     job.devmode = devmode;
     std::string local;
     return HarnessPrintJob(job, error != nullptr ? error : &local);
+}
+
+std::vector<uint8_t> GrJobTest::Devmode(std::initializer_list<std::pair<uint16_t, int64_t>> items) {
+    CoreSetFlavour(CoreFlavour::Renderer);
+    DriverContext* ctx = OptCreateContext(printer_, printer_, nullptr, GR_CONTEXT_MODE);
+    EXPECT_NE(ctx, nullptr);
+    std::vector<uint8_t> dm(OptGetDevmodeSize());
+    if (ctx != nullptr) {
+        for (const auto& item : items) OptSetItemValue(ctx, item.first, item.second);
+        std::memcpy(dm.data(), OptGetValueBlock(ctx), dm.size());
+        OptReleaseContext(ctx, 5);
+    }
+    CoreSetFlavour(CoreFlavour::None);
+    return dm;
 }
 
 std::vector<std::string> GrJobTest::Lines(const std::string& rel) const {

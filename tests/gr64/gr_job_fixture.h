@@ -23,6 +23,9 @@ protected:
     bool Print(unsigned pages, const WCHAR* document = u"Report", std::string* error = nullptr,
                const DEVMODEW* devmode = nullptr);
 
+    // A 1236-byte device mode of "P1" with some items set (stored values),
+    // made by a renderer context in this process.
+    std::vector<uint8_t> Devmode(std::initializer_list<std::pair<uint16_t, int64_t>> items);
     // The output module's stream and trace (lines).
     std::string Stream() const { return ReadHostFile("C/stream.bin"); }
     std::vector<std::string> Trace() const { return Lines("C/trace.log"); }

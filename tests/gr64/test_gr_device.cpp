@@ -17,24 +17,7 @@ namespace {
 
 const WCHAR kRenderer[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumagr.dll";
 
-class GrDeviceTest : public GrJobTest {
-protected:
-    // A 1236-byte device mode of "P1" with some items set, made by a
-    // renderer context in this process.
-    std::vector<uint8_t> Devmode(std::initializer_list<std::pair<uint16_t, int64_t>> items) {
-        CoreSetFlavour(CoreFlavour::Renderer);
-        DriverContext* ctx = OptCreateContext(printer_, printer_, nullptr, GR_CONTEXT_MODE);
-        EXPECT_NE(ctx, nullptr);
-        std::vector<uint8_t> dm(OptGetDevmodeSize());
-        if (ctx != nullptr) {
-            for (const auto& item : items) OptSetItemValue(ctx, item.first, item.second);
-            std::memcpy(dm.data(), OptGetValueBlock(ctx), dm.size());
-            OptReleaseContext(ctx, 5);
-        }
-        CoreSetFlavour(CoreFlavour::None);
-        return dm;
-    }
-};
+class GrDeviceTest : public GrJobTest {};
 
 }  // namespace
 

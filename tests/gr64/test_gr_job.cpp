@@ -318,3 +318,21 @@ TEST_F(GrFilterTest, PluginsWithoutInstallPath) {
     EXPECT_TRUE(FilterTrace().empty());
     EXPECT_EQ(GetModuleHandleW(u"QM52T124.DLL"), nullptr);
 }
+
+TEST_F(GrJobTest, PassThroughDropsThePageFramingOfPageOne) {
+    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}});
+    std::string error;
+    ASSERT_TRUE(Print(2, u"Report", &error, reinterpret_cast<const DEVMODEW*>(dm.data()))) << error;
+    bool complete = false;
+    const std::vector<StreamBlock> blocks = ParseBlocks(Stream(), &complete);
+    EXPECT_TRUE(complete);
+    // Page 1: the job start and the JOBNAME line only; page 2: a whole page.
+    std::vector<int> codes;
+    for (const StreamBlock& b : blocks) codes.push_back(b.code);
+    EXPECT_EQ(codes, (std::vector<int>{243, 243, 244, 240, 245, 241}));
+    ASSERT_EQ(blocks.size(), 6u);
+    EXPECT_EQ(blocks[4].payload.size(), 20u);
+    // The output still heard of both pages.
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndPage 1"), 2);
+}

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "gr_header_fixture.h"
 #include "gr_unit_device.h"
 
 namespace {
@@ -158,4 +159,18 @@ TEST(GrBlockList, FreeBlockIgnoresForeignPointers) {
     EXPECT_EQ(static_cast<void*>(list->first + 1), b);
     EXPECT_EQ(list->first->next, nullptr);
     GrFreeBlockList(list);
+}
+
+class GrDevmodeBlockTest : public GrHeaderTest {};
+
+TEST_F(GrDevmodeBlockTest, CarriesTheContextsDeviceMode) {
+    UnitDevice u;
+    u.BindOutput();
+    u.device()->settings = ctx_;
+    ASSERT_TRUE(GrWriteDevmodeBlock(u.device()));
+    ASSERT_EQ(UnitDevice::written.size(), 8u + 1236u);
+    EXPECT_EQ(UnitDevice::written.substr(0, 8), Bytes({247, 0, 0, 0}) + U32(1236));
+    EXPECT_EQ(UnitDevice::written.substr(8), std::string(reinterpret_cast<const char*>(OptGetValueBlock(ctx_)), 1236));
+    EXPECT_EQ(UnitDevice::pieces, (std::vector<uint32_t>{8, 1236}));
+    u.device()->settings = nullptr;
 }
