@@ -14,11 +14,13 @@
 
 namespace {
 
-// A buffer block of font entries for items 10005 / 10007 (handle answered).
-uint32_t FontBlock(const void* bytes, size_t size) {
+// Replaces the buffer block of item 10005 or 10007 (font entries) with a
+// copy of bytes; the block the item held is released.
+void SetFontBlock(DriverContext* ctx, uint16_t id, const void* bytes, size_t size) {
+    OptReleaseBuffer(static_cast<uint32_t>(OptGetItemValue(ctx, id, nullptr)));
     void* block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, size);
     std::memcpy(block, bytes, size);
-    return OptRegisterBuffer(block);
+    OptSetItemValue(ctx, id, OptRegisterBuffer(block));
 }
 
 void SetText(DriverContext* ctx, uint16_t id, const WCHAR* text) {
@@ -55,10 +57,10 @@ protected:
         // Device fonts 3, 0xFFFF (left out) and 7; substitution pairs.
         const DeviceFontEntry fonts[3] = {{3, 0, u"X"}, {0xFFFF, 0, u"Y"}, {7, 0, u"Z"}};
         OptSetItemValue(ctx_, ITEM_qdmDeviceFontNum, 3);
-        OptSetItemValue(ctx_, ITEM_qdmDeviceFont, FontBlock(fonts, sizeof fonts));
+        SetFontBlock(ctx_, ITEM_qdmDeviceFont, fonts, sizeof fonts);
         const SubstEntry pairs[2] = {{u"Arial", u"Gothic"}, {u"Times New Roman", u"Roman"}};
         OptSetItemValue(ctx_, ITEM_qdmFontTableNum, 2);
-        OptSetItemValue(ctx_, ITEM_qdmFontTable, FontBlock(pairs, sizeof pairs));
+        SetFontBlock(ctx_, ITEM_qdmFontTable, pairs, sizeof pairs);
         // Chapters: trays 2 and 3 are collected (at most 2), tray 1 is not.
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectChapter, 1);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectDuplex, 1);
