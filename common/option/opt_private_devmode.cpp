@@ -11,6 +11,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core_flavour.h"
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
@@ -168,7 +169,9 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
     // stored device mode that the model defaults would not overwrite.
     if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && StgLoadPrinterDevmode(ctx)) {
         OptWriteSectionOffsets(block);
-        OptInitWorkItemsFromModel(ctx);
+        // The renderer keeps the working values as they are (zero) and
+        // stores no driver version text.
+        if (CoreGetFlavour() != CoreFlavour::Renderer) OptInitWorkItemsFromModel(ctx);
         settle_stored_devmode(ctx);
         if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
     } else {
@@ -197,7 +200,8 @@ void OptInitItemsFromModel(DriverContext* ctx) {
         ItemRecord* item = &ctx->items->rows[i];
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
-        if (is_locked_item(ctx, id)) continue;
+        // The renderer's defaults do not spare the locked items.
+        if (CoreGetFlavour() != CoreFlavour::Renderer && is_locked_item(ctx, id)) continue;
         set_model_default(ctx, item);
     }
     set_language_items(ctx);

@@ -53,10 +53,12 @@ constexpr int32_t VALUE_BLOCK_KIND_MODEL_DEFAULTS = 3;  // ignore a same-size st
 //   - a kind other than 3 whose printer has a stored device mode of this
 //     model (StgLoadPrinterDevmode: sizes 220 + 1016, same-size check):
 //     that device mode, the section offsets rewritten, the working items
-//     (value section 3) from the model (OptInitWorkItemsFromModel), the
-//     device mode settled as OptLoadPrinterDevmodeIfValid settles it, and for
-//     kind 1 OptSyncItemsToDevmode with kind 1; value section 2 stays zero
-//     (the stored settings fill it);
+//     (value section 3) from the model (OptInitWorkItemsFromModel; not in the
+//     renderer, CoreFlavour::Renderer, which keeps them zero and stores no
+//     driver version text), the device mode settled as
+//     OptLoadPrinterDevmodeIfValid settles it, and for kind 1
+//     OptSyncItemsToDevmode with kind 1; value section 2 stays zero (the
+//     stored settings fill it);
 //   - otherwise OptInitDevmodeFromModel, then OptLoadPrinterDevmodeIfValid.
 // Null for a null context or work area, or when memory runs out.
 uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind);
@@ -75,7 +77,8 @@ void OptInitDevmodeFromModel(DriverContext* ctx);
 // without feature) as its UI value, except:
 //   qdmPresetNo takes the default - 119;
 //   the font-table counts and lists (fixed code list 2) are left alone;
-//   a locked item is left alone: dmDefaultSource (tray lock), qdmMediaType
+//   a locked item is left alone (not in the renderer, CoreFlavour::Renderer,
+//     whose defaults reach the locked items too): dmDefaultSource (tray lock), qdmMediaType
 //     (media lock), qdmNUPPOSTKind (N-up-kind lock), qdmFuncSelectDuplex
 //     (duplex lock), qdmLockPrnMethod (print-type lock),
 //     qdmLockDstResolutionBoth (resolution lock), dmColor (colour lock);
@@ -170,7 +173,9 @@ constexpr uint32_t MERGE_FLAGS_RESTORE_IMPORT = 0x10000008;
 //     MERGE_FLAG_KEEP_NOTICES the job-complete and job-error notice bits too.
 //     Then the model-forced bits, the image-form job reset, the lock data
 //     (MERGE_MASK_LOCKS; a client connection also raises the two lock
-//     events), the public merge, the companion-application bytes, the
+//     events; the renderer, CoreFlavour::Renderer, loads it on Windows 9x
+//     too), the public merge, the companion-application bytes (not in the
+//     renderer), the
 //     section-1 settings (MERGE_MASK_LOCKS, not with
 //     MERGE_FLAG_NO_RESOLUTION), the user code, the UI-control plug-ins
 //     (MERGE_MASK_PLUGINS), the merged public fields into the items,

@@ -13,6 +13,7 @@
 // of any class or direction carries a secret item (StgRstFilterNoSecrets).
 // Import and export hold the settings mutex; the worker takes no lock.
 
+#include "core_flavour.h"
 #include <cstring>
 #include <iterator>
 
@@ -914,7 +915,8 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
 
     set_value(ctx, ITEM_qdmPresetNo, kNoPreset);
     const bool uiModeChange = get_value(ctx, ITEM_qdmUIModeChange) == 1;
-    const bool adjustMode = get_value(ctx, ITEM_qdmAdjustMode) == 1;
+    // The renderer merges with qdmAdjustMode as it stands.
+    const bool adjustMode = CoreGetFlavour() != CoreFlavour::Renderer && get_value(ctx, ITEM_qdmAdjustMode) == 1;
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 0);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 0);
     StgApplyLocaleDefaults(ctx);

@@ -6,6 +6,9 @@
 //                           and the printer "QUMA Sample"
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
+//   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
+//     [--pages N] [--doc NAME] and write the stream its output module got to OUT
+//   qumahost job OUT        list a job file's blocks and its header text
 //   qumahost model ROOT     open the printer's compiled model as the API
 //                           library does (compiling the data file and writing
 //                           its cache file, or loading that file), summarise
@@ -31,6 +34,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "qumahost_job.h"
 #include "sample_install.h"
 #include "settings/settings.h"
 #include "windows.h"
@@ -387,14 +391,21 @@ done:
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT\n");
+    std::fprintf(stderr,
+                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT\n"
+                 "       qumahost print ROOT OUT [--pages N] [--doc NAME] | qumahost job OUT\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "print") == 0) {
+        const int rc = HostPrint(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
     if (argc != 3) return usage();
+    if (std::strcmp(argv[1], "job") == 0) return HostJob(argv[2]);
     if (std::strcmp(argv[1], "install") == 0) return install(argv[2]);
     if (std::strcmp(argv[1], "show") == 0) return show(argv[2]);
     if (std::strcmp(argv[1], "model") == 0) return model(argv[2]);
