@@ -107,7 +107,7 @@ TEST_F(EngineTest, LocalTimeAndCodePages) {
     USHORT oem = 0, ansi = 0;
     EngGetCurrentCodePage(&oem, &ansi);
     EXPECT_EQ(ansi, 1252);
-    EXPECT_EQ(oem, 850);
+    EXPECT_EQ(oem, 437);
     // Whole characters only: a double-byte character that does not fit is left out.
     PlatSetProfileValue("CodePage", "932");
     char out[4] = {};
