@@ -90,6 +90,20 @@ void BM_RenderBlankJob(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
+// The plain sink the driver is measured against: bytes written to a new
+// file in 4,096-byte pieces.
+bool write_in_pieces(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t at = 0; at < bytes.size() && ok; at += 4096) {
+        const size_t n = bytes.size() - at < 4096 ? bytes.size() - at : 4096;
+        ok = ::write(fd, bytes.data() + at, n) == static_cast<ssize_t>(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
 // The same bytes as the 100-page job, written with write() in pieces of
 // 4,096 bytes to a file beside the output module's.
 void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
@@ -106,12 +120,7 @@ void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
     const std::string bytes = m.Stream();
     const std::string path = m.root + "/C/plain.bin";
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        for (size_t at = 0; at < bytes.size(); at += 4096) {
-            const size_t n = bytes.size() - at < 4096 ? bytes.size() - at : 4096;
-            if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) state.SkipWithError("write failed");
-        }
-        ::close(fd);
+        if (!write_in_pieces(path, bytes)) state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
 }
@@ -156,12 +165,7 @@ void BM_PlainWrite1MB(benchmark::State& state) {
     const std::string bytes(static_cast<size_t>(state.range(0)), '\x5A');
     const std::string path = m.root + "/C/plain.bin";
     for (auto _ : state) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        for (size_t at = 0; at < bytes.size(); at += 4096) {
-            const size_t n = bytes.size() - at < 4096 ? bytes.size() - at : 4096;
-            if (::write(fd, bytes.data() + at, n) != static_cast<ssize_t>(n)) state.SkipWithError("write failed");
-        }
-        ::close(fd);
+        if (!write_in_pieces(path, bytes)) state.SkipWithError("write failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
 }
