@@ -241,3 +241,82 @@ BOOL PgIsFinisherBinCode(int16_t code, int column);
 // Loads "compstui.dll", calls "CommonPropertySheetUIW" (owner, callback,
 // lParam, result) and frees it; -1 when the library or export is missing.
 LONG PgCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result);
+
+// ================================================================ prn_folders.cpp
+//
+// Settings folders and file utilities. Paths are at most MAX_PATH characters
+// with the terminator; a path that does not fit fails quietly.
+
+// GetSystemWindowsDirectoryW into buffer; 1.
+BOOL PrnGetSystemWindowsDirectory(WCHAR* buffer, DWORD size);
+// The per-user settings directory, "\" and name; dst "" when the directory
+// is missing or the whole does not fit size (with its terminator). A null
+// dst or name, or size 0, leaves dst untouched. Answers dst.
+WCHAR* PrnBuildUserSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, HANDLE printer);
+// A path without a drive letter becomes the driver directory (which ends in
+// "\") followed by it, when that fits; path is a MAX_PATH buffer. Answers path.
+WCHAR* PrnResolveDriverRelativePath(WCHAR* path, DWORD size, DriverContext* ctx);
+// StgExpandPathMacros in mode 0 (Windows and system directories).
+BOOL PrnExpandSystemPath(WCHAR* path, DWORD size, DriverContext* ctx);
+// The settings directory of a printer before a context exists: the common
+// settings directory (a client connection when info names a server), or
+// before Windows 2000 the system directory. Its length, 0 on failure.
+DWORD PrnGetSettingsDirForPrinterInfo(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+// The user's profile directory without a fallback.
+BOOL PrnGetUserProfileDirectory(WCHAR* buffer, DWORD size, HANDLE printer);
+// The user's low-integrity application-data folder through "shell32.dll"
+// and "ole32.dll" loaded by name; 0 with the buffer untouched when it cannot
+// be had or is not shorter than size.
+BOOL PrnGetLocalAppDataLowDirectory(WCHAR* buffer, DWORD size);
+
+// Creates the common settings directory of the printer (an existing one
+// counts), makes it hidden and gives it its owner (Administrators) and the
+// shared-folder rights. A folder that a print server named
+// ("_QUMADirectoryClient") gets owner and rights only when this call created
+// it; a reparse point in the folder's place gets nothing. Answers whether the
+// folder is there.
+BOOL PrnCreateCommonSettingsDir(DriverContext* ctx);
+BOOL PrnCreateCommonSettingsDirForPrinter(HANDLE printer);
+BOOL PrnCreateCommonSettingsDirForInfo(HANDLE printer, const PRINTER_INFO_2W* info);
+// The shared-folder rights (protected DACL: SYSTEM and Administrators full
+// control, Users may list and create in the folder and modify what is below
+// it) on the folder, and unless flags bit 0 the file rights on every file
+// directly in it (links and files with a second name skipped, subfolders
+// left). 0 when the folder is not a directory of its own (a reparse point)
+// or the descriptor cannot be built; else 1 whatever single entries answered.
+BOOL PrnApplySharedFolderAccess(const WCHAR* path, DWORD flags);
+// Administrators as the owner of the folder itself (never of its files;
+// flags is not read). Same answers.
+BOOL PrnApplyAdministratorsOwner(const WCHAR* path, DWORD flags);
+// Owner and rights again on the common settings directory and its files;
+// before Windows 2000 only the flags INI's file rights (made with one empty
+// line when missing). 0 for a folder a print server named, else the rights
+// step's answer.
+BOOL PrnResetCommonSettingsSecurity(DriverContext* ctx);
+
+// Deletes everything below the folder (the folder stays): links are removed,
+// never followed; subfolders are emptied and removed. 1 when the folder was
+// listed (single failures ignored); 0 when it is a link or cannot be listed.
+BOOL PrnDeleteFolderTree(const WCHAR* folder);
+// The default folder "_quma" of the system drive's root and all it holds;
+// RemoveDirectoryW's answer, 0 when its tree cannot be listed.
+BOOL PrnRemoveDefaultSettingsDir();
+// Every match of the pattern's wildcard leaf (not links) gets the attributes
+// NORMAL and, when that worked, is deleted. 1 when at least one attribute
+// reset worked (the deletions' results are not looked at).
+BOOL PrnDeleteMatchingFiles(const WCHAR* pattern);
+
+// StgIniWriteString with the file's last-write time put back (a missing
+// file is made first, so it keeps the time it was made at).
+BOOL PrnIniWriteKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// Removes FILE_ATTRIBUTE_READONLY, keeping the other attributes; 1.
+BOOL PrnClearReadOnly(const WCHAR* path);
+// CreateDirectoryW; an existing folder counts; 0 for null.
+BOOL PrnCreateDirectory(const WCHAR* path);
+// StgSyncFileFromDriverDir with all five arguments.
+BOOL PrnSyncDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx, int timeMode);
+// Copies source onto target (both with a drive letter). The same path: 1.
+// Mode 1: an existing target stays (1). Other modes: 0 when both carry the
+// same last-write time; else the old target is deleted first. Then
+// StgCopyFile's answer; 0 without a source.
+BOOL PrnCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int mode);
