@@ -667,8 +667,15 @@ BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Writes count entries (128 bytes each) as their halves, then the count
 // ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
-// Answers 1 when every value was written.
+// Answers 1 when every value was written. Elsewhere the first failed write
+// ends the walk; in the interface library the current table's earlier
+// entries are deleted first (StgDeleteLastFontTable) and every value is
+// still tried after a failure.
 BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags);
+// Deletes "TTFontTable%d" and "DevFontTable%d" for 1..n, n being the
+// "LastFontTableNum" that can be read (nothing when it cannot, or is 0).
+// Answers 1.
+BOOL StgDeleteLastFontTable(HANDLE printer);
 // Reads count entries into destination (count x 128 bytes). Answers 0, or
 // the error of the last entry that could not be read (its halves then start
 // with a zero character: ERROR_FILE_NOT_FOUND for a missing half,
