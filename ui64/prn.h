@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "compstui.h"
+#include "option/opt_devmode.h"
+#include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
 #include "settings/stg_job_control.h"
@@ -320,3 +322,142 @@ BOOL PrnSyncDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, D
 // same last-write time; else the old target is deleted first. Then
 // StgCopyFile's answer; 0 without a source.
 BOOL PrnCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int mode);
+
+// ================================================================ prn_printer_data.cpp
+//
+// The interface library's printer data and registry values and the paths of
+// the driver's files. Every string read is terminated within its buffer.
+
+// The printer's name into out when shorter than cch (out untouched
+// otherwise); null out gives null. Answers out.
+WCHAR* PrnCopyPrinterName(HANDLE printer, WCHAR* out, DWORD cch);
+WCHAR* PrnCopyPrinterNameFromInfo(void* ignored, WCHAR* out, DWORD cch, const PRINTER_INFO_2W* info);
+// The printer's driver name into out (MAX_PATH), or the model's fallback
+// driver name when it has none. Answers out.
+WCHAR* PrnGetDriverSectionName(HANDLE printer, WCHAR* out, DWORD ignored);
+// out (MAX_PATH) := the settings directory (kind 1 the per-user one, else
+// PrnGetSettingsDirForPrinterInfo), "\" and the settings INI's name; 0 when
+// the directory cannot be found or the path does not fit.
+BOOL PrnBuildSettingsIniPath(WCHAR* out, void* ignored, uint16_t kind, HANDLE printer, const PRINTER_INFO_2W* info);
+// The model INI's name when it has a drive letter, else the driver
+// directory and the name, into out (MAX_PATH). Answers out.
+WCHAR* PrnBuildModelIniPath(HANDLE printer, WCHAR* out, void* ignored);
+// The driver directory and the installer INI's name (the context's path
+// buffer).
+const WCHAR* PrnGetInstallerIniPath(DriverContext* ctx);
+// The driver directory and the printer data "HelpFileName" (260 bytes);
+// without it the resource module's path ending in "hlp".
+const WCHAR* PrnGetHelpFilePath(DriverContext* ctx);
+// The driver directory and the resource module's name with its eighth
+// character from the end "C" and its sixth and fifth "X" (qx622d64.dll:
+// qx62CdXX.dll).
+const WCHAR* PrnBuildSecondResourceModulePath(DriverContext* ctx);
+// The context's second resource module, loaded on first use (null when it
+// cannot be; the next call tries again); released with the context.
+HMODULE PrnGetSecondResourceModule(DriverContext* ctx);
+// out (MAX_PATH) := the printer's driver directory and name. Answers out.
+WCHAR* PrnBuildDriverFilePath(HANDLE printer, WCHAR* out, const WCHAR* name);
+
+// REG_SZ of cb bytes; 0 for a null text or name or cb 0.
+BOOL PrnWritePrinterDataString(HANDLE printer, const WCHAR* text, DWORD cb, const WCHAR* name);
+// "SPLUserModePrinterDriver" and "DriverIniFileName" (model slots 3 and 2,
+// without terminator; a slot without text is skipped), then the rendering
+// library's and the extra driver file's names. 1 when the first two writes
+// did not fail.
+BOOL PrnWriteDriverFileNames(HANDLE printer, DriverContext* ctx);
+// The leaf of the driver information's rendering-library / help-file path
+// into out (MAX_PATH); 0 without the path or a "\".
+BOOL PrnGetGrFileLeaf(void* ignored, WCHAR* out, DWORD ignoredSize, DriverContext* ctx);
+BOOL PrnGetHelpFileLeaf(void* ignored, WCHAR* out, DWORD ignoredSize, DriverContext* ctx);
+// "DriverGRFileName", "HelpFileName" from those leaves; "DriverEDFileName"
+// from the model INI's [DriversFileName] key (at most 25 characters; 0 and
+// nothing written when it has none).
+BOOL PrnWriteGrFileName(DriverContext* ctx);
+BOOL PrnWriteHelpFileName(DriverContext* ctx);
+BOOL PrnWriteEdFileName(DriverContext* ctx);
+// "QUMAPrinterName" from the printer's name; its readers: into out (MAX_PATH)
+// or, for a null out, the context's printer-name slot; into out of 522 bytes.
+BOOL PrnWritePrinterNameData(HANDLE printer);
+BOOL PrnLoadPrinterNameData(HANDLE printer, WCHAR* out, DriverContext* ctx);
+BOOL PrnReadPrinterNameData(HANDLE printer, WCHAR* out);
+// "DriverName" from the printer's driver name.
+BOOL PrnWriteDriverNameData(HANDLE printer);
+// "HelpFileName" into out (cb bytes); 0 for a null out or cb 0.
+BOOL PrnGetHelpFileNameData(WCHAR* out, DWORD cb, HANDLE printer);
+
+// An item read or written under its own name (its key put back after); 0
+// for a missing item or name. Secret items go sealed (the core's pair).
+BOOL PrnReadItemNamedPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
+BOOL PrnWriteItemNamedPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
+// "Permission" as REG_DWORD; only a 4-byte value is written.
+BOOL PrnWritePermission(HANDLE printer, const void* data, DWORD size);
+// "AuthenticationMode" (4 bytes).
+BOOL PrnReadAuthenticationMode(HANDLE printer, DWORD* out);
+// Item 10418 "qdmLock000InfoBit", 10426 "qdmLock001InfoBit" (1 byte); 0
+// for any other item or a null out, nothing read.
+BOOL PrnReadLockInfoBits(HANDLE printer, uint8_t* out, uint16_t item);
+// The locked values of every set lock as 4-byte REG_BINARY values, tray,
+// media, print type, colour, N-up (two), duplex; the first failed write ends
+// it with 0.
+BOOL PrnWriteLockData(HANDLE printer, DriverContext* ctx);
+int64_t PrnGetLockInfo(const DriverContext* ctx);
+
+// HKLM values: REG_SZ under "SOFTWARE\VORNE\QumaDrv"; any type under a key.
+BOOL PrnWriteDrvRegistryValue(const WCHAR* name, const void* data, DWORD cb);
+BOOL PrnWriteHklmValue(const WCHAR* key, const WCHAR* name, const void* data, DWORD cb, DWORD type);
+// "Software\VORNE\PrintLog": "LogFileDirectory" := Windows directory +
+// "\temp\PrintLog" when unreadable or empty; "MaxLogFileSize" := REG_DWORD 64
+// when absent (any existing value stays). 1.
+BOOL PrnEnsurePrintLogSettings(DriverContext* ctx);
+// PrnEnsurePrintLogSettings; with flag also "LogFileName" := the rendering
+// library's leaf with the extension "log" (0 without it).
+BOOL PrnWriteLogFileName(BOOL flag, DriverContext* ctx);
+// "SaveDeviceSetup" of "Software\VORNE\QumaDrvCustomSetup": its first
+// 16-bit unit is 1.
+BOOL PrnIsSaveDeviceSetupOn(DriverContext* ctx);
+
+// Feature 7 while its bit is on: the full configuration synchronisation
+// once; any other feature 0.
+BOOL PrnRunConfigSyncForFeature(uint32_t feature, void* ignored, DriverContext* ctx);
+// The printer's PRINTER_INFO_2W has a device mode.
+BOOL PrnPrinterHasDevmode(HANDLE printer);
+// "[" and "]" become ","; null gives null. Answers text.
+WCHAR* PrnSanitiseSectionName(WCHAR* text);
+
+// ================================================================ prn_font_tables.cpp
+//
+// The font-name lists and the font substitution table of a context, and the
+// tables in printer data.
+
+// qdmDeviceFontNum + qdmOptionFontNum.
+uint32_t PrnGetFontNameCount(const DriverContext* ctx);
+// Name `index` of the device fonts followed by the option fonts; "" beyond.
+// The text stays valid until the next call on this thread.
+const WCHAR* PrnGetFontNameEntry(const DriverContext* ctx, uint32_t index);
+// First call: the value block's table is set aside for the undo stack.
+// Then a null table reloads the default set; otherwise the table (a
+// GlobalAlloc block of count entries of 128 bytes, owned from then on)
+// replaces the one in place (an earlier replacement is freed).
+void PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table);
+// The substitute of the first entry whose face name is face (exactly);
+// else the first font name. Valid until the next call on this thread.
+const WCHAR* PrnFindFontSubstitute(const DriverContext* ctx, const WCHAR* face);
+// qdmFontTable := the default set "DefFontTableNum"/"TTFontDefTable%d"/
+// "DevFontDefTable%d" (both 0 without one). 0 when a set of n > 0 entries
+// could not be read (the items stay 0).
+BOOL PrnLoadDefaultFontTable(HANDLE printer, DriverContext* ctx);
+// The table's entries as 64-byte halves and its count (flags 0x100: the
+// default set; otherwise the current set, whose earlier entries are deleted
+// first). 0 for no table or when a write failed (the others are written).
+BOOL PrnWriteFontTablesToPrinterData(HANDLE printer, const void* table, DWORD count, DWORD flags);
+// Deletes the current set's entries 1..LastFontTableNum. 1.
+BOOL PrnDeleteLastFontTable(HANDLE printer);
+// The device and option font lists and the table, written when changed
+// (PrnSaveFontLists) or from the model (PrnSaveModelFontLists). 1.
+BOOL PrnSaveFontLists(HANDLE printer, DriverContext* ctx);
+BOOL PrnSaveModelFontLists(HANDLE printer, DriverContext* ctx);
+// Value section 2 and the font lists; 1 when both were saved.
+BOOL PrnSavePrinterValues(HANDLE printer, DriverContext* ctx);
+BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx);
+// The model's table as the default set when "DefFontTableNum" is missing.
+BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx);
