@@ -12,10 +12,12 @@
 
 #include "compstui.h"
 #include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
 #include "settings/stg_job_control.h"
+#include "settings/stg_secrets.h"
 #include "settings/stg_ui_strings.h"
 #include "winddiui.h"
 #include "windows.h"
@@ -461,3 +463,109 @@ BOOL PrnSavePrinterValues(HANDLE printer, DriverContext* ctx);
 BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx);
 // The model's table as the default set when "DefFontTableNum" is missing.
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx);
+
+// ================================================================ prn_language.cpp
+//
+// Language codes of the interface library: a context's language section,
+// the driver's help file and the user's locale.
+
+// Kind-1 contexts: the driver help file's code; others: the code of the
+// printer data "HelpFileName". Copied into the context's language-code slot,
+// which is answered ("us" without a work area).
+const WCHAR* PrnGetLanguageCode(DriverContext* ctx);
+// The language index / code of the two letters before the extension of the
+// driver's help file (DRIVER_INFO_3W pHelpFile); 1 / "us" without one or for
+// a code not in the table.
+uint16_t PrnGetHelpLanguageIndex(DriverContext* ctx);
+const WCHAR* PrnGetHelpLanguageCode(DriverContext* ctx);
+// The code of the printer data "HelpFileName"; "us" when it cannot be read.
+const WCHAR* PrnGetHelpLanguageCodeOf(HANDLE printer);
+// PrnLanguageIndexFromLcid of GetUserDefaultLCID.
+uint16_t PrnGetUserLanguageIndex();
+// The row of the LCID's low 10 bits (primary) and bits 10-15 (sub-language).
+uint16_t PrnLanguageIndexFromLcid(LCID lcid);
+// The first row with the primary id whose sub-language matches: sub 0 takes
+// any row; otherwise the row's sub-language must be the same non-zero value
+// (so a row without a sub-language matches only sub 0). 0xFFFF for none.
+uint16_t PrnFindLanguageRow(uint16_t primary, uint16_t sub);
+// The primary Windows language id of the index's row (0 for none).
+uint8_t PrnLanguageIndexToPrimaryLangId(uint16_t index);
+
+// ================================================================ prn_job_control.cpp
+//
+// The job-control component as the interface library uses it: connect,
+// disconnect, fetch, send, clear; the two interface operations only this
+// library calls (notify, language); mode and property; the identity items in
+// printer data (secrets sealed, StgWriteSecretPrinterData); the
+// card-authentication query and the prompt at the start of a document.
+
+// Slots 4 and 5 of JobControlInterface, the library's side of the contract.
+typedef DWORD (*JobNotifyFn)(uint64_t connection, DWORD field);
+// Language record of slot 5: +0 u32 size (8), +4 u16 primary language id,
+// +6 u16 sub-language id.
+struct JobLanguageRecord {
+    uint32_t size;
+    uint16_t primary;
+    uint16_t sub;
+};
+static_assert(sizeof(JobLanguageRecord) == 8 && offsetof(JobLanguageRecord, sub) == 6);
+typedef DWORD (*JobSetLanguageFn)(uint64_t connection, DWORD code, const JobLanguageRecord* record);
+
+// Masks the callers pass.
+constexpr uint32_t JOB_MASK_IDENTITY = 0x389E;             // fields 2, 3, 4, 5, 8, 9, 10, 11
+constexpr uint32_t JOB_MASK_IDENTITY_AND_CODE = 0x389F;    // the same with the user code
+constexpr uint32_t JOB_MASK_DRIVER = 0x700;                // fields 256, 257, 258
+
+// Dispatches 0x10004, 0x20008, 0x100, 0x200, 0x400 (the build switch of the
+// component is on).
+DWORD PrnJobControlConnect(DriverContext* ctx);
+DWORD PrnJobControlDisconnect(DriverContext* ctx);
+DWORD PrnFetchJobItems(DriverContext* ctx, uint32_t mask);
+DWORD PrnSendJobItems(DriverContext* ctx, uint32_t mask);
+DWORD PrnClearJobItems(DriverContext* ctx, uint32_t mask);
+// Slot 4 with the open session; 0 (nothing called) without one or the slot.
+DWORD PrnJobControlNotify(DriverContext* ctx, DWORD field);
+// Slot 5 with the language record of qdmLanguageID; code 1 for SetLanguage.
+DWORD PrnJobControlSetLanguage(DriverContext* ctx);
+DWORD PrnJobControlSetLanguageCode(DriverContext* ctx, DWORD code);
+// Slots 6 and 7 with an open session of version 517 or later, else 0.
+DWORD PrnJobControlSetMode(DriverContext* ctx, DWORD a, DWORD b);
+DWORD PrnJobControlGetProperty(DriverContext* ctx, DWORD id, DWORD* out);
+// The mask's items from / to the printer-data values named after them, or
+// cleared (text items empty, qdmTelLine 0); rows without an item are
+// skipped.
+void PrnLoadJobItemsFromPrinterData(DriverContext* ctx, uint32_t mask);
+void PrnSaveJobItemsToPrinterData(DriverContext* ctx, uint32_t mask);
+void PrnResetJobItems(DriverContext* ctx, uint32_t mask);
+// Connect; with a session of version 517 or later: mode (2, 0), property 9
+// (a failed read is 0), mode (0, 2); disconnect. 1 when bit 0x100 is set.
+BOOL PrnQueryCardAuthentication(DriverContext* ctx);
+// Its own module, interface and session for one call: open the printer, and
+// when property 9 has bit 0x100, mode (3, 0), the size of field 9 as text,
+// mode (0, 3); close. Nothing happens without the printer's record, the
+// module, both exports, an accepted version or an open session.
+void PrnPromptJobAuthentication(HANDLE printer);
+
+// ================================================================ prn_user_codes.cpp
+//
+// The user code when the job-control component cannot serve the printer.
+
+// When the component cannot open a session for the printer: the user-code
+// flags cleared and the log code copied in; then the driver identity fields
+// (mask 0x700) sent, whose result is answered.
+DWORD PrnRefreshJobControlUserCode(DriverContext* ctx);
+// 1 when the component loads and opens (and closes) a session for the
+// printer; 1 at once while the context holds an open session.
+BOOL PrnProbeJobControl(DriverContext* ctx);
+// PrnLoadServerLogCode, then, when qdmLogCodeUse is set and qdmLogCode is
+// not empty, qdmUserCode := qdmLogCode and field 1 sent. 1.
+BOOL PrnCopyLogCodeToUserCode(DriverContext* ctx);
+// 0 for a client connection. Printer data "ServerUse" (1 byte) set:
+// qdmLogCodeUse := "UserCodeUse" (1 byte, 0 when unreadable), qdmLogCode :=
+// the sealed "UserCode" (9 bytes of ANSI text; empty when it does not open),
+// 1. Otherwise the user-code INI's answer.
+BOOL PrnLoadServerLogCode(DriverContext* ctx);
+// Dispatch 0x30001: qdmUserCodeGet and qdmUserCodeDLL := 0.
+void PrnClearUserCodeSourceFlags(DriverContext* ctx);
+// The item has an allowed value that does not switch it off.
+BOOL PrnHasAllowedValue(DriverContext* ctx, uint16_t item);
