@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "plat_test.h"
+#include "option/opt_modules.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -279,6 +280,34 @@ TEST_F(PrnEntry, PrinterQueries) {
     EXPECT_TRUE(PrnIsMetricCustomSize(ctx));
     OptSetItemValue(ctx, ITEM_qdmDspUnit, 1);
     EXPECT_FALSE(PrnIsMetricCustomSize(ctx));
+}
+
+}  // namespace
+
+namespace {
+
+// The extension modules answer the events the entries raise (15, 17, 59, 60).
+TEST_F(PrnEntry, ModulesAnswerTheEventsOfTheEntries) {
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* section = StgGetLanguageSectionName(ctx);
+    const WCHAR source[] = u"C:\\_quma\\source.ini";
+    const WCHAR target[] = u"C:\\_quma\\target.ini";
+    ASSERT_TRUE(StgIniWriteString(section, u"CmmMax", u"12", source));
+    ASSERT_TRUE(StgIniWriteString(section, u"CmmDefault", u"3", source));
+    ASSERT_TRUE(StgIniWriteString(section, u"CmmCount", u"9", target));
+    ModuleEventCopyLists copy{source, target, 1};
+    EXPECT_NE(OptBroadcastModuleEvent(ctx, OPT_EVENT_COPY_LANGUAGE_LISTS, &copy), 0);
+    EXPECT_EQ(Ini(section, u"CmmMax", target), u"12");
+    EXPECT_EQ(Ini(section, u"CmmCount", target), u"9");  // kept: only when missing
+    copy.keepCount = 0;
+    OptBroadcastModuleEvent(ctx, OPT_EVENT_COPY_LANGUAGE_LISTS, &copy);
+    EXPECT_EQ(Ini(section, u"CmmCount", target), u"3");
+    ModuleEventDeviceQuery query{nullptr, 0xDEAD};
+    EXPECT_NE(OptBroadcastModuleEvent(ctx, OPT_EVENT_QUERY_DEVICE_WITH_UI, &query), 0);
+    EXPECT_NE(query.result, 0xDEADu);
+    EXPECT_NE(OptBroadcastModuleEvent(ctx, OPT_EVENT_APPLY_LOCKS, nullptr), 0);
+    EXPECT_NE(OptBroadcastModuleEvent(ctx, OPT_EVENT_APPLY_RESOLUTION_LOCK, nullptr), 0);
 }
 
 }  // namespace
