@@ -164,11 +164,24 @@ int OptPurgeContextCache(int force);
 BOOL OptSaveInitialValues(DriverContext* ctx);
 BOOL OptFreeFontCopies(DriverContext* ctx);
 
-// The process-wide common-settings switch (the interface library sets it
-// around installation work); a context created while it is 1 gets
-// CTX_MODE_COMMON_SETTINGS.
+// The common-settings switch of the calling thread (the interface library
+// sets it around installation work); a context this thread creates while it
+// is 1 gets CTX_MODE_COMMON_SETTINGS. Other threads' contexts are not
+// affected. Starts at 0 on every thread.
 void OptSetCommonSettingsSwitch(uint32_t on);
 uint32_t OptGetCommonSettingsSwitch();
+// Sets the calling thread's switch to 1 for its lifetime and puts the
+// previous value back when it ends, on every return path of the scope.
+class OptCommonSettingsScope {
+public:
+    OptCommonSettingsScope();
+    ~OptCommonSettingsScope();
+    OptCommonSettingsScope(const OptCommonSettingsScope&) = delete;
+    OptCommonSettingsScope& operator=(const OptCommonSettingsScope&) = delete;
+
+private:
+    uint32_t previous_;
+};
 
 // Names kept in the work area (fetched from the spooler while empty).
 const WCHAR* OptGetPrinterName(DriverContext* ctx);

@@ -143,6 +143,9 @@ DWORD StgGetSystemDirectory(WCHAR* buffer, DWORD size, const DriverContext* ctx)
 // the system drive root and "_quma". It is also the common settings directory.
 DWORD StgGetConfiguredSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx);
 DWORD StgGetConfiguredSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+// The same lookup with the client-connection question answered by the
+// caller (from a PRINTER_INFO_2W it holds).
+DWORD StgGetConfiguredSettingsDirAs(WCHAR* buffer, DWORD size, HANDLE printer, BOOL clientConnection);
 DWORD StgGetCommonSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx);
 DWORD StgGetCommonSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
 // The per-user settings directory: the folder of a settings INI path already
@@ -155,8 +158,9 @@ BOOL StgGetUserProfileDir(WCHAR* buffer, DWORD size, HANDLE printer);
 BOOL StgGetUserProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, BOOL noFallback);
 // A folder named by a printer-data value ("%SYSTEMROOT%..." under the Windows
 // directory, "%USERPROFILE%" the per-user directory, else as written), with
-// "\_quma" appended to an existing folder. 1 found, 0 unset or unusable, -1
-// no per-user directory.
+// "\_quma" appended to an existing folder. A folder other than the per-user
+// one must pass StgIsLocalFolderPath (the value comes from a print server).
+// 1 found, 0 unset or unusable, -1 no per-user directory.
 int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size);
 
 // Path builders (destination, size in characters, name): each answers the
@@ -314,6 +318,13 @@ constexpr DWORD STG_FILE_WRITE = 1;
 // call. 1 when allowed; then canonical (cch characters, may be null, may be
 // path itself) receives the full path; 0 otherwise (canonical emptied).
 BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx);
+// The rule for a folder named from outside (a print server's printer data):
+// a drive path ("X:\...", no UNC or device prefix) of fewer than MAX_PATH
+// characters whose components are plain names (no ".", "..", empty
+// components, stream names, wildcards, or names ending in "." or " "), and
+// whose components that exist are directories and never reparse points
+// (checked on the file system as it is at the call). 1 when it holds.
+BOOL StgIsLocalFolderPath(const WCHAR* path);
 
 // ---------------------------------------------------------------- stg_ini.cpp
 //
@@ -659,8 +670,15 @@ BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Writes count entries (128 bytes each) as their halves, then the count
 // ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
-// Answers 1 when every value was written.
+// Answers 1 when every value was written. Elsewhere the first failed write
+// ends the walk; in the interface library the current table's earlier
+// entries are deleted first (StgDeleteLastFontTable) and every value is
+// still tried after a failure.
 BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags);
+// Deletes "TTFontTable%d" and "DevFontTable%d" for 1..n, n being the
+// "LastFontTableNum" that can be read (nothing when it cannot, or is 0).
+// Answers 1.
+BOOL StgDeleteLastFontTable(HANDLE printer);
 // Reads count entries into destination (count x 128 bytes). Answers 0, or
 // the error of the last entry that could not be read (its halves then start
 // with a zero character: ERROR_FILE_NOT_FOUND for a missing half,

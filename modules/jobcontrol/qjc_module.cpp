@@ -16,6 +16,8 @@
 //   [Open]      Result= (0)  Handle= the connection handed out (4660)
 //   [Close]     Result= (0)
 //   [Property]  Flags= the value of property 9 (0)  Result= (0)
+//   [Notify]    Result= the answer of notify (0)
+//   [Language]  Result= the answer of set language (0)
 //   [Field<n>]  Available= flag bit 0 of query field (1)
 //               QueryResult= (0)
 //               Value= the field's text; without it the size query answers
@@ -28,7 +30,8 @@
 // Log lines: "getinterface <v>", "dispose", "open <printer>", "close <h>",
 // "query <field>", "get <field> type=<t> size=<bytes>", "set <field>
 // type=<t> size=<bytes> value=<text or number>", "setmode <a> <b>",
-// "getprop <id> type=<t> size=<bytes>". UTF-16 text is logged with
+// "getprop <id> type=<t> size=<bytes>", "notify <field>", "setlanguage <code>
+// size=<record size> primary=<id> sub=<id>". UTF-16 text is logged with
 // characters above 0x7F as '?'.
 #include <cstdint>
 #include <cstring>
@@ -51,8 +54,9 @@ struct Interface {
     DWORD (*close)(uint64_t connection);
     DWORD (*getValue)(uint64_t connection, DWORD field, DWORD type, void* buffer, DWORD cb, DWORD* needed);
     DWORD (*setValue)(uint64_t connection, DWORD field, DWORD type, const void* value, DWORD cb);
-    void* slot4;
-    void* slot5;
+    DWORD (*notify)(uint64_t connection, DWORD field);
+    // (connection, code, record {u32 size, u16 primary language id, u16 sub-language id})
+    DWORD (*setLanguage)(uint64_t connection, DWORD code, const void* record);
     DWORD (*setMode)(uint64_t connection, DWORD a, DWORD b);
     DWORD (*getProperty)(uint64_t connection, DWORD id, DWORD type, DWORD cb, void* value, DWORD cbBuffer,
                          DWORD* returned);
@@ -151,6 +155,26 @@ DWORD jc_get_property(uint64_t, DWORD id, DWORD type, DWORD cb, void* value, DWO
     return 0;
 }
 
+DWORD jc_notify(uint64_t, DWORD field) {
+    log_line("notify " + std::to_string(field));
+    return ini_number(u"Notify", u"Result", 0);
+}
+
+DWORD jc_set_language(uint64_t, DWORD code, const void* record) {
+    std::string line = "setlanguage " + std::to_string(code);
+    if (record != nullptr) {
+        uint32_t size = 0;
+        uint16_t primary = 0;
+        uint16_t sub = 0;
+        std::memcpy(&size, record, 4);
+        std::memcpy(&primary, static_cast<const uint8_t*>(record) + 4, 2);
+        std::memcpy(&sub, static_cast<const uint8_t*>(record) + 6, 2);
+        line += " size=" + std::to_string(size) + " primary=" + std::to_string(primary) + " sub=" + std::to_string(sub);
+    }
+    log_line(line);
+    return ini_number(u"Language", u"Result", 0);
+}
+
 Interface g_interface;
 
 }  // namespace
@@ -162,8 +186,8 @@ QJC_EXPORT DWORD PWGetInterface(DWORD version, Interface** outInterface) {
         *outInterface = nullptr;
         return 0;
     }
-    g_interface = Interface{jc_open,  jc_close,     jc_get_value,    jc_set_value, nullptr,
-                            nullptr, jc_set_mode, jc_get_property, jc_query_field};
+    g_interface = Interface{jc_open,         jc_close,    jc_get_value,    jc_set_value,  jc_notify,
+                            jc_set_language, jc_set_mode, jc_get_property, jc_query_field};
     DblClearSlot(&g_interface, 9, ini_number(u"Interface", u"NullSlot", 0xFFFFFFFF));
     *outInterface = &g_interface;
     return 0;

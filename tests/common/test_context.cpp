@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "model/model.h"
 #include "option/option.h"
@@ -335,3 +336,28 @@ TEST_F(OptContext, InitialSnapshotOwnsCopiesOfTheFontBuffers) {
 }
 
 }  // namespace
+
+TEST_F(OptContext, CommonSettingsSwitchIsPerThreadAndScoped) {
+    HANDLE h = Open(u"P1");
+    auto mode_of_new_context = [h] {
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, CTX_MODE_UI, 0, nullptr);
+        uint32_t mode = ctx != nullptr ? ctx->work->mode : 0;
+        OptReleaseContext(ctx, 5);
+        return mode;
+    };
+    {
+        OptCommonSettingsScope setup;
+        EXPECT_EQ(mode_of_new_context(), CTX_MODE_UI | CTX_MODE_COMMON_SETTINGS);
+        // A context that another thread makes meanwhile keeps its own mode.
+        uint32_t other = 0;
+        std::thread t([&] { other = mode_of_new_context(); });
+        t.join();
+        EXPECT_EQ(other, CTX_MODE_UI);
+        {
+            OptCommonSettingsScope nested;
+        }
+        EXPECT_EQ(OptGetCommonSettingsSwitch(), 1u);
+    }
+    EXPECT_EQ(OptGetCommonSettingsSwitch(), 0u);
+    EXPECT_EQ(mode_of_new_context(), CTX_MODE_UI);
+}

@@ -14,6 +14,9 @@
 //                           its cache file, or loading that file), summarise
 //                           its features, then change one option and show
 //                           what the rules did
+//   qumahost spooler ROOT   ask the stand-in spooler for the printer's device
+//                           mode size, which it answers by loading the
+//                           driver's interface library and calling it
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -390,9 +393,37 @@ done:
     return result;
 }
 
+// ---------------------------------------------------------------- spooler
+
+// DocumentPropertiesW as an application calls it: the spooler loads the
+// printer's interface library (its configuration file) and asks its
+// DrvDocumentPropertySheets.
+int spooler(const char* root) {
+    if (!PlatSetRoot(root)) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
+        return 1;
+    }
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
+        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
+                     SampleNarrow(kSamplePrinterName).c_str(), GetLastError());
+        return 1;
+    }
+    const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kSamplePrinterName), nullptr, nullptr, 0);
+    ClosePrinter(printer);
+    if (size <= 0) {
+        std::printf("DocumentPropertiesW(\"%s\", fMode 0): no answer from the driver (%ld, error %u)\n",
+                    SampleNarrow(kSamplePrinterName).c_str(), static_cast<long>(size), GetLastError());
+        return 1;
+    }
+    std::printf("DocumentPropertiesW(\"%s\", fMode 0): the driver's device mode takes %ld bytes\n",
+                SampleNarrow(kSamplePrinterName).c_str(), static_cast<long>(size));
+    return 0;
+}
+
 int usage() {
     std::fprintf(stderr,
-                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT\n"
+                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] | qumahost job OUT\n");
     return 2;
 }
@@ -409,5 +440,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "install") == 0) return install(argv[2]);
     if (std::strcmp(argv[1], "show") == 0) return show(argv[2]);
     if (std::strcmp(argv[1], "model") == 0) return model(argv[2]);
+    if (std::strcmp(argv[1], "spooler") == 0) return spooler(argv[2]);
     return usage();
 }
