@@ -835,7 +835,7 @@ ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
 ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
 // Memory for the driver's realisation of a brush (cj bytes, not cleared),
 // owned by the brush and freed with it; a second call replaces the first.
-// Null when no memory.
+// Null when no memory (and for more than 16 MB).
 PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
 // The driver's realisation of a pattern or hatch brush: the one it made
 // before, or a new one: the engine calls the DrvRealizeBrush of the driver

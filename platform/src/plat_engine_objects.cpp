@@ -30,6 +30,9 @@ bool alloc_fails() {
     return true;
 }
 
+// Largest brush realisation the engine gives a driver (bytes).
+constexpr ULONG kMaxRealization = 16u << 20;
+
 bool well_ordered(const RECTL& r) { return r.left < r.right && r.top < r.bottom; }
 
 RECTL intersect(const RECTL& a, const RECTL& b) {
@@ -214,6 +217,10 @@ extern "C" PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj) {
     EngBrush* brush = EngFind<EngBrush>(pbo);
     if (brush == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (cj > kMaxRealization) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     if (alloc_fails()) return nullptr;
