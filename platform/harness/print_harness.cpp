@@ -15,6 +15,10 @@ std::string narrow(const WCHAR* s) {
     return out;
 }
 
+// Bands of one page at most: a driver that never answers (-1, -1) fails
+// the page instead of looping.
+constexpr unsigned kMaxBands = 100000;
+
 bool fail(std::string* error, const std::string& what) {
     if (error != nullptr) *error = what + " (error " + std::to_string(GetLastError()) + ")";
     return false;
@@ -85,6 +89,7 @@ bool HarnessEnableDevice(const HarnessRenderer* r, HANDLE printer, const DEVMODE
         return fail(error, "DrvEnablePDEV failed");
     }
     PlatEngineSetDevicePdev(out->hdev, out->pdev);
+    PlatEngineSetDeviceDdi(out->hdev, &r->table);
     complete(out->pdev, out->hdev);
     out->surface = enableSurface(out->pdev);
     out->so = out->surface != nullptr ? EngLockSurface(out->surface) : nullptr;
@@ -104,6 +109,41 @@ void HarnessDisableDevice(HarnessDevice* d) {
     if (d->pdev != nullptr && disablePdev != nullptr) disablePdev(d->pdev);
     if (d->hdev != nullptr) PlatEngineDeleteDevice(d->hdev);
     *d = HarnessDevice{};
+}
+
+bool HarnessPrintPage(HarnessDevice* device, unsigned page, HarnessDrawPage drawPage, void* context,
+                      std::string* error) {
+    const HarnessRenderer* r = device->renderer;
+    const std::string which = " of page " + std::to_string(page);
+    auto startPage = r->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    if (startPage == nullptr || !startPage(device->so)) return fail(error, "DrvStartPage" + which + " failed");
+    PLAT_ENGINE_SURFACE_INFO info{};
+    PlatEngineGetSurfaceInfo(device->surface, &info);
+    HarnessCanvas canvas;
+    canvas.device = device;
+    canvas.page = page;
+    canvas.banding = info.banding != FALSE;
+    canvas.band = RECTL{0, 0, info.sizl.cx, info.sizl.cy};
+    if (!canvas.banding) {
+        if (drawPage != nullptr && !drawPage(&canvas, context)) return fail(error, "drawing page" + which + " failed");
+        auto sendPage = r->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+        if (sendPage == nullptr || !sendPage(device->so)) return fail(error, "DrvSendPage" + which + " failed");
+        return true;
+    }
+    auto startBanding = r->Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto nextBand = r->Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    POINTL at{};
+    if (startBanding == nullptr || nextBand == nullptr || !startBanding(device->so, &at))
+        return fail(error, "DrvStartBanding" + which + " failed");
+    for (unsigned bands = 1;; ++bands) {
+        if (bands > kMaxBands) return fail(error, "the driver never ended page " + std::to_string(page));
+        canvas.origin = at;
+        canvas.band = RECTL{at.x, at.y, at.x + info.sizl.cx, at.y + info.sizl.cy};
+        if (drawPage != nullptr && !drawPage(&canvas, context))
+            return fail(error, "drawing band " + std::to_string(bands) + which + " failed");
+        if (!nextBand(device->so, &at)) return fail(error, "DrvNextBand " + std::to_string(bands) + which + " failed");
+        if (at.x == -1 && at.y == -1) return true;
+    }
 }
 
 bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
@@ -131,14 +171,8 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
         inDocument = startDoc(device.so, const_cast<LPWSTR>(job.documentName), jobId) != FALSE;
         if (!inDocument) ok = fail(error, "DrvStartDoc failed");
     }
-    auto startPage = renderer.Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
-    auto sendPage = renderer.Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
-    for (unsigned page = 1; ok && page <= job.pages; ++page) {
-        if (!startPage(device.so)) ok = fail(error, "DrvStartPage of page " + std::to_string(page) + " failed");
-        if (ok && job.drawPage != nullptr && !job.drawPage(&device, page, job.drawContext))
-            ok = fail(error, "drawing page " + std::to_string(page) + " failed");
-        if (ok && !sendPage(device.so)) ok = fail(error, "DrvSendPage of page " + std::to_string(page) + " failed");
-    }
+    for (unsigned page = 1; ok && page <= job.pages; ++page)
+        ok = HarnessPrintPage(&device, page, job.drawPage, job.drawContext, error);
     if (inDocument) {
         auto endDoc = renderer.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
         if (!endDoc(device.so, 0) && ok) ok = fail(error, "DrvEndDoc failed");

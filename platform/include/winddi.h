@@ -69,6 +69,7 @@ static_assert(sizeof(DRVENABLEDATA) == 16 && offsetof(DRVENABLEDATA, pdrvfn) == 
 #define INDEX_DrvStrokePath 14
 #define INDEX_DrvFillPath 15
 #define INDEX_DrvStrokeAndFillPath 16
+#define INDEX_DrvPaint 17
 #define INDEX_DrvBitBlt 18
 #define INDEX_DrvCopyBits 19
 #define INDEX_DrvStretchBlt 20
@@ -443,11 +444,78 @@ typedef struct _RECTFX {
 #define PD_RESETSTYLE 0x00000004
 #define PD_CLOSEFIGURE 0x00000008
 #define PD_BEZIERS 0x00000010
+// PATHDATA, 16 bytes: +0 flags (PD_*), +4 count, +8 pptfx
+typedef struct _PATHDATA {
+    FLONG flags;
+    ULONG count;
+    POINTFIX* pptfx;
+} PATHDATA, *PPATHDATA;
+static_assert(sizeof(PATHDATA) == 16 && offsetof(PATHDATA, pptfx) == 8);
+typedef RECTFX* PRECTFX;
+static_assert(sizeof(POINTFIX) == 8 && sizeof(RECTFX) == 16);
+// PATHOBJ.fl
+#define PO_BEZIERS 0x00000001
+#define PO_ELLIPSE 0x00000002
+#define PO_ALL_INTEGERS 0x00000004
+#define PO_ENUM_AS_INTEGERS 0x00000008
+// Fill options of DrvFillPath and DrvStrokeAndFillPath.
+#define FP_ALTERNATEMODE 0x00000001
+#define FP_WINDINGMODE 0x00000002
+
+// ENUMRECTS, what CLIPOBJ_bEnum writes: +0 c, +4 arcl[c]
+typedef struct _ENUMRECTS {
+    ULONG c;
+    RECTL arcl[1];
+} ENUMRECTS;
+static_assert(sizeof(ENUMRECTS) == 20 && offsetof(ENUMRECTS, arcl) == 4);
+// Enumeration order of CLIPOBJ_cEnumStart.
+#define CD_RIGHTDOWN 0x00000000
+#define CD_LEFTDOWN 0x00000001
+#define CD_RIGHTUP 0x00000002
+#define CD_LEFTUP 0x00000003
+#define CD_ANY 0x00000004
+// CLIPOBJ.iFComplexity and iMode, fjOptions
+#define FC_RECT 1
+#define FC_RECT4 2
+#define FC_COMPLEX 3
+#define TC_PATHOBJ 2
+#define OC_BANK_CLIP 1
+
+// GLYPHBITS: +0 ptlOrigin (top left of the bitmap from the glyph origin),
+// +8 sizlBitmap, +16 aj: 1-bit rows of (cx + 7) / 8 bytes, top row first.
+typedef struct _GLYPHBITS {
+    POINTL ptlOrigin;
+    SIZEL sizlBitmap;
+    BYTE aj[1];
+} GLYPHBITS;
+static_assert(offsetof(GLYPHBITS, sizlBitmap) == 8 && offsetof(GLYPHBITS, aj) == 16);
+// GLYPHDEF, 8 bytes: the glyph's bits (FO_GLYPHBITS) or its outline (FO_PATHOBJ).
+typedef union _GLYPHDEF {
+    GLYPHBITS* pgb;
+    PATHOBJ* ppo;
+} GLYPHDEF;
+// GLYPHPOS, 24 bytes: +0 hg, +8 pgdf, +16 ptl (the glyph origin on the surface)
+typedef struct _GLYPHPOS {
+    HGLYPH hg;
+    GLYPHDEF* pgdf;
+    POINTL ptl;
+} GLYPHPOS, *PGLYPHPOS;
+static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, pgdf) == 8 && offsetof(GLYPHPOS, ptl) == 16);
 
 // XFORMOBJ: opaque to the driver (read through XFORMOBJ_iGetXform).
 typedef struct _XFORMOBJ {
     ULONG ulReserved;
 } XFORMOBJ;
+// XFORML, 24 bytes: +0 eM11 +4 eM12 +8 eM21 +12 eM22 +16 eDx +20 eDy
+typedef struct _XFORML {
+    FLOATL eM11;
+    FLOATL eM12;
+    FLOATL eM21;
+    FLOATL eM22;
+    FLOATL eDx;
+    FLOATL eDy;
+} XFORML, *PXFORML;
+static_assert(sizeof(XFORML) == 24 && offsetof(XFORML, eDy) == 20);
 #define GX_IDENTITY 0
 #define GX_OFFSET 1
 #define GX_SCALE 2
@@ -474,6 +542,28 @@ static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
 #define LA_ALTERNATE 0x00000002
 #define LA_STARTGAP 0x00000004
 #define LA_STYLED 0x00000008
+#define JOIN_ROUND 0
+#define JOIN_BEVEL 1
+#define JOIN_MITER 2
+#define ENDCAP_ROUND 0
+#define ENDCAP_SQUARE 1
+#define ENDCAP_BUTT 2
+
+// Hatch styles of hatched brushes (DrvRealizeBrush's iHatch below
+// HS_DDI_MAX names one of them).
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#define HS_DDI_MAX 6
+
+// Stretch modes of EngStretchBlt and DrvStretchBlt.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
 
 // COLORADJUSTMENT, 24 bytes (twelve WORDs).
 typedef struct tagCOLORADJUSTMENT {
@@ -643,6 +733,125 @@ void EngUnicodeToMultiByteN(LPSTR MultiByteString, ULONG MaxBytesInMultiByteStri
 // MaxBytesInUnicodeString bytes of UTF-16, no terminator.
 void EngMultiByteToUnicodeN(LPWSTR UnicodeString, ULONG MaxBytesInUnicodeString, PULONG BytesInUnicodeString,
                             LPCSTR MultiByteString, ULONG BytesInMultiByteString);
+
+// Pixel operations on engine bitmaps (plat_engine_pixels.cpp).
+//
+// Pixels are computed for every format (BMF_1BPP .. BMF_32BPP; 16-bit
+// pixels are 5-5-5, 24- and 32-bit pixels are 0x00RRGGBB, stored blue,
+// green, red). A source pixel becomes a destination pixel through the
+// XLATEOBJ: an indexed source (1, 4, 8 bits) with a table takes the table's
+// entry (0 past cEntries); an indexed source without one keeps its index
+// (the destination must be indexed too); a colour source (16, 24, 32 bits)
+// is converted to the destination's colour format, and to 1 bit by a
+// threshold on its brightness (white, 1, from 128 of 255). Other
+// conversions fail with ERROR_NOT_SUPPORTED. ROP4: the low byte is the
+// ROP3 where the mask is 1 (or with no mask), the high byte where it is 0;
+// every ROP3 is evaluated bit by bit over the pixel values. Pixels are
+// clipped to the destination bitmap, the CLIPOBJ and, for a source or
+// mask pixel that falls outside its bitmap, left untouched. A destination
+// rectangle whose right is left of its left (bottom above top) is mirrored.
+// A device surface (STYPE_DEVICE) is never touched directly: the engine
+// calls back the DrvCopyBits of the driver that owns it, reading it into
+// (or writing it from) an engine bitmap. FALSE with ERROR_INVALID_PARAMETER
+// for an unknown surface or a bad argument.
+BOOL EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest, POINTL* pptlSrc);
+// ROP4 transfers with source, pattern (the BRUSHOBJ's solid colour or its
+// pattern tiled from pptlBrush) and a 1-bit mask read from pptlMask.
+BOOL EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclTrg,
+               POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+// Stretching by nearest neighbour (every mode; HALFTONE onto 1 bit uses the
+// brightness threshold above). A mask selects the source where it is 1
+// (ROP4 0xAACC). The colour adjustment and the halftone origin are not used.
+BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                   ULONG iMode);
+BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                      ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+
+// The engine's own drawing of paths and text (plat_engine_fallback.cpp).
+// Each call is recorded (PlatEngineGetCalls); paths are not rasterised.
+// EngTextOut fills the opaque rectangle with its brush and draws the bits
+// of each glyph that has them with the foreground brush.
+BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                   LINEATTRS* plineattrs, MIX mix);
+BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                 FLONG flOptions);
+BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                          LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                          FLONG flOptions);
+BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+
+// Paths (plat_engine_path.cpp). A path is a list of figures; each figure
+// has a start point and runs of straight or Bezier segments (3 points
+// each), and may be closed. cCurves counts the segments; fl has PO_BEZIERS
+// when one is a Bezier and PO_ALL_INTEGERS when every point is a whole
+// pixel. EngCreatePath gives an empty path (null when no memory);
+// EngDeletePath frees one made by EngCreatePath or CLIPOBJ_ppoGetPath
+// (any other pointer is ignored).
+PATHOBJ* EngCreatePath(void);
+void EngDeletePath(PATHOBJ* ppo);
+// Starts a new figure at ptfx.
+BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx);
+// Appends straight segments to the current figure (after a closed figure:
+// to a new one from its start point). FALSE without a figure.
+BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+// Appends cptfx / 3 Bezier segments; FALSE when cptfx is not a multiple of 3.
+BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx);
+BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo);
+// Enumeration: each PATHDATA is one run of points of one figure, all
+// straight or all Bezier (PD_BEZIERS). The first run of a figure has
+// PD_BEGINSUBPATH | PD_RESETSTYLE and the start point as its first point;
+// the last has PD_ENDSUBPATH, and PD_CLOSEFIGURE when the figure is closed.
+// A run holds at most the path's batch size of points
+// (PlatEngineSetPathBatch). bEnum answers TRUE while more runs follow; a
+// path without figures gives count 0 and FALSE.
+void PATHOBJ_vEnumStart(PATHOBJ* ppo);
+BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The smallest rectangle holding every point (control points included),
+// in 28.4; zero for an empty path.
+void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+
+// Engine objects (plat_engine_objects.cpp).
+//
+// Clip regions: CLIPOBJ_cEnumStart (iType CT_RECTANGLES) orders the
+// region's rectangles by iDirection (CD_ANY: as stored) and answers their
+// count, 0xFFFFFFFF when cLimit is not 0 and the count exceeds it; with
+// bAll FALSE the rectangles are cut to rclBounds. A trivial clip
+// enumerates rclBounds. CLIPOBJ_bEnum writes an ENUMRECTS of as many
+// rectangles as cj bytes hold (at most the clip's batch size,
+// PlatEngineSetClipBatch) and answers TRUE while more follow.
+ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+BOOL CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+// The region's outline: one closed figure of 3 straight segments per
+// rectangle. The caller frees it with EngDeletePath; null when no memory.
+PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+// The transform's class (GX_IDENTITY, GX_OFFSET, GX_SCALE, GX_GENERAL) and
+// its matrix into pxform (may be null); DDI_ERROR for an unknown object.
+ULONG XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+// A translation's entry for iColor: the table's entry (0 past cEntries),
+// or iColor itself without a table.
+ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// Memory for the driver's realisation of a brush (cj bytes, not cleared),
+// owned by the brush and freed with it; a second call replaces the first.
+// Null when no memory (and for more than 16 MB).
+PVOID BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The driver's realisation of a pattern or hatch brush: the one it made
+// before, or a new one: the engine calls the DrvRealizeBrush of the driver
+// that owns the brush's target surface (from the DDI table the driver's
+// DrvEnableDriver gave) with the target, the pattern surface, no mask, the
+// pattern's XLATEOBJ and the hatch style (HS_DDI_MAX for a pattern brush).
+// Null for a solid brush, when the driver fails or when no driver is known.
+PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// iSolidColor of a solid brush, 0xFFFFFFFF for a pattern.
+ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+// Strings: with pgp set every glyph is in it and bEnum gives them all at
+// once; with pgp null bEnum gives the glyphs in batches of the string's
+// batch size, answering TRUE while more follow (*pc 0 and FALSE at the
+// end). DDI_ERROR for an unknown string.
+void STROBJ_vEnumStart(STROBJ* pstro);
+BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
 
 #ifdef __cplusplus
 }

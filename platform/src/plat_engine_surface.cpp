@@ -1,5 +1,5 @@
-// Graphics-engine stand-in: surfaces (engine bitmaps and device surfaces)
-// and palettes.
+// Graphics-engine stand-in: surfaces (engine bitmaps and device surfaces),
+// palettes and the engine's devices with their drivers' DDI tables.
 //
 // Every surface and palette lives in one process-wide registry keyed by its
 // handle, so a handle the engine did not give out is refused without being
@@ -14,19 +14,21 @@
 #include <mutex>
 #include <vector>
 
-#include "plat_engine_test.h"
-#include "plat_internal.h"
 #include "errhandlingapi.h"
-#include "winddi.h"
+#include "plat_engine_internal.h"
 
 namespace {
 
-struct Surface {
-    SURFOBJ so{};
-    std::vector<uint8_t> bits;
-    FLONG hooks = 0;
-    BOOL banding = FALSE;
-    ULONG locks = 0;
+using Surface = EngSurface;
+
+// Fill of the bits of a bitmap made with BMF_NOZEROINIT: not zero, so that
+// a reader of bytes nobody wrote sees them.
+constexpr uint8_t kNoZeroInitFill = 0xCD;
+
+// An engine device: the driver's PDEV and the rows of its DDI table.
+struct Device {
+    DHPDEV pdev = nullptr;
+    std::vector<DRVFN> ddi;
 };
 
 struct Palette {
@@ -37,17 +39,23 @@ struct Palette {
 std::mutex g_lock;
 std::map<HSURF, std::unique_ptr<Surface>> g_surfaces;
 std::map<HPALETTE, std::unique_ptr<Palette>> g_palettes;
-// Engine devices (HDEV) and the driver PDEV each one was enabled with.
-std::map<HDEV, DHPDEV> g_devices;
+// Engine devices (HDEV) with the driver PDEV each one was enabled with.
+std::map<HDEV, Device> g_devices;
 uintptr_t g_nextDevice = 0x1000;
 ULONG g_nextUniq = 1;
 SIZE_T g_bitmapLimit = 0;
 
-// Bits per pixel of a BMF_* format, 0 for an unknown one.
-ULONG format_bits(ULONG format) {
-    static const ULONG kBits[] = {0, 1, 4, 8, 16, 24, 32};
-    return format < sizeof kBits / sizeof kBits[0] ? kBits[format] : 0;
+void reset_engine_limits() {
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_bitmapLimit = 0;
 }
+
+void register_reset() {
+    static std::once_flag once;
+    std::call_once(once, [] { PlatRegisterResetHook(reset_engine_limits); });
+}
+
+ULONG format_bits(ULONG format) { return EngFormatBits(format); }
 
 // Caller holds g_lock.
 Surface* find_surface(HSURF h) {
@@ -104,6 +112,36 @@ void set_pixel(SURFOBJ* so, LONG x, LONG y, ULONG color) {
 
 }  // namespace
 
+ULONG EngFormatBits(ULONG format) {
+    static const ULONG kBits[] = {0, 1, 4, 8, 16, 24, 32};
+    return format < sizeof kBits / sizeof kBits[0] ? kBits[format] : 0;
+}
+
+EngSurface* EngSurfaceOf(const SURFOBJ* pso) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return surface_of(pso);
+}
+
+PFN EngDriverFunction(HDEV hdev, ULONG index) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_devices.find(hdev);
+    if (it == g_devices.end()) return nullptr;
+    for (const DRVFN& row : it->second.ddi)
+        if (row.iFunc == index) return row.pfn;
+    return nullptr;
+}
+
+bool EngAllocFails(DWORD* error) {
+    // Both countdowns count this allocation.
+    DWORD e1 = 0, e2 = 0;
+    const bool engine = PlatFaultHit(PLAT_FAULT_ENGINE_ALLOC, &e1);
+    const bool any = PlatFaultHit(PLAT_FAULT_ALLOC, &e2);
+    if (!engine && !any) return false;
+    const DWORD e = engine ? e1 : e2;
+    *error = e != 0 ? e : ERROR_NOT_ENOUGH_MEMORY;
+    return true;
+}
+
 extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
     (void)lWidth;
     const ULONG bits = format_bits(iFormat);
@@ -114,13 +152,14 @@ extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, F
     const uint64_t stride = (static_cast<uint64_t>(sizl.cx) * bits + 31) / 32 * 4;
     const uint64_t cb = stride * static_cast<uint64_t>(sizl.cy);
     DWORD error = 0;
+    register_reset();
     std::lock_guard<std::mutex> guard(g_lock);
-    if (cb > 0x40000000u || (g_bitmapLimit != 0 && cb > g_bitmapLimit) || PlatFaultHit(PLAT_FAULT_ALLOC, &error)) {
+    if (cb > 0x40000000u || (g_bitmapLimit != 0 && cb > g_bitmapLimit) || EngAllocFails(&error)) {
         SetLastError(error != 0 ? error : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto s = std::make_unique<Surface>();
-    s->bits.resize(static_cast<size_t>(cb));
+    s->bits.assign(static_cast<size_t>(cb), (fl & BMF_NOZEROINIT) ? kNoZeroInitFill : 0);
     SURFOBJ& so = s->so;
     so.sizlBitmap = sizl;
     so.cjBits = static_cast<ULONG>(cb);
@@ -145,7 +184,7 @@ extern "C" HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormat
     }
     std::lock_guard<std::mutex> guard(g_lock);
     DWORD error = 0;
-    if (PlatFaultHit(PLAT_FAULT_ALLOC, &error)) {
+    if (EngAllocFails(&error)) {
         SetLastError(error);
         return nullptr;
     }
@@ -166,7 +205,7 @@ extern "C" BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks) {
     }
     auto dev = g_devices.find(hdev);
     s->so.hdev = hdev;
-    s->so.dhpdev = dev != g_devices.end() ? dev->second : nullptr;
+    s->so.dhpdev = dev != g_devices.end() ? dev->second.pdev : nullptr;
     s->hooks = flHooks;
     return TRUE;
 }
@@ -234,7 +273,7 @@ extern "C" HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColor
     }
     std::lock_guard<std::mutex> guard(g_lock);
     DWORD error = 0;
-    if (PlatFaultHit(PLAT_FAULT_ALLOC, &error)) {
+    if (EngAllocFails(&error)) {
         SetLastError(error);
         return nullptr;
     }
@@ -293,7 +332,7 @@ extern "C" HDEV PlatEngineCreateDevice(void) {
     std::lock_guard<std::mutex> guard(g_lock);
     HDEV h = reinterpret_cast<HDEV>(g_nextDevice);
     g_nextDevice += 0x10;
-    g_devices.emplace(h, nullptr);
+    g_devices.emplace(h, Device{});
     return h;
 }
 
@@ -301,7 +340,17 @@ extern "C" BOOL PlatEngineSetDevicePdev(HDEV hdev, DHPDEV dhpdev) {
     std::lock_guard<std::mutex> guard(g_lock);
     auto it = g_devices.find(hdev);
     if (it == g_devices.end()) return FALSE;
-    it->second = dhpdev;
+    it->second.pdev = dhpdev;
+    return TRUE;
+}
+
+extern "C" BOOL PlatEngineSetDeviceDdi(HDEV hdev, const DRVENABLEDATA* pded) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    auto it = g_devices.find(hdev);
+    if (it == g_devices.end()) return FALSE;
+    it->second.ddi.clear();
+    for (ULONG i = 0; pded != nullptr && pded->pdrvfn != nullptr && i < pded->c; ++i)
+        it->second.ddi.push_back(pded->pdrvfn[i]);
     return TRUE;
 }
 
@@ -311,6 +360,7 @@ extern "C" void PlatEngineDeleteDevice(HDEV hdev) {
 }
 
 extern "C" void PlatEngineSetBitmapLimit(SIZE_T cbMax) {
+    register_reset();
     std::lock_guard<std::mutex> guard(g_lock);
     g_bitmapLimit = cbMax;
 }
