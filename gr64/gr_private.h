@@ -518,3 +518,29 @@ uint8_t* GrBuildValueBlock(DriverContext* ctx, int32_t kind);
 void GrInitModelDefaults(DriverContext* ctx);
 // The user fields of one settings context written into another's items.
 void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);
+
+// ---------------------------------------------------------------- gr_numeric.cpp
+
+// f x n in single precision, truncated toward zero (saturated outside the
+// 32-bit range; 0 for a product that is not a number).
+int32_t GrScaleFloat(float f, int32_t n);
+// The smallest r >= max(|a|, |b|) with r x r >= a x a + b x b (at most
+// INT32_MAX).
+int32_t GrHypot(int32_t a, int32_t b);
+// The angle of (x, y) in whole degrees, -180..180, from TangentTable. A
+// component of -32,768 counts as -32,767.
+int16_t GrAngleDegrees(int16_t x, int16_t y);
+// sin and cos of whole degrees x 16,384 from SineTable; degrees outside
+// 0..359 are taken modulo 360.
+int32_t GrSine(int32_t degrees);
+int32_t GrCosine(int32_t degrees);
+// Bytes per scan line of a BMF_* format (4, 8, 16, 24, 32 bits; any other
+// format 1 bit), padded to 32 bits; unsigned arithmetic.
+uint32_t GrScanLineBytes(ULONG format, uint32_t width);
+// A top-down, not zeroed engine bitmap of cx x cy, associated with the
+// device's engine device without hooks and locked. Answers the locked
+// surface object with *outSurface its handle, or null with *outSurface null
+// (the bitmap is deleted again). The caller unlocks and deletes it.
+SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
+// The ROP3 index of a Win32 raster operation: (rop >> 16) & 0xFF.
+uint8_t GrRop3FromRasterOp(uint32_t rasterOp);

@@ -227,3 +227,12 @@ static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, l
 #define FIXED_PITCH 1
 #define VARIABLE_PITCH 2
 #define FF_ROMAN 0x10
+
+// Printer escapes of ExtEscape (the standard codes a printer driver answers).
+#define QUERYESCSUPPORT 8
+#define SETCOPYCOUNT 17
+#define PASSTHROUGH 19
+#define GETTECHNOLOGY 20
+#define GETDEVICEUNITS 42
+// Ternary raster operations.
+#define SRCCOPY 0x00CC0020
