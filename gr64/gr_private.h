@@ -544,3 +544,67 @@ uint32_t GrScanLineBytes(ULONG format, uint32_t width);
 SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
 // The ROP3 index of a Win32 raster operation: (rop >> 16) & 0xFF.
 uint8_t GrRop3FromRasterOp(uint32_t rasterOp);
+
+
+// ---------------------------------------------------------------- gr_jobcontrol.cpp
+
+// The job-control module's text encoder (version 642 of its interface):
+// four slots, each answering 0 on success.
+struct JobTextEncoderInterface {
+    // (mode: 2 secure, 4 plain, 1 second pass; out encoder handle)
+    DWORD (*pfnOpen)(DWORD mode, HANDLE* outHandle);
+    // (encoder handle)
+    DWORD (*pfnClose)(HANDLE handle);
+    // (encoder handle, parameter id, data, data bytes); parameter 256 is
+    // {user name, network key}: two pointers to UTF-16 texts
+    DWORD (*pfnSetParameter)(HANDLE handle, DWORD parameterId, const void* data, DWORD cbData);
+    // (encoder handle, input, input bytes, output or null, output capacity,
+    // out bytes needed (no output) or written)
+    DWORD (*pfnEncode)(HANDLE handle, const uint8_t* input, DWORD cbInput, uint8_t* output, DWORD cbOutput,
+                       DWORD* cbOut);
+};
+static_assert(sizeof(JobTextEncoderInterface) == 4 * sizeof(void*));
+
+// GrRunJobControl with the mask 0x389F (fields 1-5, 8, 9, 10, 11). 1.
+BOOL GrPassJobItems(DriverContext* ctx, HANDLE printer, DWORD jobId);
+// Loads the job-control module of the printer's driver directory, opens a
+// job handle (when the job has a user: its own unless "UNKNOWN", else the
+// calling user) and reads the fields of the mask into their items; under
+// the authentication restriction (qdmPrnFuncAuthenticationMode and the
+// module's flag 0x100) the authentication user name and password are
+// emptied first and must pass their checks. Everything is released again.
+// 1 when a job handle was opened and read, else 0 (items unchanged).
+BOOL GrRunJobControl(DriverContext* ctx, HANDLE printer, DWORD jobId, uint32_t fieldMask);
+// One field as 8-bit text of readSize / 2 bytes (readSize at most 386):
+// the size query, then the value (through a block of the needed size when
+// it exceeds readSize), cut to readSize with a terminator. FALSE (outText
+// untouched) when the module has no value (13 or size 0) or the read fails;
+// *outNeeded is the size the module answered.
+BOOL GrReadJobControlItem(uint16_t version, const JobControlInterface* jc, uint64_t job, uint32_t field,
+                          DWORD valueType, DWORD readSize, char* outText, DWORD* outNeeded);
+// One field as UTF-16 into cbBuffer bytes of out (emptied first; cut with
+// a terminator). 0, the module's error (query or read), or -1 when the
+// field is unavailable or has no value; out is empty on failure.
+DWORD GrGetJobControlString(const JobControlInterface* jc, uint32_t field, DWORD cbBuffer, WCHAR* out, uint64_t job);
+// Bit 0 of the printer data "AuthenticationSecureMode" (0 when unreadable).
+BOOL GrIsAuthenticationSecure(HANDLE printer);
+// Mode 2: parameter 256 := {authentication user name, network key} read
+// through the job handle. Other modes: nothing. 0 or the first error.
+DWORD GrSetEncoderParameters(DWORD mode, const JobTextEncoderInterface* encoder, const JobControlInterface* jc,
+                             HANDLE encoderHandle, uint64_t job);
+// One Encode run: the needed size, then the encoding into a block of that
+// size + 1, copied to output with a NUL. The written length, or -1 when the
+// encoder fails, needs nothing or writes more than its block or than
+// outputCapacity - 1 (output untouched then).
+int32_t GrRunEncoder(const JobTextEncoderInterface* encoder, HANDLE encoderHandle, const uint8_t* input,
+                     DWORD inputLength, uint8_t* output, DWORD outputCapacity);
+// The authentication password (read again through the job handle) encoded
+// in mode 2 (secure printer) or 4, then once more in mode 1, into outText
+// (257 bytes, NUL-ended). 0 (an empty encoding leaves outText empty), the
+// encoder's or module's error, or -1; an encoding of more than 192
+// characters is a failure. outText is empty on failure.
+DWORD GrEncodeJobText(HANDLE printer, char* outText, const JobTextEncoderInterface* encoder,
+                      const JobControlInterface* jc, uint64_t job);
+// Empties wdmAuthenticationUserName (field 9) or wdmAuthenticationPassword
+// (field 10) through the item-text setter. 0.
+DWORD GrClearJobField(DriverContext* ctx, uint32_t field);
