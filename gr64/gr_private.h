@@ -268,6 +268,7 @@ struct RenderDevice {
     OutputFilterInterface* filterInterface;
     GrFilterGetInterface filterGetInterface;
     GrFilterDisposeInterface filterDisposeInterface;
+    WCHAR dataString[260];  // escape 121's text; kept, never used as a path
     uint32_t endMarker;
 };
 
@@ -467,7 +468,9 @@ char* GrNumberedName(char* dst, const char* name, uint32_t n);
 // answers its length.
 uint32_t GrBuildJobNameLine(const char* jobName, uint32_t jobNameLength, char* dst);
 
-// The process-wide choice-text table that printer escape 122 fills.
+// The process-wide choice-text table that printer escape 122 fills; its
+// rows have the layout of the escape's 526-byte input records.
+constexpr uint32_t CHOICE_TEXT_RECORD_SIZE = 526;
 struct ChoiceTextRow {
     uint16_t value;
     uint16_t stringId;
@@ -545,6 +548,41 @@ SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, L
 // The ROP3 index of a Win32 raster operation: (rop >> 16) & 0xFF.
 uint8_t GrRop3FromRasterOp(uint32_t rasterOp);
 
+// ---------------------------------------------------------------- gr_escape.cpp
+
+// The private printer escapes (the standard ones come from wingdi.h).
+constexpr ULONG ESC_SET_USER_CODE = 111;
+constexpr ULONG ESC_SET_OWNER_NAME = 112;
+constexpr ULONG ESC_SET_JOB_PASSWORD = 113;
+constexpr ULONG ESC_SET_USER_ID = 114;
+constexpr ULONG ESC_SET_DOCUMENT_NAME = 115;
+constexpr ULONG ESC_SET_TEL_NO = 116;
+constexpr ULONG ESC_SET_TEL_LINE = 117;
+constexpr ULONG ESC_SET_STORED_PASSWORD = 118;
+constexpr ULONG ESC_GET_DEFAULT_SOURCE = 119;
+constexpr ULONG ESC_GET_PRINT_METHOD = 120;
+constexpr ULONG ESC_SET_DATA_STRING = 121;
+constexpr ULONG ESC_SET_CHOICE_TEXTS = 122;
+constexpr ULONG ESC_SET_AUTH_USER_NAME = 123;
+constexpr ULONG ESC_SET_AUTH_NETWORK_KEY = 124;
+constexpr ULONG ESC_SET_AUTH_PASSWORD = 125;
+constexpr ULONG ESC_GET_API_USE_FLAG = 126;
+constexpr ULONG ESC_GET_VERSION_TEXT = 140;
+constexpr ULONG ESC_GET_OUTPUT_MODULE_NAME = 141;
+// The codes DrvEscape knows: 8, 17, 19, 20, 42, 111-126, 140, 141.
+constexpr size_t GR_ESCAPE_COUNT = 23;
+
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+// 1 for every code DrvEscape knows, except PASSTHROUGH, which is supported
+// only in pass-through mode; 0 otherwise.
+BOOL GrIsEscapeSupported(const RenderDevice* device, ULONG code);
+// Flushes the pending records, then writes the bytes unframed. FALSE when
+// a write fails (DEV_OUTPUT_FAILED is set then).
+BOOL GrWritePassThrough(RecordWriter* writer, const uint8_t* bytes, uint32_t count);
+// The table's rows take, in order, the texts of the whole 526-byte records
+// of cbRecords bytes, up to a record of value 0, the end of the records or
+// the table's end; a text is cut at 260 characters.
+void GrSetChoiceTexts(ChoiceTextRow* table, const uint8_t* records, uint32_t cbRecords);
 
 // ---------------------------------------------------------------- gr_jobcontrol.cpp
 
