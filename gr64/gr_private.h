@@ -489,15 +489,10 @@ BOOL GrBindOutputFilter(RenderDevice* device);
 
 // Hooks of steps that later parts of the driver fill; each does the least
 // the stream needs.
-// Document start: the stored settings and the job's device mode (a no-op).
-BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
 // Page start: the drawing-state, clip and font caches (a no-op).
 void GrResetDrawingCaches(RenderDevice* device);
 // Page end and device reset: the glyph cache (a no-op).
 void GrEmptyGlyphCache(RenderDevice* device);
-// The BLOCK_DEVMODE of a preview job: the context's device mode, without
-// the paper keep slots.
-BOOL GrWriteDevmodeBlock(RenderDevice* device);
 
 // ---------------------------------------------------------------- gr_text.cpp
 
@@ -519,8 +514,6 @@ BOOL GrCheckValueString(const char* text, uint32_t jobField);
 BOOL GrMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
 uint8_t* GrBuildValueBlock(DriverContext* ctx, int32_t kind);
 void GrInitModelDefaults(DriverContext* ctx);
-// The user fields of one settings context written into another's items.
-void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);
 
 // ---------------------------------------------------------------- gr_numeric.cpp
 
@@ -646,3 +639,46 @@ DWORD GrEncodeJobText(HANDLE printer, char* outText, const JobTextEncoderInterfa
 // Empties wdmAuthenticationUserName (field 9) or wdmAuthenticationPassword
 // (field 10) through the item-text setter. 0.
 DWORD GrClearJobField(DriverContext* ctx, uint32_t field);
+
+// ---------------------------------------------------------------- gr_jobsettings.cpp
+
+// The device-mode fields a reset takes from the new device mode.
+constexpr size_t GR_RESET_FIELD_COUNT = 47;
+
+// The settings at DrvStartDoc: keeps the user fields (texts shorter than
+// their items, qdmTelLine), reloads the stored settings (and the flags INI
+// when its BidiFlag is set), merges the device-mode copy with the flags,
+// fixes the paper, refreshes the bidirectional state, puts the kept user
+// fields back, reads the job-control fields and sets
+// qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
+BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
+// Empties both paper keep slots, sets qdmFuncSelectSort from the device
+// mode's collation, then runs the fix-ups that qdmFrontFunc selects (bit
+// 0x08: A, bit 0x20: B).
+void GrFixJobPaperOptions(DriverContext* ctx);
+// For a custom output paper (1024-1028): A prints fitted to the standard
+// paper (keeping slot A) and scales to it unless N-up or an unusual duplex;
+// B (unless fitted) keeps slot B and, for a source paper of the fit list,
+// prints on the standard paper with scale type 1.
+void GrFixCustomOutputPaperA(DriverContext* ctx);
+void GrFixCustomOutputPaperB(DriverContext* ctx);
+// With keep: the slot takes qdmOutPaperSize, qdmFuncSelectScale and
+// qdmScaleType (UI values) and its kept flag; without: the flag is cleared.
+void GrKeepPaperOptionsA(DriverContext* ctx, BOOL keep);
+void GrKeepPaperOptionsB(DriverContext* ctx, BOOL keep);
+// The BLOCK_DEVMODE of a preview job: the larger of dmSize + dmDriverExtra
+// of the context's device mode and 1,236 bytes of it, written with the
+// kept paper values put back; the fix-ups then run again for the job.
+BOOL GrWriteDevmodeBlock(RenderDevice* device);
+// Both present with equal dmColor, dmPrintQuality and qdmFuncSelectDuplex.
+BOOL GrSameColorResolutionDuplex(const DEVMODEW* a, const DEVMODEW* b);
+// The reset fields (the paper ones only withPaper) from source to target,
+// each only when it lies within cb bytes.
+void GrCopyResetDevmodeFields(DEVMODEW* target, const DEVMODEW* source, BOOL withPaper, uint32_t cb);
+// When both are whole device modes of this driver (220 + 1016 bytes with a
+// valid private part) and GrSameColorResolutionDuplex holds: newDm becomes
+// the old one except the reset fields, which keep the new values; TRUE.
+// Otherwise (or without memory for the copy) nothing changes: FALSE.
+BOOL GrMergeResetDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
+// The user fields of one settings context written into another's items.
+void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);
