@@ -14,11 +14,18 @@
 //
 // Input: byte 0 picks the file (modulo 4), byte 1 the restore class
 // (modulo the table below), the rest is the file.
+//
+// Besides faults, the target stops on stored data that a settings file must
+// never reach: the printer data of the lock items (10386-10434) and of the
+// logging policy (10275), which only an administrator's own save writes.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_machine.h"
 #include "settings/settings.h"
@@ -51,6 +58,36 @@ const DWORD kRestoreClasses[] = {0,
                                  RST_CLASS_MODEL_TEXT,
                                  RST_CLASS_PRESET | RST_SILENT};
 
+// The protected printer-data values as set-up left them: name, bytes.
+std::vector<std::pair<std::u16string, std::string>>& protected_values() {
+    static std::vector<std::pair<std::u16string, std::string>> values;
+    return values;
+}
+
+std::string read_value(HANDLE printer, const std::u16string& name) {
+    DWORD type = 0;
+    DWORD needed = 0;
+    std::string bytes(4096, '\0');
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(name.c_str()), &type, reinterpret_cast<LPBYTE>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()), &needed) != ERROR_SUCCESS)
+        return "<absent>";
+    bytes.resize(needed);
+    return std::to_string(type) + ":" + bytes;
+}
+
+bool record_protected_values(FuzzMachine* machine) {
+    DriverContext* ctx = machine->CreateContext();
+    if (ctx == nullptr) return false;
+    for (uint32_t i = 0; i < ctx->items->count; ++i) {
+        const ItemRecord& row = ctx->items->rows[i];
+        const bool guarded = row.id == 10275 || (row.id >= 10386 && row.id <= 10434);
+        if (guarded && row.store == ITEM_STORE_PRINTER_DATA && row.key != nullptr)
+            protected_values().emplace_back(row.key, read_value(machine->printer(), row.key));
+    }
+    OptReleaseContext(ctx, 5);
+    return !protected_values().empty();
+}
+
 void import_settings_ini(FuzzMachine* machine, DriverContext* ctx) { StgSaveSections3And1(machine->printer(), ctx); }
 
 void import_flags_ini(FuzzMachine*, DriverContext* ctx) {
@@ -73,7 +110,7 @@ void import_default_restore(FuzzMachine*, DriverContext* ctx) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzMachine machine("settings");
+    static FuzzMachine machine("settings", record_protected_values);
     if (!machine.ok()) std::abort();
     machine.Reset(true);
     FuzzInput input(data, size);
@@ -90,5 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     default: import_default_restore(&machine, ctx); break;
     }
     OptReleaseContext(ctx, 5);
+    for (const auto& [name, bytes] : protected_values()) {
+        if (read_value(machine.printer(), name) == bytes) continue;
+        std::fprintf(stderr, "fuzz_settings: a settings file changed the printer data %s\n",
+                     std::string(name.begin(), name.end()).c_str());
+        std::abort();
+    }
     return 0;
 }
