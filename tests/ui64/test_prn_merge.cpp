@@ -11,6 +11,7 @@
 #include "model/mdl_query.h"
 #include "option/opt_private_devmode.h"
 #include "plat_test.h"
+#include "print_harness.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -315,6 +316,34 @@ TEST_F(PrnMerge, TheTrayOfACustomPaper) {
     EXPECT_EQ(Value(ctx, ITEM_dmDefaultSource), 258);
     EXPECT_EQ(PrnApplyFreeSizeForPaper(ctx, 256, 1), 1);
     EXPECT_EQ(Value(ctx, ITEM_dmDefaultSource), 261);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PrnMerge, UnlistedCodesAreCopedWithAfterTheImport) {
+    // Every field with a code outside its table: the merge's rules put the
+    // items the model has features for back to choices; the others keep
+    // -1, and a job printed with that device mode still prints.
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    Bytes in = DevmodeOf(ctx);
+    Mark(in, 0, {{2, 9}, {3, 7}, {4, 9}, {5, 13}, {6, 18}, {7, 4}, {8, 3}, {12, 8}, {13, 16}});
+    Bytes out(DEVMODE_FULL_SIZE, 0);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    std::memcpy(ctx->values, out.data(), DEVMODE_FULL_SIZE);
+    EXPECT_EQ(Value(ctx, ITEM_qdmOutputTrayID), 1);   // back to the model's tray choice
+    EXPECT_EQ(Value(ctx, ITEM_qdmDstResolutionW), 600);
+    EXPECT_EQ(Value(ctx, ITEM_qdmStapleType), 0);
+    EXPECT_EQ(Value(ctx, ITEM_qdmOutPaperSize), -1);  // no feature in this model: kept
+    HarnessJob job;
+    job.printerName = u"P1";
+    job.devmode = Dm(out);
+    std::string error;
+    EXPECT_TRUE(HarnessPrintJob(job, &error)) << error;
 }
 
 }  // namespace
