@@ -1,15 +1,19 @@
-// The machine root, Windows path mapping, the kernel handle table, the
-// machine profile, injected faults and the last error.
+// The machine root, the machine-wide change counters, Windows path mapping,
+// the kernel handle table, the machine profile, injected faults and the last
+// error.
 //
-// Reads and writes <root>/profile.ini (the machine profile) and walks host
-// directories under the root. One process-wide lock guards the root, the
-// profile cache, the fault table and the handle table.
+// Reads and writes <root>/profile.ini (the machine profile), maps
+// <root>/changes.bin (the change counters) and walks host directories under
+// the root. One process-wide lock guards the root, the profile cache, the
+// fault table and the handle table.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +62,43 @@ const char* profile_default(const char* key) {
     for (const ProfileDefault& d : kProfileDefaults)
         if (std::strcmp(d.key, key) == 0) return d.value;
     return "";
+}
+
+void ensure_root_from_env();
+
+// The change counters of the current root: one page of <root>/changes.bin
+// mapped shared, so every process of the machine (and a forked child) counts
+// in the same words. Mapped on first use; the reset of the root unmaps it.
+constexpr size_t kChangeFileSize = 4096;
+std::atomic<uint64_t*> g_changes{nullptr};
+bool g_changesTried = false;  // under g_lock: a failed mapping is not retried for this root
+
+void unmap_changes() {
+    uint64_t* page = g_changes.exchange(nullptr);
+    if (page != nullptr) munmap(page, kChangeFileSize);
+    g_changesTried = false;
+}
+
+uint64_t* map_changes() {
+    uint64_t* page = g_changes.load(std::memory_order_acquire);
+    if (page != nullptr) return page;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    page = g_changes.load(std::memory_order_acquire);
+    ensure_root_from_env();
+    if (page != nullptr || g_changesTried || g_root.empty()) return page;
+    g_changesTried = true;
+    int fd = open((g_root + "/changes.bin").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // Only ever grown, so two processes making the file at once agree.
+    bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (st.st_size >= static_cast<off_t>(kChangeFileSize) || ftruncate(fd, kChangeFileSize) == 0);
+    void* mapped = sized ? mmap(nullptr, kChangeFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    page = static_cast<uint64_t*>(mapped);
+    g_changes.store(page, std::memory_order_release);
+    return page;
 }
 
 void ensure_root_from_env() {
@@ -257,6 +298,7 @@ extern "C" BOOL PlatSetRoot(const char* hostDir) {
     g_root = real;
     std::free(real);
     g_rootFromEnv = true;
+    unmap_changes();
     static const char* const kSkeleton[] = {
         "C/Windows/System32/spool/drivers/x64/3",
         "C/Windows/System32/spool/drivers/color",
@@ -332,6 +374,20 @@ extern "C" DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf) {
         buf[n] = '\0';
     }
     return static_cast<DWORD>(v.size());
+}
+
+// ---------------------------------------------------------------- change counters
+
+bool PlatChangeCount(PlatChangeKind kind, uint64_t* value) {
+    uint64_t* page = map_changes();
+    if (page == nullptr || kind < 0 || kind >= PLAT_CHANGE_COUNT) return false;
+    *value = __atomic_load_n(&page[kind], __ATOMIC_ACQUIRE);
+    return true;
+}
+
+void PlatNoteChange(PlatChangeKind kind) {
+    uint64_t* page = map_changes();
+    if (page != nullptr && kind >= 0 && kind < PLAT_CHANGE_COUNT) __atomic_fetch_add(&page[kind], 1, __ATOMIC_ACQ_REL);
 }
 
 // ---------------------------------------------------------------- faults

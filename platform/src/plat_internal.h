@@ -99,6 +99,23 @@ bool PlatMakeHostDirs(const std::string& hostPath);
 typedef void (*PlatResetHook)(void);
 void PlatRegisterResetHook(PlatResetHook hook);
 
+// Machine-wide change counters, shared by every process of the machine
+// through <root>/changes.bin (mapped; a counter only ever grows). A family
+// that keeps a copy of state files in memory trusts the copy without looking
+// at the files while the counter it was checked at is still the current one.
+// Each service advances its counter after a change is on disk, so a reader
+// that takes the counter before it looks at the files never keeps an old copy.
+enum PlatChangeKind {
+    PLAT_CHANGE_SPOOLER = 0,  // the spooler's state files (printers, drivers, forms, jobs, default)
+    PLAT_CHANGE_NAMES,        // names made, removed or renamed under the drives (files, folders, links)
+    PLAT_CHANGE_COUNT
+};
+// The counter's value; false when the counters cannot be had (no root, or the
+// file cannot be made): every copy is then checked on each use.
+bool PlatChangeCount(PlatChangeKind kind, uint64_t* value);
+// Advances a counter (nothing when the counters cannot be had).
+void PlatNoteChange(PlatChangeKind kind);
+
 // ---------------------------------------------------------------- plat_security.cpp
 
 // SDDL-like text of a security descriptor made with the security calls:

@@ -151,6 +151,8 @@ struct CacheSlot {
     FileStamp stamp;
     DWORD result = ERROR_SUCCESS;
     SplCacheValue value;
+    bool counted = false;  // checked against the file when the change counter stood at `at`
+    uint64_t at = 0;
 };
 // One printer: its files by name, and its folder held open so that a check
 // does not walk the whole path. A printer has printer.txt, data.bin,
@@ -235,6 +237,17 @@ void cache_clear() {
     std::lock_guard<std::mutex> guard(g_cacheLock);
     g_cache.clear();
 }
+
+// The printer folders ("P000001", ...) and the installed driver files, as
+// listed at a counter value; the default printer's name likewise.
+SplKept<std::vector<std::string>> g_printerFolders;
+struct KeptDriver {
+    std::string file;
+    DWORD result = ERROR_SUCCESS;  // of load_driver
+    SplDriver driver;
+};
+SplKept<std::vector<KeptDriver>> g_drivers;
+SplKept<std::u16string> g_defaultPrinter;
 
 // Drops the entries of folders that are not in `folders` (a fresh listing of
 // the printers folder).
@@ -322,15 +335,29 @@ DWORD save_driver(const SplDriver& driver) {
     std::vector<SplRecord> records;
     SplPutFields<SplDriver>(driver, kDriverText, {}, &records);
     for (const std::u16string& f : driver.dependentFiles) records.push_back({"DependentFile", SplUtf8(f)});
-    return PlatReplaceFile(SplDir("drivers") + "/" + driver.file, SplFormatRecords(records));
+    return SplReplaceStateFile(SplDir("drivers") + "/" + driver.file, SplFormatRecords(records));
+}
+
+// Every driver file in number order with what reading it answered.
+const std::vector<KeptDriver>& driver_files() {
+    if (const std::vector<KeptDriver>* kept = g_drivers.Get()) return *kept;
+    uint64_t count = 0;
+    bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+    std::vector<KeptDriver> files;
+    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
+        KeptDriver d;
+        d.file = f;
+        d.result = load_driver(f, &d.driver);
+        files.push_back(std::move(d));
+    }
+    g_drivers.Keep(counted, count, std::move(files));
+    return g_drivers.value;
 }
 
 std::vector<SplDriver> list_drivers() {
     std::vector<SplDriver> out;
-    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
-        SplDriver d;
-        if (load_driver(f, &d) == ERROR_SUCCESS) out.push_back(d);
-    }
+    for (const KeptDriver& d : driver_files())
+        if (d.result == ERROR_SUCCESS) out.push_back(d.driver);
     return out;
 }
 
@@ -394,17 +421,22 @@ void pack_driver(SplPack* pack, size_t base, DWORD level, const SplDriver& d) {
 // ---------------------------------------------------------------- printer records
 
 std::u16string default_printer_name() {
+    if (const std::u16string* kept = g_defaultPrinter.Get()) return *kept;
+    uint64_t count = 0;
+    bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
     std::string text;
-    if (PlatReadHostFile(SplDir("") + "/default.txt", &text) != ERROR_SUCCESS) return std::u16string();
-    return SplUtf16(text);
+    std::u16string name;
+    if (PlatReadHostFile(SplDir("") + "/default.txt", &text) == ERROR_SUCCESS) name = SplUtf16(text);
+    g_defaultPrinter.Keep(counted, count, name);
+    return name;
 }
 
 DWORD set_default_printer_name(const std::u16string& name) {
     if (name.empty()) {
-        unlink((SplDir("") + "/default.txt").c_str());
+        SplRemoveStateFile(SplDir("") + "/default.txt");
         return ERROR_SUCCESS;
     }
-    return PlatReplaceFile(SplDir("") + "/default.txt", SplUtf8(name));
+    return SplReplaceStateFile(SplDir("") + "/default.txt", SplUtf8(name));
 }
 
 std::string user_devmode_file() { return "devmode_" + hex_of(SplUtf8(SplUserName())) + ".bin"; }
@@ -606,6 +638,10 @@ DWORD open_printer(const WCHAR* name, const PRINTER_DEFAULTSW* defaults, HANDLE*
 
 void reset_spooler() {
     cache_clear();
+    g_printerFolders.Forget();
+    g_drivers.Forget();
+    g_defaultPrinter.Forget();
+    SplResetJobs();
     SplResetUserAccess();
 }
 
@@ -628,6 +664,21 @@ std::string SplDir(const std::string& sub) {
     if (!sub.empty()) d += "/" + sub;
     return d;
 }
+
+DWORD SplReplaceStateFile(const std::string& hostPath, const std::string& bytes) {
+    DWORD e = PlatReplaceFile(hostPath, bytes);
+    SplNoteChange();
+    return e;
+}
+
+void SplRemoveStateFile(const std::string& hostPath) {
+    unlink(hostPath.c_str());
+    SplNoteChange();
+}
+
+void SplNoteChange() { PlatNoteChange(PLAT_CHANGE_SPOOLER); }
+
+extern "C" void PlatSpoolerFilesChanged(void) { SplNoteChange(); }
 
 std::string SplFormatRecords(const std::vector<SplRecord>& records) {
     std::string out;
@@ -787,7 +838,10 @@ DWORD SplSavePrinter(const SplPrinter& printer) {
     std::vector<SplRecord> records;
     SplPutFields<SplPrinter>(printer, kPrinterText, kPrinterNumbers, &records);
     std::string dir = SplDir("printers") + "/" + printer.folder;
-    if (!PlatMakeHostDirs(dir)) return ERROR_PATH_NOT_FOUND;
+    if (!PlatMakeHostDirs(dir)) {
+        SplNoteChange();  // part of the path may have been made
+        return ERROR_PATH_NOT_FOUND;
+    }
     // The kept value is the written text parsed, exactly what a reader gets.
     std::string text = SplFormatRecords(records);
     SplCacheValue value;
@@ -797,9 +851,15 @@ DWORD SplSavePrinter(const SplPrinter& printer) {
 
 std::vector<SplPrinter> SplListPrinters() {
     std::vector<SplPrinter> out;
-    std::vector<std::string> folders = numbered_entries(SplDir("printers"), 'P', "");
-    cache_keep_only(folders);
-    for (const std::string& folder : folders) {
+    const std::vector<std::string>* folders = g_printerFolders.Get();
+    if (folders == nullptr) {
+        uint64_t count = 0;
+        bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+        g_printerFolders.Keep(counted, count, numbered_entries(SplDir("printers"), 'P', ""));
+        folders = &g_printerFolders.value;
+        cache_keep_only(*folders);
+    }
+    for (const std::string& folder : *folders) {
         SplPrinter p;
         if (SplLoadPrinter(folder, &p) == ERROR_SUCCESS) out.push_back(p);
     }
@@ -818,6 +878,7 @@ DWORD SplFindPrinter(const std::u16string& name, SplPrinter* printer) {
 void SplRemovePrinter(const SplPrinter& printer) {
     SplRemoveJobsOf(printer.folder);
     remove_tree(SplDir("printers") + "/" + printer.folder);
+    SplNoteChange();
     SplCacheForget(printer.folder);
     if (SplSameName(printer.name, default_printer_name())) {
         std::vector<SplPrinter> rest = SplListPrinters();
@@ -827,7 +888,21 @@ void SplRemovePrinter(const SplPrinter& printer) {
 
 DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheParse parse, SplCacheValue* value) {
     std::string dir = SplDir("printers") + "/" + folder;
-    std::string path = dir + "/" + file;
+    // The counter is taken before the file is looked at: a change after that
+    // moves it, and the next use checks the file again.
+    uint64_t count = 0;
+    const bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+    if (counted) {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto entry = g_cache.find(dir);
+        if (entry != g_cache.end()) {
+            auto slot = entry->second.files.find(file);
+            if (slot != entry->second.files.end() && slot->second.counted && slot->second.at == count) {
+                *value = slot->second.value;
+                return slot->second.result;
+            }
+        }
+    }
     // The stamp is taken before the bytes are read: a file replaced in
     // between is kept under the old stamp and so read again next time.
     FileStamp now;
@@ -838,16 +913,18 @@ DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheP
         if (entry != g_cache.end()) {
             auto slot = entry->second.files.find(file);
             if (slot != entry->second.files.end() && slot->second.stamp == now) {
+                slot->second.counted = counted;
+                slot->second.at = count;
                 *value = slot->second.value;
                 return slot->second.result;
             }
         }
     }
     std::string bytes;
-    DWORD readError = PlatReadHostFile(path, &bytes);
+    DWORD readError = PlatReadHostFile(dir + "/" + file, &bytes);
     SplCacheValue parsed;
     DWORD result = parse(readError, bytes, &parsed);
-    if (checkable) cache_store(dir, file, CacheSlot{now, result, parsed});
+    if (checkable) cache_store(dir, file, CacheSlot{now, result, parsed, counted, count});
     *value = std::move(parsed);
     return result;
 }
@@ -856,7 +933,8 @@ DWORD SplCacheWrite(const std::string& folder, const std::string& file, const st
                     SplCacheValue value) {
     std::string dir = SplDir("printers") + "/" + folder;
     std::string path = dir + "/" + file;
-    DWORD e = PlatReplaceFile(path, bytes);
+    DWORD e = SplReplaceStateFile(path, bytes);
+    // Kept under the file's stamp, checked on the next use.
     FileStamp now;
     if (e == ERROR_SUCCESS && cache_stamp(dir, file, &now) && now.exists)
         cache_store(dir, file, CacheSlot{now, result, std::move(value)});
@@ -867,7 +945,7 @@ DWORD SplCacheWrite(const std::string& folder, const std::string& file, const st
 
 void SplCacheRemoveFile(const std::string& folder, const std::string& file) {
     std::string dir = SplDir("printers") + "/" + folder;
-    unlink((dir + "/" + file).c_str());
+    SplRemoveStateFile(dir + "/" + file);
     cache_drop(dir, file);
 }
 
@@ -892,12 +970,10 @@ DWORD SplWritePrinterDevmode(const std::string& folder, const std::string& file,
 
 DWORD SplFindDriver(const std::u16string& name, SplDriver* driver) {
     bool corrupt = false;
-    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
-        SplDriver d;
-        DWORD e = load_driver(f, &d);
-        if (e == ERROR_INVALID_DATA) corrupt = true;
-        if (e == ERROR_SUCCESS && SplSameName(d.name, name)) {
-            *driver = d;
+    for (const KeptDriver& d : driver_files()) {
+        if (d.result == ERROR_INVALID_DATA) corrupt = true;
+        if (d.result == ERROR_SUCCESS && SplSameName(d.driver.name, name)) {
+            *driver = d.driver;
             return ERROR_SUCCESS;
         }
     }
@@ -1019,6 +1095,7 @@ extern "C" HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
         e = set_default_printer_name(p.name);
     if (e != ERROR_SUCCESS) {
         remove_tree(SplDir("printers") + "/" + p.folder);
+        SplNoteChange();
         SplCacheForget(p.folder);
         return SplFail(e), nullptr;
     }
@@ -1278,7 +1355,10 @@ extern "C" BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR p
     if (e != ERROR_SUCCESS) return SplFail(e);
     for (const SplPrinter& p : SplListPrinters())
         if (SplSameName(p.driver, d.name)) return SplFail(ERROR_PRINTER_DRIVER_IN_USE);
-    if (unlink((SplDir("drivers") + "/" + d.file).c_str()) != 0) return SplFail(PlatErrorFromErrno(errno));
+    int removed = unlink((SplDir("drivers") + "/" + d.file).c_str());
+    int error = errno;
+    SplNoteChange();
+    if (removed != 0) return SplFail(PlatErrorFromErrno(error));
     return TRUE;
 }
 

@@ -406,7 +406,7 @@ DWORD save_user_forms(const std::vector<Form>& forms) {
         records.push_back({SplUtf8(f.name), std::to_string(f.flags), std::to_string(f.size.cx),
                            std::to_string(f.size.cy), std::to_string(f.area.left), std::to_string(f.area.top),
                            std::to_string(f.area.right), std::to_string(f.area.bottom)});
-    return PlatReplaceFile(forms_file(), SplFormatRecords(records));
+    return SplReplaceStateFile(forms_file(), SplFormatRecords(records));
 }
 
 // Checks a caller's FORM_INFO_1W and copies it.
