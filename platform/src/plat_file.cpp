@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "errhandlingapi.h"
@@ -89,6 +90,7 @@ FileObject::~FileObject() {
         }
     }
     if (deleteOnClose) {
+        PlatNamesChange names;
         struct stat st;
         if (lstat(host.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
             if (isDir) rmdir(host.c_str());
@@ -369,6 +371,8 @@ DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileO
         oflags |= O_RDWR | O_CREAT | O_EXCL;
     }
 
+    std::optional<PlatNamesChange> names;
+    if (!exists) names.emplace();  // a new name (or, on failure, none)
     int fd = open(host.c_str(), oflags, 0666);
     if (fd < 0) return errno == EEXIST ? ERROR_FILE_EXISTS : PlatErrorFromErrno(errno);
     struct stat now;
@@ -443,6 +447,7 @@ const uint64_t kMaxFileOffset = static_cast<uint64_t>(INT64_MAX);
 // over `to`, carrying the attributes and times. Writes go through the write
 // fault; on failure nothing is left at `to` that was not there before.
 DWORD copy_host_file(const std::string& from, const std::string& to) {
+    PlatNamesChange names;  // may make, remove or rename a name
     int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return PlatErrorFromErrno(errno);
     struct stat st;
@@ -959,6 +964,7 @@ char host_drive(const std::string& host) {
 }
 
 DWORD move_file(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+    PlatNamesChange names;  // may make, remove or rename a name
     if (existing == nullptr) return ERROR_INVALID_PARAMETER;
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return ERROR_NOT_SUPPORTED;
     if (target == nullptr) return ERROR_INVALID_PARAMETER;
@@ -1025,6 +1031,7 @@ extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 }
 
 extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
+    PlatNamesChange names;  // may make, remove or rename a name
     std::string host;
     struct stat st;
     DWORD err = lookup_path(lpFileName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
@@ -1045,6 +1052,7 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
 }
 
 extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+    PlatNamesChange names;  // may make, remove or rename a name
     (void)lpSecurityAttributes;
     std::string host;
     struct stat st;
@@ -1059,6 +1067,7 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
 }
 
 extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+    PlatNamesChange names;  // may make, remove or rename a name
     std::string host;
     struct stat st;
     DWORD err = lookup_path(lpPathName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
@@ -1305,6 +1314,7 @@ extern "C" DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DW
 }
 
 extern "C" BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags) {
+    PlatNamesChange names;  // may make, remove or rename a name
     if (lpSymlinkFileName == nullptr || lpTargetFileName == nullptr || lpTargetFileName[0] == 0 ||
         (dwFlags & ~static_cast<DWORD>(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) != 0)
         return fail(ERROR_INVALID_PARAMETER);
@@ -1324,6 +1334,7 @@ extern "C" BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTarg
 }
 
 extern "C" BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+    PlatNamesChange names;  // may make, remove or rename a name
     (void)lpSecurityAttributes;
     if (lpFileName == nullptr || lpExistingFileName == nullptr) return fail(ERROR_INVALID_PARAMETER);
     std::string from, to;

@@ -31,7 +31,9 @@ enum PlatMapFlags : unsigned {
 // current directory). "\\?\" is dropped; '/' and '\' both separate; "." is
 // skipped; ".." pops one component and may never climb above the drive.
 // Each existing component is found without case; the rest keep the caller's
-// spelling. Trailing dots and spaces of a component are dropped, as Windows
+// spelling. Mappings are kept and checked on each use with one lstat (see
+// plat_core.cpp); a change made with host calls inside the root shows like
+// one made through the stand-in. Trailing dots and spaces of a component are dropped, as Windows
 // does. On success *hostPath holds the host path and the answer is
 // ERROR_SUCCESS; otherwise the Windows error for the path:
 // ERROR_INVALID_NAME (bad characters, UNC, streams), ERROR_FILENAME_EXCED_RANGE
@@ -115,6 +117,15 @@ enum PlatChangeKind {
 bool PlatChangeCount(PlatChangeKind kind, uint64_t* value);
 // Advances a counter (nothing when the counters cannot be had).
 void PlatNoteChange(PlatChangeKind kind);
+// Advances the names counter when it leaves scope: put one in every call
+// that may make, remove or rename a name under the drives (whether it did
+// or not, the cost is one more walk of the paths kept).
+struct PlatNamesChange {
+    PlatNamesChange() = default;
+    PlatNamesChange(const PlatNamesChange&) = delete;
+    PlatNamesChange& operator=(const PlatNamesChange&) = delete;
+    ~PlatNamesChange() { PlatNoteChange(PLAT_CHANGE_NAMES); }
+};
 
 // ---------------------------------------------------------------- plat_security.cpp
 
