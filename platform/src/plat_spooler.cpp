@@ -171,9 +171,9 @@ struct CacheEntry {
 };
 constexpr size_t kMaxCachedFiles = 16;
 
-// Entries by the printer folder's host path (so a new root never meets an old
-// entry, and the reset hook frees them). Nothing is called out while the lock
-// is held.
+// Entries by the printer folder's name ("P000001"); a new root starts with
+// none (the reset hook frees them). Nothing is called out while the lock is
+// held.
 std::mutex g_cacheLock;
 std::map<std::string, CacheEntry> g_cache;
 // Counts spooler calls (SplInit), so a folder found linked once in a call
@@ -184,10 +184,10 @@ std::atomic<uint64_t> g_callCount{0};
 // folder. A removed folder (one made again under the same name is another)
 // is empty and has no links left: its files are then looked up by their
 // paths. A file found there proves the folder linked for the rest of the call.
-bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* stamp) {
+bool cache_stamp(const std::string& folder, const std::string& dir, const std::string& file, FileStamp* stamp) {
     {
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto it = g_cache.find(dir);
+        auto it = g_cache.find(folder);
         if (it != g_cache.end()) {
             CacheEntry& entry = it->second;
             if (entry.dirFd < 0) entry.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -211,7 +211,7 @@ bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* sta
     if (stamp->exists) {
         // The open folder is an old one: open the folder again next time.
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto it = g_cache.find(dir);
+        auto it = g_cache.find(folder);
         if (it != g_cache.end() && it->second.dirFd >= 0) {
             close(it->second.dirFd);
             it->second.dirFd = -1;
@@ -220,16 +220,16 @@ bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* sta
     return true;
 }
 
-void cache_store(const std::string& dir, const std::string& file, CacheSlot slot) {
+void cache_store(const std::string& folder, const std::string& file, CacheSlot slot) {
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    CacheEntry& entry = g_cache[dir];
+    CacheEntry& entry = g_cache[folder];
     if (entry.files.size() >= kMaxCachedFiles && entry.files.count(file) == 0) entry.files.clear();
     entry.files[file] = std::move(slot);
 }
 
-void cache_drop(const std::string& dir, const std::string& file) {
+void cache_drop(const std::string& folder, const std::string& file) {
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    auto it = g_cache.find(dir);
+    auto it = g_cache.find(folder);
     if (it != g_cache.end()) it->second.files.erase(file);
 }
 
@@ -252,14 +252,9 @@ SplKept<std::u16string> g_defaultPrinter;
 // Drops the entries of folders that are not in `folders` (a fresh listing of
 // the printers folder).
 void cache_keep_only(const std::vector<std::string>& folders) {
-    std::string printers = SplDir("printers") + "/";
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    for (auto it = g_cache.begin(); it != g_cache.end();) {
-        const std::string& dir = it->first;
-        bool listed = dir.compare(0, printers.size(), printers) == 0 &&
-                      std::binary_search(folders.begin(), folders.end(), dir.substr(printers.size()));
-        it = listed ? std::next(it) : g_cache.erase(it);
-    }
+    for (auto it = g_cache.begin(); it != g_cache.end();)
+        it = std::binary_search(folders.begin(), folders.end(), it->first) ? std::next(it) : g_cache.erase(it);
 }
 
 DWORD parse_devmode(DWORD readError, const std::string& bytes, SplCacheValue* value) {
@@ -824,12 +819,20 @@ DWORD parse_printer(DWORD readError, const std::string& text, SplCacheValue* val
 
 }  // namespace
 
-DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
+DWORD SplLoadPrinterShared(const std::string& folder, std::shared_ptr<const SplPrinter>* printer) {
     SplCacheValue value;
     DWORD e = SplCacheRead(folder, "printer.txt", parse_printer, &value);
     if (e == ERROR_INVALID_PRINTER_NAME) SplCacheForget(folder);  // the printer is gone
     if (e != ERROR_SUCCESS) return e;
-    *printer = *std::static_pointer_cast<const SplPrinter>(value);
+    *printer = std::static_pointer_cast<const SplPrinter>(value);
+    return ERROR_SUCCESS;
+}
+
+DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
+    std::shared_ptr<const SplPrinter> kept;
+    DWORD e = SplLoadPrinterShared(folder, &kept);
+    if (e != ERROR_SUCCESS) return e;
+    *printer = *kept;
     printer->folder = folder;
     return ERROR_SUCCESS;
 }
@@ -887,14 +890,13 @@ void SplRemovePrinter(const SplPrinter& printer) {
 }
 
 DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheParse parse, SplCacheValue* value) {
-    std::string dir = SplDir("printers") + "/" + folder;
     // The counter is taken before the file is looked at: a change after that
     // moves it, and the next use checks the file again.
     uint64_t count = 0;
     const bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
     if (counted) {
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto entry = g_cache.find(dir);
+        auto entry = g_cache.find(folder);
         if (entry != g_cache.end()) {
             auto slot = entry->second.files.find(file);
             if (slot != entry->second.files.end() && slot->second.counted && slot->second.at == count) {
@@ -905,11 +907,12 @@ DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheP
     }
     // The stamp is taken before the bytes are read: a file replaced in
     // between is kept under the old stamp and so read again next time.
+    const std::string dir = SplDir("printers") + "/" + folder;
     FileStamp now;
-    bool checkable = cache_stamp(dir, file, &now);
+    bool checkable = cache_stamp(folder, dir, file, &now);
     if (checkable) {
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto entry = g_cache.find(dir);
+        auto entry = g_cache.find(folder);
         if (entry != g_cache.end()) {
             auto slot = entry->second.files.find(file);
             if (slot != entry->second.files.end() && slot->second.stamp == now) {
@@ -924,7 +927,7 @@ DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheP
     DWORD readError = PlatReadHostFile(dir + "/" + file, &bytes);
     SplCacheValue parsed;
     DWORD result = parse(readError, bytes, &parsed);
-    if (checkable) cache_store(dir, file, CacheSlot{now, result, parsed, counted, count});
+    if (checkable) cache_store(folder, file, CacheSlot{now, result, parsed, counted, count});
     *value = std::move(parsed);
     return result;
 }
@@ -936,23 +939,22 @@ DWORD SplCacheWrite(const std::string& folder, const std::string& file, const st
     DWORD e = SplReplaceStateFile(path, bytes);
     // Kept under the file's stamp, checked on the next use.
     FileStamp now;
-    if (e == ERROR_SUCCESS && cache_stamp(dir, file, &now) && now.exists)
-        cache_store(dir, file, CacheSlot{now, result, std::move(value)});
+    if (e == ERROR_SUCCESS && cache_stamp(folder, dir, file, &now) && now.exists)
+        cache_store(folder, file, CacheSlot{now, result, std::move(value)});
     else
-        cache_drop(dir, file);
+        cache_drop(folder, file);
     return e;
 }
 
 void SplCacheRemoveFile(const std::string& folder, const std::string& file) {
     std::string dir = SplDir("printers") + "/" + folder;
     SplRemoveStateFile(dir + "/" + file);
-    cache_drop(dir, file);
+    cache_drop(folder, file);
 }
 
 void SplCacheForget(const std::string& folder) {
-    std::string dir = SplDir("printers") + "/" + folder;
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    g_cache.erase(dir);
+    g_cache.erase(folder);
 }
 
 DWORD SplReadPrinterDevmode(const std::string& folder, const std::string& file, std::string* bytes) {
@@ -987,6 +989,17 @@ DWORD SplGetPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle, SplPrint
     if (e == ERROR_INVALID_PRINTER_NAME) return ERROR_PRINTER_DELETED;
     if (e != ERROR_SUCCESS) return e;
     *handle = obj;
+    return ERROR_SUCCESS;
+}
+
+DWORD SplCheckPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle) {
+    auto obj = PlatHandleGetAs<SplHandle>(h, PlatObjectKind::Printer);
+    if (obj == nullptr || obj->what != SplHandleKind::Printer) return ERROR_INVALID_HANDLE;
+    std::shared_ptr<const SplPrinter> kept;
+    DWORD e = SplLoadPrinterShared(obj->folder, &kept);
+    if (e == ERROR_INVALID_PRINTER_NAME) return ERROR_PRINTER_DELETED;
+    if (e != ERROR_SUCCESS) return e;
+    *handle = std::move(obj);
     return ERROR_SUCCESS;
 }
 

@@ -143,6 +143,8 @@ struct SplPrinter {
 // Reads printer.txt of a folder: ERROR_SUCCESS, ERROR_INVALID_PRINTER_NAME
 // (no such folder) or ERROR_INVALID_DATA.
 DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer);
+// The same, the kept record itself (its folder field is empty).
+DWORD SplLoadPrinterShared(const std::string& folder, std::shared_ptr<const SplPrinter>* printer);
 DWORD SplSavePrinter(const SplPrinter& printer);
 // Readable printers in creation order (unreadable ones are left out).
 std::vector<SplPrinter> SplListPrinters();
@@ -213,6 +215,8 @@ struct SplHandle : PlatObject {
 // The printer handle behind h and its printer: ERROR_SUCCESS,
 // ERROR_INVALID_HANDLE, ERROR_PRINTER_DELETED or ERROR_INVALID_DATA.
 DWORD SplGetPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle, SplPrinter* printer);
+// The same checks without a copy of the printer (its folder is the handle's).
+DWORD SplCheckPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle);
 // A printer or server handle.
 std::shared_ptr<SplHandle> SplGetAnyHandle(HANDLE h);
 
