@@ -87,22 +87,21 @@ public:
     Tokens& operator=(const Tokens&) = delete;
 
     StatementTokens* Set(const char* keyword, const char* option, const char* translation, const std::string& value) {
-        Fill(&tokens_->keyword, keyword);
-        Fill(&tokens_->option, option);
-        Fill(&tokens_->translation, translation);
-        Fill(&tokens_->value, value);
+        Fill(&tokens_->keyword, &text_[0], keyword);
+        Fill(&tokens_->option, &text_[1], option);
+        Fill(&tokens_->translation, &text_[2], translation);
+        Fill(&tokens_->value, &text_[3], value);
         return tokens_;
     }
 
 private:
-    static void Fill(TokenBuffer* buffer, const std::string& text) {
-        ASSERT_LT(text.size(), buffer->capacity);
-        memset(buffer->text, 0, buffer->capacity + 1);
-        memcpy(buffer->text, text.data(), text.size());
-        buffer->length = static_cast<uint32_t>(text.size());
+    static void Fill(TokenBuffer* buffer, std::string* storage, const std::string& text) {
+        *storage = text;
+        MdlSetToken(buffer, storage->data(), static_cast<uint32_t>(storage->size()));
     }
 
     StatementTokens* tokens_;
+    std::string text_[4];  // the bytes the parts point at
 };
 
 // ---------------------------------------------------------------- feature types
