@@ -477,7 +477,10 @@ int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
         *node = *base;
         node->next = nullptr;
         node->featureRules = nullptr;
-        node->variant = variant;
+        // An Identity node's variant word names its linked feature, whose
+        // value data it reads: a copy keeps that link (a variant number there
+        // would make the image share another feature's data).
+        if ((base->type & MDL_TYPE_IDENTITY) == 0) node->variant = variant;
         node->optionCommands = copy_option_commands(base->optionCommands, &failed);
         if (failed) {
             MdlBuildFree(name);
