@@ -443,10 +443,10 @@ ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* byte
     return bytes != nullptr && cb != 0 ? compile(table, nullptr, bytes, cb) : nullptr;
 }
 
-int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
-    if (out == nullptr) return 1;
-    DescReader* reader = MdlOpenReader(path);
-    if (reader == nullptr) return 1;
+namespace {
+
+// The probe over an open reader (closed by the caller).
+void probe_version(DescReader* reader, WCHAR* out) {
     StatementTokens* tokens = MdlNewStatementTokens();
     if (tokens != nullptr) {
         int status = DESC_OK;
@@ -460,6 +460,24 @@ int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
         } while (status == DESC_OK || status == DESC_REFUSED);
     }
     MdlFreeStatementTokens(tokens);
+}
+
+}  // namespace
+
+int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
+    if (out == nullptr) return 1;
+    DescReader* reader = MdlOpenReader(path);
+    if (reader == nullptr) return 1;
+    probe_version(reader, out);
+    MdlCloseReader(reader);
+    return 1;
+}
+
+int MdlReadFileVersionOfBytes(const void* bytes, DWORD cb, WCHAR* out) {
+    if (out == nullptr || bytes == nullptr || cb == 0) return 1;
+    DescReader* reader = MdlOpenReaderOnBytes(bytes, cb);
+    if (reader == nullptr) return 1;
+    probe_version(reader, out);
     MdlCloseReader(reader);
     return 1;
 }
