@@ -421,8 +421,10 @@ ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* byte
 // always; out is untouched when the file cannot be read or has no
 // FileVersion statement.
 int MdlReadFileVersion(LPCWSTR path, WCHAR* out);
-// The same over a description file's bytes (a view the caller keeps).
-int MdlReadFileVersionOfBytes(const void* bytes, DWORD cb, WCHAR* out);
+// The same over a description file's bytes (a view the caller keeps), or a
+// leading part of them: 1 when a FileVersion statement was read whole (out
+// filled), 0 when none was (out untouched; in a leading part it may follow).
+int MdlProbeFileVersion(const void* bytes, DWORD cb, WCHAR* out);
 
 // The production statement table (mdl_keywords.cpp).
 const MdlStatementTable* MdlProductionStatementTable(void);

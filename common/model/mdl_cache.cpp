@@ -77,10 +77,21 @@ bool read_exactly(HANDLE file, uint8_t* dst, uint32_t cb) {
     return true;
 }
 
-// The data file's FileVersion through its open handle: the whole file
-// mapped read-only and probed in place. *version is left as it is when the
-// file cannot be mapped or has no FileVersion statement.
+// Bytes of the data file the probe reads first: its FileVersion statement
+// stands near the top.
+constexpr DWORD kProbeBytes = 4096;
+
+// The data file's FileVersion through its open handle (its file pointer at
+// the start): probed in its first kProbeBytes, read with one ReadFile; when
+// the statement is not read whole there, in the whole file mapped read-only.
+// The answer is the same either way: the statements before it read the same
+// bytes. *version is left as it is when the file cannot be read or has no
+// FileVersion statement.
 void probe_open_data_file(HANDLE data, WCHAR* version) {
+    uint8_t head[kProbeBytes];
+    DWORD got = 0;
+    if (!ReadFile(data, head, sizeof head, &got, nullptr) || got == 0) return;
+    if (MdlProbeFileVersion(head, got, version) || got < sizeof head) return;
     DWORD cbHigh = 0;
     DWORD cb = GetFileSize(data, &cbHigh);
     if (cb == INVALID_FILE_SIZE || cbHigh != 0 || cb == 0) return;
@@ -89,7 +100,7 @@ void probe_open_data_file(HANDLE data, WCHAR* version) {
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     CloseHandle(mapping);
     if (view == nullptr) return;
-    MdlReadFileVersionOfBytes(view, cb, version);
+    MdlProbeFileVersion(view, cb, version);
     UnmapViewOfFile(view);
 }
 

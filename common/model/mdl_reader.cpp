@@ -445,8 +445,10 @@ ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* byte
 
 namespace {
 
-// The probe over an open reader (closed by the caller).
-void probe_version(DescReader* reader, WCHAR* out) {
+// The probe over an open reader (closed by the caller): 1 when a
+// FileVersion statement was read.
+int probe_version(DescReader* reader, WCHAR* out) {
+    int found = 0;
     StatementTokens* tokens = MdlNewStatementTokens();
     if (tokens != nullptr) {
         int status = DESC_OK;
@@ -455,11 +457,13 @@ void probe_version(DescReader* reader, WCHAR* out) {
             if (status == DESC_OK && part_is(&tokens->keyword, "FileVersion")) {
                 const char* value = MdlTokenText(&tokens->value);
                 if (value != nullptr) MdlAnsiToWide(out, value, MDL_FILE_VERSION_CCH);
+                found = 1;
                 break;
             }
         } while (status == DESC_OK || status == DESC_REFUSED);
     }
     MdlFreeStatementTokens(tokens);
+    return found;
 }
 
 }  // namespace
@@ -473,11 +477,11 @@ int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
     return 1;
 }
 
-int MdlReadFileVersionOfBytes(const void* bytes, DWORD cb, WCHAR* out) {
-    if (out == nullptr || bytes == nullptr || cb == 0) return 1;
+int MdlProbeFileVersion(const void* bytes, DWORD cb, WCHAR* out) {
+    if (out == nullptr || bytes == nullptr || cb == 0) return 0;
     DescReader* reader = MdlOpenReaderOnBytes(bytes, cb);
-    if (reader == nullptr) return 1;
-    probe_version(reader, out);
+    if (reader == nullptr) return 0;
+    int found = probe_version(reader, out);
     MdlCloseReader(reader);
-    return 1;
+    return found;
 }
