@@ -393,8 +393,17 @@ bool check_nodes(Checker* c) {
         MdlValueShape data = static_cast<MdlValueShape>(kind - START_VALUE);
         if (!shape_readable(MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE)), data)) return false;
     }
-    // Slot words: a node of the list whose feature id owns the slot.
+    // Slot words: a node of the list whose feature id owns the slot. Most
+    // are 0: those are passed over eight at a time.
     for (uint32_t pos = MDL_HDR_SLOTS; pos < MDL_HDR_UIRES_DLL; pos += 8) {
+        if (pos + 64 <= MDL_HDR_UIRES_DLL) {
+            uint64_t words[8];
+            std::memcpy(words, c->base + pos, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) {
+                pos += 56;
+                continue;
+            }
+        }
         uint32_t node = 0;
         if (!plain_ref(c, pos, &node)) return false;
         if (node == 0) continue;
