@@ -7,7 +7,8 @@ Usage:
 
 The string file (models/sample/ui_strings.csv) has the columns id, text, origin: id 0..65535, unique; text of 1 to
 1024 UTF-16 characters, taken as written (quoted when it has commas or blanks at its ends); origin "invented". A
-'%' in a text must start "%s" or "%%": the driver fills label formats itself and knows no other conversion. Every
+'%' in a text must start "%s", "%u" or "%%": the driver fills label formats (text fields) and message formats (text
+or number fields) itself and knows no other conversion. Every
 error is reported as file:line: message; any error leaves the output untouched and exits with status 1.
 
 Output: one table of PlatResourceString rows in id order, exported as PlatResourceStringTable (the layout and the
@@ -32,11 +33,11 @@ def utf16_units(text):
 
 
 def bad_percent(text):
-    """The first '%' that starts neither "%s" nor "%%", as its index, or None."""
+    """The first '%' that starts none of "%s", "%u" and "%%", as its index, or None."""
     i = 0
     while i < len(text):
         if text[i] == '%':
-            if i + 1 >= len(text) or text[i + 1] not in 's%':
+            if i + 1 >= len(text) or text[i + 1] not in 'su%':
                 return i
             i += 2
             continue
@@ -67,7 +68,7 @@ def read_strings(path, shown, faults):
             continue
         at = bad_percent(text)
         if at is not None:
-            report.add(line, 'text: "%%" at %d starts neither %%s nor %%%%' % at)
+            report.add(line, 'text: "%%" at %d starts none of %%s, %%u and %%%%' % at)
             continue
         if sid is None:
             continue
@@ -144,8 +145,8 @@ def self_test():
             ('s.csv', '7,', 'x,', 'not a number'),
             ('s.csv', '"Size, small "', '""', '0 characters'),
             ('s.csv', '"Size, small "', 'A' * 1025, '1025 characters'),
-            ('s.csv', ' 100%%', ' 100%d', 'starts neither'),
-            ('s.csv', ' 100%%', ' 100%', 'starts neither'),
+            ('s.csv', ' 100%%', ' 100%d', 'starts none of'),
+            ('s.csv', ' 100%%', ' 100%', 'starts none of'),
             ('s.csv', 'invented\n3', 'given\n3', 'origin: "given"'),
             ('s.csv', 'id,text,origin', 'id,text', 'header must be'),
             ('s.csv', '7,"Size, small ",invented', '7,x', 'expected 3 columns'),

@@ -226,6 +226,14 @@ struct ResolutionSink {
         }
         ++n;
     }
+    // One square resolution as the mode writes an entry: one value in id
+    // mode, the pair {v, v} in pair mode.
+    void value(int32_t v) {
+        if (ids)
+            id(v);
+        else
+            pair(v, v);
+    }
 };
 
 // The contributions of the source; -1 when a choice lacks its enumerator
@@ -233,8 +241,7 @@ struct ResolutionSink {
 int32_t walk_resolutions(DriverContext* ctx, ResolutionSource source, const ModelNode* node, bool listAll,
                          ResolutionSink* sink) {
     if (source == ResolutionSource::NumericBoth) {
-        const int32_t v = OptValueAsI32(value_of(ctx, ITEM_qdmDstResolutionW));
-        sink->pair(v, v);
+        sink->value(OptValueAsI32(value_of(ctx, ITEM_qdmDstResolutionW)));
         return sink->n;
     }
     const uint16_t featureId = feature_id_of(node);
@@ -400,11 +407,8 @@ int32_t OptEnumResolutionsEx(DriverContext* ctx, int32_t* out, int32_t mode) {
         n = walk_resolutions(ctx, source, node, listAll, &counter);
     }
     if (n <= 0) {
-        const auto fallback = static_cast<int32_t>(slot_number(ctx, MODEL_SLOT_FALLBACK_RESOLUTION));
-        if (out != nullptr) {
-            out[0] = fallback;
-            out[1] = fallback;
-        }
+        ResolutionSink fallback{out, 1, ids};
+        fallback.value(static_cast<int32_t>(slot_number(ctx, MODEL_SLOT_FALLBACK_RESOLUTION)));
         return 1;
     }
     if (out != nullptr) {

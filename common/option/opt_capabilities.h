@@ -89,9 +89,11 @@ constexpr int32_t CAP_RESOLUTION_IDS = 1;    // resolution ids, one i32 each
 // Excluded choices count too when a module answers
 // OPT_EVENT_LIST_EXCLUDED_RESOLUTIONS with non-zero low 32 bits. In pair
 // mode squares that follow each other are reported once. Answers the number
-// of entries (ids or pairs), never -1: when no list can be built the answer
-// is 1 entry written as two i32, both the model's fallback resolution, in
-// either mode (so an id-mode output needs room for two values).
+// of entries (ids or pairs), never -1, and writes one i32 per entry in id
+// mode, two in pair mode. When no list can be built the answer is 1 entry
+// holding the model's fallback resolution (600; {600, 600} in pair mode); a
+// Numeric qdmDstResolutionBoth gives 1 entry holding the value of
+// qdmDstResolutionW in the same way.
 int32_t OptEnumResolutionsEx(DriverContext* ctx, int32_t* out, int32_t mode);
 // OptEnumResolutionsEx in pair mode in the printer interface library, in id
 // mode elsewhere.

@@ -3,10 +3,9 @@
 //
 // Process-wide state: the two cache tables (each guarded by its cache lock,
 // held only while slots are examined or changed; contexts are made and freed
-// outside the locks) and the common-settings switch. Reads the printer's
+// outside the locks); the common-settings switch is per thread. Reads the printer's
 // PRINTER_INFO_2, DRIVER_INFO_3 and the printer data "HelpFileName".
 
-#include <atomic>
 #include <cstring>
 
 #include "model/mdl_cond_lists.h"
@@ -37,7 +36,9 @@ struct CacheSlot {
 // lock 1), table 1 every other context (cache lock 2).
 CacheSlot g_cache[kTableCount][kSlotsPerTable];
 
-std::atomic<uint32_t> g_commonSettingsSwitch{0};
+// Per thread: a set-up on one thread never moves the settings of contexts
+// that other threads create meanwhile into the common settings directory.
+thread_local uint32_t t_commonSettingsSwitch = 0;
 
 int table_of_mode(uint32_t mode) { return mode == CTX_MODE_DEVCAPS ? 0 : 1; }
 
@@ -137,7 +138,7 @@ bool printer_name_for(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name, 
 }
 
 uint32_t effective_mode(uint32_t mode) {
-    if (g_commonSettingsSwitch.load() == 1) mode |= CTX_MODE_COMMON_SETTINGS;
+    if (t_commonSettingsSwitch == 1) mode |= CTX_MODE_COMMON_SETTINGS;
     if (mode == CTX_MODE_RENDERER_CALLER) mode = CTX_MODE_RENDERER;
     return mode;
 }
@@ -146,8 +147,11 @@ uint32_t effective_mode(uint32_t mode) {
 
 // ---------------------------------------------------------------- switches and small accessors
 
-void OptSetCommonSettingsSwitch(uint32_t on) { g_commonSettingsSwitch.store(on); }
-uint32_t OptGetCommonSettingsSwitch() { return g_commonSettingsSwitch.load(); }
+void OptSetCommonSettingsSwitch(uint32_t on) { t_commonSettingsSwitch = on; }
+uint32_t OptGetCommonSettingsSwitch() { return t_commonSettingsSwitch; }
+
+OptCommonSettingsScope::OptCommonSettingsScope() : previous_(t_commonSettingsSwitch) { t_commonSettingsSwitch = 1; }
+OptCommonSettingsScope::~OptCommonSettingsScope() { t_commonSettingsSwitch = previous_; }
 
 void* OptAllocZeroed(size_t bytes) { return GlobalAlloc(GPTR, bytes); }
 
@@ -198,10 +202,17 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
     if (flags != 0 && (flags & CTX_FLAG_CACHE_OK) == 0) return nullptr;
     int t = table_of_mode(mode);
     DriverContext* found = nullptr;
+    DriverContext* dropped[kSlotsPerTable] = {};
+    int droppedCount = 0;
     StgEnterCacheLock(t + 1);
     for (CacheSlot& slot : g_cache[t]) {
         DriverContext* ctx = slot.ctx;
         if (ctx == nullptr) continue;
+        if (ctx->work == nullptr) {  // no work area to match (or to serve with): dropped
+            dropped[droppedCount++] = ctx;
+            slot = CacheSlot{nullptr, 0};
+            continue;
+        }
         if ((flags & CTX_FLAG_ANY_HANDLE) == 0 && ctx->printer != printer) continue;
         if (ctx->work->mode != mode || !same_name(ctx, name)) continue;
         if (mode == CTX_MODE_DOCPROPS && subKind == 2 && ctx->work->sheetFlags != 2) continue;
@@ -210,12 +221,16 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
         break;
     }
     StgLeaveCacheLock(t + 1);
+    for (int i = 0; i < droppedCount; ++i) free_context(dropped[i], 5);
     return found;
 }
 
 void OptReleaseContext(DriverContext* ctx, uint16_t how) {
     if (ctx == nullptr) return;
-    if ((how == 0 || how == 4) && (OptGetItemValue(ctx, ITEM_qdmJobBinder, nullptr) & 1) == 0) {
+    // A context whose work area could not be allocated is never parked: no
+    // later creator could be matched against it or served by it.
+    if ((how == 0 || how == 4) && ctx->work != nullptr &&
+        (OptGetItemValue(ctx, ITEM_qdmJobBinder, nullptr) & 1) == 0) {
         int t = how == 4 ? 0 : 1;
         DriverContext* evicted = nullptr;
         DWORD now = GetTickCount();

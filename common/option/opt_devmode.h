@@ -215,12 +215,13 @@ uint16_t OptSpecVersionOfDevmode(const DEVMODEW* dm);
 // untouched (null, a version of 0, another source size, bad lengths).
 int32_t OptCopyDevmode(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t cbDst);
 
-// The full merge's copy: a source of dmSpecVersion 0x320 goes through OptCopyDevmode;
-// any other copies the public part as OptCopyDevmode does, then the private
-// part only when the source's dmDriverExtra is 1016 and its dmDriverVersion
-// equals dst's. Answers the bytes copied, or -1: with dst untouched for the
-// refusals of OptCopyDevmode, with only the public part copied when the
-// private part is foreign.
+// The full merge's copy, for a source of any size and version (0x320
+// included): the public part as OptCopyDevmode copies it, then the private
+// part only when the source's dmDriverExtra is 1016 (bytes the caller's
+// cbSrc covers) and its dmDriverVersion equals dst's. Answers the bytes
+// copied, or -1: with dst untouched when either device mode is refused as a
+// whole (null, bad lengths, no version), with only the public part copied
+// when the private part is foreign.
 int32_t OptCopyDevmodeSameDriver(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t cbDst);
 
 // ---------------------------------------------------------------- opt_paper.cpp

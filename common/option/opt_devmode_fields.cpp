@@ -307,11 +307,12 @@ int32_t OptCopyDevmode(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t 
     return static_cast<int32_t>(pub + priv);
 }
 
+// A source of version 0x320 takes this way too: its private bytes are this
+// driver's only when there are 1016 of them and its driver version is ours.
 int32_t OptCopyDevmodeSameDriver(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t cbDst) {
     DevmodeShape s{};
     DevmodeShape d{};
     if (!shape_of(src, cbSrc, &s) || !shape_of(dst, cbDst, &d)) return refuse();
-    if (s.version == kSpecVersionOld) return OptCopyDevmode(src, cbSrc, dst, cbDst);
     const uint16_t srcDriver = read_u16(bytes_of(src) + kDriverVersionAt);
     const uint16_t dstDriver = read_u16(bytes_of(dst) + kDriverVersionAt);
     const uint32_t pub = copy_public(bytes_of(src), s, bytes_of(dst), d);

@@ -10,6 +10,7 @@
 // data, section and user-size loads and the plug-in query take the settings
 // mutex themselves; nothing else here locks.
 
+#include "core_flavour.h"
 #include <cstring>
 #include <iterator>
 
@@ -203,13 +204,19 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
 
     const KeptBytes kept = keep_bytes(current);
     std::memcpy(ctx->values + PUBLIC_DEVMODE_SIZE, scratch + PUBLIC_DEVMODE_SIZE, PRIVATE_DEVMODE_SIZE);
+    OptWriteSectionOffsets(ctx->values);
     put_back_bytes(ctx, current, kept, flags);
     apply_model_bits(ctx, flags);
-    if ((flags & MERGE_MASK_LOCKS) && !StgIsWin9x()) load_lock_data(ctx);
+    // The renderer loads the lock data on every platform and leaves the
+    // companion-application bytes as they are.
+    const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
+    if ((flags & MERGE_MASK_LOCKS) && (renderer || !StgIsWin9x())) load_lock_data(ctx);
 
     OptMergePublicDevmode(current, S, DEVMODE_FULL_SIZE, ctx);
-    OptSetEnvJBInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx) ? 1 : 0);
-    OptSetEnvGAInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
+    if (!renderer) {
+        OptSetEnvJBInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx) ? 1 : 0);
+        OptSetEnvGAInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
+    }
     if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0 && (flags & MERGE_MASK_LOCKS))
         StgLoadSection(ctx->printer, ctx, VALUE_SECTION_DEVMODE, 0);
     StgLoadUserCodeIfEnabled(ctx);

@@ -40,6 +40,14 @@ uint32_t chapter_count(const DriverContext* ctx) {
     return static_cast<uint32_t>(OptValueAsI32(OptGetItemUiValueById(ctx, ITEM_wdmChapterNum, nullptr)));
 }
 
+// wdmChapterNum clamped to the array (wdmChapterMax + 1 entries): a count
+// from a damaged settings file never walks past it.
+uint32_t array_count(const DriverContext* ctx) {
+    const uint32_t n = chapter_count(ctx);
+    const uint32_t entries = chapter_max(ctx) + 1;
+    return n < entries ? n : entries;
+}
+
 // Entries the array block holds (0 without one).
 uint32_t capacity_of(const ContextWorkArea* work) {
     if (work->chapters == nullptr) return 0;
@@ -112,13 +120,23 @@ bool fits_beside(const ChapterEntry& old, uint32_t page, uint8_t kind, const WCH
     return !(kind == CHAPTER_KIND_RANGE && inside(old.page, start, end));
 }
 
+// The tray items that the tray check fills: wdmChapterTrayNum and the first
+// `trayNum` use-tray items. They are written only when the whole list fits,
+// so a refused merge leaves every tray item as it was.
+struct TrayUse {
+    int32_t trayNum = 0;
+    int16_t useTray[std::size(kUseTrayItems)] = {};
+};
+
 // The tray and print checks over the rebuilt list (entries before the first
-// page 0, at most `limit`); writes wdmChapterTrayNum and the use-tray items
-// on the way. false refuses the merge.
-bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit) {
+// page 0, at most `limit`); collects the trays of the kind-0 chapters, one
+// per tray group in order of first use, into `use`. false refuses the merge:
+// more tray groups than wdmChapterTrayMax or than there are use-tray items
+// (8), or a print-2 chapter on the tray of a print-1 chapter.
+bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit, TrayUse* use) {
     const int32_t trayMax = OptValueAsI32(OptGetItemUiValueById(ctx, ITEM_wdmChapterTrayMax, nullptr));
+    constexpr auto kUseTrayCount = static_cast<int32_t>(std::size(kUseTrayItems));
     uint32_t groups = 0;
-    int32_t k = 0;
     uint32_t n = 0;
     while (n < limit && list[n].page != 0) ++n;
     for (uint32_t i = 0; i < n; ++i) {
@@ -127,11 +145,8 @@ bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit) {
             const uint32_t bit = 1u << (OptGetChapterTrayGroup(ctx, static_cast<int16_t>(e.tray)) % 32u);
             if ((groups & bit) == 0) {
                 groups |= bit;
-                ++k;
-                if (k > trayMax) return false;
-                OptSetItemValue(ctx, ITEM_wdmChapterTrayNum, k);
-                const uint16_t useItem = k <= 8 ? kUseTrayItems[k - 1] : kUseTrayItems[0];
-                OptSetItemValue(ctx, useItem, static_cast<int16_t>(e.tray));
+                if (use->trayNum >= trayMax || use->trayNum >= kUseTrayCount) return false;
+                use->useTray[use->trayNum++] = static_cast<int16_t>(e.tray);
             }
         }
         if (e.print == CHAPTER_PRINT_2) {
@@ -142,13 +157,21 @@ bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit) {
     return true;
 }
 
+// Writes what trays_fit collected: the count (when any tray was found) and
+// the use-tray items up to it; later use-tray items keep their values.
+void write_tray_use(DriverContext* ctx, const TrayUse& use) {
+    if (use.trayNum == 0) return;
+    OptSetItemValue(ctx, ITEM_wdmChapterTrayNum, use.trayNum);
+    for (int32_t k = 0; k < use.trayNum; ++k) OptSetItemValue(ctx, kUseTrayItems[k], use.useTray[k]);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- entries and keys
 
 ChapterEntry* OptGetChapterEntry(DriverContext* ctx, int32_t index) {
     if (ctx == nullptr || ctx->work == nullptr || index < 0) return nullptr;
-    if (static_cast<uint32_t>(index) >= chapter_count(ctx)) return nullptr;
+    if (static_cast<uint32_t>(index) >= array_count(ctx)) return nullptr;
     ChapterEntry* array = ensure_array(ctx);
     if (array == nullptr || static_cast<uint32_t>(index) >= capacity_of(ctx->work)) return nullptr;
     return &array[index];
@@ -310,7 +333,9 @@ int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WC
     }
     if (!refused) {
         if (j <= max) array[j] = ChapterEntry{};
-        refused = !trays_fit(ctx, array, max);
+        TrayUse use;
+        refused = !trays_fit(ctx, array, max, &use);
+        if (!refused) write_tray_use(ctx, use);
     }
     if (refused) {
         std::memcpy(array, copy, bytes);
@@ -372,7 +397,8 @@ int32_t OptClearChapters(DriverContext* ctx) {
 
 BOOL OptChaptersDiffer(DriverContext* ctx, const ChapterEntry* a, const ChapterEntry* b) {
     if (a == nullptr || b == nullptr) return TRUE;
-    const uint32_t n = chapter_count(ctx);
+    if (ctx == nullptr) return FALSE;
+    const uint32_t n = array_count(ctx);
     for (uint32_t i = 0; i < n; ++i) {
         if (a[i].page != b[i].page || a[i].kind != b[i].kind || a[i].tray != b[i].tray || a[i].print != b[i].print)
             return TRUE;

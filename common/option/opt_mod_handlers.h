@@ -222,7 +222,8 @@ constexpr int32_t CHAPTER_DONE = 0;
 constexpr int32_t CHAPTER_REFUSED = 1;
 
 // Entry index of the list, or null: index negative, not below the UI value of
-// wdmChapterNum or outside the array, no work area, or no memory. Allocates
+// wdmChapterNum, not below wdmChapterMax + 1 or outside the array, no work
+// area, or no memory. Allocates
 // (or grows) the array to wdmChapterMax + 1 entries on the way.
 ChapterEntry* OptGetChapterEntry(DriverContext* ctx, int32_t index);
 // The key of a field of chapter index (numbered index + 1) into dst (size
@@ -254,10 +255,11 @@ int32_t OptSaveChapters(DriverContext* ctx, const WCHAR* file);
 // list put back) when the list would pass wdmChapterMax, a new range
 // overlaps the chapter at its position, a range starts at page 1 while a
 // cover other than type 1 is on, the kind-0 chapters use more tray groups
-// than wdmChapterTrayMax, or a print-2 chapter shares its tray with a
-// print-1 chapter; also when memory runs out. On success wdmChapterNum := the
-// new length and wdmChapterTrayNum and the use-tray items name the trays of
-// the kind-0 chapters (tray items written before a refusal stay written).
+// than wdmChapterTrayMax or than there are use-tray items (8), or a print-2
+// chapter shares its tray with a print-1 chapter; also when memory runs out.
+// On success wdmChapterNum := the new length and wdmChapterTrayNum and the
+// use-tray items name the trays of the kind-0 chapters; a refusal leaves
+// them as they were.
 int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WCHAR (*ranges)[CHAPTER_RANGE_CCH]);
 // Deletes chapter index (the driver information API passes the index it
 // keeps for its handle) and moves the later ones up. CHAPTER_REFUSED, nothing
@@ -269,8 +271,9 @@ int32_t OptDeleteChapter(DriverContext* ctx, int32_t index);
 // wdmChapterNum := 0. Answers CHAPTER_DONE.
 int32_t OptClearChapters(DriverContext* ctx);
 // 1 when a or b is null or one of the first wdmChapterNum entries differs in
-// page, kind, tray or print (the range text is not compared); else 0. Both
-// arrays hold at least wdmChapterNum entries.
+// page, kind, tray or print (the range text is not compared); else 0. The
+// count is clamped to the array, wdmChapterMax + 1 entries, which both
+// arrays hold; 0 without a context.
 BOOL OptChaptersDiffer(DriverContext* ctx, const ChapterEntry* a, const ChapterEntry* b);
 // The tray group of a wdmChapterTray value (its tray code through the item's
 // value map, then OptGetTrayGroup).

@@ -9,8 +9,11 @@
 // lock.
 
 #include <cstring>
+#include <iterator>
 
+#include "core_flavour.h"
 #include "model/mdl_query.h"
+#include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
 #include "option/opt_devmode.h"
 #include "option/opt_private_devmode.h"
@@ -102,6 +105,42 @@ void set_language_items(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmDspLanguageID, language);
 }
 
+// The environment bytes a merge takes from the incoming device mode; every
+// other one describes this process and this machine.
+constexpr uint16_t kEnvFromDevmode[] = {ITEM_qdmUserCodeFIX, ITEM_qdmUserCodeGet, ITEM_qdmUserCodeDLL};
+
+uint8_t& env_byte(DriverContext* ctx, uint16_t item) {
+    return ctx->values[DEVMODE_ENV_AT + (item - ITEM_qdmGAInstalled)];
+}
+
+// The printer's stored device mode has just been copied over the current
+// one; only its header was checked. It is settled as an incoming device mode
+// is: the section offsets are rewritten; the bytes that describe the
+// process (the environment bytes but the three user-code markers,
+// qdmBidiFunc, qdmFrontFunc) are this process's own, as a new device mode
+// has them; the public fields are checked against the model and the private
+// items walked, keeping legal values. Rules are not judged here: the
+// printer's installed options are not loaded yet, so a choice they exclude
+// is kept (the next merge's rule pass judges it); a value that is no choice
+// of the model, or out of its range, is repaired.
+void settle_stored_devmode(DriverContext* ctx) {
+    OptWriteSectionOffsets(ctx->values);
+
+    uint8_t kept[std::size(kEnvFromDevmode)];
+    for (size_t i = 0; i < std::size(kEnvFromDevmode); ++i) kept[i] = env_byte(ctx, kEnvFromDevmode[i]);
+    OptInitEnvironmentFlags(ctx);
+    for (size_t i = 0; i < std::size(kEnvFromDevmode); ++i) env_byte(ctx, kEnvFromDevmode[i]) = kept[i];
+    OptSetEnvBidiFunc(ctx, 0);
+    if (ItemRecord* front = OptFindItem(ctx, ITEM_qdmFrontFunc)) set_model_default(ctx, front);
+
+    ContextWorkArea* work = ctx->work;
+    const uint32_t saved = work != nullptr ? work->mergeFlags : 0;
+    if (work != nullptr) work->mergeFlags = MERGE_FLAG_KEEP_EXCLUDED;
+    OptCheckPublicFields(0, ctx);
+    OptValidateDevmodeItems(current_devmode(ctx), ctx, ITEM_VALIDATE_KEEP_LEGAL);
+    if (work != nullptr) work->mergeFlags = saved;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- checks
@@ -130,7 +169,10 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
     // stored device mode that the model defaults would not overwrite.
     if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && StgLoadPrinterDevmode(ctx)) {
         OptWriteSectionOffsets(block);
-        OptInitWorkItemsFromModel(ctx);
+        // The renderer keeps the working values as they are (zero) and
+        // stores no driver version text.
+        if (CoreGetFlavour() != CoreFlavour::Renderer) OptInitWorkItemsFromModel(ctx);
+        settle_stored_devmode(ctx);
         if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
     } else {
         OptInitDevmodeFromModel(ctx);
@@ -158,7 +200,8 @@ void OptInitItemsFromModel(DriverContext* ctx) {
         ItemRecord* item = &ctx->items->rows[i];
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
-        if (is_locked_item(ctx, id)) continue;
+        // The renderer's defaults do not spare the locked items.
+        if (CoreGetFlavour() != CoreFlavour::Renderer && is_locked_item(ctx, id)) continue;
         set_model_default(ctx, item);
     }
     set_language_items(ctx);
@@ -230,6 +273,7 @@ BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx) {
         if (same &&
             OptIsPrivateDevmodeValid(reinterpret_cast<const DEVMODEW*>(stored), DEVMODE_FULL_SIZE, ctx)) {
             std::memcpy(ctx->values, stored, DEVMODE_FULL_SIZE);
+            settle_stored_devmode(ctx);
             result = TRUE;
         }
     }

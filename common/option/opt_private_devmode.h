@@ -53,9 +53,12 @@ constexpr int32_t VALUE_BLOCK_KIND_MODEL_DEFAULTS = 3;  // ignore a same-size st
 //   - a kind other than 3 whose printer has a stored device mode of this
 //     model (StgLoadPrinterDevmode: sizes 220 + 1016, same-size check):
 //     that device mode, the section offsets rewritten, the working items
-//     (value section 3) from the model (OptInitWorkItemsFromModel), and for
-//     kind 1 OptSyncItemsToDevmode with kind 1; value section 2 stays zero
-//     (the stored settings fill it);
+//     (value section 3) from the model (OptInitWorkItemsFromModel; not in the
+//     renderer, CoreFlavour::Renderer, which keeps them zero and stores no
+//     driver version text), the device mode settled as
+//     OptLoadPrinterDevmodeIfValid settles it, and for kind 1
+//     OptSyncItemsToDevmode with kind 1; value section 2 stays zero (the
+//     stored settings fill it);
 //   - otherwise OptInitDevmodeFromModel, then OptLoadPrinterDevmodeIfValid.
 // Null for a null context or work area, or when memory runs out.
 uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind);
@@ -74,7 +77,8 @@ void OptInitDevmodeFromModel(DriverContext* ctx);
 // without feature) as its UI value, except:
 //   qdmPresetNo takes the default - 119;
 //   the font-table counts and lists (fixed code list 2) are left alone;
-//   a locked item is left alone: dmDefaultSource (tray lock), qdmMediaType
+//   a locked item is left alone (not in the renderer, CoreFlavour::Renderer,
+//     whose defaults reach the locked items too): dmDefaultSource (tray lock), qdmMediaType
 //     (media lock), qdmNUPPOSTKind (N-up-kind lock), qdmFuncSelectDuplex
 //     (duplex lock), qdmLockPrnMethod (print-type lock),
 //     qdmLockDstResolutionBoth (resolution lock), dmColor (colour lock);
@@ -112,7 +116,13 @@ void OptInitEnvironmentFlags(DriverContext* ctx);
 // record the spooler answered, its dmSize, dmDriverExtra and
 // dmDriverVersion are non-zero and equal to the current device mode's, and
 // OptIsPrivateDevmodeValid holds. Answers 1 when copied; 0 otherwise, with
-// the block untouched.
+// the block untouched. A copied device mode is settled as outside input:
+// the section offsets are rewritten; the environment bytes but
+// qdmUserCodeFIX, qdmUserCodeGet and qdmUserCodeDLL are this process's
+// (OptInitEnvironmentFlags), qdmBidiFunc 0 and qdmFrontFunc its model
+// default; the public fields pass OptCheckPublicFields and the private items
+// the walk with ITEM_VALIDATE_KEEP_LEGAL, with excluded choices kept (the
+// installed options are not loaded yet, so no rule is judged).
 BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_full_merge.cpp
@@ -163,7 +173,9 @@ constexpr uint32_t MERGE_FLAGS_RESTORE_IMPORT = 0x10000008;
 //     MERGE_FLAG_KEEP_NOTICES the job-complete and job-error notice bits too.
 //     Then the model-forced bits, the image-form job reset, the lock data
 //     (MERGE_MASK_LOCKS; a client connection also raises the two lock
-//     events), the public merge, the companion-application bytes, the
+//     events; the renderer, CoreFlavour::Renderer, loads it on Windows 9x
+//     too), the public merge, the companion-application bytes (not in the
+//     renderer), the
 //     section-1 settings (MERGE_MASK_LOCKS, not with
 //     MERGE_FLAG_NO_RESOLUTION), the user code, the UI-control plug-ins
 //     (MERGE_MASK_PLUGINS), the merged public fields into the items,

@@ -139,7 +139,9 @@ void OptRecomputeEnvironmentBytes(DriverContext* ctx);
 // happens) when it is null, when cbIncoming cannot hold the fields up to
 // dmFields, when its dmSize cannot hold them either, or when dmSize exceeds
 // cbIncoming. A public part shorter than 220 bytes is cut: a dmFields bit
-// whose field lies past dmSize is dropped, so such a field is never read.
+// whose field lies past dmSize is dropped, and no step adds one back (a
+// DMPAPER_USER or the short-over switch adds only the bits of fields that
+// dmSize holds), so such a field is never read.
 // The merge-flag word is the one the last full merge left in the work area.
 
 // The public merge: every field that the incoming dmFields announces is
@@ -147,7 +149,10 @@ void OptRecomputeEnvironmentBytes(DriverContext* ctx);
 // (OptResetItemToDefault) or the model description's default; paper size,
 // length and width as a custom size, a user paper, a model paper or the
 // default; the form name only when neither paper size nor orientation is
-// announced; scale and copies in the feature's numeric range (else the
+// announced; a custom size whose sides are not both at least 1 gives the
+// default paper, and its paper code, announced or not, is tested as an
+// announced one; no paper side ends below 0 (such a side becomes 0, its bit
+// cleared); scale and copies in the feature's numeric range (else the
 // model description's); dmYResolution := dmPrintQuality and DM_YRESOLUTION
 // set; dmCollate from the incoming value or qdmFuncSelectSort when the
 // model can collate, else 0. DM_SCALE and DM_COLLATE (without collation)
@@ -163,10 +168,15 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
 // target as device mode) when qdmDstResolutionW exists, else 600. The
 // resolution to confirm (a resolution code of qdmDstResolutionBoth when
 // qdmDstResolutionW is Numeric, else the dpi in qdmDstResolutionW) is
-// offered to the modules again when the choice check refuses it. A selected
-// user quality list (qdmUseUserMacro, merge-flag bits 0x2000000 and 0x4,
-// qdmUserPrintMacro 32..39 or 160) is imported inside an undo level to
-// learn its resolution, and every value is put back. DM_PRINTQUALITY is set.
+// offered to the modules again when the choice check refuses it. A proposal
+// that is no resolution the print-quality check accepts (0 included) gives
+// the feature default (600 without feature). A selected user quality list
+// (qdmUseUserMacro, merge-flag bits 0x2000000 and 0x4, qdmUserPrintMacro
+// 32..39 or 160) is imported inside an undo level to learn its resolution,
+// and every value is put back. Without merge-flag bit 0x10000000, a page
+// too large for the raster at the resolution in the context's device mode
+// takes the fall-back resolution (MdlCheckResolutionOverExact), which also
+// re-derives the resolution and geometry items. DM_PRINTQUALITY is set.
 void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx);
 
 // The merged public fields carried into the items, for the bits that both

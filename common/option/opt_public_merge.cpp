@@ -9,11 +9,13 @@
 // sizes, the stamp and the quality lists are read through the settings
 // store, which takes the settings mutex itself; nothing else here locks.
 
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
 #include "core_flavour.h"
+#include "model/mdl_cond_lists.h"
 #include "model/mdl_query.h"
 #include "option/opt_capabilities.h"
 #include "option/opt_checks.h"
@@ -58,18 +60,26 @@ constexpr FieldEnd kFieldEnds[] = {
 // Bits of fields this merge never reads; they pass through F untouched.
 constexpr uint32_t kMinimumPublic = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
-// The incoming dmFields with the bits of fields past its dmSize dropped;
-// false when the device mode is refused as a whole.
-bool incoming_fields(const DEVMODEW* in, size_t cbIn, uint32_t* out) {
+// The incoming dmFields with the bits of fields past its dmSize dropped
+// (*out), and the bits of the fields its dmSize holds, announced or not
+// (*present: a step that adds a bit adds only one of these); false when the
+// device mode is refused as a whole.
+bool incoming_fields(const DEVMODEW* in, size_t cbIn, uint32_t* out, uint32_t* present = nullptr) {
     if (in == nullptr || cbIn < kMinimumPublic) return false;
     uint16_t size = 0;
     std::memcpy(&size, reinterpret_cast<const uint8_t*>(in) + offsetof(DEVMODEW, dmSize), sizeof size);
     if (size < kMinimumPublic || size > cbIn) return false;
     uint32_t fields = 0;
     std::memcpy(&fields, reinterpret_cast<const uint8_t*>(in) + offsetof(DEVMODEW, dmFields), sizeof fields);
-    for (const FieldEnd& f : kFieldEnds)
-        if (f.end > size) fields &= ~f.bit;
+    uint32_t held = 0;
+    for (const FieldEnd& f : kFieldEnds) {
+        if (f.end > size)
+            fields &= ~f.bit;
+        else
+            held |= f.bit;
+    }
     *out = fields;
+    if (present != nullptr) *present = held;
     return true;
 }
 
@@ -131,11 +141,16 @@ bool set_sides_from_model(DriverContext* ctx, DEVMODEW* dm) {
     return true;
 }
 
-// Branch 1 of the paper step: a custom size.
+// Branch 1 of the paper step: a custom size. Its paper code, announced or
+// not, is tested as an announced one is: a user paper code or a paper of the
+// model is taken, any other code gives the default paper.
 void merge_custom_size(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool renderer) {
     int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
     if (renderer && !OptIsCustomPaperCode(code, ctx)) code = DMPAPER_USER;
-    OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+    if (OptIsUserPaperCode(code, ctx) || OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx))
+        OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
+    else
+        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
     OptWritePublicField(ctx, target, ITEM_dmPaperLength, OptReadPublicField(in, ITEM_dmPaperLength));
     OptWritePublicField(ctx, target, ITEM_dmPaperWidth, OptReadPublicField(in, ITEM_dmPaperWidth));
     const bool keepCode = OptGetItemValue(ctx, ITEM_qdmHidden2Func24, nullptr) != 0;
@@ -223,25 +238,54 @@ void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
     OptChangePublicBits(ctx, target, 0, DM_FORMNAME);
 }
 
-void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint32_t* F) {
+// A custom size asked for without two sides of at least 1 (a DMPAPER_USER
+// without sides, sides of 0 or below): the default paper.
+void merge_default_paper(DriverContext* ctx, DEVMODEW* target) {
+    reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+    OptChangePublicBits(ctx, target, kSideBits, DM_PAPERSIZE);
+}
+
+// A side the raw copy left below 0 becomes 0, its bit cleared.
+void clear_negative_sides(DriverContext* ctx, DEVMODEW* target) {
+    for (const auto& [item, bit] : {std::pair<uint16_t, uint32_t>{ITEM_dmPaperLength, DM_PAPERLENGTH},
+                                    std::pair<uint16_t, uint32_t>{ITEM_dmPaperWidth, DM_PAPERWIDTH}}) {
+        if (OptReadPublicField(target, item) >= 0) continue;
+        OptWritePublicField(ctx, target, item, 0);
+        OptChangePublicBits(ctx, target, bit, 0);
+    }
+}
+
+// The paper step. `present` holds the bits of the fields the incoming
+// dmSize covers: no bit is added for a field past it.
+void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint32_t* F, uint32_t present) {
+    bool customAsked = false;
     if ((*F & DM_PAPERSIZE) != 0 && OptReadPublicField(in, ITEM_dmPaperSize) == DMPAPER_USER) {
-        *F = (*F | kSideBits) & ~static_cast<uint32_t>(DM_PAPERSIZE);
+        *F = (*F | (kSideBits & present)) & ~static_cast<uint32_t>(DM_PAPERSIZE);
+        customAsked = true;
     }
     const bool shortOver = item_i32(ctx, ITEM_qdmFuncSelectFreeShortOver) == 1;
-    if (shortOver) *F = (*F & ~kSideBits) | DM_PAPERSIZE;
+    if (shortOver) {
+        *F = (*F & ~kSideBits) | (DM_PAPERSIZE & present);
+        customAsked = false;
+    }
     const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
-    const bool sidesGiven = (*F & kSideBits) == kSideBits && OptReadPublicField(in, ITEM_dmPaperWidth) >= 1 &&
+    const bool bothSides = (*F & kSideBits) == kSideBits;
+    if (bothSides && (*F & DM_PAPERSIZE) == 0) customAsked = true;
+    const bool sidesGiven = bothSides && OptReadPublicField(in, ITEM_dmPaperWidth) >= 1 &&
                             OptReadPublicField(in, ITEM_dmPaperLength) >= 1;
     const bool custom = sidesGiven && ((*F & DM_PAPERSIZE) == 0 ||
                                        (renderer && OptIsCustomPaperCode(OptReadPublicField(in, ITEM_dmPaperSize), ctx)));
     if (custom)
         merge_custom_size(ctx, target, in, renderer);
+    else if (customAsked)
+        merge_default_paper(ctx, target);
     else if (*F & DM_PAPERSIZE)
         merge_paper_code(ctx, target, in, shortOver, renderer);
     else if (*F & DM_ORIENTATION)
         follow_orientation(ctx, target, renderer);
     else if (*F & DM_FORMNAME)
         merge_form_name(ctx, target, in);
+    clear_negative_sides(ctx, target);
 }
 
 // Scale and copies: the feature's numeric range, else the model's.
@@ -318,6 +362,17 @@ void propose_quality(DriverContext* ctx, DEVMODEW* target, ItemRecord* item, int
     *out = event.value;
 }
 
+// A print quality a module proposed: taken when it is a resolution the
+// model accepts (a positive dpi the print-quality check passes), otherwise
+// the default print quality. A module without an answer, or one that
+// proposes 0, never leaves the device mode without a resolution.
+void take_proposed_quality(DriverContext* ctx, DEVMODEW* target, int32_t proposed) {
+    if (proposed > 0 && proposed <= INT16_MAX && OptIsValidDmPrintQuality(static_cast<int16_t>(proposed), ctx))
+        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+    else
+        reset_field(ctx, target, ITEM_dmPrintQuality, MODEL_SLOT_DEFAULT_PRINT_QUALITY);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the merge
@@ -337,7 +392,7 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
     } else if (ItemRecord* dst = OptFindItem(ctx, ITEM_qdmDstResolutionW)) {
         int32_t proposed = q;
         propose_quality(ctx, target, dst, q, &proposed);
-        OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+        take_proposed_quality(ctx, target, proposed);
     } else {
         OptWritePublicField(ctx, target, ITEM_dmPrintQuality, OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_PRINT_QUALITY));
     }
@@ -371,9 +426,9 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
             propose_quality(ctx, target, confirm, v, &proposed);
             if (confirmItem == ITEM_qdmDstResolutionBoth) {
                 if (const ResolutionEntry* row = OptFindResolution(static_cast<uint16_t>(proposed)))
-                    OptWritePublicField(ctx, target, ITEM_dmPrintQuality, row->xDpi);
+                    take_proposed_quality(ctx, target, row->xDpi);
             } else {
-                OptWritePublicField(ctx, target, ITEM_dmPrintQuality, proposed);
+                take_proposed_quality(ctx, target, proposed);
             }
         }
     }
@@ -393,12 +448,20 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
             if (listed != remembered) OptWritePublicField(ctx, target, ITEM_dmPrintQuality, listed);
         }
     }
+
+    // A page too large for the raster at this resolution falls back to the
+    // resolution the raster limit allows.
+    if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0) {
+        const uint16_t fallback = MdlCheckResolutionOverExact(ctx, 0);
+        if (fallback != 0) OptWritePublicField(ctx, target, ITEM_dmPrintQuality, fallback);
+    }
     OptChangePublicBits(ctx, target, 0, DM_PRINTQUALITY);
 }
 
 void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx) {
     uint32_t F = 0;
-    if (target == nullptr || ctx == nullptr || !incoming_fields(incoming, cbIncoming, &F)) return;
+    uint32_t present = 0;
+    if (target == nullptr || ctx == nullptr || !incoming_fields(incoming, cbIncoming, &F, &present)) return;
     const uint32_t announced = F;
 
     for (size_t i = 0; i < std::size(kRawItems); ++i)
@@ -421,7 +484,7 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
         OptChangePublicBits(ctx, target, 0, DM_ORIENTATION);
     }
 
-    merge_paper(ctx, target, incoming, &F);
+    merge_paper(ctx, target, incoming, &F, present);
 
     if (F & DM_SCALE)
         merge_ranged(ctx, target, incoming, ITEM_dmScale, MODEL_SLOT_SCALE_MIN, MODEL_SLOT_SCALE_MAX,

@@ -173,8 +173,10 @@ void OptClampOrResetItem(DriverContext* ctx, ItemRecord* item, uint16_t itemId, 
 
 void OptResetItemToDefault(DriverContext* ctx, ItemRecord* item) {
     if (ctx == nullptr || item == nullptr) return;
+    // The default names a choice of one value-map half; an item with a half
+    // per orientation takes that choice from the half in use.
     const uint32_t featureDefault = MdlGetFeatureDefault(static_cast<uint32_t>(item->id), ctx);
-    OptSetItemUiValue(ctx, item, static_cast<int32_t>(featureDefault));
+    OptSetItemUiValue(ctx, item, OptUiIdForCurrentHalf(ctx, item, static_cast<int32_t>(featureDefault)));
 }
 
 // ---------------------------------------------------------------- public-field validators

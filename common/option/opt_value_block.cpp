@@ -143,6 +143,19 @@ void write_at(uint8_t* p, const ItemRecord* item, int64_t value) {
     }
 }
 
+// The items whose value map has a second half (the other paper direction).
+bool has_two_halves(const ItemRecord* item) {
+    switch (item->id) {
+        case ITEM_qdmNUPType:
+        case ITEM_qdmDuplexType:
+        case ITEM_qdmPunchType:
+        case ITEM_qdmStapleType:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // The value-map array to use for an item: the second half for the two-half
 // items when the page or the printed sheet is landscape.
 const ValueMapEntry* map_half(const DriverContext* ctx, const ItemRecord* item) {
@@ -373,6 +386,23 @@ int64_t OptUiToStoredValue(const DriverContext* ctx, const ItemRecord* item, int
     if (map == nullptr) return uiId;
     for (; map->uiChoiceId != 0; ++map)
         if (ui_id(*map) == uiId) return static_cast<int32_t>(map->storedValue);
+    return uiId;
+}
+
+int64_t OptUiIdForCurrentHalf(const DriverContext* ctx, const ItemRecord* item, int64_t uiId) {
+    if (item == nullptr || item->extra == nullptr || item->extra->valueMap == nullptr || !has_two_halves(item))
+        return uiId;
+    // Both halves, each ended by a UI id of 0: the stored value of the choice.
+    int halvesLeft = 2;
+    for (const ValueMapEntry* e = item->extra->valueMap; halvesLeft > 0; ++e) {
+        if (e->uiChoiceId == 0) {
+            --halvesLeft;
+            continue;
+        }
+        if (ui_id(*e) != uiId || ui_id(*e) == VALUE_MAP_NO_CHOICE) continue;
+        const int64_t stored = static_cast<int32_t>(e->storedValue);
+        return OptIsValueInValueMap(ctx, item, stored) ? OptStoredToUiValue(ctx, item, stored) : uiId;
+    }
     return uiId;
 }
 

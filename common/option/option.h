@@ -145,11 +145,13 @@ constexpr uint32_t CTX_MODE_COMMON_SETTINGS = 0x00040000; // use the common sett
 DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved, uint32_t mode);
 DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                   uint32_t subKind, const PRINTER_INFO_2W* info);
-// Takes a matching parked context out of its cache, or answers null.
+// Takes a matching parked context out of its cache, or answers null. A
+// parked context without a work area is taken out and freed on the way.
 DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                        uint32_t subKind, const PRINTER_INFO_2W* info);
 // how 0 parks in the general cache, 4 in the device-capability cache; 5 frees
-// at once; 1 frees at once but keeps the value block's font buffers.
+// at once; 1 frees at once but keeps the value block's font buffers. A
+// context without a work area (its allocation failed) is freed, never parked.
 void OptReleaseContext(DriverContext* ctx, uint16_t how);
 void OptFreeContext(DriverContext* ctx);  // = OptReleaseContext(ctx, 0)
 // Clears both context caches (process start).
@@ -162,11 +164,24 @@ int OptPurgeContextCache(int force);
 BOOL OptSaveInitialValues(DriverContext* ctx);
 BOOL OptFreeFontCopies(DriverContext* ctx);
 
-// The process-wide common-settings switch (the interface library sets it
-// around installation work); a context created while it is 1 gets
-// CTX_MODE_COMMON_SETTINGS.
+// The common-settings switch of the calling thread (the interface library
+// sets it around installation work); a context this thread creates while it
+// is 1 gets CTX_MODE_COMMON_SETTINGS. Other threads' contexts are not
+// affected. Starts at 0 on every thread.
 void OptSetCommonSettingsSwitch(uint32_t on);
 uint32_t OptGetCommonSettingsSwitch();
+// Sets the calling thread's switch to 1 for its lifetime and puts the
+// previous value back when it ends, on every return path of the scope.
+class OptCommonSettingsScope {
+public:
+    OptCommonSettingsScope();
+    ~OptCommonSettingsScope();
+    OptCommonSettingsScope(const OptCommonSettingsScope&) = delete;
+    OptCommonSettingsScope& operator=(const OptCommonSettingsScope&) = delete;
+
+private:
+    uint32_t previous_;
+};
 
 // Names kept in the work area (fetched from the spooler while empty).
 const WCHAR* OptGetPrinterName(DriverContext* ctx);
@@ -288,6 +303,12 @@ const uint8_t* OptSetItemText(DriverContext* ctx, ItemRecord* item, const WCHAR*
 int64_t OptStoredToUiValue(const DriverContext* ctx, const ItemRecord* item, int64_t stored);
 int64_t OptUiToStoredValue(const DriverContext* ctx, const ItemRecord* item, int64_t uiId);
 BOOL OptIsValueInValueMap(const DriverContext* ctx, const ItemRecord* item, int64_t stored);
+// For the items with one value-map half per orientation (qdmNUPType,
+// qdmDuplexType, qdmPunchType, qdmStapleType): the UI id that the half in
+// use gives the choice a UI id of either half names (the description file
+// names one half's id, say its default). Any other item, or an id of no
+// half, or a choice the half in use lacks: uiId unchanged.
+int64_t OptUiIdForCurrentHalf(const DriverContext* ctx, const ItemRecord* item, int64_t uiId);
 
 // Pending-update word.
 uint32_t OptAddPendingUpdates(DriverContext* ctx, uint32_t bits);

@@ -143,6 +143,9 @@ DWORD StgGetSystemDirectory(WCHAR* buffer, DWORD size, const DriverContext* ctx)
 // the system drive root and "_quma". It is also the common settings directory.
 DWORD StgGetConfiguredSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx);
 DWORD StgGetConfiguredSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
+// The same lookup with the client-connection question answered by the
+// caller (from a PRINTER_INFO_2W it holds).
+DWORD StgGetConfiguredSettingsDirAs(WCHAR* buffer, DWORD size, HANDLE printer, BOOL clientConnection);
 DWORD StgGetCommonSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx);
 DWORD StgGetCommonSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printer);
 // The per-user settings directory: the folder of a settings INI path already
@@ -155,8 +158,9 @@ BOOL StgGetUserProfileDir(WCHAR* buffer, DWORD size, HANDLE printer);
 BOOL StgGetUserProfileDirEx(WCHAR* buffer, DWORD size, HANDLE printer, BOOL noFallback);
 // A folder named by a printer-data value ("%SYSTEMROOT%..." under the Windows
 // directory, "%USERPROFILE%" the per-user directory, else as written), with
-// "\_quma" appended to an existing folder. 1 found, 0 unset or unusable, -1
-// no per-user directory.
+// "\_quma" appended to an existing folder. A folder other than the per-user
+// one must pass StgIsLocalFolderPath (the value comes from a print server).
+// 1 found, 0 unset or unusable, -1 no per-user directory.
 int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* buffer, DWORD size);
 
 // Path builders (destination, size in characters, name): each answers the
@@ -314,6 +318,13 @@ constexpr DWORD STG_FILE_WRITE = 1;
 // call. 1 when allowed; then canonical (cch characters, may be null, may be
 // path itself) receives the full path; 0 otherwise (canonical emptied).
 BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx);
+// The rule for a folder named from outside (a print server's printer data):
+// a drive path ("X:\...", no UNC or device prefix) of fewer than MAX_PATH
+// characters whose components are plain names (no ".", "..", empty
+// components, stream names, wildcards, or names ending in "." or " "), and
+// whose components that exist are directories and never reparse points
+// (checked on the file system as it is at the call). 1 when it holds.
+BOOL StgIsLocalFolderPath(const WCHAR* path);
 
 // ---------------------------------------------------------------- stg_ini.cpp
 //
@@ -387,11 +398,14 @@ BOOL StgAppendIniSectionHeader(DWORD* position, const WCHAR* sectionName, char* 
 BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, char* buffer, DWORD capacity);
 // Rewrites file with `text` (length bytes, a whole section with its header)
 // first, then the old text before and after the old block of sectionName.
-// The new file is written beside the old one and renamed over it, so a
-// failure leaves the old file whole. A file that does not exist reads as
-// empty; one that exists but cannot be read whole fails. When the new file
-// cannot be made or put in place, the Windows error becomes the context's
-// restore result (ctx may be null). Answers 1 or 0.
+// The new file is written beside the old one as "<leaf>.~<8 hex
+// digits>.tmp" and renamed over it, so a failure leaves the old file whole;
+// copies of that form that a killed rewrite left are deleted first. Runs
+// under the settings mutex (of ctx's useMutex; always with a null ctx). A
+// file that does not exist reads as empty; one that exists but cannot be
+// read whole fails; a path too long for the copy's name (MAX_PATH) fails.
+// When the new file cannot be made or put in place, the Windows error becomes
+// the context's restore result (ctx may be null). Answers 1 or 0.
 BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
                           DWORD length);
 // In a byte text of textLength bytes: the "[" of the header line of the
@@ -474,9 +488,10 @@ BOOL StgLoadPrinterDevmode(DriverContext* ctx);
 // result is not used), copied into dst, and *outType := type, *outSize :=
 // size; answers 1. Otherwise (null arguments, names that do not fit the
 // record's 260-byte fields, an entry point missing or answering non-zero,
-// another size, memory) answers 0 with dst, *outType, *outSize and the local
-// data untouched. The connection's subkey and value-name fields are
-// overwritten. outType and outSize may be null.
+// another size, memory, a value that holds a secret, StgIsSecretValueName)
+// answers 0 with dst, *outType, *outSize and the local data untouched. The
+// connection's subkey and value-name fields are overwritten. outType and
+// outSize may be null.
 BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* outType, void* dst, DWORD size,
                               DWORD* outSize, DWORD type, ConfigSyncApi* connection);
 
@@ -495,6 +510,14 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
 // qdmLogging REG_DWORD; registry text kinds REG_SZ. A stored value of another
 // size or type is treated as absent. Settings INI: i32 "%ld", u8 and u16
 // "%u", u32 "%lu", others "%d"; text as its UTF-16 text.
+//
+// Secret items (StgIsSecretItem): their printer-data value is sealed for the
+// machine (StgWriteSecretPrinterData / StgReadSecretPrinterData over the
+// bytes named above; a clear value of an older install is taken once and
+// sealed), is read from the local printer data only (never through the
+// connection), and a settings-INI item is kept sealed by StgWriteItem and
+// StgLoadItems; StgReadItemIni and StgWriteItemIni refuse them (0, nothing
+// read or written), so no restore file can carry one.
 
 // Values of ModuleEventSectionItem.mode and of the load mode: 2 is the
 // by-name mode (every item a module does not skip is kept in the settings INI
@@ -571,30 +594,34 @@ BOOL StgSaveItemGroup(HANDLE printer, DriverContext* ctx, ItemRecord* first, int
 // has no key (nothing to read); 0 when it is absent, stored with another
 // size or type, the width is 0, or the arguments are bad: the item keeps its
 // value. Mode STG_LOAD_FROM_SERVER with a connection reads the server's
-// value and mirrors it into the local data.
+// value and mirrors it into the local data. A secret item reads its sealed
+// local value in every mode (a clear one is taken and sealed).
 BOOL StgReadItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item, int mode,
                             ConfigSyncApi* connection);
 // One item to printer data. Answers 1 when written or the item has no key;
-// 0 when the spooler refuses (an ordinary user) or the arguments are bad.
+// 0 when the spooler refuses (an ordinary user) or the arguments are bad. A
+// secret item is written sealed, under whatever name its key holds (the
+// job-item walks write under the item's name).
 BOOL StgWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
 // One item from the settings INI (iniPath) or, when section is given, from
 // that in-memory INI section (8-bit text; *cursor as StgReadIniImageString,
 // may be null). Answers 1 when a value was taken or the item has no key; 0
 // when the key is absent or empty (text items that may be empty, 524 and
-// 1112: only when absent), the file path has no drive letter, or the kind
-// cannot be kept in INI text: the item keeps its value.
+// 1112: only when absent), the file path has no drive letter, the kind
+// cannot be kept in INI text, or the item is a secret: the item keeps its
+// value.
 BOOL StgReadItemIni(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, const char* section,
                     DWORD* cursor);
 // One item to the settings INI (iniPath) or, when image is given, appended
 // as a line to that section buffer (capacity bytes, *position its text
 // length; StgAppendIniLine). Answers 1 when written or the item has no key;
-// 0 when the file path has no drive letter, the write fails or the line does
-// not fit. printer is not read.
+// 0 when the file path has no drive letter, the write fails, the line does
+// not fit or the item is a secret (nothing written). printer is not read.
 BOOL StgWriteItemIni(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, char* image,
                      DWORD* position, DWORD capacity);
 // Printer data for store kind 1 in section 2, the settings INI (iniPath, or
-// the context's settings INI when null) for store kind 2; other items need
-// nothing (1).
+// the context's settings INI when null) for store kind 2, a secret item
+// sealed; other items need nothing (1).
 BOOL StgWriteItem(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath);
 
 // ---------------------------------------------------------------- stg_font_store.cpp
@@ -643,8 +670,15 @@ BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Writes count entries (128 bytes each) as their halves, then the count
 // ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
-// Answers 1 when every value was written.
+// Answers 1 when every value was written. Elsewhere the first failed write
+// ends the walk; in the interface library the current table's earlier
+// entries are deleted first (StgDeleteLastFontTable) and every value is
+// still tried after a failure.
 BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags);
+// Deletes "TTFontTable%d" and "DevFontTable%d" for 1..n, n being the
+// "LastFontTableNum" that can be read (nothing when it cannot, or is 0).
+// Answers 1.
+BOOL StgDeleteLastFontTable(HANDLE printer);
 // Reads count entries into destination (count x 128 bytes). Answers 0, or
 // the error of the last entry that could not be read (its halves then start
 // with a zero character: ERROR_FILE_NOT_FOUND for a missing half,

@@ -10,6 +10,7 @@
 // move a whole record (save, take-over, received file) hold the settings
 // mutex so that other processes see a section with its keys or none.
 
+#include "core_flavour.h"
 #include "settings/stg_bidi_flags.h"
 
 #include <type_traits>
@@ -280,7 +281,9 @@ BOOL StgTakeOverFlagsIni(DriverContext* ctx) {
     const uint32_t restoreBefore = OptGetRestoreResult(ctx);
     StgLoadFlagsIni(ctx);
     BOOL result = OptGetRestoreResult(ctx) == RST_OK;
-    if (result && StgCanWriteBidiFlagData(ctx))
+    // The renderer only reads: it never moves the items to printer data nor
+    // deletes the section.
+    if (result && CoreGetFlavour() != CoreFlavour::Renderer && StgCanWriteBidiFlagData(ctx))
         result = move_to_printer_data(ctx) && StgClearFlagsIniSection(ctx);
     // A new context carries no restore error of its own.
     OptSetRestoreResult(ctx, restoreBefore);

@@ -131,6 +131,8 @@ BOOL StgApplyReceivedFlagsFile(const WCHAR* localPath, ConfigSyncApi* api, Drive
 // possible, moved). Runs under the settings mutex; the context's restore
 // result is put back as it was before the import (a new context carries no
 // restore error). 0 for a context without work area or value block.
+// The renderer (CoreFlavour::Renderer) only imports: it neither saves the
+// items to printer data nor deletes the section.
 BOOL StgTakeOverFlagsIni(DriverContext* ctx);
 
 // ---------------------------------------------------------------- configuration sync

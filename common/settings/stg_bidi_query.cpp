@@ -139,14 +139,16 @@ uint32_t item_width(const DriverContext* ctx, uint16_t id) {
 
 // ---------------------------------------------------------------- the loaded module
 
+// One run with the module: its handle, the table its initialisation export
+// filled for this run, and the device and request handles. Each run has its
+// own table, so runs on other threads (loading and unloading the module on
+// their own) never see this one change or empty.
 struct BidiSession {
     HMODULE module = nullptr;
+    BidiApiTable api{};
     HANDLE device = nullptr;
     HANDLE request = nullptr;
 };
-
-// The process-wide table, refilled at every load.
-BidiApiTable g_bidiApi;
 
 // Loads the module and fills the table; every slot this code calls must be
 // there. false (nothing loaded) on any failure.
@@ -157,13 +159,13 @@ bool load_module(DriverContext* ctx, DWORD flags, BidiSession* s) {
     s->module = LoadLibraryW(path);
     if (s->module == nullptr) return false;
     auto init = reinterpret_cast<BidiInitializeFn>(reinterpret_cast<void*>(GetProcAddress(s->module, BIDI_INIT_EXPORT)));
-    std::memset(&g_bidiApi, 0, sizeof g_bidiApi);
-    const bool ok = init != nullptr && init(&g_bidiApi) != 0 && g_bidiApi.open != nullptr &&
-                    g_bidiApi.close != nullptr && g_bidiApi.request != nullptr &&
-                    g_bidiApi.requestGroup != nullptr && g_bidiApi.getModelName != nullptr &&
-                    g_bidiApi.getProperty != nullptr && g_bidiApi.getGroupProperty != nullptr;
+    BidiApiTable& api = s->api;
+    std::memset(&api, 0, sizeof api);
+    const bool ok = init != nullptr && init(&api) != 0 && api.open != nullptr && api.close != nullptr &&
+                    api.request != nullptr && api.requestGroup != nullptr && api.getModelName != nullptr &&
+                    api.getProperty != nullptr && api.getGroupProperty != nullptr;
     if (!ok) {
-        std::memset(&g_bidiApi, 0, sizeof g_bidiApi);
+        std::memset(&api, 0, sizeof api);
         FreeLibrary(s->module);
         s->module = nullptr;
     }
@@ -171,9 +173,9 @@ bool load_module(DriverContext* ctx, DWORD flags, BidiSession* s) {
 }
 
 void unload_module(BidiSession* s) {
-    if (s->device != nullptr && g_bidiApi.close != nullptr) g_bidiApi.close(s->device);
+    if (s->device != nullptr && s->api.close != nullptr) s->api.close(s->device);
     s->device = nullptr;
-    std::memset(&g_bidiApi, 0, sizeof g_bidiApi);
+    std::memset(&s->api, 0, sizeof s->api);
     if (s->module != nullptr) FreeLibrary(s->module);
     s->module = nullptr;
 }
@@ -182,7 +184,7 @@ bool open_device(DriverContext* ctx, BidiSession* s) {
     DWORD ok = 0;
     HANDLE device = nullptr;
     SetLastError(ERROR_SUCCESS);
-    const BOOL opened = g_bidiApi.open(OptGetPrinterName(ctx), &device, &ok);
+    const BOOL opened = s->api.open(OptGetPrinterName(ctx), &device, &ok);
     s->device = device;
     return opened != 0 && ok != 0;
 }
@@ -216,9 +218,9 @@ enum class Fetch { Empty, Done, NoMemory };
 
 // Size query, then the fetch into a buffer of at least minSize bytes.
 // Empty: the size query reported 0 bytes (or an error).
-Fetch fetch_property(HANDLE request, DWORD id, DWORD minSize, Answer* a) {
+Fetch fetch_property(const BidiSession& s, DWORD id, DWORD minSize, Answer* a) {
     DWORD needed = 0;
-    const LONG sized = g_bidiApi.getProperty(request, id, nullptr, 0, &needed);
+    const LONG sized = s.api.getProperty(s.request, id, nullptr, 0, &needed);
     if (sized == -1 || needed == 0) return Fetch::Empty;
     if (needed > BIDI_MAX_ANSWER_BYTES) return Fetch::NoMemory;
     a->needed = needed;
@@ -227,7 +229,7 @@ Fetch fetch_property(HANDLE request, DWORD id, DWORD minSize, Answer* a) {
     a->bytes = static_cast<uint8_t*>(OptAllocZeroed(a->size + 1));
     if (a->bytes == nullptr) return Fetch::NoMemory;
     DWORD got = 0;
-    const LONG n = g_bidiApi.getProperty(request, id, a->bytes, a->size, &got);
+    const LONG n = s.api.getProperty(s.request, id, a->bytes, a->size, &got);
     a->bytes[a->size] = 0;
     a->elements = n > 0 ? n : 0;
     a->delivered = n != -1;
@@ -235,25 +237,25 @@ Fetch fetch_property(HANDLE request, DWORD id, DWORD minSize, Answer* a) {
 }
 
 // A text property into a text item. false only when no buffer can be had.
-bool fetch_text(DriverContext* ctx, HANDLE request, DWORD id, uint16_t item) {
+bool fetch_text(DriverContext* ctx, const BidiSession& s, DWORD id, uint16_t item) {
     Answer a;
-    const Fetch f = fetch_property(request, id, item_width(ctx, item), &a);
+    const Fetch f = fetch_property(s, id, item_width(ctx, item), &a);
     if (f == Fetch::NoMemory) return false;
     if (f == Fetch::Done && a.delivered) set_ansi_text(ctx, item, reinterpret_cast<const char*>(a.bytes));
     return true;
 }
 
 // A group text property into a text item; answers whether data came.
-bool fetch_group_text(DriverContext* ctx, HANDLE group, DWORD id, uint16_t item) {
+bool fetch_group_text(DriverContext* ctx, const BidiSession& s, HANDLE group, DWORD id, uint16_t item) {
     DWORD needed = 0;
-    g_bidiApi.getGroupProperty(group, BIDI_GROUP, id, nullptr, 0, &needed);
+    s.api.getGroupProperty(group, BIDI_GROUP, id, nullptr, 0, &needed);
     if (needed == 0 || needed > BIDI_MAX_ANSWER_BYTES) return false;
     const uint32_t width = item_width(ctx, item);
     const DWORD size = needed > width ? needed : width;
     auto* bytes = static_cast<char*>(OptAllocZeroed(size + 1));
     if (bytes == nullptr) return false;
     DWORD got = 0;
-    const bool delivered = g_bidiApi.getGroupProperty(group, BIDI_GROUP, id, bytes, size, &got) != 0;
+    const bool delivered = s.api.getGroupProperty(group, BIDI_GROUP, id, bytes, size, &got) != 0;
     bytes[size] = 0;
     if (delivered) set_ansi_text(ctx, item, bytes);
     GlobalFree(bytes);
@@ -342,7 +344,7 @@ void finish_tray_defaults(DriverContext* ctx, TrayScan* scan) {
     }
 }
 
-bool query_trays(DriverContext* ctx, HANDLE request) {
+bool query_trays(DriverContext* ctx, const BidiSession& s) {
     TrayScan scan;
     ModuleEventAnswer64 want{0};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_WANT_TRAY_PROPERTIES, &want);
@@ -350,7 +352,7 @@ bool query_trays(DriverContext* ctx, HANDLE request) {
     scan.batch = StgHasBatchInstallRestore(ctx) != 0;
 
     Answer codes;
-    Fetch f = fetch_property(request, BIDI_PROP_TRAY_CODES, 0, &codes);
+    Fetch f = fetch_property(s, BIDI_PROP_TRAY_CODES, 0, &codes);
     if (f == Fetch::NoMemory) return false;
     if (f == Fetch::Empty) return true;
     const uint32_t trays = codes.count32();
@@ -361,7 +363,7 @@ bool query_trays(DriverContext* ctx, HANDLE request) {
         const DWORD ids[] = {BIDI_PROP_TRAY_PAPERS, BIDI_PROP_TRAY_MEDIA, BIDI_PROP_TRAY_FLAGS};
         Answer* out[] = {&papers, &media, &flags};
         for (size_t i = 0; i < std::size(ids); ++i) {
-            f = fetch_property(request, ids[i], 0, out[i]);
+            f = fetch_property(s, ids[i], 0, out[i]);
             if (f == Fetch::NoMemory) return false;
             if (f == Fetch::Empty) return true;
         }
@@ -392,9 +394,9 @@ bool query_trays(DriverContext* ctx, HANDLE request) {
     return true;
 }
 
-bool query_options(DriverContext* ctx, HANDLE request) {
+bool query_options(DriverContext* ctx, const BidiSession& s) {
     Answer a;
-    const Fetch f = fetch_property(request, BIDI_PROP_OPTIONS, 0, &a);
+    const Fetch f = fetch_property(s, BIDI_PROP_OPTIONS, 0, &a);
     if (f != Fetch::Done) return f == Fetch::Empty;
     int32_t oneStep = 0;
     const BidiOptionItem* map = OptGetBidiOptionItemMap();
@@ -412,30 +414,30 @@ bool query_options(DriverContext* ctx, HANDLE request) {
     return true;
 }
 
-bool query_memory(DriverContext* ctx, HANDLE request) {
+bool query_memory(DriverContext* ctx, const BidiSession& s) {
     Answer a;
-    const Fetch f = fetch_property(request, BIDI_PROP_MEMORY, 0, &a);
+    const Fetch f = fetch_property(s, BIDI_PROP_MEMORY, 0, &a);
     if (f != Fetch::Done) return f == Fetch::Empty;
     if (a.needed >= 4 && a.delivered) OptSetItemValue(ctx, ITEM_qdmPrinterMemory, a.at32(0) >> 10);
     return true;
 }
 
-bool query_custom_media(DriverContext* ctx, HANDLE request) {
+bool query_custom_media(DriverContext* ctx, const BidiSession& s) {
     StgResetCustomMedia(ctx);
     uint32_t rows = 0;
     for (const CustomMediaEntry* row = OptGetCustomMediaTable(); row != nullptr && row->media != 0; ++row) ++rows;
 
     Answer count;
-    if (fetch_property(request, BIDI_PROP_CUSTOM_COUNT, 0, &count) == Fetch::NoMemory) return false;
+    if (fetch_property(s, BIDI_PROP_CUSTOM_COUNT, 0, &count) == Fetch::NoMemory) return false;
     uint32_t n = static_cast<uint32_t>(count.elements);
     if (n == 0) return true;
     if (n > rows) n = rows;
 
     const uint32_t nameWidth = item_width(ctx, ITEM_wdmCustomMedia1Name);
     Answer codes, names, values;
-    if (fetch_property(request, BIDI_PROP_CUSTOM_CODES, 0, &codes) == Fetch::NoMemory) return false;
-    if (fetch_property(request, BIDI_PROP_CUSTOM_NAMES, n * nameWidth, &names) == Fetch::NoMemory) return false;
-    if (fetch_property(request, BIDI_PROP_CUSTOM_VALUES, 0, &values) == Fetch::NoMemory) return false;
+    if (fetch_property(s, BIDI_PROP_CUSTOM_CODES, 0, &codes) == Fetch::NoMemory) return false;
+    if (fetch_property(s, BIDI_PROP_CUSTOM_NAMES, n * nameWidth, &names) == Fetch::NoMemory) return false;
+    if (fetch_property(s, BIDI_PROP_CUSTOM_VALUES, 0, &values) == Fetch::NoMemory) return false;
     OptSetItemValue(ctx, ITEM_wdmCustomMediaDataNum, n);
 
     const CustomMediaEntry* table = OptGetCustomMediaTable();
@@ -466,20 +468,20 @@ bool custom_media_apply(const DriverContext* ctx) {
 void query_group(DriverContext* ctx, BidiSession* s) {
     HANDLE group = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (g_bidiApi.requestGroup(s->device, &group, BIDI_GROUP, 1) == 0 && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
+    if (s->api.requestGroup(s->device, &group, BIDI_GROUP, 1) == 0 && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
         StgRecordBidiError(ctx);
         return;
     }
     uint32_t type = 0;
     DWORD needed = 0;
-    g_bidiApi.getGroupProperty(group, BIDI_GROUP, BIDI_PROP_MEMORY_TYPE, &type, sizeof type, &needed);
+    s->api.getGroupProperty(group, BIDI_GROUP, BIDI_PROP_MEMORY_TYPE, &type, sizeof type, &needed);
     if (needed == 0) {
         OptSetItemValue(ctx, ITEM_qdmMemoryType, 1);
         return;
     }
     OptSetItemValue(ctx, ITEM_qdmMemoryType, type == 2 ? 0 : 1);
-    if (fetch_group_text(ctx, group, BIDI_PROP_OPTIONS, ITEM_qdmEmulationVersion))
-        fetch_group_text(ctx, group, BIDI_PROP_OTHER, ITEM_qdmOther);
+    if (fetch_group_text(ctx, *s, group, BIDI_PROP_OPTIONS, ITEM_qdmEmulationVersion))
+        fetch_group_text(ctx, *s, group, BIDI_PROP_OTHER, ITEM_qdmOther);
 }
 
 bool query_full(DriverContext* ctx, BidiSession* s) {
@@ -496,9 +498,9 @@ bool query_full(DriverContext* ctx, BidiSession* s) {
         for (uint32_t i = 0; l != nullptr && i < l->count; ++i)
             OptSetItemValue(ctx, static_cast<uint16_t>(l->values[i]), 0);
     }
-    bool ok = query_trays(ctx, s->request) && query_options(ctx, s->request) && query_memory(ctx, s->request) &&
-              fetch_text(ctx, s->request, BIDI_PROP_SYSTEM_VERSION, ITEM_qdmSystemVersion);
-    if (ok && custom_media_apply(ctx)) ok = query_custom_media(ctx, s->request);
+    bool ok = query_trays(ctx, *s) && query_options(ctx, *s) && query_memory(ctx, *s) &&
+              fetch_text(ctx, *s, BIDI_PROP_SYSTEM_VERSION, ITEM_qdmSystemVersion);
+    if (ok && custom_media_apply(ctx)) ok = query_custom_media(ctx, *s);
     if (ok) {
         OptBroadcastModuleEvent(ctx, OPT_EVENT_OPTIONS_APPLIED, nullptr);
         query_group(ctx, s);
@@ -512,17 +514,17 @@ bool query_full(DriverContext* ctx, BidiSession* s) {
 
 bool query_short(DriverContext* ctx, BidiSession* s) {
     Answer a;
-    const Fetch f = fetch_property(s->request, BIDI_PROP_SYSTEM_VERSION, item_width(ctx, ITEM_qdmSystemVersion), &a);
+    const Fetch f = fetch_property(*s, BIDI_PROP_SYSTEM_VERSION, item_width(ctx, ITEM_qdmSystemVersion), &a);
     if (f == Fetch::NoMemory) return false;
     if (f == Fetch::Done && a.delivered)
         set_ansi_text(ctx, ITEM_qdmSystemVersion, reinterpret_cast<const char*>(a.bytes));
     HANDLE group = nullptr;
     SetLastError(ERROR_SUCCESS);
-    if (g_bidiApi.requestGroup(s->device, &group, BIDI_GROUP, 1) == 0 && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
+    if (s->api.requestGroup(s->device, &group, BIDI_GROUP, 1) == 0 && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
         StgRecordBidiError(ctx);
         return true;
     }
-    fetch_group_text(ctx, group, BIDI_PROP_OPTIONS, ITEM_qdmEmulationVersion);
+    fetch_group_text(ctx, *s, group, BIDI_PROP_OPTIONS, ITEM_qdmEmulationVersion);
     return true;
 }
 
@@ -650,14 +652,14 @@ BOOL StgRunBidiQuery(uint32_t, DWORD flags, DriverContext* ctx) {
         goto done;
     }
     SetLastError(ERROR_SUCCESS);
-    if (!g_bidiApi.getModelName(s.device, 0, deviceName, kModelNameCch)) {
+    if (!s.api.getModelName(s.device, 0, deviceName, kModelNameCch)) {
         StgRecordBidiError(ctx);
         goto done;
     }
     deviceName[kModelNameCch - 1] = 0;
     if (!model_accepted(ctx, deviceName, driverModel)) goto done;
     SetLastError(ERROR_SUCCESS);
-    if (!g_bidiApi.request(s.device, &s.request, request, &callerWord) && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
+    if (!s.api.request(s.device, &s.request, request, &callerWord) && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
         StgRecordBidiError(ctx);
         goto done;
     }

@@ -18,8 +18,9 @@
 // terminated inside their buffer and cut to the item's width, and a failed
 // full query puts value section 2 back as it was.
 //
-// The table is process-wide and filled without a lock at every load; runs in
-// one process are expected one at a time.
+// Each run (a query or a port test) loads the module, has its own
+// BidiApiTable filled and unloads the module again, so runs on several
+// threads of one process do not disturb each other's table.
 #pragma once
 
 #include <cstddef>

@@ -28,8 +28,11 @@ namespace {
 // Groups and lines of a [condition] section.
 constexpr uint32_t kConditionGroups = 10;
 constexpr uint32_t kConditionLines = 10;
-// Characters of a section copied by the rebuild.
+// Characters of the buffer a section copied by the rebuild is first read
+// into; it doubles for a larger section up to kSectionCopyMaxCch, and a
+// section that does not fit even then fails the rebuild.
 constexpr DWORD kSectionCopyCch = 30720;
+constexpr DWORD kSectionCopyMaxCch = 4 * kSectionCopyCch;
 // Characters of "Readonly".
 constexpr DWORD kReadonlyCch = 260;
 constexpr WCHAR kNoName[] = u"NoName";
@@ -79,18 +82,52 @@ bool eval_line(const char* line, const ModelNode* node, DriverContext* ctx) {
     return value;
 }
 
-// dst := section of source as a double-NUL list; false when it is absent or
-// did not fit whole.
-bool read_section(const WCHAR* source, const WCHAR* section, WCHAR* dst) {
-    const DWORD n = GetPrivateProfileSectionW(section, dst, kSectionCopyCch, source);
-    return n > 0 && n < kSectionCopyCch - 2;
+enum class SectionRead { Absent, Read, Failed };
+
+// *text := section of source as a double-NUL list in a GlobalAlloc block
+// (the caller frees it), read whole into a buffer that grows as the section
+// needs. Absent (null text) when source has no such section or it is empty;
+// Failed when it is larger than kSectionCopyMaxCch or memory runs out.
+SectionRead read_section(const WCHAR* source, const WCHAR* section, WCHAR** text) {
+    *text = nullptr;
+    for (DWORD cch = kSectionCopyCch; cch <= kSectionCopyMaxCch; cch *= 2) {
+        auto* buffer = static_cast<WCHAR*>(GlobalAlloc(GPTR, cch * sizeof(WCHAR)));
+        if (buffer == nullptr) return SectionRead::Failed;
+        const DWORD n = GetPrivateProfileSectionW(section, buffer, cch, source);
+        if (n == 0) {
+            GlobalFree(buffer);
+            return SectionRead::Absent;
+        }
+        // A list cut to the buffer answers cch - 2.
+        if (n < cch - 2) {
+            *text = buffer;
+            return SectionRead::Read;
+        }
+        GlobalFree(buffer);
+    }
+    return SectionRead::Failed;
 }
 
-// Target's section becomes source's (removed when source has none).
-void copy_section(const WCHAR* target, const WCHAR* source, const WCHAR* section, WCHAR* buffer) {
-    const bool present = read_section(source, section, buffer);
-    WritePrivateProfileStringW(section, nullptr, nullptr, target);
-    if (present) WritePrivateProfileSectionW(section, buffer, target);
+// Target's section becomes text (removed when text is null); false when the
+// profile write fails.
+bool write_section(const WCHAR* target, const WCHAR* section, const WCHAR* text) {
+    if (text == nullptr) return WritePrivateProfileStringW(section, nullptr, nullptr, target) != 0;
+    return WritePrivateProfileSectionW(section, text, target) != 0;
+}
+
+// Target's [condition] and [disable] become source's. Both are read before
+// either is written, so a section that cannot be read whole leaves the
+// target as it was; false then, or when a write fails.
+bool copy_rule_sections(const WCHAR* target, const WCHAR* source) {
+    WCHAR* condition = nullptr;
+    WCHAR* disable = nullptr;
+    bool ok = read_section(source, RSD_CONDITION_SECTION, &condition) != SectionRead::Failed &&
+              read_section(source, RSD_DISABLE_SECTION, &disable) != SectionRead::Failed;
+    if (ok) ok = write_section(target, RSD_CONDITION_SECTION, condition);
+    if (ok) ok = write_section(target, RSD_DISABLE_SECTION, disable);
+    if (condition != nullptr) GlobalFree(condition);
+    if (disable != nullptr) GlobalFree(disable);
+    return ok;
 }
 
 }  // namespace
@@ -201,11 +238,8 @@ BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags
     if (!usable(ctx) || ctx->values == nullptr || !StgConfineSettingsFile(target, STG_FILE_WRITE, nullptr, 0, ctx) ||
         !StgConfineSettingsFile(source, STG_FILE_READ, nullptr, 0, ctx) || !StgFileExists(source))
         return FALSE;
-    WCHAR* buffer = static_cast<WCHAR*>(GlobalAlloc(GPTR, kSectionCopyCch * sizeof(WCHAR)));
-    if (buffer == nullptr) return FALSE;
-    copy_section(target, source, RSD_CONDITION_SECTION, buffer);
-    copy_section(target, source, RSD_DISABLE_SECTION, buffer);
-    GlobalFree(buffer);
+    // A file whose rules could not be carried over must not pass for rebuilt.
+    if (!copy_rule_sections(target, source)) return FALSE;
 
     // The values pass through the context: an undo level keeps its own.
     if (!OptPushUndo(ctx)) return FALSE;

@@ -108,15 +108,17 @@ BOOL StgAcceptAndAddPreset(const WCHAR* file, const WCHAR* name, const WCHAR* co
 // "RstVersion" present in the printer-name section of file.
 BOOL StgHasRstVersion(const WCHAR* file, DriverContext* ctx);
 // Rebuilds target from source without changing the context's settings:
-// target's [condition] and [disable] become source's (copied only when read
-// whole; removed when source has none), then source's language section is
-// imported (flags | RST_LANGUAGE_LEVEL) and exported into target's
-// printer-name section with the full header (flags | RST_LANGUAGE_LEVEL),
-// and a non-empty "Readonly" of source's language section is written into
-// that section. The import runs inside an undo level that is restored
-// afterwards. Answers the export's result; 0 with nothing done when source
-// does not exist, target may not be written or source read
-// (StgConfineSettingsFile), or the undo level cannot be pushed.
+// target's [condition] and [disable] become source's (removed when source
+// has none), then source's language section is imported (flags |
+// RST_LANGUAGE_LEVEL) and exported into target's printer-name section with
+// the full header (flags | RST_LANGUAGE_LEVEL), and a non-empty "Readonly"
+// of source's language section is written into that section. The import
+// runs inside an undo level that is restored afterwards. Answers the
+// export's result; 0 with nothing done when source does not exist, target
+// may not be written or source read (StgConfineSettingsFile), either section
+// of source cannot be read whole (its list needs more than 122,878
+// characters, or no memory) or the undo level cannot be pushed; 0 when
+// writing either section into target fails.
 BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags, DriverContext* ctx);
 
 // ---------------------------------------------------------------- stg_preset_install.cpp
@@ -152,7 +154,8 @@ BOOL StgHasBatchInstallRestore(DriverContext* ctx);
 // untouched when there is no default restore file, it names no file count,
 // or any of its default files is missing or cannot be expanded; else the
 // installer's answer. An entry whose file may not be read stays, unread.
-// reserved is not read.
+// Runs under the settings mutex (of the context's useMutex). reserved is not
+// read.
 BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved);
 // The installer over the default files listed in section (null: the
 // language section) of file. count and records: the list before a refresh

@@ -249,3 +249,26 @@ BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, D
     }
     return allowed ? TRUE : FALSE;
 }
+
+BOOL StgIsLocalFolderPath(const WCHAR* path) {
+    if (path == nullptr || !is_plain_name(path)) return FALSE;
+    // No "." or ".." components: the folder is the one the text names.
+    WCHAR prefix[MAX_PATH];
+    lstrcpyW(prefix, path);
+    const int length = lstrlenW(path);
+    int start = 3;
+    for (int end = 3; end <= length; ++end) {
+        if (end < length && !is_sep(path[end])) continue;
+        const int n = end - start;
+        if ((n == 1 && path[start] == u'.') || (n == 2 && path[start] == u'.' && path[start + 1] == u'.')) return FALSE;
+        // Each component that exists: a directory, never a reparse point.
+        prefix[end] = 0;
+        const DWORD attributes = GetFileAttributesW(prefix);
+        prefix[end] = path[end];
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0))
+            return FALSE;
+        start = end + 1;
+    }
+    return TRUE;
+}

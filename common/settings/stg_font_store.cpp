@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "core_flavour.h"
 #include "model/mdl_query.h"
 #include "model/model.h"
 #include "option/option.h"
@@ -202,9 +203,26 @@ void StgJoinFontTableEntries(const void* firstHalves, const void* secondHalves, 
     }
 }
 
+BOOL StgDeleteLastFontTable(HANDLE printer) {
+    DWORD count = 0;
+    if (!read_count(printer, kCurrentTable.countAfter, &count)) return TRUE;
+    WCHAR name[kValueNameCch];
+    for (DWORD i = 1; i <= count; ++i) {
+        format_name(name, kCurrentTable.firstHalf, i);
+        DeletePrinterDataW(printer, name);
+        format_name(name, kCurrentTable.secondHalf, i);
+        DeletePrinterDataW(printer, name);
+    }
+    return TRUE;
+}
+
 BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, DWORD flags) {
     if (printer == nullptr || count > kMaxFontCount || (count != 0 && entries == nullptr)) return FALSE;
     const TableNames& names = table_names(flags);
+    // The interface library first drops the entries of the table written
+    // before (none of a longer one may stay) and writes every value it can.
+    const bool interfaceBuild = CoreGetFlavour() == CoreFlavour::Interface;
+    if (interfaceBuild && (flags & STG_FONT_DEFAULT_TABLE) == 0) StgDeleteLastFontTable(printer);
     BOOL ok = TRUE;
     if (count != 0) {
         void* halves = GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * FONT_TABLE_ENTRY_SIZE);
@@ -213,16 +231,20 @@ BOOL StgWriteFontTableEntries(HANDLE printer, const void* entries, DWORD count, 
         uint8_t* second = first + static_cast<size_t>(count) * FONT_TABLE_HALF_SIZE;
         StgSplitFontTableEntries(entries, count, first, second);
         WCHAR name[kValueNameCch];
-        for (DWORD i = 0; i < count && ok; ++i) {
+        for (DWORD i = 0; i < count && (ok || interfaceBuild); ++i) {
             format_name(name, names.firstHalf, i + 1);
-            ok = StgWritePrinterDataBinary(printer, first + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE, name);
+            const BOOL a = StgWritePrinterDataBinary(printer, first + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE,
+                                                     name);
             format_name(name, names.secondHalf, i + 1);
-            ok = ok && StgWritePrinterDataBinary(printer, second + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE,
-                                                 name);
+            const BOOL b = (a || interfaceBuild) &&
+                           StgWritePrinterDataBinary(printer, second + i * FONT_TABLE_HALF_SIZE, FONT_TABLE_HALF_SIZE,
+                                                     name);
+            if (!a || !b) ok = FALSE;
         }
         GlobalFree(halves);
     }
-    return ok && write_count(printer, names.countAfter, count);
+    const bool counted = (ok || interfaceBuild) && write_count(printer, names.countAfter, count);
+    return ok && counted;
 }
 
 DWORD StgReadFontTableEntries(HANDLE printer, void* destination, DWORD count, DWORD flags) {

@@ -4,14 +4,16 @@
 //
 // Reads and writes any INI file it is given (settings, model, flags and
 // user-code INI files, restore files). The splice writes a new file beside
-// the old one and renames it over it. Takes no lock: writers of settings hold
-// the settings mutex.
+// the old one and renames it over it, after removing the copies that killed
+// rewrites of the same file left; it takes the settings mutex (which writers
+// of settings hold already). The other functions take no lock.
 
 #include <cstring>
 
 #include "model/mdl_build.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "wcrt.h"
 #include "windows.h"
 
 namespace {
@@ -95,6 +97,78 @@ DWORD copy_default(WCHAR* dst, DWORD dstSize, const WCHAR* defaultValue) {
 // Writes all bytes to the handle; false on a failed or short write.
 bool write_all(HANDLE file, const char* bytes, DWORD length) {
     return length == 0 || StgWriteFileBytes(file, bytes, length) == static_cast<int32_t>(length);
+}
+
+// ---------------------------------------------------------------- the splice's new copy
+//
+// The new copy of a file is written beside it as "<leaf>.~<8 hex digits>.tmp"
+// and renamed over it. A rewrite killed before the rename leaves its copy
+// behind; the next rewrite of the same file removes every name of that form
+// first (under the settings mutex, so no live rewrite's copy is among them).
+
+constexpr WCHAR kTempMark[] = u".~";
+constexpr WCHAR kTempExtension[] = u".tmp";
+constexpr int kTempDigits = 8;
+constexpr int kTempSuffixCch = 2 + kTempDigits + 4;  // ".~" digits ".tmp"
+// Names tried before the new copy gives up (they are taken only by copies
+// that could not be removed).
+constexpr DWORD kTempAttempts = 64;
+
+bool is_hex_digit(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+
+// Whether name is leaf followed by a temp suffix (without regard to case).
+bool is_temp_copy_of(const WCHAR* name, const WCHAR* leaf, int leafCch) {
+    if (lstrlenW(name) != leafCch + kTempSuffixCch || _wcsnicmp(name, leaf, static_cast<size_t>(leafCch)) != 0)
+        return false;
+    const WCHAR* suffix = name + leafCch;
+    if (suffix[0] != kTempMark[0] || suffix[1] != kTempMark[1]) return false;
+    for (int i = 0; i < kTempDigits; ++i)
+        if (!is_hex_digit(suffix[2 + i])) return false;
+    return lstrcmpiW(suffix + 2 + kTempDigits, kTempExtension) == 0;
+}
+
+// Deletes the copies left by killed rewrites of folder\leaf. Directories and
+// names of any other form are left alone. The caller has checked that the
+// folder, the leaf and a temp suffix fit MAX_PATH.
+void remove_stale_copies(const WCHAR* folder, const WCHAR* leaf) {
+    const int leafCch = lstrlenW(leaf);
+    WCHAR pattern[MAX_PATH];
+    swprintf_s(pattern, MAX_PATH, u"%s\\%s%s*%s", folder, leaf, kTempMark, kTempExtension);
+    WIN32_FIND_DATAW found;
+    HANDLE find = FindFirstFileW(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        if (!is_temp_copy_of(found.cFileName, leaf, leafCch)) continue;
+        WCHAR path[MAX_PATH];
+        swprintf_s(path, MAX_PATH, u"%s\\%s", folder, found.cFileName);
+        DeleteFileW(path);
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+// Creates the new copy of folder\leaf under a name of its own; its path goes
+// to temp (MAX_PATH). INVALID_HANDLE_VALUE with the error in *error on
+// failure (temp then empty). The caller has checked the length as for
+// remove_stale_copies.
+HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWORD* error) {
+    temp[0] = 0;
+    *error = ERROR_FILE_EXISTS;
+    DWORD unique = GetTickCount() ^ (GetCurrentProcessId() << 16);
+    for (DWORD attempt = 0; attempt < kTempAttempts; ++attempt, ++unique) {
+        WCHAR path[MAX_PATH];
+        swprintf_s(path, MAX_PATH, u"%s\\%s%s%08X%s", folder, leaf, kTempMark, static_cast<unsigned>(unique),
+                   kTempExtension);
+        HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            lstrcpynW(temp, path, MAX_PATH);
+            return h;
+        }
+        *error = GetLastError();
+        if (*error != ERROR_FILE_EXISTS && *error != ERROR_ALREADY_EXISTS) return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
 }
 
 }  // namespace
@@ -331,15 +405,21 @@ const char* StgFindTextSection(const char* sectionName, const char* text, DWORD 
     return header;
 }
 
-BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
-                          DWORD length) {
-    if (file == nullptr || file[0] == 0 || sectionName == nullptr || (text == nullptr && length != 0)) return FALSE;
+// The splice itself; the caller holds the settings mutex.
+static BOOL replace_section(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
+                            DWORD length) {
 
-    // The folder of the file holds the new copy until it replaces the old one.
-    int cut = lstrlenW(file);
+    // The folder of the file holds the new copy until it replaces the old one;
+    // the copy is named after the file.
+    const int fileCch = lstrlenW(file);
+    int cut = fileCch;
     while (cut > 0 && file[cut - 1] != u'\\') --cut;
-    if (cut < 2 || cut >= static_cast<int>(MAX_PATH)) {
+    if (cut < 2 || cut >= fileCch || cut >= static_cast<int>(MAX_PATH)) {
         if (ctx != nullptr) OptSetRestoreResult(ctx, ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    if (fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) {
+        if (ctx != nullptr) OptSetRestoreResult(ctx, ERROR_FILENAME_EXCED_RANGE);
         return FALSE;
     }
     WCHAR folder[MAX_PATH];
@@ -372,21 +452,14 @@ BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* se
     const char* after = block != nullptr ? block + blockLength : nullptr;
     const DWORD afterLength = block != nullptr ? oldLength - beforeLength - blockLength : 0;
 
-    // 3. The new file beside the old one.
+    // 3. The new file beside the old one, after the copies that killed
+    // rewrites of this file left.
     BOOL ok = FALSE;
     DWORD error = ERROR_SUCCESS;
     WCHAR temp[MAX_PATH] = {};
-    HANDLE out = INVALID_HANDLE_VALUE;
-    if (GetTempFileNameW(folder, u"qst", 0, temp) == 0) {
-        error = GetLastError();
-        goto done;
-    }
-    out = CreateFileW(temp, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-        error = GetLastError();
-        goto done;
-    }
+    remove_stale_copies(folder, file + cut);
+    HANDLE out = create_temp_copy(folder, file + cut, temp, &error);
+    if (out == INVALID_HANDLE_VALUE) goto done;
 
     // 4. The new section, the text before the old block, the text after it.
     ok = write_all(out, text, length) && write_all(out, old, beforeLength) && write_all(out, after, afterLength);
@@ -404,5 +477,16 @@ done:
         if (ctx != nullptr) OptSetRestoreResult(ctx, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
     }
     if (old != nullptr) GlobalFree(old);
+    return ok;
+}
+
+BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
+                          DWORD length) {
+    if (file == nullptr || file[0] == 0 || sectionName == nullptr || (text == nullptr && length != 0)) return FALSE;
+    // Writers of settings hold the mutex already; taking it here as well keeps
+    // the removal of left-over copies away from a rewrite still under way.
+    StgLockSettings(ctx);
+    const BOOL ok = replace_section(ctx, file, sectionName, text, length);
+    StgUnlockSettings(ctx);
     return ok;
 }

@@ -5,8 +5,11 @@
 // Reads and writes the printer's data values named by the item keys (and the
 // group names "qdmLockInfo", "qdmLock000InfoBit", "qdmLock001InfoBit"), the
 // keys of the settings INI (printer section: "qdmAction" and the INI items)
-// and "BidiFlag" of the flags INI. StgLoadItems and StgSaveItems hold the
-// settings mutex for their walk; the single-item functions take no lock.
+// and "BidiFlag" of the flags INI. Secret items (stg_secrets.h) are kept
+// sealed: their printer-data values and INI keys go through the secret pair,
+// never from a print server, and the plain INI functions refuse them.
+// StgLoadItems and StgSaveItems hold the settings mutex for their walk; the
+// single-item functions take no lock.
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +22,7 @@
 #include "option/option.h"
 #include "settings/settings.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_secrets.h"
 #include "wcrt.h"
 #include "windows.h"
 
@@ -201,9 +205,26 @@ void store_registry_text(DriverContext* ctx, ItemRecord* item, const WCHAR* text
     }
 }
 
+// A secret item's sealed printer-data value (its stored bytes inside), from
+// the local printer data only. 1 taken, 0 absent or refused, -1 bad item.
+int read_secret_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord* item) {
+    const uint32_t kind = ItemTypeKind(item->type);
+    const uint32_t width = ItemTypeWidth(item->type);
+    uint8_t* p = OptGetItemAddress(ctx, item);
+    const DWORD size = stored_size(item);
+    if (width == 0 || p == nullptr || ItemKindIsBit(kind) || ItemKindIsRegistryText(kind) || size > width) return -1;
+    Scratch scratch(ctx, size);
+    if (scratch.data == nullptr) return 0;
+    const bool taken = StgReadSecretPrinterData(printer, item->key, scratch.data, size, stored_type(item)) != 0;
+    if (taken) std::memcpy(p, scratch.data, size);
+    SecureZeroMemory(scratch.data, size);
+    return taken ? 1 : 0;
+}
+
 // 1 taken, 0 absent or refused, -1 bad item.
 int read_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord* item, int mode,
                            ConfigSyncApi* connection) {
+    if (StgIsSecretItem(item_id(item))) return read_secret_item_printer_data(printer, ctx, item);
     const uint32_t kind = ItemTypeKind(item->type);
     const uint32_t width = ItemTypeWidth(item->type);
     uint8_t* p = OptGetItemAddress(ctx, item);
@@ -361,6 +382,35 @@ bool item_ini_text(DriverContext* ctx, const ItemRecord* item, WCHAR* text, size
     return format_number(ctx, item, text, cch);
 }
 
+// A secret text item kept in the settings INI: sealed for the machine (the
+// settings INI is the printer's, shared by its users). Nothing without a
+// drive-letter path or a key (success), or for a kind without text.
+BOOL write_secret_item_ini(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath) {
+    if (!has_key(item)) return TRUE;
+    if (!StgHasDriveLetter(iniPath)) return FALSE;
+    const uint32_t kind = ItemTypeKind(item->type);
+    if (!is_text_kind(kind) || OptGetItemAddress(ctx, item) == nullptr) return FALSE;
+    std::vector<WCHAR> text(ItemTypeWidth(item->type) + 1, 0);
+    BOOL result = FALSE;
+    if (OptGetItemText(ctx, item, text.data()) != nullptr)
+        result = StgWriteSecretIni(item_section(ctx, item), item->key, text.data(), STG_SECRET_MACHINE, iniPath);
+    SecureZeroMemory(text.data(), text.size() * sizeof(WCHAR));
+    return result;
+}
+
+// The sealed INI value of a secret text item; a non-empty text is taken (cut
+// to the item's width by the text setter). true when taken.
+bool read_secret_item_ini(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath) {
+    if (!has_key(item) || !StgHasDriveLetter(iniPath)) return false;
+    if (!is_text_kind(ItemTypeKind(item->type)) || OptGetItemAddress(ctx, item) == nullptr) return false;
+    std::vector<WCHAR> text(ItemTypeWidth(item->type) + 1, 0);
+    const bool taken = StgReadSecretIni(item_section(ctx, item), item->key, text.data(),
+                                        static_cast<DWORD>(text.size()), STG_SECRET_MACHINE, iniPath) != 0;
+    if (taken) OptSetItemText(ctx, item, text.data());
+    SecureZeroMemory(text.data(), text.size() * sizeof(WCHAR));
+    return taken;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- single items
@@ -379,6 +429,11 @@ BOOL StgWriteItemPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* ite
     const uint32_t width = ItemTypeWidth(item->type);
     const uint8_t* p = OptGetItemAddress(ctx, item);
     if (p == nullptr || width == 0) return FALSE;
+    if (StgIsSecretItem(item_id(item))) {
+        const DWORD size = stored_size(item);
+        if (ItemKindIsRegistryText(kind) || ItemKindIsBit(kind) || size > width) return FALSE;
+        return StgWriteSecretPrinterData(printer, item->key, p, size);
+    }
     if (ItemKindIsRegistryText(kind)) {
         std::vector<WCHAR> text(width + 1, 0);
         if (!item_ini_text(ctx, item, text.data(), text.size())) return FALSE;
@@ -398,6 +453,7 @@ BOOL StgReadItemIni(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath, 
                     DWORD* cursor) {
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr || item == nullptr) return FALSE;
     if (!has_key(item)) return TRUE;
+    if (StgIsSecretItem(item_id(item))) return FALSE;
     if (section == nullptr && !StgHasDriveLetter(iniPath)) return FALSE;
     IniSource src{iniPath, section, cursor, item_section(ctx, item)};
     return read_item_ini(ctx, item, src) == 1;
@@ -408,6 +464,7 @@ BOOL StgWriteItemIni(HANDLE printer, DriverContext* ctx, ItemRecord* item, const
     (void)printer;
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr || item == nullptr) return FALSE;
     if (!has_key(item)) return TRUE;
+    if (StgIsSecretItem(item_id(item))) return FALSE;
     if (image == nullptr && !StgHasDriveLetter(iniPath)) return FALSE;
     if (image != nullptr && position == nullptr) return FALSE;
     if (!has_ini_form(item) || OptGetItemAddress(ctx, item) == nullptr) return FALSE;
@@ -422,9 +479,11 @@ BOOL StgWriteItem(HANDLE printer, DriverContext* ctx, ItemRecord* item, const WC
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr || item == nullptr) return FALSE;
     if (item->store == ITEM_STORE_PRINTER_DATA && ItemTypeSection(item->type) == VALUE_SECTION_PRINTER)
         return StgWriteItemPrinterData(printer, ctx, item);
-    if (item->store == ITEM_STORE_INI)
-        return StgWriteItemIni(printer, ctx, item, iniPath != nullptr ? iniPath : OptGetSettingsIniPath(ctx),
-                               nullptr, nullptr, 0);
+    if (item->store == ITEM_STORE_INI) {
+        const WCHAR* path = iniPath != nullptr ? iniPath : OptGetSettingsIniPath(ctx);
+        if (StgIsSecretItem(item_id(item))) return write_secret_item_ini(ctx, item, path);
+        return StgWriteItemIni(printer, ctx, item, path, nullptr, nullptr, 0);
+    }
     return TRUE;
 }
 
@@ -543,7 +602,8 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
                 if (id == kActionFirst) action = item;
                 continue;
             }
-            StgReadItemIni(ctx, item, iniPath, nullptr, nullptr);
+            if (StgIsSecretItem(id)) read_secret_item_ini(ctx, item, iniPath);
+            else StgReadItemIni(ctx, item, iniPath, nullptr, nullptr);
             continue;
         }
         if (item->store != ITEM_STORE_PRINTER_DATA || itemSection != VALUE_SECTION_PRINTER) continue;

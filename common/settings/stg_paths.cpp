@@ -116,6 +116,10 @@ DWORD StgGetConfiguredSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE pr
     return configured_dir(buffer, size, printer, StgIsClientConnectionForPrinter(printer) != FALSE);
 }
 
+DWORD StgGetConfiguredSettingsDirAs(WCHAR* buffer, DWORD size, HANDLE printer, BOOL clientConnection) {
+    return configured_dir(buffer, size, printer, clientConnection != FALSE);
+}
+
 DWORD StgGetCommonSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx) {
     return StgGetConfiguredSettingsDir(buffer, size, ctx);
 }
@@ -186,6 +190,11 @@ int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* b
     int len = lstrlenW(folder);
     if (len + 47 + (perUser ? 41 : 0) >= MAX_PATH) return 0;
     if (!perUser) {
+        // A print server names this folder: only a plain local folder is used.
+        WCHAR named[MAX_PATH];
+        lstrcpyW(named, folder);
+        if (len > 3 && named[len - 1] == u'\\') named[len - 1] = 0;
+        if (!StgIsLocalFolderPath(named)) return 0;
         // A folder written with its trailing "\" is looked for by its entries
         // (a search for "X\" itself never finds anything).
         WCHAR probe[MAX_PATH + 1];

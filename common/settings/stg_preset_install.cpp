@@ -7,8 +7,10 @@
 // Reads the settings INI ("DefaultRst", "BatchInstRst", the preset list),
 // the default restore file and the default preset files, only where
 // StgConfineSettingsFile lets them be read. Copies, rebuilds, deletes and
-// writes only files StgIsInstallTargetAllowed accepts. Takes no lock of its
-// own: the restore-file import and export it runs take the settings mutex.
+// writes only files StgIsInstallTargetAllowed accepts. The refresh holds the
+// settings mutex from reading the list to writing it back; the installer
+// takes no lock of its own (the restore-file import and export it runs take
+// the settings mutex).
 
 #include <cstring>
 #include <iterator>
@@ -267,9 +269,8 @@ BOOL StgInstallDefaultPresets(const WCHAR* file, const WCHAR* section, DWORD fla
     return result ? TRUE : FALSE;
 }
 
-BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved) {
-    (void)reserved;
-    if (!usable(ctx)) return FALSE;
+// The refresh itself; the caller holds the settings mutex.
+static BOOL refresh_preset_list(DriverContext* ctx) {
     WCHAR file[MAX_PATH] = {};
     if (!StgGetDefaultRestoreFile(file, ctx)) return FALSE;
     WCHAR section[INI_SECTION_NAME_CCH] = {};
@@ -336,5 +337,16 @@ BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved) {
 
     const BOOL result = StgInstallDefaultPresets(file, section, PRESET_INST_REFRESH_RUN, ctx, count, records);
     if (records != nullptr) GlobalFree(records);
+    return result;
+}
+
+BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved) {
+    (void)reserved;
+    if (!usable(ctx)) return FALSE;
+    // The list is read, cleared and written again as a whole: another
+    // process's refresh between those steps would lose entries.
+    StgLockSettings(ctx);
+    const BOOL result = refresh_preset_list(ctx);
+    StgUnlockSettings(ctx);
     return result;
 }

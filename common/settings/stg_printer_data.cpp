@@ -18,6 +18,7 @@
 #include "settings/settings.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_config_sync.h"
+#include "settings/stg_secrets.h"
 #include "stringapiset.h"
 #include "wcrt.h"
 #include "winbase_mem.h"
@@ -251,6 +252,8 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
     if (printer == nullptr || valueName == nullptr || dst == nullptr || size == 0 || connection == nullptr ||
         connection->pfnGetPrinterDataSize == nullptr || connection->pfnGetPrinterData == nullptr)
         return FALSE;
+    // A secret is never taken from the server's printer data.
+    if (StgIsSecretValueName(valueName)) return FALSE;
     // The server printer name is the opener's text; it must end inside its field.
     if (std::memchr(connection->serverPrinterNameA, 0, CONFIG_SYNC_NAME_CCH) == nullptr) return FALSE;
     static_assert(sizeof kServerDataSubKey <= CONFIG_SYNC_NAME_CCH);

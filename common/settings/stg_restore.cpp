@@ -9,9 +9,11 @@
 // the section is not in the image. Writes a section into a buffer of
 // INI_SECTION_BUFFER_SIZE bytes and splices it into the file
 // (StgReplaceIniSection), the file's other sections kept. The authentication,
-// lock and model-text items go through the profile functions. Import and
-// export hold the settings mutex; the worker takes no lock.
+// lock and model-text items go through the profile functions. No transfer
+// of any class or direction carries a secret item (StgRstFilterNoSecrets).
+// Import and export hold the settings mutex; the worker takes no lock.
 
+#include "core_flavour.h"
 #include <cstring>
 #include <iterator>
 
@@ -29,6 +31,7 @@
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_default_restore.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_secrets.h"
 #include "settings/stg_user_lists.h"
 #include "wcrt.h"
 #include "windows.h"
@@ -374,6 +377,7 @@ ItemRecord* select_item(Transfer& t, uint32_t row, bool* end) {
     if (plainImport && (!filter_portable(id) || !filter_no_notify_caps(id))) return nullptr;
     if (has_field(flags, RST_FIXED_SECTION) && !has_field(item->flags, ITEM_IN_PRESET_MASK)) return nullptr;
     if (!filter_no_auth_secrets(id)) return nullptr;
+    if (!StgRstFilterNoSecrets(id)) return nullptr;
     if (has_field(flags, RST_CLASS_MODEL_TEXT) && !filter_no_notify(id)) return nullptr;
     if (!filter_no_lock_info(id)) return nullptr;
     if (plainExport && !filter_no_passwords(id)) return nullptr;
@@ -613,7 +617,7 @@ BOOL StgTransferAuthAndLockItems(const WCHAR* file, DWORD flags, DriverContext* 
         const uint16_t itemId = static_cast<uint16_t>(id);
         const bool carried = itemId == kAuthMode || itemId == kAuthSecureMode ||
                              (!import && (itemId == kLockInfo || in_range(itemId, kLockBitsFirst, kLockBitsLast)));
-        if (!carried) continue;
+        if (!carried || !StgRstFilterNoSecrets(itemId)) continue;
         ItemRecord* item = OptFindItem(ctx, itemId);
         const WCHAR* name = OptGetItemName(ctx, itemId);
         if (item == nullptr || name == nullptr) continue;
@@ -652,6 +656,7 @@ BOOL transfer_range(const WCHAR* file, DWORD flags, DriverContext* ctx, const WC
     BOOL result = TRUE;
     for (uint32_t id = first; id <= last; ++id) {
         const uint16_t itemId = static_cast<uint16_t>(id);
+        if (!StgRstFilterNoSecrets(itemId)) continue;
         if (has_field(flags, RST_CLASS_MODEL_TEXT) && in_range(itemId, kDeviceFirst, kModelTextSkipLast)) continue;
         ItemRecord* item = OptFindItem(ctx, itemId);
         const WCHAR* name = OptGetItemName(ctx, itemId);
@@ -910,7 +915,8 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
 
     set_value(ctx, ITEM_qdmPresetNo, kNoPreset);
     const bool uiModeChange = get_value(ctx, ITEM_qdmUIModeChange) == 1;
-    const bool adjustMode = get_value(ctx, ITEM_qdmAdjustMode) == 1;
+    // The renderer merges with qdmAdjustMode as it stands.
+    const bool adjustMode = CoreGetFlavour() != CoreFlavour::Renderer && get_value(ctx, ITEM_qdmAdjustMode) == 1;
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 0);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 0);
     StgApplyLocaleDefaults(ctx);

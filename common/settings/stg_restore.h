@@ -38,7 +38,8 @@ enum RestoreResult : uint32_t {
 };
 
 // Imports the section chosen by flags from file into the context's values
-// (the import bit is added here). Holds the settings mutex.
+// (the import bit is added here). Holds the settings mutex. The renderer
+// (CoreFlavour::Renderer) merges with qdmAdjustMode as it stands.
 BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
 // Exports the class chosen by flags into file; the section is spliced in
 // first, the file's other sections stay. Holds the settings mutex.

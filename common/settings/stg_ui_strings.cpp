@@ -240,15 +240,17 @@ void complete_size_range(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, i
     fill_two_fields(format, low, high, buffer, size);
 }
 
-// Cuts 8-bit text (code page 932 lead bytes) so that it fits size - 1 bytes
-// without splitting a double-byte character.
+// Cuts 8-bit text of the system ANSI code page (the one MdlWideToAnsi
+// converts to) so that it fits size - 1 bytes without splitting a
+// double-byte character: the lead bytes are that code page's own, so a
+// single-byte code page never loses a character it does not have to.
 void cut_ansi(char* text, int32_t size) {
     const int32_t len = static_cast<int32_t>(std::strlen(text));
     if (len < size) return;
+    const UINT codePage = GetACP();
     int32_t pos = 0;
     while (pos < size - 1) {
-        const uint8_t b = static_cast<uint8_t>(text[pos]);
-        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        const bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[pos])) != 0;
         if (!lead) {
             ++pos;
             continue;

@@ -5,9 +5,11 @@
 // Reads the model INI and the user information file it names; reads and
 // writes the printer data "LockDefaultData", "CustomMediaDataNum" and
 // "CustomMediaData"; reads the seven "Lock*Data" values; reads and writes
-// USER_CODE_INI_NAME in the common settings directory. StgLoadUserCodeIni
-// holds the settings mutex for its read-then-write; the other routines run
-// under their callers' hold.
+// USER_CODE_INI_NAME in the common settings directory (the printer sections,
+// "UserCodeString" sealed for the machine) and in the user's own settings
+// folder ("MRUUserCode", sealed for the user). The user-code routines hold
+// the settings mutex for their read-then-write; the other routines run under
+// their callers' hold.
 
 #include "settings/stg_user_data.h"
 
@@ -20,6 +22,7 @@
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_secrets.h"
 #include "wcrt.h"
 #include "windows.h"
 
@@ -184,6 +187,63 @@ bool read_custom_media_count(HANDLE printer, uint32_t max, uint32_t rows, uint32
 
 constexpr DWORD kUserCodeCch = 261;  // 260 characters and the terminator
 constexpr DWORD kNumberCch = 32;
+// The per-user settings folder's leaf.
+constexpr WCHAR kUserLeaf[] = u"\\_quma";
+
+// The user's own user-code INI: USER_CODE_INI_NAME in the per-user settings
+// folder (the profile folder and "_quma"; never the shared folder that stands
+// in when the profile cannot be had). false when there is no profile.
+bool mru_file(DriverContext* ctx, WCHAR* path) {
+    WCHAR dir[MAX_PATH] = {};
+    if (!StgGetUserProfileDirEx(dir, MAX_PATH, ctx->printer, TRUE)) return false;
+    if (lstrlenW(dir) + lstrlenW(kUserLeaf) + 1 + lstrlenW(USER_CODE_INI_NAME) >= static_cast<int>(MAX_PATH))
+        return false;
+    lstrcpyW(path, dir);
+    lstrcatW(path, kUserLeaf);
+    lstrcatW(path, u"\\");
+    lstrcatW(path, USER_CODE_INI_NAME);
+    return true;
+}
+
+// Whether "MRUUserCode" is in the file at all (an empty value counts).
+bool mru_key_present(const WCHAR* file) {
+    WCHAR probe[4] = {};
+    StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, u"\x01", probe, 4, file);
+    return lstrcmpW(probe, u"\x01") != 0;
+}
+
+bool mru_present(DriverContext* ctx) {
+    WCHAR file[MAX_PATH] = {};
+    return mru_file(ctx, file) && StgFileExists(file) && mru_key_present(file);
+}
+
+// Writes the code sealed for the user, making the user's folder first.
+bool write_mru(const WCHAR* file, const WCHAR* text) {
+    WCHAR dir[MAX_PATH] = {};
+    lstrcpynW(dir, file, MAX_PATH);
+    WCHAR* leaf = const_cast<WCHAR*>(StgFindLeafName(dir));
+    if (leaf > dir) leaf[-1] = 0;
+    CreateDirectoryW(dir, nullptr);
+    return StgWriteSecretIni(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, text, STG_SECRET_USER, file) != 0;
+}
+
+// An older install kept the most recent code in clear in the common file,
+// shared by every user. The first user whose code is asked for keeps it,
+// sealed for that user alone (unless the user has one already), and the
+// shared copy goes. userFile: the user's own user-code INI.
+void settle_shared_mru(DriverContext* ctx, const WCHAR* userFile) {
+    WCHAR common[MAX_PATH] = {};
+    StgBuildCommonSettingsPath(common, MAX_PATH, USER_CODE_INI_NAME, ctx);
+    if (!StgHasDriveLetter(common) || !StgFileExists(common) || !mru_key_present(common)) return;
+    bool kept = StgFileExists(userFile) && mru_key_present(userFile);
+    if (!kept) {
+        WCHAR text[kUserCodeCch] = {};
+        StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, u"", text, kUserCodeCch, common);
+        kept = write_mru(userFile, text);
+        SecureZeroMemory(text, sizeof text);
+    }
+    if (kept) StgIniWriteString(USER_CODE_MRU_SECTION, nullptr, nullptr, common);
+}
 
 }  // namespace
 
@@ -220,14 +280,29 @@ BOOL StgReadLockDefaultData(HANDLE printer, DriverContext* ctx) {
     void* block = GlobalAlloc(GPTR, VALUE_BLOCK_SIZE);
     if (block == nullptr) return FALSE;
     const BOOL read = StgReadPrinterDataExact(printer, block, VALUE_BLOCK_SIZE, REG_BINARY, u"LockDefaultData");
-    if (read) std::memcpy(ctx->work->lockDefaults, block, VALUE_BLOCK_SIZE);
+    if (read) {
+        // The lock defaults carry no secret: a block stored with one (an
+        // older install) loses it here and is written back without it.
+        if (StgClearSecretItems(ctx, static_cast<uint8_t*>(block)))
+            StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, u"LockDefaultData");
+        std::memcpy(ctx->work->lockDefaults, block, VALUE_BLOCK_SIZE);
+    }
+    SecureZeroMemory(block, VALUE_BLOCK_SIZE);
     GlobalFree(block);
     return read;
 }
 
 BOOL StgWriteLockDefaultData(HANDLE printer, DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr || ctx->work->lockDefaults == nullptr) return FALSE;
-    return StgWritePrinterDataBinary(printer, ctx->work->lockDefaults, VALUE_BLOCK_SIZE, u"LockDefaultData");
+    // Written without the secret items the copy may hold.
+    void* block = GlobalAlloc(GPTR, VALUE_BLOCK_SIZE);
+    if (block == nullptr) return FALSE;
+    std::memcpy(block, ctx->work->lockDefaults, VALUE_BLOCK_SIZE);
+    StgClearSecretItems(ctx, static_cast<uint8_t*>(block));
+    const BOOL written = StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, u"LockDefaultData");
+    SecureZeroMemory(block, VALUE_BLOCK_SIZE);
+    GlobalFree(block);
+    return written;
 }
 
 BOOL StgLoadLockData(HANDLE printer, DriverContext* ctx) {
@@ -312,20 +387,24 @@ BOOL StgLoadUserCodeIni(DriverContext* ctx) {
     uint32_t useCode = 0;
     StgLockSettings(ctx);
     if (StgFileExists(file)) {
+        WCHAR userFile[MAX_PATH] = {};
+        if (mru_file(ctx, userFile)) settle_shared_mru(ctx, userFile);
         WCHAR number[kNumberCch] = {};
         StgIniReadString(section, u"UserCode", u"", number, kNumberCch, file);
         if (number[0] != 0) {
             useCode = StgIniReadInt(section, u"UserCode", 0, file);
-            StgIniReadString(section, u"UserCodeString", u"", text, kUserCodeCch, file);
+            StgReadSecretIni(section, u"UserCodeString", text, kUserCodeCch, STG_SECRET_MACHINE, file);
         } else {
-            StgIniReadString(USER_CODE_MRU_SECTION, u"MRUUserCode", u"", text, kUserCodeCch, file);
+            // The user's own most recent code fills this context only: the
+            // printer's section, which every user reads, gets no user's code.
+            StgReadMruUserCode(ctx, text, kUserCodeCch);
             StgIniWriteString(section, u"UserCode", u"0", file);
-            StgIniWriteString(section, u"UserCodeString", text, file);
+            StgIniWriteString(section, u"UserCodeString", u"", file);
         }
     } else {
         StgIniWriteString(section, u"UserCode", u"0", file);
         StgIniWriteString(section, u"UserCodeString", u"", file);
-        StgIniWriteString(USER_CODE_MRU_SECTION, u"MRUUserCode", u"", file);
+        if (!mru_present(ctx)) StgWriteMruUserCode(ctx, u"");
     }
     const uint32_t fixed = StgIniReadInt(section, u"UserCodeFIX", 0, file);
     StgUnlockSettings(ctx);
@@ -333,7 +412,29 @@ BOOL StgLoadUserCodeIni(DriverContext* ctx) {
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmLogCode), text);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmDllLogCode), text);
     OptSetItemValue(ctx, ITEM_qdmUserCodeFIX, fixed);
+    SecureZeroMemory(text, sizeof text);
     return TRUE;
+}
+
+BOOL StgReadMruUserCode(DriverContext* ctx, WCHAR* text, DWORD cch) {
+    if (text == nullptr || cch == 0) return FALSE;
+    text[0] = 0;
+    WCHAR file[MAX_PATH] = {};
+    if (!usable(ctx) || !mru_file(ctx, file)) return FALSE;
+    StgLockSettings(ctx);
+    settle_shared_mru(ctx, file);
+    const BOOL found = StgReadSecretIni(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, text, cch, STG_SECRET_USER, file);
+    StgUnlockSettings(ctx);
+    return found;
+}
+
+BOOL StgWriteMruUserCode(DriverContext* ctx, const WCHAR* text) {
+    WCHAR file[MAX_PATH] = {};
+    if (!usable(ctx) || text == nullptr || !mru_file(ctx, file)) return FALSE;
+    StgLockSettings(ctx);
+    const BOOL written = write_mru(file, text);
+    StgUnlockSettings(ctx);
+    return written;
 }
 
 BOOL StgLoadUserCodeIfEnabled(DriverContext* ctx) {

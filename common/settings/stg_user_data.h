@@ -16,8 +16,12 @@
 //   printer data "CustomMediaDataNum" (REG_BINARY, u16) and "CustomMediaData"
 //     (REG_BINARY, wdmCustomMediaMaxNum CustomMediaRecords).
 //   USER_CODE_INI_NAME in the common settings directory: [<printer name>]
-//     "UserCode", "UserCodeString", "UserCodeFIX"; [VORNE UserCode]
-//     "MRUUserCode".
+//     "UserCode", "UserCodeString" (sealed for the machine, stg_secrets.h),
+//     "UserCodeFIX".
+//   USER_CODE_INI_NAME in the user's settings folder (profile folder and
+//     "_quma"): [VORNE UserCode] "MRUUserCode" (sealed for the user). An
+//     older install's clear copy in the common file moves there on the first
+//     read.
 //
 // Printer-data reads go into zero-filled buffers and take only values of the
 // stored size the layout names; anything else reads as absent. Only
@@ -45,6 +49,7 @@ static_assert(CUSTOM_MEDIA_NAME_AT + CUSTOM_MEDIA_NAME_SIZE == CUSTOM_MEDIA_RECO
 // The user-code INI of the common settings directory and its shared section.
 inline constexpr WCHAR USER_CODE_INI_NAME[] = u"QM00T170.ini";
 inline constexpr WCHAR USER_CODE_MRU_SECTION[] = u"VORNE UserCode";
+inline constexpr WCHAR USER_CODE_MRU_KEY[] = u"MRUUserCode";
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;
@@ -104,19 +109,39 @@ BOOL StgLoadCustomMedia(HANDLE printer, DriverContext* ctx);
 
 // The user code of the context's printer from the user-code INI (section:
 // the printer name), under the settings mutex:
+// An older install's shared "MRUUserCode" is settled first when the file
+// exists (as StgReadMruUserCode does). Then:
 // - the file exists and the section has a non-empty "UserCode": use code :=
-//   that integer, text := "UserCodeString" (up to 260 characters);
-// - the file exists without it: use code 0, text := [VORNE UserCode]
-//   "MRUUserCode" (or empty); "UserCode" = "0" and "UserCodeString" = text are
-//   written to the section;
-// - no file: "UserCode" = "0", "UserCodeString" = "" and "MRUUserCode" = ""
-//   are written (the file is created); use code 0, empty text.
+//   that integer, text := "UserCodeString" (StgReadSecretIni, machine scope:
+//   opened, or taken from clear and sealed; up to 260 characters);
+// - the file exists without it: use code 0, text := the user's own
+//   "MRUUserCode" (StgReadMruUserCode, or empty); "UserCode" = "0" and
+//   "UserCodeString" = "" are written to the section, so that no user's code
+//   reaches the section every user of the printer reads;
+// - no file: "UserCode" = "0" and "UserCodeString" = "" are written (the
+//   file is created), and the user's "MRUUserCode" = "" when the user has
+//   none; use code 0, empty text.
 // Then qdmLogCodeUse := use code, qdmLogCode and qdmDllLogCode := text (cut
 // to their widths), qdmUserCodeFIX := the section's "UserCodeFIX" (default
 // 0). Failed writes are not retried. Answers 1; 0 with nothing read or
 // written when the context has no work area or value block or the file's
 // path cannot be built.
 BOOL StgLoadUserCodeIni(DriverContext* ctx);
+
+// The user's most recently used user code ("MRUUserCode" of the user's own
+// user-code INI, sealed for the user) into text (cch characters with the
+// terminator). An older install's clear [VORNE UserCode] "MRUUserCode" in
+// the common user-code INI is settled first: written sealed into the user's
+// file when that has none, and the common section deleted. Under the
+// settings mutex. Answers 1 when a non-empty code was
+// taken; 0 otherwise (text "": no profile folder, no value, another user's
+// or a damaged value).
+BOOL StgReadMruUserCode(DriverContext* ctx, WCHAR* text, DWORD cch);
+// Writes the user's most recently used user code, sealed for the user, into
+// the user's own user-code INI (its folder is made when missing). Under the
+// settings mutex. Answers 1 when written; 0 without a profile folder, when
+// sealing fails or the write is refused.
+BOOL StgWriteMruUserCode(DriverContext* ctx, const WCHAR* text);
 
 // The per-printer user-code load of context start is switched off in this
 // build (the printer interface calls StgLoadUserCodeIni itself): answers 1

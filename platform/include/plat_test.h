@@ -56,6 +56,7 @@ typedef enum PLAT_FAULT {
     PLAT_FAULT_ALLOC,              // Global/Local/Heap Alloc and ReAlloc
     PLAT_FAULT_REG_WRITE,          // RegSetValueExW / RegCreateKeyExW
     PLAT_FAULT_MOVE_FILE,          // MoveFileExW / MoveFileW
+    PLAT_FAULT_ENGINE_ALLOC,       // graphics-engine objects (bitmaps, surfaces, palettes, paths, brushes)
     PLAT_FAULT_COUNT
 } PLAT_FAULT;
 void PlatInjectFault(PLAT_FAULT kind, DWORD nth, DWORD error, BOOL repeat);
@@ -63,7 +64,8 @@ void PlatClearFaults(void);
 
 // Spooler: whether the current user may change a printer (its settings and
 // printer data). A refused write answers ERROR_ACCESS_DENIED, as for an
-// ordinary user on Windows. Printers start writable. Answers 0 when the
+// ordinary user on Windows. Printers start writable; a thread that acts as
+// the spooler itself (RevertToPrinterSelf) may always write. Answers 0 when the
 // printer does not exist.
 BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite);
 
@@ -82,6 +84,80 @@ void PlatSetModuleMissing(LPCWSTR fileName, BOOL missing);
 // name passed, as SDDL-like text ("" when none was passed, "D:NO_ACCESS_CONTROL"
 // for a null DACL). Answers the text's length, 0 when no such mutex was created.
 DWORD PlatGetObjectSecurityText(LPCWSTR objectName, char* buf, DWORD cbBuf);
+
+// Identity of the calling thread in the spooler's sense: the client the
+// spooler impersonates (the machine profile's user) or the spooler itself
+// after RevertToPrinterSelf (local system, an administrator), until
+// ImpersonatePrinterClient takes the token back. Every thread starts as the
+// client, and is one again after PlatSetRoot.
+typedef enum PLAT_IDENTITY { PLAT_IDENTITY_CLIENT = 0, PLAT_IDENTITY_SPOOLER = 1 } PLAT_IDENTITY;
+PLAT_IDENTITY PlatGetThreadIdentity(void);
+
+// Machine knobs beside the profile: the program the process runs, as
+// GetModuleFileNameW(NULL) answers it ("C:\Windows\explorer.exe"); null
+// returns to the host program's own path. Reset by PlatSetRoot.
+void PlatSetProcessImagePath(LPCWSTR windowsPath);
+
+// File security applied with SetFileSecurityW or SetKernelObjectSecurity:
+// the file's last applied owner and DACL as SDDL-like text ("O:BA" and/or
+// "D:P(A;OICI;0x1f01ff;;;SY)..."), kept per file (hard links share it).
+// Answers the text's length, 0 when none was applied or the path does not
+// name a file (a link named by the path is not followed).
+DWORD PlatGetFileSecurityText(LPCWSTR path, char* buf, DWORD cbBuf);
+// How many SetFileSecurityW / SetKernelObjectSecurity calls applied a
+// descriptor since the root was set.
+DWORD PlatGetFileSecurityCount(void);
+
+// Programs started with CreateProcessW (never run). The script applies to
+// the next starts: startError 0 lets them start (else CreateProcessW fails
+// with that error); running 1 keeps them running (waits time out, the exit
+// code is STILL_ACTIVE) until TerminateProcess; exitCode is what they end
+// with. Reset by PlatSetRoot.
+void PlatScriptProcess(DWORD startError, BOOL running, DWORD exitCode);
+typedef struct PLAT_PROCESS_RECORD {
+    WCHAR application[260];   // "" for a null application name
+    WCHAR commandLine[1024];  // cut to 1023 characters
+    WCHAR currentDirectory[260];
+    DWORD creationFlags;
+    DWORD startupFlags;       // STARTUPINFOW dwFlags (0 without a record)
+    WORD showWindow;          // STARTUPINFOW wShowWindow
+    PLAT_IDENTITY identity;   // the starting thread's identity
+    DWORD waits;              // WaitForSingleObject calls on its handle
+    DWORD lastWaitTimeout;    // the dwMilliseconds of the last one
+} PLAT_PROCESS_RECORD;
+DWORD PlatGetProcessCount(void);
+BOOL PlatGetProcessRecord(DWORD index, PLAT_PROCESS_RECORD* out);
+
+// Message boxes. Answers queued here are taken first, oldest first; then
+// the policy answers: PLAT_MSGBOX_FIRST_BUTTON (the default) the type's
+// first button, PLAT_MSGBOX_FIXED the given answer. Reset by PlatSetRoot.
+typedef enum PLAT_MSGBOX_POLICY { PLAT_MSGBOX_FIRST_BUTTON = 0, PLAT_MSGBOX_FIXED = 1 } PLAT_MSGBOX_POLICY;
+void PlatQueueMessageBoxAnswer(int answer);
+void PlatSetMessageBoxPolicy(PLAT_MSGBOX_POLICY policy, int fixedAnswer);
+typedef struct PLAT_MESSAGE_BOX {
+    HWND owner;
+    WCHAR text[4096];   // cut to 4095 characters
+    WCHAR caption[262];
+    UINT type;
+    int answer;
+} PLAT_MESSAGE_BOX;
+DWORD PlatGetMessageBoxCount(void);
+BOOL PlatGetMessageBox(DWORD index, PLAT_MESSAGE_BOX* out);
+
+// Windows made by CreateDialogParamW, in creation order.
+typedef struct PLAT_DIALOG_RECORD {
+    HWND window;
+    HWND owner;
+    HINSTANCE module;
+    DWORD templateId;   // 0 for a template given by name
+    BOOL destroyed;
+} PLAT_DIALOG_RECORD;
+DWORD PlatGetDialogCount(void);
+BOOL PlatGetDialogRecord(DWORD index, PLAT_DIALOG_RECORD* out);
+// The window GetActiveWindow answers (null: none).
+void PlatSetActiveWindow(HWND window);
+// CreateDialogParamW of this template id fails (or works again).
+void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing);
 
 #ifdef __cplusplus
 }

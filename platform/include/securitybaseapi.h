@@ -346,6 +346,29 @@ BOOL AddAccessDeniedAce(PACL pAcl, DWORD dwAceRevision, DWORD AccessMask, PSID p
 BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD dwRevision);
 BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, BOOL bDaclPresent, PACL pDacl,
                                BOOL bDaclDefaulted);
+// Absolute descriptors only (ERROR_INVALID_SECURITY_DESCR for a
+// self-relative one); the SID is referenced, not copied.
+BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner, BOOL bOwnerDefaulted);
+// Sets or clears SE_DACL_PROTECTED, SE_SACL_PROTECTED and the two
+// auto-inherit bits; other bits answer ERROR_INVALID_PARAMETER.
+BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                  SECURITY_DESCRIPTOR_CONTROL ControlBitsOfInterest,
+                                  SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet);
+// Applies the owner (OWNER_SECURITY_INFORMATION) and/or the DACL
+// (DACL_SECURITY_INFORMATION; with SE_DACL_PROTECTED also the protection)
+// of the descriptor to the file or folder the path names, following
+// symbolic links like any open. Nothing is enforced by the stand-in's file
+// calls; the applied descriptor is kept per file for the test controls
+// (plat_test.h PlatGetFileSecurityText). Other information bits answer
+// ERROR_INVALID_PARAMETER; a missing file ERROR_FILE_NOT_FOUND.
+BOOL SetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION SecurityInformation,
+                      PSECURITY_DESCRIPTOR pSecurityDescriptor);
+// The same through an open file or folder handle; the handle must have been
+// opened with WRITE_DAC for a DACL and WRITE_OWNER for an owner (or
+// GENERIC_ALL), else ERROR_ACCESS_DENIED; any other handle answers
+// ERROR_INVALID_HANDLE.
+BOOL SetKernelObjectSecurity(HANDLE Handle, SECURITY_INFORMATION SecurityInformation,
+                             PSECURITY_DESCRIPTOR SecurityDescriptor);
 // Works on absolute and self-relative descriptors.
 BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent, PACL* pDacl,
                                LPBOOL lpbDaclDefaulted);

@@ -42,20 +42,24 @@ extern "C" {
 #endif
 
 // cbMultiByte -1 converts up to and including the terminator; a count of
-// the output size 0 answers the needed count. Invalid sequences (a lead byte
-// without a valid trail byte, an undefined double-byte pair, malformed UTF-8)
-// become the code page's default character (U+30FB for 932, U+FFFD for
-// UTF-8), or fail with ERROR_NO_UNICODE_TRANSLATION under
-// MB_ERR_INVALID_CHARS. Every 1252, 437 and 850 byte has a mapping (1252's
+// the output size 0 answers the needed count. Invalid sequences become the
+// code page's default character (U+30FB for 932, U+FFFD for UTF-8), or fail
+// with ERROR_NO_UNICODE_TRANSLATION under MB_ERR_INVALID_CHARS: in 932 a
+// lead byte with any byte after it but NUL is one pair, and an undefined
+// pair is one U+30FB for both bytes; a lead byte last or before a NUL is
+// one U+30FB alone. Every 1252, 437 and 850 byte has a mapping (1252's
 // unassigned 0x81 0x8D 0x8F 0x90 0x9D give U+0081 ...). MB_COMPOSITE and
 // MB_USEGLYPHCHARS are not modelled: ERROR_NOT_SUPPORTED.
 int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int cbMultiByte,
                         LPWSTR lpWideCharStr, int cchWideChar);
 
-// Characters without an exact mapping get a best fit (a letter without its
-// accents, a compatibility form's plain form) unless WC_NO_BEST_FIT_CHARS,
-// and otherwise the default character ('?' or *lpDefaultChar, one byte, or
-// two for a 932 lead byte); *lpUsedDefaultChar tells whether it was used.
+// Characters without an exact mapping get the code page's own best fit
+// (the Windows best-fit tables: U+00A5 is 0x5C in 932, U+0110 0xD0 in 1252)
+// unless WC_NO_BEST_FIT_CHARS, and otherwise the default character ('?' or
+// *lpDefaultChar, one byte, or two for a 932 lead byte);
+// *lpUsedDefaultChar tells whether it was used. A character that 932 has
+// twice (NEC-selected rows 0xED-0xEE and IBM rows 0xFA-0xFC) is written in
+// the IBM rows.
 // UTF-8 takes no default character (both pointers must be null) and turns a
 // lone surrogate into U+FFFD, or fails under WC_ERR_INVALID_CHARS.
 // WC_COMPOSITECHECK and its companions are not modelled: ERROR_NOT_SUPPORTED.

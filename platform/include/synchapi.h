@@ -95,7 +95,8 @@ HANDLE OpenEventW(DWORD dwDesiredAccess, BOOL bInheritHandle, LPCWSTR lpName);
 BOOL SetEvent(HANDLE hEvent);
 BOOL ResetEvent(HANDLE hEvent);
 
-// Waits on a mutex or an event. A mutex whose owner (a thread of this or
+// Waits on a mutex, an event or a process (CreateProcessW: processes end
+// or keep running as the test script says, without waiting). A mutex whose owner (a thread of this or
 // another process) ended without releasing it is acquired with
 // WAIT_ABANDONED. An invalid handle answers WAIT_FAILED with
 // ERROR_INVALID_HANDLE.

@@ -4,7 +4,8 @@
 // directory (C:\Windows); win.ini is the file of the GetProfile*/WriteProfile*
 // calls. Sections and keys match without case and the first match wins;
 // blanks around names and values are trimmed and one pair of matching quotes
-// around a value is removed. A missing file reads as empty. Files starting
+// around a value is removed. A key is a "name=value" line: a line without
+// '=' is text of its section but no key. A missing file reads as empty. Files starting
 // with the UTF-16LE byte-order mark are read and written as UTF-16LE; every
 // other file (and every new one) as 8-bit text in the ANSI code page.
 #pragma once
@@ -17,9 +18,10 @@ extern "C" {
 
 // The value of a key read as a number: leading blanks, an optional sign, an
 // optional "0x", "0o" or "0b" base prefix (lower case), then digits up to the
-// first non-digit ("12ab" is 12, "0x10" is 16, "-1" is 0xFFFFFFFF, "" and
-// "abc" are 0); larger numbers wrap modulo 2^32. A missing key (or file)
-// answers nDefault with ERROR_FILE_NOT_FOUND.
+// first non-digit ("12ab" is 12, "0x10" is 16, "-1" is 0xFFFFFFFF, "abc" is
+// 0); larger numbers wrap modulo 2^32. An empty value ("Key=") answers
+// nDefault; a missing key (or file) answers nDefault with
+// ERROR_FILE_NOT_FOUND.
 UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName);
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName);
 
@@ -42,9 +44,10 @@ DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpD
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName);
 
-// The section's lines as a double-NUL list of "key=value" strings (values
-// trimmed and unquoted; a line without '=' is listed as it stands; comment
-// lines are left out). A cut list answers nSize - 2 and ends in two NULs.
+// The section's lines as a double-NUL list of "key=value" strings (key and
+// value trimmed, the value as stored with its quotes; a line without '=' is
+// listed as it stands, trimmed; comment lines are left out). A cut list
+// answers nSize - 2 and ends in two NULs.
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 
 // The double-NUL list of section names, as GetPrivateProfileStringW with a
@@ -52,7 +55,7 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
 DWORD GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName);
 
 // Sets a key's value, adding the key at the end of its section and the section
-// at the end of the file when missing. A null lpString deletes the key, a null
+// at the end of the file (right after its last line) when missing. A null lpString deletes the key, a null
 // lpKeyName deletes the whole section. Every other byte of the file is kept.
 // An existing key's line becomes "key=value" (the file's key spelling); new
 // lines use the file's line end (CRLF for a new file). Creates the file but

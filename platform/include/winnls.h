@@ -2,7 +2,7 @@
 //
 // The machine has one locale and one pair of code pages, taken from the
 // machine profile: LCID (default 1033), Country (default 1), CodePage
-// (default 1252) and OEMCodePage (default 850). User, system and thread
+// (default 1252) and OEMCodePage (default 437). User, system and thread
 // locale are all that one LCID.
 #pragma once
 

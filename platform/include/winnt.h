@@ -1,5 +1,8 @@
-// Access rights shared by every kind of object (files, keys, mutexes, events).
+// Access rights shared by every kind of object (files, keys, mutexes, events),
+// and the secure clearing of a block.
 #pragma once
+
+#include "windef.h"
 
 #define DELETE 0x00010000L
 #define READ_CONTROL 0x00020000L
@@ -26,3 +29,12 @@
 // The reparse tag of a symbolic link (WIN32_FIND_DATAW.dwReserved0 of an
 // entry with FILE_ATTRIBUTE_REPARSE_POINT).
 #define IO_REPARSE_TAG_SYMLINK 0xA000000CL
+
+// Clears a block with stores the compiler never drops (for buffers that held
+// a secret). Answers ptr.
+inline PVOID RtlSecureZeroMemory(PVOID ptr, SIZE_T cnt) {
+    volatile BYTE* p = static_cast<volatile BYTE*>(ptr);
+    while (cnt-- > 0) *p++ = 0;
+    return ptr;
+}
+#define SecureZeroMemory RtlSecureZeroMemory

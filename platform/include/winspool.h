@@ -437,11 +437,55 @@ BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYT
 // ---- print-server impersonation (per thread)
 // Answers a token standing for the client being impersonated (a non-null
 // value even when there is none), and returns the thread to the spooler's own
-// identity.
+// identity: from then on the thread's OpenPrinterW calls are granted any
+// access and its printer-data writes are never refused
+// (plat_test.h PlatGetThreadIdentity tells which identity a thread has).
 HANDLE RevertToPrinterSelf(void);
-// Takes back the token RevertToPrinterSelf answered; ERROR_INVALID_HANDLE
-// for any other value.
+// Takes back the token RevertToPrinterSelf answered and makes the thread the
+// client again; ERROR_INVALID_HANDLE for any other value.
 BOOL ImpersonatePrinterClient(HANDLE hToken);
+
+#ifdef __cplusplus
+}
+#endif
+
+// ---- access rights, directory publishing and the driver's device-mode calls
+
+#define PRINTER_READ 0x00020008
+#define PRINTER_WRITE 0x00020008
+#define PRINTER_EXECUTE 0x00020008
+#define SERVER_READ 0x00020002
+#define SERVER_WRITE 0x00020003
+#define SERVER_ALL_ACCESS 0x000F0003
+
+// PRINTER_INFO_7W, 16 bytes: +0 pszObjectGUID +8 dwAction
+#define DSPRINT_PUBLISH 0x00000001
+#define DSPRINT_UPDATE 0x00000002
+#define DSPRINT_UNPUBLISH 0x00000004
+#define DSPRINT_REPUBLISH 0x00000008
+#define DSPRINT_PENDING 0x80000000
+typedef struct _PRINTER_INFO_7W {
+    LPWSTR pszObjectGUID;
+    DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W;
+static_assert(sizeof(PRINTER_INFO_7W) == 16 && offsetof(PRINTER_INFO_7W, dwAction) == 8);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The printer's device mode through its driver, as applications ask for it:
+// loads the interface library named by the driver's DRIVER_INFO_3W
+// pConfigFile and calls its DrvDocumentPropertySheets with a
+// DOCUMENTPROPERTYHEADER (hPrinter, pDeviceName, the two device modes,
+// fMode). fMode 0 asks the size and answers the driver's answer (the bytes
+// of its device mode); otherwise the size is asked first and given as
+// cbOut. With DM_PROMPT the sheet runs through "compstui.dll"
+// CommonPropertySheetUIW of the machine and the answer is IDOK or IDCANCEL.
+// Answers the driver's result; -1 with the last error when the driver, its
+// library or the export cannot be had. hWnd is passed to the sheet only.
+LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                         PDEVMODEW pDevModeInput, DWORD fMode);
 
 #ifdef __cplusplus
 }

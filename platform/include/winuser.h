@@ -34,3 +34,84 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
 #ifdef __cplusplus
 }
 #endif
+
+// ---- message boxes, dialogs and windows
+//
+// The stand-in keeps a headless record of every window it makes and of
+// every message box (plat_test.h: PlatGetMessageBox, PlatGetDialogRecord);
+// nothing is shown. Dialog templates are not read from modules: a dialog
+// is made empty, and the controls its caller addresses by id come into
+// being as they are first set.
+
+#define MB_OK 0x00000000L
+#define MB_OKCANCEL 0x00000001L
+#define MB_ABORTRETRYIGNORE 0x00000002L
+#define MB_YESNOCANCEL 0x00000003L
+#define MB_YESNO 0x00000004L
+#define MB_RETRYCANCEL 0x00000005L
+#define MB_CANCELTRYCONTINUE 0x00000006L
+#define MB_TYPEMASK 0x0000000FL
+#define MB_ICONHAND 0x00000010L
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONSTOP MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020L
+#define MB_ICONEXCLAMATION 0x00000030L
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040L
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_ICONMASK 0x000000F0L
+#define MB_DEFBUTTON1 0x00000000L
+#define MB_DEFBUTTON2 0x00000100L
+#define MB_APPLMODAL 0x00000000L
+#define MB_SYSTEMMODAL 0x00001000L
+#define MB_TASKMODAL 0x00002000L
+#define MB_SETFOREGROUND 0x00010000L
+#define MB_TOPMOST 0x00040000L
+
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDTRYAGAIN 10
+#define IDCONTINUE 11
+
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+#define MAKEINTRESOURCEW(i) ((LPWSTR)((ULONG_PTR)((WORD)(i))))
+#define IS_INTRESOURCE(r) ((((ULONG_PTR)(r)) >> 16) == 0)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Records the box and answers the test's next queued answer, else what the
+// answer policy gives (by default the first button of the type: IDOK,
+// IDABORT, IDYES, IDRETRY or IDCANCEL). A type outside MB_OK ..
+// MB_CANCELTRYCONTINUE answers 0 with ERROR_INVALID_PARAMETER.
+int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
+// The window the test made active (PlatSetActiveWindow), null by default.
+HWND GetActiveWindow(void);
+// A modeless dialog from template lpTemplateName (an id made with
+// MAKEINTRESOURCEW, or a name) of module hInstance, owned by hWndParent;
+// lpDialogFunc may be null. Answers its window; null with
+// ERROR_RESOURCE_NAME_NOT_FOUND when the test marked the template missing
+// (PlatSetDialogTemplateMissing).
+HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
+// Destroys a window made here (and its controls); ERROR_INVALID_WINDOW_HANDLE
+// for any other value, also for one already destroyed.
+BOOL DestroyWindow(HWND hWnd);
+BOOL IsWindow(HWND hWnd);
+// The title of a window, the text of control nIDDlgItem of a dialog.
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+// Copies at most cchMax - 1 characters and a terminator; answers the
+// characters copied (0 and "" for a control never set).
+UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+
+#ifdef __cplusplus
+}
+#endif

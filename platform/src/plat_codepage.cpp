@@ -36,25 +36,30 @@ UINT machine_code_page(const char* key, UINT fallback) {
     return cp != 0 ? cp : fallback;
 }
 
+// The machine's ANSI and OEM code pages; the fallbacks are an en-US machine's.
+UINT ansi_code_page() { return machine_code_page("CodePage", 1252); }
+UINT oem_code_page() { return machine_code_page("OEMCodePage", 437); }
+
 // The real code page behind an alias (CP_ACP, CP_OEMCP, CP_THREAD_ACP).
 UINT resolve_code_page(UINT codePage) {
     switch (codePage) {
         case CP_ACP:
         case CP_THREAD_ACP:
-            return machine_code_page("CodePage", 1252);
+            return ansi_code_page();
         case CP_OEMCP:
-            return machine_code_page("OEMCodePage", 850);
+            return oem_code_page();
         default:
             return codePage;
     }
 }
 
-// Trail bytes of the double-byte pages (932): 0x40-0x7E and 0x80-0xFC.
+// Trail bytes of the double-byte pages (932) that can make a character:
+// 0x40-0x7E and 0x80-0xFC.
 bool is_trail_byte(unsigned char b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 bool is_lead_byte(const CpTable* t, unsigned char b) { return t->leadIndex != nullptr && t->leadIndex[b] != 0xFF; }
 
-// The bytes of `wc` in the page (exact, else best fit when allowed); 0 when none.
+// The bytes of `wc` in a sorted pair list; false when it has none.
 bool lookup_pair(const CpPair* pairs, size_t count, WCHAR wc, uint16_t* mb) {
     const CpPair* end = pairs + count;
     const CpPair* p = std::lower_bound(pairs, end, wc, [](const CpPair& row, WCHAR c) { return row.wc < c; });
@@ -105,9 +110,11 @@ Convert decode_table(const CpTable* t, const unsigned char* s, size_t len, bool 
             sink->put(t->single[b]);
             continue;
         }
-        // A lead byte: a defined pair, an undefined pair (both bytes become
-        // one default character), or a lone lead byte (it alone does).
-        if (i + 1 < len && is_trail_byte(s[i + 1])) {
+        // A lead byte takes the next byte whatever it is, as Windows does: a
+        // defined pair is its character, any other pair one default
+        // character for both bytes. A lead byte last or before a NUL is one
+        // default character alone, so a terminated string keeps its end.
+        if (i + 1 < len && s[i + 1] != 0) {
             WCHAR wc = t->pairs[t->leadIndex[b]][s[i + 1]];
             if (wc == 0 && strict) return Convert::Invalid;
             sink->put(wc != 0 ? wc : t->defaultWide);
@@ -480,8 +487,14 @@ extern "C" int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideC
             return 0;
         }
     } else {
-        DefaultChar def{{'?', 0}, 1};
+        DefaultChar def{{static_cast<unsigned char>(table->defaultMb & 0xFF), 0}, 1};
+        if (table->defaultMb >= 0x100) {
+            def.bytes[0] = static_cast<unsigned char>(table->defaultMb >> 8);
+            def.bytes[1] = static_cast<unsigned char>(table->defaultMb & 0xFF);
+            def.count = 2;
+        }
         if (lpDefaultChar != nullptr) {
+            def.count = 1;
             def.bytes[0] = static_cast<unsigned char>(lpDefaultChar[0]);
             if (is_lead_byte(table, def.bytes[0]) && is_trail_byte(static_cast<unsigned char>(lpDefaultChar[1]))) {
                 def.bytes[1] = static_cast<unsigned char>(lpDefaultChar[1]);
@@ -523,9 +536,9 @@ extern "C" int CompareStringOrdinal(LPCWCH lpString1, int cchCount1, LPCWCH lpSt
 
 // ---------------------------------------------------------------- machine code pages and locale
 
-extern "C" UINT GetACP(void) { return machine_code_page("CodePage", 1252); }
+extern "C" UINT GetACP(void) { return ansi_code_page(); }
 
-extern "C" UINT GetOEMCP(void) { return machine_code_page("OEMCodePage", 850); }
+extern "C" UINT GetOEMCP(void) { return oem_code_page(); }
 
 extern "C" BOOL IsDBCSLeadByteEx(UINT CodePage, BYTE TestChar) {
     UINT cp = resolve_code_page(CodePage);

@@ -71,7 +71,7 @@ const ProfileDefault kProfileDefaults[] = {
     {"OSPlatformId", "2"},      // VER_PLATFORM_WIN32_NT; 1 simulates the Windows 9x family
     {"ProductType", "1"},       {"SuiteMask", "256"},      {"CSDVersion", ""},
     {"ComputerName", "QUMAPC"}, {"UserName", "User"},      {"Administrator", "1"},
-    {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "850"},
+    {"TerminalServer", "0"},    {"CodePage", "1252"},      {"OEMCodePage", "437"},
     {"LCID", "1033"},           {"Country", "1"},          {"SystemDrive", "C:"},
 };
 

@@ -70,6 +70,7 @@ struct FileObject : PlatObject {
     bool writeThrough = false;
     bool deleteOnClose = false;
     DWORD share = 0;
+    DWORD access = 0;              // the dwDesiredAccess of the open
     std::atomic<int> mappings{0};  // live file mappings made over this open
     std::mutex posLock;
     uint64_t pos = 0;              // the handle's file pointer
@@ -314,6 +315,7 @@ std::shared_ptr<FileObject> get_file(HANDLE h) {
 // ---------------------------------------------------------------- CreateFileW
 
 struct OpenRequest {
+    DWORD access = 0;
     bool rd = false;
     bool wr = false;
     bool wrAttrs = false;
@@ -341,6 +343,7 @@ std::shared_ptr<FileObject> new_open(int fd, const std::string& host, const stru
     f->writeThrough = (req.flags & FILE_FLAG_WRITE_THROUGH) != 0;
     f->deleteOnClose = deleteOnClose;
     f->share = req.share;
+    f->access = req.access;
     g_opens.emplace(std::make_pair(f->dev, f->ino), f.get());
     return f;
 }
@@ -597,6 +600,15 @@ bool PlatFileForMapping(HANDLE h, std::shared_ptr<PlatObject>* file, int* fd, bo
     return true;
 }
 
+bool PlatFileHandleIdentity(HANDLE h, uint64_t* dev, uint64_t* ino, DWORD* access) {
+    std::shared_ptr<FileObject> f = get_file(h);
+    if (!f) return false;
+    *dev = static_cast<uint64_t>(f->dev);
+    *ino = static_cast<uint64_t>(f->ino);
+    *access = f->access;
+    return true;
+}
+
 void PlatFileNoteMapping(PlatObject* file, int delta) {
     static_cast<FileObject*>(file)->mappings.fetch_add(delta);
 }
@@ -618,6 +630,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD d
     }
     OpenRequest req;
     const DWORD all = GENERIC_ALL;
+    req.access = dwDesiredAccess;
     req.rd = (dwDesiredAccess & (GENERIC_READ | all | FILE_READ_DATA)) != 0;
     req.wr = (dwDesiredAccess & (GENERIC_WRITE | all | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
     req.wrAttrs = req.wr || (dwDesiredAccess & FILE_WRITE_ATTRIBUTES) != 0;

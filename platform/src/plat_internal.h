@@ -134,6 +134,16 @@ struct PlatNamesChange {
 // "(A;;<mask>;;;<SID>)" per allowed ACE (SY, BA, AU, WD, BU or S-1-...),
 // "" for a null descriptor.
 std::string PlatSecurityToText(const void* securityDescriptor);
+// "O:" and the owner's SID text (as in the DACL text), or "" when the
+// descriptor names no owner or is not valid.
+std::string PlatSecurityOwnerText(const void* securityDescriptor);
+
+// ---------------------------------------------------------------- plat_process.cpp
+
+// WaitForSingleObject on a recorded process: answers true with *result set
+// when h is one (WAIT_OBJECT_0 once it ended, WAIT_TIMEOUT while the script
+// keeps it running); false for any other handle.
+bool PlatWaitProcess(HANDLE h, DWORD milliseconds, DWORD* result);
 
 // ---------------------------------------------------------------- plat_file.cpp
 
@@ -144,6 +154,9 @@ bool PlatFileHostInfo(const std::string& hostPath, _WIN32_FILE_ATTRIBUTE_DATA* i
 bool PlatFileForMapping(HANDLE h, std::shared_ptr<struct PlatObject>* file, int* fd, bool* canRead, bool* canWrite);
 // Counts mappings over an open file (a mapped file refuses SetEndOfFile).
 void PlatFileNoteMapping(struct PlatObject* file, int delta);
+// The host file (device, inode) behind an open file or directory handle and
+// the dwDesiredAccess it was opened with; false for any other handle.
+bool PlatFileHandleIdentity(HANDLE h, uint64_t* dev, uint64_t* ino, DWORD* access);
 
 // ---------------------------------------------------------------- handle table
 

@@ -74,6 +74,14 @@ const BuiltinExport kBuiltinExports[] = {
     {BUILTIN_USERENV, "GetUserProfileDirectoryW"},
     {BUILTIN_SHELL32, "SHGetFolderPathW"},
     {BUILTIN_SHELL32, "SHGetSpecialFolderPathW"},
+    {BUILTIN_SHELL32, "SHGetKnownFolderPath"},
+    {BUILTIN_OLE32, "CoTaskMemAlloc"},
+    {BUILTIN_OLE32, "CoTaskMemFree"},
+    {BUILTIN_ADVAPI32, "SetFileSecurityW"},
+    {BUILTIN_ADVAPI32, "SetKernelObjectSecurity"},
+    {BUILTIN_USER32, "MessageBoxW"},
+    {BUILTIN_WINSPOOL, "DocumentPropertiesW"},
+    {BUILTIN_WINSPOOL, "DeviceCapabilitiesW"},
     // kernel32: loader
     {BUILTIN_KERNEL32, "LoadLibraryW"},
     {BUILTIN_KERNEL32, "LoadLibraryA"},
@@ -186,6 +194,7 @@ std::recursive_mutex g_loaderLock;
 std::map<void*, LoadedModule> g_modules;        // by base address
 std::vector<std::string> g_loading;              // host paths inside dlopen now
 std::vector<std::u16string> g_missingNames;      // PlatSetModuleMissing
+std::u16string g_imagePath;                       // PlatSetProcessImagePath ("" = the host program)
 std::set<void*> g_forgotten;                     // modules of earlier roots, still mapped
 
 // PlatSetRoot calls reset_loader while holding the core lock, and the loader
@@ -210,6 +219,7 @@ std::unique_lock<std::recursive_mutex> loader_lock() {
         for (const auto& kv : g_modules) g_forgotten.insert(kv.first);
         g_modules.clear();
         g_missingNames.clear();
+        g_imagePath.clear();
     }
     return lk;
 }
@@ -722,7 +732,7 @@ extern "C" DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nS
         } else if (it != g_modules.end()) {
             path = it->second.winPath;
         } else if (base == main_base()) {
-            path = windows_path_of(canonical_host_path(host_exe_path()));
+            path = g_imagePath.empty() ? windows_path_of(canonical_host_path(host_exe_path())) : g_imagePath;
         } else if (is_host_module_base(base, &info) && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
             path = windows_path_of(canonical_host_path(info.dli_fname));
         } else {
@@ -755,6 +765,11 @@ extern "C" BOOL DisableThreadLibraryCalls(HMODULE hLibModule) {
 }
 
 // ---------------------------------------------------------------- test controls
+
+extern "C" void PlatSetProcessImagePath(LPCWSTR windowsPath) {
+    auto guard = loader_lock();
+    g_imagePath = windowsPath != nullptr ? std::u16string(windowsPath) : std::u16string();
+}
 
 extern "C" void PlatSetModuleMissing(LPCWSTR fileName, BOOL missing) {
     if (fileName == nullptr || fileName[0] == 0) return;

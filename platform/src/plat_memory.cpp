@@ -16,6 +16,7 @@
 
 #include "errhandlingapi.h"
 #include "plat_internal.h"
+#include "combaseapi.h"
 #include "winbase_mem.h"
 
 namespace {
@@ -417,4 +418,12 @@ extern "C" SIZE_T HeapSize(HANDLE hHeap, DWORD dwFlags, LPCVOID lpMem) {
     Block* b = find_block(lpMem);
     if (b == nullptr || b->moveable) return static_cast<SIZE_T>(-1);
     return b->size;
+}
+
+// ---------------------------------------------------------------- task allocator
+
+extern "C" LPVOID CoTaskMemAlloc(SIZE_T cb) { return LocalAlloc(LMEM_FIXED, cb != 0 ? cb : 1); }
+
+extern "C" void CoTaskMemFree(LPVOID pv) {
+    if (pv != nullptr) LocalFree(pv);
 }

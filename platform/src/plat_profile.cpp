@@ -41,7 +41,7 @@ enum class LineKind : uint8_t {
     Blank,    // empty or only blanks
     Comment,  // first non-blank character ';'
     Section,  // "[name]"; a missing ']' takes the rest of the line
-    Entry,    // "key=value", or a line without '=' (a key without value)
+    Entry,    // "key=value", or a line without '=' (text of the section, but no key)
 };
 
 struct IniLine {
@@ -50,14 +50,15 @@ struct IniLine {
     size_t rawNext = 0;   // byte offset after the line end (== rawEnd on the last, unterminated line)
     LineKind kind = LineKind::Blank;
     bool hasEquals = false;
-    std::u16string_view name;   // section name or key, trimmed (in IniFile::text)
+    std::u16string_view name;   // section name, key, or a line without '=', trimmed (in IniFile::text)
+    std::u16string_view stored; // value trimmed, quotes kept ("" without '=')
     std::u16string_view value;  // value trimmed and unquoted ("" without '=')
 };
 
 struct IniSection {
     size_t header = 0;  // line index of the "[name]" line
     size_t end = 0;     // line index after the section's last line
-    std::unordered_map<std::u16string_view, size_t> keys;  // folded key (in IniFile::folded) -> first entry line
+    std::unordered_map<std::u16string_view, size_t> keys;  // folded key (in IniFile::folded) -> first "key=" line
 };
 
 struct IniFile {
@@ -231,6 +232,7 @@ void parse_line(std::u16string_view text, IniLine* line) {
     line->hasEquals = true;
     line->name = trim(text.substr(b, eq - b));
     std::u16string_view v = trim(text.substr(eq + 1));
+    line->stored = v;
     if (v.size() >= 2 && (v[0] == u'"' || v[0] == u'\'') && v.back() == v[0]) v = v.substr(1, v.size() - 2);
     line->value = v;
 }
@@ -304,7 +306,7 @@ void parse_file(IniFile* f) {
             f->sections.push_back(IniSection{i, f->lines.size(), {}});
             current = &f->sections.back();
             f->sectionIndex.emplace(folded_of(line.name), f->sections.size() - 1);
-        } else if (line.kind == LineKind::Entry && current != nullptr) {
+        } else if (line.kind == LineKind::Entry && line.hasEquals && current != nullptr) {
             current->keys.emplace(folded_of(line.name), i);
         }
     }
@@ -413,7 +415,7 @@ enum class QueryKind {
     Value,         // one string
     SectionNames,  // double-NUL list of section names
     KeyNames,      // double-NUL list of a section's keys
-    SectionLines,  // double-NUL list of a section's "key=value" lines
+    SectionLines,  // double-NUL list of a section's lines: "key=value" as stored, and lines without '='
 };
 
 struct QueryResult {
@@ -455,10 +457,11 @@ void run_query(QueryKind kind, LPCWSTR app, LPCWSTR key, LPCWSTR fileName, Query
     for (size_t i = s->header + 1; i < s->end; ++i) {
         const IniLine& line = f.lines[i];
         if (line.kind != LineKind::Entry) continue;
+        if (kind == QueryKind::KeyNames && !line.hasEquals) continue;  // a line without '=' is no key
         r->text += line.name;
         if (kind == QueryKind::SectionLines && line.hasEquals) {
             r->text += u'=';
-            r->text += line.value;
+            r->text += line.stored;
         }
         r->text += u'\0';
     }
@@ -581,13 +584,12 @@ Splice insert_after(const IniFile& f, size_t anchor, const std::string& block) {
 }
 
 // Bytes that add a new section holding `block` at the end of the file,
-// after an empty line unless the file is empty or already ends with one.
+// right after its last line.
 Splice append_section(const IniFile& f, const std::u16string& name, const std::string& block) {
     std::string text;
     if (!f.lines.empty()) {
         const IniLine& last = f.lines.back();
-        if (last.rawNext == last.rawEnd) text += eol_bytes(f);
-        if (last.kind != LineKind::Blank) text += eol_bytes(f);
+        if (last.rawNext == last.rawEnd) text += eol_bytes(f);  // the last line had no line end
     }
     text += line_bytes(f, u"[" + name + u"]");
     text += block;
@@ -782,6 +784,8 @@ extern "C" UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT 
         return static_cast<UINT>(nDefault);
     }
     SetLastError(ERROR_SUCCESS);
+    // An empty value ("Key=", or only quotes or blanks) is no number: the default.
+    if (r.text.empty()) return static_cast<UINT>(nDefault);
     return parse_profile_int(r.text);
 }
 

@@ -830,6 +830,38 @@ extern "C" BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescript
     return TRUE;
 }
 
+extern "C" BOOL SetSecurityDescriptorOwner(PSECURITY_DESCRIPTOR pSecurityDescriptor, PSID pOwner,
+                                           BOOL bOwnerDefaulted) {
+    if (pSecurityDescriptor == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    SECURITY_DESCRIPTOR sd;
+    std::memcpy(&sd, pSecurityDescriptor, 4);
+    if (sd.Revision != SECURITY_DESCRIPTOR_REVISION) return fail(ERROR_UNKNOWN_REVISION);
+    if ((sd.Control & SE_SELF_RELATIVE) != 0) return fail(ERROR_INVALID_SECURITY_DESCR);
+    if (pOwner != nullptr && sid_length(pOwner) == 0) return fail(ERROR_INVALID_SID);
+    std::memcpy(&sd, pSecurityDescriptor, sizeof sd);
+    sd.Owner = pOwner;
+    sd.Control = static_cast<WORD>(sd.Control & ~SE_OWNER_DEFAULTED);
+    if (bOwnerDefaulted) sd.Control |= SE_OWNER_DEFAULTED;
+    std::memcpy(pSecurityDescriptor, &sd, sizeof sd);
+    return TRUE;
+}
+
+extern "C" BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR pSecurityDescriptor,
+                                             SECURITY_DESCRIPTOR_CONTROL ControlBitsOfInterest,
+                                             SECURITY_DESCRIPTOR_CONTROL ControlBitsToSet) {
+    if (pSecurityDescriptor == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    const WORD allowed = SE_DACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED | SE_DACL_PROTECTED |
+                         SE_SACL_PROTECTED;
+    if ((ControlBitsOfInterest & ~allowed) != 0 || (ControlBitsToSet & ~ControlBitsOfInterest) != 0)
+        return fail(ERROR_INVALID_PARAMETER);
+    SECURITY_DESCRIPTOR sd;
+    std::memcpy(&sd, pSecurityDescriptor, 4);
+    if (sd.Revision != SECURITY_DESCRIPTOR_REVISION) return fail(ERROR_UNKNOWN_REVISION);
+    sd.Control = static_cast<WORD>((sd.Control & ~ControlBitsOfInterest) | ControlBitsToSet);
+    std::memcpy(static_cast<BYTE*>(pSecurityDescriptor) + 2, &sd.Control, 2);
+    return TRUE;
+}
+
 extern "C" BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR pSecurityDescriptor, LPBOOL lpbDaclPresent,
                                           PACL* pDacl, LPBOOL lpbDaclDefaulted) {
     if (lpbDaclPresent == nullptr || pDacl == nullptr || lpbDaclDefaulted == nullptr)
@@ -958,4 +990,11 @@ std::string PlatSecurityToText(const void* securityDescriptor) {
         at += ace.AceSize;
     }
     return t;
+}
+
+std::string PlatSecurityOwnerText(const void* securityDescriptor) {
+    SdView v;
+    if (securityDescriptor == nullptr || !read_sd(securityDescriptor, &v) || !sd_valid(v) || v.owner == nullptr)
+        return "";
+    return "O:" + sid_to_text(v.owner);
 }

@@ -756,7 +756,9 @@ bool SplSameName(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() && PlatCompareNoCase(a.c_str(), b.c_str(), a.size()) == 0;
 }
 
-bool SplIsAdmin() { return PlatProfileDword("Administrator") != 0; }
+bool SplIsAdmin() {
+    return PlatGetThreadIdentity() == PLAT_IDENTITY_SPOOLER || PlatProfileDword("Administrator") != 0;
+}
 std::u16string SplUserName() { return SplUtf16(PlatProfile("UserName")); }
 std::u16string SplComputerName() { return SplUtf16(PlatProfile("ComputerName")); }
 

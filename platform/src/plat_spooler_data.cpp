@@ -457,6 +457,7 @@ struct FormCall : SplEntry {
 }  // namespace
 
 bool SplUserMayWrite(const std::string& folder) {
+    if (PlatGetThreadIdentity() == PLAT_IDENTITY_SPOOLER) return true;  // the spooler itself
     auto it = g_readOnly.find(folder);
     return it == g_readOnly.end() || !it->second;
 }

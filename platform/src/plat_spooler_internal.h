@@ -181,7 +181,8 @@ void SplCacheForget(const std::string& folder);
 DWORD SplReadPrinterDevmode(const std::string& folder, const std::string& file, std::string* bytes);
 DWORD SplWritePrinterDevmode(const std::string& folder, const std::string& file, const std::string& bytes);
 
-// Whether the machine profile's user is an administrator.
+// Whether the calling thread acts as an administrator: the spooler itself
+// (after RevertToPrinterSelf), or a client whose profile says so.
 bool SplIsAdmin();
 // The machine profile's user and computer names.
 std::u16string SplUserName();

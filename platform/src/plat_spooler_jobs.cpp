@@ -43,6 +43,20 @@ struct Job {
 
 std::atomic<DWORD> g_nextThreadTag{1};
 thread_local DWORD t_threadTag = 0;
+// The calling thread's identity: the client until RevertToPrinterSelf. A new
+// machine root makes every thread a client again (the epoch changes).
+thread_local PLAT_IDENTITY t_identity = PLAT_IDENTITY_CLIENT;
+thread_local unsigned t_identityEpoch = 0;
+std::atomic<unsigned> g_identityEpoch{1};
+std::once_flag g_identityHook;
+
+void new_identity_epoch() { ++g_identityEpoch; }
+
+void set_identity(PLAT_IDENTITY identity) {
+    std::call_once(g_identityHook, [] { PlatRegisterResetHook(new_identity_epoch); });
+    t_identity = identity;
+    t_identityEpoch = g_identityEpoch.load();
+}
 
 std::string job_file(DWORD id, const char* ext) { return SplDir("jobs") + "/" + std::to_string(id) + ext; }
 
@@ -552,6 +566,7 @@ extern "C" BOOL SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, 
 extern "C" HANDLE RevertToPrinterSelf(void) {
     SplEntry entry;
     if (t_threadTag == 0) t_threadTag = g_nextThreadTag++;
+    set_identity(PLAT_IDENTITY_SPOOLER);
     auto token = std::make_shared<SplHandle>();
     token->what = SplHandleKind::Token;
     token->tokenThread = t_threadTag;
@@ -566,5 +581,10 @@ extern "C" BOOL ImpersonatePrinterClient(HANDLE hToken) {
     if (obj == nullptr || obj->what != SplHandleKind::Token || obj->tokenThread != t_threadTag)
         return SplFail(ERROR_INVALID_HANDLE);
     PlatHandleClose(hToken, PlatObjectKind::Printer);
+    set_identity(PLAT_IDENTITY_CLIENT);
     return TRUE;
+}
+
+extern "C" PLAT_IDENTITY PlatGetThreadIdentity(void) {
+    return t_identityEpoch == g_identityEpoch.load() ? t_identity : PLAT_IDENTITY_CLIENT;
 }

@@ -747,6 +747,8 @@ extern "C" BOOL ResetEvent(HANDLE hEvent) { return set_event_state(hEvent, false
 // ---------------------------------------------------------------- exports: waits
 
 extern "C" DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+    DWORD processResult = 0;
+    if (PlatWaitProcess(hHandle, dwMilliseconds, &processResult)) return processResult;
     std::shared_ptr<PlatObject> obj = waitable(hHandle);
     if (!obj) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -18,6 +18,7 @@
 #include "errhandlingapi.h"
 #include "plat_internal.h"
 #include "processenv.h"
+#include "combaseapi.h"
 #include "shlobj.h"
 #include "sysinfoapi.h"
 
@@ -532,4 +533,45 @@ extern "C" HRESULT SHGetFolderPathW(HWND hwndOwner, int nFolder, HANDLE hToken, 
 extern "C" BOOL SHGetSpecialFolderPathW(HWND hwndOwner, LPWSTR lpszPath, int csidl, BOOL fCreate) {
     int folder = csidl | (fCreate ? CSIDL_FLAG_CREATE : 0);
     return SUCCEEDED(SHGetFolderPathW(hwndOwner, folder, nullptr, SHGFP_TYPE_CURRENT, lpszPath)) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------- known folders
+
+namespace {
+
+// Known folders: id, folder under the profile.
+struct KnownFolder {
+    const KNOWNFOLDERID* id;
+    const char16_t* tail;
+};
+const KnownFolder kKnownFolders[] = {
+    {&FOLDERID_Profile, u""},
+    {&FOLDERID_RoamingAppData, u"\\AppData\\Roaming"},
+    {&FOLDERID_LocalAppData, u"\\AppData\\Local"},
+    {&FOLDERID_LocalAppDataLow, u"\\AppData\\LocalLow"},
+};
+
+}  // namespace
+
+extern "C" HRESULT SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken, PWSTR* ppszPath) {
+    if (ppszPath == nullptr) return E_INVALIDARG;
+    *ppszPath = nullptr;
+    if (hToken != nullptr || (dwFlags & ~static_cast<DWORD>(KF_FLAG_CREATE | KF_FLAG_DONT_VERIFY)) != 0)
+        return E_INVALIDARG;
+    const KnownFolder* row = nullptr;
+    for (const KnownFolder& f : kKnownFolders)
+        if (IsEqualGUID(*f.id, rfid)) row = &f;
+    if (row == nullptr) return E_INVALIDARG;
+    const std::u16string path = profile_dir() + row->tail;
+    if (path.size() >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    std::string host;
+    DWORD err = PlatMapPath(path.c_str(), &host);
+    if (err != ERROR_SUCCESS) return HRESULT_FROM_WIN32(err);
+    if ((dwFlags & KF_FLAG_DONT_VERIFY) == 0 && !host_dir_exists(host) && !PlatMakeHostDirs(host))
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    auto* out = static_cast<PWSTR>(CoTaskMemAlloc((path.size() + 1) * sizeof(WCHAR)));
+    if (out == nullptr) return E_OUTOFMEMORY;
+    std::memcpy(out, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+    *ppszPath = out;
+    return S_OK;
 }

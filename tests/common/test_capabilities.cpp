@@ -328,14 +328,17 @@ TEST_F(OptCapabilities, NamesFillOneZeroedSlotPerEnabledChoice) {
 // ---------------------------------------------------------------- resolutions
 
 TEST_F(OptCapabilities, ResolutionsFallBackToTheModelResolution) {
-    // No feature of qdmDstResolutionW: one entry of two values, 600 and 600, in every mode and library.
+    // No feature of qdmDstResolutionW: one entry holding 600, as one value in
+    // id mode and as the pair 600, 600 in pair mode; nothing after it.
     struct Case {
         CoreFlavour flavour;
         int32_t mode;  // -1: OptEnumResolutions
+        bool pair;
     };
     const Case cases[] = {
-        {CoreFlavour::Api, -1}, {CoreFlavour::Interface, -1}, {CoreFlavour::None, CAP_RESOLUTION_IDS},
-        {CoreFlavour::None, CAP_RESOLUTION_PAIRS}, {CoreFlavour::None, 7},
+        {CoreFlavour::Api, -1, false},          {CoreFlavour::Interface, -1, true},
+        {CoreFlavour::None, CAP_RESOLUTION_IDS, false}, {CoreFlavour::None, CAP_RESOLUTION_PAIRS, true},
+        {CoreFlavour::None, 7, true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -347,7 +350,7 @@ TEST_F(OptCapabilities, ResolutionsFallBackToTheModelResolution) {
         EXPECT_EQ(run(nullptr), 1);
         EXPECT_EQ(run(out), 1);
         EXPECT_EQ(out[0], 600);
-        EXPECT_EQ(out[1], 600);
+        EXPECT_EQ(out[1], cases[i].pair ? 600 : S32) << "an id-mode entry is one value";
         EXPECT_EQ(out[2], S32);
     }
     EXPECT_EQ(OptEnumResolutionsEx(nullptr, nullptr, CAP_RESOLUTION_IDS), 1);

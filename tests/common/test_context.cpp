@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "model/model.h"
 #include "option/option.h"
@@ -184,6 +185,46 @@ TEST_F(OptContext, FailedModelLoadReturnsNullAndParksNothing) {
     OptReleaseContext(names, 5);
 }
 
+TEST_F(OptContext, ContextWithoutAWorkAreaIsNeverParked) {
+    HANDLE h = Open(u"P1");
+    // Find the allocation of the work area of a kind-4 context: with every
+    // allocation from number n on failing, the context has a work area
+    // exactly when n lies past it.
+    auto has_work_area = [h](DWORD n) {
+        PlatInjectFault(PLAT_FAULT_ALLOC, n, ERROR_NOT_ENOUGH_MEMORY, TRUE);
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 4, CTX_MODE_UI, 0, nullptr);
+        PlatClearFaults();
+        const bool has = ctx != nullptr && ctx->work != nullptr;
+        OptReleaseContext(ctx, 5);
+        return has;
+    };
+    DWORD lo = 1;
+    DWORD hi = 1u << 20;
+    ASSERT_TRUE(has_work_area(hi));
+    while (lo < hi) {
+        const DWORD mid = lo + (hi - lo) / 2;
+        if (has_work_area(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    ASSERT_GT(lo, 1u);
+
+    // Only the work area is refused: the context comes without one.
+    PlatInjectFault(PLAT_FAULT_ALLOC, lo - 1, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    DriverContext* bare = OptCreateContextEx(h, h, nullptr, 4, CTX_MODE_UI, 0, nullptr);
+    PlatClearFaults();
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(bare->work, nullptr);
+    OptReleaseContext(bare, 0);  // freed, not parked
+    // The next creator's cache lookup has nothing to look into.
+    DriverContext* next = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+    ASSERT_NE(next, nullptr);
+    EXPECT_NE(next->work, nullptr);
+    OptReleaseContext(next, 5);
+    EXPECT_EQ(OptPurgeContextCache(1), 0);
+}
+
 TEST_F(OptContext, UnknownPrinterFallsBackForDriverNameAndDirectory) {
     HANDLE bogus = reinterpret_cast<HANDLE>(0x7777);
     HANDLE model = Open(u"P1");  // the second handle names the model's printer
@@ -295,3 +336,28 @@ TEST_F(OptContext, InitialSnapshotOwnsCopiesOfTheFontBuffers) {
 }
 
 }  // namespace
+
+TEST_F(OptContext, CommonSettingsSwitchIsPerThreadAndScoped) {
+    HANDLE h = Open(u"P1");
+    auto mode_of_new_context = [h] {
+        DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, CTX_MODE_UI, 0, nullptr);
+        uint32_t mode = ctx != nullptr ? ctx->work->mode : 0;
+        OptReleaseContext(ctx, 5);
+        return mode;
+    };
+    {
+        OptCommonSettingsScope setup;
+        EXPECT_EQ(mode_of_new_context(), CTX_MODE_UI | CTX_MODE_COMMON_SETTINGS);
+        // A context that another thread makes meanwhile keeps its own mode.
+        uint32_t other = 0;
+        std::thread t([&] { other = mode_of_new_context(); });
+        t.join();
+        EXPECT_EQ(other, CTX_MODE_UI);
+        {
+            OptCommonSettingsScope nested;
+        }
+        EXPECT_EQ(OptGetCommonSettingsSwitch(), 1u);
+    }
+    EXPECT_EQ(OptGetCommonSettingsSwitch(), 0u);
+    EXPECT_EQ(mode_of_new_context(), CTX_MODE_UI);
+}

@@ -393,7 +393,9 @@ TEST(OptDevmodeCopy, SameDriverCopyKeepsAForeignPrivatePart) {
         {"foreign driver version", 220, 1016, 0x401, 0x0300, -1, false},
         {"foreign private size", 220, 1000, 0x401, 0x0200, -1, false},
         {"212-byte source of the same driver", 212, 1016, 0x400, 0x0200, 212 + 1016, true},
-        {"188-byte source goes the plain way", 188, 1016, 0x320, 0x0300, 188 + 1016, true},
+        {"188-byte source of the same driver", 188, 1016, 0x320, 0x0200, 188 + 1016, true},
+        {"188-byte source of a foreign driver version", 188, 1016, 0x320, 0x0300, -1, false},
+        {"188-byte source with a short private part", 188, 500, 0x320, 0x0200, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -172,6 +172,57 @@ TEST_F(OptFullMerge, ProcessBytesNeverComeFromOutside) {
     }
 }
 
+// A print quality the model refuses is offered to the modules; what they
+// propose (the media module proposes the default of qdmDstResolutionW, which
+// has no feature on this model: 0) is taken only when it is a resolution of
+// the model, so the device mode never ends without one.
+TEST_F(OptFullMerge, RefusedPrintQualityEndsAtTheModelDefault) {
+    for (const int16_t quality : {int16_t{300}, int16_t{0}, int16_t{-7}, int16_t{32767}}) {
+        for (const uint32_t flags : {0x8u, 0x2220000Au}) {
+            SCOPED_TRACE(testing::Message() << quality << " with flags " << flags);
+            std::vector<uint8_t> in = Incoming();
+            put_u16(in, offsetof(DEVMODEW, dmPrintQuality), static_cast<uint16_t>(quality));
+            put_u32(in, offsetof(DEVMODEW, dmFields), DM_PRINTQUALITY);
+            ASSERT_EQ(Merge(in, flags), 1);
+            EXPECT_EQ(Value(ctx_, ITEM_dmPrintQuality), 600);
+            EXPECT_EQ(Value(ctx_, ITEM_dmYResolution), 600);
+            EXPECT_EQ(Value(ctx_, ITEM_qdmDstResolutionW), 600);
+        }
+    }
+}
+
+// 1200 dpi on a page longer than the raster takes (printed on a custom
+// source paper of 700 mm: 33,070 dots at 1200 dpi, over the 32,124 limit)
+// falls back to 600, unless merge-flag bit 28 skips the fall-back.
+TEST_F(OptFullMerge, PageOverTheRasterLimitFallsBackTo600) {
+    struct Case {
+        const char* what;
+        int16_t length;
+        uint32_t flags;
+        int64_t quality;
+    };
+    const Case cases[] = {
+        {"A4 length", 2970, 0x8, 1200},
+        {"700 mm", 7000, 0x8, 600},
+        {"700 mm, fall-back skipped", 7000, 0x10000008, 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptSetItemValue(ctx_, ITEM_dmPrintQuality, 600);
+        OptSetItemValue(ctx_, ITEM_qdmOutPaperSize, 1024);  // printed on the source paper
+        std::vector<uint8_t> in = Incoming();
+        put_u16(in, offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER);
+        put_u16(in, offsetof(DEVMODEW, dmPaperLength), static_cast<uint16_t>(c.length));
+        put_u16(in, offsetof(DEVMODEW, dmPaperWidth), 2100);
+        put_u16(in, offsetof(DEVMODEW, dmPrintQuality), 1200);
+        put_u32(in, offsetof(DEVMODEW, dmFields), DM_PAPERSIZE | DM_PRINTQUALITY);
+        ASSERT_EQ(Merge(in, c.flags), 1);
+        EXPECT_EQ(Value(ctx_, ITEM_dmPaperLength), c.length);
+        EXPECT_EQ(Value(ctx_, ITEM_dmPrintQuality), c.quality);
+        EXPECT_EQ(Value(ctx_, ITEM_dmYResolution), c.quality);
+    }
+}
+
 TEST_F(OptFullMerge, PrintMethodUnderThePrintTypeLock) {
     struct Case {
         const char* what;

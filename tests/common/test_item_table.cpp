@@ -347,11 +347,11 @@ TEST(OptItemTable, FieldsJoinTheItemFactFiles)
         ValueMapEntry second;
     };
     const Case cases[] = {
-        {ITEM_dmDeviceName, 1, 0, 1, 0, {}, {}},                           // special code 1
+        {ITEM_dmDeviceName, 1, 0, 3, 0, {}, {}},                           // special code 3
         {ITEM_dmPaperSize, 641, ITEM_IN_PRESET, 0, 1, {1, 48}, {2, VALUE_MAP_NO_CHOICE}},
         {ITEM_qdmDuplexType, 48, ITEM_IN_PRESET, 0, 2, {0, 6328}, {1, 6329}},  // both paper directions
         {ITEM_qdmWmID, 50, ITEM_IN_PRESET | ITEM_IN_STAMP, 0, 0, {}, {}},
-        {ITEM_qdmTime, 0, 0, 7, 0, {}, {}},                                // special code, no symbol
+        {ITEM_qdmTime, 197, 0, 1, 0, {}, {}},                              // special code and symbol
         {ITEM_dmPrintQuality, 6, ITEM_IN_PRESET | ITEM_IN_QUALITY_LIST, 0, 0, {}, {}},
         {ITEM_qdmJobBinder, 10, 0, 0, 0, {}, {}},                           // symbol only, no name of its own
         {ITEM_wdmWmChar, 0, ITEM_IN_STAMP, 0, 0, {}, {}},

@@ -193,6 +193,52 @@ TEST_F(OptModChapters, TrayRulesOfTheMerge) {
     EXPECT_EQ(Get(ITEM_wdmChapterUseTray2), 2);
 }
 
+TEST_F(OptModChapters, RefusedMergeLeavesTheTrayItems) {
+    // One tray of each of nine groups (0, 1, 2, 3, 4, 5, 6, 13, 14): only
+    // eight use-tray items exist, so a ninth group is refused whatever
+    // wdmChapterTrayMax allows. The print rule refuses after the tray walk.
+    const uint16_t useTrays[] = {ITEM_wdmChapterUseTray1, ITEM_wdmChapterUseTray2, ITEM_wdmChapterUseTray3,
+                                 ITEM_wdmChapterUseTray4, ITEM_wdmChapterUseTray5, ITEM_wdmChapterUseTray6,
+                                 ITEM_wdmChapterUseTray7, ITEM_wdmChapterUseTray8};
+    const uint16_t nineGroups[] = {2, 3, 5, 6, 439, 839, 837, 13364, 13738};
+    struct Case {
+        const char* what;
+        std::vector<Chapter> before;
+        int16_t tray;
+        uint8_t print;
+    };
+    std::vector<Chapter> eight;
+    for (uint16_t k = 0; k < 8; ++k) eight.push_back({static_cast<uint16_t>(k + 1), 0, nineGroups[k], 0, u""});
+    const Case cases[] = {
+        {"a ninth tray group", eight, static_cast<int16_t>(nineGroups[8]), 0},
+        {"print 2 on the tray of a print-1 chapter", {{2, 0, 3, 1, u""}}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptClearChapters(ctx_);
+        Set(ITEM_wdmChapterMax, 12);
+        Set(ITEM_wdmChapterTrayMax, 10);
+        Set(ITEM_wdmChapterTrayNum, 77);
+        for (size_t k = 0; k < std::size(useTrays); ++k) Set(useTrays[k], 100 + static_cast<int64_t>(k));
+        Seed(c.before);
+        NewChapters(0, c.tray, c.print);
+        const uint32_t pages[] = {20, 0};
+        EXPECT_EQ(OptMergeChapterPages(ctx_, pages, nullptr), CHAPTER_REFUSED);
+        EXPECT_EQ(Get(ITEM_wdmChapterNum), static_cast<int64_t>(c.before.size()));
+        EXPECT_EQ(Get(ITEM_wdmChapterTrayNum), 77);
+        for (size_t k = 0; k < std::size(useTrays); ++k) EXPECT_EQ(Get(useTrays[k]), 100 + static_cast<int64_t>(k)) << k;
+    }
+
+    // Eight groups fit and fill every use-tray item in page order.
+    OptClearChapters(ctx_);
+    Seed(std::vector<Chapter>(eight.begin(), eight.end() - 1));
+    NewChapters(0, static_cast<int16_t>(nineGroups[7]), 0);
+    const uint32_t pages[] = {20, 0};
+    ASSERT_EQ(OptMergeChapterPages(ctx_, pages, nullptr), CHAPTER_DONE);
+    EXPECT_EQ(Get(ITEM_wdmChapterTrayNum), 8);
+    for (size_t k = 0; k < std::size(useTrays); ++k) EXPECT_EQ(Get(useTrays[k]), nineGroups[k]) << k;
+}
+
 TEST_F(OptModChapters, RangeFromPageOneWhileTheCoverIsOn) {
     struct Case {
         int64_t coverOn;
@@ -271,6 +317,15 @@ TEST_F(OptModChapters, EntriesStayInsideTheArray) {
     EXPECT_NE(OptGetChapterEntry(ctx_, 2), nullptr);
     EXPECT_EQ(OptGetChapterEntry(ctx_, 3), nullptr);
     EXPECT_EQ(OptGetChapterEntry(ctx_, -1), nullptr);
+
+    // The comparison reads no further than the array either: two copies of
+    // exactly wdmChapterMax + 1 entries.
+    std::vector<ChapterEntry> a(ctx_->work->chapters, ctx_->work->chapters + 3);
+    std::vector<ChapterEntry> b(a);
+    EXPECT_FALSE(OptChaptersDiffer(ctx_, a.data(), b.data()));
+    b[2].page = 9;
+    EXPECT_TRUE(OptChaptersDiffer(ctx_, a.data(), b.data())) << "the last entry of the array is compared";
+    EXPECT_TRUE(OptChaptersDiffer(nullptr, a.data(), nullptr));
 
     // A limit raised after the array was made grows it, keeping the list.
     Set(ITEM_wdmChapterNum, 1);

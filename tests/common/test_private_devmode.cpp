@@ -4,7 +4,9 @@
 // and font items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "model/mdl_query.h"
@@ -179,6 +181,64 @@ TEST_F(OptPrivateDevmode, StoredDeviceModeByKindAndCheck) {
         EXPECT_EQ(ctx->values[DEVMODE_RESERVED_AT + 3], c.taken ? 0x5A : 0);
         // Whatever was stored, the working values come from the model.
         EXPECT_EQ(Text(ctx, ITEM_wdmDriverVersion), u"7.68");
+    }
+}
+
+// The printer's stored device mode passes the header checks and is taken,
+// by both ways a new block takes it (kind 0: the same-size load; kind 3: the
+// model's block, then the fully valid one copied over it), as outside input:
+// the bytes of this process are this process's, its section offsets are
+// rewritten and its fields are checked. A choice that a rule excludes only
+// for want of installed options (not loaded yet) is kept.
+TEST_F(OptPrivateDevmode, StoredDeviceModeIsSettledAsOutsideInput) {
+    const std::vector<uint8_t> own = ModelDevmode();
+    ASSERT_EQ(own.size(), kDevmodeBytes);
+    DriverContext* model = contexts_.back();
+    auto at = [model](uint16_t id) {
+        ItemRecord* item = OptFindItem(model, id);
+        return item != nullptr ? static_cast<size_t>(OptGetItemAddress(model, item) - model->values) : kDevmodeBytes;
+    };
+    const size_t duplexTypeAt = at(ITEM_qdmDuplexType);
+    const size_t prnMethodAt = at(ITEM_qdmPrnMethod);
+    ASSERT_LT(duplexTypeAt, kDevmodeBytes);
+    ASSERT_LT(prnMethodAt, kDevmodeBytes);
+
+    std::vector<uint8_t> dm = own;
+    // Every environment byte as another process or machine had it.
+    for (size_t i = 0; i < DEVMODE_ENV_COUNT; ++i) dm[DEVMODE_ENV_AT + i] = static_cast<uint8_t>(own[DEVMODE_ENV_AT + i] ^ 0x5);
+    put_u32(dm, DEVMODE_FRONT_FUNC_AT, 0xFFFFFFFF);
+    for (size_t i = 0; i < 6; ++i) dm[BLOCK_SECTION_OFFSETS_AT + i] = 0xAB;
+    put_u16(dm, offsetof(DEVMODEW, dmOrientation), 7);
+    put_u16(dm, offsetof(DEVMODEW, dmPaperLength), static_cast<uint16_t>(-5));
+    put_u32(dm, offsetof(DEVMODEW, dmFields), get_u32(dm.data(), offsetof(DEVMODEW, dmFields)) | DM_PAPERLENGTH);
+    put_u16(dm, offsetof(DEVMODEW, dmCopies), 7);
+    dm[duplexTypeAt] = 200;  // no value of the feature
+    dm[prnMethodAt] = 3;     // hold: excluded while no hard disk is installed
+    ASSERT_NO_FATAL_FAILURE(StoreDevmode(dm));
+
+    const uint16_t fromDevmode[] = {ITEM_qdmUserCodeFIX, ITEM_qdmUserCodeGet, ITEM_qdmUserCodeDLL};
+    for (const uint16_t kind : {uint16_t{0}, uint16_t{3}}) {
+        SCOPED_TRACE(kind);
+        DriverContext* ctx = Context(kind);
+        ASSERT_NE(ctx, nullptr);
+        const uint8_t* got = ctx->values;
+        for (uint16_t id = ITEM_qdmGAInstalled; id <= ITEM_qdmBidiFunc; ++id) {
+            SCOPED_TRACE(id);
+            const size_t i = DEVMODE_ENV_AT + (id - ITEM_qdmGAInstalled);
+            const bool taken = std::find(std::begin(fromDevmode), std::end(fromDevmode), id) != std::end(fromDevmode);
+            EXPECT_EQ(got[i], taken ? dm[i] : own[i]);
+        }
+        EXPECT_EQ(get_u32(got, DEVMODE_FRONT_FUNC_AT), get_u32(own.data(), DEVMODE_FRONT_FUNC_AT));
+        EXPECT_EQ(get_u16(got, BLOCK_SECTION_OFFSETS_AT), SECTION1_OFFSET);
+        EXPECT_EQ(get_u16(got, BLOCK_SECTION_OFFSETS_AT + 2), SECTION2_OFFSET);
+        EXPECT_EQ(get_u16(got, BLOCK_SECTION_OFFSETS_AT + 4), SECTION3_OFFSET);
+        EXPECT_EQ(Value(ctx, ITEM_dmOrientation), DMORIENT_PORTRAIT);
+        EXPECT_EQ(Value(ctx, ITEM_dmPaperLength), 0);
+        EXPECT_EQ(get_u32(got, offsetof(DEVMODEW, dmFields)) & DM_PAPERLENGTH, 0u);
+        EXPECT_EQ(Value(ctx, ITEM_dmCopies), 7);
+        EXPECT_EQ(Value(ctx, ITEM_qdmDuplexType), 0);
+        EXPECT_EQ(Value(ctx, ITEM_qdmPrnMethod), 3);
+        EXPECT_EQ(ctx->work->mergeFlags, 0u);
     }
 }
 

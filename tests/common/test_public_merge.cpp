@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "option/opt_public_devmode.h"
@@ -88,6 +89,112 @@ TEST_F(OptPublicMerge, SizesRefuseOrCutTheIncomingDevmode) {
         EXPECT_EQ(Target()->dmICMMethod, c.icm);
     }
     OptMergePublicDevmode(Target(), nullptr, 220, ctx_);  // no incoming: nothing
+}
+
+// Public parts of every length the merge takes, each in a heap block of
+// exactly that length, so that a read past dmSize is an overflow the address
+// sanitizer reports. Each dmFields bit alone and all of them, with and
+// without the short-over switch, and a DMPAPER_USER with sides wherever the
+// part holds them.
+TEST_F(OptPublicMerge, ShortPublicPartsAreNeverReadPast) {
+    std::vector<uint32_t> fieldWords = {0xFFFFFFFFu};
+    for (uint32_t bit = 0; bit < 32; ++bit) fieldWords.push_back(1u << bit);
+    DEVMODEW whole = in_;
+    whole.dmPaperSize = DMPAPER_USER;
+    whole.dmPaperLength = 2970;
+    whole.dmPaperWidth = 2100;
+    whole.dmPrintQuality = 300;
+    for (uint16_t size = 76; size <= sizeof(DEVMODEW); ++size) {
+        SCOPED_TRACE(size);
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        std::memcpy(bytes.get(), &whole, size);
+        std::memcpy(bytes.get() + offsetof(DEVMODEW, dmSize), &size, sizeof size);
+        auto* in = reinterpret_cast<DEVMODEW*>(bytes.get());
+        for (const int64_t shortOver : {0, 1}) {
+            Set(ITEM_qdmFuncSelectFreeShortOver, shortOver);
+            for (const uint32_t fields : fieldWords) {
+                std::memcpy(bytes.get() + offsetof(DEVMODEW, dmFields), &fields, sizeof fields);
+                OptSetPublicDefaults(Target(), ctx_);
+                OptMergePublicDevmode(Target(), in, size, ctx_);
+                OptApplyPublicDevmodeToItems(Target(), in, size, ctx_);
+            }
+        }
+        // A DMPAPER_USER whose sides lie past dmSize asks for a custom size
+        // it does not give: the default paper.
+        Set(ITEM_qdmFuncSelectFreeShortOver, 0);
+        const uint32_t paper = DM_PAPERSIZE;
+        std::memcpy(bytes.get() + offsetof(DEVMODEW, dmFields), &paper, sizeof paper);
+        OptSetPublicDefaults(Target(), ctx_);
+        OptMergePublicDevmode(Target(), in, size, ctx_);
+        const bool paperHeld = size >= offsetof(DEVMODEW, dmPaperSize) + 2;
+        const bool sidesHeld = size >= offsetof(DEVMODEW, dmPaperWidth) + 2;
+        EXPECT_EQ(Target()->dmPaperSize, paperHeld && sidesHeld ? DMPAPER_USER : DMPAPER_A4);
+        EXPECT_EQ(Target()->dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH),
+                  paperHeld && sidesHeld ? static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH)
+                                         : static_cast<DWORD>(DM_PAPERSIZE));
+    }
+}
+
+// A custom size needs two sides of at least 1, else it is the default paper;
+// its paper code, announced or not, passes the test of an announced one.
+TEST_F(OptPublicMerge, CustomSizeCodeAndSidesAreChecked) {
+    struct Case {
+        const char* what;
+        uint32_t fields;
+        int16_t paper, length, width;
+        int16_t expectedPaper;
+        DWORD expectedBits;  // of DM_PAPERSIZE, DM_PAPERLENGTH, DM_PAPERWIDTH
+    };
+    constexpr DWORD kSides = DM_PAPERLENGTH | DM_PAPERWIDTH;
+    const Case cases[] = {
+        {"DMPAPER_USER, length 0", DM_PAPERSIZE, DMPAPER_USER, 0, 2100, DMPAPER_A4, DM_PAPERSIZE},
+        {"DMPAPER_USER, width below 0", DM_PAPERSIZE, DMPAPER_USER, 2970, -5, DMPAPER_A4, DM_PAPERSIZE},
+        {"sides only, length below 0", kSides, DMPAPER_A3, -1, 2100, DMPAPER_A4, DM_PAPERSIZE},
+        {"sides only, unannounced code 0", kSides, 0, 2970, 2100, DMPAPER_A4, kSides},
+        {"sides only, unannounced code of no paper", kSides, 12345, 2970, 2100, DMPAPER_A4, kSides},
+        {"sides only, unannounced code of a paper", kSides, DMPAPER_A3, 2970, 2100, DMPAPER_A3, kSides},
+        {"sides only, unannounced user code", kSides, DMPAPER_USER, 2970, 2100, DMPAPER_USER, kSides},
+        {"DMPAPER_USER with sides", DM_PAPERSIZE, DMPAPER_USER, 2970, 2100, DMPAPER_USER, kSides},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OptSetPublicDefaults(Target(), ctx_);
+        Target()->dmPaperSize = DMPAPER_A3;
+        in_.dmPaperSize = c.paper;
+        in_.dmPaperLength = c.length;
+        in_.dmPaperWidth = c.width;
+        Merge(c.fields);
+        EXPECT_EQ(Target()->dmPaperSize, c.expectedPaper);
+        EXPECT_EQ(Target()->dmFields & (DM_PAPERSIZE | kSides), c.expectedBits);
+        EXPECT_GE(Target()->dmPaperLength, 0);
+        EXPECT_GE(Target()->dmPaperWidth, 0);
+    }
+}
+
+// A side below 0 that no paper branch replaces ends as 0, its bit cleared.
+TEST_F(OptPublicMerge, PaperSidesNeverEndBelowZero) {
+    struct Case {
+        uint32_t fields;
+        int16_t length, width;
+    };
+    const Case cases[] = {
+        {DM_PAPERLENGTH, -100, 2100},
+        {DM_PAPERWIDTH | DM_FORMNAME, 2970, -7},
+        {DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION, -32768, -1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        OptSetPublicDefaults(Target(), ctx_);
+        in_.dmPaperLength = c.length;
+        in_.dmPaperWidth = c.width;
+        Merge(c.fields);
+        EXPECT_GE(Target()->dmPaperLength, 0);
+        EXPECT_GE(Target()->dmPaperWidth, 0);
+        if (c.fields == DM_PAPERLENGTH) {
+            EXPECT_EQ(Target()->dmFields & DM_PAPERLENGTH, 0u);
+        }
+    }
 }
 
 TEST_F(OptPublicMerge, RangedFieldsAndScaleBit) {
@@ -190,6 +297,8 @@ TEST_F(OptPublicMerge, PrintQualityCodesAndYResolution) {
     const Case cases[] = {
         {DMRES_LOW, 1200},  // the feature's default choice
         {600, 600},
+        {300, 1200},  // no module proposes another: no resolution of the model, the default
+        {0, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quality);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "option/opt_capabilities.h"
@@ -475,6 +476,40 @@ TEST_F(StgBidiQuery, DefaultTraysGoToTheInputTrays) {
             SCOPED_TRACE(to);
             EXPECT_EQ(Value(ctx, to), c.value);
         }
+    }
+}
+
+
+// Runs on several threads at once each load and unload the module; one
+// thread's unload never takes the table from a run still under way on
+// another.
+TEST_F(StgBidiQuery, QueriesOnSeveralThreads) {
+    // No log: the double's appends would contend for the file.
+    WriteHostFile("C/qm4man64.ini", "[ModelName]\r\nName=QM Sample\r\n[Prop8]\r\nText=SYS 1.23\r\n"
+                                    "[GroupProp2]\r\nText=EMU 2.0\r\n");
+    constexpr int kThreads = 4;
+    constexpr int kRuns = 25;
+    std::vector<DriverContext*> ctxs;
+    for (int t = 0; t < kThreads; ++t) {
+        ctxs.push_back(Context());
+        ASSERT_NE(ctxs.back(), nullptr);
+    }
+    int failed[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int r = 0; r < kRuns; ++r) {
+                SetText(ctxs[t], ITEM_qdmSystemVersion, u"");
+                if (!StgRunBidiQuery(0, BIDI_RUN_SHORT, ctxs[t]) || Text(ctxs[t], ITEM_qdmSystemVersion) != u"SYS 1.23")
+                    ++failed[t];
+                if (!StgIsBidiPortReachable(ctxs[t], 0)) ++failed[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(failed[t], 0) << "thread " << t;
+        EXPECT_EQ(Text(ctxs[t], ITEM_qdmEmulationVersion), u"EMU 2.0") << "thread " << t;
     }
 }
 

@@ -231,6 +231,40 @@ TEST_F(StgDefaultRestore, RewriteCarriesSectionsValuesAndReadonlyAndKeepsTheCont
     EXPECT_EQ(Values(), before);
 }
 
+TEST_F(StgDefaultRestore, RewriteCarriesLargeSectionsWholeOrFails) {
+    // Lines of about 200 characters: 200 of them outgrow the first read
+    // buffer, 700 every buffer the rebuild will take.
+    const std::string value(190, 'x');
+    auto lines = [&value](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "Key" + std::to_string(i) + "=" + value + "\r\n";
+        return text;
+    };
+    const struct {
+        const char* section;
+        int lines;
+        BOOL result;
+    } cases[] = {{"condition", 200, TRUE}, {"disable", 200, TRUE}, {"condition", 700, FALSE}, {"disable", 700, FALSE}};
+    const std::u16string dst = Path("dst.rsr");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " " + std::to_string(c.lines));
+        Put("dst.rsr", "[condition]\r\nConditionOption0_0=stale\r\n[disable]\r\nstale=0\r\n");
+        Put("big.rsd", std::string("[") + c.section + "]\r\n" + lines(c.lines) + "[" + language_ +
+                           "]\r\ndmPrintQuality=1200\r\n");
+        const std::u16string section(c.section, c.section + std::strlen(c.section));
+        EXPECT_EQ(StgRewriteRestoreFile(dst.c_str(), Path("big.rsd").c_str(), RST_CLASS_PRESET, ctx_), c.result);
+        if (c.result) {
+            EXPECT_EQ(Ini(section.c_str(), u"Key199", dst.c_str()), std::u16string(value.begin(), value.end()));
+            EXPECT_EQ(Ini(u"P1", u"dmPrintQuality", dst.c_str()), u"1200");
+        } else {
+            // Nothing of the rebuild reaches the target.
+            EXPECT_EQ(Ini(u"condition", u"ConditionOption0_0", dst.c_str()), u"stale");
+            EXPECT_EQ(Ini(u"disable", u"stale", dst.c_str()), u"0");
+            EXPECT_EQ(Ini(u"P1", u"RstVersion", dst.c_str()), u"<absent>");
+        }
+    }
+}
+
 TEST_F(StgDefaultRestore, OutdatedQualityFileIsRebuiltFromTheDefaultQualityFile) {
     // The printer's quality file was written by an older major version; the
     // default quality file of the common settings directory has its leaf.

@@ -3,11 +3,17 @@
 // bound, and the splice (order, missing file, failures leave the old file).
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "opt_test_context.h"
 #include "option/option.h"
@@ -366,6 +372,44 @@ TEST_F(StgIni, FailedSpliceLeavesTheOldFileWhole) {
     EXPECT_NE(OptGetRestoreResult(ctx), 0u);
     EXPECT_FALSE(StgReplaceIniSection(nullptr, u"C:\\ini\\r.rsr", u"S", nullptr, 5));
     EXPECT_FALSE(StgReplaceIniSection(nullptr, u"r.rsr", u"S", fresh.data(), static_cast<DWORD>(fresh.size())));
+}
+
+TEST_F(StgIni, NextSpliceRemovesTheCopyAKilledOneLeft) {
+    WriteHostFile("C/ini/r.rsr", "[A]\r\na=1\r\n");
+    const std::string big = "[S]\r\ns=" + std::string(1 << 21, 'x') + "\r\n";
+    // A child rewrites the file over and over and is killed while it has a
+    // copy beside the file (tried until one is left behind).
+    StgFreeProcessLocks();  // each process opens the settings mutex of its own
+    bool left = false;
+    for (int attempt = 0; attempt < 20 && !left; ++attempt) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) StgReplaceIniSection(nullptr, u"C:\\ini\\r.rsr", u"S", big.data(), static_cast<DWORD>(big.size()));
+        }
+        for (int i = 0; i < 5000 && FilesInIniFolder() == 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        left = FilesInIniFolder() > 1;
+    }
+    ASSERT_TRUE(left) << "no rewrite was caught before its rename";
+
+    // Names of another form and other files' copies are not the splice's to remove.
+    const char* keep[] = {"C/ini/other.rsr.~0000ABCD.tmp", "C/ini/r.rsr.~0000ABCD.tmp.bak",
+                          "C/ini/r.rsr.~0000ABCZ.tmp", "C/ini/r.rsr.~ABCD.tmp", "C/ini/qst1A2B.tmp"};
+    for (const char* k : keep) WriteHostFile(k, "keep");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\ini\\r.rsr.~00000001.tmp", nullptr));
+    WriteHostFile("C/ini/R.RSR.~DEADbeef.TMP", "stale");  // names compare without case
+
+    const std::string fresh = "[S]\r\ns=new\r\n";
+    ASSERT_TRUE(StgReplaceIniSection(nullptr, u"C:\\ini\\r.rsr", u"S", fresh.data(), static_cast<DWORD>(fresh.size())));
+    EXPECT_EQ(ReadHostFile("C/ini/r.rsr"), "[S]\r\ns=new\r\n[A]\r\na=1\r\n");
+    for (const char* k : keep) EXPECT_EQ(ReadHostFile(k), "keep") << k;
+    EXPECT_NE(GetFileAttributesW(u"C:\\ini\\r.rsr.~00000001.tmp"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(FilesInIniFolder(), 1 + static_cast<int>(std::size(keep))) << "a copy is left";
 }
 
 TEST_F(StgIni, DoubleByteTextRoundTripsThroughBothReaders) {

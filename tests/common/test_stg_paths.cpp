@@ -101,7 +101,15 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
         {"client folder is the per-user directory", true, u"%USERPROFILE%\\ignored\\tail", nullptr,
          u"C:\\Users\\alice\\_quma"},
         {"local printer ignores the client folder", false, u"C:\\Data", nullptr, u"C:\\_quma"},
+        // A server's folder is used only as a plain local folder.
+        {"client folder climbing with ..", true, u"C:\\Data\\..\\Windows", nullptr, u"C:\\_quma"},
+        {"client folder on a share", true, u"\\\\server\\share", u"D:\\Shared", u"D:\\Shared"},
+        {"client folder as a device path", true, u"\\\\?\\C:\\Data", nullptr, u"C:\\_quma"},
+        {"client folder through a link", true, u"C:\\Link\\Temp", nullptr, u"C:\\_quma"},
+        {"client folder named with a stream", true, u"C:\\Data:x", nullptr, u"C:\\_quma"},
     };
+    ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\Link", u"C:\\Windows", SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"_QUMADirectoryClient"));

@@ -7,7 +7,10 @@
 // copied over, deleted or written.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "option/option.h"
@@ -171,6 +174,37 @@ TEST_F(StgPresetInstall, RefreshLeavesTheListAloneWhenTheDefaultsAreIncomplete) 
     ASSERT_TRUE(StgIniWriteString(u"P1", RSD_KEY_DEFAULT_FILE, nullptr, iniFile_));
     EXPECT_EQ(StgRefreshPresetList(ctx_, nullptr), FALSE);
     EXPECT_EQ(List(), before);
+}
+
+// Two processes refresh the same list over and over: each refresh reads the
+// list, clears it and writes it back, so only the settings mutex keeps one
+// from reading the list while the other has half rewritten it.
+TEST_F(StgPresetInstall, ConcurrentRefreshesLoseNoEntry) {
+    std::vector<std::u16string> expected;
+    for (char16_t c = u'a'; c < u'a' + 8; ++c) {
+        const std::u16string file = u"C:\\_quma\\mine" + std::u16string(1, c) + u".rsr";
+        AddEntry(file.c_str(), u"Mine");
+        expected.push_back(file + u"|Mine|");
+    }
+    expected.push_back(u"C:\\_quma\\QMPRE2.rsr|NoName|two");
+    // Each process opens the settings mutex of its own.
+    StgFreeProcessLocks();
+    std::fflush(nullptr);
+    auto run = [this] {
+        for (int i = 0; i < 15; ++i)
+            if (!StgRefreshPresetList(ctx_, nullptr)) return false;
+        return true;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(run() ? 0 : 1);
+    const bool ok = run();
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(ok);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(List(), expected);
 }
 
 TEST_F(StgPresetInstall, AFullListTakesNoMoreDefaults) {

@@ -243,6 +243,31 @@ TEST_F(StgUiStrings, UserSizeLabelsAndTheCustomPaperCache) {
     EXPECT_EQ(Load(ctx_, 111), u"User Size 3(215.9 x 279.4mm)");  // no user name: the loaded label
     std::strcpy(entry->userName, "Banner");
     EXPECT_EQ(Load(ctx_, 111), u"Banner(215.9 x 279.4mm)");
+    // The size shows as the custom paper module allows it for the entry's
+    // tray and orientation (tray 4 portrait: 3024-10200 dots wide in inches,
+    // 3022-10204 in millimetres; 6600 dots long at least); a tray without a
+    // range shows the size as stored.
+    const struct {
+        int16_t tray, orientation;
+        int32_t width, length;
+        bool metric;
+        const char16_t* shown;
+    } sizes[] = {
+        {4, 1, 99999, 100, true, u"Banner(216.0 x 139.7mm)"},
+        {4, 1, 99999, 100, false, u"Banner(8.50 x 5.50inch)"},
+        {1, 2, 1, 99999, false, u"Banner(5.50 x 8.50inch)"},
+        {7, 1, 30000, 100, true, u"Banner(635.0 x 2.2mm)"},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(Narrow(c.shown));
+        entry->tray = c.tray;
+        entry->orientation = c.orientation;
+        entry->width = c.width;
+        entry->length = c.length;
+        SetUnit(ctx_, c.metric);
+        EXPECT_EQ(Load(ctx_, 111), c.shown);
+    }
+    SetUnit(ctx_, true);
 
     // Caching a user size labels its entry (ANSI label and default name).
     OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmFreeSizeName), u"Card");
@@ -345,6 +370,27 @@ TEST_F(StgUiStrings, DoubleByteMediaNameIsCutBetweenCharacters) {
     EXPECT_EQ(Load(ctx_, 13712, 10), u"ab" + std::u16string(3, u'\u3042'));
     CoreSetFlavour(CoreFlavour::Renderer);
     EXPECT_EQ(Load(ctx_, 13712, 10), u"ab" + std::u16string(7, u'\u3042'));
+}
+
+TEST_F(StgUiStrings, SingleByteMediaNameKeepsEveryByteThatFits) {
+    // Code page 1252 has no lead bytes: accented letters in 0x81-0x9F and
+    // 0xE0-0xFC (double-byte leads in 932) are one byte each.
+    ctx_->work->modelFlags |= 1;
+    CoreSetFlavour(CoreFlavour::Api);
+    const struct {
+        std::u16string name;
+        int32_t size;
+        std::u16string shown;
+    } cases[] = {
+        {std::u16string(20, u'\u00E9'), 10, std::u16string(9, u'\u00E9')},          // 0xE9
+        {u"a" + std::u16string(20, u'\u0153'), 10, u"a" + std::u16string(8, u'\u0153')},  // 0x9C
+        {std::u16string(20, u'\u00FC'), 2, std::u16string(1, u'\u00FC')},          // 0xFC
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmCustomMedia5Name), c.name.c_str());
+        EXPECT_EQ(Load(ctx_, 13712, c.size), c.shown);
+    }
 }
 
 // ---------------------------------------------------------------- numbers

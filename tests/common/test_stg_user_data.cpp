@@ -18,6 +18,7 @@
 #include "sample_install.h"
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
+#include "settings/stg_secrets.h"
 #include "windows.h"
 
 namespace {
@@ -158,6 +159,9 @@ TEST_F(StgUserDataLock, LockDefaultsTakeOnlyAWholeBinaryValueBlock) {
 
         EXPECT_EQ(StgReadLockDefaultData(printer_, ctx), c.taken);
         if (c.taken) {
+            // Taken whole, except the secret items' bytes: the lock defaults
+            // carry none.
+            EXPECT_TRUE(StgClearSecretItems(ctx, stored.data()));
             EXPECT_EQ(std::memcmp(ctx->work->lockDefaults, stored.data(), VALUE_BLOCK_SIZE), 0);
         } else {
             std::vector<uint8_t> untouched(VALUE_BLOCK_SIZE, 0xA5);
@@ -178,7 +182,9 @@ TEST_F(StgUserDataLock, LockDefaultsWrittenReadBackInAnotherContext) {
     DriverContext* second = Context();
     ASSERT_NE(second, nullptr);
     ASSERT_TRUE(StgReadLockDefaultData(printer_, second));
-    EXPECT_EQ(std::memcmp(second->work->lockDefaults, first->work->lockDefaults, VALUE_BLOCK_SIZE), 0);
+    std::vector<uint8_t> expected(first->work->lockDefaults, first->work->lockDefaults + VALUE_BLOCK_SIZE);
+    EXPECT_TRUE(StgClearSecretItems(first, expected.data()));  // written without the secret items
+    EXPECT_EQ(std::memcmp(second->work->lockDefaults, expected.data(), VALUE_BLOCK_SIZE), 0);
 
     // An ordinary user cannot write, and without a copy there is nothing to
     // read into or write from.
@@ -452,40 +458,61 @@ TEST_F(StgUserDataMedia, SaveTriesBothWritesAndStoresNothingWithoutSlots) {
 
 // ---------------------------------------------------------------- user code
 
-using StgUserDataCode = StgUserData;
+class StgUserDataCode : public StgUserData {
+protected:
+    // A sealed INI value as its reader opens it; "<absent>" when missing.
+    static std::u16string Opened(const WCHAR* section, const WCHAR* key, const WCHAR* file, DWORD scope) {
+        if (Ini(section, key, file) == u"<absent>") return u"<absent>";
+        WCHAR text[300] = {};
+        StgReadSecretIni(section, key, text, 300, scope, file);
+        return text;
+    }
+};
 
 TEST_F(StgUserDataCode, LoadTakesOrSeedsThePrinterSection) {
+    // The user's own user-code INI, where the most recent code lives.
+    const WCHAR kUserIni[] = u"C:\\Users\\User\\_quma\\QM00T170.ini";
     struct Case {
         const char* label;
-        const char* file;  // the INI text; null: no file
+        const char* file;        // the common INI text; null: no file
+        const WCHAR* userMru;    // the user's own most recent code, stored first; null: none
         int64_t use;
-        const WCHAR* text;  // qdmLogCode and qdmDllLogCode (8 characters wide)
+        const WCHAR* text;       // qdmLogCode and qdmDllLogCode (8 characters wide)
         int64_t fixed;
         const WCHAR* afterUse;   // [P1] UserCode afterwards
-        const WCHAR* afterText;  // [P1] UserCodeString afterwards
-        const WCHAR* afterMru;   // [VORNE UserCode] MRUUserCode afterwards
+        const WCHAR* afterText;  // [P1] UserCodeString afterwards, opened
+        const WCHAR* afterCommonMru;  // [VORNE UserCode] MRUUserCode of the common file afterwards
+        const WCHAR* afterUserMru;    // the user's most recent code afterwards, opened
     };
     const Case cases[] = {
-        {"no file", nullptr, 0, u"", 0, u"0", u"", u""},
-        {"new printer takes the last code",
-         "[VORNE UserCode]\r\nMRUUserCode=4711\r\n[P2]\r\nUserCode=1\r\nUserCodeString=999\r\n", 0, u"4711", 0, u"0",
-         u"4711", u"4711"},
-        {"new printer without a last code", "[VORNE UserCode]\r\nMRUUserCode=\r\n", 0, u"", 0, u"0", u"", u""},
-        {"empty UserCode counts as absent",
-         "[VORNE UserCode]\r\nMRUUserCode=55\r\n[P1]\r\nUserCode=\r\nUserCodeString=12\r\n", 0, u"55", 0, u"0", u"55",
-         u"55"},
-        {"stored code, cut to the width",
+        {"no file", nullptr, nullptr, 0, u"", 0, u"0", u"", u"<absent>", u""},
+        {"no file keeps the user's code", nullptr, u"31", 0, u"", 0, u"0", u"", u"<absent>", u"31"},
+        {"new printer takes the user's last code, its section does not",
+         "[P2]\r\nUserCode=1\r\nUserCodeString=999\r\n", u"4711", 0, u"4711", 0, u"0", u"", u"<absent>", u"4711"},
+        {"an older install's shared last code moves to the user",
+         "[VORNE UserCode]\r\nMRUUserCode=4711\r\n[P2]\r\nUserCode=1\r\nUserCodeString=999\r\n", nullptr, 0,
+         u"4711", 0, u"0", u"", u"<absent>", u"4711"},
+        {"new printer without a last code", "[VORNE UserCode]\r\nMRUUserCode=\r\n", nullptr, 0, u"", 0, u"0", u"",
+         u"<absent>", u""},
+        {"empty UserCode counts as absent", "[P1]\r\nUserCode=\r\nUserCodeString=12\r\n", u"55", 0, u"55", 0,
+         u"0", u"", u"<absent>", u"55"},
+        {"stored clear code taken, sealed, cut to the width",
          "[VORNE UserCode]\r\nMRUUserCode=55\r\n[P1]\r\nUserCode=1\r\nUserCodeString=123456789012\r\n"
          "UserCodeFIX=1\r\n",
-         1, u"12345678", 1, u"1", u"123456789012", u"55"},
-        {"stored use code without text", "[P1]\r\nUserCode=1\r\n", 1, u"", 0, u"1", u"<absent>", u"<absent>"},
+         nullptr, 1, u"12345678", 1, u"1", u"123456789012", u"<absent>", u"55"},
+        {"stored use code without text", "[P1]\r\nUserCode=1\r\n", nullptr, 1, u"", 0, u"1", u"<absent>",
+         u"<absent>", u"<absent>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         DeleteFileW(kUserCodeIni);
+        DeleteFileW(kUserIni);
         if (c.file != nullptr) WriteHostFile(kUserCodeIniHost, c.file);
         DriverContext* ctx = Context();
         ASSERT_NE(ctx, nullptr);
+        if (c.userMru != nullptr) {
+            ASSERT_TRUE(StgWriteMruUserCode(ctx, c.userMru));
+        }
         OptSetItemValue(ctx, ITEM_qdmLogCodeUse, 7);
         OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmLogCode), u"old");
         OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmDllLogCode), u"old");
@@ -497,12 +524,45 @@ TEST_F(StgUserDataCode, LoadTakesOrSeedsThePrinterSection) {
         EXPECT_EQ(Text(ctx, ITEM_qdmDllLogCode), c.text);
         EXPECT_EQ(Value(ctx, ITEM_qdmUserCodeFIX), c.fixed);
         EXPECT_EQ(Ini(u"P1", u"UserCode", kUserCodeIni), c.afterUse);
-        EXPECT_EQ(Ini(u"P1", u"UserCodeString", kUserCodeIni), c.afterText);
-        EXPECT_EQ(Ini(u"VORNE UserCode", u"MRUUserCode", kUserCodeIni), c.afterMru);
+        EXPECT_EQ(Opened(u"P1", u"UserCodeString", kUserCodeIni, STG_SECRET_MACHINE), c.afterText);
+        EXPECT_EQ(Ini(u"VORNE UserCode", u"MRUUserCode", kUserCodeIni), c.afterCommonMru);
+        EXPECT_EQ(Opened(u"VORNE UserCode", u"MRUUserCode", kUserIni, STG_SECRET_USER), c.afterUserMru);
+        // Only the printer's own section is read: another printer's clear
+        // code stays as it was.
         EXPECT_EQ(Ini(u"P2", u"UserCodeString", kUserCodeIni), c.file != nullptr && std::strstr(c.file, "[P2]")
                                                                     ? u"999"
                                                                     : u"<absent>");
+        // No code is left in clear in either file.
+        for (const char* host : {kUserCodeIniHost, "C/Users/User/_quma/QM00T170.ini"}) {
+            const std::string bytes = ReadHostFile(host);
+            for (const char* code : {"4711", "123456789012", "=55", "=31"})
+                EXPECT_EQ(bytes.find(code), std::string::npos) << host << " holds " << code;
+        }
     }
+}
+
+TEST_F(StgUserDataCode, MostRecentCodeBelongsToItsUser) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(StgWriteMruUserCode(ctx, u"1111"));
+    WCHAR text[16] = {};
+    ASSERT_TRUE(StgReadMruUserCode(ctx, text, 16));
+    EXPECT_EQ(std::u16string(text), u"1111");
+
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
+    EXPECT_FALSE(StgReadMruUserCode(ctx, text, 16));
+    EXPECT_EQ(std::u16string(text), u"");
+    // A new printer section for Bob is not seeded with User's code.
+    ASSERT_TRUE(StgLoadUserCodeIni(ctx));
+    EXPECT_EQ(Text(ctx, ITEM_qdmLogCode), u"");
+    ASSERT_TRUE(StgWriteMruUserCode(ctx, u"2222"));
+    // User's file copied over Bob's: sealed for User, it does not open.
+    WriteHostFile("C/Users/Bob/_quma/QM00T170.ini", ReadHostFile("C/Users/User/_quma/QM00T170.ini"));
+    EXPECT_FALSE(StgReadMruUserCode(ctx, text, 16));
+
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
+    ASSERT_TRUE(StgReadMruUserCode(ctx, text, 16));
+    EXPECT_EQ(std::u16string(text), u"1111");
 }
 
 }  // namespace

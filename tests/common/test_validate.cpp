@@ -312,4 +312,51 @@ TEST_F(OptValidate, ResolutionCodesAndUserPaperIndexes) {
     EXPECT_EQ(OptGetOutputPaperFreeSizeIndex(ctx_), -1);
 }
 
+// The items with a value-map half per orientation, repaired on the sample
+// printer: the default (a UI id of the portrait half) is looked up in the
+// half that the orientation uses, so the repaired value is a choice of the
+// feature in landscape as well.
+class OptValidateSample : public SamplePrinterTest {};
+
+TEST_F(OptValidateSample, RepairTakesTheDefaultFromTheHalfInUse) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    struct Case {
+        uint16_t item;
+        int64_t storedDefault;
+        int64_t portraitId;
+        int64_t landscapeId;
+    };
+    const Case cases[] = {
+        {ITEM_qdmDuplexType, 0, 6328, 6342},
+        {ITEM_qdmNUPType, 1, 6201, 6221},
+        {ITEM_qdmStapleType, 0, 6501, 6601},
+        {ITEM_qdmPunchType, 0, 6704, 6754},
+    };
+    // No N-up or booklet turns the sheet: it is landscape with the page.
+    OptSetItemValue(ctx, ITEM_qdmFuncSelectNup, 0);
+    OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 0);
+    for (const int16_t orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
+        OptSetItemValue(ctx, ITEM_dmOrientation, orientation);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.item << " orientation " << orientation);
+            ItemRecord* item = OptFindItem(ctx, c.item);
+            ASSERT_NE(item, nullptr);
+            OptSetItemValue(ctx, c.item, 200);  // no value of the feature
+            EXPECT_EQ(OptValidateItemOrRepair(c.item, 200, ctx), static_cast<uint32_t>(ITEM_CHECK_PASSED));
+            EXPECT_EQ(Value(ctx, c.item), c.storedDefault);
+            EXPECT_EQ(OptStoredToUiValue(ctx, item, Value(ctx, c.item)),
+                      orientation == DMORIENT_PORTRAIT ? c.portraitId : c.landscapeId);
+            // Either half's id names the same choice; other items are left as given.
+            EXPECT_EQ(OptUiIdForCurrentHalf(ctx, item, c.portraitId),
+                      orientation == DMORIENT_PORTRAIT ? c.portraitId : c.landscapeId);
+            EXPECT_EQ(OptUiIdForCurrentHalf(ctx, item, c.landscapeId),
+                      orientation == DMORIENT_PORTRAIT ? c.portraitId : c.landscapeId);
+            EXPECT_EQ(OptUiIdForCurrentHalf(ctx, item, 4242), 4242);
+        }
+    }
+    EXPECT_EQ(OptUiIdForCurrentHalf(ctx, OptFindItem(ctx, ITEM_dmOrientation), 2027), 2027);
+    EXPECT_EQ(OptUiIdForCurrentHalf(ctx, nullptr, 6328), 6328);
+}
+
 }  // namespace

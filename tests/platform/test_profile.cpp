@@ -90,7 +90,7 @@ TEST_F(PlatProfileRead, MatchesWithoutCaseTrimsAndUnquotes) {
         {u"Main", u"lone", u"\""},
         {u"Main", u"inner", u"a \"b\" c"},
         {u"Main", u"empty", u""},
-        {u"Main", u"novalue", u""},
+        {u"Main", u"novalue", u"<default>"},  // a line without '=' is no key
         {u"Main", u";hidden", u"<default>"},
         {u"Main", u"eq", u"a=b"},
         {u"Main", u"dup", u"first"},
@@ -120,7 +120,7 @@ TEST_F(PlatProfileRead, LineEndsAndComments) {
         {"[s]\r\n\r\na=1\r\n\n\rb=2\n", u"a|b|", u"2"},
         {"[s]\n; b=commented\n  ;b=also\nb=3\n", u"b|", u"3"},
         {"[s]\n#b=hash is not a comment\n", u"#b|", u"<default>"},
-        {"[s]\nflag\nb = 4 \n", u"flag|b|", u"4"},
+        {"[s]\nflag\nb = 4 \n", u"b|", u"4"},  // a line without '=' is no key
         {"[s]\nb=x\r\r\nc=y\n", u"b|c|", u"x"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -137,22 +137,24 @@ TEST_F(PlatProfileRead, ListsSectionsKeysAndLines) {
                   "[One]\n"
                   "a = \"x y\"\n"
                   ";c=comment\n"
-                  "flag\n"
+                  "  flag  \n"
+                  "b= ' z '  \n"
                   "\n"
                   "[ Two ]\n"
                   "[Empty]\n"
                   "[one]\n"
                   "z=9\n");
     EXPECT_EQ(GetList(nullptr), u"One|Two|Empty|one|");
-    EXPECT_EQ(GetList(u"ONE"), u"a|flag|");
+    EXPECT_EQ(GetList(u"ONE"), u"a|b|");
     EXPECT_EQ(GetList(u"Empty"), u"");
     EXPECT_EQ(GetList(u"Nowhere"), u"");
 
     WCHAR buf[64];
     DWORD n = GetPrivateProfileSectionNamesW(buf, 64, kIni);
     EXPECT_EQ(List(buf, n), u"One|Two|Empty|one|");
+    // Lines as stored: quotes kept, the line without '=' listed too.
     n = GetPrivateProfileSectionW(u"one", buf, 64, kIni);
-    EXPECT_EQ(List(buf, n), u"a=x y|flag|");
+    EXPECT_EQ(List(buf, n), u"a=\"x y\"|flag|b=' z '|");
     EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
     n = GetPrivateProfileSectionW(u"Nowhere", buf, 64, kIni);
     EXPECT_EQ(n, 0u);
@@ -291,7 +293,10 @@ TEST_F(PlatProfileInt, Parsing) {
                   "max=4294967295\n"
                   "over=4294967296\n"
                   "zero=0\n"
-                  "sign=-\n");
+                  "sign=-\n"
+                  "blank=   \n"
+                  "qempty=\"\"\n"
+                  "novalue\n");
     struct Case {
         const WCHAR* key;
         UINT want;
@@ -299,8 +304,11 @@ TEST_F(PlatProfileInt, Parsing) {
     const Case cases[] = {
         {u"dec", 42},      {u"blanks", 17},           {u"plus", 8},     {u"neg", static_cast<UINT>(-5)},
         {u"tail", 12},     {u"hex", 31},              {u"hexcap", 0},   {u"oct", 15},
-        {u"bin", 5},       {u"bad", 0},               {u"empty", 0},    {u"quoted", 33},
-        {u"max", 0xFFFFFFFFu}, {u"over", 0},          {u"zero", 0},     {u"sign", 0},
+        {u"bin", 5},       {u"bad", 0},               {u"quoted", 33},  {u"max", 0xFFFFFFFFu},
+        {u"over", 0},      {u"zero", 0},              {u"sign", 0},
+        // No value at all: the default.
+        {u"empty", static_cast<UINT>(-7)},   {u"blank", static_cast<UINT>(-7)},
+        {u"qempty", static_cast<UINT>(-7)},  {u"novalue", static_cast<UINT>(-7)},
         {u"missing", static_cast<UINT>(-7)},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -335,11 +343,13 @@ TEST_F(PlatProfileWrite, EditsKeepEveryOtherByte) {
         {"[a]\r\n\r\n[b]\r\n", u"a", u"n", u"v", "[a]\r\nn=v\r\n\r\n[b]\r\n"},
         {"[a]", u"a", u"n", u"v", "[a]\r\nn=v\r\n"},
         {"[a]\nx=1", u"a", u"n", u"v", "[a]\nx=1\nn=v\n"},  // the file's own line end
-        // new section at the end, after an empty line
-        {"[a]\r\nx=1\r\n", u"b", u"k", u"v", "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
-        {"[a]\r\nx=1", u"b", u"k", u"v", "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
+        // new section at the end, right after the last line
+        {"[a]\r\nx=1\r\n", u"b", u"k", u"v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
+        {"[a]\r\nx=1", u"b", u"k", u"v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
         {"[a]\r\nx=1\r\n\r\n", u"b", u"k", u"v", "[a]\r\nx=1\r\n\r\n[b]\r\nk=v\r\n"},
-        {"stray=1\r\n", u"b", u"k", u"v", "stray=1\r\n\r\n[b]\r\nk=v\r\n"},
+        {"stray=1\r\n", u"b", u"k", u"v", "stray=1\r\n[b]\r\nk=v\r\n"},
+        // a line without '=' is no key: setting it adds a key line
+        {"[a]\r\nflag\r\n", u"a", u"flag", u"1", "[a]\r\nflag\r\nflag=1\r\n"},
         // a null value deletes the first matching key only
         {"[a]\r\nx=1\r\ny=2\r\nX=3\r\n", u"a", u"x", nullptr, "[a]\r\ny=2\r\nX=3\r\n"},
         {"[a]\r\nx=1\r\n", u"a", u"gone", nullptr, "[a]\r\nx=1\r\n"},
@@ -388,7 +398,7 @@ TEST_F(PlatProfileWrite, ReplacesSection) {
         {"[a]\r\n; about x\r\nx=1\r\n; about y\r\ny=2\r\n\r\n[b]\r\nz=3\r\n", u"y=9\0x=8\0\0"s, false,
          "[a]\r\n; about x\r\ny=9\r\nx=8\r\n; about y\r\n\r\n[b]\r\nz=3\r\n"},
         {"[a]\r\n; only\r\n[b]\r\n", u"k=v\0\0"s, false, "[a]\r\nk=v\r\n; only\r\n[b]\r\n"},
-        {"[b]\r\n", u"k=v\0raw line\0\0"s, false, "[b]\r\n\r\n[A]\r\nk=v\r\nraw line\r\n"},
+        {"[b]\r\n", u"k=v\0raw line\0\0"s, false, "[b]\r\n[A]\r\nk=v\r\nraw line\r\n"},
         {"[a]\r\nx=1\r\n[b]\r\n", u"\0"s, false, "[a]\r\n[b]\r\n"},
         {"[a]\r\nx=1\r\n[b]\r\n", u""s, true, "[b]\r\n"},
     };
@@ -477,7 +487,7 @@ TEST_F(PlatProfileEncoding, Utf16FilesStayUtf16) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"Gr\u00fc\u00dfe", u"add", u"\u0416", kIni));
     ASSERT_TRUE(WritePrivateProfileStringW(u"new", u"k", u"v", kIni));
     EXPECT_EQ(ReadHostFile(kIniHost),
-              Utf16Bytes(u"[Gr\u00fc\u00dfe]\r\nname=\u65e5\u672c\u8a9e\r\nadd=\u0416\r\n\r\n[new]\r\nk=v\r\n", true));
+              Utf16Bytes(u"[Gr\u00fc\u00dfe]\r\nname=\u65e5\u672c\u8a9e\r\nadd=\u0416\r\n[new]\r\nk=v\r\n", true));
 
     // A BOM alone is an empty file that keeps its encoding.
     WriteHostFile(kIniHost, "\xff\xfe");

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "plat_fixture.h"
 #include "plat_test.h"
@@ -79,9 +80,12 @@ TEST_F(PlatTextCodePage, DoubleByteDecoding) {
         {"\x81\x40\x5C", u"\u3000\\", false},     // ideographic space, then a backslash
         {"\xFA\x40", u"\u2170", false},            // IBM extension
         {"A\x82", u"A\u30FB", true},               // lone lead byte at the end
-        {"\x82\x20z", u"\u30FB z", true},          // lead byte followed by a non-trail byte
+        {"\x82\x20z", u"\u30FBz", true},           // a lead byte takes any next byte: one default for both
+        {"\x81\x7F\x81\xFD" "A", u"\u30FB\u30FBA", true},
+        {"\xE0\x0A\x82\xA0", u"\u30FB\u3042", true},
         {"\x85\x40", u"\u30FB", true},             // undefined pair: one default character
         {std::string("\x82\0", 2), std::u16string(u"\u30FB\0", 2), true},  // the terminator survives
+        {"\x81\x45", u"\u30FB", false},            // the katakana middle dot itself
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -120,6 +124,31 @@ TEST_F(PlatTextCodePage, EveryDoubleByteCharacterRoundTrips) {
     EXPECT_GT(pairs, 7000);
 }
 
+TEST_F(PlatTextCodePage, DoublyEncodedCharactersUseTheIbmRows) {
+    // Each character decodes from every sequence listed and encodes to the first.
+    struct Case {
+        char16_t wc;
+        std::vector<std::string> bytes;
+    };
+    const Case cases[] = {
+        {u'\u2170', {"\xFA\x40", "\xEE\xEF"}},              // small roman numeral one
+        {u'\u4E28', {"\xFA\x68", "\xED\x4C"}},              // a kanji of the NEC-selected rows
+        {u'\uFFE4', {"\xFA\x55", "\xEE\xFA"}},              // full-width broken bar
+        {u'\uFF07', {"\xFA\x56", "\xEE\xFB"}},              // full-width apostrophe
+        {u'\uFFE2', {"\x81\xCA", "\xEE\xF9", "\xFA\x54"}},  // not sign: the JIS row wins
+        {u'\u2160', {"\x87\x54", "\xFA\x4A"}},              // roman numeral one: the NEC row 13 wins
+        {u'\u2235', {"\x81\xE6", "\x87\x9A", "\xFA\x5B"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        for (const std::string& b : cases[i].bytes)
+            EXPECT_EQ(to_wide(932, b, MB_ERR_INVALID_CHARS), std::u16string(1, cases[i].wc));
+        BOOL used = TRUE;
+        EXPECT_EQ(to_bytes(932, std::u16string(1, cases[i].wc), WC_NO_BEST_FIT_CHARS, &used), cases[i].bytes[0]);
+        EXPECT_FALSE(used);
+    }
+}
+
 TEST_F(PlatTextCodePage, EncodingBestFitAndDefaultCharacter) {
     struct Case {
         UINT cp;
@@ -134,13 +163,21 @@ TEST_F(PlatTextCodePage, EncodingBestFitAndDefaultCharacter) {
         {1252, u"\u0100x", 0, nullptr, "Ax", FALSE},                       // best fit drops the macron
         {1252, u"\u0100x", WC_NO_BEST_FIT_CHARS, nullptr, "?x", TRUE},
         {1252, u"\uFF21", 0, nullptr, "A", FALSE},                          // full-width A
+        {1252, u"\u0110", 0, nullptr, "\xD0", FALSE},                      // D with stroke fits to Eth
+        // Only the page's own best fits: these have none and become the default.
+        {1252, u"\u017F", 0, nullptr, "?", TRUE},                           // long s
+        {1252, u"\u2460", 0, nullptr, "?", TRUE},                           // circled digit one
+        {850, u"\u0110", 0, nullptr, "D", FALSE},
+        {437, u"\u00A5\u00A4", 0, nullptr, "\x9D\x0F", FALSE},
         {1252, u"\u3042", 0, "*", "*", TRUE},
         {1252, u"\U0001F600", 0, nullptr, "?", TRUE},                       // a surrogate pair is one character
         {1252, u"\xD800z", 0, nullptr, "?z", TRUE},                         // lone surrogate
         {932, u"\u3042A\uFF71", 0, nullptr, "\x82\xA0" "A\xB1", FALSE},
-        {932, u"\u301C", 0, nullptr, "\x81\x60", FALSE},                     // wave dash, best fit
-        {932, u"\u301C", WC_NO_BEST_FIT_CHARS, nullptr, "?", TRUE},
-        {932, u"\u00E9", 0, "\x81\x45", "\x81\x45", TRUE},                   // double-byte default character
+        {932, u"\u00A5", 0, nullptr, "\x5C", FALSE},                        // yen sign fits to 0x5C
+        {932, u"\u00A5", WC_NO_BEST_FIT_CHARS, nullptr, "?", TRUE},
+        {932, u"\u00A2\u00E9", 0, nullptr, "\x81\x91" "e", FALSE},
+        {932, u"\u301C", 0, nullptr, "?", TRUE},                            // wave dash: no best fit
+        {932, u"\u0100", 0, "\x81\x45", "\x81\x45", TRUE},                   // double-byte default character
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -242,16 +279,17 @@ TEST_F(PlatTextCodePage, ParameterAndFlagErrors) {
 
 TEST_F(PlatTextCodePage, MachineCodePagesFollowTheProfile) {
     EXPECT_EQ(GetACP(), 1252u);
-    EXPECT_EQ(GetOEMCP(), 850u);
+    EXPECT_EQ(GetOEMCP(), 437u);  // an en-US machine
+    EXPECT_EQ(to_wide(CP_OEMCP, "\x9D"), u"\u00A5");
     EXPECT_FALSE(IsDBCSLeadByte(0x82));
     ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
-    ASSERT_TRUE(PlatSetProfileValue("OEMCodePage", "437"));
+    ASSERT_TRUE(PlatSetProfileValue("OEMCodePage", "850"));
     EXPECT_EQ(GetACP(), 932u);
-    EXPECT_EQ(GetOEMCP(), 437u);
+    EXPECT_EQ(GetOEMCP(), 850u);
     EXPECT_TRUE(IsDBCSLeadByte(0x82));
     EXPECT_EQ(to_wide(CP_ACP, "\x82\xA0"), u"\u3042");
     EXPECT_EQ(to_wide(CP_THREAD_ACP, "\x82\xA0"), u"\u3042");
-    EXPECT_EQ(to_wide(CP_OEMCP, "\xB0"), u"\u2591");
+    EXPECT_EQ(to_wide(CP_OEMCP, "\x9D"), u"\u00D8");
 
     struct Case {
         UINT cp;

@@ -6,11 +6,20 @@
 //                           and the printer "QUMA Sample"
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
+//   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
+//     [--pages N] [--doc NAME] and write the stream its output module got to OUT;
+//     [--user NAME]         the job submitted by NAME, with the job-control
+//                           module holding NAME as the job's user ID;
+//     [--escape CODE=VALUE] a printer escape the application sends (repeatable)
+//   qumahost job OUT        list a job file's blocks and its header text
 //   qumahost model ROOT     open the printer's compiled model as the API
 //                           library does (compiling the data file and writing
 //                           its cache file, or loading that file), summarise
 //                           its features, then change one option and show
 //                           what the rules did
+//   qumahost spooler ROOT   ask the stand-in spooler for the printer's device
+//                           mode size, which it answers by loading the
+//                           driver's interface library and calling it
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -31,6 +40,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "qumahost_job.h"
 #include "sample_install.h"
 #include "settings/settings.h"
 #include "windows.h"
@@ -386,17 +396,54 @@ done:
     return result;
 }
 
+// ---------------------------------------------------------------- spooler
+
+// DocumentPropertiesW as an application calls it: the spooler loads the
+// printer's interface library (its configuration file) and asks its
+// DrvDocumentPropertySheets.
+int spooler(const char* root) {
+    if (!PlatSetRoot(root)) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
+        return 1;
+    }
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
+        std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
+                     SampleNarrow(kSamplePrinterName).c_str(), GetLastError());
+        return 1;
+    }
+    const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kSamplePrinterName), nullptr, nullptr, 0);
+    ClosePrinter(printer);
+    if (size <= 0) {
+        std::printf("DocumentPropertiesW(\"%s\", fMode 0): no answer from the driver (%ld, error %u)\n",
+                    SampleNarrow(kSamplePrinterName).c_str(), static_cast<long>(size), GetLastError());
+        return 1;
+    }
+    std::printf("DocumentPropertiesW(\"%s\", fMode 0): the driver's device mode takes %ld bytes\n",
+                SampleNarrow(kSamplePrinterName).c_str(), static_cast<long>(size));
+    return 0;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT\n");
+    std::fprintf(stderr,
+                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
+                 "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
+                 "       qumahost job OUT\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::strcmp(argv[1], "print") == 0) {
+        const int rc = HostPrint(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
     if (argc != 3) return usage();
+    if (std::strcmp(argv[1], "job") == 0) return HostJob(argv[2]);
     if (std::strcmp(argv[1], "install") == 0) return install(argv[2]);
     if (std::strcmp(argv[1], "show") == 0) return show(argv[2]);
     if (std::strcmp(argv[1], "model") == 0) return model(argv[2]);
+    if (std::strcmp(argv[1], "spooler") == 0) return spooler(argv[2]);
     return usage();
 }

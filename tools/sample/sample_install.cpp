@@ -34,6 +34,9 @@ const LibraryFile kLibraries[] = {
     // The UI resource module: the description file's UIResDLLName
     // "qx622d64.dll" with the language code of English, "us".
     {"models/sample/qx622dus.so", "qx622dus.dll"},
+    // The output module the model names (the model description's output
+    // module entry): the double that keeps the stream in a file.
+    {"modules/outputmodule/qumaoutput_full.so", "QM52T124.DLL"},
 };
 
 struct MediumFile {
@@ -124,6 +127,20 @@ bool SampleInstallDriver(SampleInstallLog log, std::string* error) {
         return false;
     }
     say(log, "settings folder C:\\_quma ready");
+    return true;
+}
+
+bool SampleInstallJobControl(std::string* error) {
+    const std::string root = PlatGetRoot();
+    if (root.empty()) {
+        *error = "no machine root";
+        return false;
+    }
+    const std::string built = std::string(QUMA_BUILD_DIR) + "/modules/jobcontrol/qumajobcontrol.so";
+    if (!copy_host_file(built, root + "/" + kDriverHostDir + "/VOVAZ64.DLL")) {
+        *error = "cannot copy " + built;
+        return false;
+    }
     return true;
 }
 

@@ -1,0 +1,176 @@
+// Speed of the rendering driver's main road on the sample printer: whole
+// jobs of 1 and 100 blank pages through the print harness and the
+// output-module double (which keeps the stream in a file), against
+// write() of the same bytes in 4,096-byte pieces to a file in the same
+// folder, in the same run. The per-page cost is the difference of the two
+// jobs divided by 99.
+//
+// One machine root per process (a temporary folder, removed at exit) with
+// the sample driver and printer installed.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "gr_private.h"
+#include "plat_test.h"
+#include "print_harness.h"
+#include "sample_install.h"
+#include "windows.h"
+
+namespace {
+
+struct Machine {
+    std::string root;
+    bool ready = false;
+    Machine() {
+        char dir[] = "/tmp/quma-bench-render-XXXXXX";
+        if (mkdtemp(dir) == nullptr) return;
+        root = dir;
+        std::string error;
+        ready = PlatSetRoot(dir) && SampleInstallDriver(nullptr, &error) &&
+                SampleAddPrinter(kSamplePrinterName, nullptr, &error) &&
+                WritePrivateProfileStringW(u"Output", u"Path", u"C:\\bench.bin", u"C:\\QM52T124.ini");
+    }
+    ~Machine() {
+        if (!root.empty()) std::filesystem::remove_all(root);
+    }
+    std::string Stream() const {
+        std::ifstream in(root + "/C/bench.bin", std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+Machine& machine() {
+    static Machine m;
+    return m;
+}
+
+bool print(unsigned pages) {
+    HarnessJob job;
+    job.printerName = kSamplePrinterName;
+    job.documentName = u"Benchmark";
+    job.pages = pages;
+    std::string error;
+    return HarnessPrintJob(job, &error);
+}
+
+void BM_RenderBlankJob(benchmark::State& state) {
+    Machine& m = machine();
+    if (!m.ready) {
+        state.SkipWithError("no machine root");
+        return;
+    }
+    const unsigned pages = static_cast<unsigned>(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteFileW(u"C:\\bench.bin");
+        state.ResumeTiming();
+        if (!print(pages)) {
+            state.SkipWithError("the job failed");
+            return;
+        }
+        state.PauseTiming();
+        bytes = m.Stream().size();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The plain sink the driver is measured against: bytes written to a new
+// file in 4,096-byte pieces.
+bool write_in_pieces(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t at = 0; at < bytes.size() && ok; at += 4096) {
+        const size_t n = bytes.size() - at < 4096 ? bytes.size() - at : 4096;
+        ok = ::write(fd, bytes.data() + at, n) == static_cast<ssize_t>(n);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The same bytes as the 100-page job, written with write() in pieces of
+// 4,096 bytes to a file beside the output module's.
+void BM_PlainWriteOfTheSameBytes(benchmark::State& state) {
+    Machine& m = machine();
+    if (!m.ready) {
+        state.SkipWithError("no machine root");
+        return;
+    }
+    DeleteFileW(u"C:\\bench.bin");
+    if (!print(static_cast<unsigned>(state.range(0)))) {
+        state.SkipWithError("the job failed");
+        return;
+    }
+    const std::string bytes = m.Stream();
+    const std::string path = m.root + "/C/plain.bin";
+    for (auto _ : state) {
+        if (!write_in_pieces(path, bytes)) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+}
+BENCHMARK(BM_PlainWriteOfTheSameBytes)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// The driver's write loop alone: 1 MB of record blocks through the loaded
+// output-module double (GrWriteOutput, 4,096-byte pieces), against the
+// plain writes above.
+void BM_WriterIntoOutputModule(benchmark::State& state) {
+    Machine& m = machine();
+    HMODULE module = m.ready ? LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T124.DLL") : nullptr;
+    if (module == nullptr) {
+        state.SkipWithError("no output module");
+        return;
+    }
+    using StartDoc = HANDLE (*)(HANDLE, DWORD);
+    using Close = void (*)(HANDLE);
+    auto start = reinterpret_cast<StartDoc>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvSplStartDocEx")));
+    auto close = reinterpret_cast<Close>(reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvSplClose")));
+    RecordWriter w{};
+    w.outputModule = module;
+    w.writeFunction = reinterpret_cast<GrWriteFunction>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "DrvSplWritePrinter")));
+    const std::string bytes(static_cast<size_t>(state.range(0)), '\x5A');
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteFileW(u"C:\\bench.bin");
+        w.outputHandle = start(nullptr, 1);
+        state.ResumeTiming();
+        if (!GrWriteOutput(&w, bytes.data(), static_cast<uint32_t>(bytes.size()))) state.SkipWithError("write failed");
+        state.PauseTiming();
+        close(w.outputHandle);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+    FreeLibrary(module);
+}
+BENCHMARK(BM_WriterIntoOutputModule)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+void BM_PlainWrite1MB(benchmark::State& state) {
+    Machine& m = machine();
+    const std::string bytes(static_cast<size_t>(state.range(0)), '\x5A');
+    const std::string path = m.root + "/C/plain.bin";
+    for (auto _ : state) {
+        if (!write_in_pieces(path, bytes)) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+}
+BENCHMARK(BM_PlainWrite1MB)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,395 @@
+// The document and page flow of a print job (DrvStartDoc, DrvStartPage,
+// DrvSendPage, DrvEndDoc) and the binding of the stream to its receiver:
+// the model's output module, loaded by name from the driver directory at
+// each document, or the first output-filter plug-in, which then receives
+// the stream and the chain of names behind it.
+//
+// Order of one page: [output StartPage] JobStart text, JOBNAME line and
+// device mode (first page or after a reset), PageStart text with the empty
+// page body, records; at the page's end [output EndPage] before the record
+// blocks, then the PageEnd text. Loads and frees the output library; adds
+// the driver directory to the process PATH (unguarded process state).
+
+#include <cstring>
+
+#include "gr_private.h"
+#include "model/mdl_eval.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr uint16_t CORE_HOOK_PREVIEW_PRINT = 1420;
+
+template <class T>
+T export_of(HMODULE module, const char* name) {
+    return module != nullptr ? reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(module, name))) : nullptr;
+}
+
+bool first_page_passthrough(const RenderDevice* d) { return d->passThrough != 0 && d->pageNumber == 1; }
+
+// Forgets everything bound to the loaded output library and frees it.
+void unbind_output(RenderDevice* d) {
+    RecordWriter& w = d->writer;
+    if (d->filterInterface != nullptr && d->filterDisposeInterface != nullptr)
+        d->filterDisposeInterface(d->filterInterface);
+    d->filterInterface = nullptr;
+    d->filterGetInterface = nullptr;
+    d->filterDisposeInterface = nullptr;
+    if (w.outputModule != nullptr) FreeLibrary(w.outputModule);
+    w.outputModule = nullptr;
+    w.outputHandle = nullptr;
+    w.writeFunction = nullptr;
+}
+
+void drop_filters(RenderDevice* d) {
+    StgFreePluginList(d->filterPlugins);
+    d->filterPlugins = nullptr;
+    GrFreeFilterChain(d->filterChain);
+    d->filterChain = nullptr;
+    d->filterActive = 0;
+}
+
+void free_job_name(RenderDevice* d) {
+    if (d->jobName != nullptr) GrFreeBlock(d->blockList, d->jobName);
+    d->jobName = nullptr;
+    d->jobNameLength = 0;
+}
+
+// The document name of a spooled job, or none: GetJobW level 2 into a
+// buffer of the device's block list; the caller frees *block.
+const WCHAR* spooler_document_name(RenderDevice* d, void** block) {
+    *block = nullptr;
+    DWORD needed = 0;
+    GetJobW(d->printer, d->jobId, 2, nullptr, 0, &needed);
+    if (needed < sizeof(JOB_INFO_2W) || needed > 0x100000) return nullptr;
+    *block = GrAllocBlock(d->blockList, needed);
+    if (*block == nullptr) return nullptr;
+    if (!GetJobW(d->printer, d->jobId, 2, static_cast<LPBYTE>(*block), needed, &needed)) return nullptr;
+    JOB_INFO_2W info;
+    std::memcpy(&info, *block, sizeof info);
+    return info.pDocument;
+}
+
+// The 8-bit job name of the device from a document name.
+void set_job_name(RenderDevice* d, const WCHAR* name) {
+    if (name == nullptr || name[0] == 0) return;
+    const uint32_t units = static_cast<uint32_t>(lstrlenW(name));
+    if (units > 0x7FFF) return;
+    auto* text = static_cast<char*>(GrAllocBlock(d->blockList, (units + 1) * 2));
+    if (text == nullptr) return;
+    const uint32_t n = GrWideToDeviceText(text, name, units * 2);
+    text[n] = 0;
+    d->jobName = text;
+    d->jobNameLength = static_cast<uint16_t>(n);
+}
+
+// Loads the output (filter or module) and starts the document on it.
+BOOL bind_and_start(RenderDevice* d, DWORD jobIdArgument) {
+    WCHAR path[MAX_PATH] = {};
+    const bool havePath = GrGetOutputModulePath(d, d->printer, path, TRUE) != FALSE;
+    RecordWriter& w = d->writer;
+    w.outputModule = nullptr;
+    GrFreeFilterChain(d->filterChain);
+    d->filterChain = nullptr;
+    if (d->filterActive != 0) {
+        char path8[2 * MAX_PATH + 1] = {};
+        GrWideToDeviceString(path8, sizeof path8, havePath ? path : u"");
+        d->filterChain = GrBuildFilterChain(d->filterPlugins, path8);
+        if (d->filterChain == nullptr) {
+            StgFreePluginList(d->filterPlugins);
+            d->filterPlugins = nullptr;
+            d->filterActive = 0;
+        }
+    }
+    if (d->filterActive != 0) {
+        w.outputModule = LoadLibraryA(d->filterChain->names[0]);
+        if (w.outputModule == nullptr) {
+            drop_filters(d);
+            if (havePath) w.outputModule = LoadLibraryW(path);
+        }
+    } else if (havePath) {
+        w.outputModule = LoadLibraryW(path);
+    }
+    if (d->filterActive != 0) {
+        if (!GrBindOutputFilter(d)) {
+            drop_filters(d);
+            unbind_output(d);
+            return FALSE;
+        }
+        w.writeFunction = d->filterInterface->pfnWrite;
+        if (d->filterInterface->pfnOpen == nullptr ||
+            !d->filterInterface->pfnOpen(&w.outputHandle, d->filterChain->names)) {
+            unbind_output(d);
+            return FALSE;
+        }
+        if (d->filterInterface->pfnStartDoc != nullptr)
+            d->filterInterface->pfnStartDoc(w.outputHandle, d->printer, jobIdArgument);
+        return TRUE;
+    }
+    if (w.outputModule == nullptr) return FALSE;
+    w.writeFunction = export_of<GrWriteFunction>(w.outputModule, "DrvSplWritePrinter");
+    GrSplStartDoc start = export_of<GrSplStartDoc>(w.outputModule, "DrvSplStartDocEx");
+    if (start == nullptr) start = export_of<GrSplStartDoc>(w.outputModule, "DrvSplStartDoc");
+    if (start != nullptr) w.outputHandle = start(d->printer, jobIdArgument);
+    return TRUE;
+}
+
+// The output's start or end of a page: the filter's slot, or the module's
+// export when it has it. Answers the filter's EndPage result, else TRUE.
+BOOL output_page_call(RenderDevice* d, bool end) {
+    RecordWriter& w = d->writer;
+    if (d->filterActive != 0 && d->filterInterface != nullptr) {
+        if (!end) {
+            if (d->filterInterface->pfnStartPage != nullptr) d->filterInterface->pfnStartPage(w.outputHandle);
+            return TRUE;
+        }
+        return d->filterInterface->pfnEndPage != nullptr ? d->filterInterface->pfnEndPage(w.outputHandle) : TRUE;
+    }
+    GrSplHandleCall call = export_of<GrSplHandleCall>(w.outputModule, end ? "DrvSplEndPage" : "DrvSplStartPage");
+    if (call != nullptr) call(w.outputHandle);
+    return TRUE;
+}
+
+BOOL write_job_name_block(RenderDevice* d) {
+    auto* line = static_cast<char*>(GrAllocBlock(d->blockList, 2 * GR_JOB_NAME_MAX + 64));
+    if (line == nullptr) return TRUE;
+    const uint32_t length = GrBuildJobNameLine(d->jobName, d->jobNameLength, line);
+    uint8_t header[BLOCK_HEADER_SIZE];
+    GrPutBlockHeader(header, BLOCK_JOB_START, length);
+    if (!GrWriteOutput(&d->writer, header, sizeof header)) {
+        GrFreeBlock(d->blockList, line);
+        return FALSE;
+    }
+    GrWriteOutput(&d->writer, line, length);
+    GrFreeBlock(d->blockList, line);
+    return TRUE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- hooks of later steps
+
+void GrResetDrawingCaches(RenderDevice*) {}
+
+void GrEmptyGlyphCache(RenderDevice*) {}
+
+// ---------------------------------------------------------------- output module and filters
+
+BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL withName) {
+    if (path == nullptr) return FALSE;
+    path[0] = 0;
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    if (needed < sizeof(DRIVER_INFO_2W) || needed > 0x100000) return FALSE;
+    void* block = GrAllocBlock(d->blockList, needed);
+    if (block == nullptr) return FALSE;
+    BOOL ok = GetPrinterDriverW(printer, nullptr, 2, static_cast<LPBYTE>(block), needed, &needed);
+    DRIVER_INFO_2W info{};
+    if (ok) std::memcpy(&info, block, sizeof info);
+    const WCHAR* driverPath = ok ? info.pDriverPath : nullptr;
+    const int length = driverPath != nullptr ? lstrlenW(driverPath) : 0;
+    int cut = -1;
+    for (int i = 0; i < length; ++i)
+        if (driverPath[i] == u'\\') cut = i;
+    ok = driverPath != nullptr && length <= static_cast<int>(GR_DRIVER_PATH_MAX) && cut >= 0;
+    if (ok) {
+        std::memcpy(path, driverPath, static_cast<size_t>(cut) * sizeof(WCHAR));
+        path[cut] = 0;
+    }
+    GrFreeBlock(d->blockList, block);
+    if (!ok) return FALSE;
+
+    // The driver directory joins the process PATH unless the value holds it.
+    WCHAR small[GR_PATH_BUFFER_CCH];
+    WCHAR* value = small;
+    DWORD got = GetEnvironmentVariableW(u"PATH", small, GR_PATH_BUFFER_CCH);
+    const DWORD dirLength = static_cast<DWORD>(cut);
+    if (got >= GR_PATH_BUFFER_CCH || (got + dirLength + 2 > GR_PATH_BUFFER_CCH)) {
+        const DWORD need = (got >= GR_PATH_BUFFER_CCH ? got : got + 1) + dirLength + 2;
+        value = static_cast<WCHAR*>(GrAllocBlock(d->blockList, need * sizeof(WCHAR)));
+        got = value != nullptr ? GetEnvironmentVariableW(u"PATH", value, need) : 0;
+        if (value != nullptr && got >= need) got = 0;
+    }
+    if (value != nullptr) {
+        if (got == 0) value[0] = 0;
+        bool present = false;
+        for (DWORD i = 0; i + dirLength <= got && !present; ++i)
+            present = std::memcmp(value + i, path, dirLength * sizeof(WCHAR)) == 0;
+        if (!present) {
+            if (got > 0) value[got++] = u';';
+            std::memcpy(value + got, path, dirLength * sizeof(WCHAR));
+            value[got + dirLength] = 0;
+            SetEnvironmentVariableW(u"PATH", value);
+        }
+        if (value != small) GrFreeBlock(d->blockList, value);
+    }
+    if (!withName) return TRUE;
+    const int nameLength = lstrlenW(d->outputModuleName);
+    if (nameLength == 0 || cut + 1 + nameLength >= MAX_PATH) {
+        path[0] = 0;
+        return FALSE;
+    }
+    path[cut] = u'\\';
+    std::memcpy(path + cut + 1, d->outputModuleName, (static_cast<size_t>(nameLength) + 1) * sizeof(WCHAR));
+    return TRUE;
+}
+
+FilterChainNames* GrBuildFilterChain(const PluginList* plugins, const char* modulePath) {
+    if (modulePath == nullptr) return nullptr;
+    uint32_t paths = 0;
+    size_t textBytes = std::strlen(modulePath) + 1;
+    for (uint32_t i = 0; plugins != nullptr && i < plugins->count; ++i) {
+        const PluginRecord* p = plugins->records[i];
+        if (p == nullptr || p->installPath == nullptr || p->installPath[0] == 0) continue;
+        ++paths;
+        textBytes += std::strlen(p->installPath) + 1;
+    }
+    const uint32_t count = paths + 2;
+    const size_t bytes = sizeof(FilterChainNames) + count * sizeof(char*) + textBytes;
+    auto* chain = static_cast<FilterChainNames*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes));
+    if (chain == nullptr) return nullptr;
+    chain->count = count;
+    chain->names = reinterpret_cast<char**>(chain + 1);
+    char* text = reinterpret_cast<char*>(chain->names + count);
+    uint32_t at = 0;
+    auto add = [&](const char* s) {
+        const size_t n = std::strlen(s) + 1;
+        std::memcpy(text, s, n);
+        chain->names[at++] = text;
+        text += n;
+    };
+    for (uint32_t i = 0; plugins != nullptr && i < plugins->count; ++i) {
+        const PluginRecord* p = plugins->records[i];
+        if (p != nullptr && p->installPath != nullptr && p->installPath[0] != 0) add(p->installPath);
+    }
+    add(modulePath);
+    chain->names[at] = nullptr;
+    return chain;
+}
+
+void GrFreeFilterChain(FilterChainNames* chain) {
+    if (chain != nullptr) GlobalFree(chain);
+}
+
+BOOL GrBindOutputFilter(RenderDevice* d) {
+    d->filterInterface = nullptr;
+    d->filterGetInterface = nullptr;
+    d->filterDisposeInterface = nullptr;
+    HMODULE module = d->writer.outputModule;
+    d->filterGetInterface = export_of<GrFilterGetInterface>(module, "IQUMAGetInterface");
+    if (d->filterGetInterface == nullptr) return FALSE;
+    d->filterDisposeInterface = export_of<GrFilterDisposeInterface>(module, "IQUMADisposeInterface");
+    OutputFilterInterface* table = nullptr;
+    if (!d->filterGetInterface(FILTER_INTERFACE_VERSION, &table) || table == nullptr) return FALSE;
+    d->filterInterface = table;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------- DDI entries
+
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr) return FALSE;
+    if (dwJobId != 0) d->jobId = dwJobId;
+    GrRefreshJobSettings(d->settings, d->devmodeCopy, GR_MERGE_START_DOC, d->printer, d->jobId);
+    d->apiUse = static_cast<uint32_t>(OptGetItemValue(d->settings, ITEM_qdmAPIUseFlag, nullptr));
+    d->previewPrint = MdlEvalCoreHook(d->settings, CORE_HOOK_PREVIEW_PRINT) != 0 ? 1 : 0;
+    if (d->apiUse != 0 || d->previewPrint != 0) d->reduceImagesOnHost = 0;
+
+    // A print method stored in the settings INI that differs from the
+    // current one: the stored settings are applied again.
+    ItemRecord* method = OptFindItem(d->settings, ITEM_qdmPrnMethod);
+    if (method != nullptr && method->key != nullptr) {
+        const UINT stored = StgIniReadInt(OptGetPrinterName(d->settings), method->key, 0,
+                                          OptGetSettingsIniPath(d->settings));
+        const int64_t current = OptReadItem(d->settings, method);
+        if (static_cast<int64_t>(static_cast<int32_t>(stored)) != current &&
+            !GrMergeIncomingDevmode(d->settings, nullptr, GR_MERGE_START_DOC))
+            return FALSE;
+    }
+
+    if ((d->stateFlags & DEV_RESET_PENDING) == 0 && !bind_and_start(d, dwJobId)) return FALSE;
+
+    d->stateFlags |= DEV_IN_DOCUMENT;
+    if ((d->stateFlags & DEV_RESET_PENDING) == 0) {
+        d->pageNumber = 0;
+        d->stateFlags &= ~DEV_PAGE_OPEN;
+        free_job_name(d);
+    }
+    const WCHAR* name = pwszDocName;
+    void* jobBlock = nullptr;
+    if (d->emfSpool != 0) {
+        const WCHAR* spooled = spooler_document_name(d, &jobBlock);
+        if (spooled != nullptr && spooled[0] != 0) name = spooled;
+    }
+    if (name != nullptr && name[0] != 0) {
+        free_job_name(d);
+        set_job_name(d, name);
+    }
+    if (jobBlock != nullptr) GrFreeBlock(d->blockList, jobBlock);
+    return TRUE;
+}
+
+BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr) return FALSE;
+    d->pageStarted = 1;
+    output_page_call(d, false);
+    if (d->stateFlags & DEV_OUTPUT_FAILED) return FALSE;
+    if (d->stateFlags & DEV_PAGE_OPEN) return TRUE;
+    d->stateFlags |= DEV_PAGE_OPEN;
+    ++d->pageNumber;
+    RecordWriter* w = &d->writer;
+    if (d->pageNumber == 1 || (d->stateFlags & DEV_RESET_PENDING)) {
+        d->stateFlags &= ~DEV_RESET_PENDING;
+        GrFreeRecordChunks(w);
+        GrResetRecordWriter(w);
+        if (!GrWriteJobStartBlock(w, d->settings)) return FALSE;
+        if (d->pageNumber == 1 && d->jobName != nullptr && d->jobNameLength > 0 && !write_job_name_block(d))
+            return FALSE;
+        if (d->previewPrint != 0 && !GrWriteDevmodeBlock(d)) return FALSE;
+    }
+    if (!first_page_passthrough(d) && !GrWritePageStartBlock(w, d->settings)) return FALSE;
+    GrResetDrawingCaches(d);
+    if (!first_page_passthrough(d) &&
+        GrPutPageStart(w, static_cast<uint32_t>(d->printableWidthDots), static_cast<uint32_t>(d->printableLengthDots),
+                       d->resolution, d->resolution) == nullptr)
+        return FALSE;
+    return TRUE;
+}
+
+BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr) return FALSE;
+    GrEmptyGlyphCache(d);
+    // The output hears of the page's end before its records are written.
+    if (!output_page_call(d, true)) return FALSE;
+    RecordWriter* w = &d->writer;
+    if (!first_page_passthrough(d) && GrPutPageEnd(w) == nullptr) return FALSE;
+    if (!GrFlushRecords(w)) return FALSE;
+    if (!first_page_passthrough(d) && !GrWritePageEndBlock(w, d->settings)) return FALSE;
+    if ((d->stateFlags & DEV_PAGE_OPEN) == 0) ++d->pageNumber;
+    d->stateFlags &= ~DEV_PAGE_OPEN;
+    return TRUE;
+}
+
+BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr) return FALSE;
+    RecordWriter& w = d->writer;
+    if (d->filterActive != 0 && d->filterInterface != nullptr) {
+        if (d->filterInterface->pfnEndDoc != nullptr) d->filterInterface->pfnEndDoc(w.outputHandle);
+        if (d->filterInterface->pfnClose != nullptr) d->filterInterface->pfnClose(w.outputHandle);
+    } else {
+        GrSplHandleCall end = export_of<GrSplHandleCall>(w.outputModule, "DrvSplEndDoc");
+        if (end != nullptr) end(w.outputHandle);
+        GrSplHandleCall close = export_of<GrSplHandleCall>(w.outputModule, "DrvSplClose");
+        if (close != nullptr) close(w.outputHandle);
+    }
+    // The interface is disposed of and the library freed; nothing keeps a
+    // pointer into it.
+    unbind_output(d);
+    free_job_name(d);
+    d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_RESET_PENDING);
+    return TRUE;
+}

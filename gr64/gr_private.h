@@ -1,0 +1,684 @@
+// Map of the rendering driver (qumagr).
+//
+// The render device (the engine's PDEV) and everything it owns live on the
+// device's private block list; the record writer inside the device turns
+// drawing into framed stream blocks for the output module or an output
+// filter. Shared records come first with their member notes, then each
+// file's functions under its name. A device belongs to the thread that the
+// engine calls it on; the process-wide state (the module handle, the choice
+// texts, the process PATH) is written once or by one document at a time and
+// is not guarded.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/mdl_features.h"
+#include "option/option.h"
+#include "settings/stg_plugins.h"
+#include "winddi.h"
+#include "windows.h"
+
+// ---------------------------------------------------------------- constants
+
+constexpr uint32_t RENDER_DEVICE_MARKER = 0x19651013;
+constexpr ULONG GR_DRIVER_VERSION = 0x00030101;
+constexpr ULONG GR_MIN_ENGINE_VERSION = 0x00030000;
+constexpr ULONG GR_MIN_ENABLE_DATA_SIZE = 16;
+constexpr ULONG GR_DDI_COUNT = 30;
+
+// stateFlags of the device.
+constexpr uint32_t DEV_IN_DOCUMENT = 0x4;
+constexpr uint32_t DEV_OUTPUT_FAILED = 0x8;
+constexpr uint32_t DEV_PAGE_OPEN = 0x8000;
+constexpr uint32_t DEV_RESET_PENDING = 0x100000;
+
+// Merge flags of the renderer's device-mode merges.
+constexpr uint32_t GR_MERGE_ENABLE_PDEV = 0x10008;
+constexpr uint32_t GR_MERGE_START_DOC = 0x20008;
+constexpr uint32_t GR_MERGE_RESTORE_IMPORT = 0x10000008;
+// Creation mode the renderer passes for its settings context.
+constexpr uint32_t GR_CONTEXT_MODE = 0x10000;
+
+// Stream block codes.
+constexpr uint8_t BLOCK_PAGE_BODY = 240;
+constexpr uint8_t BLOCK_PAGE_END = 241;
+constexpr uint8_t BLOCK_JOB_START = 243;
+constexpr uint8_t BLOCK_PAGE_START = 244;
+constexpr uint8_t BLOCK_RECORDS = 245;
+constexpr uint8_t BLOCK_DEVMODE = 247;
+constexpr uint32_t BLOCK_HEADER_SIZE = 8;
+
+// Record writer: chunk data size, pending limit, output piece size.
+constexpr uint32_t RECORD_CHUNK_BYTES = 10240;
+constexpr uint32_t RECORD_PENDING_LIMIT = 0x100000;
+constexpr uint32_t OUTPUT_PIECE_BYTES = 4096;
+
+// Output module and filters.
+constexpr DWORD FILTER_INTERFACE_VERSION = 256;
+constexpr size_t GR_DRIVER_PATH_MAX = 240;
+constexpr DWORD GR_PATH_BUFFER_CCH = 4096;
+constexpr uint32_t GR_JOB_NAME_MAX = 232;
+
+// ---------------------------------------------------------------- private block list
+
+// One allocation of the list: {next block, payload}; new blocks go to the
+// front. The head is its own allocation of one pointer.
+struct BlockHeader {
+    BlockHeader* next;
+};
+struct BlockList {
+    BlockHeader* first;
+};
+
+// ---------------------------------------------------------------- record writer
+
+// A chunk of record memory: [base, used) holds records, [used, limit) is free.
+struct RecordChunk {
+    RecordChunk* next;
+    uint8_t* used;
+    uint8_t* limit;
+    uint8_t* base;
+};
+
+struct RenderDevice;
+
+// The output's write function: (output handle, bytes, count, out written).
+typedef BOOL (*GrWriteFunction)(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written);
+
+struct RecordWriter {
+    RenderDevice* device;                 // back reference: block list, state flags, page number
+    RecordChunk first;                    // the embedded first chunk ...
+    uint8_t firstData[RECORD_CHUNK_BYTES];  // ... and its data
+    RecordChunk* head;                    // first chunk of the chain
+    RecordChunk* current;                 // the chunk that takes reservations
+    uint32_t pendingBytes;                // reserved since the last reset, trimmed space included
+    HMODULE outputModule;                 // the loaded output module or filter library
+    HANDLE outputHandle;                  // from the output's StartDoc or the filter's Open
+    GrWriteFunction writeFunction;        // null: writes are dropped
+};
+
+// ---------------------------------------------------------------- output bindings
+
+// The output-filter plug-in's table; the first word is not read.
+struct OutputFilterInterface {
+    DWORD unread;
+    BOOL (*pfnOpen)(HANDLE* outHandle, char** names);
+    void (*pfnClose)(HANDLE handle);
+    void (*pfnStartDoc)(HANDLE handle, HANDLE printer, DWORD jobId);
+    void (*pfnEndDoc)(HANDLE handle);
+    void (*pfnStartPage)(HANDLE handle);
+    BOOL (*pfnEndPage)(HANDLE handle);
+    BOOL (*pfnWrite)(HANDLE handle, LPVOID bytes, DWORD count, LPDWORD written);
+};
+typedef BOOL (*GrFilterGetInterface)(DWORD version, OutputFilterInterface** out);
+typedef void (*GrFilterDisposeInterface)(OutputFilterInterface* table);
+
+// The names handed to the filter's Open: the plug-ins' install paths, the
+// output module's path, then null; count = paths + 2.
+struct FilterChainNames {
+    uint32_t count;
+    char** names;  // count entries, the last null; one block with the texts
+};
+
+// The output module's exports.
+typedef HANDLE (*GrSplStartDoc)(HANDLE printer, DWORD jobId);
+typedef void (*GrSplHandleCall)(HANDLE handle);
+
+// ---------------------------------------------------------------- drawing-state records used by the writers
+
+// The colour state of one drawing operation (colours already red-low).
+struct BrushColors {
+    uint16_t rop2;
+    uint16_t backgroundMode;  // 1 transparent, 2 opaque
+    uint32_t background;
+    uint32_t foreground;
+    uint32_t third;
+    int16_t hasThird;
+    int16_t objectKind;       // 0 fill, 1 line, 2 text, 3 stroke and fill, 4 image
+    uint32_t hostIcm;
+};
+
+// A realised brush header; for kinds 2 and 3 the pattern bits follow it
+// (GrRealizedBrushBits).
+struct RealizedBrush {
+    uint16_t kind;  // 0 solid, 2 monochrome pattern, 3 colour pattern
+    int16_t originX;
+    int16_t originY;
+    uint32_t foreground;
+    uint32_t background;
+    int16_t bitsPerPixel;  // 1 or 24; 0 in the solid slot
+    uint16_t size;         // pattern edge in pixels; 0 in the solid slot
+    uint32_t hostIcm;
+};
+inline const uint8_t* GrRealizedBrushBits(const RealizedBrush* b) {
+    return reinterpret_cast<const uint8_t*>(b) + sizeof(RealizedBrush);
+}
+
+constexpr uint8_t FONT_KIND_DEVICE = 2;
+constexpr uint8_t FONT_KIND_OUTLINE = 4;
+constexpr uint8_t FONT_KIND_BITMAP = 5;
+constexpr uint8_t TEXT_KIND_CHARACTERS = 2;
+constexpr uint8_t TEXT_KIND_GLYPH_INDICES = 3;
+constexpr size_t FONT_NAME_BYTES = 260;
+
+// A font selection as the font records carry it.
+struct FontSelection {
+    uint8_t italic;
+    uint8_t bold;
+    uint8_t kind;
+    uint8_t vertical;
+    uint8_t charSet;
+    uint8_t pitchAndFamily;
+    uint8_t boldAgain;
+    int16_t weight;
+    int16_t escapement;
+    int16_t emHeight;
+    int16_t emWidth;
+    char familyName[FONT_NAME_BYTES];
+    char faceName[FONT_NAME_BYTES];
+    int16_t internalLeading;
+    uint16_t defaultChar;
+    uint8_t textKind;
+};
+
+// One entry of a glyph run.
+struct GlyphRunEntry {
+    int16_t dx;
+    int16_t dy;
+    uint16_t code;
+};
+
+// ---------------------------------------------------------------- the render device
+
+struct RenderDevice {
+    uint32_t startMarker;
+    DriverContext* settings;
+    BlockList* blockList;
+    HANDLE printer;
+    HDEV engineDevice;
+    HSURF surface;
+    HPALETTE palette;
+    uint32_t stateFlags;
+    // page geometry
+    int32_t paperWidthDots;
+    int32_t paperLengthDots;
+    int32_t printableWidthDots;
+    int32_t printableLengthDots;
+    int32_t printableWidthMm10;
+    int32_t printableLengthMm10;
+    int32_t offsetXDots;
+    int32_t offsetYDots;
+    uint32_t pageNumber;
+    uint32_t deviceFontCount;
+    HMODULE moduleHandle;
+    // option values
+    int16_t copies;
+    int16_t banding;
+    int16_t colorProcess;
+    int16_t orientationIndex;
+    uint16_t resolution;
+    int16_t languageId;
+    int16_t passThrough;
+    uint32_t colorMachine;
+    uint32_t emfSpool;
+    uint32_t color;
+    int16_t printArea;
+    uint32_t defaultFontWanted;
+    uint32_t eudcHandling;
+    uint32_t suppressDrawing;
+    int16_t monoDeviceSurface;
+    int16_t reducedHooks;
+    uint32_t limitLargePaths;
+    char* jobName;
+    uint16_t jobNameLength;
+    void* deviceFontList;
+    void* clipCache;
+    RealizedBrush solidBrush;
+    RecordWriter writer;
+    void* drawingCaches;  // pen, ROP, background, pattern and colour caches (drawing state)
+    void* fontCache;
+    int32_t bandOriginX;
+    int32_t bandOriginY;
+    int32_t bandCount;
+    int32_t pageWidthPixels;
+    int32_t pageHeightPixels;
+    WCHAR outputModuleName[MAX_PATH];
+    HANDLE icmTransform;
+    HANDLE icmProfile;
+    uint8_t colorMatching;
+    uint8_t icmType;
+    uint32_t textAsBitmap;
+    void** glyphCacheBuckets;
+    uint16_t glyphCacheGeneration;
+    uint32_t printMethod;
+    DEVMODEW* devmodeCopy;
+    uint32_t jobId;
+    uint32_t pageStarted;
+    uint32_t takeOver;
+    uint32_t apiUse;
+    uint32_t previewPrint;
+    uint32_t printMethodSeven;
+    OSVERSIONINFOW osVersion;
+    uint32_t reduceImagesOnHost;
+    uint32_t filterActive;
+    PluginList* filterPlugins;
+    FilterChainNames* filterChain;
+    uint32_t filterForcesRaw;
+    OutputFilterInterface* filterInterface;
+    GrFilterGetInterface filterGetInterface;
+    GrFilterDisposeInterface filterDisposeInterface;
+    WCHAR dataString[260];  // escape 121's text; kept, never used as a path
+    uint32_t endMarker;
+};
+
+// ---------------------------------------------------------------- DDI entries of the table
+
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                              ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
+                              HANDLE hDriver);
+void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev);
+BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
+void APIENTRY DrvDisablePDEV(DHPDEV dhpdev);
+HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev);
+void APIENTRY DrvDisableSurface(DHPDEV dhpdev);
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+BOOL APIENTRY DrvStartPage(SURFOBJ* pso);
+BOOL APIENTRY DrvSendPage(SURFOBJ* pso);
+BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl);
+
+// ---------------------------------------------------------------- gr_entry.cpp
+
+// The library's module handle (null before process attach).
+HMODULE GrModuleHandle();
+// The 30-row DDI table.
+const DRVFN* GrDdiFunctionTable();
+
+// ---------------------------------------------------------------- gr_device.cpp
+
+// The marker test: non-null and both markers hold RENDER_DEVICE_MARKER.
+BOOL GrIsValidRenderDevice(const RenderDevice* device);
+// The device of a surface object, or null when the surface or its device
+// fails the marker test (ERROR_INVALID_PARAMETER is set then).
+RenderDevice* GrDeviceOfSurface(SURFOBJ* pso);
+// Frees devmodeCopy, clears moduleHandle, releases the settings context
+// (it may be parked) and frees the whole block list with the device.
+void GrFreeRenderDevice(RenderDevice* device);
+
+BlockList* GrCreateBlockList();
+// size bytes, not zeroed, or null.
+void* GrAllocBlock(BlockList* head, uint32_t size);
+// size bytes, zeroed, or null.
+void* GrAllocZeroedBlock(BlockList* head, uint32_t size);
+// Unlinks and frees a block; a pointer the list does not hold is ignored.
+void GrFreeBlock(BlockList* head, void* payload);
+void GrFreeBlockList(BlockList* head);
+
+// ---------------------------------------------------------------- gr_settings.cpp
+
+// Fills the option fields, the page geometry, the output module's name and
+// the filter plug-ins. TRUE.
+BOOL GrReadDeviceSettings(RenderDevice* device);
+void GrReadPageGeometry(RenderDevice* device);
+// Writes min(size, 320) bytes of GDIINFO; sets pageWidthPixels/pageHeightPixels.
+void GrFillGdiInfo(RenderDevice* device, ULONG size, GDIINFO* out);
+// Writes at most size bytes of DEVINFO and makes the palette; FALSE when
+// the palette cannot be made.
+BOOL GrFillDevInfo(RenderDevice* device, ULONG size, DEVINFO* out, ULONG halftonePatternSize);
+ULONG GrHalftonePatternSize(ULONG xDpi, ULONG yDpi);
+// The charset of a code page, or -1 when the table has none.
+int32_t GrMapCharsetCodePage(UINT codePage);
+UINT GrGetAnsiCodePage();
+
+// ---------------------------------------------------------------- gr_surface.cpp
+
+// Surfaces: DrvEnableSurface and DrvDisableSurface are the DDI entries.
+
+// ---------------------------------------------------------------- gr_writer.cpp
+
+void GrResetRecordWriter(RecordWriter* writer);
+// size bytes of the current chunk (cleared), or null.
+uint8_t* GrReserveRecord(RecordWriter* writer, uint32_t size);
+// The current chunk's data ends at end rounded up to 4.
+void GrTrimRecord(RecordWriter* writer, uint8_t* end);
+void GrFreeRecordChunks(RecordWriter* writer);
+BOOL GrWriteOutput(RecordWriter* writer, const void* bytes, uint32_t count);
+BOOL GrWriteRecordBlocks(RecordWriter* writer);
+BOOL GrFlushRecords(RecordWriter* writer);
+
+// A command callback: (settings, capacity, buffer or null, out length);
+// negative on failure.
+typedef int (*GrCommandCallback)(DriverContext* ctx, uint32_t capacity, char* buffer, uint32_t* outLength);
+BOOL GrWriteCommandBlock(RecordWriter* writer, DriverContext* ctx, uint8_t code, GrCommandCallback callback);
+BOOL GrWriteJobStartBlock(RecordWriter* writer, DriverContext* ctx);
+BOOL GrWritePageStartBlock(RecordWriter* writer, DriverContext* ctx);
+BOOL GrWritePageEndBlock(RecordWriter* writer, DriverContext* ctx);
+// The 8-byte block header {code, 0, 0, 0, u32 length}.
+void GrPutBlockHeader(uint8_t* dst, uint8_t code, uint32_t length);
+
+// ---------------------------------------------------------------- gr_records.cpp
+
+// Record opcodes.
+constexpr uint8_t REC_RECT = 16;
+constexpr uint8_t REC_PATH_CURVES = 17;
+constexpr uint8_t REC_PATH = 18;
+constexpr uint8_t REC_SPANS = 19;
+constexpr uint8_t REC_IMAGE = 32;
+constexpr uint8_t REC_COLOR = 48;
+constexpr uint8_t REC_ROP = 49;
+constexpr uint8_t REC_BACKGROUND_MODE = 50;
+constexpr uint8_t REC_PEN = 51;
+constexpr uint8_t REC_DASH_PHASE = 52;
+constexpr uint8_t REC_LINE_CAP = 53;
+constexpr uint8_t REC_LINE_JOIN = 54;
+constexpr uint8_t REC_CLIP_RESET = 55;
+constexpr uint8_t REC_PATTERN = 64;
+constexpr uint8_t REC_DEVICE_FONT = 80;
+constexpr uint8_t REC_CHAR = 81;
+constexpr uint8_t REC_TEXT_RUN = 82;
+constexpr uint8_t REC_GLYPH = 83;
+constexpr uint8_t REC_GLYPH_DEFINE = 84;
+constexpr uint8_t REC_GLYPH_RUN = 85;
+constexpr uint8_t REC_DOWNLOAD_FONT = 86;
+constexpr uint8_t REC_GLYPH_UNCACHED = 87;
+constexpr uint8_t REC_PAGE_START = 96;
+constexpr uint8_t REC_PAGE_END = 97;
+constexpr uint32_t REC_IMAGE_HEADER_SIZE = 56;
+
+// Each writer reserves its record, fills every byte and answers the
+// record, or null when the reservation failed.
+uint8_t* GrPutPageStart(RecordWriter* w, uint32_t width, uint32_t height, uint16_t xDpi, uint16_t yDpi);
+uint8_t* GrPutPageEnd(RecordWriter* w);
+uint8_t* GrPutRop(RecordWriter* w, uint8_t rop3);
+uint8_t* GrPutBackgroundMode(RecordWriter* w, uint8_t mode);
+uint8_t* GrPutPen(RecordWriter* w, int16_t width, uint32_t dashPattern, uint8_t dashUnit);
+uint8_t* GrPutDashPhase(RecordWriter* w, uint8_t phase);
+uint8_t* GrPutLineCap(RecordWriter* w, uint8_t cap);
+uint8_t* GrPutLineJoin(RecordWriter* w, uint8_t join, uint32_t miterLimit);
+uint8_t* GrPutClipReset(RecordWriter* w);
+uint8_t* GrPutColor(RecordWriter* w, const BrushColors* colors);
+uint8_t* GrPutPattern(RecordWriter* w, const RealizedBrush* brush);
+BOOL GrPutPatternOrigin(RecordWriter* w, const RealizedBrush* brush);
+uint8_t* GrPutRectangle(RecordWriter* w, const RECTL* box, const RECTL* second, uint8_t kind);
+uint8_t* GrPutDeviceFont(RecordWriter* w, const FontSelection* font);
+uint8_t* GrPutDownloadFont(RecordWriter* w, const FontSelection* font);
+uint8_t* GrPutChar(RecordWriter* w, const RECTL* box, int32_t x, int32_t y, uint16_t code);
+uint8_t* GrPutOutlineChar(RecordWriter* w, const RECTL* box, int32_t x, int32_t y, uint16_t code,
+                          const uint8_t* outline, uint32_t outlineLength);
+uint8_t* GrPutTextRun(RecordWriter* w, const RECTL* box, int32_t x, int32_t y, const uint16_t* codes,
+                      const int16_t* advances, uint16_t codeCount, uint16_t advanceCount);
+uint8_t* GrPutGlyphBitmap(RecordWriter* w, BOOL cached, const RECTL* box, uint8_t flags, uint16_t code, int32_t x,
+                          int32_t y, int32_t originX, int32_t originY, uint32_t width, uint32_t height,
+                          const uint8_t* bits, uint32_t room, uint32_t bitsLength, uint8_t compression);
+uint8_t* GrPutGlyphDefinition(RecordWriter* w, uint8_t flags, uint16_t code, uint32_t width, uint32_t height,
+                              const uint8_t* bits, uint32_t room, uint32_t bitsLength, uint8_t compression);
+uint8_t* GrPutGlyphRun(RecordWriter* w, const RECTL* box, uint8_t flags, int32_t x, int32_t y,
+                       const GlyphRunEntry* entries, uint16_t count);
+
+// An image for GrPutImage: the destination, the blit values (source x and
+// y of the drawn part), the source width and rows, the format word, the
+// rows (top row at bits; bottom-up rows step backwards from it), the
+// palette (0x00RRGGBB entries; null for none).
+struct GrImage {
+    int32_t x;
+    int32_t y;
+    int32_t width;
+    int32_t height;
+    int32_t blitX;
+    int32_t blitY;
+    uint32_t sourceWidth;
+    uint32_t rows;
+    uint32_t format;         // low nibble depth code, 0x10 grey, 0x80 blit source, bits 8-23 as given
+    const uint8_t* bits;     // first row to send
+    const uint32_t* palette; // entries of the depth's palette, or null
+    uint32_t paletteEntries; // entries available at palette
+    BOOL bottomUp;           // successive rows lie at lower addresses
+};
+uint8_t* GrPutImage(RecordWriter* w, const GrImage* image);
+uint8_t* GrPutImageUnconverted(RecordWriter* w, const GrImage* image);
+// Bits per pixel of an image depth code (0, 1, 2, 4), 0 for another.
+uint32_t GrImageDepthBits(uint32_t depthCode);
+
+// ---------------------------------------------------------------- gr_header.cpp
+
+int GrJobStartCommands(DriverContext* ctx, uint32_t capacity, char* buffer, uint32_t* outLength);
+int GrPageStartCommands(DriverContext* ctx, uint32_t capacity, char* buffer, uint32_t* outLength);
+int GrPageEndCommands(DriverContext* ctx, uint32_t capacity, char* buffer, uint32_t* outLength);
+
+// A bounded text sink: a null buffer only measures; an append that would
+// pass the capacity sets overflow and writes nothing.
+struct GrTextSink {
+    char* buffer;
+    uint32_t capacity;
+    uint32_t length;
+    BOOL overflow;
+};
+void GrSinkAppend(GrTextSink* sink, const char* text, uint32_t length);
+void GrSinkAppendText(GrTextSink* sink, const char* text);
+// "@PJL SET " name " = " value " \r\n"; nothing when either is null.
+void GrPutPjlSetLine(GrTextSink* sink, const char* name, const char* value);
+// prefix, value, suffix (each when present).
+void GrAppendCommand(GrTextSink* sink, const char* prefix, const char* suffix, const char* value, uint32_t valueLength);
+// The command text of the stored value's choice (PickOne), the true or
+// false text (Boolean), or null.
+const char* GrChoiceText(DriverContext* ctx, uint16_t itemId, int64_t storedValue);
+// name followed by the decimal n into dst (at least 48 bytes).
+char* GrNumberedName(char* dst, const char* name, uint32_t n);
+// The JOBNAME line of an 8-bit job name into dst (at least 256 bytes);
+// answers its length.
+uint32_t GrBuildJobNameLine(const char* jobName, uint32_t jobNameLength, char* dst);
+
+// The process-wide choice-text table that printer escape 122 fills; its
+// rows have the layout of the escape's 526-byte input records.
+constexpr uint32_t CHOICE_TEXT_RECORD_SIZE = 526;
+struct ChoiceTextRow {
+    uint16_t value;
+    uint16_t stringId;
+    WCHAR text[261];
+};
+// The three rows (values 731, 733, 735 with string ids 15000-15002, texts
+// empty until escape 122 fills them), then a row of value 0.
+ChoiceTextRow* GrGetChoiceTextTable();
+
+// ---------------------------------------------------------------- gr_docflow.cpp
+
+BOOL GrGetOutputModulePath(RenderDevice* device, HANDLE printer, WCHAR* path, BOOL withName);
+FilterChainNames* GrBuildFilterChain(const PluginList* plugins, const char* modulePath);
+void GrFreeFilterChain(FilterChainNames* chain);
+BOOL GrBindOutputFilter(RenderDevice* device);
+
+// Hooks of steps that later parts of the driver fill; each does the least
+// the stream needs.
+// Page start: the drawing-state, clip and font caches (a no-op).
+void GrResetDrawingCaches(RenderDevice* device);
+// Page end and device reset: the glyph cache (a no-op).
+void GrEmptyGlyphCache(RenderDevice* device);
+
+// ---------------------------------------------------------------- gr_text.cpp
+
+// half the source length in UTF-16 units into 8-bit text; no terminator;
+// answers the bytes written (the destination holds two per unit).
+uint32_t GrWideToDeviceText(char* dst, const WCHAR* src, uint32_t cbSrc);
+// A terminated UTF-16 text into a terminated 8-bit text of at most
+// cbDst - 1 bytes (whole characters only); answers the bytes.
+uint32_t GrWideToDeviceString(char* dst, uint32_t cbDst, const WCHAR* src);
+
+// ---------------------------------------------------------------- gr_variants.cpp
+
+BOOL GrStartContextSettings(DriverContext* ctx);
+BOOL GrGetLogFileNameData(WCHAR* buffer, DWORD cbBuffer, DriverContext* ctx);
+const ModelNode* GrFindFeatureNode(uint16_t symbol, uint16_t variant, const DriverContext* ctx);
+BOOL GrImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
+void GrRefreshBiDirect(DriverContext* ctx);
+BOOL GrCheckValueString(const char* text, uint32_t jobField);
+BOOL GrMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
+uint8_t* GrBuildValueBlock(DriverContext* ctx, int32_t kind);
+void GrInitModelDefaults(DriverContext* ctx);
+
+// ---------------------------------------------------------------- gr_numeric.cpp
+
+// f x n in single precision, truncated toward zero (saturated outside the
+// 32-bit range; 0 for a product that is not a number).
+int32_t GrScaleFloat(float f, int32_t n);
+// The smallest r >= max(|a|, |b|) with r x r >= a x a + b x b (at most
+// INT32_MAX).
+int32_t GrHypot(int32_t a, int32_t b);
+// The angle of (x, y) in whole degrees, -180..180, from TangentTable. A
+// component of -32,768 counts as -32,767.
+int16_t GrAngleDegrees(int16_t x, int16_t y);
+// sin and cos of whole degrees x 16,384 from SineTable; degrees outside
+// 0..359 are taken modulo 360.
+int32_t GrSine(int32_t degrees);
+int32_t GrCosine(int32_t degrees);
+// Bytes per scan line of a BMF_* format (4, 8, 16, 24, 32 bits; any other
+// format 1 bit), padded to 32 bits; unsigned arithmetic.
+uint32_t GrScanLineBytes(ULONG format, uint32_t width);
+// A top-down, not zeroed engine bitmap of cx x cy, associated with the
+// device's engine device without hooks and locked. Answers the locked
+// surface object with *outSurface its handle, or null with *outSurface null
+// (the bitmap is deleted again). The caller unlocks and deletes it.
+SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
+// The ROP3 index of a Win32 raster operation: (rop >> 16) & 0xFF.
+uint8_t GrRop3FromRasterOp(uint32_t rasterOp);
+
+// ---------------------------------------------------------------- gr_escape.cpp
+
+// The private printer escapes (the standard ones come from wingdi.h).
+constexpr ULONG ESC_SET_USER_CODE = 111;
+constexpr ULONG ESC_SET_OWNER_NAME = 112;
+constexpr ULONG ESC_SET_JOB_PASSWORD = 113;
+constexpr ULONG ESC_SET_USER_ID = 114;
+constexpr ULONG ESC_SET_DOCUMENT_NAME = 115;
+constexpr ULONG ESC_SET_TEL_NO = 116;
+constexpr ULONG ESC_SET_TEL_LINE = 117;
+constexpr ULONG ESC_SET_STORED_PASSWORD = 118;
+constexpr ULONG ESC_GET_DEFAULT_SOURCE = 119;
+constexpr ULONG ESC_GET_PRINT_METHOD = 120;
+constexpr ULONG ESC_SET_DATA_STRING = 121;
+constexpr ULONG ESC_SET_CHOICE_TEXTS = 122;
+constexpr ULONG ESC_SET_AUTH_USER_NAME = 123;
+constexpr ULONG ESC_SET_AUTH_NETWORK_KEY = 124;
+constexpr ULONG ESC_SET_AUTH_PASSWORD = 125;
+constexpr ULONG ESC_GET_API_USE_FLAG = 126;
+constexpr ULONG ESC_GET_VERSION_TEXT = 140;
+constexpr ULONG ESC_GET_OUTPUT_MODULE_NAME = 141;
+// The codes DrvEscape knows: 8, 17, 19, 20, 42, 111-126, 140, 141.
+constexpr size_t GR_ESCAPE_COUNT = 23;
+
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+// 1 for every code DrvEscape knows, except PASSTHROUGH, which is supported
+// only in pass-through mode; 0 otherwise.
+BOOL GrIsEscapeSupported(const RenderDevice* device, ULONG code);
+// Flushes the pending records, then writes the bytes unframed. FALSE when
+// a write fails (DEV_OUTPUT_FAILED is set then).
+BOOL GrWritePassThrough(RecordWriter* writer, const uint8_t* bytes, uint32_t count);
+// The table's rows take, in order, the texts of the whole 526-byte records
+// of cbRecords bytes, up to a record of value 0, the end of the records or
+// the table's end; a text is cut at 260 characters.
+void GrSetChoiceTexts(ChoiceTextRow* table, const uint8_t* records, uint32_t cbRecords);
+
+// ---------------------------------------------------------------- gr_jobcontrol.cpp
+
+// The job-control module's text encoder (version 642 of its interface):
+// four slots, each answering 0 on success.
+struct JobTextEncoderInterface {
+    // (mode: 2 secure, 4 plain, 1 second pass; out encoder handle)
+    DWORD (*pfnOpen)(DWORD mode, HANDLE* outHandle);
+    // (encoder handle)
+    DWORD (*pfnClose)(HANDLE handle);
+    // (encoder handle, parameter id, data, data bytes); parameter 256 is
+    // {user name, network key}: two pointers to UTF-16 texts
+    DWORD (*pfnSetParameter)(HANDLE handle, DWORD parameterId, const void* data, DWORD cbData);
+    // (encoder handle, input, input bytes, output or null, output capacity,
+    // out bytes needed (no output) or written)
+    DWORD (*pfnEncode)(HANDLE handle, const uint8_t* input, DWORD cbInput, uint8_t* output, DWORD cbOutput,
+                       DWORD* cbOut);
+};
+static_assert(sizeof(JobTextEncoderInterface) == 4 * sizeof(void*));
+
+// GrRunJobControl with the mask 0x389F (fields 1-5, 8, 9, 10, 11). 1.
+BOOL GrPassJobItems(DriverContext* ctx, HANDLE printer, DWORD jobId);
+// Loads the job-control module of the printer's driver directory, opens a
+// job handle (when the job has a user: its own unless "UNKNOWN", else the
+// calling user) and reads the fields of the mask into their items; under
+// the authentication restriction (qdmPrnFuncAuthenticationMode and the
+// module's flag 0x100) the authentication user name and password are
+// emptied first and must pass their checks. Everything is released again.
+// 1 when a job handle was opened and read, else 0 (items unchanged).
+BOOL GrRunJobControl(DriverContext* ctx, HANDLE printer, DWORD jobId, uint32_t fieldMask);
+// One field as 8-bit text of readSize / 2 bytes (readSize at most 386):
+// the size query, then the value (through a block of the needed size when
+// it exceeds readSize), cut to readSize with a terminator. FALSE (outText
+// untouched) when the module has no value (13 or size 0) or the read fails;
+// *outNeeded is the size the module answered.
+BOOL GrReadJobControlItem(uint16_t version, const JobControlInterface* jc, uint64_t job, uint32_t field,
+                          DWORD valueType, DWORD readSize, char* outText, DWORD* outNeeded);
+// One field as UTF-16 into cbBuffer bytes of out (emptied first; cut with
+// a terminator). 0, the module's error (query or read), or -1 when the
+// field is unavailable or has no value; out is empty on failure.
+DWORD GrGetJobControlString(const JobControlInterface* jc, uint32_t field, DWORD cbBuffer, WCHAR* out, uint64_t job);
+// Bit 0 of the printer data "AuthenticationSecureMode" (0 when unreadable).
+BOOL GrIsAuthenticationSecure(HANDLE printer);
+// Mode 2: parameter 256 := {authentication user name, network key} read
+// through the job handle. Other modes: nothing. 0 or the first error.
+DWORD GrSetEncoderParameters(DWORD mode, const JobTextEncoderInterface* encoder, const JobControlInterface* jc,
+                             HANDLE encoderHandle, uint64_t job);
+// One Encode run: the needed size, then the encoding into a block of that
+// size + 1, copied to output with a NUL. The written length, or -1 when the
+// encoder fails, needs nothing or writes more than its block or than
+// outputCapacity - 1 (output untouched then).
+int32_t GrRunEncoder(const JobTextEncoderInterface* encoder, HANDLE encoderHandle, const uint8_t* input,
+                     DWORD inputLength, uint8_t* output, DWORD outputCapacity);
+// The authentication password (read again through the job handle) encoded
+// in mode 2 (secure printer) or 4, then once more in mode 1, into outText
+// (257 bytes, NUL-ended). 0 (an empty encoding leaves outText empty), the
+// encoder's or module's error, or -1; an encoding of more than 192
+// characters is a failure. outText is empty on failure.
+DWORD GrEncodeJobText(HANDLE printer, char* outText, const JobTextEncoderInterface* encoder,
+                      const JobControlInterface* jc, uint64_t job);
+// Empties wdmAuthenticationUserName (field 9) or wdmAuthenticationPassword
+// (field 10) through the item-text setter. 0.
+DWORD GrClearJobField(DriverContext* ctx, uint32_t field);
+
+// ---------------------------------------------------------------- gr_jobsettings.cpp
+
+// The device-mode fields a reset takes from the new device mode.
+constexpr size_t GR_RESET_FIELD_COUNT = 47;
+
+// The settings at DrvStartDoc: keeps the user fields (texts shorter than
+// their items, qdmTelLine), reloads the stored settings (and the flags INI
+// when its BidiFlag is set), merges the device-mode copy with the flags,
+// fixes the paper, refreshes the bidirectional state, puts the kept user
+// fields back, reads the job-control fields and sets
+// qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
+BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
+// Empties both paper keep slots, sets qdmFuncSelectSort from the device
+// mode's collation, then runs the fix-ups that qdmFrontFunc selects (bit
+// 0x08: A, bit 0x20: B).
+void GrFixJobPaperOptions(DriverContext* ctx);
+// For a custom output paper (1024-1028): A prints fitted to the standard
+// paper (keeping slot A) and scales to it unless N-up or an unusual duplex;
+// B (unless fitted) keeps slot B and, for a source paper of the fit list,
+// prints on the standard paper with scale type 1.
+void GrFixCustomOutputPaperA(DriverContext* ctx);
+void GrFixCustomOutputPaperB(DriverContext* ctx);
+// With keep: the slot takes qdmOutPaperSize, qdmFuncSelectScale and
+// qdmScaleType (UI values) and its kept flag; without: the flag is cleared.
+void GrKeepPaperOptionsA(DriverContext* ctx, BOOL keep);
+void GrKeepPaperOptionsB(DriverContext* ctx, BOOL keep);
+// The BLOCK_DEVMODE of a preview job: the larger of dmSize + dmDriverExtra
+// of the context's device mode and 1,236 bytes of it, written with the
+// kept paper values put back; the fix-ups then run again for the job.
+BOOL GrWriteDevmodeBlock(RenderDevice* device);
+// Both present with equal dmColor, dmPrintQuality and qdmFuncSelectDuplex.
+BOOL GrSameColorResolutionDuplex(const DEVMODEW* a, const DEVMODEW* b);
+// The reset fields (the paper ones only withPaper) from source to target,
+// each only when it lies within cb bytes.
+void GrCopyResetDevmodeFields(DEVMODEW* target, const DEVMODEW* source, BOOL withPaper, uint32_t cb);
+// When both are whole device modes of this driver (220 + 1016 bytes with a
+// valid private part) and GrSameColorResolutionDuplex holds: newDm becomes
+// the old one except the reset fields, which keep the new values; TRUE.
+// Otherwise (or without memory for the copy) nothing changes: FALSE.
+BOOL GrMergeResetDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
+// The user fields of one settings context written into another's items.
+void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);

@@ -1,0 +1,187 @@
+// The print harness (see print_harness.h). Uses the platform's spooler,
+// loader and engine services; keeps no state between calls.
+
+#include "print_harness.h"
+
+#include <vector>
+
+#include "plat_engine_test.h"
+
+namespace {
+
+std::string narrow(const WCHAR* s) {
+    std::string out;
+    for (; s != nullptr && *s != 0; ++s) out += *s < 0x80 ? static_cast<char>(*s) : '?';
+    return out;
+}
+
+// Bands of one page at most: a driver that never answers (-1, -1) fails
+// the page instead of looping.
+constexpr unsigned kMaxBands = 100000;
+
+bool fail(std::string* error, const std::string& what) {
+    if (error != nullptr) *error = what + " (error " + std::to_string(GetLastError()) + ")";
+    return false;
+}
+
+// The driver module of a printer, as the spooler names it.
+std::u16string driver_path(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed)) return u"";
+    const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
+    return info->pDriverPath != nullptr ? std::u16string(info->pDriverPath) : u"";
+}
+
+}  // namespace
+
+PFN HarnessRenderer::Find(ULONG index) const {
+    for (ULONG i = 0; i < table.c && table.pdrvfn != nullptr; ++i)
+        if (table.pdrvfn[i].iFunc == index) return table.pdrvfn[i].pfn;
+    return nullptr;
+}
+
+bool HarnessLoadRenderer(const WCHAR* path, HarnessRenderer* out, std::string* error) {
+    *out = HarnessRenderer{};
+    out->module = LoadLibraryW(path);
+    if (out->module == nullptr) return fail(error, "cannot load " + narrow(path));
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(
+        reinterpret_cast<void (*)()>(GetProcAddress(out->module, "DrvEnableDriver")));
+    auto query = reinterpret_cast<PFN_DrvQueryDriverInfo>(
+        reinterpret_cast<void (*)()>(GetProcAddress(out->module, "DrvQueryDriverInfo")));
+    DWORD mode = 0, needed = 0;
+    if (enable == nullptr || query == nullptr || !enable(DDI_DRIVER_VERSION_NT5_01_SP1, sizeof out->table, &out->table) ||
+        !query(DRVQUERY_USERMODE, &mode, sizeof mode, &needed) || mode != 1) {
+        HarnessUnloadRenderer(out);
+        return fail(error, "the driver does not enable");
+    }
+    return true;
+}
+
+void HarnessUnloadRenderer(HarnessRenderer* r) {
+    if (r->module != nullptr) {
+        auto disable = reinterpret_cast<PFN_DrvDisableDriver>(
+            reinterpret_cast<void (*)()>(GetProcAddress(r->module, "DrvDisableDriver")));
+        if (disable != nullptr) disable();
+        FreeLibrary(r->module);
+    }
+    *r = HarnessRenderer{};
+}
+
+bool HarnessEnableDevice(const HarnessRenderer* r, HANDLE printer, const DEVMODEW* devmode, HarnessDevice* out,
+                         std::string* error) {
+    *out = HarnessDevice{};
+    out->renderer = r;
+    auto enablePdev = r->Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    auto complete = r->Get<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
+    auto enableSurface = r->Get<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+    if (enablePdev == nullptr || complete == nullptr || enableSurface == nullptr)
+        return fail(error, "the DDI table lacks an entry");
+    out->hdev = PlatEngineCreateDevice();
+    HSURF patterns[6] = {};
+    out->pdev = enablePdev(const_cast<DEVMODEW*>(devmode), nullptr, 6, patterns, sizeof out->gdi,
+                           reinterpret_cast<ULONG*>(&out->gdi), sizeof out->devinfo, &out->devinfo, out->hdev,
+                           const_cast<LPWSTR>(u"QUMA"), printer);
+    if (out->pdev == nullptr) {
+        PlatEngineDeleteDevice(out->hdev);
+        *out = HarnessDevice{};
+        return fail(error, "DrvEnablePDEV failed");
+    }
+    PlatEngineSetDevicePdev(out->hdev, out->pdev);
+    PlatEngineSetDeviceDdi(out->hdev, &r->table);
+    complete(out->pdev, out->hdev);
+    out->surface = enableSurface(out->pdev);
+    out->so = out->surface != nullptr ? EngLockSurface(out->surface) : nullptr;
+    if (out->so == nullptr) {
+        HarnessDisableDevice(out);
+        return fail(error, "DrvEnableSurface failed");
+    }
+    return true;
+}
+
+void HarnessDisableDevice(HarnessDevice* d) {
+    if (d->renderer == nullptr) return;
+    if (d->so != nullptr) EngUnlockSurface(d->so);
+    auto disableSurface = d->renderer->Get<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface);
+    auto disablePdev = d->renderer->Get<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
+    if (d->pdev != nullptr && disableSurface != nullptr) disableSurface(d->pdev);
+    if (d->pdev != nullptr && disablePdev != nullptr) disablePdev(d->pdev);
+    if (d->hdev != nullptr) PlatEngineDeleteDevice(d->hdev);
+    *d = HarnessDevice{};
+}
+
+bool HarnessPrintPage(HarnessDevice* device, unsigned page, HarnessDrawPage drawPage, void* context,
+                      std::string* error) {
+    const HarnessRenderer* r = device->renderer;
+    const std::string which = " of page " + std::to_string(page);
+    auto startPage = r->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    if (startPage == nullptr || !startPage(device->so)) return fail(error, "DrvStartPage" + which + " failed");
+    PLAT_ENGINE_SURFACE_INFO info{};
+    PlatEngineGetSurfaceInfo(device->surface, &info);
+    HarnessCanvas canvas;
+    canvas.device = device;
+    canvas.page = page;
+    canvas.banding = info.banding != FALSE;
+    canvas.band = RECTL{0, 0, info.sizl.cx, info.sizl.cy};
+    if (!canvas.banding) {
+        if (drawPage != nullptr && !drawPage(&canvas, context)) return fail(error, "drawing page" + which + " failed");
+        auto sendPage = r->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+        if (sendPage == nullptr || !sendPage(device->so)) return fail(error, "DrvSendPage" + which + " failed");
+        return true;
+    }
+    auto startBanding = r->Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+    auto nextBand = r->Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
+    POINTL at{};
+    if (startBanding == nullptr || nextBand == nullptr || !startBanding(device->so, &at))
+        return fail(error, "DrvStartBanding" + which + " failed");
+    for (unsigned bands = 1;; ++bands) {
+        if (bands > kMaxBands) return fail(error, "the driver never ended page " + std::to_string(page));
+        canvas.origin = at;
+        canvas.band = RECTL{at.x, at.y, at.x + info.sizl.cx, at.y + info.sizl.cy};
+        if (drawPage != nullptr && !drawPage(&canvas, context))
+            return fail(error, "drawing band " + std::to_string(bands) + which + " failed");
+        if (!nextBand(device->so, &at)) return fail(error, "DrvNextBand " + std::to_string(bands) + which + " failed");
+        if (at.x == -1 && at.y == -1) return true;
+    }
+}
+
+bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(job.printerName), &printer, nullptr))
+        return fail(error, "cannot open printer " + narrow(job.printerName));
+    bool ok = true;
+    HarnessRenderer renderer;
+    HarnessDevice device;
+    DWORD jobId = job.jobId;
+    bool spooled = false;
+    const std::u16string path = driver_path(printer);
+    if (path.empty()) ok = fail(error, "the printer has no driver");
+    if (ok) ok = HarnessLoadRenderer(path.c_str(), &renderer, error);
+    if (ok) ok = HarnessEnableDevice(&renderer, printer, job.devmode, &device, error);
+    if (ok && jobId == 0) {
+        DOC_INFO_1W doc = {const_cast<LPWSTR>(job.documentName), nullptr, const_cast<LPWSTR>(u"RAW")};
+        jobId = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+        spooled = jobId != 0;
+        if (!spooled) ok = fail(error, "StartDocPrinterW failed");
+    }
+    if (ok && job.beforeDocument != nullptr && !job.beforeDocument(&device, job.drawContext))
+        ok = fail(error, "the calls before DrvStartDoc failed");
+    bool inDocument = false;
+    if (ok) {
+        auto startDoc = renderer.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+        inDocument = startDoc(device.so, const_cast<LPWSTR>(job.documentName), jobId) != FALSE;
+        if (!inDocument) ok = fail(error, "DrvStartDoc failed");
+    }
+    for (unsigned page = 1; ok && page <= job.pages; ++page)
+        ok = HarnessPrintPage(&device, page, job.drawPage, job.drawContext, error);
+    if (inDocument) {
+        auto endDoc = renderer.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+        if (!endDoc(device.so, 0) && ok) ok = fail(error, "DrvEndDoc failed");
+    }
+    if (spooled) EndDocPrinter(printer);
+    HarnessDisableDevice(&device);
+    HarnessUnloadRenderer(&renderer);
+    ClosePrinter(printer);
+    return ok;
+}

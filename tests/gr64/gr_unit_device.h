@@ -1,0 +1,39 @@
+// A render device made in this process for unit tests of the writer and the
+// records: a block list, the device record with its markers and a writer
+// whose output is a recording write function.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gr_private.h"
+
+class UnitDevice {
+public:
+    UnitDevice();
+    ~UnitDevice();
+    UnitDevice(const UnitDevice&) = delete;
+    UnitDevice& operator=(const UnitDevice&) = delete;
+
+    RenderDevice* device() { return device_; }
+    RecordWriter* writer() { return &device_->writer; }
+    // Binds the recording output (a non-null module and the write function).
+    void BindOutput();
+    // The bytes written and the size of each write call.
+    static std::string written;
+    static std::vector<uint32_t> pieces;
+    // The write call (1-based) that fails or reports a short count; 0: none.
+    static uint32_t failAt;
+    static uint32_t shortAt;
+
+private:
+    BlockList* list_ = nullptr;
+    RenderDevice* device_ = nullptr;
+};
+
+// The bytes of a record writer's chain as one string (head to current).
+std::string ChainBytes(const RecordWriter* w);
+// Little-endian helpers for expected byte strings.
+std::string U16(uint16_t v);
+std::string U32(uint32_t v);
+std::string Bytes(std::initializer_list<int> bytes);

@@ -1,0 +1,338 @@
+// Print jobs through the installed renderer, the harness and the output
+// doubles: golden streams and call traces of blank jobs, the filter chain,
+// failures of the output, resets, and the job name.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "gr_job_fixture.h"
+#include "plat_engine_test.h"
+
+namespace {
+
+const char kDriverDir[] = "C/Windows/System32/spool/drivers/x64/3/";
+const char kDriverDirWin[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+
+// A device of "P1" driven call by call.
+class DdiSession {
+public:
+    explicit DdiSession(HANDLE printer) {
+        std::string error;
+        EXPECT_TRUE(HarnessLoadRenderer(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumagr.dll", &r_, &error))
+            << error;
+        if (r_.module != nullptr) {
+            EXPECT_TRUE(HarnessEnableDevice(&r_, printer, nullptr, &d_, &error)) << error;
+        }
+    }
+    ~DdiSession() {
+        HarnessDisableDevice(&d_);
+        HarnessUnloadRenderer(&r_);
+    }
+    BOOL StartDoc(const WCHAR* name, DWORD job = 7) {
+        return r_.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(d_.so, const_cast<LPWSTR>(name), job);
+    }
+    BOOL StartPage() { return r_.Get<PFN_DrvStartPage>(INDEX_DrvStartPage)(d_.so); }
+    BOOL SendPage() { return r_.Get<PFN_DrvSendPage>(INDEX_DrvSendPage)(d_.so); }
+    BOOL EndDoc() { return r_.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(d_.so, 0); }
+    HarnessRenderer r_;
+    HarnessDevice d_;
+};
+
+std::vector<std::string> GoldenLines(const std::string& name) {
+    std::vector<std::string> lines;
+    std::string text = ReadGolden(name), line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    return lines;
+}
+
+int CountBlocks(const std::vector<StreamBlock>& blocks, int code) {
+    int n = 0;
+    for (const StreamBlock& b : blocks) n += b.code == code;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(GrJobTest, OnePageBlankJobMatchesGolden) {
+    std::string error;
+    ASSERT_TRUE(Print(1, u"Report", &error)) << error;
+    EXPECT_EQ(Stream(), ReadGolden("render_blank_1page.bin"));
+    EXPECT_EQ(Trace(), GoldenLines("render_blank_1page.trace"));
+    // The output module was unloaded at the end of the document.
+    EXPECT_EQ(GetModuleHandleW(u"QM52T124.DLL"), nullptr);
+}
+
+TEST_F(GrJobTest, TwoPageBlankJobMatchesGolden) {
+    std::string error;
+    ASSERT_TRUE(Print(2, u"Report", &error)) << error;
+    EXPECT_EQ(Stream(), ReadGolden("render_blank_2page.bin"));
+    EXPECT_EQ(Trace(), GoldenLines("render_blank_2page.trace"));
+}
+
+TEST_F(GrJobTest, OutputModuleWithoutStartDocExOrWrite) {
+    // Without DrvSplStartDocEx the document starts with DrvSplStartDoc.
+    InstallModule("modules/outputmodule/qumaoutput_noex.so", "QM52T124.DLL");
+    ASSERT_TRUE(Print(1));
+    ASSERT_FALSE(Trace().empty());
+    EXPECT_EQ(Trace()[0], "StartDoc job=1 printer=set -> 1");
+    EXPECT_EQ(Stream(), ReadGolden("render_blank_1page.bin"));
+    // Without a write export every write is a silent success.
+    WriteHostFile("C/stream.bin", "");
+    WriteHostFile("C/trace.log", "");
+    InstallModule("modules/outputmodule/qumaoutput_nowrite.so", "QM52T124.DLL");
+    ASSERT_TRUE(Print(2));
+    EXPECT_EQ(Stream(), "");
+    EXPECT_EQ(Trace().size(), 7u);  // StartDocEx, 2 x (StartPage, EndPage), EndDoc, Close: no writes
+}
+
+TEST_F(GrJobTest, FailedOrShortWriteFailsThePageAndEveryLaterStartPage) {
+    // Writes of page 1: 1 job start, 2 JOBNAME header, 3 JOBNAME line,
+    // 4 page start, 5 page body, 6 record block header, 7 records, 8 page end.
+    const struct {
+        const char* ini;
+        BOOL startPage;
+        BOOL sendPage;
+    } cases[] = {
+        {"[Write]\r\nFail=2\r\n", FALSE, FALSE},  // the JOBNAME header fails the page
+        {"[Write]\r\nShort=3\r\n", TRUE, TRUE},   // a short JOBNAME line does not fail the page
+        {"[Write]\r\nShort=6\r\n", TRUE, FALSE},  // a short record block header fails DrvSendPage
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ini);
+        ConfigureOutput(c.ini);
+        DdiSession s(printer_);
+        ASSERT_TRUE(s.StartDoc(u"Report"));
+        EXPECT_EQ(s.StartPage(), c.startPage);
+        if (c.startPage) {
+            EXPECT_EQ(s.SendPage(), c.sendPage);
+        }
+        // The output stays failed: every later page start fails.
+        EXPECT_FALSE(s.StartPage());
+        EXPECT_TRUE(s.EndDoc());
+    }
+}
+
+TEST_F(GrJobTest, StartPageTwiceWritesTheHeaderOnceAndSendPageAloneCountsAPage) {
+    DdiSession s(printer_);
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    // A page without DrvStartPage still sends its blocks.
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.EndDoc());
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "StartPage 1"), 3);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndPage 1"), 3);
+    bool complete = false;
+    const std::vector<StreamBlock> blocks = ParseBlocks(Stream(), &complete);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(CountBlocks(blocks, 243), 2);  // job start and JOBNAME, once
+    EXPECT_EQ(CountBlocks(blocks, 244), 2);  // page 1 and page 3 started
+    EXPECT_EQ(CountBlocks(blocks, 241), 3);  // three pages ended
+    // The page-start record of page 3 follows the lone page end of page 2.
+    EXPECT_EQ(blocks.back().code, 241);
+}
+
+TEST_F(GrJobTest, LongAndHostileDocumentNames) {
+    struct Case {
+        std::u16string name;
+        std::string line;
+    };
+    const std::u16string longName(300, u'x');
+    const Case cases[] = {
+        {longName, "@PJL SET JOBNAME = \"" + std::string(232, 'x') + "\"\r\n"},
+        {u"A\"b\r\n@PJL SET X=1\x1b%-12345X\x7f", "@PJL SET JOBNAME = \"A'b  @PJL SET X=1 %-12345X \"\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteHostFile("C/stream.bin", "");
+        DdiSession s(printer_);
+        ASSERT_TRUE(s.StartDoc(c.name.c_str()));
+        ASSERT_TRUE(s.StartPage());
+        ASSERT_TRUE(s.SendPage());
+        ASSERT_TRUE(s.EndDoc());
+        const std::vector<StreamBlock> blocks = ParseBlocks(Stream());
+        ASSERT_GE(blocks.size(), 2u);
+        EXPECT_EQ(blocks[1].code, 243);
+        EXPECT_EQ(blocks[1].payload, c.line);
+    }
+}
+
+TEST_F(GrJobTest, ResetMidJobWritesTheJobStartAgainOnTheNewDevice) {
+    DdiSession s(printer_);
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    HarnessDevice fresh;
+    std::string error;
+    ASSERT_TRUE(HarnessEnableDevice(&s.r_, printer_, nullptr, &fresh, &error)) << error;
+    auto reset = s.r_.Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    ASSERT_TRUE(reset(s.d_.pdev, fresh.pdev));
+    HarnessDisableDevice(&s.d_);
+    s.d_ = fresh;
+    ASSERT_TRUE(s.StartDoc(u"Report"));  // the output was carried over: nothing is loaded again
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.EndDoc());
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("StartDoc", 0) == 0; }),
+              1);
+    bool complete = false;
+    const std::vector<StreamBlock> blocks = ParseBlocks(Stream(), &complete);
+    EXPECT_TRUE(complete);
+    ASSERT_GE(blocks.size(), 9u);
+    // Page 2: the JobStart text again (no JOBNAME line), then the page.
+    const std::string jobStart = blocks[0].payload;
+    int jobStarts = 0;
+    for (const StreamBlock& b : blocks) jobStarts += b.code == 243 && b.payload == jobStart;
+    EXPECT_EQ(jobStarts, 2);
+    EXPECT_EQ(CountBlocks(blocks, 243), 3);
+}
+
+TEST_F(GrJobTest, ResetWithoutAnOpenDocumentChangesNothing) {
+    DdiSession s(printer_);
+    HarnessDevice fresh;
+    std::string error;
+    ASSERT_TRUE(HarnessEnableDevice(&s.r_, printer_, nullptr, &fresh, &error)) << error;
+    auto reset = s.r_.Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    EXPECT_TRUE(reset(s.d_.pdev, fresh.pdev));
+    // The new device starts its own document from the first page.
+    HarnessDisableDevice(&s.d_);
+    s.d_ = fresh;
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.EndDoc());
+    EXPECT_EQ(CountBlocks(ParseBlocks(Stream()), 243), 2);
+}
+
+TEST_F(GrJobTest, DriverDirectoryJoinsThePathOnce) {
+    WCHAR before[4096];
+    ASSERT_GT(GetEnvironmentVariableW(u"PATH", before, 4096), 0u);
+    ASSERT_TRUE(Print(1));
+    WCHAR after[4096];
+    ASSERT_GT(GetEnvironmentVariableW(u"PATH", after, 4096), 0u);
+    std::u16string expected = std::u16string(before) + u";";
+    for (const char* p = kDriverDirWin; *p != 0; ++p) expected += static_cast<char16_t>(*p);
+    EXPECT_EQ(std::u16string(after), expected);
+    ASSERT_TRUE(Print(1));
+    WCHAR again[4096];
+    ASSERT_GT(GetEnvironmentVariableW(u"PATH", again, 4096), 0u);
+    EXPECT_EQ(std::u16string(again), expected);
+}
+
+// ---------------------------------------------------------------- output filters
+
+class GrFilterTest : public GrJobTest {
+protected:
+    void SetUp() override {
+        GrJobTest::SetUp();
+        InstallModule("modules/outputfilter/qumaoutputfilter.so", "filters/QFILTA.DLL");
+        InstallModule("modules/outputfilter/qumaoutputfilter.so", "filters/QFILTB.DLL");
+    }
+    void Register(const std::string& pluginsIni, const std::string& filterIni = "") {
+        WriteHostFile(std::string(kDriverDir) + "QUMAPLUG.ini", pluginsIni);
+        WriteHostFile("C/QUMAFILT.ini", "[Log]\r\nPath=C:\\filter.log\r\n[Output]\r\nPath=C:\\filter.bin\r\n" + filterIni);
+    }
+    std::vector<std::string> FilterTrace() const { return Lines("C/filter.log"); }
+};
+
+const char kTwoPlugins[] =
+    "[iQUMAFilter]\r\nCount=2\r\nPluginID0=com.test.a\r\nPluginID1=com.test.b\r\n"
+    "[com.test.a]\r\nName=A\r\nInstallPath=filters\\QFILTA.DLL\r\n"
+    "[com.test.b]\r\nName=B\r\nInstallPath=filters\\QFILTB.DLL\r\n";
+
+TEST_F(GrFilterTest, TwoPluginsMakeTheChainAndTheFirstReceivesTheStream) {
+    Register(kTwoPlugins);
+    std::string error;
+    ASSERT_TRUE(Print(1, u"Report", &error)) << error;
+    const std::string dir = std::string(kDriverDirWin) + "\\";
+    const std::vector<std::string> expected = {
+        "GetInterface 256",
+        "Open " + dir + "filters\\QFILTA.DLL|" + dir + "filters\\QFILTB.DLL|" + dir + "QM52T124.DLL|(null) -> 1",
+        "StartDoc 1 job=1 printer=set",
+        "StartPage 1",
+        "Write 1 501",
+        "Write 1 8",
+        "Write 1 29",
+        "Write 1 36",
+        "Write 1 8",
+        "EndPage 1",
+        "Write 1 8",
+        "Write 1 20",
+        "Write 1 22",
+        "EndDoc 1",
+        "Close 1",
+        "Dispose",
+    };
+    EXPECT_EQ(FilterTrace(), expected);
+    EXPECT_EQ(ReadHostFile("C/filter.bin"), ReadGolden("render_blank_1page.bin"));
+    // The output module itself was not called.
+    EXPECT_TRUE(Trace().empty());
+    EXPECT_EQ(GetModuleHandleW(u"QFILTA.DLL"), nullptr);
+}
+
+TEST_F(GrFilterTest, RefusedOpenFailsTheDocumentAndFreesThePlugin) {
+    Register(kTwoPlugins, "[Filter]\r\nOpenFails=1\r\n");
+    std::string error;
+    EXPECT_FALSE(Print(1, u"Report", &error));
+    EXPECT_NE(error.find("DrvStartDoc"), std::string::npos) << error;
+    EXPECT_EQ(GetModuleHandleW(u"QFILTA.DLL"), nullptr);
+    EXPECT_EQ(FilterTrace().back(), "Dispose");
+}
+
+TEST_F(GrFilterTest, RefusedEndPageFailsThePageBeforeItsRecords) {
+    Register(kTwoPlugins, "[Filter]\r\nEndPageFails=1\r\n");
+    EXPECT_FALSE(Print(1));
+    const std::vector<StreamBlock> blocks = ParseBlocks(ReadHostFile("C/filter.bin"));
+    ASSERT_EQ(blocks.size(), 4u);  // job start, JOBNAME, page start, page body
+    EXPECT_EQ(blocks.back().code, 240);
+    EXPECT_EQ(GetModuleHandleW(u"QFILTA.DLL"), nullptr);
+}
+
+TEST_F(GrFilterTest, PluginsWithoutInstallPath) {
+    // An entry without an install path among others is left out of the chain.
+    Register("[iQUMAFilter]\r\nCount=2\r\nPluginID0=com.test.none\r\nPluginID1=com.test.b\r\n"
+             "[com.test.none]\r\nName=N\r\n[com.test.b]\r\nName=B\r\nInstallPath=filters\\QFILTB.DLL\r\n");
+    ASSERT_TRUE(Print(1));
+    ASSERT_GE(FilterTrace().size(), 2u);
+    const std::string dir = std::string(kDriverDirWin) + "\\";
+    EXPECT_EQ(FilterTrace()[1], "Open " + dir + "filters\\QFILTB.DLL|" + dir + "QM52T124.DLL|(null) -> 1");
+    // A list in which no entry has one: the output module is opened as the
+    // filter, has no filter interface, and the document fails; the module is
+    // freed again.
+    WriteHostFile("C/filter.log", "");
+    Register("[iQUMAFilter]\r\nCount=1\r\nPluginID0=com.test.none\r\n[com.test.none]\r\nName=N\r\n");
+    std::string error;
+    EXPECT_FALSE(Print(1, u"Report", &error));
+    EXPECT_TRUE(FilterTrace().empty());
+    EXPECT_EQ(GetModuleHandleW(u"QM52T124.DLL"), nullptr);
+}
+
+TEST_F(GrJobTest, PassThroughDropsThePageFramingOfPageOne) {
+    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}});
+    std::string error;
+    ASSERT_TRUE(Print(2, u"Report", &error, reinterpret_cast<const DEVMODEW*>(dm.data()))) << error;
+    bool complete = false;
+    const std::vector<StreamBlock> blocks = ParseBlocks(Stream(), &complete);
+    EXPECT_TRUE(complete);
+    // Page 1: the job start and the JOBNAME line only; page 2: a whole page.
+    std::vector<int> codes;
+    for (const StreamBlock& b : blocks) codes.push_back(b.code);
+    EXPECT_EQ(codes, (std::vector<int>{243, 243, 244, 240, 245, 241}));
+    ASSERT_EQ(blocks.size(), 6u);
+    EXPECT_EQ(blocks[4].payload.size(), 20u);
+    // The output still heard of both pages.
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndPage 1"), 2);
+}

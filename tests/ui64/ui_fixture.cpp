@@ -1,0 +1,54 @@
+#include "ui_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core_flavour.h"
+#include "settings/stg_job_control.h"
+
+namespace {
+const char kJobControlHostPath[] = "C/Windows/System32/spool/drivers/x64/3/VOVAZ64.DLL";
+}  // namespace
+
+void UiPrinterTest::SetUp() {
+    CoreSetFlavour(CoreFlavour::Interface);
+    SamplePrinterTest::SetUp();
+}
+
+void UiPrinterTest::TearDown() {
+    for (DriverContext* ctx : contexts_) StgReleaseJobControl(ctx);
+    SamplePrinterTest::TearDown();
+    CoreSetFlavour(CoreFlavour::None);
+}
+
+std::string UiPrinterTest::BuiltFile(const std::string& rel) {
+    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/" + rel, std::ios::binary);
+    EXPECT_TRUE(in) << rel << " is not built";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void UiPrinterTest::InstallJobControl() const {
+    WriteHostFile(kJobControlHostPath, BuiltFile("modules/jobcontrol/qumajobcontrol.so"));
+}
+
+void UiPrinterTest::Configure(const std::string& sections) const {
+    WriteHostFile("C/VOVAZ64.ini", "[Log]\r\nPath=C:\\Windows\\Temp\\jobctl.log\r\n" + sections);
+    WriteHostFile("C/Windows/Temp/jobctl.log", "");
+}
+
+std::vector<std::string> UiPrinterTest::JobLog() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadHostFile("C/Windows/Temp/jobctl.log"));
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}

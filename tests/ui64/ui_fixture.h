@@ -1,0 +1,30 @@
+// The sample printer for the interface library's tests.
+//
+// UiPrinterTest is SamplePrinterTest with the core running as the interface
+// library, plus the job-control module double: InstallJobControl copies it
+// into the driver directory as VOVAZ64.DLL, Configure writes its answers and
+// clears its call log, JobLog reads the log's lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "prn.h"
+#include "sample_printer_fixture.h"
+
+class UiPrinterTest : public SamplePrinterTest {
+protected:
+    using SamplePrinterTest::SamplePrinterTest;
+    void SetUp() override;
+    void TearDown() override;
+
+    void InstallJobControl() const;
+    void Configure(const std::string& sections) const;
+    std::vector<std::string> JobLog() const;
+
+    // A host file of the build tree (the built libraries and doubles).
+    static std::string BuiltFile(const std::string& rel);
+};
+
+// UTF-16 to 8-bit for messages (non-ASCII as '?').
+std::string Narrow(const std::u16string& s);

@@ -1,0 +1,366 @@
+// qumahost print and qumahost job.
+//
+// print plays spooler, graphics engine and application for one job on
+// "QUMA Sample" of a machine root: the output module (the double installed
+// as QM52T124.DLL) is told through C:\QM52T124.ini to keep the stream in
+// C:\qumahost\job.bin and its call trace in C:\qumahost\job.log; the stream
+// is then copied to OUT. With --user the machine's user becomes NAME and the
+// job-control module double is installed as VOVAZ64.DLL, holding NAME as the
+// job's user ID (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log). Each
+// --escape is sent as the application would: PASSTHROUGH (19) and
+// GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
+// job lists the blocks of such a file: one line per block, the command text
+// as text, the records counted by opcode. Reads and writes only the root and
+// the files named.
+
+#include "qumahost_job.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "print_harness.h"
+#include "sample_install.h"
+#include "windows.h"
+
+namespace {
+
+const WCHAR kModuleIni[] = u"C:\\QM52T124.ini";
+const char kStreamHost[] = "/C/qumahost/job.bin";
+const char kTraceHost[] = "/C/qumahost/job.log";
+
+bool read_file(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    *bytes = s.str();
+    return true;
+}
+
+std::u16string widen(const char* s) {
+    std::u16string out;
+    for (; *s != 0; ++s) out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    return out;
+}
+
+uint32_t u32_at(const std::string& s, size_t at) {
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+uint16_t u16_at(const std::string& s, size_t at) {
+    uint16_t v = 0;
+    std::memcpy(&v, s.data() + at, 2);
+    return v;
+}
+
+// Record names by opcode.
+const std::map<int, const char*> kRecordNames = {
+    {16, "RECT"},         {17, "PATH_CURVES"}, {18, "PATH"},          {19, "SPANS"},       {32, "IMAGE"},
+    {48, "COLOR"},        {49, "ROP"},         {50, "BACKGROUND"},    {51, "PEN"},         {52, "DASH_PHASE"},
+    {53, "LINE_CAP"},     {54, "LINE_JOIN"},   {55, "CLIP_RESET"},    {64, "PATTERN"},     {80, "DEVICE_FONT"},
+    {81, "CHAR"},         {82, "TEXT_RUN"},    {83, "GLYPH"},         {84, "GLYPH_DEFINE"}, {85, "GLYPH_RUN"},
+    {86, "DOWNLOAD_FONT"}, {87, "GLYPH_UNCACHED"}, {96, "PAGE_START"}, {97, "PAGE_END"},
+};
+
+// The length of the record at `at` of a record stream, 0 when unknown.
+size_t record_length(const std::string& r, size_t at) {
+    const auto op = static_cast<uint8_t>(r[at]);
+    switch (op) {
+        case 48: return at + 1 < r.size() ? static_cast<uint8_t>(r[at + 1]) : 0;
+        case 49: case 50: case 52: case 53: case 55: case 97: return 4;
+        case 51: case 54: return 8;
+        case 96: return 16;
+        case 64: return at + 6 <= r.size() ? (u16_at(r, at + 4) + 9u) / 4 * 4 : 0;
+        case 80: case 86: return at + 16 <= r.size() ? u16_at(r, at + 14) : 0;
+        default: return at + 8 <= r.size() && kRecordNames.count(op) ? u32_at(r, at + 4) : 0;
+    }
+}
+
+std::string readable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n\n      ";
+        else if (c >= 0x20 && c < 0x7F) out += static_cast<char>(c);
+        else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+const char* block_name(int code) {
+    switch (code) {
+        case 240: return "page body";
+        case 241: return "page end";
+        case 243: return "job start";
+        case 244: return "page start";
+        case 245: return "records";
+        case 247: return "device mode";
+        default: return "unknown";
+    }
+}
+
+// ---------------------------------------------------------------- escapes
+
+// An escape of the command line.
+struct HostEscape {
+    unsigned long code = 0;
+    std::string value;
+};
+
+// The input of an escape from its value: a count (17) or an escape code (8)
+// as 4 bytes; {u16 count, bytes} (19); UTF-16 text (121); one choice-text
+// record of value 731 and the end record (122); else the text and a NUL.
+std::string escape_input(const HostEscape& e) {
+    std::string in;
+    auto u16 = [&](uint16_t v) { in.append(reinterpret_cast<const char*>(&v), 2); };
+    switch (e.code) {
+        case 8:
+        case 17: {
+            const auto v = static_cast<uint32_t>(std::strtol(e.value.c_str(), nullptr, 10));
+            in.append(reinterpret_cast<const char*>(&v), 4);
+            break;
+        }
+        case 19:
+            u16(static_cast<uint16_t>(e.value.size() > 0xFFFF ? 0xFFFF : e.value.size()));
+            in += e.value.substr(0, 0xFFFF);
+            break;
+        case 121:
+            for (unsigned char c : e.value) u16(c);
+            u16(0);
+            break;
+        case 122: {
+            std::string record(526, '\0');
+            const uint16_t head[2] = {731, 15000};
+            std::memcpy(&record[0], head, 4);
+            for (size_t i = 0; i < e.value.size() && i < 260; ++i) record[4 + 2 * i] = e.value[i];
+            in = record + std::string(526, '\0');
+            break;
+        }
+        default:
+            in = e.value + std::string(1, '\0');
+            break;
+    }
+    return in;
+}
+
+// What an escape answered, as one line.
+std::string escape_answer(const HostEscape& e, ULONG result, const std::vector<uint8_t>& out) {
+    std::string line = "escape " + std::to_string(e.code) + " -> " + std::to_string(static_cast<long>(static_cast<int32_t>(result)));
+    if (result != 1 || out.empty()) return line;
+    char text[64];
+    switch (e.code) {
+        case 17: {
+            uint32_t v = 0;
+            std::memcpy(&v, out.data(), 4);
+            return line + ": " + std::to_string(v) + " copies";
+        }
+        case 42: {
+            float f[4];
+            std::memcpy(f, out.data(), sizeof f);
+            std::snprintf(text, sizeof text, ": %.0f x %.0f dots, offset %.0f, %.0f", f[0], f[1], f[2], f[3]);
+            return line + text;
+        }
+        case 119:
+        case 120:
+        case 126: {
+            uint16_t v = 0;
+            std::memcpy(&v, out.data(), 2);
+            return line + ": " + std::to_string(v);
+        }
+        case 20:
+        case 140:
+        case 141:
+            return line + ": " + std::string(reinterpret_cast<const char*>(out.data()));
+        default:
+            return line;
+    }
+}
+
+struct HostEscapes {
+    std::vector<HostEscape> list;
+    std::vector<std::string> answers;
+};
+
+bool on_page(unsigned long code) { return code == 19 || code == 42; }
+
+void send_escapes(HarnessDevice* device, HostEscapes* escapes, bool page) {
+    auto escape = device->renderer->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    for (const HostEscape& e : escapes->list) {
+        if (on_page(e.code) != page) continue;
+        std::string in = escape_input(e);
+        std::vector<uint8_t> out(1024, 0);
+        const ULONG result = escape(device->so, static_cast<ULONG>(e.code), static_cast<ULONG>(in.size()), in.data(),
+                                    static_cast<ULONG>(out.size()), out.data());
+        out.back() = 0;
+        escapes->answers.push_back(escape_answer(e, result, out));
+    }
+}
+
+bool before_document(HarnessDevice* device, void* context) {
+    send_escapes(device, static_cast<HostEscapes*>(context), false);
+    return true;
+}
+
+bool draw_page(HarnessCanvas* canvas, void* context) {
+    if (canvas->page == 1) send_escapes(canvas->device, static_cast<HostEscapes*>(context), true);
+    return true;
+}
+
+// --user: the machine's user, and the job-control module holding the name.
+bool set_job_user(const char* name) {
+    std::string error;
+    if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
+        std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
+        return false;
+    }
+    const WCHAR kJobControlIni[] = u"C:\\VOVAZ64.ini";
+    DeleteFileW(kJobControlIni);
+    DeleteFileW(u"C:\\qumahost\\jobctl.log");
+    const std::u16string user = widen(name);
+    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
+    WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
+    return true;
+}
+
+}  // namespace
+
+int HostPrint(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const char* root = argv[2];
+    const char* out = argv[3];
+    unsigned pages = 1;
+    std::u16string document = u"qumahost job";
+    const char* user = nullptr;
+    HostEscapes escapes;
+    if (argc % 2 != 0) return 2;
+    for (int i = 4; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--pages") == 0) {
+            pages = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--doc") == 0) {
+            document = widen(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--user") == 0 && argv[i + 1][0] != 0) {
+            user = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--escape") == 0) {
+            const char* eq = std::strchr(argv[i + 1], '=');
+            char* end = nullptr;
+            HostEscape e;
+            e.code = std::strtoul(argv[i + 1], &end, 10);
+            if (eq == nullptr || end != eq || end == argv[i + 1]) return 2;
+            e.value = eq + 1;
+            escapes.list.push_back(e);
+        } else {
+            return 2;
+        }
+    }
+    if (!PlatSetRoot(root)) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
+        return 1;
+    }
+    CreateDirectoryW(u"C:\\qumahost", nullptr);
+    if (user != nullptr && !set_job_user(user)) return 1;
+    DeleteFileW(u"C:\\qumahost\\job.bin");
+    DeleteFileW(u"C:\\qumahost\\job.log");
+    WritePrivateProfileStringW(u"Output", u"Path", u"C:\\qumahost\\job.bin", kModuleIni);
+    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\job.log", kModuleIni);
+    HarnessJob job;
+    job.printerName = kSamplePrinterName;
+    job.documentName = document.c_str();
+    job.pages = pages;
+    if (!escapes.list.empty()) {
+        job.beforeDocument = before_document;
+        job.drawPage = draw_page;
+        job.drawContext = &escapes;
+    }
+    std::string error;
+    const bool printed = HarnessPrintJob(job, &error);
+    for (const std::string& answer : escapes.answers) std::printf("%s\n", answer.c_str());
+    if (!printed) {
+        std::fprintf(stderr, "qumahost: the job failed: %s\n", error.c_str());
+        return 1;
+    }
+    std::string stream, trace;
+    read_file(std::string(PlatGetRoot()) + kStreamHost, &stream);
+    read_file(std::string(PlatGetRoot()) + kTraceHost, &trace);
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file << stream;
+    if (!file) {
+        std::fprintf(stderr, "qumahost: cannot write %s\n", out);
+        return 1;
+    }
+    std::map<std::string, int> calls;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) ++calls[line.substr(0, line.find(' '))];
+    std::printf("printed %u page(s) of \"%s\" on \"%s\": %zu bytes to %s\n", pages,
+                SampleNarrow(reinterpret_cast<const WCHAR*>(document.c_str())).c_str(),
+                SampleNarrow(kSamplePrinterName).c_str(), stream.size(), out);
+    if (user != nullptr) std::printf("submitted by %s; the job-control module holds %s as the job's user ID\n", user, user);
+    std::printf("output module calls:");
+    for (const auto& c : calls) std::printf(" %s %d", c.first.c_str(), c.second);
+    std::printf("\n");
+    return 0;
+}
+
+int HostJob(const char* path) {
+    std::string s;
+    if (!read_file(path, &s)) {
+        std::fprintf(stderr, "qumahost: cannot read %s\n", path);
+        return 1;
+    }
+    // Records may run on over consecutive record blocks: they are counted
+    // over the joined payloads of each run of record blocks.
+    std::string records;
+    std::map<std::string, int> counts;
+    auto count_records = [&]() {
+        for (size_t at = 0; at < records.size();) {
+            const size_t n = record_length(records, at);
+            auto name = kRecordNames.find(static_cast<uint8_t>(records[at]));
+            if (n == 0 || name == kRecordNames.end()) {
+                ++counts["(unreadable)"];
+                break;
+            }
+            ++counts[name->second];
+            at += n;
+        }
+        records.clear();
+    };
+    size_t at = 0;
+    int number = 0;
+    while (at + 8 <= s.size()) {
+        const int code = static_cast<uint8_t>(s[at]);
+        const uint32_t length = u32_at(s, at + 4);
+        if (at + 8 + length > s.size()) break;
+        const std::string payload = s.substr(at + 8, length);
+        ++number;
+        std::printf("%3d  %3d %-11s %6u bytes", number, code, block_name(code), length);
+        if (code == 245) {
+            records += payload;
+            std::printf("\n");
+        } else {
+            if (!records.empty()) count_records();
+            if (code == 241 || code == 243 || code == 244) std::printf("  %s\n", readable(payload).c_str());
+            else std::printf("\n");
+        }
+        at += 8 + length;
+    }
+    if (!records.empty()) count_records();
+    if (at != s.size()) std::printf("%zu bytes outside blocks at the end\n", s.size() - at);
+    std::printf("records:");
+    for (const auto& c : counts) std::printf(" %s %d", c.first.c_str(), c.second);
+    std::printf("\n");
+    return 0;
+}

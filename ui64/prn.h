@@ -1,0 +1,571 @@
+// The printer interface library (qumaui): its private map.
+//
+// The exports of ui_exports.cpp forward to the bodies below; everything else
+// here serves those bodies and, later, the property-page engine. Functions
+// answer 1/0, a count, or a pointer/null as each says; none shows a message
+// unless it says so. Contexts come from the shared core and are released
+// before a body returns. Process state of this library: the module handle
+// (prn_entry.cpp); the set-up switch lives in the core, per thread.
+#pragma once
+
+#include <cstdint>
+
+#include "compstui.h"
+#include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
+#include "option/opt_undo.h"
+#include "option/option.h"
+#include "settings/settings.h"
+#include "settings/stg_job_control.h"
+#include "settings/stg_secrets.h"
+#include "settings/stg_ui_strings.h"
+#include "winddiui.h"
+#include "windows.h"
+
+// ================================================================ prn_entry.cpp
+//
+// Process attach and detach, the contexts of the entries, the environment
+// items, direct device-mode readers, platform and printer queries and the
+// job-control shortcuts.
+
+// The body of DllMain: attach keeps the module handle and sets up the core's
+// process state (cache locks, platform answers); detach frees the compiled
+// models, then every parked context, then the locks and the mutex handle.
+// TRUE for every reason.
+BOOL PrnDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
+// The module handle of the last attach (null before).
+HINSTANCE PrnGetModuleHandle();
+
+// The set-up switch: while it is 1 on a thread, the contexts that thread
+// creates keep their settings in the common settings directory. It is per
+// thread (another thread's contexts are never moved). Set it with
+// PrnSetupScope, which puts the previous value back on every return path.
+using PrnSetupScope = OptCommonSettingsScope;
+uint32_t PrnIsSetupInProgress();
+
+// Who creates a context, and with what (the context-parameter table).
+enum PrnContextCaller : uint32_t {
+    PRN_CTX_SHEET,              // document and device sheets: mode UI, the fetched record, parked in cache 2
+    PRN_CTX_DOCPROPS_NO_UI,     // document properties without a sheet: sub-kind = the caller's fMode
+    PRN_CTX_DEVCAPS,            // capability list queries: cache 1
+    PRN_CTX_CONVERT_INSTALLED,  // device-mode conversion of an installed or client printer
+    PRN_CTX_CONVERT_SETUP,      // device-mode conversion running a set-up
+    PRN_CTX_EVENTS,             // print query, upgrade, printer events
+    PRN_CTX_CALLER_COUNT
+};
+struct PrnContextParams {
+    uint16_t flags;        // OptCreateContextEx flags
+    uint32_t mode;         // mode word
+    BOOL subKindOfCaller;  // the sub-kind is the caller's (else 0)
+    BOOL takesInfo;        // the caller passes its PRINTER_INFO_2W (else none)
+    uint16_t releaseHow;   // OptReleaseContext how
+};
+const PrnContextParams* PrnGetContextParams(PrnContextCaller caller);
+// A context as the table's row says (printer passed twice); null on failure
+// or for an unknown caller. info and subKind are used only where the row
+// takes them.
+DriverContext* PrnCreateContextFor(PrnContextCaller caller, HANDLE printer, uint32_t subKind,
+                                   const PRINTER_INFO_2W* info);
+void PrnReleaseContextFor(PrnContextCaller caller, DriverContext* ctx);
+// The three thin wrappers and the release.
+DriverContext* PrnCreateContextWithFlags(HANDLE printer, uint16_t flags, uint32_t mode);
+DriverContext* PrnCreateContextForInfo(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
+DriverContext* PrnCreateContextWithSubKind(HANDLE printer, uint32_t mode, uint32_t subKind,
+                                           const PRINTER_INFO_2W* info);
+void PrnReleaseContext(DriverContext* ctx, uint16_t how);
+
+// Environment items 705-722 (device-mode bytes 1218-1235): the byte, and
+// the pair of setters (0 and 1). Other ids read 0 and set nothing (answer 0).
+constexpr uint16_t PRN_ENV_FIRST = 705;
+constexpr uint16_t PRN_ENV_LAST = 722;
+uint8_t PrnGetEnvItem(const DriverContext* ctx, uint16_t id);
+BOOL PrnClearEnvItem(DriverContext* ctx, uint16_t id);
+BOOL PrnSetEnvItem(DriverContext* ctx, uint16_t id);
+
+// Direct readers of a caller's device mode (no context). Each reads only
+// inside dmSize + dmDriverExtra bytes and answers 0 (null) otherwise.
+uint8_t PrnGetMachineTypeByte(const DEVMODEW* devmode);  // byte 810 (items 234-241)
+uint8_t PrnGetNupPostKind(const DEVMODEW* devmode);      // byte 446 (item 91)
+int16_t PrnGetDevmodeColor(const DEVMODEW* devmode);     // dmColor
+// The private part, 220 bytes after the start; null for null, a public part
+// of another size or no private bytes.
+BYTE* PrnGetPrivateDevmodePart(DEVMODEW* devmode);
+
+// Platform and printer queries.
+BOOL PrnIsOsAfterNt5();
+BOOL PrnIsWin2000BeforeSp4();
+BOOL PrnIsWin2000Sp4();
+// The process's image is the Windows directory's explorer.exe (no case).
+BOOL PrnIsShellProcess();
+// The printer's PRINTER_INFO_2W can be read and names no server.
+BOOL PrnIsLocalPrinter(HANDLE printer);
+// info is given and names a server.
+BOOL PrnIsConnectionInfo(const PRINTER_INFO_2W* info);
+// Whether the name "QUMAPrinterName" recorded differs from the record's.
+BOOL PrnHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info);
+// Printer data "AdminChange" (4 bytes) reads and is not 0; *out (may be
+// null) := the value (0 when unreadable).
+BOOL PrnReadAdminChange(HANDLE printer, DWORD* out);
+// The printer's name into buffer when shorter than cch; 0 otherwise
+// (buffer untouched).
+BOOL PrnGetPrinterNameInto(HANDLE printer, WCHAR* buffer, DWORD cch);
+// qdmDspUnit is millimetres and dmPaperSize is DMPAPER_USER.
+BOOL PrnIsMetricCustomSize(const DriverContext* ctx);
+// Build-step switches 1-8 (only 1 is on); any other index is off.
+BOOL PrnIsBuildStepSwitchOn(uint32_t index);
+BOOL PrnIsGenericTrayLabelSwitchOn();
+
+// Job-control shortcuts: one StgJobControlDispatch each.
+DWORD PrnJobControlNoOp(DriverContext* ctx);           // 0x30001
+DWORD PrnJobControlOpenSession(DriverContext* ctx);    // 0x10004
+DWORD PrnJobControlCloseSession(DriverContext* ctx);   // 0x20008
+DWORD PrnJobControlFetchItems(DriverContext* ctx, uint32_t mask);  // 0x100
+DWORD PrnJobControlSendItems(DriverContext* ctx, uint32_t mask);   // 0x200
+DWORD PrnJobControlClearItems(DriverContext* ctx, uint32_t mask);  // 0x400
+
+// ================================================================ prn_entry_bodies.cpp
+//
+// The bodies the twelve exports forward to.
+
+LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
+LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
+LONG PrnDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in, DWORD fMode);
+LONG PrnAdvancedDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in);
+BOOL PrnPrinterProperties(HWND window, HANDLE printer);
+BOOL PrnConvertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded, DWORD fMode);
+DWORD PrnDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, PVOID output, PDEVMODEW devmode);
+int PrnDocumentEvent(HANDLE printer, HDC dc, int event, ULONG cbIn, PVOID in, ULONG cbOut, PVOID out);
+BOOL PrnDevQueryPrintEx(PDEVQUERYPRINT_INFO info);
+BOOL PrnPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam);
+BOOL PrnUpgradePrinter(DWORD level, LPBYTE info);
+
+// The windowless path of the document properties: cbOut := 1236; fMode 0
+// or no output device mode answer 1236. (The merge and write-back of the
+// other modes come with the document-property work: -1 until then.)
+LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged);
+// A header on the stack (48 bytes, cbOut 0); DM_PROMPT runs the sheet through
+// the property-sheet host with PrnDocumentPropertySheets (its result), else
+// the windowless path with no record and the name-changed flag 1.
+LONG PrnRunDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                              DWORD fMode);
+
+// ================================================================ prn_seams.cpp
+//
+// Steps whose own work comes later. Each answers as a printer with nothing
+// pending would (the settings preparation, the rename follow-up, the
+// server lists, the bidirectional decision), or failure.
+
+// Settings preparation before an entry: 1 (nothing to prepare).
+BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
+// PrnPreparePrinterSettings (printer, 1, null).
+BOOL PrnPrepareForEntry(HANDLE printer);
+// Nothing to carry over: 1.
+BOOL PrnFollowPrinterRename(DriverContext* ctx);
+// No server lists pending: 1.
+BOOL PrnApplyPendingServerLists(DriverContext* ctx);
+// No decision to take: 1.
+BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
+// Printer data "ClientName" (up to 260 characters) reads and is not empty.
+BOOL PrnHasClientNameData(HANDLE printer);
+// The configuration-sync component's server type: not asked yet, so never
+// kind 17 (0).
+BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
+// The full configuration synchronisation: not run (0).
+BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
+// The document sheet's callback reasons (initialisation to destruction):
+// -1 until the property sheets exist.
+LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
+// The windowless merge for fMode with DM_MODIFY/DM_UPDATE/DM_COPY: -1.
+LONG PrnMergeAndWriteBackNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged);
+
+// ================================================================ pg_messages.cpp
+//
+// The page engine's message boxes and wait dialog.
+
+struct MessageBoxRequest {
+    uint16_t messageId;     // resource string of the body (a format when there is an argument)
+    uint16_t captionId;     // resource string of the caption; 0 = the printer name
+    uint16_t icon;          // MB_ICON*
+    uint16_t buttons;       // MB_OK, MB_OKCANCEL, ...
+    const WCHAR* prefix;    // before the body, or null
+    uint16_t argumentKind;  // 1 one wide text, 2 u16 numbers (with an argument)
+    uint16_t numberCount;   // 1-8 for kind 2
+    const void* argument;   // the text or the numbers, or null
+    const WCHAR* suffix;    // after the body, or null
+};
+constexpr uint16_t MSG_ARG_TEXT = 1;
+constexpr uint16_t MSG_ARG_NUMBERS = 2;
+
+// The MessageBoxW answer; 0 without a box for a null request, an argument of
+// another kind, or kind 2 with count 0. The body: prefix CR LF CR LF, the
+// message string with its fields filled, then CR LF CR LF suffix CR LF CR LF.
+// Fields of the string are filled here, never by a printf-style formatter:
+// "%s" takes the text (kind 1), "%u" "%d" "%i" "%x" "%X" the next number
+// (kind 2, the count's first numbers, then 0), "%%" is "%"; any other "%"
+// stays as it is.
+int PgShowFormattedMessage(DriverContext* ctx, const MessageBoxRequest* request, HWND owner);
+// Wrappers: caption the printer name, no prefix or suffix; a null owner is
+// the active window.
+int PgShowWarning(DriverContext* ctx, HWND owner, uint16_t stringId);
+int PgAskOkCancel(DriverContext* ctx, HWND owner, uint16_t stringId);
+int PgShowWarningButtons(DriverContext* ctx, HWND owner, uint16_t stringId, uint16_t buttons);
+int PgShowWarningWithText(DriverContext* ctx, HWND owner, uint16_t stringId, const WCHAR* text);
+int PgShowMessage(DriverContext* ctx, HWND owner, uint16_t stringId, uint16_t icon, uint16_t buttons);
+// The wait dialog: template 4006 of the resource module, modeless, owned by
+// the active window, titled with the printer name, the string in control
+// 5005. Answers its window (null when it could not be made).
+constexpr uint16_t WAIT_DIALOG_TEMPLATE = 4006;
+constexpr int WAIT_DIALOG_TEXT_CONTROL = 5005;
+HWND PgOpenWaitDialog(DriverContext* ctx, uint16_t stringId);
+BOOL PgCloseWaitDialog(HWND window);
+
+// ================================================================ pg_tables.cpp
+//
+// The n-up table and the finisher output-bin table.
+
+struct NupRow {
+    int32_t code;           // n-up code
+    int32_t pagesPerSheet;  // pages on one sheet
+};
+// The five rows; *count (may be null) := 5.
+const NupRow* PgGetNupTable(uint32_t* count);
+struct FinisherBinRow {
+    int16_t item;  // finisher-type item; -1 ends the table
+    int16_t binA;  // bin code A, -1 none
+    int16_t binB;  // bin code B, -1 none
+};
+// The first row whose item has a non-zero UI value, else the end row.
+const FinisherBinRow* PgFindInstalledFinisherRow(const DriverContext* ctx);
+// code is bin code B (column 32) or A (any other column) of a row; -1 (none)
+// is never a bin code.
+BOOL PgIsFinisherBinCode(int16_t code, int column);
+
+// ================================================================ pg_sheet_host.cpp
+
+// Loads "compstui.dll", calls "CommonPropertySheetUIW" (owner, callback,
+// lParam, result) and frees it; -1 when the library or export is missing.
+LONG PgCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result);
+
+// ================================================================ prn_folders.cpp
+//
+// Settings folders and file utilities. Paths are at most MAX_PATH characters
+// with the terminator; a path that does not fit fails quietly.
+
+// GetSystemWindowsDirectoryW into buffer; 1.
+BOOL PrnGetSystemWindowsDirectory(WCHAR* buffer, DWORD size);
+// The per-user settings directory, "\" and name; dst "" when the directory
+// is missing or the whole does not fit size (with its terminator). A null
+// dst or name, or size 0, leaves dst untouched. Answers dst.
+WCHAR* PrnBuildUserSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, HANDLE printer);
+// A path without a drive letter becomes the driver directory (which ends in
+// "\") followed by it, when that fits; path is a MAX_PATH buffer. Answers path.
+WCHAR* PrnResolveDriverRelativePath(WCHAR* path, DWORD size, DriverContext* ctx);
+// StgExpandPathMacros in mode 0 (Windows and system directories).
+BOOL PrnExpandSystemPath(WCHAR* path, DWORD size, DriverContext* ctx);
+// The settings directory of a printer before a context exists: the common
+// settings directory (a client connection when info names a server), or
+// before Windows 2000 the system directory. Its length, 0 on failure.
+DWORD PrnGetSettingsDirForPrinterInfo(WCHAR* buffer, DWORD size, HANDLE printer, const PRINTER_INFO_2W* info);
+// The user's profile directory without a fallback.
+BOOL PrnGetUserProfileDirectory(WCHAR* buffer, DWORD size, HANDLE printer);
+// The user's low-integrity application-data folder through "shell32.dll"
+// and "ole32.dll" loaded by name; 0 with the buffer untouched when it cannot
+// be had or is not shorter than size.
+BOOL PrnGetLocalAppDataLowDirectory(WCHAR* buffer, DWORD size);
+
+// Creates the common settings directory of the printer (an existing one
+// counts), makes it hidden and gives it its owner (Administrators) and the
+// shared-folder rights. A folder that a print server named
+// ("_QUMADirectoryClient") gets owner and rights only when this call created
+// it; a reparse point in the folder's place gets nothing. Answers whether the
+// folder is there.
+BOOL PrnCreateCommonSettingsDir(DriverContext* ctx);
+BOOL PrnCreateCommonSettingsDirForPrinter(HANDLE printer);
+BOOL PrnCreateCommonSettingsDirForInfo(HANDLE printer, const PRINTER_INFO_2W* info);
+// The shared-folder rights (protected DACL: SYSTEM and Administrators full
+// control, Users may list and create in the folder and modify what is below
+// it) on the folder, and unless flags bit 0 the file rights on every file
+// directly in it (links and files with a second name skipped, subfolders
+// left). 0 when the folder is not a directory of its own (a reparse point)
+// or the descriptor cannot be built; else 1 whatever single entries answered.
+BOOL PrnApplySharedFolderAccess(const WCHAR* path, DWORD flags);
+// Administrators as the owner of the folder itself (never of its files;
+// flags is not read). Same answers.
+BOOL PrnApplyAdministratorsOwner(const WCHAR* path, DWORD flags);
+// Owner and rights again on the common settings directory and its files;
+// before Windows 2000 only the flags INI's file rights (made with one empty
+// line when missing). 0 for a folder a print server named, else the rights
+// step's answer.
+BOOL PrnResetCommonSettingsSecurity(DriverContext* ctx);
+
+// Deletes everything below the folder (the folder stays): links are removed,
+// never followed; subfolders are emptied and removed. 1 when the folder was
+// listed (single failures ignored); 0 when it is a link or cannot be listed.
+BOOL PrnDeleteFolderTree(const WCHAR* folder);
+// The default folder "_quma" of the system drive's root and all it holds;
+// RemoveDirectoryW's answer, 0 when its tree cannot be listed.
+BOOL PrnRemoveDefaultSettingsDir();
+// Every match of the pattern's wildcard leaf (not links) gets the attributes
+// NORMAL and, when that worked, is deleted. 1 when at least one attribute
+// reset worked (the deletions' results are not looked at).
+BOOL PrnDeleteMatchingFiles(const WCHAR* pattern);
+
+// StgIniWriteString with the file's last-write time put back (a missing
+// file is made first, so it keeps the time it was made at).
+BOOL PrnIniWriteKeepTime(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// Removes FILE_ATTRIBUTE_READONLY, keeping the other attributes; 1.
+BOOL PrnClearReadOnly(const WCHAR* path);
+// CreateDirectoryW; an existing folder counts; 0 for null.
+BOOL PrnCreateDirectory(const WCHAR* path);
+// StgSyncFileFromDriverDir with all five arguments.
+BOOL PrnSyncDriverFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx, int timeMode);
+// Copies source onto target (both with a drive letter). The same path: 1.
+// Mode 1: an existing target stays (1). Other modes: 0 when both carry the
+// same last-write time; else the old target is deleted first. Then
+// StgCopyFile's answer; 0 without a source.
+BOOL PrnCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int mode);
+
+// ================================================================ prn_printer_data.cpp
+//
+// The interface library's printer data and registry values and the paths of
+// the driver's files. Every string read is terminated within its buffer.
+
+// The printer's name into out when shorter than cch (out untouched
+// otherwise); null out gives null. Answers out.
+WCHAR* PrnCopyPrinterName(HANDLE printer, WCHAR* out, DWORD cch);
+WCHAR* PrnCopyPrinterNameFromInfo(void* ignored, WCHAR* out, DWORD cch, const PRINTER_INFO_2W* info);
+// The printer's driver name into out (MAX_PATH), or the model's fallback
+// driver name when it has none. Answers out.
+WCHAR* PrnGetDriverSectionName(HANDLE printer, WCHAR* out, DWORD ignored);
+// out (MAX_PATH) := the settings directory (kind 1 the per-user one, else
+// PrnGetSettingsDirForPrinterInfo), "\" and the settings INI's name; 0 when
+// the directory cannot be found or the path does not fit.
+BOOL PrnBuildSettingsIniPath(WCHAR* out, void* ignored, uint16_t kind, HANDLE printer, const PRINTER_INFO_2W* info);
+// The model INI's name when it has a drive letter, else the driver
+// directory and the name, into out (MAX_PATH). Answers out.
+WCHAR* PrnBuildModelIniPath(HANDLE printer, WCHAR* out, void* ignored);
+// The driver directory and the installer INI's name (the context's path
+// buffer).
+const WCHAR* PrnGetInstallerIniPath(DriverContext* ctx);
+// The driver directory and the printer data "HelpFileName" (260 bytes);
+// without it the resource module's path ending in "hlp".
+const WCHAR* PrnGetHelpFilePath(DriverContext* ctx);
+// The driver directory and the resource module's name with its eighth
+// character from the end "C" and its sixth and fifth "X" (qx622d64.dll:
+// qx62CdXX.dll).
+const WCHAR* PrnBuildSecondResourceModulePath(DriverContext* ctx);
+// The context's second resource module, loaded on first use (null when it
+// cannot be; the next call tries again); released with the context.
+HMODULE PrnGetSecondResourceModule(DriverContext* ctx);
+// out (MAX_PATH) := the printer's driver directory and name. Answers out.
+WCHAR* PrnBuildDriverFilePath(HANDLE printer, WCHAR* out, const WCHAR* name);
+
+// REG_SZ of cb bytes; 0 for a null text or name or cb 0.
+BOOL PrnWritePrinterDataString(HANDLE printer, const WCHAR* text, DWORD cb, const WCHAR* name);
+// "SPLUserModePrinterDriver" and "DriverIniFileName" (model slots 3 and 2,
+// without terminator; a slot without text is skipped), then the rendering
+// library's and the extra driver file's names. 1 when the first two writes
+// did not fail.
+BOOL PrnWriteDriverFileNames(HANDLE printer, DriverContext* ctx);
+// The leaf of the driver information's rendering-library / help-file path
+// into out (MAX_PATH); 0 without the path or a "\".
+BOOL PrnGetGrFileLeaf(void* ignored, WCHAR* out, DWORD ignoredSize, DriverContext* ctx);
+BOOL PrnGetHelpFileLeaf(void* ignored, WCHAR* out, DWORD ignoredSize, DriverContext* ctx);
+// "DriverGRFileName", "HelpFileName" from those leaves; "DriverEDFileName"
+// from the model INI's [DriversFileName] key (at most 25 characters; 0 and
+// nothing written when it has none).
+BOOL PrnWriteGrFileName(DriverContext* ctx);
+BOOL PrnWriteHelpFileName(DriverContext* ctx);
+BOOL PrnWriteEdFileName(DriverContext* ctx);
+// "QUMAPrinterName" from the printer's name; its readers: into out (MAX_PATH)
+// or, for a null out, the context's printer-name slot; into out of 522 bytes.
+BOOL PrnWritePrinterNameData(HANDLE printer);
+BOOL PrnLoadPrinterNameData(HANDLE printer, WCHAR* out, DriverContext* ctx);
+BOOL PrnReadPrinterNameData(HANDLE printer, WCHAR* out);
+// "DriverName" from the printer's driver name.
+BOOL PrnWriteDriverNameData(HANDLE printer);
+// "HelpFileName" into out (cb bytes); 0 for a null out or cb 0.
+BOOL PrnGetHelpFileNameData(WCHAR* out, DWORD cb, HANDLE printer);
+
+// An item read or written under its own name (its key put back after); 0
+// for a missing item or name. Secret items go sealed (the core's pair).
+BOOL PrnReadItemNamedPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
+BOOL PrnWriteItemNamedPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord* item);
+// "Permission" as REG_DWORD; only a 4-byte value is written.
+BOOL PrnWritePermission(HANDLE printer, const void* data, DWORD size);
+// "AuthenticationMode" (4 bytes).
+BOOL PrnReadAuthenticationMode(HANDLE printer, DWORD* out);
+// Item 10418 "qdmLock000InfoBit", 10426 "qdmLock001InfoBit" (1 byte); 0
+// for any other item or a null out, nothing read.
+BOOL PrnReadLockInfoBits(HANDLE printer, uint8_t* out, uint16_t item);
+// The locked values of every set lock as 4-byte REG_BINARY values, tray,
+// media, print type, colour, N-up (two), duplex; the first failed write ends
+// it with 0.
+BOOL PrnWriteLockData(HANDLE printer, DriverContext* ctx);
+int64_t PrnGetLockInfo(const DriverContext* ctx);
+
+// HKLM values: REG_SZ under "SOFTWARE\VORNE\QumaDrv"; any type under a key.
+BOOL PrnWriteDrvRegistryValue(const WCHAR* name, const void* data, DWORD cb);
+BOOL PrnWriteHklmValue(const WCHAR* key, const WCHAR* name, const void* data, DWORD cb, DWORD type);
+// "Software\VORNE\PrintLog": "LogFileDirectory" := Windows directory +
+// "\temp\PrintLog" when unreadable or empty; "MaxLogFileSize" := REG_DWORD 64
+// when absent (any existing value stays). 1.
+BOOL PrnEnsurePrintLogSettings(DriverContext* ctx);
+// PrnEnsurePrintLogSettings; with flag also "LogFileName" := the rendering
+// library's leaf with the extension "log" (0 without it).
+BOOL PrnWriteLogFileName(BOOL flag, DriverContext* ctx);
+// "SaveDeviceSetup" of "Software\VORNE\QumaDrvCustomSetup": its first
+// 16-bit unit is 1.
+BOOL PrnIsSaveDeviceSetupOn(DriverContext* ctx);
+
+// Feature 7 while its bit is on: the full configuration synchronisation
+// once; any other feature 0.
+BOOL PrnRunConfigSyncForFeature(uint32_t feature, void* ignored, DriverContext* ctx);
+// The printer's PRINTER_INFO_2W has a device mode.
+BOOL PrnPrinterHasDevmode(HANDLE printer);
+// "[" and "]" become ","; null gives null. Answers text.
+WCHAR* PrnSanitiseSectionName(WCHAR* text);
+
+// ================================================================ prn_font_tables.cpp
+//
+// The font-name lists and the font substitution table of a context, and the
+// tables in printer data.
+
+// qdmDeviceFontNum + qdmOptionFontNum.
+uint32_t PrnGetFontNameCount(const DriverContext* ctx);
+// Name `index` of the device fonts followed by the option fonts; "" beyond.
+// The text stays valid until the next call on this thread.
+const WCHAR* PrnGetFontNameEntry(const DriverContext* ctx, uint32_t index);
+// First call: the value block's table is set aside for the undo stack.
+// Then a null table reloads the default set; otherwise the table (a
+// GlobalAlloc block of count entries of 128 bytes, owned from then on)
+// replaces the one in place (an earlier replacement is freed).
+void PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table);
+// The substitute of the first entry whose face name is face (exactly);
+// else the first font name. Valid until the next call on this thread.
+const WCHAR* PrnFindFontSubstitute(const DriverContext* ctx, const WCHAR* face);
+// qdmFontTable := the default set "DefFontTableNum"/"TTFontDefTable%d"/
+// "DevFontDefTable%d" (both 0 without one). 0 when a set of n > 0 entries
+// could not be read (the items stay 0).
+BOOL PrnLoadDefaultFontTable(HANDLE printer, DriverContext* ctx);
+// The table's entries as 64-byte halves and its count (flags 0x100: the
+// default set; otherwise the current set, whose earlier entries are deleted
+// first). 0 for no table or when a write failed (the others are written).
+BOOL PrnWriteFontTablesToPrinterData(HANDLE printer, const void* table, DWORD count, DWORD flags);
+// Deletes the current set's entries 1..LastFontTableNum. 1.
+BOOL PrnDeleteLastFontTable(HANDLE printer);
+// The device and option font lists and the table, written when changed
+// (PrnSaveFontLists) or from the model (PrnSaveModelFontLists). 1.
+BOOL PrnSaveFontLists(HANDLE printer, DriverContext* ctx);
+BOOL PrnSaveModelFontLists(HANDLE printer, DriverContext* ctx);
+// Value section 2 and the font lists; 1 when both were saved.
+BOOL PrnSavePrinterValues(HANDLE printer, DriverContext* ctx);
+BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx);
+// The model's table as the default set when "DefFontTableNum" is missing.
+BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx);
+
+// ================================================================ prn_language.cpp
+//
+// Language codes of the interface library: a context's language section,
+// the driver's help file and the user's locale.
+
+// Kind-1 contexts: the driver help file's code; others: the code of the
+// printer data "HelpFileName". Copied into the context's language-code slot,
+// which is answered ("us" without a work area).
+const WCHAR* PrnGetLanguageCode(DriverContext* ctx);
+// The language index / code of the two letters before the extension of the
+// driver's help file (DRIVER_INFO_3W pHelpFile); 1 / "us" without one or for
+// a code not in the table.
+uint16_t PrnGetHelpLanguageIndex(DriverContext* ctx);
+const WCHAR* PrnGetHelpLanguageCode(DriverContext* ctx);
+// The code of the printer data "HelpFileName"; "us" when it cannot be read.
+const WCHAR* PrnGetHelpLanguageCodeOf(HANDLE printer);
+// PrnLanguageIndexFromLcid of GetUserDefaultLCID.
+uint16_t PrnGetUserLanguageIndex();
+// The row of the LCID's low 10 bits (primary) and bits 10-15 (sub-language).
+uint16_t PrnLanguageIndexFromLcid(LCID lcid);
+// The first row with the primary id whose sub-language matches: sub 0 takes
+// any row; otherwise the row's sub-language must be the same non-zero value
+// (so a row without a sub-language matches only sub 0). 0xFFFF for none.
+uint16_t PrnFindLanguageRow(uint16_t primary, uint16_t sub);
+// The primary Windows language id of the index's row (0 for none).
+uint8_t PrnLanguageIndexToPrimaryLangId(uint16_t index);
+
+// ================================================================ prn_job_control.cpp
+//
+// The job-control component as the interface library uses it: connect,
+// disconnect, fetch, send, clear; the two interface operations only this
+// library calls (notify, language); mode and property; the identity items in
+// printer data (secrets sealed, StgWriteSecretPrinterData); the
+// card-authentication query and the prompt at the start of a document.
+
+// Slots 4 and 5 of JobControlInterface, the library's side of the contract.
+typedef DWORD (*JobNotifyFn)(uint64_t connection, DWORD field);
+// Language record of slot 5: +0 u32 size (8), +4 u16 primary language id,
+// +6 u16 sub-language id.
+struct JobLanguageRecord {
+    uint32_t size;
+    uint16_t primary;
+    uint16_t sub;
+};
+static_assert(sizeof(JobLanguageRecord) == 8 && offsetof(JobLanguageRecord, sub) == 6);
+typedef DWORD (*JobSetLanguageFn)(uint64_t connection, DWORD code, const JobLanguageRecord* record);
+
+// Masks the callers pass.
+constexpr uint32_t JOB_MASK_IDENTITY = 0x389E;             // fields 2, 3, 4, 5, 8, 9, 10, 11
+constexpr uint32_t JOB_MASK_IDENTITY_AND_CODE = 0x389F;    // the same with the user code
+constexpr uint32_t JOB_MASK_DRIVER = 0x700;                // fields 256, 257, 258
+
+// Dispatches 0x10004, 0x20008, 0x100, 0x200, 0x400 (the build switch of the
+// component is on).
+DWORD PrnJobControlConnect(DriverContext* ctx);
+DWORD PrnJobControlDisconnect(DriverContext* ctx);
+DWORD PrnFetchJobItems(DriverContext* ctx, uint32_t mask);
+DWORD PrnSendJobItems(DriverContext* ctx, uint32_t mask);
+DWORD PrnClearJobItems(DriverContext* ctx, uint32_t mask);
+// Slot 4 with the open session; 0 (nothing called) without one or the slot.
+DWORD PrnJobControlNotify(DriverContext* ctx, DWORD field);
+// Slot 5 with the language record of qdmLanguageID; code 1 for SetLanguage.
+DWORD PrnJobControlSetLanguage(DriverContext* ctx);
+DWORD PrnJobControlSetLanguageCode(DriverContext* ctx, DWORD code);
+// Slots 6 and 7 with an open session of version 517 or later, else 0.
+DWORD PrnJobControlSetMode(DriverContext* ctx, DWORD a, DWORD b);
+DWORD PrnJobControlGetProperty(DriverContext* ctx, DWORD id, DWORD* out);
+// The mask's items from / to the printer-data values named after them, or
+// cleared (text items empty, qdmTelLine 0); rows without an item are
+// skipped.
+void PrnLoadJobItemsFromPrinterData(DriverContext* ctx, uint32_t mask);
+void PrnSaveJobItemsToPrinterData(DriverContext* ctx, uint32_t mask);
+void PrnResetJobItems(DriverContext* ctx, uint32_t mask);
+// Connect; with a session of version 517 or later: mode (2, 0), property 9
+// (a failed read is 0), mode (0, 2); disconnect. 1 when bit 0x100 is set.
+BOOL PrnQueryCardAuthentication(DriverContext* ctx);
+// Its own module, interface and session for one call: open the printer, and
+// when property 9 has bit 0x100, mode (3, 0), the size of field 9 as text,
+// mode (0, 3); close. Nothing happens without the printer's record, the
+// module, both exports, an accepted version or an open session.
+void PrnPromptJobAuthentication(HANDLE printer);
+
+// ================================================================ prn_user_codes.cpp
+//
+// The user code when the job-control component cannot serve the printer.
+
+// When the component cannot open a session for the printer: the user-code
+// flags cleared and the log code copied in; then the driver identity fields
+// (mask 0x700) sent, whose result is answered.
+DWORD PrnRefreshJobControlUserCode(DriverContext* ctx);
+// 1 when the component loads and opens (and closes) a session for the
+// printer; 1 at once while the context holds an open session.
+BOOL PrnProbeJobControl(DriverContext* ctx);
+// PrnLoadServerLogCode, then, when qdmLogCodeUse is set and qdmLogCode is
+// not empty, qdmUserCode := qdmLogCode and field 1 sent. 1.
+BOOL PrnCopyLogCodeToUserCode(DriverContext* ctx);
+// 0 for a client connection. Printer data "ServerUse" (1 byte) set:
+// qdmLogCodeUse := "UserCodeUse" (1 byte, 0 when unreadable), qdmLogCode :=
+// the sealed "UserCode" (9 bytes of ANSI text; empty when it does not open),
+// 1. Otherwise the user-code INI's answer.
+BOOL PrnLoadServerLogCode(DriverContext* ctx);
+// Dispatch 0x30001: qdmUserCodeGet and qdmUserCodeDLL := 0.
+void PrnClearUserCodeSourceFlags(DriverContext* ctx);
+// The item has an allowed value that does not switch it off.
+BOOL PrnHasAllowedValue(DriverContext* ctx, uint16_t item);

@@ -1,6 +1,0 @@
-// Entry of the qumaui library: DllMain, run from the library's load
-// constructor and unload destructor.
-
-#include "core_process.h"
-
-QUMA_DEFINE_DLLMAIN(CoreFlavour::Interface)
