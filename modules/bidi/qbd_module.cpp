@@ -43,11 +43,10 @@
 
 #define QBD_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
-
-const WCHAR kIni[] = u"C:\\qm4man64.ini";
-
-struct Table {
+// The table the driver hands in: the module's own copy of the layout, under
+// the type name the driver's side gives it, so that the export has the very
+// type the driver calls it through.
+struct BidiApiTable {
     uint64_t lead;
     BOOL (*open)(const WCHAR* printerName, HANDLE* outDevice, DWORD* outOk);
     BOOL (*close)(HANDLE device);
@@ -58,7 +57,11 @@ struct Table {
     LONG (*getProperty)(HANDLE request, DWORD id, void* buffer, DWORD cb, DWORD* needed);
     BOOL (*getGroupProperty)(HANDLE group, WORD groupId, DWORD id, void* buffer, DWORD cb, DWORD* needed);
 };
-static_assert(sizeof(Table) == 72);
+static_assert(sizeof(BidiApiTable) == 72);
+
+namespace {
+
+const WCHAR kIni[] = u"C:\\qm4man64.ini";
 
 void log_line(const std::string& line) { DblAppendLog(kIni, line); }
 
@@ -207,10 +210,10 @@ BOOL bd_get_group_property(HANDLE, WORD groupId, DWORD id, void* buffer, DWORD c
 
 }  // namespace
 
-QBD_EXPORT BOOL VorneInitializeBidiApiV2W(Table* table) {
+QBD_EXPORT BOOL VorneInitializeBidiApiV2W(BidiApiTable* table) {
     log_line("init");
     if (table == nullptr) return FALSE;
-    Table t{0x51424944, bd_open, bd_close, bd_request, bd_request_group, bd_get_model_name, nullptr,
+    BidiApiTable t{0x51424944, bd_open, bd_close, bd_request, bd_request_group, bd_get_model_name, nullptr,
             bd_get_property, bd_get_group_property};
     DblClearSlot(reinterpret_cast<char*>(&t) + 8, 8, number(u"Init", u"NullSlot", -1));
     *table = t;
