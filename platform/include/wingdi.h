@@ -234,6 +234,21 @@ static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, l
 #define FF_MODERN 0x30
 // Character sets (ANSI_CHARSET ...) are in winnls.h.
 
+// PANOSE, 10 bytes: the typeface classification, one byte each.
+typedef struct tagPANOSE {
+    BYTE bFamilyType;
+    BYTE bSerifStyle;
+    BYTE bWeight;
+    BYTE bProportion;
+    BYTE bContrast;
+    BYTE bStrokeVariation;
+    BYTE bArmStyle;
+    BYTE bLetterform;
+    BYTE bMidline;
+    BYTE bXHeight;
+} PANOSE;
+static_assert(sizeof(PANOSE) == 10);
+
 // ---- logical colour spaces (image colour management)
 typedef LONG FXPT2DOT30;
 typedef LONG LCSCSTYPE;
