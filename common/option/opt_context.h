@@ -100,6 +100,9 @@ struct ContextWorkArea {
     WCHAR filePath[MAX_PATH];
     WCHAR resourceModulePath[MAX_PATH];
     JudgeStack* judgeStack;
+    // The renderer's paper keep slots A and B, each {kept flag,
+    // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
+    uint32_t paperKeepSlots[2][4];
 };
 
 struct DriverContext {
