@@ -505,6 +505,9 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
             c.backgroundMode = 1;
             c.foreground = pboOpaque->iSolidColor;
         }
+        // The rectangle is filled with the opaque brush, not with whatever
+        // pattern an earlier drawing left current.
+        if (b != nullptr && !GrTextSetPattern(d, b)) return FALSE;
         if (!set_text_state(d, &c, pboOpaque->flColorType) || !put_rect(d, prclOpaque)) return FALSE;
     }
 

@@ -19,70 +19,12 @@
 
 namespace {
 
-struct Record {
-    uint8_t opcode;
-    std::string bytes;
-};
-
-uint32_t Get32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    std::memcpy(&v, s.data() + at, 4);
-    return v;
-}
-int32_t GetI32(const std::string& s, size_t at) { return static_cast<int32_t>(Get32(s, at)); }
-uint16_t Get16(const std::string& s, size_t at) {
-    uint16_t v = 0;
-    std::memcpy(&v, s.data() + at, 2);
-    return v;
-}
-
-// The records of a stream, by the length rule of each opcode.
-std::vector<Record> Records(const std::string& s) {
-    std::vector<Record> out;
-    size_t at = 0;
-    while (at + 4 <= s.size()) {
-        const uint8_t op = static_cast<uint8_t>(s[at]);
-        size_t length = 4;
-        switch (op) {
-            case REC_COLOR: length = static_cast<uint8_t>(s[at + 1]); break;
-            case REC_PEN:
-            case REC_LINE_JOIN: length = 8; break;
-            case REC_PATTERN: length = (Get16(s, at + 4) + 9u) / 4 * 4; break;
-            case REC_DEVICE_FONT:
-            case REC_DOWNLOAD_FONT: length = Get16(s, at + 14); break;
-            case REC_PAGE_START: length = 16; break;
-            case REC_ROP:
-            case REC_BACKGROUND_MODE:
-            case REC_DASH_PHASE:
-            case REC_LINE_CAP:
-            case REC_CLIP_RESET:
-            case REC_PAGE_END: length = 4; break;
-            default: length = Get32(s, at + 4); break;
-        }
-        if (length < 4 || at + length > s.size()) {
-            ADD_FAILURE() << "bad record at " << at;
-            break;
-        }
-        out.push_back({op, s.substr(at, length)});
-        at += length;
-    }
-    return out;
-}
-
-std::vector<Record> Only(const std::vector<Record>& all, std::initializer_list<uint8_t> opcodes) {
-    std::vector<Record> out;
-    for (const Record& r : all)
-        for (uint8_t op : opcodes)
-            if (r.opcode == op) out.push_back(r);
-    return out;
-}
-
-std::string FontName(const Record& r) {
+std::string FontName(const StreamRecord& r) {
     const size_t header = r.opcode == REC_DOWNLOAD_FONT ? 32 : 24;
     return std::string(r.bytes.c_str() + header);
 }
 
-uint16_t FontFlags(const Record& r) { return Get16(r.bytes, 4); }
+uint16_t FontFlags(const StreamRecord& r) { return Get16(r.bytes, 4); }
 constexpr uint16_t KIND_DEVICE_FLAGS = 0x0008;
 constexpr uint16_t KIND_OUTLINE_FLAGS = 0x0200 | 0x2000;
 
@@ -125,7 +67,7 @@ protected:
         return s;
     }
     // DrvTextOut with a black solid brush and R2_COPYPEN; the records it wrote.
-    std::vector<Record> Draw(STROBJ* s, FONTOBJ* f, BOOL expect = TRUE, RECTL* extra = nullptr,
+    std::vector<StreamRecord> Draw(STROBJ* s, FONTOBJ* f, BOOL expect = TRUE, RECTL* extra = nullptr,
                              RECTL* opaque = nullptr, BRUSHOBJ* opaqueBrush = nullptr) {
         GrFreeRecordChunks(unit_.writer());
         GrResetRecordWriter(unit_.writer());
@@ -134,7 +76,7 @@ protected:
         EXPECT_EQ(DrvTextOut(&surface_, s, f, nullptr, extra, opaque, &fore, opaqueBrush, nullptr,
                              R2_COPYPEN | (R2_COPYPEN << 8)),
                   expect);
-        return Records(ChainBytes(unit_.writer()));
+        return ParseRecords(ChainBytes(unit_.writer()));
     }
 
     UnitDevice unit_;
@@ -155,7 +97,7 @@ TEST(GrTextTables, Rop2ToRop3) {
 TEST_F(GrTextOut, DeviceRunWithItsFontRecordWrittenOncePerPage) {
     FONTOBJ* f = Font(u"Arial");
     STROBJ* s = Text(f, u"ABC", {{100, 200}, {120, 200}, {135, 200}});
-    std::vector<Record> r = Draw(s, f);
+    std::vector<StreamRecord> r = Draw(s, f);
     // State first: pattern, colour (text, black), background, ROP.
     ASSERT_GE(r.size(), 6u);
     EXPECT_EQ(r[0].opcode, REC_PATTERN);
@@ -201,7 +143,7 @@ TEST_F(GrTextOut, RunsFallBackToCharacterRecords) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GrResetFontCache(device());
-        const std::vector<Record> r = Only(Draw(Text(f, u"AB", c.at), f), {REC_TEXT_RUN, REC_CHAR});
+        const std::vector<StreamRecord> r = Only(Draw(Text(f, u"AB", c.at), f), {REC_TEXT_RUN, REC_CHAR});
         ASSERT_EQ(r.size(), 2u);
         for (size_t i = 0; i < 2; ++i) {
             EXPECT_EQ(r[i].opcode, REC_CHAR);
@@ -213,7 +155,7 @@ TEST_F(GrTextOut, RunsFallBackToCharacterRecords) {
     }
     // 32,767 still fits.
     GrResetFontCache(device());
-    const std::vector<Record> r = Only(Draw(Text(f, u"AB", {{0, 200}, {32767, 200}}), f), {REC_TEXT_RUN});
+    const std::vector<StreamRecord> r = Only(Draw(Text(f, u"AB", {{0, 200}, {32767, 200}}), f), {REC_TEXT_RUN});
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(Get16(r[0].bytes, 36), 32767);
 }
@@ -221,7 +163,7 @@ TEST_F(GrTextOut, RunsFallBackToCharacterRecords) {
 TEST_F(GrTextOut, FixedPitchRunCarriesOneAdvance) {
     FONTOBJ* f = Font(u"Courier New");
     STROBJ* s = Text(f, u"ABCD", {}, SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT, 24, 2);
-    const std::vector<Record> r = Only(Draw(s, f), {REC_TEXT_RUN, REC_CHAR});
+    const std::vector<StreamRecord> r = Only(Draw(s, f), {REC_TEXT_RUN, REC_CHAR});
     ASSERT_EQ(r.size(), 1u);
     const std::string& run = r[0].bytes;
     EXPECT_EQ(static_cast<uint8_t>(run[2]), 0);
@@ -233,15 +175,15 @@ TEST_F(GrTextOut, FixedPitchRunCarriesOneAdvance) {
 TEST_F(GrTextOut, RotatedRunUsesCellsMovedAgainstTheAscent) {
     FONTOBJ* f = Font(u"Arial", 40, 90);
     const std::vector<POINTL> at = {{500, 600}, {500, 580}};
-    const std::vector<Record> r = Draw(Text(f, u"AB", at, 0), f);
-    const std::vector<Record> fonts = Only(r, {REC_DEVICE_FONT});
+    const std::vector<StreamRecord> r = Draw(Text(f, u"AB", at, 0), f);
+    const std::vector<StreamRecord> fonts = Only(r, {REC_DEVICE_FONT});
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(Get16(fonts[0].bytes, 8), 90);  // escapement
     // The em as the record gives it (the transform's -sin 90 scales to 39.99...).
     const int32_t w = static_cast<int16_t>(Get16(fonts[0].bytes, 12)), h = static_cast<int16_t>(Get16(fonts[0].bytes, 10));
     EXPECT_NEAR(w, 40, 1);
     EXPECT_NEAR(h, 40, 1);
-    const std::vector<Record> chars = Only(r, {REC_CHAR});
+    const std::vector<StreamRecord> chars = Only(r, {REC_CHAR});
     ASSERT_EQ(chars.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         const int32_t x = at[i].x - 36, y = at[i].y;
@@ -283,12 +225,12 @@ TEST_F(GrTextOut, RouteByEmbeddingNamesVersionAndTransform) {
         device()->eudcHandling = c.eudc;
         GrResetFontCache(device());
         FONTOBJ* f = Font(c.face, 40, 0, c.mirror ? TRUE : FALSE);
-        const std::vector<Record> r = Draw(Text(f, u"AB", {{100, 200}, {130, 200}}, c.accel), f);
-        const std::vector<Record> fonts = Only(r, {REC_DEVICE_FONT});
+        const std::vector<StreamRecord> r = Draw(Text(f, u"AB", {{100, 200}, {130, 200}}, c.accel), f);
+        const std::vector<StreamRecord> fonts = Only(r, {REC_DEVICE_FONT});
         ASSERT_EQ(fonts.size(), 1u);
         EXPECT_EQ(FontFlags(fonts[0]) & (KIND_DEVICE_FLAGS | KIND_OUTLINE_FLAGS | 0x0010), c.kindFlags);
         const bool outline = (c.kindFlags & 0x0200) != 0;
-        const std::vector<Record> chars = Only(r, {REC_CHAR, REC_TEXT_RUN});
+        const std::vector<StreamRecord> chars = Only(r, {REC_CHAR, REC_TEXT_RUN});
         ASSERT_FALSE(chars.empty());
         if (outline) {
             ASSERT_EQ(chars.size(), 2u);
@@ -321,7 +263,7 @@ TEST_F(GrTextOut, OutlineCharacterCarriesTheGlyphPath) {
     PATHOBJ_bCloseFigure(p);
     ASSERT_TRUE(PlatEngineSetGlyphOutline(f, 'A', p));
     EngDeletePath(p);
-    const std::vector<Record> chars = Only(Draw(Text(f, u"A", {{100, 200}}), f), {REC_CHAR});
+    const std::vector<StreamRecord> chars = Only(Draw(Text(f, u"A", {{100, 200}}), f), {REC_CHAR});
     ASSERT_EQ(chars.size(), 1u);
     const std::string& c = chars[0].bytes;
     // Box from the bounds in whole pixels: left 1, top -10, 10 x 10.
@@ -340,13 +282,13 @@ TEST_F(GrTextOut, EndUserDefinedCharactersGetTheSuffixAndNoCache) {
     FONTOBJ* f = Font(u"Arial", 40, 0, FALSE, 0xAB12);
     for (int call = 0; call < 2; ++call) {
         SCOPED_TRACE(call);
-        const std::vector<Record> fonts = Only(Draw(Text(f, u"A\uE000", {{100, 200}, {140, 200}}), f), {REC_DEVICE_FONT});
+        const std::vector<StreamRecord> fonts = Only(Draw(Text(f, u"A\uE000", {{100, 200}, {140, 200}}), f), {REC_DEVICE_FONT});
         ASSERT_EQ(fonts.size(), 1u);  // written again at every call
         EXPECT_EQ(FontFlags(fonts[0]) & KIND_OUTLINE_FLAGS, KIND_OUTLINE_FLAGS);
         EXPECT_EQ(FontName(fonts[0]), "Arial_ab12");
     }
     // Without a private-use character the font is device text again.
-    const std::vector<Record> fonts = Only(Draw(Text(f, u"AB", {{100, 200}, {140, 200}}), f), {REC_DEVICE_FONT});
+    const std::vector<StreamRecord> fonts = Only(Draw(Text(f, u"AB", {{100, 200}, {140, 200}}), f), {REC_DEVICE_FONT});
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(FontName(fonts[0]), "Arial");
 }
@@ -371,7 +313,7 @@ TEST_F(GrTextOut, LongConvertedNameIsCutForTheSuffixOnACharacterBoundary) {
         face.fwdAveCharWidth = 128;
         ASSERT_TRUE(PlatEngineAddFace(&face));
         FONTOBJ* f = Font(name.c_str(), 40, 0, FALSE, 0x12345678, 256);
-        const std::vector<Record> fonts = Only(Draw(Text(f, u"\uE001", {}), f), {REC_DEVICE_FONT});
+        const std::vector<StreamRecord> fonts = Only(Draw(Text(f, u"\uE001", {}), f), {REC_DEVICE_FONT});
         ASSERT_EQ(fonts.size(), 1u);
         const std::string got = FontName(fonts[0]);
         // 250 bytes are left before "_12345678": 125 double-byte characters,
@@ -387,17 +329,17 @@ TEST_F(GrTextOut, GlyphDefinitionsOncePerPageThenRuns) {
     device()->textAsBitmap = 1;
     FONTOBJ* f = Font(u"Arial", 40, 0, FALSE, 0x55);
     STROBJ* s = Text(f, u"ABA", {{100, 200}, {125, 200}, {150, 203}});
-    std::vector<Record> r = Draw(s, f);
-    const std::vector<Record> fonts = Only(r, {REC_DOWNLOAD_FONT, REC_DEVICE_FONT});
+    std::vector<StreamRecord> r = Draw(s, f);
+    const std::vector<StreamRecord> fonts = Only(r, {REC_DOWNLOAD_FONT, REC_DEVICE_FONT});
     ASSERT_EQ(fonts.size(), 1u);
     EXPECT_EQ(fonts[0].opcode, REC_DOWNLOAD_FONT);
     EXPECT_EQ(FontName(fonts[0]), "Arial");
-    std::vector<Record> defs = Only(r, {REC_GLYPH_DEFINE});
+    std::vector<StreamRecord> defs = Only(r, {REC_GLYPH_DEFINE});
     ASSERT_EQ(defs.size(), 2u);  // A and B
     EXPECT_EQ(Get16(defs[0].bytes, 24), 'A');
     EXPECT_EQ(Get16(defs[1].bytes, 24), 'B');
     EXPECT_EQ(static_cast<uint8_t>(defs[0].bytes[2]), 8);  // characters
-    std::vector<Record> runs = Only(r, {REC_GLYPH_RUN});
+    std::vector<StreamRecord> runs = Only(r, {REC_GLYPH_RUN});
     ASSERT_EQ(runs.size(), 1u);
     // Entries: corners relative to the previous glyph's (same bitmap origin
     // for A at 100 and 150, B's own between).
@@ -433,10 +375,10 @@ TEST_F(GrTextOut, GlyphByGlyphForRotatedEudcAndMirroredText) {
     device()->textAsBitmap = 1;
     // Rotated: REC_GLYPH with the cache; a repeated glyph carries 0x40 and no bits.
     FONTOBJ* rotated = Font(u"Arial", 40, 90, FALSE, 0x60);
-    std::vector<Record> g = Only(Draw(Text(rotated, u"ABA", {{300, 400}, {300, 375}, {300, 350}}, 0), rotated),
+    std::vector<StreamRecord> g = Only(Draw(Text(rotated, u"ABA", {{300, 400}, {300, 375}, {300, 350}}, 0), rotated),
                                  {REC_GLYPH, REC_GLYPH_UNCACHED, REC_GLYPH_RUN, REC_GLYPH_DEFINE});
     ASSERT_EQ(g.size(), 3u);
-    for (const Record& r : g) EXPECT_EQ(r.opcode, REC_GLYPH);
+    for (const StreamRecord& r : g) EXPECT_EQ(r.opcode, REC_GLYPH);
     EXPECT_EQ(static_cast<uint8_t>(g[0].bytes[2]), 8);
     EXPECT_EQ(static_cast<uint8_t>(g[1].bytes[2]), 8);
     EXPECT_EQ(static_cast<uint8_t>(g[2].bytes[2]), 8 | 0x40);
@@ -451,7 +393,7 @@ TEST_F(GrTextOut, GlyphByGlyphForRotatedEudcAndMirroredText) {
         GrClearGlyphCache(device());
         g = Only(Draw(Text(f, u"AA", {{100, 200}, {140, 200}}), f), {REC_GLYPH, REC_GLYPH_UNCACHED, REC_GLYPH_RUN});
         ASSERT_EQ(g.size(), 2u);
-        for (const Record& r : g) {
+        for (const StreamRecord& r : g) {
             EXPECT_EQ(r.opcode, REC_GLYPH_UNCACHED);
             EXPECT_EQ(static_cast<uint8_t>(r.bytes[2]) & 0x40, 0);
         }
@@ -468,15 +410,15 @@ TEST_F(GrTextOut, BlankEmptyMissingAndFarGlyphs) {
     ASSERT_TRUE(PlatEngineSetGlyphBits(f, 'A', POINTL{1, -8}, SIZEL{16, 4}, zeros));  // blank
     ASSERT_TRUE(PlatEngineSetGlyphBits(f, 'B', POINTL{0, 0}, SIZEL{0, 0}, nullptr));  // empty
     ASSERT_TRUE(PlatEngineSetGlyphFailure(f, 'C', FO_GLYPHBITS));                      // missing
-    std::vector<Record> r = Draw(Text(f, u"ABCD", {{100, 200}, {120, 200}, {140, 200}, {160, 200}}), f);
-    const std::vector<Record> defs = Only(r, {REC_GLYPH_DEFINE});
+    std::vector<StreamRecord> r = Draw(Text(f, u"ABCD", {{100, 200}, {120, 200}, {140, 200}, {160, 200}}), f);
+    const std::vector<StreamRecord> defs = Only(r, {REC_GLYPH_DEFINE});
     ASSERT_EQ(defs.size(), 2u);  // A (raw, all zero) and D
     EXPECT_EQ(Get16(defs[0].bytes, 24), 'A');
     EXPECT_EQ(defs[0].bytes[26], 0);       // compression: none
     EXPECT_EQ(Get32(defs[0].bytes, 8), 8u);  // 2 bytes x 4 rows
     EXPECT_EQ(defs[0].bytes.substr(28), std::string(8, '\0'));
     EXPECT_EQ(Get16(defs[1].bytes, 24), 'D');
-    const std::vector<Record> runs = Only(r, {REC_GLYPH_RUN});
+    const std::vector<StreamRecord> runs = Only(r, {REC_GLYPH_RUN});
     ASSERT_EQ(runs.size(), 1u);
     const std::string& run = runs[0].bytes;
     ASSERT_EQ(Get16(run, 32), 4);
@@ -490,7 +432,7 @@ TEST_F(GrTextOut, BlankEmptyMissingAndFarGlyphs) {
     GrClearGlyphCache(device());
     r = Draw(Text(f, u"DD", {{0, 200}, {40000, 200}}), f);
     EXPECT_TRUE(Only(r, {REC_GLYPH_RUN}).empty());
-    const std::vector<Record> glyphs = Only(r, {REC_GLYPH});
+    const std::vector<StreamRecord> glyphs = Only(r, {REC_GLYPH});
     ASSERT_EQ(glyphs.size(), 2u);
     EXPECT_EQ(GetI32(glyphs[1].bytes, 8) - GetI32(glyphs[0].bytes, 8), 40000);
 }
@@ -506,8 +448,8 @@ TEST_F(GrTextOut, ResidentFacesStayDeviceFontsAsBitmapText) {
     for (const auto& c : faces) {
         GrResetFontCache(device());
         FONTOBJ* f = Font(c.face, 40, 0, FALSE, 0, 256);
-        const std::vector<Record> r = Draw(Text(f, u"\u3042", {}), f);
-        const std::vector<Record> fonts = Only(r, {REC_DOWNLOAD_FONT, REC_DEVICE_FONT});
+        const std::vector<StreamRecord> r = Draw(Text(f, u"\u3042", {}), f);
+        const std::vector<StreamRecord> fonts = Only(r, {REC_DOWNLOAD_FONT, REC_DEVICE_FONT});
         ASSERT_EQ(fonts.size(), 1u);
         EXPECT_EQ(fonts[0].opcode, REC_DEVICE_FONT);
         EXPECT_EQ(FontName(fonts[0]), c.bytes);
@@ -523,17 +465,20 @@ TEST_F(GrTextOut, OpaqueAndExtraRectanglesEntryTestsAndBanding) {
     opaque.iSolidColor = 0x00102030;
     // An opaque rectangle without width draws none; the text still goes out.
     RECTL flat = {10, 10, 10, 50};
-    std::vector<Record> r = Draw(s, f, TRUE, nullptr, &flat, &opaque);
+    std::vector<StreamRecord> r = Draw(s, f, TRUE, nullptr, &flat, &opaque);
     EXPECT_TRUE(Only(r, {REC_RECT}).empty());
     EXPECT_EQ(Only(r, {REC_TEXT_RUN}).size(), 1u);
-    // With width: its colour (red low), then the rectangle before the text;
-    // extra rectangles up to the first empty one after it.
+    // With width: its brush and colour (red, green, blue), then the
+    // rectangle before the text; extra rectangles up to the first empty one
+    // after it.
     RECTL box = {10, 10, 90, 50};
     RECTL extra[3] = {{0, 250, 80, 252}, {0, 230, 80, 232}, {5, 5, 5, 9}};
     r = Draw(s, f, TRUE, extra, &box, &opaque);
-    ASSERT_GE(r.size(), 4u);
-    EXPECT_EQ(r[0].bytes, Bytes({REC_COLOR, 8, 0x41, 0, 0x10, 0x20, 0x30, 0}));
-    const std::vector<Record> rects = Only(r, {REC_RECT});
+    ASSERT_GE(r.size(), 5u);
+    EXPECT_EQ(r[0].opcode, REC_PATTERN);
+    EXPECT_EQ(r[1].bytes, Bytes({REC_COLOR, 8, 0x41, 0, 0x10, 0x20, 0x30, 0}));
+    EXPECT_EQ(r[4].opcode, REC_RECT);
+    const std::vector<StreamRecord> rects = Only(r, {REC_RECT});
     ASSERT_EQ(rects.size(), 3u);
     EXPECT_EQ(rects[0].bytes.substr(0, 24), Bytes({REC_RECT, 0, 1, 0}) + U32(40) + U32(10) + U32(10) + U32(90) + U32(50));
     EXPECT_EQ(GetI32(rects[2].bytes, 12), 230);
