@@ -515,3 +515,39 @@ TEST_F(GrTextOut, OpaqueAndExtraRectanglesEntryTestsAndBanding) {
     EngUnlockSurface(band);
     EngDeleteSurface(reinterpret_cast<HSURF>(bm));
 }
+
+TEST_F(GrTextOut, GlyphRunsOverBatchesVerticalTextAndGlyphIndices) {
+    device()->textAsBitmap = 1;
+    // Default placement in batches of 2: each glyph 24 pixels on from the
+    // one before it, in every batch.
+    FONTOBJ* f = Font(u"Courier New", 40, 0, FALSE, 0x90);
+    std::vector<StreamRecord> r =
+        Draw(Text(f, u"AAAA", {}, SO_HORIZONTAL | SO_FLAG_DEFAULT_PLACEMENT, 24, 2), f);
+    EXPECT_EQ(Only(r, {REC_GLYPH_DEFINE}).size(), 1u);
+    std::vector<StreamRecord> runs = Only(r, {REC_GLYPH_RUN});
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].bytes.substr(36, 24), U16(0) + U16(0) + U16('A') + U16(24) + U16(0) + U16('A') + U16(24) +
+                                                U16(0) + U16('A') + U16(24) + U16(0) + U16('A'));
+
+    // Vertical text goes glyph by glyph, with the cache.
+    r = Draw(Text(f, u"BB", {{100, 200}, {100, 240}}, SO_VERTICAL), f);
+    std::vector<StreamRecord> glyphs = Only(r, {REC_GLYPH, REC_GLYPH_UNCACHED, REC_GLYPH_RUN});
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].opcode, REC_GLYPH);
+    EXPECT_EQ(static_cast<uint8_t>(glyphs[1].bytes[2]), 8 | 0x40);
+
+    // Glyph indices: flag 4 on the records.
+    GrClearGlyphCache(device());
+    r = Draw(Text(f, u"\x0021\x0022", {{100, 200}, {124, 200}}, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT), f);
+    for (const StreamRecord& d : Only(r, {REC_GLYPH_DEFINE, REC_GLYPH_RUN})) EXPECT_EQ(d.bytes[2], 4);
+}
+
+TEST_F(GrTextOut, NoMemoryForARunFailsTheCall) {
+    FONTOBJ* f = Font(u"Arial");
+    STROBJ* s = Text(f, u"AB", {{100, 200}, {130, 200}});
+    PlatInjectFault(PLAT_FAULT_ALLOC, 1, ERROR_NOT_ENOUGH_MEMORY, TRUE);
+    Draw(s, f, FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    PlatClearFaults();
+    EXPECT_EQ(Only(Draw(s, f), {REC_TEXT_RUN}).size(), 1u);
+}
