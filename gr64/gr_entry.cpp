@@ -19,8 +19,8 @@ RenderDevice* device_of(SURFOBJ* pso) { return GrDeviceOfSurface(pso); }
 
 // ---------------------------------------------------------------- entries not drawn yet
 //
-// Banding, bit-block transfers, stretching, paths, brushes, text,
-// fonts and colour transforms: each refuses a broken device with
+// Banding, bit-block transfers, stretching, paths and brushes:
+// each refuses a broken device with
 // ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
 // answers the value that tells the engine the driver did not draw.
 

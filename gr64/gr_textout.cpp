@@ -89,10 +89,9 @@ uint32_t ifi_name(const IFIMETRICS* ifi, PTRDIFF offset, WCHAR* units) {
 
 bool contains(const WCHAR* text, const WCHAR* part) {
     const size_t m = std::char_traits<char16_t>::length(part);
-    for (const WCHAR* p = text; *p != 0; ++p)
-        if (std::char_traits<char16_t>::compare(p, part, m) == 0 &&
-            std::char_traits<char16_t>::length(p) >= m)
-            return true;
+    size_t left = std::char_traits<char16_t>::length(text);
+    for (const WCHAR* p = text; left >= m; ++p, --left)
+        if (std::char_traits<char16_t>::compare(p, part, m) == 0) return true;
     return false;
 }
 
