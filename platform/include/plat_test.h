@@ -155,6 +155,30 @@ void PlatSetActiveWindow(HWND window);
 // CreateDialogParamW of this template id fails (or works again).
 void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing);
 
+// Printer device contexts (CreateDCW). A handler takes the context's
+// escapes (null: they are recorded); answers 0 for a handle that names no
+// device context.
+typedef int (*PLAT_ESCAPE_HANDLER)(void* context, int escape, int cbIn, const void* in, int cbOut, void* out);
+BOOL PlatSetDcEscapeHandler(HDC hdc, PLAT_ESCAPE_HANDLER handler, void* context);
+// Escapes recorded on contexts without a handler, oldest first, and the
+// document events the drivers heard through device contexts. Reset by
+// PlatSetRoot.
+typedef struct PLAT_ESCAPE_RECORD {
+    HDC dc;
+    int escape;
+    DWORD cbIn;        // the size the caller gave
+    BYTE data[8192];   // its first bytes (at most 8192)
+} PLAT_ESCAPE_RECORD;
+DWORD PlatGetEscapeCount(void);
+BOOL PlatGetEscapeRecord(DWORD index, PLAT_ESCAPE_RECORD* out);
+typedef struct PLAT_DOCUMENT_EVENT {
+    HDC dc;
+    int event;   // DOCUMENTEVENT_*
+    int answer;  // what the driver answered
+} PLAT_DOCUMENT_EVENT;
+DWORD PlatGetDocumentEventCount(void);
+BOOL PlatGetDocumentEvent(DWORD index, PLAT_DOCUMENT_EVENT* out);
+
 #ifdef __cplusplus
 }
 #endif
