@@ -203,10 +203,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
         }
     }
     // Colour transforms move with the document.
-    n->icmTransform = o->icmTransform;
-    n->icmProfile = o->icmProfile;
-    o->icmTransform = nullptr;
-    o->icmProfile = nullptr;
+    GrMoveColorTransforms(o, n);
     // The user and job fields that applications set travel to the new
     // settings, in record mode as in banding mode: the job header written
     // again after the reset must carry them.
@@ -233,6 +230,7 @@ void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
     if (d->palette != nullptr) EngDeletePalette(d->palette);
     d->palette = nullptr;
     d->deviceFontList = nullptr;
+    GrReleaseColorTransforms(d);
     release_outputs(d);
     GrFreeRenderDevice(d);
 }

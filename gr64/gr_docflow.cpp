@@ -171,8 +171,6 @@ BOOL write_job_name_block(RenderDevice* d) {
 
 void GrResetDrawingCaches(RenderDevice*) {}
 
-void GrEmptyGlyphCache(RenderDevice*) {}
-
 // ---------------------------------------------------------------- output module and filters
 
 BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL withName) {
@@ -351,6 +349,7 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
     }
     if (!first_page_passthrough(d) && !GrWritePageStartBlock(w, d->settings)) return FALSE;
     GrResetDrawingCaches(d);
+    GrResetFontCache(d);
     if (!first_page_passthrough(d) &&
         GrPutPageStart(w, static_cast<uint32_t>(d->printableWidthDots), static_cast<uint32_t>(d->printableLengthDots),
                        d->resolution, d->resolution) == nullptr)

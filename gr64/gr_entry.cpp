@@ -17,16 +17,10 @@ namespace {
 // The device behind a surface object, with the marker test.
 RenderDevice* device_of(SURFOBJ* pso) { return GrDeviceOfSurface(pso); }
 
-bool valid_pdev(DHPDEV dhpdev) {
-    if (GrIsValidRenderDevice(static_cast<const RenderDevice*>(dhpdev))) return true;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-}
-
 // ---------------------------------------------------------------- entries not drawn yet
 //
-// Banding, bit-block transfers, stretching, paths, brushes, text,
-// fonts and colour transforms: each refuses a broken device with
+// Banding, bit-block transfers, stretching, paths and brushes:
+// each refuses a broken device with
 // ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
 // answers the value that tells the engine the driver did not draw.
 
@@ -86,56 +80,8 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*,
     return FALSE;
 }
 
-BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                         MIX) {
-    device_of(pso);
-    return FALSE;
-}
-
-// The engine caches every font's glyphs as bitmaps; no device is used.
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
-
 // Every solid colour is left to the engine's halftoning; no device is used.
 ULONG APIENTRY DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
-
-PVOID APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid) {
-    if (pid != nullptr) *pid = 0;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-}
-
-PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR* pid) {
-    if (pid != nullptr) *pid = 0;
-    valid_pdev(dhpdev);
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-}
-
-LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, PVOID, PVOID, ULONG) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return static_cast<LONG>(FD_ERROR);
-}
-
-BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG iMode, HGLYPH*, PVOID, ULONG cGlyphs) {
-    if (!GrIsValidRenderDevice(static_cast<const RenderDevice*>(dhpdev))) return FALSE;
-    if (iMode != QAW_GETWIDTHS && iMode != QAW_GETEASYWIDTHS) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (cGlyphs == 0) return TRUE;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-}
-
-HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID, PVOID, ULONG, PVOID, ULONG, PVOID, ULONG, DWORD) {
-    valid_pdev(dhpdev);
-    return nullptr;
-}
-
-BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) {
-    valid_pdev(dhpdev);
-    return FALSE;
-}
 
 template <class F>
 PFN pfn(F f) {

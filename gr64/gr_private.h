@@ -162,6 +162,34 @@ constexpr uint8_t TEXT_KIND_CHARACTERS = 2;
 constexpr uint8_t TEXT_KIND_GLYPH_INDICES = 3;
 constexpr size_t FONT_NAME_BYTES = 260;
 
+// The last font selection written on the page (on the block list, made at
+// the first text call): a selection of the same font and text kind is not
+// written again while valid is set. DrvStartPage clears valid.
+struct FontCache {
+    uint16_t valid;
+    uint32_t fontId;   // FONTOBJ.iUniq
+    uint8_t textKind;  // TEXT_KIND_*
+};
+
+// The glyph cache: which glyphs of which font the page's records carry.
+constexpr uint32_t GLYPH_CACHE_BUCKETS = 1024;
+constexpr uint32_t GLYPH_CACHE_SLAB_ENTRIES = 256;
+struct GlyphCacheEntry {
+    uint32_t fontId;          // FONTOBJ.iUniq
+    uint16_t generation;      // glyphCacheGeneration when the glyph was sent
+    uint16_t code;            // the string's code (character or glyph index)
+    GlyphCacheEntry* next;    // next entry of the bucket's chain
+    uint8_t textKind;         // TEXT_KIND_* of the selection
+};
+struct GlyphCacheSlab;
+// The buckets (made at the first entry) and the slabs their entries live in.
+struct GlyphCacheTable {
+    GlyphCacheEntry* heads[GLYPH_CACHE_BUCKETS];
+    GlyphCacheSlab* slabs;
+};
+// One colour transform with the profile it was made for (gr_colortransform.cpp).
+struct GrColorTransformPair;
+
 // A font selection as the font records carry it.
 struct FontSelection {
     uint8_t italic;
@@ -246,10 +274,11 @@ struct RenderDevice {
     WCHAR outputModuleName[MAX_PATH];
     HANDLE icmTransform;
     HANDLE icmProfile;
+    GrColorTransformPair* icmPairs;  // every transform held, newest first
     uint8_t colorMatching;
     uint8_t icmType;
     uint32_t textAsBitmap;
-    void** glyphCacheBuckets;
+    GlyphCacheTable* glyphCacheBuckets;
     uint16_t glyphCacheGeneration;
     uint32_t printMethod;
     DEVMODEW* devmodeCopy;
@@ -502,6 +531,152 @@ uint32_t GrWideToDeviceText(char* dst, const WCHAR* src, uint32_t cbSrc);
 // A terminated UTF-16 text into a terminated 8-bit text of at most
 // cbDst - 1 bytes (whole characters only); answers the bytes.
 uint32_t GrWideToDeviceString(char* dst, uint32_t cbDst, const WCHAR* src);
+
+// ---------------------------------------------------------------- gr_colortransform.cpp
+
+HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID pLogColorSpace, PVOID pvSourceProfile,
+                                           ULONG cjSourceProfile, PVOID pvDestProfile, ULONG cjDestProfile,
+                                           PVOID pvTargetProfile, ULONG cjTargetProfile, DWORD dwReserved);
+// Releases the pair of the transform passed; an unknown handle releases
+// nothing. TRUE for a valid device.
+BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform);
+// Releases every pair the device holds (DrvDisablePDEV).
+void GrReleaseColorTransforms(RenderDevice* device);
+// Hands every pair to the device a reset makes; the old one keeps none.
+void GrMoveColorTransforms(RenderDevice* from, RenderDevice* to);
+
+// ---------------------------------------------------------------- gr_fontquery.cpp
+
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
+PVOID APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
+LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, PVOID pgd, PVOID pv, ULONG cjSize);
+BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                                    ULONG cGlyphs);
+
+// ---------------------------------------------------------------- gr_glyphcache.cpp
+
+// (fontId + generation + code) & 0x3FF.
+uint32_t GrGlyphCacheBucket(const RenderDevice* device, uint32_t fontId, uint16_t generation, uint16_t code);
+// FALSE for a bucket above 1023; else whether its chain holds the key.
+BOOL GrFindGlyphCacheEntry(RenderDevice* device, uint32_t bucket, uint32_t fontId, uint16_t generation, uint16_t code,
+                           uint8_t textKind);
+// A new entry at the end of the bucket's chain; null for a bucket of 1,024
+// or more or when no memory is left (the cache is unchanged then).
+GlyphCacheEntry* GrAddGlyphCacheEntry(RenderDevice* device, uint32_t bucket, uint32_t fontId, uint16_t generation,
+                                      uint16_t code, uint8_t textKind);
+// Frees every entry, empties every bucket and counts a new generation
+// (wrapping at 65,536). TRUE.
+BOOL GrClearGlyphCache(RenderDevice* device);
+// Page end and device reset: GrClearGlyphCache.
+void GrEmptyGlyphCache(RenderDevice* device);
+// The run-length form of length bytes into out; the encoded length, or -1
+// when a byte would pass capacity. Trailing zeros are not encoded (an input
+// of zeros only gives 0).
+int32_t GrRunLengthEncodeGlyph(const uint8_t* in, uint32_t length, uint8_t* out, uint32_t capacity);
+// rows x rowBytes bytes encoded; 0 when the encoding does not fit or is empty.
+uint32_t GrEncodeGlyphBits(RenderDevice* device, const uint8_t* bits, uint8_t* out, uint32_t capacity, uint32_t rows,
+                           uint32_t rowBytes);
+
+// ---------------------------------------------------------------- gr_glyphtext.cpp
+
+// Glyph-bitmap text: glyph by glyph (rotated, vertical, mirrored and
+// end-user-defined text) or as definitions plus one run. FALSE on failure.
+BOOL GrOutputGlyphText(RenderDevice* device, FONTOBJ* font, STROBJ* str, const int32_t sizes[2], int32_t ascent,
+                       const XFORML* xform, const FontSelection* selection);
+// One REC_GLYPH (useCache) or REC_GLYPH_UNCACHED per glyph; a cached glyph
+// sent again carries flag 0x40 and no bits. FALSE when memory runs out
+// twice for a glyph's bits.
+BOOL GrPutGlyphBitmaps(RenderDevice* device, FONTOBJ* font, STROBJ* str, int32_t ascent, BOOL useCache,
+                       const FontSelection* selection);
+// One REC_GLYPH_DEFINE per glyph not yet cached, each entered in the cache.
+// FALSE when memory, a record or a cache entry cannot be had.
+BOOL GrDefineGlyphs(RenderDevice* device, FONTOBJ* font, STROBJ* str, const FontSelection* selection);
+// The definitions, then one REC_GLYPH_RUN placing every glyph.
+BOOL GrPutCachedGlyphRun(RenderDevice* device, FONTOBJ* font, STROBJ* str, int32_t ascent,
+                         const FontSelection* selection);
+
+// ---------------------------------------------------------------- gr_textout.cpp
+
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
+// Fills the selection for device or outline text and writes REC_DEVICE_FONT
+// unless the font cache holds it. FALSE when the record cannot be written.
+BOOL GrSelectDeviceFont(RenderDevice* device, STROBJ* str, FONTOBJ* font, const IFIMETRICS* ifi, const XFORML* xform,
+                        const int32_t sizes[2], FontSelection* out);
+// The same for glyph-bitmap text: REC_DOWNLOAD_FONT, or REC_DEVICE_FONT
+// for the printer's resident faces.
+BOOL GrSelectDownloadFont(RenderDevice* device, STROBJ* str, FONTOBJ* font, const IFIMETRICS* ifi,
+                          const XFORML* xform, const int32_t sizes[2], FontSelection* out);
+// Device text: one REC_TEXT_RUN, or one REC_CHAR per character.
+BOOL GrPutDeviceTextRun(RenderDevice* device, FONTOBJ* font, STROBJ* str, const int32_t sizes[2], int32_t ascent,
+                        const FontSelection* selection);
+// One REC_CHAR per glyph at its cell's top-left; positions (may be null:
+// enumerated) one per glyph.
+BOOL GrPutDeviceChars(RenderDevice* device, STROBJ* str, const int32_t sizes[2], int32_t ascent,
+                      const FontSelection* selection, const POINTL* positions);
+// One outline REC_CHAR per glyph. FALSE when an outline or its buffer
+// cannot be had.
+BOOL GrPutOutlineText(RenderDevice* device, FONTOBJ* font, STROBJ* str);
+// Rop2Table: the ROP3 of a foreground ROP2 (0xCC above 16).
+uint8_t GrRop2ToRop3(uint32_t rop2);
+// The escapement of a font transform in degrees, 0-359 counter-clockwise.
+int16_t GrTextEscapement(const XFORML* xform);
+// Whether the transform mirrors: eM11 and eM22 scaled by 5,000 non-zero
+// and of opposite signs.
+BOOL GrIsMirroredTransform(const XFORML* xform);
+// Page start: the font cache's valid flag cleared.
+void GrResetFontCache(RenderDevice* device);
+
+// A walk over a string's glyphs across its enumeration batches.
+struct GrGlyphWalk {
+    STROBJ* str;
+    GLYPHPOS* batch;      // the current batch
+    ULONG count;          // glyphs in it
+    ULONG at;             // next glyph of the batch
+    ULONG batchStart;     // string index of the batch's first glyph
+    ULONG index;          // string index of the glyph last given
+    BOOL more;            // the engine has further batches
+};
+void GrStartGlyphWalk(GrGlyphWalk* walk, STROBJ* str);
+// The next glyph, or null at the end.
+GLYPHPOS* GrNextGlyph(GrGlyphWalk* walk);
+// The code of glyph i: the string's original code when the engine gave
+// them, else the glyph handle.
+uint16_t GrGlyphCode(const STROBJ* str, ULONG i, const GLYPHPOS* glyph);
+// The glyph's position for a string with default placement and a non-zero
+// ulCharInc: the batch's first position plus the glyph's steps within the
+// batch along x (horizontal) or y; else the glyph's own position.
+POINTL GrGlyphPosition(const GrGlyphWalk* walk, const GLYPHPOS* glyph);
+
+// ---------------------------------------------------------------- gr_textstate.cpp
+//
+// The drawing state text output sets (clip, brushes, colours, background
+// mode, ROP, pattern) and the glyph outline packer. Each goes through one
+// function here, so that text reaches the drawing state's own setters in
+// one place.
+
+// The clip for a text call: 0 when none is needed, a record, or -1 when it
+// cannot be written or is not supported (the call must fail).
+intptr_t GrTextSetClip(RenderDevice* device, CLIPOBJ* clip);
+// The realised brush of brush (null: none could be had).
+RealizedBrush* GrTextGetBrush(RenderDevice* device, SURFOBJ* target, BRUSHOBJ* brush, const POINTL* origin);
+// rop2 and the mix's background state into out (all other fields 0). TRUE.
+BOOL GrTextMakeMixState(RenderDevice* device, MIX mix, BrushColors* out);
+// Colours exchanged red for blue (the engine's 0x00RRGGBB to red-low).
+void GrTextSwapColors(BrushColors* colors);
+BOOL GrTextSetColor(RenderDevice* device, const BrushColors* colors);
+BOOL GrTextSetBackgroundMode(RenderDevice* device, uint8_t mode);
+BOOL GrTextSetRop(RenderDevice* device, uint8_t rop3);
+// FALSE also for no brush.
+BOOL GrTextSetPattern(RenderDevice* device, const RealizedBrush* brush);
+// A block of the device's list large enough for the outline of a path of
+// curves curves (*size its bytes), or null.
+uint8_t* GrTextAllocOutline(RenderDevice* device, ULONG curves, uint32_t* size);
+// The glyph outline (word count, then its figures moved by dx, dy in 28.4)
+// into buffer; the bytes written rounded up to 4, or 0 on failure.
+uint32_t GrTextPackOutline(RenderDevice* device, PATHOBJ* path, uint8_t* buffer, uint32_t cbBuffer, int32_t dx,
+                           int32_t dy);
 
 // ---------------------------------------------------------------- gr_variants.cpp
 

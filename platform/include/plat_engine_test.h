@@ -123,6 +123,124 @@ STROBJ* PlatEngineCreateString(const PLAT_ENGINE_GLYPH* pglyph, ULONG cGlyphs, L
 // A copy of a string moved by (dx, dy).
 STROBJ* PlatEngineCloneString(STROBJ* pstro, LONG dx, LONG dy);
 
+// ---------------------------------------------------------------- fonts
+//
+// The engine's font list: the faces fonts are realised from. A new machine
+// root brings back the built-in list:
+//   "Arial"           outline face of variable pitch, embedding unrestricted
+//   "Courier New"     outline face of fixed pitch
+//   "Print Only Sans" embedding for printing and preview only (FM_READONLY_EMBED)
+//   "Editable Serif"  editable embedding (FM_EDITABLE_EMBED)
+//   "明朝", "ｺﾞｼｯｸ"  the printer's resident double-byte faces (code page 932
+//                     names), and "@明朝", "@ｺﾞｼｯｸ" their vertical forms
+//   "EUDC", "外字"    end-user-defined character faces
+//   "1234", "x.tmp", "Doc___0001"  names of fonts an application embedded
+//   "ＤＦＧサンプル"  a name in full-width letters D, F, G
+// Family names equal the face names.
+typedef struct PLAT_ENGINE_FACE {
+    LPCWSTR pwszFaceName;      // 1 to 255 units, unique in the list without case
+    LPCWSTR pwszFamilyName;    // null: the face name; at most 255 units
+    FLONG flFontType;          // FO_TYPE_*
+    USHORT fsType;             // embedding rights (FM_*)
+    BYTE jWinCharSet;          // ANSI_CHARSET, SHIFTJIS_CHARSET, ...
+    BYTE jWinPitchAndFamily;   // FIXED_PITCH or VARIABLE_PITCH | FF_*
+    USHORT usWinWeight;        // FW_NORMAL, FW_BOLD, ...
+    FWORD fwdUnitsPerEm;       // > 0
+    FWORD fwdWinAscender;      // >= 0
+    FWORD fwdWinDescender;     // >= 0
+    FWORD fwdAveCharWidth;     // > 0
+    WCHAR wcDefaultChar;
+} PLAT_ENGINE_FACE;
+// Adds a face, or replaces the face of that name. FALSE with
+// ERROR_INVALID_PARAMETER for a face that breaks the rules above.
+BOOL PlatEngineAddFace(const PLAT_ENGINE_FACE* pface);
+// Removes a face (fonts already realised from it stay); FALSE when the
+// list has no face of that name.
+BOOL PlatEngineRemoveFace(LPCWSTR pwszFaceName);
+// Brings back the built-in list.
+void PlatEngineResetFaces(void);
+
+// A font: the face of that name (without case) realised under the
+// notional-to-device transform (FONTOBJ_pxoGetXform; its four matrix
+// elements at most 64 in magnitude, not all 0), with the engine's bold or
+// italic simulation (FO_SIM_BOLD, FO_SIM_ITALIC: reported in flFontType,
+// the glyphs are not changed). FONTOBJ.iUniq is iUniq, or a new value when
+// iUniq is 0; iFace and iFile name the face. Null with
+// ERROR_FILE_NOT_FOUND for a face not in the list, ERROR_INVALID_PARAMETER
+// for bad arguments, ERROR_NOT_ENOUGH_MEMORY when an allocation fault fires.
+// Deleted with PlatEngineDeleteObject; it counts as a drawing object, and so
+// do its transform and the outline FONTOBJ_cGetGlyphs handed out last.
+FONTOBJ* PlatEngineCreateFont(LPCWSTR pwszFace, const XFORML* pxform, FLONG flSim, ULONG iUniq);
+// The transform of a font for text of emHeight device pixels at an angle of
+// iAngle degrees counter-clockwise on the page, mirrored left to right when
+// bMirror: eM11 = s cos a, eM12 = -s sin a, eM21 = s sin a, eM22 = s cos a
+// with s = emHeight / unitsPerEm (eM11 and eM12 negated when mirrored).
+void PlatEngineFontXform(LONG emHeight, FWORD fwdUnitsPerEm, LONG iAngle, BOOL bMirror, XFORML* pxform);
+// Gives a font another transform (the glyphs follow it), or none
+// (pxform null: FONTOBJ_pxoGetXform answers null). FALSE for an unknown
+// font or a bad transform.
+BOOL PlatEngineSetFontXform(FONTOBJ* pfo, const XFORML* pxform);
+
+// Glyphs. Each glyph handle of a font has a glyph; the engine draws it
+// from a small deterministic pattern, in notional units (y down, baseline
+// at 0) mapped through the font's transform:
+//  - advance: the em (unitsPerEm) for codes from U+1100 up except the
+//    half-width forms U+FF61-U+FF9F; else fwdAveCharWidth for a fixed-pitch
+//    face, fwdAveCharWidth x (3 + hg % 4) / 4 for a variable-pitch one;
+//  - ink box: x from advance / 8 to advance - advance / 8; y from
+//    -ascender x 3 / 4 to 0, for a full-width glyph from -ascender x 7 / 8
+//    to descender / 2;
+//  - bits: the box as 5 columns x 7 rows of cells; cell (c, r) is ink when
+//    c is 0 or bit r x 5 + c of a 64-bit mix of hg is set; a device pixel
+//    is ink when the notional point of its centre lies in an ink cell. The
+//    bitmap is the smallest one holding the mapped box (origin and size in
+//    whole pixels from the glyph origin); U+0020 and U+3000 are blank (the
+//    same bitmap, no ink);
+//  - outline: the box as one closed figure of four lines, and inside it an
+//    ellipse over the middle half of the box as a closed figure of four
+//    Beziers (a blank glyph has no figures), in 28.4 from the glyph origin.
+// Glyph handles are the string's codes (PlatEngineCreateFontString).
+
+// Sets one glyph's bits: a bitmap of `size` pixels whose top left is
+// `origin` from the glyph origin; rows of (cx + 7) / 8 bytes, top row
+// first (pjBits null: no ink). A size of 0 x 0 is an empty glyph. FALSE for
+// an unknown font or a size above 16,384 x 16,384.
+BOOL PlatEngineSetGlyphBits(FONTOBJ* pfo, HGLYPH hg, POINTL origin, SIZEL size, const BYTE* pjBits);
+// Sets one glyph's outline: a copy of the path (28.4, from the glyph
+// origin; its batch size kept); null goes back to the drawn outline.
+BOOL PlatEngineSetGlyphOutline(FONTOBJ* pfo, HGLYPH hg, PATHOBJ* ppo);
+// Makes FONTOBJ_cGetGlyphs fail for one glyph in the modes given
+// (FO_GLYPHBITS, FO_PATHOBJ or both; 0 lifts it).
+BOOL PlatEngineSetGlyphFailure(FONTOBJ* pfo, HGLYPH hg, FLONG flModes);
+// The batch size of the outlines the font hands out (PlatEngineSetPathBatch).
+BOOL PlatEngineSetFontPathBatch(FONTOBJ* pfo, ULONG cMaxPoints);
+
+// A string in an engine font. Glyph i has the handle pwsz[i] (a character,
+// or a glyph index with SO_GLYPHINDEX_TEXTOUT in flAccel), pwszOrg holds the
+// cGlyphs codes as given, and each GLYPHPOS carries a copy of the font's
+// bits of its glyph (none for an empty glyph).
+// Positions: pptl when given (one per glyph); otherwise glyph 0 is at
+// ptlOrigin and each next one moves on by ulCharInc pixels along x (along y
+// with SO_VERTICAL; backwards with SO_REVERSED) when SO_FLAG_DEFAULT_PLACEMENT
+// is set and ulCharInc is not 0, else by the previous glyph's advance
+// through the transform (with SO_VERTICAL by the em along the notional y
+// axis), summed in 16.16 and rounded. flAccel and ulCharInc are copied.
+// rclBkGround is the union of the glyphs' cells (advance x ascender +
+// descender through the transform) and bitmaps. cBatch as for
+// PlatEngineCreateString. Null with ERROR_INVALID_PARAMETER for bad
+// arguments, ERROR_NOT_ENOUGH_MEMORY when an allocation fault fires.
+typedef struct PLAT_ENGINE_TEXT {
+    FONTOBJ* pfo;
+    LPCWSTR pwsz;
+    ULONG cGlyphs;
+    POINTL ptlOrigin;
+    const POINTL* pptl;
+    FLONG flAccel;
+    ULONG ulCharInc;
+    ULONG cBatch;
+} PLAT_ENGINE_TEXT;
+STROBJ* PlatEngineCreateFontString(const PLAT_ENGINE_TEXT* ptext);
+
 // Deletes an object made by a builder above (or EngCreatePath); FALSE for
 // any other pointer.
 BOOL PlatEngineDeleteObject(void* pvObject);

@@ -57,6 +57,8 @@ typedef enum PLAT_FAULT {
     PLAT_FAULT_REG_WRITE,          // RegSetValueExW / RegCreateKeyExW
     PLAT_FAULT_MOVE_FILE,          // MoveFileExW / MoveFileW
     PLAT_FAULT_ENGINE_ALLOC,       // graphics-engine objects (bitmaps, surfaces, palettes, paths, brushes)
+    PLAT_FAULT_COLOR_PROFILE,      // OpenColorProfileW
+    PLAT_FAULT_COLOR_TRANSFORM,    // CreateColorTransformW
     PLAT_FAULT_COUNT
 } PLAT_FAULT;
 void PlatInjectFault(PLAT_FAULT kind, DWORD nth, DWORD error, BOOL repeat);

@@ -502,6 +502,144 @@ typedef struct _GLYPHPOS {
 } GLYPHPOS, *PGLYPHPOS;
 static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, pgdf) == 8 && offsetof(GLYPHPOS, ptl) == 16);
 
+// POINTQF, 16 bytes: a point in 32.32 fixed point.
+typedef struct _POINTQF {
+    LARGE_INTEGER x;
+    LARGE_INTEGER y;
+} POINTQF;
+// GLYPHDATA, 64 bytes: what FONTOBJ_cGetGlyphs hands out for one glyph.
+//   +0 gdf (its bits or outline) +8 hg +12 fxD (advance along the baseline)
+//   +16 fxA (left bearing) +20 fxAB (right edge of the ink) +24 fxInkTop
+//   +28 fxInkBottom (ink above and below the baseline; 28.4) +32 rclInk (the
+//   ink box from the glyph origin, device pixels) +48 ptqD (the advance
+//   vector on the device, 32.32)
+typedef struct _GLYPHDATA {
+    GLYPHDEF gdf;
+    HGLYPH hg;
+    FIX fxD;
+    FIX fxA;
+    FIX fxAB;
+    FIX fxInkTop;
+    FIX fxInkBottom;
+    RECTL rclInk;
+    POINTQF ptqD;
+} GLYPHDATA;
+static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, hg) == 8 && offsetof(GLYPHDATA, rclInk) == 32);
+static_assert(offsetof(GLYPHDATA, ptqD) == 48);
+
+// ---------------------------------------------------------------- font metrics
+
+typedef SHORT FWORD;  // font design units
+typedef LONG_PTR PTRDIFF;
+
+// IFIMETRICS, 224 bytes; the names it points at (byte offsets from its
+// start, UTF-16, NUL-ended) follow it in the same block, cjThis bytes long.
+//   +0 cjThis +4 cjIfiExtra +8 dpwszFamilyName +16 dpwszStyleName
+//   +24 dpwszFaceName +32 dpwszUniqueName +40 dpFontSim +48 lEmbedId
+//   +52 lItalicAngle +56 lCharBias +64 dpCharSets +72 jWinCharSet
+//   +73 jWinPitchAndFamily +74 usWinWeight +76 flInfo +80 fsSelection
+//   +82 fsType +84 fwdUnitsPerEm +86 fwdLowestPPEm +88 fwdWinAscender
+//   +90 fwdWinDescender +92 fwdMacAscender +94 fwdMacDescender
+//   +96 fwdMacLineGap +98 fwdTypoAscender +100 fwdTypoDescender
+//   +102 fwdTypoLineGap +104 fwdAveCharWidth +106 fwdMaxCharInc
+//   +108 fwdCapHeight +110 fwdXHeight +112 fwdSubscriptXSize .. +126
+//   fwdSuperscriptYOffset +128 fwdUnderscoreSize +130 fwdUnderscorePosition
+//   +132 fwdStrikeoutSize +134 fwdStrikeoutPosition +136 chFirstChar
+//   +137 chLastChar +138 chDefaultChar +139 chBreakChar +140 wcFirstChar
+//   +142 wcLastChar +144 wcDefaultChar +146 wcBreakChar +148 ptlBaseline
+//   +156 ptlAspect +164 ptlCaret +172 rclFontBox +188 achVendId[4]
+//   +192 cKerningPairs +196 ulPanoseCulture +200 panose +216 Align
+typedef struct _IFIMETRICS {
+    ULONG cjThis;
+    ULONG cjIfiExtra;
+    PTRDIFF dpwszFamilyName;
+    PTRDIFF dpwszStyleName;
+    PTRDIFF dpwszFaceName;
+    PTRDIFF dpwszUniqueName;
+    PTRDIFF dpFontSim;
+    LONG lEmbedId;
+    LONG lItalicAngle;
+    LONG lCharBias;
+    PTRDIFF dpCharSets;
+    BYTE jWinCharSet;
+    BYTE jWinPitchAndFamily;
+    USHORT usWinWeight;
+    ULONG flInfo;
+    USHORT fsSelection;
+    USHORT fsType;
+    FWORD fwdUnitsPerEm;
+    FWORD fwdLowestPPEm;
+    FWORD fwdWinAscender;
+    FWORD fwdWinDescender;
+    FWORD fwdMacAscender;
+    FWORD fwdMacDescender;
+    FWORD fwdMacLineGap;
+    FWORD fwdTypoAscender;
+    FWORD fwdTypoDescender;
+    FWORD fwdTypoLineGap;
+    FWORD fwdAveCharWidth;
+    FWORD fwdMaxCharInc;
+    FWORD fwdCapHeight;
+    FWORD fwdXHeight;
+    FWORD fwdSubscriptXSize;
+    FWORD fwdSubscriptYSize;
+    FWORD fwdSubscriptXOffset;
+    FWORD fwdSubscriptYOffset;
+    FWORD fwdSuperscriptXSize;
+    FWORD fwdSuperscriptYSize;
+    FWORD fwdSuperscriptXOffset;
+    FWORD fwdSuperscriptYOffset;
+    FWORD fwdUnderscoreSize;
+    FWORD fwdUnderscorePosition;
+    FWORD fwdStrikeoutSize;
+    FWORD fwdStrikeoutPosition;
+    BYTE chFirstChar;
+    BYTE chLastChar;
+    BYTE chDefaultChar;
+    BYTE chBreakChar;
+    WCHAR wcFirstChar;
+    WCHAR wcLastChar;
+    WCHAR wcDefaultChar;
+    WCHAR wcBreakChar;
+    POINTL ptlBaseline;
+    POINTL ptlAspect;
+    POINTL ptlCaret;
+    RECTL rclFontBox;
+    BYTE achVendId[4];
+    ULONG cKerningPairs;
+    ULONG ulPanoseCulture;
+    PANOSE panose;
+    PVOID Align;
+} IFIMETRICS, *PIFIMETRICS;
+static_assert(sizeof(IFIMETRICS) == 224 && offsetof(IFIMETRICS, dpwszFaceName) == 24);
+static_assert(offsetof(IFIMETRICS, dpCharSets) == 64 && offsetof(IFIMETRICS, jWinCharSet) == 72);
+static_assert(offsetof(IFIMETRICS, usWinWeight) == 74 && offsetof(IFIMETRICS, fsType) == 82);
+static_assert(offsetof(IFIMETRICS, fwdUnitsPerEm) == 84 && offsetof(IFIMETRICS, fwdWinAscender) == 88);
+static_assert(offsetof(IFIMETRICS, fwdWinDescender) == 90 && offsetof(IFIMETRICS, fwdAveCharWidth) == 104);
+static_assert(offsetof(IFIMETRICS, fwdStrikeoutPosition) == 134 && offsetof(IFIMETRICS, chFirstChar) == 136);
+static_assert(offsetof(IFIMETRICS, wcDefaultChar) == 144 && offsetof(IFIMETRICS, ptlBaseline) == 148);
+static_assert(offsetof(IFIMETRICS, rclFontBox) == 172 && offsetof(IFIMETRICS, achVendId) == 188);
+static_assert(offsetof(IFIMETRICS, panose) == 200 && offsetof(IFIMETRICS, Align) == 216);
+
+// IFIMETRICS.fsType: embedding rights.
+#define FM_TYPE_LICENSED 0x0002
+#define FM_READONLY_EMBED 0x0004
+#define FM_EDITABLE_EMBED 0x0008
+#define FM_NO_EMBEDDING FM_TYPE_LICENSED
+
+// FD_KERNINGPAIR, 6 bytes: +0 wcFirst, +2 wcSecond, +4 fwdKern.
+typedef struct _FD_KERNINGPAIR {
+    WCHAR wcFirst;
+    WCHAR wcSecond;
+    FWORD fwdKern;
+} FD_KERNINGPAIR;
+static_assert(sizeof(FD_KERNINGPAIR) == 6 && offsetof(FD_KERNINGPAIR, fwdKern) == 4);
+
+// Modes of DrvQueryFontTree.
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
+
 // XFORMOBJ: opaque to the driver (read through XFORMOBJ_iGetXform).
 typedef struct _XFORMOBJ {
     ULONG ulReserved;
@@ -771,8 +909,11 @@ BOOL EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPO
 
 // The engine's own drawing of paths and text (plat_engine_fallback.cpp).
 // Each call is recorded (PlatEngineGetCalls); paths are not rasterised.
-// EngTextOut fills the opaque rectangle with its brush and draws the bits
-// of each glyph that has them with the foreground brush.
+// EngTextOut fills the opaque rectangle with its brush and draws each
+// glyph's bits with the foreground brush: the bits of the font's glyph of
+// that handle when the font is an engine font (failures set for the
+// driver's FONTOBJ_cGetGlyphs do not apply), else the bits the string's
+// GLYPHPOS holds (glyphs without them draw nothing).
 BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
                    LINEATTRS* plineattrs, MIX mix);
 BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
@@ -852,6 +993,25 @@ ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
 // end). DDI_ERROR for an unknown string.
 void STROBJ_vEnumStart(STROBJ* pstro);
 BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
+
+// Fonts (plat_engine_font.cpp). A font object is a face of the engine's
+// font list realised under a transform (PlatEngineCreateFont).
+// The font's metrics and names; null for a font object the engine did not make.
+IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo);
+// The font's notional-to-device transform (x' = x eM11 + y eM21,
+// y' = x eM12 + y eM22, device y pointing down, notional y pointing down
+// too: an upright font has eM11 and eM22 positive). Null for a font object
+// the engine did not make or one without a transform.
+XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+// One glyph's data (cGlyph is taken as 1): *ppvGlyph receives a GLYPHDATA
+// whose gdf.pgb (FO_GLYPHBITS) or gdf.ppo (FO_PATHOBJ, a path in 28.4 from
+// the glyph origin) holds the glyph. What it hands out stays valid until
+// the next call for the same font (then it is freed). Answers 1, or 0 with
+// ERROR_INVALID_PARAMETER for bad arguments or another mode and
+// ERROR_NOT_ENOUGH_MEMORY when the glyph cannot be had (a failure set for
+// it with PlatEngineSetGlyphFailure, or a bitmap over 4 MB); *ppvGlyph is
+// untouched then.
+ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
 
 #ifdef __cplusplus
 }

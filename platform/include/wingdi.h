@@ -224,9 +224,73 @@ static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, l
 #define CLIP_CHARACTER_PRECIS 1
 #define CLIP_STROKE_PRECIS 2
 #define DEFAULT_QUALITY 0
+#define FW_BOLD 700
+#define DEFAULT_PITCH 0
 #define FIXED_PITCH 1
 #define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
 #define FF_ROMAN 0x10
+#define FF_SWISS 0x20
+#define FF_MODERN 0x30
+// Character sets (ANSI_CHARSET ...) are in winnls.h.
+
+// PANOSE, 10 bytes: the typeface classification, one byte each.
+typedef struct tagPANOSE {
+    BYTE bFamilyType;
+    BYTE bSerifStyle;
+    BYTE bWeight;
+    BYTE bProportion;
+    BYTE bContrast;
+    BYTE bStrokeVariation;
+    BYTE bArmStyle;
+    BYTE bLetterform;
+    BYTE bMidline;
+    BYTE bXHeight;
+} PANOSE;
+static_assert(sizeof(PANOSE) == 10);
+
+// ---- logical colour spaces (image colour management)
+typedef LONG FXPT2DOT30;
+typedef LONG LCSCSTYPE;
+typedef LONG LCSGAMUTMATCH;
+// CIEXYZ, 12 bytes: +0 X, +4 Y, +8 Z in 2.30 fixed point.
+typedef struct tagCIEXYZ {
+    FXPT2DOT30 ciexyzX;
+    FXPT2DOT30 ciexyzY;
+    FXPT2DOT30 ciexyzZ;
+} CIEXYZ;
+// CIEXYZTRIPLE, 36 bytes: +0 red, +12 green, +24 blue end points.
+typedef struct tagICEXYZTRIPLE {
+    CIEXYZ ciexyzRed;
+    CIEXYZ ciexyzGreen;
+    CIEXYZ ciexyzBlue;
+} CIEXYZTRIPLE;
+// LOGCOLORSPACEW, 588 bytes: +0 lcsSignature +4 lcsVersion +8 lcsSize
+// +12 lcsCSType +16 lcsIntent +20 lcsEndpoints +56 lcsGammaRed
+// +60 lcsGammaGreen +64 lcsGammaBlue +68 lcsFilename[260]
+typedef struct tagLOGCOLORSPACEW {
+    DWORD lcsSignature;
+    DWORD lcsVersion;
+    DWORD lcsSize;
+    LCSCSTYPE lcsCSType;
+    LCSGAMUTMATCH lcsIntent;
+    CIEXYZTRIPLE lcsEndpoints;
+    DWORD lcsGammaRed;
+    DWORD lcsGammaGreen;
+    DWORD lcsGammaBlue;
+    WCHAR lcsFilename[MAX_PATH];
+} LOGCOLORSPACEW, *LPLOGCOLORSPACEW;
+static_assert(sizeof(CIEXYZTRIPLE) == 36 && sizeof(LOGCOLORSPACEW) == 588);
+static_assert(offsetof(LOGCOLORSPACEW, lcsEndpoints) == 20 && offsetof(LOGCOLORSPACEW, lcsGammaRed) == 56);
+static_assert(offsetof(LOGCOLORSPACEW, lcsFilename) == 68);
+#define LCS_SIGNATURE 0x50534F43  // 'PSOC'
+#define LCS_CALIBRATED_RGB 0x00000000L
+#define LCS_sRGB 0x73524742L                 // 'sRGB'
+#define LCS_WINDOWS_COLOR_SPACE 0x57696E20L  // 'Win '
+#define LCS_GM_BUSINESS 0x00000001L
+#define LCS_GM_GRAPHICS 0x00000002L
+#define LCS_GM_IMAGES 0x00000004L
+#define LCS_GM_ABS_COLORIMETRIC 0x00000008L
 
 // ---- device-mode exchange with the printer driver (DocumentPropertiesW fMode)
 #define DM_UPDATE 1

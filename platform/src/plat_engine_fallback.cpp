@@ -4,7 +4,8 @@
 // services and the driver functions it calls back.
 //
 // Paths are recorded, not rasterised. EngTextOut draws on engine bitmaps:
-// the opaque rectangle, the extra rectangles and the glyphs' bits.
+// the opaque rectangle, the extra rectangles and the glyphs' bits (an
+// engine font's glyphs, plat_engine_font.cpp).
 //
 // The log is process-wide behind g_lock; a new machine root clears it.
 
@@ -53,9 +54,21 @@ BOOL record_path(ULONG kind, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, const BRU
     return ok ? TRUE : FALSE;
 }
 
-// Draws the glyphs of one batch.
-BOOL draw_glyphs(SURFOBJ* pso, const GLYPHPOS* pgp, ULONG c, CLIPOBJ* pco, BRUSHOBJ* pbo, ULONG rop3) {
+// Draws the glyphs of one batch: from the font when it is an engine font,
+// else from the bits the string holds.
+BOOL draw_glyphs(SURFOBJ* pso, const GLYPHPOS* pgp, ULONG c, FONTOBJ* pfo, bool engineFont, CLIPOBJ* pco,
+                 BRUSHOBJ* pbo, ULONG rop3) {
     for (ULONG i = 0; i < c; ++i) {
+        if (engineFont) {
+            const EngGlyphImage* image = EngFontGlyphImage(pfo, pgp[i].hg);
+            if (image == nullptr) return FALSE;
+            if (image->size.cx == 0) continue;
+            const ULONG row = static_cast<ULONG>((image->size.cx + 7) / 8);
+            if (!EngDrawGlyphBits(pso, pgp[i].ptl.x + image->origin.x, pgp[i].ptl.y + image->origin.y, image->size,
+                                  image->rows.data(), row, pco, pbo, rop3))
+                return FALSE;
+            continue;
+        }
         // Glyphs without bits (no GLYPHDEF) draw nothing.
         if (pgp[i].pgdf == nullptr || pgp[i].pgdf->pgb == nullptr) continue;
         const GLYPHBITS* gb = pgp[i].pgdf->pgb;
@@ -67,16 +80,17 @@ BOOL draw_glyphs(SURFOBJ* pso, const GLYPHPOS* pgp, ULONG c, CLIPOBJ* pco, BRUSH
     return TRUE;
 }
 
-BOOL text_out(SURFOBJ* pso, STROBJ* pstro, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque, BRUSHOBJ* pboFore,
-              BRUSHOBJ* pboOpaque, MIX mix) {
+BOOL text_out(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+              BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, MIX mix) {
     if (pso->iType != STYPE_BITMAP) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return FALSE;
     }
     if (prclOpaque != nullptr && !EngFillRect(pso, *prclOpaque, pco, pboOpaque, nullptr, 0xF0)) return FALSE;
     const ULONG rop3 = EngRop3OfMix(mix);
+    const bool engineFont = FONTOBJ_pifi(pfo) != nullptr;
     if (pstro->pgp != nullptr) {
-        if (!draw_glyphs(pso, pstro->pgp, pstro->cGlyphs, pco, pboFore, rop3)) return FALSE;
+        if (!draw_glyphs(pso, pstro->pgp, pstro->cGlyphs, pfo, engineFont, pco, pboFore, rop3)) return FALSE;
     } else {
         STROBJ_vEnumStart(pstro);
         BOOL more = TRUE;
@@ -85,7 +99,7 @@ BOOL text_out(SURFOBJ* pso, STROBJ* pstro, CLIPOBJ* pco, RECTL* prclExtra, RECTL
             GLYPHPOS* pgp = nullptr;
             more = STROBJ_bEnum(pstro, &c, &pgp);
             if (more == static_cast<BOOL>(DDI_ERROR)) return FALSE;
-            if (c != 0 && !draw_glyphs(pso, pgp, c, pco, pboFore, rop3)) return FALSE;
+            if (c != 0 && !draw_glyphs(pso, pgp, c, pfo, engineFont, pco, pboFore, rop3)) return FALSE;
         }
         STROBJ_vEnumStart(pstro);
     }
@@ -146,13 +160,12 @@ extern "C" BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, X
 
 extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                            RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
-    (void)pfo;
     (void)pptlOrg;
     BOOL ok = FALSE;
     if (pso == nullptr || EngSurfaceOf(pso) == nullptr || EngFind<EngString>(pstro) == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
     } else {
-        ok = text_out(pso, pstro, pco, prclExtra, prclOpaque, pboFore, pboOpaque, mix);
+        ok = text_out(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, mix);
     }
     PLAT_ENGINE_CALL call = EngCallRecord(PLAT_ENGINE_CALL_TEXTOUT, ok, pso, nullptr,
                                           ok ? &pstro->rclBkGround : nullptr, pco, pboFore);

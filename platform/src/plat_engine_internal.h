@@ -45,7 +45,7 @@ bool EngAllocFails(DWORD* error);
 
 // ---------------------------------------------------------------- plat_engine_objects.cpp
 
-enum class EngObjectKind { Path, Clip, Xform, Xlate, Brush, String };
+enum class EngObjectKind { Path, Clip, Xform, Xlate, Brush, String, Font };
 
 // Every drawing object starts with this; its public record is a member of
 // the derived type, registered by its address.
@@ -148,11 +148,33 @@ struct EngString : EngObject {
     size_t enumNext = 0;
 };
 
+// A new registered string of the glyphs (as PlatEngineCreateString, whose
+// checks the caller has made): pwszOrg holds cchOrg units (none: null);
+// the background rectangle is *prclBkGround when given, else the union of
+// the glyph boxes. Null when an allocation fault fires.
+STROBJ* EngNewString(const PLAT_ENGINE_GLYPH* pglyph, ULONG cGlyphs, const WCHAR* pwszOrg, size_t cchOrg,
+                     FLONG flAccel, ULONG ulCharInc, ULONG cBatch, const RECTL* prclBkGround);
+
 // The rectangles of a clip object's region in the order stored: none for
 // a trivial clip (the caller clips to its own bounds), the bounds of a
 // rectangle clip, the region of a complex one (a complex clip the engine
 // did not make: its bounds).
 std::vector<RECTL> EngClipRegion(const CLIPOBJ* pco);
+
+// ---------------------------------------------------------------- plat_engine_font.cpp
+
+// A glyph's bitmap: top left `origin` from the glyph origin, `size` pixels,
+// 1-bit rows of (cx + 7) / 8 bytes, top row first, 1 = ink.
+struct EngGlyphImage {
+    POINTL origin{};
+    SIZEL size{};
+    std::vector<uint8_t> rows;
+};
+// The bitmap of a glyph handle of an engine font, as the engine draws it
+// (its set bits, or the drawn glyph under the font's transform); it stays
+// valid while the font lives and keeps its transform. Null when pfo is not
+// an engine font, has no transform, or the bitmap would exceed 4 MB.
+const EngGlyphImage* EngFontGlyphImage(FONTOBJ* pfo, HGLYPH hg);
 
 // ---------------------------------------------------------------- plat_engine_fallback.cpp
 

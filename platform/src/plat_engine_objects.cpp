@@ -21,7 +21,10 @@
 namespace {
 
 std::mutex g_lock;
-std::unordered_map<const void*, std::unique_ptr<EngObject>> g_objects;
+// Never destroyed: objects a process still holds at exit stay (they own
+// other objects and would remove them from a registry being torn down).
+std::unordered_map<const void*, std::unique_ptr<EngObject>>& g_objects =
+    *new std::unordered_map<const void*, std::unique_ptr<EngObject>>();
 
 bool alloc_fails() {
     DWORD error = 0;
@@ -454,18 +457,8 @@ extern "C" BRUSHOBJ* PlatEngineCreatePatternBrush(SURFOBJ* psoPattern, XLATEOBJ*
     return ok ? &b->bo : nullptr;
 }
 
-extern "C" STROBJ* PlatEngineCreateString(const PLAT_ENGINE_GLYPH* pglyph, ULONG cGlyphs, LPCWSTR pwszOrg,
-                                          FLONG flAccel, ULONG ulCharInc, ULONG cBatch) {
-    if ((cGlyphs != 0 && pglyph == nullptr) || cGlyphs > 0x10000) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    for (ULONG i = 0; i < cGlyphs; ++i)
-        if (pglyph[i].sizlBitmap.cx < 0 || pglyph[i].sizlBitmap.cy < 0 || pglyph[i].sizlBitmap.cx > 0x4000 ||
-            pglyph[i].sizlBitmap.cy > 0x4000) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
+STROBJ* EngNewString(const PLAT_ENGINE_GLYPH* pglyph, ULONG cGlyphs, const WCHAR* pwszOrg, size_t cchOrg,
+                     FLONG flAccel, ULONG ulCharInc, ULONG cBatch, const RECTL* prclBkGround) {
     if (alloc_fails()) return nullptr;
     auto s = std::make_unique<EngString>();
     s->batch = cBatch;
@@ -502,13 +495,30 @@ extern "C" STROBJ* PlatEngineCreateString(const PLAT_ENGINE_GLYPH* pglyph, ULONG
         any = true;
         s->glyphs.push_back(pos);
     }
-    if (pwszOrg != nullptr) s->text = pwszOrg;
+    if (prclBkGround != nullptr) s->so.rclBkGround = *prclBkGround;
+    if (pwszOrg != nullptr) s->text.assign(pwszOrg, cchOrg);
     s->so.flAccel = flAccel;
     s->so.ulCharInc = ulCharInc;
     finish_string(s.get());
     STROBJ* pub = &s->so;
     EngRegisterObject(pub, std::move(s));
     return pub;
+}
+
+extern "C" STROBJ* PlatEngineCreateString(const PLAT_ENGINE_GLYPH* pglyph, ULONG cGlyphs, LPCWSTR pwszOrg,
+                                          FLONG flAccel, ULONG ulCharInc, ULONG cBatch) {
+    if ((cGlyphs != 0 && pglyph == nullptr) || cGlyphs > 0x10000) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    for (ULONG i = 0; i < cGlyphs; ++i)
+        if (pglyph[i].sizlBitmap.cx < 0 || pglyph[i].sizlBitmap.cy < 0 || pglyph[i].sizlBitmap.cx > 0x4000 ||
+            pglyph[i].sizlBitmap.cy > 0x4000) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    const size_t cch = pwszOrg != nullptr ? std::char_traits<char16_t>::length(pwszOrg) : 0;
+    return EngNewString(pglyph, cGlyphs, pwszOrg, cch, flAccel, ulCharInc, cBatch, nullptr);
 }
 
 extern "C" STROBJ* PlatEngineCloneString(STROBJ* pstro, LONG dx, LONG dy) {

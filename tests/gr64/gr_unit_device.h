@@ -37,3 +37,17 @@ std::string ChainBytes(const RecordWriter* w);
 std::string U16(uint16_t v);
 std::string U32(uint32_t v);
 std::string Bytes(std::initializer_list<int> bytes);
+
+// One page record of a stream: its opcode and bytes.
+struct StreamRecord {
+    uint8_t opcode;
+    std::string bytes;
+};
+// The records of a record stream, by the length rule of each opcode (a
+// test failure when a length passes the end).
+std::vector<StreamRecord> ParseRecords(const std::string& stream);
+// The records of the opcodes given, in stream order.
+std::vector<StreamRecord> Only(const std::vector<StreamRecord>& all, std::initializer_list<uint8_t> opcodes);
+uint32_t Get32(const std::string& s, size_t at);
+int32_t GetI32(const std::string& s, size_t at);
+uint16_t Get16(const std::string& s, size_t at);

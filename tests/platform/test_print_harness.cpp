@@ -213,6 +213,69 @@ TEST_F(PrintHarness, RecordModeDrawsOnceAndSendsThePage) {
     EXPECT_FALSE(page.fill);  // hooked, and the fake table has no DrvFillPath
 }
 
+// Text in an engine font that straddles two bands, not hooked: the engine
+// draws each band's moved copy with the font's glyphs, and the bands put
+// together show every glyph whole.
+struct TextPage {
+    FONTOBJ* font = nullptr;
+    STROBJ* text = nullptr;
+    BOOL drawn = FALSE;
+};
+
+bool DrawText(HarnessCanvas* canvas, void* context) {
+    auto* page = static_cast<TextPage*>(context);
+    BRUSHOBJ* black = PlatEngineCreateSolidBrush(0, 0, canvas->Target());
+    page->drawn = canvas->TextOut(page->text, page->font, nullptr, nullptr, nullptr, black, nullptr, nullptr, 0x0D0D);
+    PlatEngineDeleteObject(black);
+    return page->drawn != FALSE;
+}
+
+TEST_F(PrintHarness, BandingDrawsTextInAFont) {
+    HSURF band = reinterpret_cast<HSURF>(
+        EngCreateBitmap({kBandWidth, kBandHeight}, 0, BMF_1BPP, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
+    ASSERT_TRUE(EngMarkBandingSurface(band));
+    UseSurface(band, HOOK_BITBLT);
+    XFORML x;
+    PlatEngineFontXform(16, 2048, 0, FALSE, &x);
+    TextPage page;
+    page.font = PlatEngineCreateFont(u"Arial", &x, 0, 0);
+    ASSERT_NE(page.font, nullptr);
+    PLAT_ENGINE_TEXT t{page.font, u"AB", 2, {2, 20}, nullptr, SO_HORIZONTAL, 0, 0};
+    page.text = PlatEngineCreateFontString(&t);
+    ASSERT_NE(page.text, nullptr);
+    std::string error;
+    ASSERT_TRUE(HarnessPrintPage(&device_, 1, DrawText, &page, &error)) << error;
+    EXPECT_TRUE(page.drawn);
+    ASSERT_EQ(g_fake.bands.size(), 3u);
+    // The page as the glyphs' bits place it.
+    std::vector<std::string> expect(kPageHeight, std::string(kBandWidth, '.'));
+    int inked = 0;
+    for (ULONG i = 0; i < page.text->cGlyphs; ++i) {
+        HGLYPH hg = page.text->pgp[i].hg;
+        PVOID pv = nullptr;
+        ASSERT_EQ(FONTOBJ_cGetGlyphs(page.font, FO_GLYPHBITS, 1, &hg, &pv), 1u);
+        const GLYPHBITS* gb = static_cast<GLYPHDATA*>(pv)->gdf.pgb;
+        const LONG row = (gb->sizlBitmap.cx + 7) / 8;
+        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
+            for (LONG px = 0; px < gb->sizlBitmap.cx; ++px)
+                if ((gb->aj[y * row + px / 8] >> (7 - px % 8)) & 1) {
+                    expect[page.text->pgp[i].ptl.y + gb->ptlOrigin.y + y]
+                          [page.text->pgp[i].ptl.x + gb->ptlOrigin.x + px] = '#';
+                    ++inked;
+                }
+    }
+    EXPECT_GT(inked, 20);
+    for (LONG y = 0; y < kPageHeight; ++y) {
+        const std::string& b = g_fake.bands[y / kBandHeight];
+        EXPECT_EQ(b.substr((y % kBandHeight) * (kBandWidth + 1), kBandWidth), expect[y]) << "row " << y;
+    }
+    EXPECT_NE(expect[15].find('#'), std::string::npos);  // the glyphs do straddle the bands
+    EXPECT_NE(expect[16].find('#'), std::string::npos);
+    PlatEngineDeleteObject(page.text);
+    PlatEngineDeleteObject(page.font);
+    EXPECT_EQ(PlatEngineCountDrawingObjects(), 0u);
+}
+
 // A driver that never ends the page, or refuses to band, fails the page.
 TEST_F(PrintHarness, BandingFailures) {
     HSURF band = reinterpret_cast<HSURF>(EngCreateBitmap({8, 8}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
