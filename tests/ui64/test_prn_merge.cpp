@@ -4,6 +4,7 @@
 // model defaults and environment items of this library, and the tray of a
 // custom paper.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ protected:
     static DEVMODEW* Dm(Bytes& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
     // A marked common block: request, then (offset, byte) pairs.
     static void Mark(Bytes& dm, uint8_t request, std::initializer_list<std::pair<size_t, uint8_t>> fields) {
-        std::memset(dm.data() + kCommonAt, 0, 32);
+        ASSERT_GE(dm.size(), kCommonAt + 32);
+        std::fill(dm.begin() + kCommonAt, dm.begin() + kCommonAt + 32, uint8_t{0});
         dm[kCommonAt] = request;
         dm[kCommonAt + 1] = 1;
         for (const auto& f : fields) dm[kCommonAt + f.first] = f.second;
