@@ -343,8 +343,9 @@ TEST_F(GrEscapeTest, PassThroughFlushesRecordsThenWritesRawBytes) {
 
 namespace {
 
-bool send_raw(HarnessDevice* device, unsigned page, void*) {
-    const std::string raw = page == 1 ? std::string("\x1b%-12345X@PJL RAW\r\n") : std::string("RAW PAGE 2");
+bool send_raw(HarnessCanvas* canvas, void*) {
+    HarnessDevice* device = canvas->device;
+    const std::string raw = canvas->page == 1 ? std::string("\x1b%-12345X@PJL RAW\r\n") : std::string("RAW PAGE 2");
     std::string in(2, '\0');
     const auto count = static_cast<uint16_t>(raw.size());
     std::memcpy(&in[0], &count, 2);

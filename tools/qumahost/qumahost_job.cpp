@@ -216,8 +216,8 @@ bool before_document(HarnessDevice* device, void* context) {
     return true;
 }
 
-bool draw_page(HarnessDevice* device, unsigned page, void* context) {
-    if (page == 1) send_escapes(device, static_cast<HostEscapes*>(context), true);
+bool draw_page(HarnessCanvas* canvas, void* context) {
+    if (canvas->page == 1) send_escapes(canvas->device, static_cast<HostEscapes*>(context), true);
     return true;
 }
 
