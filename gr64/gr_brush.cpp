@@ -41,6 +41,7 @@ struct PatternView {
     uint32_t width;
     uint32_t height;
     uint32_t bitsPerPixel;
+    bool bottomUp;        // the stored rows run from the bottom row up
 };
 
 uint32_t bits_per_pixel(ULONG format) {
@@ -63,12 +64,21 @@ bool view_of(const SURFOBJ* so, PatternView* v) {
     v->width = static_cast<uint32_t>(so->sizlBitmap.cx);
     v->height = static_cast<uint32_t>(so->sizlBitmap.cy);
     v->stride = static_cast<uint32_t>(so->lDelta < 0 ? -static_cast<int64_t>(so->lDelta) : so->lDelta);
+    v->bottomUp = (so->fjBitmap & BMF_TOPDOWN) == 0;
     const uint64_t rowBytes = (static_cast<uint64_t>(v->width) * v->bitsPerPixel + 7) / 8;
     if (v->stride < rowBytes) return false;
     return so->cjBits == 0 || static_cast<uint64_t>(v->stride) * v->height <= so->cjBits;
 }
 
 const uint8_t* row_of(const PatternView& v, uint32_t y) { return v.bits + static_cast<size_t>(y) * v.stride; }
+
+// The stored row that row y of the 32 rows (made in stored order, turned
+// top row first at the end) tiles from: for a bottom-up pattern whose
+// height does not divide 32, plain y mod height would shift the tiling
+// against the top row, so the row is taken from the row's final place.
+uint32_t tile_row(const PatternView& v, uint32_t y) {
+    return v.bottomUp ? v.height - 1 - (EDGE - 1 - y) % v.height : y % v.height;
+}
 
 // The pixel value (index or packed colour) at (x, y) of the stored rows.
 uint32_t pixel_at(const PatternView& v, uint32_t x, uint32_t y) {
@@ -104,7 +114,7 @@ uint8_t expand5(uint32_t v) { return static_cast<uint8_t>((v & 0x1F) * 255 / 31)
 
 // The colour pattern's pixel (x, y), as blue, green, red.
 void colour_pixel(const PatternView& v, const XLATEOBJ* xlate, uint32_t x, uint32_t y, uint8_t* out) {
-    const uint32_t p = pixel_at(v, x % v.width, y % v.height);
+    const uint32_t p = pixel_at(v, x % v.width, tile_row(v, y));
     switch (v.bitsPerPixel) {
         case 1:
         case 4:
@@ -250,7 +260,7 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPat
             } else {
                 for (uint32_t y = 0; y < EDGE; ++y) {
                     uint32_t row = 0;
-                    for (uint32_t x = 0; x < EDGE; ++x) row = row << 1 | pixel_at(v, x % v.width, y % v.height);
+                    for (uint32_t x = 0; x < EDGE; ++x) row = row << 1 | pixel_at(v, x % v.width, tile_row(v, y));
                     put_row32(bits + y * MONO_ROW_BYTES, ~row);
                 }
             }
