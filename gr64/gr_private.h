@@ -945,6 +945,9 @@ BOOL GrSendMaskPass(RenderDevice* device, SURFOBJ* mask, const POINTL* maskPoint
                     int32_t x, int32_t y, int32_t width, int32_t height);
 // Whether a ROP4 is one of the masked transfers (0xAACC, 0xCCAA).
 inline bool GrIsMaskedRop4(ROP4 rop4) { return (rop4 & 0xFFFF) == 0xAACC || (rop4 & 0xFFFF) == 0xCCAA; }
+// GrCreateTempSurface with the bits cleared: rows sent from it carry no
+// stale bytes in their padding.
+SURFOBJ* GrCreateClearedTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
 // Unlocks and deletes a temporary surface (either may be null).
 void GrReleaseTempSurface(SURFOBJ* so, HSURF handle);
 
