@@ -30,18 +30,6 @@ bool valid_pdev(DHPDEV dhpdev) {
 // ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
 // answers the value that tells the engine the driver did not draw.
 
-BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
-    (void)pptl;
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
-    (void)pptl;
-    device_of(pso);
-    return FALSE;
-}
-
 BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
                             RECTL*, RECTL*, POINTL*, ULONG) {
     device_of(psoDest);

@@ -58,6 +58,8 @@ std::vector<int> GrDrawTest::Opcodes(const std::string& r) {
                 len = 4;
                 break;
             case REC_PEN: case REC_LINE_JOIN: len = 8; break;
+            case REC_PAGE_START: len = 16; break;
+            case REC_PAGE_END: len = 4; break;
             default: std::memcpy(&len, r.data() + at + 4, 4); break;
         }
         if (len == 0) break;

@@ -14,6 +14,10 @@
 #include "plat_test.h"
 
 class GrDrawTest : public PlatTest {
+public:
+    // The opcodes of a run of records.
+    static std::vector<int> Opcodes(const std::string& records);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -22,8 +26,6 @@ protected:
     RecordWriter* w() { return unit_->writer(); }
     // The records written since the last Take (and clears them).
     std::string Take();
-    // The opcodes of a run of records.
-    static std::vector<int> Opcodes(const std::string& records);
     // Fills the writer's current chunk so that the next reservation needs
     // a new chunk, and makes that chunk fail until Heal; filled_ is the
     // size of the records then.
