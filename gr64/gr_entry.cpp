@@ -1,8 +1,8 @@
 // The renderer's exports besides DllMain: DrvEnableDriver hands the engine
 // the DDI table, DrvQueryDriverInfo says the driver runs in user mode,
-// DrvDisableDriver does nothing. Also the entries of the table whose
-// drawing work comes with later parts of the driver: they test the device
-// and answer their failure value.
+// DrvDisableDriver does nothing. Also the entries of the table whose work
+// comes with later parts of the driver: they test the device and answer
+// their failure value.
 //
 // The table is constant; nothing here keeps state of its own.
 
@@ -25,22 +25,9 @@ bool valid_pdev(DHPDEV dhpdev) {
 
 // ---------------------------------------------------------------- entries not drawn yet
 //
-// Banding, bit-block transfers, stretching, paths, brushes, text,
-// fonts and colour transforms: each refuses a broken device with
+// Text, fonts and colour transforms: each refuses a broken device with
 // ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
 // answers the value that tells the engine the driver did not draw.
-
-BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                            RECTL*, RECTL*, POINTL*, ULONG) {
-    device_of(psoDest);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                               RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
-    device_of(psoDest);
-    return FALSE;
-}
 
 BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
                          MIX) {
