@@ -1,7 +1,7 @@
 // The standard test page printed through the harness in record mode and in
 // banding mode: the page's record sequence, derived call by call from the
-// caches' write-on-change rules, and the band images holding what the
-// engine drew.
+// caches' write-on-change rules, its bytes against the golden file, and the
+// band images holding what the engine drew.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,12 @@ TEST_F(GrTestPageTest, RecordMode) {
     };
     const std::string records = PageRecords();
     EXPECT_EQ(GrDrawTest::Opcodes(records), expected);
+    // Byte for byte, as tests/fixtures/golden/make_testpage_golden.py derives them.
+    const std::string golden = ReadGolden("render_testpage_records.bin");
+    ASSERT_EQ(records.size(), golden.size());
+    size_t first = 0;
+    while (first < golden.size() && records[first] == golden[first]) ++first;
+    EXPECT_EQ(first, golden.size()) << "first difference at byte " << first;
 }
 
 TEST_F(GrTestPageTest, BandingMode) {
