@@ -233,6 +233,25 @@ TEST_F(GrBitBltTest, RowByRowWriterAndFailures) {
     EXPECT_FALSE(GrSendImage(dev(), &image));
     Heal();
     EXPECT_EQ(Take().size(), filled_);
+    // A flush already sent the first part of the image when its rows fail:
+    // the output is failed and the image is not sent a second time.
+    unit_->BindOutput();
+    std::vector<uint8_t> rows(1024 * 2048, 0x11);
+    GrImage large{};
+    large.width = large.height = 10;
+    large.sourceWidth = 1024;
+    large.rows = 2048;
+    large.format = 2;
+    large.bits = rows.data();
+    PlatInjectFault(PLAT_FAULT_ALLOC, 2, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    EXPECT_FALSE(GrSendImage(dev(), &large));
+    PlatClearFaults();
+    EXPECT_NE(dev()->stateFlags & DEV_OUTPUT_FAILED, 0u);
+    EXPECT_EQ(UnitDevice::written.find(Bytes({32, 0, 0x22, 0}) + U32(56 + 1024 * 2048)),
+              UnitDevice::written.rfind(Bytes({32, 0, 0x22, 0}) + U32(56 + 1024 * 2048)));
+    EXPECT_NE(UnitDevice::written.find(Bytes({32, 0, 0x22, 0})), std::string::npos);
+    dev()->stateFlags &= ~DEV_OUTPUT_FAILED;
+    Take();
     // A temporary bitmap the engine refuses fails the transfer.
     SURFOBJ* sixteen = Bitmap(BMF_16BPP, 40, 40, true, [](LONG) { return std::string(80, '\0'); });
     RECTL r = {0, 0, 40, 40};
