@@ -28,8 +28,9 @@
 // items, direct device-mode readers, platform and printer queries and the
 // job-control shortcuts.
 
-// The body of DllMain: attach keeps the module handle and sets up the core's
-// process state (cache locks, platform answers); detach frees the compiled
+// The body of DllMain: attach keeps the module handle, sets up the core's
+// process state (cache locks, platform answers) and registers this library's
+// variants with the core; detach withdraws them, frees the compiled
 // models, then every parked context, then the locks and the mutex handle.
 // TRUE for every reason.
 BOOL PrnDllMain(HINSTANCE module, DWORD reason, LPVOID reserved);
@@ -111,6 +112,9 @@ BOOL PrnReadAdminChange(HANDLE printer, DWORD* out);
 BOOL PrnGetPrinterNameInto(HANDLE printer, WCHAR* buffer, DWORD cch);
 // qdmDspUnit is millimetres and dmPaperSize is DMPAPER_USER.
 BOOL PrnIsMetricCustomSize(const DriverContext* ctx);
+// The key (printer-data value name or INI key) of an item in the static item
+// table; null when the item has none.
+const WCHAR* PrnGetStaticItemKey(uint16_t item);
 // Build-step switches 1-8 (only 1 is on); any other index is off.
 BOOL PrnIsBuildStepSwitchOn(uint32_t index);
 BOOL PrnIsGenericTrayLabelSwitchOn();
@@ -123,9 +127,11 @@ DWORD PrnJobControlFetchItems(DriverContext* ctx, uint32_t mask);  // 0x100
 DWORD PrnJobControlSendItems(DriverContext* ctx, uint32_t mask);   // 0x200
 DWORD PrnJobControlClearItems(DriverContext* ctx, uint32_t mask);  // 0x400
 
-// ================================================================ prn_entry_bodies.cpp
+// ================================================================ the twelve bodies
 //
-// The bodies the twelve exports forward to.
+// The bodies the twelve exports forward to, each in the file of its work
+// (prn_entry_bodies.cpp holds those of later work, which answer their
+// failure values).
 
 LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
@@ -139,15 +145,254 @@ BOOL PrnDevQueryPrintEx(PDEVQUERYPRINT_INFO info);
 BOOL PrnPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM lParam);
 BOOL PrnUpgradePrinter(DWORD level, LPBYTE info);
 
-// The windowless path of the document properties: cbOut := 1236; fMode 0
-// or no output device mode answer 1236. (The merge and write-back of the
-// other modes come with the document-property work: -1 until then.)
+// ================================================================ prn_docprops.cpp
+//
+// The document properties without a window. DrvDocumentProperties: fMode 0
+// or no output answer 1236; otherwise the settings check, then
+// PrnRunDocumentProperties, whose positive answer is IDOK and 0 IDCANCEL
+// (negative ones pass). DrvAdvancedDocumentProperties: the same with fMode
+// DM_PROMPT | DM_COPY | DM_ADVANCED, answering 1 or 0. DrvDocumentPropertySheets:
+// with a PROPSHEETUI_INFO the sheet callback, without one the windowless
+// path below (both after the printer check).
+
+// The windowless path: cbOut := 1236; fMode 0 or no output device mode
+// answer 1236. Otherwise a context of the document-properties kind
+// (sub-kind fMode; none, or no compiled model: -1), its stored device mode
+// checked (PrnCheckContextDevmode), the environment items of the call set,
+// with DM_MODIFY and an input device mode the input merged with fMode |
+// 0x22000008 (a failed merge: -1), and with DM_UPDATE or DM_COPY the result
+// copied to the output (PrnCopyDevmodeToCaller). 1.
 LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged);
 // A header on the stack (48 bytes, cbOut 0); DM_PROMPT runs the sheet through
 // the property-sheet host with PrnDocumentPropertySheets (its result), else
 // the windowless path with no record and the name-changed flag 1.
 LONG PrnRunDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                               DWORD fMode);
+// The context's device mode: rebuilt from the model (and the stored
+// settings started again) when it is not 1236 bytes or its private part is
+// neither valid nor an older convertible version; an older one is upgraded;
+// a valid one stays.
+void PrnCheckContextDevmode(DriverContext* ctx);
+// The sheet state's output device mode receives the context's device mode,
+// sized by the input device mode: nothing without DM_UPDATE or DM_COPY in
+// sheetModeFlags; with DM_COPY the capability block is refreshed and the
+// common block cleared first; the identity items (0x389F) are cleared.
+// With DM_COPY or a document-properties context the output's DM_COLLATE and
+// dmCollate follow the sort switch while collation is possible (unless an
+// input asking for collation decides: Windows 2000 before SP4, or
+// qdmCallSrc not 1), else are cleared; with DM_UPDATE alone the context's
+// own device mode gets that adjustment. 1.
+BOOL PrnCopyDevmodeToCaller(DriverContext* ctx);
+
+// ================================================================ prn_convert.cpp
+//
+// Device-mode conversion (DrvConvertDevMode). The standard conversions:
+// CDM_CONVERT into an output whose own sizes fit the needed size,
+// CDM_CONVERT351 into the 188 + 1016-byte layout (spec version 0x320,
+// driver version 0x350), CDM_DRIVER_DEFAULT into 1236 bytes; a small or
+// missing output sets the needed size and ERROR_INSUFFICIENT_BUFFER, a
+// refused copy ERROR_INVALID_PARAMETER. Then the driver default (model
+// defaults for a client or a printer set up before; the first-use set-up
+// under the settings mutex otherwise, with the server's device mode and
+// the stamps) and, after CDM_CONVERT, the settings upgrade of a printer
+// with a settings INI. Other fMode values answer FALSE without an error.
+
+// 0 failure (last error set), 1 converted (*cbNeeded := the bytes), 2
+// continue (CDM_DRIVER_DEFAULT with room, or another fMode).
+int PrnConvertDevmodeStandard(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out, PLONG cbNeeded, DWORD fMode);
+// -1 without a destination; with a template, the destination's header is
+// made from the smaller public and private sizes of template and source
+// and the source copied into it (1 when bytes were copied, else 0; a
+// public size below 76 bytes answers 0 with the destination untouched);
+// without one the source's own bytes are copied as they are (1).
+int PrnCopyDevmodeSized(const DEVMODEW* source, const DEVMODEW* templ, DEVMODEW* destination);
+
+// ================================================================ prn_doc_events.cpp
+//
+// Document events and the print query.
+
+// Events 1, 2 and 13 answer 1; 5 (STARTDOC) the settings check, the choice
+// texts (escape 122) and the job prompt, 1; 6 the settings check, 1; any
+// other 0. Only the low 16 bits of the code count.
+// DevQueryPrintEx: FALSE without a record, TRUE without a device mode;
+// after the settings check a context (none: FALSE), the job's device mode
+// merged with 0x8000008 (failure: FALSE) and the form lookup; TRUE.
+
+// The stored print method (settings INI key of qdmPrnMethod) begins with
+// "5" or "7".
+BOOL PrnIsJobPromptSuppressedByPrintMethod(HANDLE printer);
+// The integer "APIUseFlag" of the printer's section (0 when absent).
+UINT PrnIsApiUseFlagSet(HANDLE printer);
+// PrnFindJobForm on the job's device mode; TRUE (no job is held).
+BOOL PrnCheckJobForm(PDEVQUERYPRINT_INFO info, DriverContext* ctx);
+// A form record with room for its name.
+struct PrnJobForm {
+    FORM_INFO_1W form;
+    WCHAR name[CCHFORMNAME];
+};
+// The job device mode's form: by its sizes within 1 mm (none: a custom size
+// in out, 1), else by dmPaperSize as a 1-based position, else by the exact
+// dmFormName. A form found goes into out and the device mode is normalised
+// to it (sizes, dmPaperSize, DM_FORMNAME and dmFormName), 0; 2 without a
+// form list or a match.
+int PrnFindJobForm(HANDLE printer, DEVMODEW* dm, PrnJobForm* out);
+// The printer's FORM_INFO_1W list (GlobalFree it) and its count, or null.
+FORM_INFO_1W* PrnEnumPrinterForms(HANDLE printer, DWORD* count);
+
+// ================================================================ pg_choice_texts.cpp
+//
+// The choice texts of escape 122 at the start of a document.
+
+// Fills the three texts (strings 15000-15002 of the language library) and
+// sends them with the end record, 2104 bytes, by ExtEscape 122 on dc; a
+// missing library sends empty texts. The escape's answer is not used.
+void PgSendChoiceTexts(HANDLE printer, HDC dc);
+// text := "" then, when the language library loads, string id (at most
+// limit characters with the terminator). Answers the characters loaded.
+int PgLoadChoiceText(HANDLE printer, HMODULE* slot, UINT stringId, WCHAR* text, int limit);
+// The library in *slot, loaded first while the slot is empty: the driver
+// directory and the printer data "HelpFileName" with the extension "dll".
+HMODULE PgLoadChoiceTextModule(HANDLE printer, HMODULE* slot);
+void PgFreeModule(HMODULE module);
+
+// ================================================================ prn_printer_events.cpp
+//
+// Printer events (DrvPrinterEvent) and the driver upgrade. Event 1 runs
+// PrnOnAddConnection and 2 PrnOnDeleteConnection as the spooler itself
+// (RevertToPrinterSelf, then ImpersonatePrinterClient with its token); 3
+// PrnOnInitializePrinter; 4 PrnOnDeletePrinter. 2, 4 and other codes answer
+// TRUE. DrvUpgradePrinter: level 1 with information only (else
+// ERROR_INVALID_PARAMETER, FALSE); the upgrade-time printer data.
+
+// The connection's set-up (kind 2) under the settings mutex; after a set-up
+// that ran, the stamps and the per-user settings of the connection. FALSE
+// when the printer cannot be opened or a step fails.
+BOOL PrnOnAddConnection(LPWSTR printerName);
+// The job-control component told (user code cleared, notices 2-5, 8-10)
+// and the settings INI's "BatchInstallDone" 0 and "DrvInstVersion" "".
+BOOL PrnOnDeleteConnection(LPWSTR printerName);
+// The set-up (kind 1) of a printer not set up before (on Windows 2000 and
+// later only without installation keys for it), as the spooler itself.
+BOOL PrnOnInitializePrinter(LPWSTR printerName);
+// The job-control component told (notices 256-258).
+BOOL PrnOnDeletePrinter(LPWSTR printerName);
+
+// ================================================================ prn_install_marks.cpp
+
+// Places of the stamps: the common settings INI, the per-user one, the
+// common one with the first-install time.
+constexpr uint16_t PRN_STAMP_COMMON = 0;
+constexpr uint16_t PRN_STAMP_USER = 1;
+constexpr uint16_t PRN_STAMP_COMMON_FIRST = 2;
+// On a terminal server only (elsewhere 1 at once): under the settings
+// mutex, "DrvInstTime" (and for place 2 "DrvFirstInstTime") := the local
+// time as 14 digits, "DrvInstType" := type, "DrvInstVersion" := the driver
+// version text, in the printer's section of the place's settings INI. 0
+// when the printer's name or the path cannot be had.
+BOOL PrnWriteInstallStamps(HANDLE printer, uint16_t type, uint16_t place);
+// The printer data "BatchInstallDone" reads (4 bytes) and is not 0.
+BOOL PrnIsBatchInstallDone(HANDLE printer);
+// "BatchInstallDone" := value as decimal text in section of file; 1 (0 for
+// a null file or section).
+BOOL PrnWriteBatchInstallDoneKey(const WCHAR* file, const WCHAR* section, int32_t value);
+
+// ================================================================ prn_merge.cpp
+//
+// The library's merge of an incoming device mode and its steps of building
+// one from nothing. The core takes this library's variants while the
+// process runs as the interface library (CoreFlavour::Interface).
+
+// The shared merge (OptMergeIncomingDevmode) of `incoming` (dmSize +
+// dmDriverExtra bytes; null: the context's own device mode) with `flags`,
+// with this library's steps: the foreign common-block import on the working
+// copy (which may add MERGE_FLAG_CLAMP_SCALE), the lock data on every
+// platform, and with MERGE_FLAG_PROMPT the job-control fields 0x389F. 1,
+// also when neither MERGE_FLAG_ENABLE nor MERGE_FLAG_ENABLE_ALT is set
+// (nothing done); 0 when a working copy cannot be had or the device mode is
+// refused as a whole (ERROR_INVALID_PARAMETER).
+BOOL PrnMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
+// The eighteen environment items from the system (qdmJBInstalled and
+// qdmGAInstalled from the companion-utility tests).
+void PrnInitEnvironmentFlags(DriverContext* ctx);
+// The private header and every item's description-file default (locked
+// items too; qdmPresetNo less 119; 10004-10009 left as they are), the
+// languages of the driver's help file, the default font name, the
+// character sets and the driver id.
+void PrnInitModelDefaults(DriverContext* ctx);
+// For a custom paper code (256, 384-393, 448): mode 0 answers the tray of
+// its free-size entry, mode 1 writes that tray into dmDefaultSource and
+// answers 1. Any other code or mode: 0, nothing written.
+uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_t mode);
+// Registers (on) or withdraws this library's foreign import with the core
+// (process attach and detach).
+void PrnRegisterCoreVariants(BOOL on);
+
+// ================================================================ prn_common_block.cpp
+//
+// The common settings block (device-mode bytes 285-316, item 702) and the
+// capability block (bytes 317-348, item 703).
+
+// Acts on the common block of dm (the merge's working copy, 1236 bytes)
+// when its marker (byte 1) is 1: sets MERGE_FLAG_CLAMP_SCALE in the
+// context's merge flags; request 2 makes dm the model defaults, 3 the
+// printer's answers (PrnQueryDeviceNoUi), 4 both with the stored device
+// settings; any other request imports the fields into dm. 1 when done or
+// nothing to do; 0 when the printer query fails or memory runs out (dm as
+// far as it got).
+BOOL PrnImportCommonBlock(DriverContext* ctx, DEVMODEW* dm);
+// qdmQcomCaps := the capability block of this printer, qdmQcomMember := 32
+// zero bytes. 1; 0 when memory runs out (neither item written).
+BOOL PrnExportCommonBlock(DriverContext* ctx);
+// Writes value into the item when it is one of the nineteen import items
+// and answers its change-mask bit; 0 (nothing written) for other items.
+uint32_t PrnSetImportItem(DriverContext* ctx, uint16_t item, int64_t value);
+// The transactions of each masked import item's feature, in list order.
+void PrnRunImportTransacts(DriverContext* ctx, uint32_t mask);
+// The codes of the output trays (item 53) the rules leave, into out when
+// given; -1 when the item has no pick-one feature, a choice has no
+// enumerator or none is left.
+int32_t PrnEnumOutputTrays(DriverContext* ctx, uint16_t* out);
+// The model's resolutions as {x, y} dots-per-inch pairs (two i32 each) into
+// out when given; the number of pairs.
+int32_t PrnEnumResolutionPairs(DriverContext* ctx, int32_t* out);
+
+// ================================================================ prn_capabilities.cpp
+//
+// Device capabilities (DC_FIELDS 1 to DC_NUP 33). Answers are 32-bit; -1
+// for failures and for indexes without an answer; nothing is reported
+// through SetLastError.
+
+// The list answers: PRINTER_INFO_2 (none: -1), the settings check (the name
+// changed, or the preparation with mode 0 answers 1; else -1), a context of
+// the device-capability kind (none: -1), the caller's device mode merged
+// with flags 0x1000008 except for DC_TRUETYPE and DC_DATATYPE_PRODUCED (a
+// failed merge: -1), the answer; the context is parked in cache 1.
+DWORD PrnQueryCapabilityList(HANDLE printer, WORD capability, void* out, const DEVMODEW* devmode);
+// The printer data named by the key of qdmSourceOptionTypeDuplex ("Duplex",
+// 4 bytes): -1 unreadable, 1 non-zero, else 1 while the duplex lock bit is
+// set, else 0.
+int32_t PrnQueryDuplexCapability(HANDLE printer);
+// -1 without a stored device mode of the driver's full size; 0 when its
+// colour machine bit is clear, or the colour lock is set and its dmColor is
+// monochrome; else 1.
+int32_t PrnQueryColorDevice(HANDLE printer);
+// 5 (DCTT_BITMAP | DCTT_SUBDEV) when bit 0 of qdmFrontFunc is set, else 1.
+DWORD PrnQueryTrueTypeCapability(DriverContext* ctx);
+// "QUMA" in a zeroed 32-character slot when out is given; 1.
+DWORD PrnQueryPersonality(WCHAR* out);
+// The integer "PPM" of the model INI's section of the printer's driver
+// name (0 when absent).
+DWORD PrnQueryPrintRate(HANDLE printer);
+// The distinct papers of the installed trays (items 10111+j and 10175+j,
+// j < 32, in tray order): their count; with out one 64-character slot each,
+// a user size's display name or the paper's resource string.
+int32_t PrnQueryMediaReady(DriverContext* ctx, WCHAR* out);
+// Pages per sheet of the n-up table (32-bit each): all five rows unless
+// the n-up kind is locked (lock bit 3 set and bit 4 clear); then the rows
+// of kind 0 and of the stored device mode's qdmNUPPOSTKind, 0 without a
+// stored device mode of the driver's full size. Answers the entries written
+// (counted alike with a null out).
+int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 
 // ================================================================ prn_seams.cpp
 //
@@ -165,6 +410,9 @@ BOOL PrnFollowPrinterRename(DriverContext* ctx);
 BOOL PrnApplyPendingServerLists(DriverContext* ctx);
 // No decision to take: 1.
 BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
+// The printer's installed options asked without a window: not built, so
+// the query fails (0) and the caller keeps what it has.
+BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
 // Printer data "ClientName" (up to 260 characters) reads and is not empty.
 BOOL PrnHasClientNameData(HANDLE printer);
 // The configuration-sync component's server type: not asked yet, so never
@@ -175,8 +423,42 @@ BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
 // The document sheet's callback reasons (initialisation to destruction):
 // -1 until the property sheets exist.
 LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
-// The windowless merge for fMode with DM_MODIFY/DM_UPDATE/DM_COPY: -1.
-LONG PrnMergeAndWriteBackNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged);
+
+// The printer set-up run (kinds below). Of its steps only these are built:
+// its context (kind 1: made from the model; none: FALSE) and, for kinds 0
+// and 5 with a buffer, the environment items and the device mode copied
+// into the buffer (1236 bytes). TRUE otherwise.
+constexpr uint32_t PRN_SETUP_DRIVER_DEFAULT = 0;
+constexpr uint32_t PRN_SETUP_INITIALIZE = 1;
+constexpr uint32_t PRN_SETUP_CONNECTION = 2;
+constexpr uint32_t PRN_SETUP_INSTALL_KEYS = 5;
+BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
+// The print server's device mode (1236 bytes) and server kind: not
+// synchronised yet, so nothing is fetched (0).
+BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
+// Tests put their own set-up run and server fetch in place (null: the ones
+// above).
+typedef BOOL (*PrnRunPrinterSetupFn)(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
+typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
+void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
+// Not built, each answers failure (0) and does nothing: the model settings
+// migration, the installation of the model's files (flags 0x1000: a
+// refresh), the per-printer settings keys, the model database registration.
+constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
+BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
+BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
+BOOL PrnInitPrinterSettings(DriverContext* ctx);
+BOOL PrnRefreshModelRegistration(DriverContext* ctx);
+// The installation INI and the model INI's installation keys are not read
+// yet: no keys (0).
+BOOL PrnInstallIniHasKeys(const WCHAR* printerName);
+BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer);
+BOOL PrnInstallIniHasSection(HANDLE printer);
+// The per-user settings of a connection are not prepared yet: 0, 0 and 1
+// (failed).
+BOOL PrnPrepareUserSettingsDir(HANDLE printer);
+BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
+int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
 
 // ================================================================ pg_messages.cpp
 //

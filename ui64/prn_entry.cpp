@@ -66,7 +66,11 @@ BOOL PrnDllMain(HINSTANCE module, DWORD reason, LPVOID reserved) {
     (void)reserved;
     if (reason == DLL_PROCESS_ATTACH) g_module = module;
     CoreDllMain(CoreFlavour::Interface, module, reason);
-    if (reason == DLL_PROCESS_DETACH) g_module = nullptr;
+    if (reason == DLL_PROCESS_ATTACH) PrnRegisterCoreVariants(TRUE);
+    if (reason == DLL_PROCESS_DETACH) {
+        PrnRegisterCoreVariants(FALSE);
+        g_module = nullptr;
+    }
     return TRUE;
 }
 
@@ -225,6 +229,13 @@ BOOL PrnGetPrinterNameInto(HANDLE printer, WCHAR* buffer, DWORD cch) {
 BOOL PrnIsMetricCustomSize(const DriverContext* ctx) {
     return OptGetItemValue(ctx, ITEM_qdmDspUnit, nullptr) == 0 &&
            OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr) == DMPAPER_USER;
+}
+
+const WCHAR* PrnGetStaticItemKey(uint16_t item) {
+    const ContextTemplate* t = OptGetContextTemplate();
+    for (uint16_t i = 0; t != nullptr && i < t->itemCount; ++i)
+        if (t->items[i].id == item) return t->items[i].key;
+    return nullptr;
 }
 
 BOOL PrnIsBuildStepSwitchOn(uint32_t index) {

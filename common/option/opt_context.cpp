@@ -89,6 +89,10 @@ void free_context(DriverContext* ctx, uint16_t how) {
             GlobalFree(work->lockDefaults);
             work->lockDefaults = nullptr;
         }
+        if (work->sheetSavedValues != nullptr) {
+            GlobalFree(work->sheetSavedValues);
+            work->sheetSavedValues = nullptr;
+        }
         StgFreeFreeSizeCache(ctx);
     }
     if ((how == 0 || how == 4 || how == 5) && ctx->values != nullptr) {

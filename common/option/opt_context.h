@@ -12,6 +12,7 @@
 #include "option/opt_item_types.h"
 #include "option/opt_model_tables.h"
 #include "windef.h"
+#include "wingdi.h"
 
 struct ModelImage;      // the compiled description file (model subsystem)
 struct ModuleList;      // the context's extension modules
@@ -100,6 +101,20 @@ struct ContextWorkArea {
     WCHAR filePath[MAX_PATH];
     WCHAR resourceModulePath[MAX_PATH];
     JudgeStack* judgeStack;
+    // The document-property state of the interface library: the caller's
+    // device modes and fMode, the property-sheet host's callback and handle,
+    // whether a commit ran, the sheet kind (1 document, 2 device), the value
+    // block saved before device-default trays were applied (or null), and
+    // whether the user confirmed the sheet.
+    DEVMODEW* sheetInputDevmode;
+    DEVMODEW* sheetOutputDevmode;
+    uint32_t sheetModeFlags;
+    void* sheetHostCallback;
+    HANDLE sheetHostHandle;
+    uint32_t sheetCommitted;
+    uint16_t sheetKind;
+    uint8_t* sheetSavedValues;
+    uint32_t sheetApplied;
     // The renderer's paper keep slots A and B, each {kept flag,
     // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
     uint32_t paperKeepSlots[2][4];

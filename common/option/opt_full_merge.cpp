@@ -6,14 +6,18 @@
 // The incoming device mode is outside input: its sizes are checked before a
 // byte of it is read, and it reaches the current device mode only through a
 // scratch copy of the current one (OptCopyDevmodeSameDriver). Writes the
-// context's current block and the work area's merge-flag word. The lock
-// data, section and user-size loads and the plug-in query take the settings
+// context's current block and the work area's merge-flag word. In the
+// interface library the merge adds that library's steps: its foreign
+// common-block import (registered at its attach), the lock data on every
+// platform and the job-control fields of a prompted merge. The lock data,
+// section and user-size loads and the plug-in query take the settings
 // mutex themselves; nothing else here locks.
 
-#include "core_flavour.h"
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
+#include "core_flavour.h"
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
@@ -21,6 +25,7 @@
 #include "option/opt_private_devmode.h"
 #include "option/opt_public_devmode.h"
 #include "settings/settings.h"
+#include "settings/stg_job_control.h"
 #include "settings/stg_plugins.h"
 #include "settings/stg_restore.h"
 #include "settings/stg_user_data.h"
@@ -34,6 +39,13 @@ constexpr size_t kMinimumPublic = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WOR
 // Bits 0 and 1 of the support-function word: job-complete and job-error
 // notices.
 constexpr uint32_t kNoticeBits = 0x3;
+
+// The job-control fields the interface library reads into a prompted merge:
+// the user code and the identity fields.
+constexpr uint32_t kPromptJobFields = 0x389F;
+
+// The interface library's foreign import (null: none).
+std::atomic<OptForeignDevmodeImport> g_foreignImport{nullptr};
 
 // What the private part of the scratch copy becomes.
 enum class PrivateFate { Take, Convert, Keep };
@@ -168,6 +180,8 @@ void follow_user_paper(DriverContext* ctx) {
 
 }  // namespace
 
+void OptSetForeignDevmodeImport(OptForeignDevmodeImport import) { g_foreignImport.store(import); }
+
 BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbIncoming, uint32_t flags) {
     if (ctx == nullptr || ctx->values == nullptr || ctx->work == nullptr) return FALSE;
     if ((flags & (MERGE_FLAG_ENABLE | MERGE_FLAG_ENABLE_ALT)) == 0) return TRUE;
@@ -201,22 +215,30 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
         if (fate == PrivateFate::Keep)
             std::memcpy(scratch + PUBLIC_DEVMODE_SIZE, ctx->values + PUBLIC_DEVMODE_SIZE, PRIVATE_DEVMODE_SIZE);
     }
+    const bool interface = CoreGetFlavour() == CoreFlavour::Interface;
+    const OptForeignDevmodeImport import = g_foreignImport.load();
+    if (interface && import != nullptr) {
+        import(ctx, S);
+        if (ctx->work->mergeFlags & MERGE_FLAG_CLAMP_SCALE) flags |= MERGE_FLAG_CLAMP_SCALE;
+    }
 
     const KeptBytes kept = keep_bytes(current);
     std::memcpy(ctx->values + PUBLIC_DEVMODE_SIZE, scratch + PUBLIC_DEVMODE_SIZE, PRIVATE_DEVMODE_SIZE);
     OptWriteSectionOffsets(ctx->values);
     put_back_bytes(ctx, current, kept, flags);
     apply_model_bits(ctx, flags);
-    // The renderer loads the lock data on every platform and leaves the
-    // companion-application bytes as they are.
+    // The renderer and the interface library load the lock data on every
+    // platform; the renderer leaves the companion-application bytes as they
+    // are.
     const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
-    if ((flags & MERGE_MASK_LOCKS) && (renderer || !StgIsWin9x())) load_lock_data(ctx);
+    if ((flags & MERGE_MASK_LOCKS) && (renderer || interface || !StgIsWin9x())) load_lock_data(ctx);
 
     OptMergePublicDevmode(current, S, DEVMODE_FULL_SIZE, ctx);
     if (!renderer) {
         OptSetEnvJBInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx) ? 1 : 0);
         OptSetEnvGAInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
     }
+    if (interface && (flags & MERGE_FLAG_PROMPT)) StgReadJobFields(ctx, kPromptJobFields);
     if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0 && (flags & MERGE_MASK_LOCKS))
         StgLoadSection(ctx->printer, ctx, VALUE_SECTION_DEVMODE, 0);
     StgLoadUserCodeIfEnabled(ctx);

@@ -5,6 +5,7 @@
 //
 // Reads the context's model description and model image, the printer's
 // PRINTER_INFO_2 (its stored device mode), the printer data "HelpFileName"
+// (the interface library: the driver's help file, DRIVER_INFO_3)
 // and the model INI; writes the context's current value block. Takes no
 // lock.
 
@@ -99,10 +100,22 @@ void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
     if (ItemRecord* item = OptFindItem(ctx, id)) OptSetItemText(ctx, item, text);
 }
 
-void set_language_items(DriverContext* ctx) {
-    const uint16_t language = OptGetHelpFileLanguageId(ctx);
+void set_language_items(DriverContext* ctx, uint16_t language) {
     OptSetItemValue(ctx, ITEM_qdmLanguageID, language);
     OptSetItemValue(ctx, ITEM_qdmDspLanguageID, language);
+}
+
+// The language index of the driver's help file (DRIVER_INFO_3 pHelpFile);
+// 1 when the driver has none.
+uint16_t driver_help_language(const DriverContext* ctx) {
+    BYTE* block = StgGetPrinterDriverInfo(ctx->printer, 3);
+    if (block == nullptr) return 1;
+    const auto* info = reinterpret_cast<const DRIVER_INFO_3W*>(block);
+    const uint16_t language = info->pHelpFile != nullptr && info->pHelpFile[0] != 0
+                                  ? OptLanguageIdFromFileName(info->pHelpFile, ctx)
+                                  : 1;
+    GlobalFree(block);
+    return language;
 }
 
 // The environment bytes a merge takes from the incoming device mode; every
@@ -190,21 +203,26 @@ void OptInitDevmodeFromModel(DriverContext* ctx) {
     OptFillPublicDevmode(dm, PUBLIC_FILL_CHECK, ctx);
     OptFinishDevmodeInit(dm, ctx);
     OptInitEnvironmentFlags(ctx);
-    set_language_items(ctx);
+    set_language_items(ctx, OptGetHelpFileLanguageId(ctx));
 }
 
 void OptInitItemsFromModel(DriverContext* ctx) {
     if (!has_block(ctx)) return;
     OptWritePrivateHeader(ctx, current_devmode(ctx));
+    // The renderer's and the interface library's defaults do not spare the
+    // locked items; the interface library takes the language of the
+    // driver's own help file.
+    const CoreFlavour flavour = CoreGetFlavour();
+    const bool sparesLocked = flavour != CoreFlavour::Renderer && flavour != CoreFlavour::Interface;
     for (uint16_t i = 0; i < ctx->items->count; ++i) {
         ItemRecord* item = &ctx->items->rows[i];
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
-        // The renderer's defaults do not spare the locked items.
-        if (CoreGetFlavour() != CoreFlavour::Renderer && is_locked_item(ctx, id)) continue;
+        if (sparesLocked && is_locked_item(ctx, id)) continue;
         set_model_default(ctx, item);
     }
-    set_language_items(ctx);
+    set_language_items(ctx, flavour == CoreFlavour::Interface ? driver_help_language(ctx)
+                                                               : OptGetHelpFileLanguageId(ctx));
     WCHAR face[kFaceCch] = {};
     StgGetDefaultFontName(ctx, face, kFaceCch);
     set_text(ctx, ITEM_qdmHFFontName, face);
@@ -245,8 +263,11 @@ void OptInitEnvironmentFlags(DriverContext* ctx) {
     OptSetEnvServerClientMode(ctx, StgIsClientConnection(ctx) ? 1 : 0);
     OptSetEnvUserCodeFIX(ctx, OptGetItemValue(ctx, ITEM_qdmLogCodeUse, nullptr) != 0 ? 1 : 0);
     OptSetEnvUserCodeGet(ctx, 0);
-    OptSetEnvJBInstalled(ctx, 0);
-    OptSetEnvGAInstalled(ctx, 0);
+    // The interface library tests the companion applications; the other
+    // libraries write 0.
+    const bool tests = CoreGetFlavour() == CoreFlavour::Interface;
+    OptSetEnvJBInstalled(ctx, tests && StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx) ? 1 : 0);
+    OptSetEnvGAInstalled(ctx, tests && StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
     OptSetEnvPropertyType(ctx, 0);
     OptSetEnvUserCodeDLL(ctx, 0);
 }

@@ -78,14 +78,17 @@ void OptInitDevmodeFromModel(DriverContext* ctx);
 //   qdmPresetNo takes the default - 119;
 //   the font-table counts and lists (fixed code list 2) are left alone;
 //   a locked item is left alone (not in the renderer, CoreFlavour::Renderer,
-//     whose defaults reach the locked items too): dmDefaultSource (tray lock), qdmMediaType
+//     nor in the interface library, CoreFlavour::Interface, whose defaults
+//     reach the locked items too): dmDefaultSource (tray lock), qdmMediaType
 //     (media lock), qdmNUPPOSTKind (N-up-kind lock), qdmFuncSelectDuplex
 //     (duplex lock), qdmLockPrnMethod (print-type lock),
 //     qdmLockDstResolutionBoth (resolution lock), dmColor (colour lock);
 //   a text item takes the UI string the default names (filled in as the
 //     resource strings are; "" for string 0 or without resource module);
 //   a byte item is left alone (a default is no address).
-// Then qdmLanguageID and qdmDspLanguageID := the help-file language index,
+// Then qdmLanguageID and qdmDspLanguageID := the help-file language index
+// (in the interface library: of the driver's help file, DRIVER_INFO_3
+// pHelpFile, 1 without one; elsewhere of the printer data "HelpFileName"),
 // qdmHFFontName and qdmCopyProtectFontName := the default font face,
 // the authentication character sets and qdmCharSet := the ANSI
 // character-set index, qdmDriverID from the model INI. Null context or no
@@ -107,8 +110,10 @@ void OptSetDriverVersionItem(DriverContext* ctx);
 // (qdmUIModeChange non-zero), qdmBidiSupport (bidirectional printer),
 // qdmServerClientMode (client connection), qdmUserCodeFIX (qdmLogCodeUse
 // non-zero), qdmUserCodeGet, qdmJBInstalled, qdmGAInstalled,
-// qdmPropertyType and qdmUserCodeDLL 0. qdmBidiFunc is not written. No
-// item is marked changed.
+// qdmPropertyType and qdmUserCodeDLL 0; in the interface library
+// (CoreFlavour::Interface) qdmJBInstalled and qdmGAInstalled tell whether
+// the job-binder and preview companions are installed. qdmBidiFunc is not
+// written. No item is marked changed.
 void OptInitEnvironmentFlags(DriverContext* ctx);
 
 // Copies the printer's stored device mode (PRINTER_INFO_2 pDevMode) over
@@ -150,6 +155,15 @@ constexpr uint32_t MERGE_MASK_RULES = 0x1D220004;
 // device mode onto itself.
 constexpr uint32_t MERGE_FLAGS_RESTORE_IMPORT = 0x10000008;
 
+// The interface library's import of a foreign common settings block: it
+// runs inside every merge of that library (CoreFlavour::Interface) on the
+// scratch copy, once the copy's private part is chosen, and may rewrite
+// the copy and set MERGE_FLAG_CLAMP_SCALE in the work area's merge flags
+// (the merge then adds that bit to its own flags). Its answer is not used.
+// The library sets it at attach; null (the start) means no import.
+typedef BOOL (*OptForeignDevmodeImport)(DriverContext* ctx, DEVMODEW* scratch);
+void OptSetForeignDevmodeImport(OptForeignDevmodeImport import);
+
 // Merges `incoming` (cbIncoming bytes the caller holds; null: the
 // context's own device mode onto itself) into the context's current device
 // mode under `flags`:
@@ -166,16 +180,19 @@ constexpr uint32_t MERGE_FLAGS_RESTORE_IMPORT = 0x10000008;
 //     this model's (OptIsPrivateDevmodeValid), or convertible and of the
 //     current or a newer version; an older minor of the same major is
 //     converted first (StgUpgradeDevmode, which writes the model's
-//     version); anything else keeps the current private part. The
+//     version); anything else keeps the current private part. In the
+//     interface library the foreign import then runs on the copy (also
+//     without an incoming device mode). The
 //     environment bytes of this process, qdmFrontFunc and (while the
 //     print-type lock is set, qdmFunc2SelectPreviewFlag is 0 and without
 //     MERGE_FLAG_TAKE_PRINT_METHOD) qdmLockPrnMethod stay as they were; with
 //     MERGE_FLAG_KEEP_NOTICES the job-complete and job-error notice bits too.
 //     Then the model-forced bits, the image-form job reset, the lock data
 //     (MERGE_MASK_LOCKS; a client connection also raises the two lock
-//     events; the renderer, CoreFlavour::Renderer, loads it on Windows 9x
-//     too), the public merge, the companion-application bytes (not in the
-//     renderer), the
+//     events; the renderer and the interface library load it on Windows
+//     9x too), the public merge, the companion-application bytes (not in
+//     the renderer; the interface library then reads the job-control fields
+//     of mask 0x389F with MERGE_FLAG_PROMPT, StgReadJobFields), the
 //     section-1 settings (MERGE_MASK_LOCKS, not with
 //     MERGE_FLAG_NO_RESOLUTION), the user code, the UI-control plug-ins
 //     (MERGE_MASK_PLUGINS), the merged public fields into the items,

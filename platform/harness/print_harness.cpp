@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plat_engine_test.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -184,4 +185,23 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
     HarnessUnloadRenderer(&renderer);
     ClosePrinter(printer);
     return ok;
+}
+
+// ---------------------------------------------------------------- escapes of a device context
+
+namespace {
+
+int route_escape(void* context, int escape, int cbIn, const void* in, int cbOut, void* out) {
+    auto* device = static_cast<HarnessDevice*>(context);
+    auto drvEscape = device->renderer->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (drvEscape == nullptr || device->so == nullptr) return 0;
+    return static_cast<int>(drvEscape(device->so, static_cast<ULONG>(escape), static_cast<ULONG>(cbIn),
+                                      const_cast<void*>(in), static_cast<ULONG>(cbOut), out));
+}
+
+}  // namespace
+
+bool HarnessRouteEscapes(HDC dc, HarnessDevice* device) {
+    if (device == nullptr || device->renderer == nullptr) return false;
+    return PlatSetDcEscapeHandler(dc, route_escape, device) != FALSE;
 }

@@ -129,3 +129,8 @@ struct HarnessJob {
 // naming the step that failed; the steps after a failed DDI call are not
 // run, but the document is ended and everything is released.
 bool HarnessPrintJob(const HarnessJob& job, std::string* error);
+
+// Printer escapes of an application's device context (CreateDCW): the
+// engine hands each ExtEscape on dc to the device's DrvEscape, whose answer
+// ExtEscape answers. false when dc names no device context.
+bool HarnessRouteEscapes(HDC dc, HarnessDevice* device);

@@ -69,6 +69,12 @@ void PlatClearFaults(void);
 // printer does not exist.
 BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite);
 
+// Spooler: its state files under <root>/spool were changed by other means
+// than the spooler calls (a test that edits or corrupts them). The spooler
+// keeps what it read from them while no spooler call of any process has
+// changed them; after this it checks them again.
+void PlatSpoolerFilesChanged(void);
+
 // Module loader: makes LoadLibrary* of a module file name (e.g.
 // u"ZAZADad.dll") fail with ERROR_MOD_NOT_FOUND as if the file were absent,
 // or lifts that again.
@@ -152,6 +158,30 @@ BOOL PlatGetDialogRecord(DWORD index, PLAT_DIALOG_RECORD* out);
 void PlatSetActiveWindow(HWND window);
 // CreateDialogParamW of this template id fails (or works again).
 void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing);
+
+// Printer device contexts (CreateDCW). A handler takes the context's
+// escapes (null: they are recorded); answers 0 for a handle that names no
+// device context.
+typedef int (*PLAT_ESCAPE_HANDLER)(void* context, int escape, int cbIn, const void* in, int cbOut, void* out);
+BOOL PlatSetDcEscapeHandler(HDC hdc, PLAT_ESCAPE_HANDLER handler, void* context);
+// Escapes recorded on contexts without a handler, oldest first, and the
+// document events the drivers heard through device contexts. Reset by
+// PlatSetRoot.
+typedef struct PLAT_ESCAPE_RECORD {
+    HDC dc;
+    int escape;
+    DWORD cbIn;        // the size the caller gave
+    BYTE data[8192];   // its first bytes (at most 8192)
+} PLAT_ESCAPE_RECORD;
+DWORD PlatGetEscapeCount(void);
+BOOL PlatGetEscapeRecord(DWORD index, PLAT_ESCAPE_RECORD* out);
+typedef struct PLAT_DOCUMENT_EVENT {
+    HDC dc;
+    int event;   // DOCUMENTEVENT_*
+    int answer;  // what the driver answered
+} PLAT_DOCUMENT_EVENT;
+DWORD PlatGetDocumentEventCount(void);
+BOOL PlatGetDocumentEvent(DWORD index, PLAT_DOCUMENT_EVENT* out);
 
 #ifdef __cplusplus
 }

@@ -275,9 +275,49 @@ static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27 && offsetof(LOGFONTW, l
 #define DC_MEDIATYPENAMES 34
 #define DC_MEDIATYPES 35
 
+// ---- printer device contexts (plat_gdi_dc.cpp)
+// DOCINFOW, 40 bytes: +0 cbSize +8 lpszDocName +16 lpszOutput +24 lpszDatatype +32 fwType
+typedef struct _DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOW, *LPDOCINFOW;
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 && offsetof(DOCINFOW, fwType) == 32);
+#define SP_ERROR (-1)
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// A device context of the printer pwszDevice (pwszDriver and pszPort are not
+// read; pdm, when given, is kept for the context, at most its dmSize +
+// dmDriverExtra bytes). The printer is opened for use and its driver's
+// interface library loaded; its DrvDocumentEvent hears CREATEDCPRE and
+// CREATEDCPOST, and a failure (-1) of CREATEDCPRE fails the call. Null with
+// the last error when the printer cannot be opened or the library loaded.
+HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm);
+// DELETEDC to the driver, the library freed, the printer closed. 0 for a
+// handle that names no device context.
+BOOL DeleteDC(HDC hdc);
+// Starts a document: the driver hears STARTDOC (a failure, -1, answers
+// SP_ERROR and starts nothing), the spooler starts a job for it
+// (StartDocPrinterW level 1 with the document name), the driver hears
+// STARTDOCPOST. Answers the job id, or SP_ERROR.
+int StartDocW(HDC hdc, const DOCINFOW* lpdi);
+// STARTPAGE to the driver; a started document is needed. > 0, or SP_ERROR.
+int StartPage(HDC hdc);
+int EndPage(HDC hdc);
+// ENDDOC to the driver, the spooler's job ended. > 0, or SP_ERROR without a
+// document.
+int EndDoc(HDC hdc);
+// A printer escape on the context: handed to the handler a test or the
+// print harness set for it (PlatSetDcEscapeHandler), whose answer is
+// answered; without one, recorded (PlatGetEscapeRecord) and answered 0, as
+// by a device that does not take it. A negative size, or a size with a null
+// buffer, answers -1 (ERROR_INVALID_PARAMETER); an unknown context 0.
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
 
 // Opens the printer pDevice for use, loads its driver's interface library
 // (DRIVER_INFO_3W pConfigFile) and answers what its DrvDeviceCapabilities

@@ -13,12 +13,14 @@ const char kJobControlHostPath[] = "C/Windows/System32/spool/drivers/x64/3/VOVAZ
 
 void UiPrinterTest::SetUp() {
     CoreSetFlavour(CoreFlavour::Interface);
+    PrnRegisterCoreVariants(TRUE);
     SamplePrinterTest::SetUp();
 }
 
 void UiPrinterTest::TearDown() {
     for (DriverContext* ctx : contexts_) StgReleaseJobControl(ctx);
     SamplePrinterTest::TearDown();
+    PrnRegisterCoreVariants(FALSE);
     CoreSetFlavour(CoreFlavour::None);
 }
 

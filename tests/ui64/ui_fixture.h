@@ -1,9 +1,10 @@
 // The sample printer for the interface library's tests.
 //
 // UiPrinterTest is SamplePrinterTest with the core running as the interface
-// library, plus the job-control module double: InstallJobControl copies it
-// into the driver directory as VOVAZ64.DLL, Configure writes its answers and
-// clears its call log, JobLog reads the log's lines.
+// library (its variants registered as the library's attach does), plus the
+// job-control module double: InstallJobControl copies it into the driver
+// directory as VOVAZ64.DLL, Configure writes its answers and clears its call
+// log, JobLog reads the log's lines.
 #pragma once
 
 #include <string>

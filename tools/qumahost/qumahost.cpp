@@ -20,6 +20,11 @@
 //   qumahost spooler ROOT   ask the stand-in spooler for the printer's device
 //                           mode size, which it answers by loading the
 //                           driver's interface library and calling it
+//   qumahost devmode ROOT   the printer's device mode through DocumentPropertiesW,
+//     [--out FILE]          field by field; --set merges NAME=VALUE settings
+//     [--set NAME=VALUE ...] as a program without a window does; --convert
+//     [--convert]           shows the NT 3.51 layout of DrvConvertDevMode
+//   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -40,6 +45,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "qumahost_devmode.h"
 #include "qumahost_job.h"
 #include "sample_install.h"
 #include "settings/settings.h"
@@ -428,7 +434,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
-                 "       qumahost job OUT\n");
+                 "       qumahost job OUT\n"
+                 "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
+                 "       qumahost caps ROOT [INDEX]\n");
     return 2;
 }
 
@@ -437,6 +445,10 @@ int usage() {
 int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "print") == 0) {
         const int rc = HostPrint(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
+    if (argc >= 3 && (std::strcmp(argv[1], "devmode") == 0 || std::strcmp(argv[1], "caps") == 0)) {
+        const int rc = std::strcmp(argv[1], "devmode") == 0 ? HostDevmode(argc, argv) : HostCaps(argc, argv);
         return rc == 2 ? usage() : rc;
     }
     if (argc != 3) return usage();

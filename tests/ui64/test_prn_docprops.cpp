@@ -1,0 +1,176 @@
+// The windowless document properties as an application gets them through
+// DocumentPropertiesW (the stand-in spooler loads the installed qumaui.dll
+// for each call): the printer's device mode, merged with the caller's; the
+// stored device mode kept, upgraded or rebuilt; what the copy to the caller
+// leaves out (identity, the common block) and fills in (the capability
+// block, collation).
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "option/opt_private_devmode.h"
+#include "plat_test.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kCommonAt = 285;
+constexpr size_t kCapsAt = 317;
+constexpr size_t kModelTagAt = 349;
+constexpr size_t kModelVersionAt = 357;
+constexpr size_t kUserCodeAt = 606;
+
+class PrnDocprops : public UiPrinterTest {
+protected:
+    Bytes ModelDevmode() {
+        DriverContext* ctx = Context(0);
+        return ctx != nullptr ? Bytes(ctx->values, ctx->values + DEVMODE_FULL_SIZE) : Bytes();
+    }
+    static DEVMODEW* Dm(Bytes& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+    LONG Properties(Bytes* out, Bytes* in, DWORD mode) {
+        return DocumentPropertiesW(nullptr, printer_, const_cast<LPWSTR>(u"P1"), out != nullptr ? Dm(*out) : nullptr,
+                                   in != nullptr ? Dm(*in) : nullptr, mode);
+    }
+    void StoreDevmode(Bytes dm) {
+        PRINTER_INFO_8W info{Dm(dm)};
+        ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
+    }
+    uint32_t U32(const Bytes& b, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    }
+};
+
+TEST_F(PrnDocprops, TheDriversDevmodeWithoutAnInput) {
+    Bytes out(1236 + 4, 0xCD);
+    ASSERT_EQ(Properties(&out, nullptr, DM_OUT_BUFFER), IDOK);
+    const Bytes model = ModelDevmode();
+    DEVMODEW* o = Dm(out);
+    EXPECT_EQ(o->dmSize, 220);
+    EXPECT_EQ(o->dmDriverExtra, 1016);
+    EXPECT_EQ(o->dmCopies, 1);
+    EXPECT_EQ(o->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 72), Bytes(model.begin(), model.begin() + 72));
+    EXPECT_TRUE(OptIsPrivateDevmodeValid(o, 1236, nullptr));
+    EXPECT_EQ(Bytes(out.begin() + kCommonAt, out.begin() + kCommonAt + 32), Bytes(32, 0));
+    EXPECT_EQ(out[kCapsAt + 3], 3);   // the capability block is filled
+    EXPECT_EQ(out[kCapsAt + 12], 0x3F);
+    EXPECT_EQ(Bytes(out.begin() + 1236, out.end()), Bytes(4, 0xCD));
+    // Collation is not possible on this printer: cleared.
+    EXPECT_EQ(o->dmFields & DM_COLLATE, 0u);
+    EXPECT_EQ(o->dmCollate, 0);
+}
+
+TEST_F(PrnDocprops, TheCallersDevmodeIsMergedIn) {
+    Bytes in = ModelDevmode();
+    DEVMODEW* i = Dm(in);
+    i->dmOrientation = DMORIENT_LANDSCAPE;
+    i->dmCopies = 5;
+    i->dmFields |= DM_ORIENTATION | DM_COPIES;
+    std::memcpy(in.data() + kUserCodeAt, "1234", 5);  // a user code never goes back out
+    in[kCommonAt + 1] = 1;                            // a marked block: duplex on, type 1
+    in[kCommonAt + 2] = 2;
+    Bytes out(1236, 0);
+    ASSERT_EQ(Properties(&out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+    EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(Dm(out)->dmCopies, 5);
+    EXPECT_EQ(out[kUserCodeAt], 0);
+    EXPECT_EQ(out[kCommonAt + 1], 0);
+    EXPECT_EQ(out[436] & 0x08, 0x08);  // qdmFuncSelectDuplex
+    EXPECT_EQ(out[451], 1);            // qdmDuplexType
+
+    // A device mode of another driver gives its public fields only.
+    Bytes foreign(220, 0);
+    Dm(foreign)->dmSpecVersion = 0x401;
+    Dm(foreign)->dmSize = 220;
+    Dm(foreign)->dmFields = DM_COPIES;
+    Dm(foreign)->dmCopies = 9;
+    Bytes out2(1236, 0);
+    ASSERT_EQ(Properties(&out2, &foreign, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+    // Sized by the input: its public part only.
+    EXPECT_EQ(Dm(out2)->dmSize, 220);
+    EXPECT_EQ(Dm(out2)->dmDriverExtra, 0);
+    EXPECT_EQ(Dm(out2)->dmCopies, 9);
+}
+
+TEST_F(PrnDocprops, WithoutModifyTheInputIsNotLookedAt) {
+    Bytes in = ModelDevmode();
+    Dm(in)->dmCopies = 5;
+    Bytes out(1236, 0);
+    ASSERT_EQ(Properties(&out, &in, DM_OUT_BUFFER), IDOK);
+    EXPECT_EQ(Dm(out)->dmCopies, 1);
+    // fMode 0 only answers the size; no output answers it too.
+    EXPECT_EQ(Properties(&out, &in, 0), 1236);
+    EXPECT_EQ(Properties(nullptr, &in, DM_OUT_BUFFER), 1236);
+    // With a prompt the sheet host is needed, which this machine lacks.
+    EXPECT_EQ(Properties(&out, &in, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
+}
+
+TEST_F(PrnDocprops, AShortInputSizesTheOutputWithoutWritingPastIt) {
+    // The output takes the input's sizes: a public part of 90 bytes ends
+    // before dmCollate, which stays untouched; one of 40 bytes is no device
+    // mode (the buffer still holds the header that says so), and the output
+    // is left alone.
+    for (WORD size : {WORD{90}, WORD{40}}) {
+        SCOPED_TRACE(size);
+        Bytes in(std::max<size_t>(size, 76), 0);
+        Dm(in)->dmSize = size;
+        Dm(in)->dmSpecVersion = 0x401;
+        Bytes out(1236, 0xCD);
+        ASSERT_EQ(Properties(&out, &in, DM_OUT_BUFFER), IDOK);
+        if (size == 90) {
+            EXPECT_EQ(Dm(out)->dmSize, 90);
+            EXPECT_EQ(Dm(out)->dmDriverExtra, 0);
+            EXPECT_EQ(Dm(out)->dmCopies, 1);
+        }
+        EXPECT_EQ(Bytes(out.begin() + 90, out.end()), Bytes(1236 - 90, 0xCD));
+    }
+}
+
+TEST_F(PrnDocprops, TheStoredDevmodeIsKeptUpgradedOrRebuilt) {
+    const Bytes model = ModelDevmode();
+    const struct {
+        const char* name;
+        uint32_t version;
+        uint32_t tag;  // 0: the model's
+        short copies;  // in the output
+    } cases[] = {
+        {"valid: kept", 322, 0, 4},
+        {"an older minor version: upgraded", 321, 0, 4},
+        {"another model: rebuilt", 322, 0x7777, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stored = model;
+        Dm(stored)->dmCopies = 4;
+        std::memcpy(stored.data() + kModelVersionAt, &c.version, 4);
+        if (c.tag != 0) std::memcpy(stored.data() + kModelTagAt, &c.tag, 4);
+        ASSERT_NO_FATAL_FAILURE(StoreDevmode(stored));
+        Bytes out(1236, 0);
+        ASSERT_EQ(Properties(&out, nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(Dm(out)->dmCopies, c.copies);
+        EXPECT_EQ(U32(out, kModelVersionAt), 322u);
+        EXPECT_EQ(U32(out, kModelTagAt), U32(model, kModelTagAt));
+    }
+}
+
+TEST_F(PrnDocprops, UpdateAloneAdjustsTheContextsOwnDevmode) {
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_;
+    Bytes out(1236, 0);
+    header.pdmOut = Dm(out);
+    header.fMode = DM_UPDATE;
+    ASSERT_EQ(PrnMergeDocumentPropertiesNoUi(&header, nullptr, FALSE), 1);
+    EXPECT_EQ(header.cbOut, 1236u);
+    EXPECT_EQ(Dm(out)->dmSize, 220);
+    // A document-properties context is copied out as with DM_COPY, without
+    // the capability block.
+    EXPECT_EQ(out[kCapsAt + 3], 0);
+    EXPECT_EQ(Dm(out)->dmFields & DM_COLLATE, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// qumahost's device-mode and capability commands, played as an application
+// without a window through the stand-in spooler.
+#pragma once
+
+// qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]
+// 0 done, 1 failed, 2 bad arguments.
+int HostDevmode(int argc, char** argv);
+// qumahost caps ROOT [INDEX]
+int HostCaps(int argc, char** argv);
