@@ -1,9 +1,9 @@
 // Speed of the rendering driver's main road on the sample printer: whole
-// jobs of 1 and 100 blank pages through the print harness and the
-// output-module double (which keeps the stream in a file), against
-// write() of the same bytes in 4,096-byte pieces to a file in the same
-// folder, in the same run. The per-page cost is the difference of the two
-// jobs divided by 99.
+// jobs of 1 and 100 blank pages, and of 1 and 100 standard test pages in
+// record mode, through the print harness and the output-module double
+// (which keeps the stream in a file), against write() of the same bytes in
+// 4,096-byte pieces to a file in the same folder, in the same run. The
+// per-page cost is the difference of the 1- and 100-page jobs divided by 99.
 //
 // One machine root per process (a temporary folder, removed at exit) with
 // the sample driver and printer installed.
@@ -55,11 +55,12 @@ Machine& machine() {
     return m;
 }
 
-bool print(unsigned pages) {
+bool print(unsigned pages, HarnessDrawPage draw = nullptr) {
     HarnessJob job;
     job.printerName = kSamplePrinterName;
     job.documentName = u"Benchmark";
     job.pages = pages;
+    job.drawPage = draw;
     std::string error;
     return HarnessPrintJob(job, &error);
 }
@@ -89,6 +90,34 @@ void BM_RenderBlankJob(benchmark::State& state) {
     state.counters["stream_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
+// The standard test page in record mode: its records are the drawing
+// state, paths, a rectangle and three images.
+void BM_RenderTestPageJob(benchmark::State& state) {
+    Machine& m = machine();
+    if (!m.ready) {
+        state.SkipWithError("no machine root");
+        return;
+    }
+    const unsigned pages = static_cast<unsigned>(state.range(0));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteFileW(u"C:\\bench.bin");
+        state.ResumeTiming();
+        if (!print(pages, HarnessDrawTestPage)) {
+            state.SkipWithError("the job failed");
+            return;
+        }
+        state.PauseTiming();
+        bytes = m.Stream().size();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["pages"] = pages;
+    state.counters["stream_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderTestPageJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The plain sink the driver is measured against: bytes written to a new
 // file in 4,096-byte pieces.

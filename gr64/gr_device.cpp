@@ -149,7 +149,7 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPa
     d->deviceFontList = nullptr;
     if (pdi != nullptr && cjDevInfo >= offsetof(DEVINFO, cFonts) + sizeof(ULONG)) pdi->cFonts = 0;
     for (ULONG i = 0; phsurfPatterns != nullptr && i < cPat; ++i) phsurfPatterns[i] = nullptr;
-    d->clipCache = nullptr;  // the clip cache comes with the drawing state
+    d->clipCache = GrCreateClipCache(d);  // none: every clip is written anew
     d->osVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     GetVersionExW(&d->osVersion);
     return d;
@@ -226,6 +226,7 @@ void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return;
     }
+    GrFreeClipCache(d, d->clipCache);
     d->clipCache = nullptr;
     if (d->palette != nullptr) EngDeletePalette(d->palette);
     d->palette = nullptr;

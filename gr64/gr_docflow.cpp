@@ -169,7 +169,7 @@ BOOL write_job_name_block(RenderDevice* d) {
 
 // ---------------------------------------------------------------- hooks of later steps
 
-void GrResetDrawingCaches(RenderDevice*) {}
+
 
 // ---------------------------------------------------------------- output module and filters
 

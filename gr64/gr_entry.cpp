@@ -1,8 +1,7 @@
 // The renderer's exports besides DllMain: DrvEnableDriver hands the engine
 // the DDI table, DrvQueryDriverInfo says the driver runs in user mode,
-// DrvDisableDriver does nothing. Also the entries of the table whose
-// drawing work comes with later parts of the driver: they test the device
-// and answer their failure value.
+// DrvDisableDriver does nothing. The drawing, text and font entries of the
+// table live with their own parts of the renderer.
 //
 // The table is constant; nothing here keeps state of its own.
 
@@ -13,75 +12,6 @@
 #include "gr_private.h"
 
 namespace {
-
-// The device behind a surface object, with the marker test.
-RenderDevice* device_of(SURFOBJ* pso) { return GrDeviceOfSurface(pso); }
-
-// ---------------------------------------------------------------- entries not drawn yet
-//
-// Banding, bit-block transfers, stretching, paths and brushes:
-// each refuses a broken device with
-// ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
-// answers the value that tells the engine the driver did not draw.
-
-BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
-    (void)pptl;
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
-    (void)pptl;
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                        POINTL*, ROP4) {
-    device_of(psoTrg);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    device_of(psoDest != nullptr && psoDest->iType == STYPE_DEVICE ? psoDest : psoSrc);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                            RECTL*, RECTL*, POINTL*, ULONG) {
-    device_of(psoDest);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                               RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, ROP4) {
-    device_of(psoDest);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                   POINTL*, MIX, FLONG) {
-    device_of(pso);
-    return FALSE;
-}
-
-BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-    device_of(psoTarget);
-    return FALSE;
-}
-
-// Every solid colour is left to the engine's halftoning; no device is used.
-ULONG APIENTRY DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
 
 template <class F>
 PFN pfn(F f) {

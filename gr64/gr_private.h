@@ -96,6 +96,15 @@ struct RecordWriter {
     HMODULE outputModule;                 // the loaded output module or filter library
     HANDLE outputHandle;                  // from the output's StartDoc or the filter's Open
     GrWriteFunction writeFunction;        // null: writes are dropped
+    uint32_t flushCount;                  // flushes since the device was made (rollback test)
+};
+
+// Where the writer stood before a record that may have to be taken back.
+struct WriterMark {
+    RecordChunk* chunk;
+    uint8_t* used;
+    uint32_t pending;
+    uint32_t flushes;
 };
 
 // ---------------------------------------------------------------- output bindings
@@ -217,6 +226,28 @@ struct GlyphRunEntry {
     uint16_t code;
 };
 
+// A pen as the output module sees it (built on the stack by the stroking
+// entries).
+struct PenAttributes {
+    uint16_t dashUnit;     // pixels per step of the 32-step pattern (1 for solid pens)
+    uint16_t join;         // 0 round, 1 bevel, 2 miter
+    uint16_t cap;          // 0 round, 1 butt, 2 square
+    int16_t width;         // device pixels, at least 1
+    int16_t dashPhase;     // pattern start in 32nds of the pattern
+    uint32_t miterLimit;   // miter limit x 256
+    uint32_t dashPattern;  // 32 steps, first in the top bit, 1 = dash; 0xFFFFFFFF solid
+    uint32_t color;        // the pen brush's solid colour as the engine gave it
+};
+
+// The device's clip cache: the last clip record of the page.
+struct ClipCache {
+    uint32_t valid;    // 0 after a page start; 1 once a clip was stored
+    uint32_t clipId;   // CLIPOBJ.iUniq of the stored complex clip
+    uint8_t* record;   // the clip record written for it (only tested for null)
+    uint32_t kind;     // 0 no clip in force, 1 rectangle, 3 complex region
+    RECTL bounds;      // the stored clip rectangle (kind 1)
+};
+
 // ---------------------------------------------------------------- the render device
 
 struct RenderDevice {
@@ -261,10 +292,34 @@ struct RenderDevice {
     char* jobName;
     uint16_t jobNameLength;
     void* deviceFontList;
-    void* clipCache;
+    ClipCache* clipCache;
     RealizedBrush solidBrush;
     RecordWriter writer;
-    void* drawingCaches;  // pen, ROP, background, pattern and colour caches (drawing state)
+    // Drawing-state caches: when a valid flag is 1 the values are those of
+    // the last record of that kind in the current page's stream.
+    uint16_t penValid;
+    int16_t penWidth;
+    uint32_t penDashPattern;
+    uint8_t penCap;
+    uint8_t penJoin;
+    uint8_t penDashPhase;
+    uint32_t penMiterLimit;
+    uint32_t penDashUnit;
+    uint16_t ropValid;
+    uint8_t rop;
+    uint16_t backgroundValid;
+    uint8_t cachedBackgroundMode;
+    uint16_t patternValid;
+    uint16_t patternKind;
+    int16_t patternOriginX;
+    int16_t patternOriginY;
+    uint16_t colorValid;
+    uint16_t colorBackgroundMode;
+    uint16_t colorHasThird;
+    uint32_t colorBackground;
+    uint32_t colorForeground;
+    uint32_t colorThird;
+    int16_t colorObjectKind;
     void* fontCache;
     int32_t bandOriginX;
     int32_t bandOriginY;
@@ -371,6 +426,15 @@ uint8_t* GrReserveRecord(RecordWriter* writer, uint32_t size);
 // The current chunk's data ends at end rounded up to 4.
 void GrTrimRecord(RecordWriter* writer, uint8_t* end);
 void GrFreeRecordChunks(RecordWriter* writer);
+// The writer's position now.
+WriterMark GrMarkWriter(const RecordWriter* writer);
+// The position before the record of size bytes just reserved at record.
+WriterMark GrMarkBefore(const RecordWriter* writer, uint8_t* record, uint32_t size);
+// Takes back everything reserved since the mark (chunks opened since are
+// freed). TRUE when done; FALSE when a flush since the mark already sent
+// part of it: nothing is taken back and DEV_OUTPUT_FAILED is set, as the
+// stream cannot be mended.
+BOOL GrRollBackWriter(RecordWriter* writer, const WriterMark& mark);
 BOOL GrWriteOutput(RecordWriter* writer, const void* bytes, uint32_t count);
 BOOL GrWriteRecordBlocks(RecordWriter* writer);
 BOOL GrFlushRecords(RecordWriter* writer);
@@ -516,10 +580,7 @@ FilterChainNames* GrBuildFilterChain(const PluginList* plugins, const char* modu
 void GrFreeFilterChain(FilterChainNames* chain);
 BOOL GrBindOutputFilter(RenderDevice* device);
 
-// Hooks of steps that later parts of the driver fill; each does the least
-// the stream needs.
-// Page start: the drawing-state, clip and font caches (a no-op).
-void GrResetDrawingCaches(RenderDevice* device);
+// Hook of a step that a later part of the driver fills.
 // Page end and device reset: the glyph cache (a no-op).
 void GrEmptyGlyphCache(RenderDevice* device);
 
@@ -857,3 +918,249 @@ void GrCopyResetDevmodeFields(DEVMODEW* target, const DEVMODEW* source, BOOL wit
 BOOL GrMergeResetDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
 // The user fields of one settings context written into another's items.
 void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);
+
+// ---------------------------------------------------------------- gr_drawstate.cpp
+
+// Result of the entry tests of a drawing call.
+enum class GrEntryTest {
+    Draw,    // go on drawing
+    Done,    // drawing is suppressed: answer TRUE
+    Failed,  // bad device (ERROR_INVALID_PARAMETER set) or a failed output: answer FALSE
+};
+// The device of a drawing call's surface and what the entry tests say.
+RenderDevice* GrDrawingDevice(SURFOBJ* pso, GrEntryTest* test);
+
+// Fills the pen from the line attributes, the pen's solid colour and the
+// transform (null: identity); *geometric (may be null) tells a geometric
+// line. FALSE when the pen cannot be expressed: a wide styled line, a
+// geometric line under a transform that scales x and y differently, a dash
+// unit above 255 or a pattern that does not fit 32 steps for a geometric
+// line (a cosmetic one falls back to solid); out is then partly filled.
+BOOL GrMakePen(RenderDevice* device, const LINEATTRS* line, uint32_t solidColor, XFORMOBJ* xform, PenAttributes* out,
+               uint16_t* geometric);
+// The transform's isotropic scale x 256; -1 for the identity; 0 when x and
+// y scale differently.
+int32_t GrTransformScale(XFORMOBJ* xform);
+// The cached setters: each writes its records only when its cache is not
+// valid or holds another value, then caches what it wrote. FALSE when a
+// record cannot be written (the cache keeps its old value).
+BOOL GrSetPen(RenderDevice* device, const PenAttributes* pen);
+BOOL GrSetRop(RenderDevice* device, uint8_t rop3);
+BOOL GrSetBackgroundMode(RenderDevice* device, uint8_t mode);
+// FALSE also for no brush. A pattern brush is written at every use; a
+// solid brush after a solid brush writes nothing.
+BOOL GrSetPattern(RenderDevice* device, const RealizedBrush* brush);
+// FALSE also for no state. hostIcm takes no part in the comparison.
+BOOL GrSetColor(RenderDevice* device, const BrushColors* colors);
+// The realised form of a brush: a pattern's RealizedBrush (realised through
+// the engine; its origin set to the low 8 bits of the brush origin) or the
+// device's solidBrush filled with the solid colour. Null without a brush or
+// when the realisation fails.
+RealizedBrush* GrGetBrush(RenderDevice* device, SURFOBJ* target, BRUSHOBJ* brush, const POINTL* origin);
+// rop2, backgroundMode (1 when the mix's background code is R2_NOP, else 2)
+// and hasThird (withThird). TRUE.
+BOOL GrMakeMixState(RenderDevice* device, MIX mix, BrushColors* out, uint32_t withThird);
+// Exchanges the lowest and the third byte and clears the top byte.
+void GrSwapRedBlue(uint32_t* color);
+// GrSwapRedBlue on foreground, background and (when not 0) third.
+void GrSwapColorsRedBlue(BrushColors* colors);
+// The ROP3 of an R2 code (the brush in place of the source); 0xCC above 16.
+uint8_t GrMixToRop3(uint32_t rop2);
+// The MIX of a ROP4: each of its two low bytes as the R2 code of the same
+// truth table, 0 for a ROP3 that uses the source.
+MIX GrRop4ToMix(ROP4 rop4);
+// Page start: clears the five valid flags and the clip cache's.
+void GrResetDrawingCaches(RenderDevice* device);
+
+// ---------------------------------------------------------------- gr_clip.cpp
+
+// The clip in force for a drawing call: a trivial clip resets a clip in
+// force; a rectangle is cached by value, a complex region by iUniq (0: never
+// cached) and written as a clip-outline path. Answers the clip record in
+// force, 0 when none is needed, or -1 when a record cannot be written or
+// the outline cannot be had (the call must fail; nothing is cached then).
+intptr_t GrSetClip(RenderDevice* device, CLIPOBJ* clip);
+// The cache on the device's block list (zeroed), or null.
+ClipCache* GrCreateClipCache(RenderDevice* device);
+// Clears valid; a missing cache is ignored.
+void GrResetClipCache(ClipCache* cache);
+// The stored record when the cache is valid and holds this kind with this
+// rectangle (kind 1) or this id (kind 3); else null.
+uint8_t* GrFindCachedClip(const ClipCache* cache, uint32_t clipId, uint32_t kind, const RECTL* rect);
+BOOL GrStoreCachedClip(ClipCache* cache, uint32_t clipId, uint8_t* record, uint32_t kind, const RECTL* rect);
+void GrFreeClipCache(RenderDevice* device, ClipCache* cache);
+// A REC_RECT of kind 5 (clip rectangle), or null.
+uint8_t* GrPutClipRectangle(RenderDevice* device, const RECTL* rect);
+// A REC_SPANS of dataBytes of span data, padded to 4; null for no data or
+// when it cannot be reserved.
+uint8_t* GrPutSpans(RecordWriter* writer, uint32_t dataBytes, uint8_t flags, const RECTL* bounds, const uint8_t* data);
+// The clip region's rows as REC_SPANS records of at most 2,000 spans
+// (flags first 0x02, continuation 0x04, last 0x08; 0x10 with 32-bit spans,
+// chosen when a coordinate of bounds or of the clip's bounds does not fit
+// 16 bits), bounds in each header. The last record, or null; *failed (may
+// be null) tells a record or buffer that could not be had from a region
+// without rows.
+uint8_t* GrPutClipSpans(RenderDevice* device, CLIPOBJ* clip, const RECTL* bounds, BOOL* failed);
+
+// ---------------------------------------------------------------- gr_path.cpp
+
+constexpr ULONG GR_PATH_CURVE_LIMIT = 5000;
+// Path usages (byte 2 of a path record before its flags).
+constexpr uint8_t PATH_STROKE = 0;
+constexpr uint8_t PATH_FILL_ALTERNATE = 1;
+constexpr uint8_t PATH_FILL_WINDING = 2;
+constexpr uint8_t PATH_STROKE_FILL_ALTERNATE = 3;
+constexpr uint8_t PATH_STROKE_FILL_WINDING = 4;
+constexpr uint8_t PATH_CLIP = 5;
+
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                            LINEATTRS* plineattrs, MIX mix);
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                          FLONG flOptions);
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                   LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                   FLONG flOptions);
+// Results TRUE, FALSE or DDI_ERROR (as a BOOL) after SetLastError.
+BOOL GrStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                  LINEATTRS* plineattrs, MIX mix);
+BOOL GrFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix, FLONG flOptions);
+// The fill, then (unless it answered FALSE) the stroke; DDI_ERROR when
+// either answered it, FALSE when either failed, else TRUE.
+BOOL GrFillThenStroke(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                      LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+// FALSE only when limitLargePaths is set and the path has more than 5,000
+// curves.
+BOOL GrPathWithinLimit(const RenderDevice* device, const PATHOBJ* path);
+// One path record for the whole path (a stroke with a closed figure and
+// more than one figure goes out per figure); null when it cannot be
+// reserved or the path cannot be packed (nothing is left in the writer).
+uint8_t* GrPutPath(RenderDevice* device, PATHOBJ* path, uint8_t usage);
+// One record per figure; the last one, or null.
+uint8_t* GrPutPathPerFigure(RenderDevice* device, PATHOBJ* path, uint8_t usage);
+// A reservation of 40 x curves + 40 bytes (*size), or null (also when that
+// size is absurd).
+uint8_t* GrReservePathRecord(RenderDevice* device, ULONG curves, uint32_t* size);
+// 40 x curves + 16 bytes of the device's block list (*size), or null.
+uint8_t* GrAllocOutlineBuffer(RenderDevice* device, ULONG curves, uint32_t* size);
+// Write the start point when the run begins a figure, then the run's points
+// as segments ({tag, x, y} straight, {1, six coordinates} Bezier), each
+// coordinate moved by dx, dy; every write stays below end. The new output
+// position, or null when the run does not fit or a Bezier run is not made
+// of whole segments.
+uint8_t* GrPackLineSegments(RenderDevice* device, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t tag,
+                            int32_t dx, int32_t dy);
+uint8_t* GrPackBezierSegments(RenderDevice* device, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t dx,
+                              int32_t dy);
+// A glyph's outline into buffer (cbBuffer bytes, from GrAllocOutlineBuffer):
+// the word count, then its figures moved by dx, dy; *closed tells a closed
+// figure. The bytes written rounded up to 4, or 0 on failure.
+uint32_t GrPackGlyphOutline(RenderDevice* device, PATHOBJ* path, uint32_t* closed, uint8_t* buffer, uint32_t cbBuffer,
+                            int32_t dx, int32_t dy);
+
+// ---------------------------------------------------------------- gr_brush.cpp
+
+constexpr uint32_t GR_PATTERN_EDGE = 32;
+constexpr uint32_t GR_MONO_PATTERN_BYTES = 32 * 4;
+constexpr uint32_t GR_COLOR_PATTERN_BYTES = 32 * 96;
+
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask, XLATEOBJ* pxlo,
+                              ULONG iHatch);
+ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul);
+// TRUE when the 64 pixels of an 8 x 8 BMF_24BPP pattern hold at most two
+// colours: colors[0] that of its first pixel (in stored order), colors[1]
+// the other one (0 when there is none); as 0x00RRGGBB.
+BOOL GrPatternTwoColors(SURFOBJ* pattern, uint32_t colors[2]);
+// The pattern stretched by the engine (COLORONCOLOR) to a square of 4, 8,
+// 16 or 32 pixels and repeated to 32 x 32 pixels of blue, green, red bytes
+// into out (3,072 bytes), rows in the pattern's stored order. FALSE for an
+// 8 x 8 pattern and on any failure.
+BOOL GrStretchPatternTo32(RenderDevice* device, SURFOBJ* pattern, XLATEOBJ* xlate, uint8_t* out);
+
+// ---------------------------------------------------------------- gr_image.cpp
+
+// Image format word bits beside the depth code.
+constexpr uint32_t IMAGE_BLIT_SOURCE = 0x80;
+constexpr uint32_t IMAGE_HOST_ICM = 0x800;
+constexpr uint32_t IMAGE_REDUCED = 0x20000;
+constexpr uint32_t IMAGE_DEPTH_24 = 4;
+
+// What the image cores make of a source format.
+struct GrSourceFormat {
+    uint8_t depthCode;    // 0 1-bit, 1 4-bit, 2 8-bit, 4 24-bit
+    ULONG tempFormat;     // format of a host copy
+    BOOL sentUnchanged;   // the record can carry the source's rows as they are
+};
+GrSourceFormat GrSourceFormatOf(ULONG bitmapFormat);
+// TRUE when the translation object is the grey palette of the depth code
+// (2, 16 or 256 entries, entry i grey i x 255 / (count - 1)).
+BOOL GrIsGreyPalette(const XLATEOBJ* xlate, uint32_t depthCode);
+// Sets the image's palette from the translation object: none for 24-bit, a
+// grey palette, or a translation without a table; otherwise its entries up
+// to cEntries (the record's other entries are 0).
+void GrSetImagePalette(GrImage* image, const XLATEOBJ* xlate, uint32_t depthCode, BOOL grey);
+// The image's rows from the sent bitmap: pvScan0, bottom-up unless the
+// bitmap is BMF_TOPDOWN.
+void GrSetImageRows(GrImage* image, const SURFOBJ* bitmap);
+// The same layout as GrPutImage with one reservation for the header and the
+// palette and one per row; no grey conversion, banding mark or hand-over.
+// A row that cannot be reserved takes the record back (GrRollBackWriter).
+uint8_t* GrPutImageByRows(RecordWriter* writer, const GrImage* image);
+// GrPutImage, then GrPutImageByRows unless a flush already sent part of the
+// first record. FALSE when neither wrote the image.
+BOOL GrSendImage(RenderDevice* device, const GrImage* image);
+// A part of a larger 24-bit bitmap cut into one record without scaling
+// (rows top first); null for another format, a part outside the bitmap, or
+// no memory.
+uint8_t* GrPutImageRegion24(RenderDevice* device, SURFOBJ* source, const POINTL* sourcePoint, const RECTL* dest);
+// The first image of a masked transfer: the mask (from maskPoint, cx x cy,
+// inverted for ROP4 0xCCAA) as a 1-bit image placed at (x, y, width,
+// height) under ROP 0xEE, then ROP 0x88 for the source image. FALSE when
+// a bitmap, transfer, state record or the image cannot be had.
+BOOL GrSendMaskPass(RenderDevice* device, SURFOBJ* mask, const POINTL* maskPoint, LONG cx, LONG cy, ROP4 rop4,
+                    int32_t x, int32_t y, int32_t width, int32_t height);
+// Whether a ROP4 is one of the masked transfers (0xAACC, 0xCCAA).
+inline bool GrIsMaskedRop4(ROP4 rop4) { return (rop4 & 0xFFFF) == 0xAACC || (rop4 & 0xFFFF) == 0xCCAA; }
+// GrCreateTempSurface with the bits cleared: rows sent from it carry no
+// stale bytes in their padding.
+SURFOBJ* GrCreateClearedTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
+// Unlocks and deletes a temporary surface (either may be null).
+void GrReleaseTempSurface(SURFOBJ* so, HSURF handle);
+
+// ---------------------------------------------------------------- gr_bitblt.cpp
+
+BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                        RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                          POINTL* pptlSrc);
+BOOL GrBitBltCore(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, const POINTL* brushOrigin,
+                  const RECTL* target, const POINTL* sourcePoint, SURFOBJ* mask, const POINTL* maskPoint, ROP4 rop4);
+BOOL GrCopyBitsCore(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, const POINTL* sourcePoint,
+                    const RECTL* dest);
+
+// ---------------------------------------------------------------- gr_stretch.cpp
+
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask,
+                            ULONG iMode);
+BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                               COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                               POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, ROP4 rop4);
+// Bytes of 24-bit rows above which a 32-bit source sent row by row is halved.
+constexpr uint64_t GR_STRETCH_SIZE_LIMIT = 0xA00000;
+BOOL GrStretchBltCore(RenderDevice* device, XLATEOBJ* xlate, SURFOBJ* source, COLORADJUSTMENT* adjustment,
+                      POINTL* halftoneOrigin, const RECTL* dest, const RECTL* sourceRect, SURFOBJ* mask,
+                      POINTL* maskPoint, ROP4 rop4);
+// The source rectangle's rows copied straight into one image record (8-,
+// 24- and 32-bit sources; 32-bit rows converted one at a time through the
+// engine and halved when too large); a mirrored destination mirrors the
+// rows. The record, or null (nothing is left in the writer then).
+uint8_t* GrStretchViaSurface(RenderDevice* device, SURFOBJ* source, const RECTL* sourceRect, const RECTL* dest,
+                             XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, BOOL grey);
+
+// ---------------------------------------------------------------- gr_surface.cpp
+
+BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl);
+BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl);
+// Rows of a band for a page width in banding mode: 307,200 bytes of 1-bit
+// rows rounded down to 32 rows, plus 32, at most the page height.
+LONG GrBandRows(LONG pageWidth, LONG pageHeight);

@@ -168,34 +168,6 @@ void put_row(uint8_t* dst, const GrImage* img, const ImageShape& s, uint32_t row
     if (row + 1 < img->rows) std::memcpy(dst + s.rowBytes - 2, source_row(img, s, row + 1), 2);
 }
 
-// Where the writer stood before an image, to take a partial image back.
-struct WriterMark {
-    RecordChunk* chunk;
-    uint8_t* used;
-    uint32_t pending;
-};
-
-void roll_back(RecordWriter* w, const WriterMark& m) {
-    bool present = false;
-    for (RecordChunk* c = w->head; c != nullptr; c = c->next) present = present || c == m.chunk;
-    if (!present) {
-        // A flush already sent the image's first part: the stream cannot be
-        // mended, so the output is marked failed and the job ends.
-        if (w->device != nullptr) w->device->stateFlags |= DEV_OUTPUT_FAILED;
-        return;
-    }
-    RecordChunk* c = m.chunk->next;
-    while (c != nullptr) {
-        RecordChunk* next = c->next;
-        if (c != &w->first && w->device != nullptr) GrFreeBlock(w->device->blockList, c);
-        c = next;
-    }
-    m.chunk->next = nullptr;
-    m.chunk->used = m.used;
-    w->current = m.chunk;
-    w->pendingBytes = m.pending;
-}
-
 }  // namespace
 
 uint32_t GrImageDepthBits(uint32_t depthCode) {
@@ -456,10 +428,10 @@ uint8_t* GrPutImage(RecordWriter* w, const GrImage* img) {
     const uint64_t total = REC_IMAGE_HEADER_SIZE + static_cast<uint64_t>(s.paletteBytes) +
                            static_cast<uint64_t>(s.rowBytes) * img->rows;
     if (total > 0x7FFFFFF0) return nullptr;
-    const WriterMark mark{w->current, w->current->used, w->pendingBytes};
     const uint32_t headBytes = round_up4(REC_IMAGE_HEADER_SIZE + s.paletteBytes);
     uint8_t* r = GrReserveRecord(w, headBytes);
     if (r == nullptr) return nullptr;
+    const WriterMark mark = GrMarkBefore(w, r, headBytes);
     fill_image_header(r, d, img, s, round_up4(total));
     if (s.paletteBytes == 6 && img->rows > 0) std::memcpy(r + 62, source_row(img, s, 0), 2);
     const uint32_t perPiece = s.rowBytes >= RECORD_PENDING_LIMIT ? 1 : RECORD_PENDING_LIMIT / s.rowBytes;
@@ -467,7 +439,7 @@ uint8_t* GrPutImage(RecordWriter* w, const GrImage* img) {
         const uint32_t n = img->rows - row < perPiece ? img->rows - row : perPiece;
         uint8_t* p = GrReserveRecord(w, n * s.rowBytes);
         if (p == nullptr) {
-            roll_back(w, mark);
+            GrRollBackWriter(w, mark);
             return nullptr;
         }
         for (uint32_t k = 0; k < n; ++k, p += s.rowBytes) put_row(p, img, s, row + k, true);

@@ -1,21 +1,27 @@
 // The device's surface: in record mode a device surface of the printable
 // area that hooks the drawing calls; in banding mode an engine bitmap of one
-// band of the page. One surface per device, from DrvEnableSurface to
-// DrvDisableSurface.
+// band of the page, which the engine draws each band into and which goes
+// out as one image record per band. One surface per device, from
+// DrvEnableSurface to DrvDisableSurface.
+
+#include <cstring>
 
 #include "gr_private.h"
 
 namespace {
 
-// Band height of a page width in banding mode: 307,200 bytes of 1-bit rows,
-// rounded down to 32 rows, plus 32, at most the page height.
-LONG band_rows(LONG width, LONG pageHeight) {
+// The band bitmap becomes white (0xFF bytes, also in its row padding).
+void whiten(SURFOBJ* band) {
+    if (band->pvBits != nullptr) std::memset(band->pvBits, 0xFF, band->cjBits);
+}
+
+}  // namespace
+
+LONG GrBandRows(LONG width, LONG pageHeight) {
     const LONG rowBytes = (width + 31) / 32 * 4;
     LONG rows = 307200 / rowBytes / 32 * 32 + 32;
     return rows < pageHeight ? rows : pageHeight;
 }
-
-}  // namespace
 
 HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
     auto* d = static_cast<RenderDevice*>(dhpdev);
@@ -28,7 +34,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
     const bool mono = d->colorProcess == 1 && d->color == 1;
     if (d->banding != 0) {
         if (d->pageWidthPixels <= 0 || d->pageHeightPixels <= 0) return nullptr;
-        const SIZEL size = {d->pageWidthPixels, band_rows(d->pageWidthPixels, d->pageHeightPixels)};
+        const SIZEL size = {d->pageWidthPixels, GrBandRows(d->pageWidthPixels, d->pageHeightPixels)};
         surface = reinterpret_cast<HSURF>(
             EngCreateBitmap(size, 0, mono ? BMF_1BPP : BMF_24BPP, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr));
         if (surface != nullptr) EngMarkBandingSurface(surface);
@@ -55,4 +61,39 @@ void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
     if (!GrIsValidRenderDevice(d)) return;
     if (d->surface != nullptr) EngDeleteSurface(d->surface);
     d->surface = nullptr;
+}
+
+BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr || pptl == nullptr) return FALSE;
+    if (d->emfSpool != 0 && d->pageStarted == 0) {
+        if (!DrvStartPage(pso)) return FALSE;
+        d->pageStarted = 0;
+    }
+    d->bandOriginX = d->bandOriginY = 0;
+    pptl->x = pptl->y = 0;
+    d->bandCount = 0;
+    if (GrSetClip(d, nullptr) == -1 || !GrSetRop(d, 0xCC)) return FALSE;
+    whiten(pso);
+    return TRUE;
+}
+
+BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
+    RenderDevice* d = GrDeviceOfSurface(pso);
+    if (d == nullptr || pptl == nullptr) return FALSE;
+    ++d->bandCount;
+    RECTL band = {d->bandOriginX, d->bandOriginY, d->bandOriginX + pso->sizlBitmap.cx,
+                  d->bandOriginY + pso->sizlBitmap.cy};
+    POINTL origin = {d->bandOriginX, d->bandOriginY};
+    GrCopyBitsCore(d, nullptr, pso, &origin, &band);
+    whiten(pso);
+    if (band.bottom >= d->pageHeightPixels) {
+        d->bandOriginX = d->bandOriginY = -1;
+        pptl->x = pptl->y = -1;
+        return DrvSendPage(pso);
+    }
+    d->bandOriginY = band.bottom;
+    pptl->x = d->bandOriginX;
+    pptl->y = d->bandOriginY;
+    return TRUE;
 }

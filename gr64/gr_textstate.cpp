@@ -1,13 +1,9 @@
 // The drawing state text output sets, and the glyph outline packer of
 // outline text. Text reaches the clip, the brushes, the colour, background,
-// ROP and pattern records only through the functions of this file, so that
-// the write-on-change setters of the drawing state take their place here
-// and nowhere else.
-//
-// Until then each setter writes its record at every call (the stream stays
-// correct, only longer), brushes are realised through the engine, and the
-// clip handles the trivial clip only: a text call under any other clip
-// fails rather than printing outside it.
+// ROP and pattern records through the functions of this file, which hand
+// them to the drawing state's cached setters: a record is written only when
+// the value in force changes, and a clip of any kind is written as the
+// drawing calls write it.
 //
 // No state of its own; records go to the device's writer.
 
@@ -19,63 +15,27 @@ namespace {
 
 void put_i32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
-uint32_t swap_red_blue(uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
 }  // namespace
 
-intptr_t GrTextSetClip(RenderDevice*, CLIPOBJ* clip) {
-    if (clip == nullptr || clip->iDComplexity == DC_TRIVIAL) return 0;
-    return -1;
+intptr_t GrTextSetClip(RenderDevice* d, CLIPOBJ* clip) { return GrSetClip(d, clip); }
+
+RealizedBrush* GrTextGetBrush(RenderDevice* d, SURFOBJ* target, BRUSHOBJ* brush, const POINTL* origin) {
+    return GrGetBrush(d, target, brush, origin);
 }
 
-RealizedBrush* GrTextGetBrush(RenderDevice* d, SURFOBJ*, BRUSHOBJ* brush, const POINTL* origin) {
-    if (brush == nullptr) return nullptr;
-    if (brush->iSolidColor != 0xFFFFFFFF) {
-        RealizedBrush* b = &d->solidBrush;
-        std::memset(b, 0, sizeof *b);
-        b->foreground = brush->iSolidColor;
-        b->hostIcm = (brush->flColorType & BR_HOST_ICM) != 0;
-        return b;
-    }
-    auto* b = static_cast<RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
-    if (b != nullptr && origin != nullptr) {
-        b->originX = static_cast<int16_t>(origin->x & 0xFF);
-        b->originY = static_cast<int16_t>(origin->y & 0xFF);
-    }
-    return b;
-}
+BOOL GrTextMakeMixState(RenderDevice* d, MIX mix, BrushColors* out) { return GrMakeMixState(d, mix, out, 0); }
 
-BOOL GrTextMakeMixState(RenderDevice*, MIX mix, BrushColors* out) {
-    std::memset(out, 0, sizeof *out);
-    out->rop2 = static_cast<uint16_t>(mix & 0xFF);
-    out->backgroundMode = ((mix >> 8) & 0xFF) == R2_NOP ? 1 : 2;
-    return TRUE;
-}
+void GrTextSwapColors(BrushColors* c) { GrSwapColorsRedBlue(c); }
 
-void GrTextSwapColors(BrushColors* c) {
-    c->foreground = swap_red_blue(c->foreground);
-    c->background = swap_red_blue(c->background);
-    if (c->third != 0) c->third = swap_red_blue(c->third);
-}
+BOOL GrTextSetColor(RenderDevice* d, const BrushColors* colors) { return GrSetColor(d, colors); }
 
-BOOL GrTextSetColor(RenderDevice* d, const BrushColors* colors) { return GrPutColor(&d->writer, colors) != nullptr; }
+BOOL GrTextSetBackgroundMode(RenderDevice* d, uint8_t mode) { return GrSetBackgroundMode(d, mode); }
 
-BOOL GrTextSetBackgroundMode(RenderDevice* d, uint8_t mode) {
-    return GrPutBackgroundMode(&d->writer, mode) != nullptr;
-}
+BOOL GrTextSetRop(RenderDevice* d, uint8_t rop3) { return GrSetRop(d, rop3); }
 
-BOOL GrTextSetRop(RenderDevice* d, uint8_t rop3) { return GrPutRop(&d->writer, rop3) != nullptr; }
+BOOL GrTextSetPattern(RenderDevice* d, const RealizedBrush* brush) { return GrSetPattern(d, brush); }
 
-BOOL GrTextSetPattern(RenderDevice* d, const RealizedBrush* brush) {
-    return brush != nullptr && GrPutPattern(&d->writer, brush) != nullptr;
-}
-
-uint8_t* GrTextAllocOutline(RenderDevice* d, ULONG curves, uint32_t* size) {
-    const uint64_t n = 40ull * curves + 16;
-    if (n > 0x10000000) return nullptr;
-    *size = static_cast<uint32_t>(n);
-    return static_cast<uint8_t*>(GrAllocBlock(d->blockList, *size));
-}
+uint8_t* GrTextAllocOutline(RenderDevice* d, ULONG curves, uint32_t* size) { return GrAllocOutlineBuffer(d, curves, size); }
 
 // Word count first, then per figure {i32 segment count, start x, y} and its
 // segments: {0, x, y} straight, {1, x1, y1, x2, y2, x3, y3} Bezier; 3 words

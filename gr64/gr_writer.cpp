@@ -129,7 +129,36 @@ BOOL GrFlushRecords(RecordWriter* w) {
     const BOOL ok = GrWriteRecordBlocks(w);
     GrFreeRecordChunks(w);
     GrResetRecordWriter(w);
+    ++w->flushCount;
     return ok;
+}
+
+WriterMark GrMarkWriter(const RecordWriter* w) { return WriterMark{w->current, w->current->used, w->pendingBytes, w->flushCount}; }
+
+WriterMark GrMarkBefore(const RecordWriter* w, uint8_t* record, uint32_t size) {
+    return WriterMark{w->current, record, w->pendingBytes - size, w->flushCount};
+}
+
+BOOL GrRollBackWriter(RecordWriter* w, const WriterMark& m) {
+    if (w->flushCount != m.flushes) {
+        // A flush already sent the first part: the stream cannot be mended,
+        // so the output is marked failed and the page ends.
+        set_output_failed(w);
+        return FALSE;
+    }
+    // Without a flush the marked chunk is still in the chain; every chunk
+    // after it was opened since the mark.
+    RecordChunk* c = m.chunk->next;
+    while (c != nullptr) {
+        RecordChunk* next = c->next;
+        if (c != &w->first) GrFreeBlock(block_list(w), c);
+        c = next;
+    }
+    m.chunk->next = nullptr;
+    m.chunk->used = m.used;
+    w->current = m.chunk;
+    w->pendingBytes = m.pending;
+    return TRUE;
 }
 
 BOOL GrWriteCommandBlock(RecordWriter* w, DriverContext* ctx, uint8_t code, GrCommandCallback callback) {

@@ -90,6 +90,12 @@ struct HarnessCanvas {
 // called once per band, so it must draw the same page every time.
 typedef bool (*HarnessDrawPage)(HarnessCanvas* canvas, void* context);
 
+// The standard test page: filled and stroked shapes with solid, hatch and
+// pattern brushes, a dashed path, a region drawn under a complex clip, a
+// colour and a grey image and a stretched image, in page coordinates of a
+// 600-dpi page. A HarnessDrawPage; the context is not used.
+bool HarnessDrawTestPage(HarnessCanvas* canvas, void* context);
+
 // One page as the engine prints it: DrvStartPage; then in banding mode (the
 // device's surface is marked for banding) DrvStartBanding and, for each
 // band, the page's drawing and DrvNextBand, until the driver answers the

@@ -194,15 +194,19 @@ TEST_F(GrDeviceTest, EveryEntryRefusesADeviceWithABrokenMarker) {
                                                                          nullptr, &rect, &rect, nullptr, 3, nullptr,
                                                                          0xCCCC);
          }},
+        // The path entries answer DDI_ERROR.
         {"StrokePath", [&] {
-             return !r.Get<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(so, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                                   nullptr, 0x0D0D);
+             return r.Get<PFN_DrvStrokePath>(INDEX_DrvStrokePath)(so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                                  nullptr, 0x0D0D) == static_cast<BOOL>(DDI_ERROR);
          }},
-        {"FillPath",
-         [&] { return !r.Get<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0); }},
+        {"FillPath", [&] {
+             return r.Get<PFN_DrvFillPath>(INDEX_DrvFillPath)(so, nullptr, nullptr, nullptr, nullptr, 0x0D0D, 0) ==
+                    static_cast<BOOL>(DDI_ERROR);
+         }},
         {"StrokeAndFillPath", [&] {
-             return !r.Get<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(so, nullptr, nullptr, nullptr, nullptr,
-                                                                                 nullptr, nullptr, nullptr, 0x0D0D, 0);
+             return r.Get<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)(so, nullptr, nullptr, nullptr, nullptr,
+                                                                                nullptr, nullptr, nullptr, 0x0D0D,
+                                                                                0) == static_cast<BOOL>(DDI_ERROR);
          }},
         {"RealizeBrush", [&] {
              return !r.Get<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush)(nullptr, so, nullptr, nullptr, nullptr, 0);

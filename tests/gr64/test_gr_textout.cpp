@@ -34,6 +34,7 @@ protected:
         PlatTest::SetUp();
         surface_.dhpdev = unit_.device();
         device()->osVersion.dwMajorVersion = 6;
+        device()->clipCache = GrCreateClipCache(device());
     }
     void TearDown() override {
         for (void* o : objects_) PlatEngineDeleteObject(o);
@@ -66,11 +67,13 @@ protected:
         if (s != nullptr) objects_.push_back(s);
         return s;
     }
-    // DrvTextOut with a black solid brush and R2_COPYPEN; the records it wrote.
+    // DrvTextOut with a black solid brush and R2_COPYPEN at the start of a
+    // page (the drawing state not yet written); the records it wrote.
     std::vector<StreamRecord> Draw(STROBJ* s, FONTOBJ* f, BOOL expect = TRUE, RECTL* extra = nullptr,
                              RECTL* opaque = nullptr, BRUSHOBJ* opaqueBrush = nullptr) {
         GrFreeRecordChunks(unit_.writer());
         GrResetRecordWriter(unit_.writer());
+        GrResetDrawingCaches(device());
         BRUSHOBJ fore{};
         fore.iSolidColor = 0;
         EXPECT_EQ(DrvTextOut(&surface_, s, f, nullptr, extra, opaque, &fore, opaqueBrush, nullptr,

@@ -9,8 +9,12 @@
 // job's user ID (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log). Each
 // --escape is sent as the application would: PASSTHROUGH (19) and
 // GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
+// Each page is the standard test page (blank pages with --blank); with
+// --banding the job's device mode asks for banding, so the engine draws each
+// band and the driver sends the bands as images.
 // job lists the blocks of such a file: one line per block, the command text
-// as text, the records counted by opcode. Reads and writes only the root and
+// as text, each page's records by name in order (runs of one name counted),
+// and the records counted by opcode. Reads and writes only the root and
 // the files named.
 
 #include "qumahost_job.h"
@@ -25,6 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "core_flavour.h"
+#include "option/opt_item_ids.h"
+#include "option/option.h"
 #include "plat_test.h"
 #include "print_harness.h"
 #include "sample_install.h"
@@ -211,14 +218,39 @@ void send_escapes(HarnessDevice* device, HostEscapes* escapes, bool page) {
     }
 }
 
+// What each page draws: the escapes of the first page, then the test page.
+struct HostPage {
+    HostEscapes* escapes;
+    bool blank;
+};
+
 bool before_document(HarnessDevice* device, void* context) {
-    send_escapes(device, static_cast<HostEscapes*>(context), false);
+    send_escapes(device, static_cast<HostPage*>(context)->escapes, false);
     return true;
 }
 
 bool draw_page(HarnessCanvas* canvas, void* context) {
-    if (canvas->page == 1) send_escapes(canvas->device, static_cast<HostEscapes*>(context), true);
-    return true;
+    auto* page = static_cast<HostPage*>(context);
+    // In banding mode the page is drawn once per band; escapes go once.
+    if (canvas->page == 1 && (!canvas->banding || canvas->band.top == 0))
+        send_escapes(canvas->device, page->escapes, true);
+    return page->blank || HarnessDrawTestPage(canvas, nullptr);
+}
+
+// The printer's device mode with banding asked for (the image-print item).
+bool banding_devmode(std::vector<uint8_t>* dm) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
+    CoreSetFlavour(CoreFlavour::Renderer);
+    DriverContext* ctx = OptCreateContext(printer, printer, nullptr, 0x10000);
+    if (ctx != nullptr) {
+        OptSetItemValue(ctx, ITEM_qdmImagePrint, 1);
+        dm->assign(OptGetValueBlock(ctx), OptGetValueBlock(ctx) + OptGetDevmodeSize());
+        OptReleaseContext(ctx, 5);
+    }
+    CoreSetFlavour(CoreFlavour::None);
+    ClosePrinter(printer);
+    return ctx != nullptr;
 }
 
 // --user: the machine's user, and the job-control module holding the name.
@@ -247,6 +279,19 @@ int HostPrint(int argc, char** argv) {
     std::u16string document = u"qumahost job";
     const char* user = nullptr;
     HostEscapes escapes;
+    bool banding = false;
+    bool blank = false;
+    std::vector<char*> args(argv, argv + argc);
+    for (size_t i = 4; i < args.size();) {
+        if (std::strcmp(args[i], "--banding") == 0 || std::strcmp(args[i], "--blank") == 0) {
+            (args[i][2] == 'b' && args[i][3] == 'a' ? banding : blank) = true;
+            args.erase(args.begin() + static_cast<ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     if (argc % 2 != 0) return 2;
     for (int i = 4; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--pages") == 0) {
@@ -281,11 +326,18 @@ int HostPrint(int argc, char** argv) {
     job.printerName = kSamplePrinterName;
     job.documentName = document.c_str();
     job.pages = pages;
-    if (!escapes.list.empty()) {
-        job.beforeDocument = before_document;
-        job.drawPage = draw_page;
-        job.drawContext = &escapes;
+    std::vector<uint8_t> devmode;
+    if (banding) {
+        if (!banding_devmode(&devmode)) {
+            std::fprintf(stderr, "qumahost: cannot make a banding device mode\n");
+            return 1;
+        }
+        job.devmode = reinterpret_cast<const DEVMODEW*>(devmode.data());
     }
+    HostPage page = {&escapes, blank};
+    job.beforeDocument = before_document;
+    job.drawPage = draw_page;
+    job.drawContext = &page;
     std::string error;
     const bool printed = HarnessPrintJob(job, &error);
     for (const std::string& answer : escapes.answers) std::printf("%s\n", answer.c_str());
@@ -325,17 +377,36 @@ int HostJob(const char* path) {
     // over the joined payloads of each run of record blocks.
     std::string records;
     std::map<std::string, int> counts;
+    std::vector<std::string> sequences;  // each run of record blocks, by name
     auto count_records = [&]() {
+        std::string line;
+        std::string last;
+        int run = 0;
+        auto flush = [&]() {
+            if (run == 0) return;
+            line += (line.empty() ? "" : " ") + last + (run > 1 ? " x" + std::to_string(run) : "");
+        };
         for (size_t at = 0; at < records.size();) {
             const size_t n = record_length(records, at);
             auto name = kRecordNames.find(static_cast<uint8_t>(records[at]));
             if (n == 0 || name == kRecordNames.end()) {
                 ++counts["(unreadable)"];
+                flush();
+                run = 0;
+                line += " (unreadable)";
                 break;
             }
             ++counts[name->second];
+            if (name->second != last) {
+                flush();
+                last = name->second;
+                run = 0;
+            }
+            ++run;
             at += n;
         }
+        flush();
+        sequences.push_back(line);
         records.clear();
     };
     size_t at = 0;
@@ -359,6 +430,7 @@ int HostJob(const char* path) {
     }
     if (!records.empty()) count_records();
     if (at != s.size()) std::printf("%zu bytes outside blocks at the end\n", s.size() - at);
+    for (size_t i = 0; i < sequences.size(); ++i) std::printf("page records %zu: %s\n", i + 1, sequences[i].c_str());
     std::printf("records:");
     for (const auto& c : counts) std::printf(" %s %d", c.first.c_str(), c.second);
     std::printf("\n");

@@ -3,7 +3,8 @@
 #pragma once
 
 // qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME]
-//                         [--escape CODE=VALUE]...
+//                         [--escape CODE=VALUE]... [--banding] [--blank]
+// Every page is the standard test page unless --blank.
 int HostPrint(int argc, char** argv);
 // qumahost job OUT
 int HostJob(const char* path);

@@ -1,0 +1,99 @@
+// The standard test page printed through the harness in record mode and in
+// banding mode: the page's record sequence, derived call by call from the
+// caches' write-on-change rules, its bytes against the golden file, and the
+// band images holding what the engine drew.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "gr_draw_fixture.h"
+#include "gr_job_fixture.h"
+
+namespace {
+
+class GrTestPageTest : public GrJobTest {
+protected:
+    // The page's records joined from the record blocks.
+    std::string PageRecords() {
+        std::string records;
+        for (const StreamBlock& b : ParseBlocks(Stream()))
+            if (b.code == BLOCK_RECORDS) records += b.payload;
+        return records;
+    }
+};
+
+}  // namespace
+
+TEST_F(GrTestPageTest, RecordMode) {
+    HarnessJob job;
+    job.printerName = u"P1";
+    job.drawPage = HarnessDrawTestPage;
+    std::string error;
+    ASSERT_TRUE(HarnessPrintJob(job, &error)) << error;
+    const std::vector<int> expected = {
+        REC_PAGE_START,
+        // Filled rectangle, solid red: the whole state, then the path.
+        REC_PATTERN, REC_COLOR, REC_BACKGROUND_MODE, REC_ROP, REC_PATH,
+        // Stroked triangle, geometric pen: the four pen records, a line colour.
+        REC_PEN, REC_DASH_PHASE, REC_LINE_CAP, REC_LINE_JOIN, REC_COLOR, REC_PATH,
+        // Hatched oval stroked and filled: split into the fill (hatch) ...
+        REC_PATTERN, REC_COLOR, REC_PATH_CURVES,
+        // ... and the cosmetic stroke: width, cap and join change; solid again.
+        REC_PEN, REC_LINE_CAP, REC_LINE_JOIN, REC_PATTERN, REC_COLOR, REC_PATH_CURVES,
+        // Pattern fill (PATCOPY): the colour pattern, a fill colour, a rectangle.
+        REC_PATTERN, REC_COLOR, REC_RECT,
+        // Dashed line: the pattern and the miter limit of a styled line.
+        REC_PEN, REC_LINE_JOIN, REC_PATTERN, REC_COLOR, REC_PATH,
+        // Oval under a complex clip: the clip outline, then the fill.
+        REC_COLOR, REC_PATH, REC_PATH_CURVES,
+        // Colour image by DrvCopyBits: the clip is reset.
+        REC_CLIP_RESET, REC_IMAGE,
+        // Grey image by DrvBitBlt: an image colour state.
+        REC_COLOR, REC_IMAGE,
+        // Stretched image.
+        REC_IMAGE,
+        REC_PAGE_END,
+    };
+    const std::string records = PageRecords();
+    EXPECT_EQ(GrDrawTest::Opcodes(records), expected);
+    // Byte for byte, as tests/fixtures/golden/make_testpage_golden.py derives them.
+    const std::string golden = ReadGolden("render_testpage_records.bin");
+    ASSERT_EQ(records.size(), golden.size());
+    size_t first = 0;
+    while (first < golden.size() && records[first] == golden[first]) ++first;
+    EXPECT_EQ(first, golden.size()) << "first difference at byte " << first;
+}
+
+TEST_F(GrTestPageTest, BandingMode) {
+    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmImagePrint, 1}});
+    HarnessJob job;
+    job.printerName = u"P1";
+    job.devmode = reinterpret_cast<const DEVMODEW*>(dm.data());
+    job.drawPage = HarnessDrawTestPage;
+    std::string error;
+    ASSERT_TRUE(HarnessPrintJob(job, &error)) << error;
+    const std::string records = PageRecords();
+    std::vector<int> expected = {REC_PAGE_START, REC_ROP};
+    // 4,760 px: 596 row bytes, 515 rows -> 512 + 32 = 544; 6,815 rows in 13 bands.
+    expected.insert(expected.end(), 13, REC_IMAGE);
+    expected.push_back(REC_PAGE_END);
+    ASSERT_EQ(GrDrawTest::Opcodes(records), expected);
+    // The bands' 8-bit grey rows (a monochrome machine) hold what the engine
+    // drew: the pattern fill at page row 1300 (band 2, row 212) and the
+    // colour image at page row 2100 (band 3, row 468), each from column 300.
+    const uint32_t rowBytes = 4760;
+    const auto pixel = [&](int band, int row, int column) {
+        size_t at = 20;  // after the page start and the ROP
+        for (int b = 0; b < band; ++b) {
+            uint32_t len = 0;
+            std::memcpy(&len, records.data() + at + 4, 4);
+            at += len;
+        }
+        return static_cast<uint8_t>(records[at + 56 + static_cast<size_t>(row) * rowBytes + column]);
+    };
+    EXPECT_EQ(pixel(2, 212, 299), 0xFF);
+    EXPECT_NE(pixel(2, 212, 300), 0xFF);
+    EXPECT_EQ(pixel(3, 467, 300), 0xFF);
+    EXPECT_NE(pixel(3, 468, 300), 0xFF);
+}
