@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exc_fixture.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -156,6 +157,89 @@ TEST_F(ExcTest, FailedContextRenewalLeavesNoStalePointer) {
     EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET TRAY = TRAY1 \r\n", &change), 0);
     h->printer = keep;
     EXPECT_GE(ExcSetCommandBase(h, base_with({}).c_str(), &change), 0);  // a later base renews it
+}
+
+}  // namespace
+
+namespace {
+
+// The three outcomes of an update: taken, reverted by the rules, moved to a third value.
+TEST_F(ExcTest, UpdatesAgainstTheRules) {
+    ExcHandle* h = Handle();
+    int32_t change = -1;
+    ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"COPIES", "3"}}).c_str(), &change), 0);
+    get_change(h);
+
+    // Taken, nothing else moves: no change text, the base follows.
+    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET TRAY = MULTI \r\n", &change), 0);
+    EXPECT_EQ(change, 0);
+    EXPECT_NE(get_base(h).find("@PJL SET TRAY = MULTI \r\n"), std::string::npos);
+
+    // Reverted: the duplex type is still on, so the rules switch duplex on again.
+    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET DUPLEX = OFF \r\n", &change), 1);
+    EXPECT_EQ(get_change(h), PjlLines({{"DUPLEX", "ON"}}));
+    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"DUPLEX", "ON"}}).size()) + 1);
+
+    // Moved to a third value: a sample job prints at least two copies.
+    const EnumeratorEntry* sample = OptFindEnumeratorByName("IDS_JOBTYPE_SAMPLE");
+    ASSERT_NE(sample, nullptr);
+    OptSetItemUiValueById(h->context, ITEM_qdmPrnMethod, sample->value);
+    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET COPIES = 1 \r\n", &change), 1);
+    EXPECT_EQ(get_change(h), PjlLines({{"COPIES", "2"}}));
+    EXPECT_NE(get_base(h).find("@PJL SET COPIES = 2 \r\n"), std::string::npos);
+    int32_t needed = -1;
+    EXPECT_EQ(ExcGetCommandChange(h, 0, nullptr, &needed), 0);  // read once
+    EXPECT_EQ(needed, 0);
+}
+
+TEST_F(ExcTest, WatermarkListsByKind) {
+    ExcHandle* h = Handle();
+    DriverContext* ctx = h->context;
+    const int64_t kinds[] = {1, 2, 1};  // two text stamps, one image stamp
+    for (uint32_t i = 0; i < std::size(kinds); ++i) {
+        OptSetItemValue(ctx, ITEM_qdmWmKind, kinds[i]);
+        ASSERT_TRUE(StgSaveStamp(ctx, i));
+    }
+    OptSetItemValue(ctx, ITEM_qdmWmKind, 0);
+    OptSetItemValue(ctx, ITEM_wdmWmPage, 7);
+    const std::string stamp = PjlLines({{"WMKORDER", "PAPER"}}) + std::string(1, '\0');
+    struct Case {
+        int32_t kind;
+        int stamps;
+    } cases[] = {{0, 2}, {1, 1}, {5, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        int32_t needed = -1;
+        ASSERT_EQ(ExcGetWaterMarkList(h, c.kind, 0, nullptr, &needed), 1);
+        std::string expect;
+        for (int i = 0; i < c.stamps; ++i) expect += stamp;
+        expect += '\0';
+        ASSERT_EQ(needed, static_cast<int32_t>(expect.size()));
+        std::vector<char> buf(static_cast<size_t>(needed));
+        ASSERT_EQ(ExcGetWaterMarkList(h, c.kind, needed, buf.data(), &needed), 0);
+        EXPECT_EQ(std::string(buf.begin(), buf.end()), expect);
+    }
+    // The loaded stamps leave the handle's values as they were.
+    EXPECT_EQ(Item(h, ITEM_qdmWmKind), 0);
+    EXPECT_EQ(Item(h, ITEM_wdmWmPage), 7);
+}
+
+TEST_F(ExcTest, PrinterValuesOfTheModel) {
+    ExcHandle* h = Handle();
+    char buf[64];
+    int32_t needed = -1;
+    // Without a printer-memory or user-code feature in the model there is nothing to answer.
+    EXPECT_EQ(ExcGetPrinterValue(h, "MEMORYSIZE", sizeof buf, buf, &needed), 0);
+    EXPECT_EQ(needed, 0);
+    OptSetItemValue(h->context, 10002, 0);  // qdmLogCodeUse off: no user code is answered
+    EXPECT_EQ(ExcGetPrinterValue(h, "USERCODE", sizeof buf, buf, &needed), 0);
+    EXPECT_EQ(needed, 0);
+    // A list variable answers the PJL name of the item's value; a null buffer is never written.
+    OptSetItemValue(h->context, ITEM_qdmTray2Media, 260);
+    EXPECT_EQ(ExcGetPrinterValue(h, "TRAYPAPERMEDIA2", sizeof buf, nullptr, &needed), 1);
+    EXPECT_EQ(needed, 9);
+    EXPECT_EQ(ExcGetPrinterValue(h, "TRAYPAPERMEDIA2", sizeof buf, buf, &needed), 0);
+    EXPECT_STREQ(buf, "RECYCLED");
 }
 
 }  // namespace
