@@ -306,7 +306,9 @@ QUMA_EXPORT int QUMADrvGetCaps(int handle, int id, void* buf) {
     if (ctx == nullptr) return -1;
     const uint32_t uid = static_cast<uint32_t>(id);
     if (uid == QUMA_CAPS_STATUS_BITMAP) return ApiGetStatusSupportBitmap(buf);
-    if (uid == QUMA_CAPS_ALL || uid == QUMA_CAPS_ALL_FREE) return 0;  // the all-capabilities record is not built
+    // The all-capabilities record is not built yet: no token is handed out, so none is freed.
+    if (uid == QUMA_CAPS_ALL) return 0;
+    if (uid == QUMA_CAPS_ALL_FREE) return 1;
     if (!ApiIsSupported(API_WHICH_CAPS, uid)) return 0;
     const ApiCommandRow* row = ApiFindCapsRow(uid);
     if (row == nullptr || row->caps == nullptr) return 0;  // a capability not built answers as an unsupported one

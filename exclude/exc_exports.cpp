@@ -139,12 +139,13 @@ QUMA_EXPORT int ExcSetCommandBase(ExcHandle* h, const char* text, int32_t* chang
 QUMA_EXPORT int ExcUpdateCommand(ExcHandle* h, const char* line, int32_t* changeLength) {
     if (h == nullptr) return -1;
     if (line == nullptr) return 0;
+    if (h->context == nullptr) return -1;  // a failed renewal left no context
     if (changeLength != nullptr) *changeLength = 0;
     ApiClearExcChange(h);
     char name[PJL_TOKEN_BYTES], value[PJL_TOKEN_BYTES];
     if (ApiParsePjlLine(line, name, value) < 0) return -1;
     const PjlVarRow* row = ApiFindPjlRow(h, name, PJL_OP_UPDATE);
-    if (row == nullptr || !ApiIsPjlUpdateAllowed(h, row) || h->context == nullptr) return 0;
+    if (row == nullptr || !ApiIsPjlUpdateAllowed(h, row)) return 0;
     ApiApplyPjlValue(h, row, name, value, 1);
     const int result = ApiBuildPjlChange(h, line);
     if (changeLength != nullptr) *changeLength = h->changeLength;

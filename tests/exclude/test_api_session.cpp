@@ -76,7 +76,7 @@ TEST_F(ExcTest, EnableWritesTheApiQualityListAndStampOnce) {
     const int h = Session();
     ASSERT_NE(h, 0);
     EXPECT_EQ(Ini(section, u"QualityList128", ini16.c_str()), u"x\\y\\abcy.qpo");
-    EXPECT_NE(Ini(section, u"QualityList128Name", ini16.c_str()), u"<absent>");
+    EXPECT_EQ(Ini(section, u"QualityList128Name", ini16.c_str()), u"Application quality settings");  // string 922
 
     // Stamp 256 is made once: a second session finds it and leaves it.
     DriverContext* ctx = ApiFindSession(h);

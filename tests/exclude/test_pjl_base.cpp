@@ -154,7 +154,8 @@ TEST_F(ExcTest, FailedContextRenewalLeavesNoStalePointer) {
     int32_t needed = 0;
     EXPECT_EQ(ExcGetCommandValue(h, "TRAY", 0, sizeof buf, buf, &needed), -1);
     EXPECT_EQ(ExcGetWaterMarkList(h, 0, sizeof buf, buf, &needed), -1);
-    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET TRAY = TRAY1 \r\n", &change), 0);
+    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET TRAY = TRAY1 \r\n", &change), -1);
+    EXPECT_EQ(ExcGetPrinterOption(h, "TRAY", sizeof buf, buf, &needed), -1);
     h->printer = keep;
     EXPECT_GE(ExcSetCommandBase(h, base_with({}).c_str(), &change), 0);  // a later base renews it
 }
