@@ -25,6 +25,8 @@
 //     [--set NAME=VALUE ...] as a program without a window does; --convert
 //     [--convert]           shows the NT 3.51 layout of DrvConvertDevMode
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
+//   qumahost api ROOT VERB...   the application interfaces of the installed
+//                           qumaexc library (verbs in qumahost_api.cpp)
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -45,6 +47,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "qumahost_api.h"
 #include "qumahost_devmode.h"
 #include "qumahost_job.h"
 #include "sample_install.h"
@@ -436,7 +439,8 @@ int usage() {
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
-                 "       qumahost caps ROOT [INDEX]\n");
+                 "       qumahost caps ROOT [INDEX]\n"
+                 "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n");
     return 2;
 }
 
@@ -449,6 +453,10 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && (std::strcmp(argv[1], "devmode") == 0 || std::strcmp(argv[1], "caps") == 0)) {
         const int rc = std::strcmp(argv[1], "devmode") == 0 ? HostDevmode(argc, argv) : HostCaps(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "api") == 0) {
+        const int rc = HostApi(argc, argv);
         return rc == 2 ? usage() : rc;
     }
     if (argc != 3) return usage();

@@ -1,0 +1,209 @@
+// The application interfaces of qumaexc: a map of the library.
+//
+// Two interfaces share the library. The driver information interface keeps
+// process-wide levels and support bitmaps (unguarded: callers serialise
+// QUMADrvCheckAPIVer, QUMADrvInit and QUMADrvEnable against other calls) and a
+// per-process table of sessions, each an API context with its ApiSession. The
+// PJL command constraint interface keeps everything in its ExcHandle: a
+// context, the slot table of the items its lines named, the agreed base text
+// and the pending change text.
+#pragma once
+
+#include <cstdint>
+
+#include "option/option.h"
+#include "option/opt_capabilities.h"
+#include "option/opt_const_tables.h"
+#include "qumaexc.h"
+#include "windows.h"
+
+struct ModelNode;
+
+// ---------------------------------------------------------------- api_tables.cpp: command tables and support bitmaps
+
+constexpr int API_LEVEL_MAX = 16;          // levels 0..16 index the per-level tables
+constexpr int API_LEVEL_COUNT = API_LEVEL_MAX + 1;
+constexpr int API_LEVEL_MISSING = 3;       // the level of a printer whose API INI has no (valid) level
+constexpr uint32_t API_BITMAP_BYTES = 64;  // ids 1..512
+constexpr uint32_t API_STATUS_ID_MAX = 269;  // the highest status id of any level: rows of the status state matrix
+constexpr uint32_t API_CAPS_EXTRA_ID = 0x30000;
+constexpr int API_WHICH_CAPS = 0;
+constexpr int API_WHICH_STATUS = 1;
+
+typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf);
+typedef int (*ApiStatusHandler)(DriverContext* ctx, uint32_t id, void* record, int32_t version);
+
+// One command. Handlers of commands not built yet are null: the dispatchers
+// answer such a command as an unsupported one.
+struct ApiCommandRow {
+    uint32_t id;
+    uint32_t enabled;          // 0 = the row exists but the command is off
+    uint32_t version;          // structure version of the caller's record (1..3; capability rows 1)
+    uint16_t primaryItem;      // the item whose feature gates the command, 0 = none
+    ApiCapsHandler caps;       // capability rows
+    ApiStatusHandler set;      // status rows
+    ApiStatusHandler confirm;  // status rows
+    ApiStatusHandler get;      // status rows
+    uint16_t items[8];         // status rows: the command's items, 0-terminated
+};
+
+struct ApiIdLimits {
+    uint32_t low;   // ids 1..low
+    uint32_t high;  // ids 257..high (empty below 257)
+};
+
+struct ApiOnOffRow {
+    uint32_t statusId;
+    uint16_t item;
+    uint32_t flags;  // bit 0 and bit 1 steer the change report of the status core
+};
+
+struct ApiColourRow {
+    uint8_t index, red, green, blue;
+};
+
+struct ApiRadioRow {
+    uint32_t group;
+    uint32_t choice;
+    uint32_t available;  // 0 at load; set once a session finds the choice not excluded, never cleared
+};
+
+// The level in force clamped into 0..16 (a level above 16 reads row 16).
+int ApiClampLevel(int level);
+const ApiIdLimits* ApiStatusIdLimits(int level);
+const ApiIdLimits* ApiCapsIdLimits(int level);
+uint32_t ApiGetStatusIdLimit(int which);  // N (which 0) or M (which 1) of the current level
+uint32_t ApiGetCapsIdLimit(int which);    // the same; which 2: the number of extra rows (1)
+const ApiCommandRow* ApiFindStatusRow(uint32_t id);
+const ApiCommandRow* ApiFindCapsRow(uint32_t id);
+const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id);
+// The default mask of which (0 capabilities, 1 status) into a 64-byte bitmap.
+void ApiGetDefaultSupportMask(int which, uint8_t* mask);
+void ApiBuildSupportMasks();
+BOOL ApiIsSupported(int which, uint32_t id);
+// The answer of QUMADrvGetCaps id 0: 32 bytes below level 6, else 64; buf may be null.
+int ApiGetStatusSupportBitmap(void* buf);
+uint16_t ApiFindStatusOnOffItem(uint32_t statusId, const ApiOnOffRow** outRow);
+const ApiColourRow* ApiFindColourByIndex(uint8_t index);
+void ApiMarkCommandRadioChoices(DriverContext* ctx);
+ApiRadioRow* ApiGetCommandRadioTable();        // 6 rows
+const uint32_t* ApiGetTraySlotBinTable();       // 32 values
+// Bit helpers of the MSB-first bitmaps.
+inline void ApiSetBit(uint8_t* map, uint32_t id) { map[(id - 1) >> 3] |= static_cast<uint8_t>(0x80u >> ((id - 1) & 7)); }
+inline BOOL ApiTestBit(const uint8_t* map, uint32_t id) { return (map[(id - 1) >> 3] & (0x80u >> ((id - 1) & 7))) != 0; }
+
+// ---------------------------------------------------------------- api_session.cpp: levels, sessions, last error
+
+struct ApiProcessState {
+    uint8_t capsSupport[API_BITMAP_BYTES];
+    uint8_t statusSupport[API_BITMAP_BYTES];
+    int currentLevel;    // 3 at load
+    int requestedLevel;  // 16 at load
+};
+ApiProcessState* ApiGetProcessState();
+int ApiGetCurrentLevel();
+int ApiGetRequestedLevel();
+void ApiSetCurrentLevel(int level);
+// Back to the load state: levels 3 and 16, empty bitmaps, no radio marks
+// (the session table is not touched). Process attach and tests.
+void ApiResetProcessState();
+
+// The level in the printer's API INI: -1 when missing.
+int ApiReadLevelFromIni(const char* printerName);
+// The API INI path of a printer (driver directory + the model's API INI name) into path (MAX_PATH).
+BOOL ApiGetApiIniPath(HANDLE printer, WCHAR* path);
+// The session's context for a handle, or null (0, unknown, or a session without ApiSession).
+DriverContext* ApiFindSession(int handle);
+// Any session of the handle, with or without ApiSession; null for 0 or unknown.
+DriverContext* ApiFindSessionContext(int handle);
+BOOL ApiSetLastError(DriverContext* ctx, int32_t code);
+BOOL ApiReopenPrinter(DriverContext* ctx, HANDLE* out, PRINTER_DEFAULTSW* defaults);
+void ApiClosePrinter(DriverContext* ctx, HANDLE printer, HANDLE outer);
+
+// ---------------------------------------------------------------- api_support.cpp: small services of the commands
+
+// Stores the feature node of the item's property-page control in its control record; answers it, or null.
+const ModelNode* ApiBindItemControlNode(uint16_t itemId, DriverContext* ctx);
+// 1 when the settings INI holds stamp number 256 (a kind under its section).
+BOOL ApiHasApiStamp(DriverContext* ctx);
+// ANSI name to wide (at most cch - 1 characters and the NUL); 0 for null, empty or too long.
+BOOL ApiWidenPrinterName(const char* name, WCHAR* out, int cch);
+
+// ---------------------------------------------------------------- pjl_*.cpp: the PJL command base
+
+constexpr int32_t PJL_SLOT_COUNT = 724;
+constexpr uint16_t PJL_MIRRORED_ITEM_MAX = 722;  // items above live only in the slot table
+constexpr size_t PJL_TOKEN_BYTES = 272;           // name and value buffers, NUL included
+constexpr int32_t PJL_TEXT_STEP = 4096;
+
+struct ExcHandle {
+    DriverContext* context;  // mode 0x100000, no printer name
+    HANDLE printer;
+    int32_t slotCount;       // 724
+    uint8_t* slotFlags;      // 1 = named by a base or update line
+    int32_t* slotValues;
+    int32_t baseLength;      // with the NUL; 0 = no base
+    char* baseText;
+    int32_t changeLength;    // with the NUL; 0 = none
+    char* changeText;
+};
+
+// A growing 8-bit text; length counts no NUL, the text stays terminated.
+struct PjlTextBuffer {
+    int32_t capacity;
+    int32_t length;
+    char* text;
+    int32_t failed;  // an append ran out of memory
+};
+BOOL PjlTextInit(PjlTextBuffer* buf);
+void PjlTextFree(PjlTextBuffer* buf);
+int PjlTextAppend(PjlTextBuffer* buf, const char* text);          // 0, or -1 (no memory)
+int PjlTextAppendBytes(PjlTextBuffer* buf, const char* p, size_t n);
+int PjlTextAppendByte(PjlTextBuffer* buf, char c);
+// "@PJL SET " name " = " value " \r\n"
+int PjlTextAppendLine(PjlTextBuffer* buf, const char* name, const char* value);
+
+// pjl_lines.cpp: grammar, finding values
+int ApiParsePjlLine(const char* text, char* name, char* value);
+void ApiFindPjlValue(const char* text, const char* name, char* value);
+// The value of the first line naming name into value (emptied otherwise); 1 when there is such a line.
+int pjl_find_line(const char* text, const char* name, char* value);
+
+// pjl_base.cpp: variables, slots, applying lines
+const PjlVarRow* ApiFindPjlRow(ExcHandle* h, const char* name, uint64_t ops);
+const PjlVarRow* ApiFindPjlRowByItem(uint32_t itemId, uint64_t ops, DriverContext* ctx);
+int ApiSetPjlSlot(ExcHandle* h, uint32_t itemId, int32_t value);
+int ApiPjlSlotDiffers(ExcHandle* h, uint32_t itemId, int32_t value);
+BOOL ApiPjlSlotFlagged(const ExcHandle* h, uint32_t itemId);
+int32_t ApiPjlSlotValue(const ExcHandle* h, uint32_t itemId);
+int ApiRefreshPjlSlots(ExcHandle* h);
+int ApiCheckPjlRequired(ExcHandle* h);
+BOOL ApiIsPjlUpdateAllowed(ExcHandle* h, const PjlVarRow* row);
+void ApiSetPjlItem(ExcHandle* h, uint32_t itemId, int32_t value, int mode);
+void ApiApplyPjlValue(ExcHandle* h, const PjlVarRow* row, const char* name, const char* value, int mode);
+int32_t ApiBindingToDuplexType(ExcHandle* h, int32_t value);
+const ModelNode* ApiFindModelNodeForItem(DriverContext* ctx, uint32_t itemId, uint32_t variant);
+BOOL ApiIsPjlValueOffered(DriverContext* ctx, const PjlVarRow* row, const PjlValueRow* value);
+const PjlValueRow* ApiPjlRows(const PjlVarRow* row, int32_t* count);
+
+// pjl_values.cpp: value texts
+int32_t ApiFormatListValue(ExcHandle* h, const PjlVarRow* row, int32_t value, int32_t size, char* buffer);
+int32_t ApiFormatNodeValue(DriverContext* ctx, const ModelNode* node, int64_t value, uint64_t type, int32_t size,
+                           char* buffer);
+BOOL ApiParseNodeValue(DriverContext* ctx, const ModelNode* node, uint64_t type, const char* text, int64_t* value);
+int ApiGetPjlPrinterValue(DriverContext* ctx, const PjlVarRow* row, int32_t size, char* buffer, int32_t* needed);
+
+// pjl_state.cpp: current state, diff, merge, change
+int ApiWritePjlState(PjlTextBuffer* buf, ExcHandle* h);
+int ApiDiffPjlLines(PjlTextBuffer* buf, const char* base, const char* current, const char* update);
+int ApiMergePjlBase(PjlTextBuffer* buf, ExcHandle* h, const char* base, const char* current, const char* update);
+int ApiAppendForceFeed(PjlTextBuffer* buf, ExcHandle* h, const char* update, int emit);
+int ApiBuildPjlChange(ExcHandle* h, const char* update);
+int ApiListPjlValues(ExcHandle* h, const PjlVarRow* row, const char* name, int32_t checkAllowed, PjlTextBuffer* buf);
+int ApiTrialPjlValue(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* value, const char* text);
+int64_t ApiClampPjlNumber(DriverContext* ctx, const PjlVarRow* row, int64_t value);
+
+// exc_exports.cpp
+int ApiResetExcContext(ExcHandle* h, int bidiQuery);
+int ApiResetExcCommands(ExcHandle* h, int recreate);
+void ApiClearExcChange(ExcHandle* h);

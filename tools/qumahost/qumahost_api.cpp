@@ -1,0 +1,309 @@
+// qumahost api: the two application interfaces as a program sees them.
+//
+// The library is loaded from the printer's driver directory with
+// LoadLibraryW and every export is taken with GetProcAddress, so the answers
+// are those a caller of the installed driver gets. Verbs (run in order, on
+// one session and one PJL handle of "QUMA Sample"):
+//   level                 QUMADrvCheckAPIVer and the level a session starts with
+//   caps [ID]             the status support bitmap (id 0), or one capability
+//   get ID                a status query: its answer and the last error
+//   set ID NAME=VALUE...  a status set: its answer, the change bitmap and the last error
+//   devmode FLAGS         QUMADrvGetDevmode: its answer and the last error
+//   pjl-base FILE         the lines of FILE as the command base (line ends sent as CR LF)
+//   pjl-update LINE       one update line (CR LF added)
+//   pjl-change            the pending change text (read once)
+//   pjl-show              the agreed base
+//   pjl-values NAME [filtered]  the values of a variable
+//   pjl-option NAME       the values the installed options offer
+//   pjl-value NAME        the present value of an installed option
+//   pjl-wm KIND           the PJL lines of the stored stamps (0 text, 1 image)
+//   pjl-ini               the settings INI path
+//   pjl-devmode           the driver's device mode in the 8-bit layout
+
+#include "qumahost_api.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "qumaexc.h"
+#include "sample_install.h"
+#include "windows.h"
+
+namespace {
+
+const char kPrinter[] = "QUMA Sample";
+const WCHAR kLibrary[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaexc.dll";
+
+// The exports used here, taken by name.
+struct Api {
+    decltype(&QUMADrvCheckAPIVer) checkApiVer;
+    decltype(&QUMADrvInit) init;
+    decltype(&QUMADrvEnable) enable;
+    decltype(&QUMADrvDisable) disable;
+    decltype(&QUMADrvGetCaps) getCaps;
+    decltype(&QUMADrvSetStatus) setStatus;
+    decltype(&QUMADrvGetStatus) getStatus;
+    decltype(&QUMADrvGetDevmode) getDevmode;
+    decltype(&QUMADrvGetLastError) lastError;
+    decltype(&ExcGetExclusive) getExclusive;
+    decltype(&ExcFreeExclusive) freeExclusive;
+    decltype(&ExcSetCommandBase) setBase;
+    decltype(&ExcUpdateCommand) update;
+    decltype(&ExcGetCommandChange) getChange;
+    decltype(&ExcGetCommandBase) getBase;
+    decltype(&ExcGetCommandValue) getValues;
+    decltype(&ExcGetPrinterOption) getOption;
+    decltype(&ExcGetPrinterValue) getValue;
+    decltype(&ExcGetWaterMarkList) getWatermarks;
+    decltype(&ExcGetIniFileName) getIniName;
+    decltype(&ExcGetDriverDevmode) getDriverDevmode;
+};
+
+template <class F>
+bool take(HMODULE m, const char* name, F* out) {
+    *out = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(m, name)));
+    if (*out == nullptr) std::fprintf(stderr, "qumahost: qumaexc lacks %s\n", name);
+    return *out != nullptr;
+}
+
+bool load(HMODULE m, Api* a) {
+    return take(m, "QUMADrvCheckAPIVer", &a->checkApiVer) && take(m, "QUMADrvInit", &a->init) &&
+           take(m, "QUMADrvEnable", &a->enable) && take(m, "QUMADrvDisable", &a->disable) &&
+           take(m, "QUMADrvGetCaps", &a->getCaps) && take(m, "QUMADrvSetStatus", &a->setStatus) &&
+           take(m, "QUMADrvGetStatus", &a->getStatus) && take(m, "QUMADrvGetDevmode", &a->getDevmode) &&
+           take(m, "QUMADrvGetLastError", &a->lastError) && take(m, "ExcGetExclusive", &a->getExclusive) &&
+           take(m, "ExcFreeExclusive", &a->freeExclusive) && take(m, "ExcSetCommandBase", &a->setBase) &&
+           take(m, "ExcUpdateCommand", &a->update) && take(m, "ExcGetCommandChange", &a->getChange) &&
+           take(m, "ExcGetCommandBase", &a->getBase) && take(m, "ExcGetCommandValue", &a->getValues) &&
+           take(m, "ExcGetPrinterOption", &a->getOption) && take(m, "ExcGetPrinterValue", &a->getValue) &&
+           take(m, "ExcGetWaterMarkList", &a->getWatermarks) && take(m, "ExcGetIniFileName", &a->getIniName) &&
+           take(m, "ExcGetDriverDevmode", &a->getDriverDevmode);
+}
+
+// PJL text made readable: CR LF as a line end, other control bytes as <XX>, NUL as " | ".
+std::string shown(const char* text, int32_t length) {
+    std::string out;
+    for (int32_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < length && text[i + 1] == '\n') {
+            out += "\n    ";
+            ++i;
+        } else if (c == 0) {
+            if (i + 1 < length) out += "<NUL>";
+        } else if (c < 32 || c >= 127) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<%02X>", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string with_crlf(std::string line) {
+    if (line.size() < 2 || line.compare(line.size() - 2, 2, "\r\n") != 0) line += "\r\n";
+    return line;
+}
+
+// A getter of the buffer protocol: size first, then the answer.
+template <class Call>
+int fetch(const char* what, Call call) {
+    int32_t needed = 0;
+    int rc = call(0, nullptr, &needed);
+    if (rc == 1) {
+        std::vector<char> buf(static_cast<size_t>(needed));
+        rc = call(needed, buf.data(), &needed);
+        std::printf("%s: %d, %d bytes\n    %s\n", what, rc, needed, shown(buf.data(), needed).c_str());
+    } else {
+        std::printf("%s: %d, needed %d (nothing to show)\n", what, rc, needed);
+    }
+    return rc < 0 ? 1 : 0;
+}
+
+class Runner {
+public:
+    explicit Runner(const Api& a) : a_(a) {}
+    ~Runner() {
+        if (pjl_ != nullptr) a_.freeExclusive(pjl_);
+        if (session_ != 0) a_.disable(session_);
+    }
+
+    int session() {
+        if (session_ == 0) {
+            session_ = a_.enable(kPrinter);
+            if (session_ == 0) std::printf("QUMADrvEnable: 0 (no session)\n");
+        }
+        return session_;
+    }
+    ExcHandle* pjl() {
+        if (pjl_ == nullptr) {
+            pjl_ = a_.getExclusive(kPrinter);
+            if (pjl_ == nullptr) std::printf("ExcGetExclusive: no handle\n");
+        }
+        return pjl_;
+    }
+
+    // Runs the verb at argv[i]; moves i past its arguments. 0, 1 failed, 2 bad arguments.
+    int run(int argc, char** argv, int* i);
+
+private:
+    const Api& a_;
+    int session_ = 0;
+    ExcHandle* pjl_ = nullptr;
+};
+
+int Runner::run(int argc, char** argv, int* i) {
+    const std::string verb = argv[(*i)++];
+    auto arg = [&]() -> const char* { return *i < argc ? argv[(*i)++] : nullptr; };
+    auto last_error = [&] { return a_.lastError(session_); };
+    if (verb == "level") {
+        const int level = a_.checkApiVer(kPrinter);
+        std::printf("QUMADrvCheckAPIVer: level %d offered by the printer\n", level);
+        const ApiInitRecord rec{0, level};
+        a_.init(1, &rec);
+        std::printf("QUMADrvInit(1, level %d): the calls below run at level %d\n", level, level);
+        return 0;
+    }
+    if (verb == "caps") {
+        if (session() == 0) return 1;
+        const char* id = *i < argc && std::isdigit(static_cast<unsigned char>(argv[*i][0])) ? arg() : nullptr;
+        if (id == nullptr) {
+            uint8_t map[64] = {};
+            const int size = a_.getCaps(session_, 0, map);
+            std::printf("QUMADrvGetCaps(0): %d bytes; status ids supported:", size);
+            for (int k = 1; size > 0 && k <= size * 8; ++k)
+                if (map[QUMA_ID_BYTE(static_cast<unsigned>(k))] & QUMA_ID_BIT(static_cast<unsigned>(k))) std::printf(" %d", k);
+            std::printf("\n");
+            return size > 0 ? 0 : 1;
+        }
+        std::vector<uint8_t> buf(65536);
+        const int rc = a_.getCaps(session_, static_cast<int>(std::strtol(id, nullptr, 0)), buf.data());
+        std::printf("QUMADrvGetCaps(%s): %d, last error %d\n", id, rc, last_error());
+        return 0;
+    }
+    if (verb == "get" || verb == "set") {
+        const char* id = arg();
+        if (id == nullptr || session() == 0) return id == nullptr ? 2 : 1;
+        std::vector<uint8_t> record(4096);
+        uint8_t bits[64] = {};
+        int rc;
+        if (verb == "get") {
+            rc = a_.getStatus(session_, std::atoi(id), record.data(), 1);
+        } else {
+            std::string fields;
+            while (*i < argc && std::strchr(argv[*i], '=') != nullptr) fields += std::string(" ") + arg();
+            if (!fields.empty()) std::printf("fields%s: no record layout of status %s is built yet\n", fields.c_str(), id);
+            rc = a_.setStatus(session_, std::atoi(id), record.data(), bits, 0);
+            std::printf("change bitmap:");
+            for (uint8_t b : bits) std::printf(" %02X", b);
+            std::printf("\n");
+        }
+        std::printf("QUMADrv%sStatus(%s): %d, last error %d\n", verb == "get" ? "Get" : "Set", id, rc, last_error());
+        return 0;
+    }
+    if (verb == "devmode") {
+        const char* flags = arg();
+        if (flags == nullptr || session() == 0) return flags == nullptr ? 2 : 1;
+        std::vector<uint8_t> dm(4096);
+        const int rc = a_.getDevmode(session_, static_cast<int>(std::strtol(flags, nullptr, 0)), dm.data());
+        std::printf("QUMADrvGetDevmode(%s): %d, last error %d\n", flags, rc, last_error());
+        return 0;
+    }
+    if (verb.rfind("pjl-", 0) != 0) return 2;
+    if (verb == "pjl-ini")
+        return fetch("ExcGetIniFileName", [&](int32_t n, char* b, int32_t* need) { return a_.getIniName(kPrinter, n, b, need); });
+    if (verb == "pjl-devmode") {
+        int32_t needed = 0;
+        int rc = a_.getDriverDevmode(kPrinter, 1, 0, nullptr, &needed);
+        std::printf("ExcGetDriverDevmode(flags 1, no buffer): %d, needed %d\n", rc, needed);
+        std::vector<uint8_t> buf(static_cast<size_t>(needed > 0 ? needed : 1));
+        rc = a_.getDriverDevmode(kPrinter, 1, needed, reinterpret_cast<QumaDevmodeA*>(buf.data()), &needed);
+        std::printf("ExcGetDriverDevmode(flags 1, %d bytes): %d\n", needed, rc);
+        return 0;
+    }
+    ExcHandle* h = pjl();
+    if (h == nullptr) return 1;
+    int32_t change = 0;
+    if (verb == "pjl-base") {
+        const char* file = arg();
+        if (file == nullptr) return 2;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "qumahost: cannot read %s\n", file);
+            return 1;
+        }
+        std::string text, line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            text += line + "\r\n";
+        }
+        std::printf("base sent:\n    %s\n", shown(text.c_str(), static_cast<int32_t>(text.size())).c_str());
+        const int rc = a_.setBase(h, text.c_str(), &change);
+        std::printf("ExcSetCommandBase: %d, change text of %d bytes waiting\n", rc, change);
+        return 0;
+    }
+    if (verb == "pjl-update") {
+        const char* line = arg();
+        if (line == nullptr) return 2;
+        const std::string l = with_crlf(line);
+        const int rc = a_.update(h, l.c_str(), &change);
+        std::printf("ExcUpdateCommand(%s): %d, change text of %d bytes waiting\n", line, rc, change);
+        return 0;
+    }
+    if (verb == "pjl-change")
+        return fetch("ExcGetCommandChange", [&](int32_t n, char* b, int32_t* need) { return a_.getChange(h, n, b, need); });
+    if (verb == "pjl-show")
+        return fetch("ExcGetCommandBase", [&](int32_t n, char* b, int32_t* need) { return a_.getBase(h, n, b, need); });
+    if (verb == "pjl-values" || verb == "pjl-option" || verb == "pjl-value") {
+        const char* name = arg();
+        if (name == nullptr) return 2;
+        const bool filtered = verb == "pjl-values" && *i < argc && std::strcmp(argv[*i], "filtered") == 0 && arg() != nullptr;
+        const std::string what = (verb == "pjl-values" ? std::string("ExcGetCommandValue ") : verb == "pjl-option"
+                                                                                                    ? std::string("ExcGetPrinterOption ")
+                                                                                                    : std::string("ExcGetPrinterValue ")) +
+                                 name + (filtered ? " (filtered)" : "");
+        return fetch(what.c_str(), [&](int32_t n, char* b, int32_t* need) {
+            if (verb == "pjl-values") return a_.getValues(h, name, filtered ? 1 : 0, n, b, need);
+            if (verb == "pjl-option") return a_.getOption(h, name, n, b, need);
+            return a_.getValue(h, name, n, b, need);
+        });
+    }
+    if (verb == "pjl-wm") {
+        const char* kind = arg();
+        if (kind == nullptr) return 2;
+        const int k = std::atoi(kind);
+        return fetch("ExcGetWaterMarkList", [&](int32_t n, char* b, int32_t* need) { return a_.getWatermarks(h, k, n, b, need); });
+    }
+    return 2;
+}
+
+}  // namespace
+
+int HostApi(int argc, char** argv) {
+    if (argc < 4) return 2;
+    if (!PlatSetRoot(argv[2])) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
+        return 1;
+    }
+    HMODULE module = LoadLibraryW(kLibrary);
+    if (module == nullptr) {
+        std::fprintf(stderr, "qumahost: %s cannot be loaded (error %u)\n", SampleNarrow(kLibrary).c_str(), GetLastError());
+        return 1;
+    }
+    Api api{};
+    int rc = load(module, &api) ? 0 : 1;
+    {
+        Runner runner(api);
+        for (int i = 3; rc == 0 && i < argc;) rc = runner.run(argc, argv, &i);
+    }
+    FreeLibrary(module);
+    return rc;
+}
