@@ -442,22 +442,151 @@ typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8
 void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
 // Not built, each answers failure (0) and does nothing: the model settings
 // migration, the installation of the model's files (flags 0x1000: a
-// refresh), the per-printer settings keys, the model database registration.
+// refresh), the per-printer settings keys.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
-BOOL PrnRefreshModelRegistration(DriverContext* ctx);
-// The installation INI and the model INI's installation keys are not read
-// yet: no keys (0).
-BOOL PrnInstallIniHasKeys(const WCHAR* printerName);
-BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer);
-BOOL PrnInstallIniHasSection(HANDLE printer);
+// The quality files of a default restore file are not installed yet:
+// failure (0), nothing done.
+BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
 // The per-user settings of a connection are not prepared yet: 0, 0 and 1
 // (failed).
 BOOL PrnPrepareUserSettingsDir(HANDLE printer);
 BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
 int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
+
+// ================================================================ prn_install_ini.cpp
+//
+// The installation INI "QUMA.ini" of the system directory, one section per
+// printer, consumed by the set-up: every key read is deleted. "*" (the
+// default of most keys) means absent; a key present with nothing after "="
+// clears its value.
+
+// The path of the installation INI, into the context's work area (""
+// without one) or into buffer (left alone when null or under MAX_PATH).
+const WCHAR* PrnGetInstallIniPath(DriverContext* ctx);
+WCHAR* PrnBuildInstallIniPath(WCHAR* buffer, DWORD size);
+// The section holds none of the installation keys (a non-empty
+// "DefaultRst", "SetUserCode", "SetUserID", "SetOwnerID", the four
+// authentication keys, "QUMADirectory", "QUMADirectoryClient"; the spool
+// keys do not count). 0 for a null argument.
+BOOL PrnInstallIniIsEmpty(const WCHAR* file, const WCHAR* section);
+// The installation INI exists and the printer's section holds installation
+// keys; for a context's printer; the same test on the model INI of the
+// driver directory; and (by handle) with a section that has any content.
+BOOL PrnInstallIniHasKeys(const WCHAR* printerName);
+BOOL PrnContextInstallIniHasKeys(DriverContext* ctx);
+BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer);
+BOOL PrnInstallIniHasSection(HANDLE printer);
+// "DefaultRst" of the printer's section (MAX_PATH); 0 when the INI path is
+// no full path or the value is empty.
+BOOL PrnGetInstallIniDefaultRst(WCHAR* buffer, DriverContext* ctx);
+// The leaf has a base name and a 1-3 character extension, and the file exists.
+BOOL PrnIsRestoreFileUsable(const WCHAR* path);
+// "DrvInstSet" := value (1); set when present and neither 0 nor 0x7FFF.
+BOOL PrnWriteDrvInstSet(const WCHAR* file, const WCHAR* section, int32_t value);
+BOOL PrnReadDrvInstSet(const WCHAR* file, const WCHAR* section);
+// "BatchInstallDone" := value in the settings INI's section and, when
+// asked, as printer data (4 bytes). 1.
+BOOL PrnMarkBatchInstallDone(const WCHAR* settingsIni, const WCHAR* section, int32_t value, BOOL alsoPrinterData,
+                             DriverContext* ctx);
+// The first-use application inside the set-up run: a section with
+// installation keys has its default restore file's presets and quality
+// files put in place, or (none named) is marked "BatchInstallDone" (the
+// answer is then 0); then the user code, the identity and authentication
+// keys and the spool keys (model INI, then installation INI). 0 without
+// the installation INI.
+BOOL PrnApplyInstallIni(DriverContext* ctx);
+// "SetUserCode": digits set the user code (and switch the print log on),
+// an empty value clears it; both send field 1 to the job-control component
+// and keep it for the hand-over; anything else only switches the log off.
+// The key is deleted. *changed (may be null) := a value or an empty value
+// was applied. 1 (0 for a null argument).
+BOOL PrnApplyInstallUserCode(const WCHAR* file, const WCHAR* section, BOOL* changed, DriverContext* ctx);
+// The user ID (8 alphanumeric bytes), owner (16 bytes), authentication
+// mode and secure mode ("0", "1", empty 0), network key (32 alphanumeric
+// bytes, blanked in the file before its deletion) and user name (128):
+// applied, sent to the job-control component, kept sealed for the
+// hand-over, "DrvInstSet" := 1. Every key is deleted, valid or not.
+// Whether any of them was present.
+BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// The printer's section of the user-code INI: mode 2 "UserCode" and
+// "UserCodeFIX" "0"; mode 0 also "UserCodeString" "", then the log code
+// when qdmLogCodeUse is set and it is not empty.
+BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverContext* ctx);
+// "SpoolDirectory" (a leading "%SYSTEMDRIVE%" expanded; an existing folder
+// leaving 21 characters) to the driver registry value with
+// "SpoolDirectoryAll" "ON", else to printer data; both keys deleted with
+// the file's time kept. 1.
+BOOL PrnApplyInstallSpoolDirectory(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// "QUMADirectory" ("%SYSTEMDRIVE%", "%SYSTEMROOT%"; an existing folder
+// leaving 46 characters) + "\_quma" to the registry value "_QUMADirectory"
+// (empty: the empty text); for a local printer "QUMADirectoryClient" to
+// printer data "_QUMADirectoryClient". Keys deleted with the time kept. 1.
+BOOL PrnApplyInstallDataDirectory(HANDLE printer, const WCHAR* section, const WCHAR* file);
+BOOL PrnApplyModelIniDataDirectory(HANDLE printer, const WCHAR* section, DriverContext* ctx);
+BOOL PrnApplyInstallIniDataDirectory(HANDLE printer, const WCHAR* section);
+// The creation step of kind-0 contexts: when "DrvInstSet" is set for the
+// printer, the identity items (0x389E) are loaded from printer data and
+// sent to the job-control component, the user code too when its printer
+// data reads; then the secret values are deleted from printer data and
+// "DrvInstSet" := 0.
+void PrnHandOverInstallIdentity(DriverContext* ctx);
+
+// ================================================================ prn_model_registry.cpp
+//
+// The machine-wide model database "daver.ini" of the system directory and
+// the install programs of the model INI's "Expand File" section. Model
+// names are read up to 32 characters without leading spaces; the last one
+// read is kept as the context's device-model name.
+
+extern const WCHAR PRN_MODEL_DATABASE_INI[];  // "daver.ini"
+// Writes the database entries of the driver's models: the "Models%d" list
+// when there is one, else the single "Models" ("LoadDll" and "Version" from
+// the installer INI when not empty, "ResDll" the resource-module name). 0
+// without a model name; 1 (nothing written) when the model has no
+// resource-module name.
+BOOL PrnRegisterModels(DriverContext* ctx);
+// The list form ("ResDll" from the model's section of the model INI, each
+// key written only when not empty): 0 when there is no "Models1".
+BOOL PrnRegisterModelList(DriverContext* ctx);
+// Compares the database with the package (no case) and registers again
+// when any entry differs; in the list, from the first differing model on.
+// 0 without any model name.
+BOOL PrnRefreshModelRegistration(DriverContext* ctx);
+// The list form of the comparison: 0 when there is no list.
+BOOL PrnCheckModelList(DriverContext* ctx);
+// "LoadDll32" and "Version32" of the single model ("" when absent); 0
+// without a "Models" name (the buffers untouched).
+BOOL PrnReadInstallerModelInfo(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* version, DWORD cchVersion,
+                               DriverContext* ctx);
+// "LoadDll", "ResDll" and "Version" of the single model in the database at
+// the given path; 0 without a "Models" name.
+BOOL PrnReadModelDatabaseEntry(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* resDll, DWORD cchResDll, WCHAR* version,
+                               DWORD cchVersion, const WCHAR* database, DriverContext* ctx);
+// The first character that is not a space; null for null.
+const WCHAR* PrnSkipBlanks(const WCHAR* text);
+
+// How long the set-up waits for one install program before it goes on
+// (the program is left running).
+constexpr DWORD PRN_INSTALL_PROGRAM_WAIT_MS = 5 * 60 * 1000;
+struct PrnInstallProgramReport {
+    DWORD started;              // programs started
+    DWORD failed;               // contained programs that did not start
+    DWORD refused;              // entries refused (outside the driver directory, a link, missing)
+    DWORD timedOut;             // programs still running when the wait ended
+    WCHAR lastRefused[MAX_PATH];  // the last refused entry's value as read
+};
+// The install programs: "SystemDir%d" 1.."SystemDirfiles" (current folder
+// the system directory), then "DriverDir%d" 1.."DriverDirfiles" (the driver
+// directory), each the driver directory followed by the value, started
+// hidden with an empty command line and waited for one at a time. A value
+// is started only when it names an existing file inside the driver
+// directory reached through no link ("..", ":", "/", a leading "" or a
+// control character refuse it); empty values are skipped. report (may be
+// null) says what happened.
+void PrnRunExpandFilePrograms(DriverContext* ctx, PrnInstallProgramReport* report);
 
 // ================================================================ pg_messages.cpp
 //

@@ -119,26 +119,11 @@ BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     return FALSE;
 }
 
-BOOL PrnRefreshModelRegistration(DriverContext* ctx) {
+BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)flags;
     (void)ctx;
-    return FALSE;
-}
-
-// ---------------------------------------------------------------- the installation INI
-
-BOOL PrnInstallIniHasKeys(const WCHAR* printerName) {
-    (void)printerName;
-    return FALSE;
-}
-
-BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer) {
-    (void)printerName;
-    (void)printer;
-    return FALSE;
-}
-
-BOOL PrnInstallIniHasSection(HANDLE printer) {
-    (void)printer;
     return FALSE;
 }
 
