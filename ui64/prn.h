@@ -423,14 +423,17 @@ BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
 // -1 until the property sheets exist.
 LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
 
-// The printer set-up run (kinds below). Of its steps only these are built:
-// its context (kind 1: made from the model; none: FALSE) and, for kinds 0
-// and 5 with a buffer, the environment items and the device mode copied
-// into the buffer (1236 bytes). TRUE otherwise.
+// The printer set-up run (prn_setup_run.cpp): kinds 0 driver default, 1
+// initialise, 2 connection, 5 as 0 with the stored settings loaded, 6 as
+// 2 after an upgrade, 7 as 2 at a connection's first use. FALSE only when
+// its context cannot be made; kinds 0 and 5 with a buffer receive the
+// finished device mode (1236 bytes).
 constexpr uint32_t PRN_SETUP_DRIVER_DEFAULT = 0;
 constexpr uint32_t PRN_SETUP_INITIALIZE = 1;
 constexpr uint32_t PRN_SETUP_CONNECTION = 2;
 constexpr uint32_t PRN_SETUP_INSTALL_KEYS = 5;
+constexpr uint32_t PRN_SETUP_UPGRADE = 6;
+constexpr uint32_t PRN_SETUP_FIRST_USE = 7;
 BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
 // The print server's device mode (1236 bytes) and server kind: not
 // synchronised yet, so nothing is fetched (0).
@@ -441,20 +444,59 @@ typedef BOOL (*PrnRunPrinterSetupFn)(HANDLE printer, DEVMODEW* buffer, uint32_t 
 typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
 void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
 // Not built, each answers failure (0) and does nothing: the model settings
-// migration, the installation of the model's files (flags 0x1000: a
-// refresh), the per-printer settings keys.
+// migration and the repair of the user lists, the per-printer settings keys
+// (initialisation and copying by key class) and the install-time locale
+// defaults, the installation INI's default restore file, the clearing of a connection's synchronisation.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
-BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
+BOOL PrnRepairUserLists(DriverContext* ctx);
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
-// The quality files of a default restore file are not installed yet:
-// failure (0), nothing done.
-BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
+BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value);
+void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
+BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
+BOOL PrnClearServerSavedInfo(DriverContext* ctx);
 // The per-user settings of a connection are not prepared yet: 0, 0 and 1
 // (failed).
 BOOL PrnPrepareUserSettingsDir(HANDLE printer);
 BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
 int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
+
+// ================================================================ prn_install_defaults.cpp
+//
+// The model's files and default restore files at installation. Quality-file
+// flags: 0x1 empty the quality list first and add every accepted file;
+// 0x2 put each file in place (from the driver directory when the times
+// differ) and make or refresh its per-user copy; 0x10 rewrite the per-user
+// copy; 0x20 delete it; 0x100 installation run (retry a failed copy once,
+// copy a missing per-user copy from the driver directory, mark
+// "DrvInstQualityDone"); 0x1000 leave an existing per-user copy alone.
+
+// The per-printer initialisation, the model INI put in place, its
+// "Installfiles%u" and its "DefaultRst"'s presets and quality files (flags
+// | 2). 1 (0 without a context).
+BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
+// "Installfiles%u" 1.."NumInstallfiles" of section, macros expanded,
+// copied from the driver directory when older. 1.
+BOOL PrnCopyInstallFiles(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// "Defqualityfiles%u" 1.."NumDefqualityfiles" of section (null: the
+// language section) by the flags above. The last file's result (1 when
+// none was processed); 0 when the settings INI is no full path.
+BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
+// "DefaultRst" of the model INI's language section (MAX_PATH); 0 when the
+// model INI is no full path or the value is empty.
+BOOL PrnGetModelDefaultRst(WCHAR* buffer, DriverContext* ctx);
+// The extension is "rsb" (no case) and the file exists.
+BOOL PrnIsBatchRestoreFile(const WCHAR* path);
+// Items 10001-10434 and 1453-1543 of the file (flags | 1).
+BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx);
+// The model items, presets and quality files of a default restore file; 1
+// when both installers succeeded.
+BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
+// The model INI's batch restore file (".rsb"): imported, marked
+// "BatchInstallDone" 1 or 0 (printer data too unless kind is 2) and
+// qdmBatchInst; "BatchInstRst" and the installation INI's "DefaultRstName"
+// and "BatchInstallDone" deleted. 1.
+BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ctx);
 
 // ================================================================ prn_install_ini.cpp
 //

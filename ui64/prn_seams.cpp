@@ -67,39 +67,7 @@ LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* h
     return -1;
 }
 
-// ---------------------------------------------------------------- the printer set-up
-
-namespace {
-PrnRunPrinterSetupFn g_setupOverride = nullptr;
-PrnFetchServerDevmodeFn g_fetchOverride = nullptr;
-}  // namespace
-
-void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch) {
-    g_setupOverride = setup;
-    g_fetchOverride = fetch;
-}
-
-BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind) {
-    if (g_setupOverride != nullptr) return g_setupOverride(printer, buffer, kind);
-    // Kind 1 builds its values from the model; the others from what is
-    // stored. The context never takes the mutex and counts as administrator.
-    const uint16_t contextKind = kind == PRN_SETUP_INITIALIZE ? 3 : 1;
-    uint16_t flags = contextKind | CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN;
-    if (kind == PRN_SETUP_INSTALL_KEYS) flags |= CTX_FLAG_ALL_KINDS_SETTINGS;
-    DriverContext* ctx = OptCreateContextEx(printer, printer, nullptr, flags, CTX_MODE_UI, 0, nullptr);
-    if (ctx == nullptr) return FALSE;
-    if ((kind == PRN_SETUP_DRIVER_DEFAULT || kind == PRN_SETUP_INSTALL_KEYS) && buffer != nullptr) {
-        PrnInitEnvironmentFlags(ctx);
-        std::memcpy(buffer, ctx->values, OptGetDevmodeSize());
-    }
-    OptReleaseContext(ctx, 1);
-    return TRUE;
-}
-
-BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind) {
-    if (g_fetchOverride != nullptr) return g_fetchOverride(ctx, out, serverKind);
-    return FALSE;
-}
+// ---------------------------------------------------------------- what the set-up run calls
 
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx) {
     (void)printer;
@@ -108,21 +76,33 @@ BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext
     return FALSE;
 }
 
-BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags) {
-    (void)ctx;
-    (void)flags;
-    return FALSE;
-}
-
 BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
 
-BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx) {
-    (void)file;
-    (void)section;
+void PrnApplyInstallLocaleDefaults(DriverContext* ctx) { (void)ctx; }
+
+BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value) {
+    (void)ctx;
+    (void)mode;
+    (void)value;
+    return FALSE;
+}
+
+BOOL PrnRepairUserLists(DriverContext* ctx) {
+    (void)ctx;
+    return FALSE;
+}
+
+BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch) {
     (void)flags;
+    (void)ctx;
+    (void)batch;
+    return FALSE;
+}
+
+BOOL PrnClearServerSavedInfo(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
