@@ -169,7 +169,8 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     OptBroadcastModuleEvent(ctx, OPT_EVENT_SETUP_DEFAULTS_APPLIED, nullptr);
     if (localKind) write_local_printer_data(printer, ctx);
     if (!run.upgrade) PrnWriteLogFileName(!run.connectionKind(), ctx);
-    if (run.kind == PRN_SETUP_DRIVER_DEFAULT && buffer != nullptr) {
+    const bool handedOut = run.kind == PRN_SETUP_DRIVER_DEFAULT && buffer != nullptr;
+    if (handedOut) {
         PrnInitEnvironmentFlags(ctx);
         std::memcpy(buffer, ctx->values, OptGetDevmodeSize());
     }
@@ -184,7 +185,9 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     if (run.connectionKind() && !run.upgrade && OptFindItem(ctx, ITEM_qdmLockInfoLockInfo) != nullptr &&
         StgIsClientConnection(ctx))
         load_client_lock_groups(printer, ctx);
-    OptReleaseContext(ctx, 1);
+    // Freed at once, never parked. The font buffers its items name stay
+    // only when the handed-out device mode names them.
+    OptReleaseContext(ctx, handedOut ? 1 : 5);
     return TRUE;
 }
 
