@@ -399,12 +399,6 @@ int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 // pending would (the settings preparation, the rename follow-up, the
 // server lists, the bidirectional decision), or failure.
 
-// Settings preparation before an entry: 1 (nothing to prepare).
-BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
-// PrnPreparePrinterSettings (printer, 1, null).
-BOOL PrnPrepareForEntry(HANDLE printer);
-// Nothing to carry over: 1.
-BOOL PrnFollowPrinterRename(DriverContext* ctx);
 // No server lists pending: 1.
 BOOL PrnApplyPendingServerLists(DriverContext* ctx);
 // No decision to take: 1.
@@ -412,8 +406,6 @@ BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
 // The printer's installed options asked without a window: not built, so
 // the query fails (0) and the caller keeps what it has.
 BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
-// Printer data "ClientName" (up to 260 characters) reads and is not empty.
-BOOL PrnHasClientNameData(HANDLE printer);
 // The configuration-sync component's server type: not asked yet, so never
 // kind 17 (0).
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
@@ -446,7 +438,8 @@ void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn f
 // Not built, each answers failure (0) and does nothing: the model settings
 // migration and the repair of the user lists, the per-printer settings keys
 // (initialisation and copying by key class) and the install-time locale
-// defaults, the installation INI's default restore file, the clearing of a connection's synchronisation.
+// defaults, the installation INI's default restore file, the clearing of
+// a connection's synchronisation.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnRepairUserLists(DriverContext* ctx);
@@ -455,11 +448,75 @@ BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* 
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
 BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
 BOOL PrnClearServerSavedInfo(DriverContext* ctx);
-// The per-user settings of a connection are not prepared yet: 0, 0 and 1
-// (failed).
+// Not built either: the migration into a chosen settings INI, the per-user
+// job folders, the import of a default restore file's values, user sizes
+// and stamps (0, nothing done), and the correction of settings left in the
+// old per-user location (1, nothing corrected).
+BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);
+BOOL PrnSetUserJobFolders(HANDLE printer);
+BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info);
+
+// ================================================================ prn_prepare.cpp
+//
+// Settings preparation before an entry and the follow-up of a new printer
+// name. Per-user states: 0 current, 1 to be created (missing, no install
+// time, older than the first installation), 2 the machine-wide settings were
+// installed again after them, 3 as 2 with "AdminChange". Correction states:
+// 0 done, 1 failure, 2 per-user preset list not corrected yet, 3 no
+// per-user INI or no preset list in it.
+
+// Mode bit 0: also a client connection's first use (its set-up, kind 7)
+// and version on this machine. Then, off a terminal server, the client
+// data folder's version; on one, the user's own settings INI by its state.
+// 0 stops the caller's entry.
+BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
+// PrnPreparePrinterSettings (printer, 1, null).
+BOOL PrnPrepareForEntry(HANDLE printer);
+// A client connection whose printer data "_QUMADirectoryClient" names an
+// existing folder gets its version check; 1 otherwise.
+BOOL PrnCheckClientDataFolder(HANDLE printer, const PRINTER_INFO_2W* info);
+// "RstVersion" of section (null: the printer's name) of ini (null: the
+// common settings INI) against the model's: missing or another major runs
+// a set-up (kind 2), an older minor refreshes the model files, settings and
+// lock defaults, the same version only when "DrvInstVersion" differs; then
+// both version keys are written. 0 when the set-up or a context fails.
+BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR* section);
+// *state := the per-user state above; 0 (state 0) when a path cannot be built.
+BOOL PrnGetUserIniState(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* info);
+uint16_t PrnGetTsCorrectionState(HANDLE printer, const PRINTER_INFO_2W* info);
+// Per-user list entries that point into the common folder move to the
+// user's folder (their sections copied); "TSIniCorrectDone" := 1 (state 0).
+uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info);
+// Creates the per-user folder and copies the presets' ".rsd" and the
+// quality sets' ".rsq" companions into it. 0 when a path cannot be built.
 BOOL PrnPrepareUserSettingsDir(HANDLE printer);
+// States 1 and 3: a set-up of kind 6 and the full migration into the
+// per-user INI; state 2: by the versions of both INIs. Then the per-user
+// stamps. 0 when the set-up or the stamps fail.
 BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
+// The common INI's "BatchInstRst" imported for the user and the preset and
+// quality lists copied into the per-user INI, re-pointed to the user's
+// folder. 1 only when memory or a path fails; 0 otherwise.
 int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
+// Copies a whole INI section; a section longer than the first buffer is
+// read again into a larger one, never cut. 0 when memory runs out or the
+// write fails; 1 also for an empty or missing section (nothing written).
+BOOL PrnCopyIniSection(const WCHAR* fromFile, const WCHAR* fromSection, const WCHAR* toFile, const WCHAR* toSection);
+// Printer data "ClientName" (up to 260 characters) reads and is not empty.
+BOOL PrnHasClientNameData(HANDLE printer);
+BOOL PrnHasClientName(DriverContext* ctx);
+// When "QUMAPrinterName" cannot be read or differs from the printer's
+// name (not for a client, a printer with "ClientName" or a server of kind
+// 17): the settings keys, the flags INI's section copied to the new name,
+// the model's default restore, the lists repaired, the locale defaults;
+// then stamps and "QUMAPrinterName"/"DriverName" (1). Otherwise 0.
+BOOL PrnFollowPrinterRename(DriverContext* ctx);
+// "RstVersion" of the language section of file: missing (*missing := 1)
+// or another major than the model's.
+BOOL PrnIsRstVersionMajorChanged(const WCHAR* file, BOOL* missing, DriverContext* ctx);
 
 // ================================================================ prn_install_defaults.cpp
 //

@@ -9,23 +9,7 @@
 // Reads the printer data "ClientName"; the set-up run makes its context and,
 // for the driver default, hands out the model's device mode.
 
-#include <cstring>
-
 #include "prn.h"
-
-BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info) {
-    (void)printer;
-    (void)mode;
-    (void)info;
-    return TRUE;
-}
-
-BOOL PrnPrepareForEntry(HANDLE printer) { return PrnPreparePrinterSettings(printer, 1, nullptr); }
-
-BOOL PrnFollowPrinterRename(DriverContext* ctx) {
-    (void)ctx;
-    return TRUE;
-}
 
 BOOL PrnApplyPendingServerLists(DriverContext* ctx) {
     (void)ctx;
@@ -41,13 +25,6 @@ BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window) {
 BOOL PrnQueryDeviceNoUi(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
-}
-
-BOOL PrnHasClientNameData(HANDLE printer) {
-    WCHAR name[MAX_PATH + 1] = {};
-    DWORD type = 0;
-    if (!StgReadPrinterData(printer, name, sizeof name - sizeof(WCHAR), u"ClientName", nullptr, &type)) return FALSE;
-    return (type == REG_SZ || type == REG_EXPAND_SZ) && name[0] != 0;
 }
 
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName) {
@@ -102,26 +79,48 @@ BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch)
     return FALSE;
 }
 
+BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni) {
+    (void)printer;
+    (void)versionOnly;
+    (void)ctx;
+    (void)intoContextIni;
+    return FALSE;
+}
+
+BOOL PrnSetUserJobFolders(HANDLE printer) {
+    (void)printer;
+    return FALSE;
+}
+
+BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
+    return FALSE;
+}
+
+BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
+    return FALSE;
+}
+
+BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
+    return FALSE;
+}
+
+BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
+    (void)printer;
+    (void)info;
+    return TRUE;
+}
+
 BOOL PrnClearServerSavedInfo(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
 
-// ---------------------------------------------------------------- per-user settings of a connection
-
-BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
-    (void)printer;
-    return FALSE;
-}
-
-BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state) {
-    (void)printer;
-    (void)state;
-    return FALSE;
-}
-
-int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
-    (void)printer;
-    (void)info;
-    return 1;
-}

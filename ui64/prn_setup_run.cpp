@@ -23,6 +23,11 @@ namespace {
 PrnRunPrinterSetupFn g_setupOverride = nullptr;
 PrnFetchServerDevmodeFn g_fetchOverride = nullptr;
 
+// The font-buffer items: count, handle.
+const uint16_t kFontBufferItems[][2] = {{ITEM_qdmFontTableNum, ITEM_qdmFontTable},
+                                        {ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont},
+                                        {ITEM_qdmOptionFontNum, ITEM_qdmOptionFont}};
+
 // A run's kind with its marks: kinds 6 and 7 run as kind 2 with the upgrade
 // or first-use mark; kind 5 as kind 0 once its context exists.
 struct SetupRun {
@@ -169,9 +174,15 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     OptBroadcastModuleEvent(ctx, OPT_EVENT_SETUP_DEFAULTS_APPLIED, nullptr);
     if (localKind) write_local_printer_data(printer, ctx);
     if (!run.upgrade) PrnWriteLogFileName(!run.connectionKind(), ctx);
-    const bool handedOut = run.kind == PRN_SETUP_DRIVER_DEFAULT && buffer != nullptr;
-    if (handedOut) {
+    if (run.kind == PRN_SETUP_DRIVER_DEFAULT && buffer != nullptr) {
         PrnInitEnvironmentFlags(ctx);
+        // The font buffers are named by handles of this process's table: a
+        // device mode handed out carries none (its reader loads its own).
+        for (const uint16_t* pair : kFontBufferItems) {
+            OptReleaseBuffer(OptValueAsU32(OptGetItemValue(ctx, pair[1], nullptr)));
+            OptSetItemValue(ctx, pair[1], 0);
+            OptSetItemValue(ctx, pair[0], 0);
+        }
         std::memcpy(buffer, ctx->values, OptGetDevmodeSize());
     }
     PrnResetCommonSettingsSecurity(ctx);
@@ -185,9 +196,8 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     if (run.connectionKind() && !run.upgrade && OptFindItem(ctx, ITEM_qdmLockInfoLockInfo) != nullptr &&
         StgIsClientConnection(ctx))
         load_client_lock_groups(printer, ctx);
-    // Freed at once, never parked. The font buffers its items name stay
-    // only when the handed-out device mode names them.
-    OptReleaseContext(ctx, handedOut ? 1 : 5);
+    // Freed at once with its font buffers, never parked.
+    OptReleaseContext(ctx, 5);
     return TRUE;
 }
 
