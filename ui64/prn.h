@@ -401,11 +401,6 @@ int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 
 // No server lists pending: 1.
 BOOL PrnApplyPendingServerLists(DriverContext* ctx);
-// No decision to take: 1.
-BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
-// The printer's installed options asked without a window: not built, so
-// the query fails (0) and the caller keeps what it has.
-BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
 // The configuration-sync component's server type: not asked yet, so never
 // kind 17 (0).
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
@@ -458,6 +453,49 @@ BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, Driv
 BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info);
+
+// ================================================================ prn_bidi.cpp
+//
+// The bidirectional query of the interface library and the marker
+// "BidiExFlag". Rule: for a printer that is no client connection whose
+// flags INI section holds the key, the flags INI counts; else printer data.
+
+// Printer data "BidiFunc" (1 byte) and "BidiExFlag" (4 bytes); *out 0 when
+// unreadable. The marker is set when bit 0 is.
+BOOL PrnReadBidiFuncData(HANDLE printer, DWORD* out);
+BOOL PrnReadBidiExFlagData(HANDLE printer, DWORD* out);
+BOOL PrnIsBidiExFlagDataSet(HANDLE printer);
+BOOL PrnWriteBidiExFlagData(HANDLE printer, DWORD value);
+// The flags INI key "BidiExFlag": present (anything but 7); non-zero.
+BOOL PrnHasFlagsIniBidiExFlag(DriverContext* ctx);
+BOOL PrnGetFlagsIniBidiExFlag(DriverContext* ctx);
+// The marker by the rule; also 1 when it is clear but printer data cannot
+// be written.
+BOOL PrnIsBidiExFlagSet(DriverContext* ctx);
+// The marker := 1 where the rule keeps it.
+BOOL PrnSetBidiExFlag(DriverContext* ctx);
+// Unless the marker is set or a batch-install restore file is configured:
+// the cover, back cover, multi-purpose and reverse cover trays from the
+// device's default trays, the chapter tray (also into the settings INI).
+void PrnApplyDeviceDefaultTrays(DriverContext* ctx);
+// The shared module run (options: BIDI_RUN_SHORT for the versions only).
+BOOL PrnRunBidiQuery(uint16_t options, DriverContext* ctx);
+// Event 17 to the extension modules; the low 32 bits of their answer (0
+// when none answers).
+BOOL PrnQueryDeviceThroughModules(DriverContext* ctx, HWND window);
+// The shared device query without a window.
+BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
+// Model switch off: 1, nothing changes. Otherwise the stored configuration
+// when the flag (by the rule) is set (qdmBiDirect := 1, qdmBidiFunc from
+// printer data), else a live query, whose answer is returned.
+BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
+// The progress window (string 7001) and the warning 7002.
+HWND PrnShowBidiProgress(DriverContext* ctx, HWND page);
+void PrnHideBidiProgress(HWND page, HWND progress);
+void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner);
+// The short query of the two version texts with the progress window; no
+// flags written, qdmBiDirect unchanged. On failure both texts are emptied.
+BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page);
 
 // ================================================================ prn_prepare.cpp
 //

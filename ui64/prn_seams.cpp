@@ -16,17 +16,6 @@ BOOL PrnApplyPendingServerLists(DriverContext* ctx) {
     return TRUE;
 }
 
-BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window) {
-    (void)ctx;
-    (void)window;
-    return TRUE;
-}
-
-BOOL PrnQueryDeviceNoUi(DriverContext* ctx) {
-    (void)ctx;
-    return FALSE;
-}
-
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName) {
     (void)printer;
     (void)printerName;
