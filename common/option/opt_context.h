@@ -123,6 +123,9 @@ struct ContextWorkArea {
     uint16_t sheetKind;
     uint8_t* sheetSavedValues;
     uint32_t sheetApplied;
+    // The renderer's paper keep slots A and B, each {kept flag,
+    // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
+    uint32_t paperKeepSlots[2][4];
 };
 
 struct DriverContext {
