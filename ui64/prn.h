@@ -455,6 +455,46 @@ BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, Driv
 BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info);
 
+// ================================================================ prn_export_package.cpp
+//
+// The settings export package beside a restore file X (names: "Q", six
+// base-36 count digits of the local time, an index character d(i) =
+// "0"-"9", "A"-"Z"; lists of more than 36 entries are refused).
+
+// T = ((((year - 1970) * 372 + (month - 1) * 31 + day - 1) * 24 + hour) * 60
+// + minute) * 60 + second, 32-bit.
+uint32_t PrnPackageTimeCount(const SYSTEMTIME* t);
+// Six base-36 digits (T mod 36^6) and a terminator.
+void PrnFormatBase36Count(uint32_t count, WCHAR* out);
+// The six digits at digits counted one up / down in place.
+void PrnNextPackageName(WCHAR* digits);
+void PrnPreviousPackageName(WCHAR* digits);
+// "ScenarioInstallData": "DriverType", "RstFileOSVersion", "DriverVersion",
+// "DrvInst". 1.
+BOOL PrnWritePackageHeader(const WCHAR* file, DriverContext* ctx);
+// Creates <configured common dir>\quma\<time><base of X> and out (MAX_PATH)
+// := its default file's path; 0 when a folder cannot be made.
+BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx);
+BOOL PrnWritePackageDefaultFile(const WCHAR* file, const WCHAR* x, DriverContext* ctx);
+BOOL PrnWritePackagePresetFiles(WCHAR* path, DriverContext* ctx);
+BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx);
+BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx);
+// X's header, the default file, the preset files (event 63 with locks),
+// the quality files (event 64), the list file; stops at the first failure
+// (0). path: the default file's path in, the list file's out.
+BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx);
+// The save action: the package (its folder deleted when it fails), then X;
+// X's export is the answer.
+BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx);
+// Deletes every file of the folder of file, then the folder; 0 when no file
+// was deleted.
+BOOL PrnDeletePackageFolder(const WCHAR* file);
+// X's list file: the files it names ("DefaultRst", "OtherFiles%d") that lie
+// directly in one package folder of the configured common directory are
+// deleted, then the folder when empty, then the list file. A list that
+// points elsewhere deletes nothing but itself. 1 (0 for null arguments).
+BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx);
+
 // ================================================================ prn_bidi.cpp
 //
 // The bidirectional query of the interface library and the marker
