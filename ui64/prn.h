@@ -400,21 +400,8 @@ int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 // pending would (the settings preparation, the rename follow-up, the
 // server lists, the bidirectional decision), or failure.
 
-// Settings preparation before an entry: 1 (nothing to prepare).
-BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
-// PrnPreparePrinterSettings (printer, 1, null).
-BOOL PrnPrepareForEntry(HANDLE printer);
-// Nothing to carry over: 1.
-BOOL PrnFollowPrinterRename(DriverContext* ctx);
 // No server lists pending: 1.
 BOOL PrnApplyPendingServerLists(DriverContext* ctx);
-// No decision to take: 1.
-BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
-// The printer's installed options asked without a window: not built, so
-// the query fails (0) and the caller keeps what it has.
-BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
-// Printer data "ClientName" (up to 260 characters) reads and is not empty.
-BOOL PrnHasClientNameData(HANDLE printer);
 // The configuration-sync component's server type: not asked yet, so never
 // kind 17 (0).
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
@@ -424,14 +411,17 @@ BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
 // -1 until the property sheets exist.
 LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
 
-// The printer set-up run (kinds below). Of its steps only these are built:
-// its context (kind 1: made from the model; none: FALSE) and, for kinds 0
-// and 5 with a buffer, the environment items and the device mode copied
-// into the buffer (1236 bytes). TRUE otherwise.
+// The printer set-up run (prn_setup_run.cpp): kinds 0 driver default, 1
+// initialise, 2 connection, 5 as 0 with the stored settings loaded, 6 as
+// 2 after an upgrade, 7 as 2 at a connection's first use. FALSE only when
+// its context cannot be made; kinds 0 and 5 with a buffer receive the
+// finished device mode (1236 bytes).
 constexpr uint32_t PRN_SETUP_DRIVER_DEFAULT = 0;
 constexpr uint32_t PRN_SETUP_INITIALIZE = 1;
 constexpr uint32_t PRN_SETUP_CONNECTION = 2;
 constexpr uint32_t PRN_SETUP_INSTALL_KEYS = 5;
+constexpr uint32_t PRN_SETUP_UPGRADE = 6;
+constexpr uint32_t PRN_SETUP_FIRST_USE = 7;
 BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
 // The print server's device mode (1236 bytes) and server kind: not
 // synchronised yet, so nothing is fetched (0).
@@ -442,23 +432,339 @@ typedef BOOL (*PrnRunPrinterSetupFn)(HANDLE printer, DEVMODEW* buffer, uint32_t 
 typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
 void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
 // Not built, each answers failure (0) and does nothing: the model settings
-// migration, the installation of the model's files (flags 0x1000: a
-// refresh), the per-printer settings keys, the model database registration.
+// migration and the repair of the user lists, the per-printer settings keys
+// (initialisation and copying by key class) and the install-time locale
+// defaults, the installation INI's default restore file, the clearing of
+// a connection's synchronisation.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
-BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
+BOOL PrnRepairUserLists(DriverContext* ctx);
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
-BOOL PrnRefreshModelRegistration(DriverContext* ctx);
-// The installation INI and the model INI's installation keys are not read
-// yet: no keys (0).
+BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value);
+void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
+BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
+BOOL PrnClearServerSavedInfo(DriverContext* ctx);
+// Not built either: the migration into a chosen settings INI, the per-user
+// job folders, the import of a default restore file's values, user sizes
+// and stamps (0, nothing done), and the correction of settings left in the
+// old per-user location (1, nothing corrected).
+BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);
+BOOL PrnSetUserJobFolders(HANDLE printer);
+BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info);
+
+// ================================================================ prn_export_package.cpp
+//
+// The settings export package beside a restore file X (names: "Q", six
+// base-36 count digits of the local time, an index character d(i) =
+// "0"-"9", "A"-"Z"; lists of more than 36 entries are refused).
+
+// T = ((((year - 1970) * 372 + (month - 1) * 31 + day - 1) * 24 + hour) * 60
+// + minute) * 60 + second, 32-bit.
+uint32_t PrnPackageTimeCount(const SYSTEMTIME* t);
+// Six base-36 digits (T mod 36^6) and a terminator.
+void PrnFormatBase36Count(uint32_t count, WCHAR* out);
+// The six digits at digits counted one up / down in place.
+void PrnNextPackageName(WCHAR* digits);
+void PrnPreviousPackageName(WCHAR* digits);
+// "ScenarioInstallData": "DriverType", "RstFileOSVersion", "DriverVersion",
+// "DrvInst". 1.
+BOOL PrnWritePackageHeader(const WCHAR* file, DriverContext* ctx);
+// Creates <configured common dir>\quma\<time><base of X> and out (MAX_PATH)
+// := its default file's path; 0 when a folder cannot be made.
+BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx);
+BOOL PrnWritePackageDefaultFile(const WCHAR* file, const WCHAR* x, DriverContext* ctx);
+BOOL PrnWritePackagePresetFiles(WCHAR* path, DriverContext* ctx);
+BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx);
+BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx);
+// X's header, the default file, the preset files (event 63 with locks),
+// the quality files (event 64), the list file; stops at the first failure
+// (0). path: the default file's path in, the list file's out.
+BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx);
+// The save action: the package (its folder deleted when it fails), then X;
+// X's export is the answer.
+BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx);
+// Deletes every file of the folder of file, then the folder; 0 when no file
+// was deleted.
+BOOL PrnDeletePackageFolder(const WCHAR* file);
+// X's list file: the files it names ("DefaultRst", "OtherFiles%d") that lie
+// directly in one package folder of the configured common directory are
+// deleted, then the folder when empty, then the list file. A list that
+// points elsewhere deletes nothing but itself. 1 (0 for null arguments).
+BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx);
+
+// ================================================================ prn_bidi.cpp
+//
+// The bidirectional query of the interface library and the marker
+// "BidiExFlag". Rule: for a printer that is no client connection whose
+// flags INI section holds the key, the flags INI counts; else printer data.
+
+// Printer data "BidiFunc" (1 byte) and "BidiExFlag" (4 bytes); *out 0 when
+// unreadable. The marker is set when bit 0 is.
+BOOL PrnReadBidiFuncData(HANDLE printer, DWORD* out);
+BOOL PrnReadBidiExFlagData(HANDLE printer, DWORD* out);
+BOOL PrnIsBidiExFlagDataSet(HANDLE printer);
+BOOL PrnWriteBidiExFlagData(HANDLE printer, DWORD value);
+// The flags INI key "BidiExFlag": present (anything but 7); non-zero.
+BOOL PrnHasFlagsIniBidiExFlag(DriverContext* ctx);
+BOOL PrnGetFlagsIniBidiExFlag(DriverContext* ctx);
+// The marker by the rule; also 1 when it is clear but printer data cannot
+// be written.
+BOOL PrnIsBidiExFlagSet(DriverContext* ctx);
+// The marker := 1 where the rule keeps it.
+BOOL PrnSetBidiExFlag(DriverContext* ctx);
+// Unless the marker is set or a batch-install restore file is configured:
+// the cover, back cover, multi-purpose and reverse cover trays from the
+// device's default trays, the chapter tray (also into the settings INI).
+void PrnApplyDeviceDefaultTrays(DriverContext* ctx);
+// The shared module run (options: BIDI_RUN_SHORT for the versions only).
+BOOL PrnRunBidiQuery(uint16_t options, DriverContext* ctx);
+// Event 17 to the extension modules; the low 32 bits of their answer (0
+// when none answers).
+BOOL PrnQueryDeviceThroughModules(DriverContext* ctx, HWND window);
+// The shared device query without a window.
+BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
+// Model switch off: 1, nothing changes. Otherwise the stored configuration
+// when the flag (by the rule) is set (qdmBiDirect := 1, qdmBidiFunc from
+// printer data), else a live query, whose answer is returned.
+BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
+// The progress window (string 7001) and the warning 7002.
+HWND PrnShowBidiProgress(DriverContext* ctx, HWND page);
+void PrnHideBidiProgress(HWND page, HWND progress);
+void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner);
+// The short query of the two version texts with the progress window; no
+// flags written, qdmBiDirect unchanged. On failure both texts are emptied.
+BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page);
+
+// ================================================================ prn_prepare.cpp
+//
+// Settings preparation before an entry and the follow-up of a new printer
+// name. Per-user states: 0 current, 1 to be created (missing, no install
+// time, older than the first installation), 2 the machine-wide settings were
+// installed again after them, 3 as 2 with "AdminChange". Correction states:
+// 0 done, 1 failure, 2 per-user preset list not corrected yet, 3 no
+// per-user INI or no preset list in it.
+
+// Mode bit 0: also a client connection's first use (its set-up, kind 7)
+// and version on this machine. Then, off a terminal server, the client
+// data folder's version; on one, the user's own settings INI by its state.
+// 0 stops the caller's entry.
+BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info);
+// PrnPreparePrinterSettings (printer, 1, null).
+BOOL PrnPrepareForEntry(HANDLE printer);
+// A client connection whose printer data "_QUMADirectoryClient" names an
+// existing folder gets its version check; 1 otherwise.
+BOOL PrnCheckClientDataFolder(HANDLE printer, const PRINTER_INFO_2W* info);
+// "RstVersion" of section (null: the printer's name) of ini (null: the
+// common settings INI) against the model's: missing or another major runs
+// a set-up (kind 2), an older minor refreshes the model files, settings and
+// lock defaults, the same version only when "DrvInstVersion" differs; then
+// both version keys are written. 0 when the set-up or a context fails.
+BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR* section);
+// *state := the per-user state above; 0 (state 0) when a path cannot be built.
+BOOL PrnGetUserIniState(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* info);
+uint16_t PrnGetTsCorrectionState(HANDLE printer, const PRINTER_INFO_2W* info);
+// Per-user list entries that point into the common folder move to the
+// user's folder (their sections copied); "TSIniCorrectDone" := 1 (state 0).
+uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info);
+// Creates the per-user folder and copies the presets' ".rsd" and the
+// quality sets' ".rsq" companions into it. 0 when a path cannot be built.
+BOOL PrnPrepareUserSettingsDir(HANDLE printer);
+// States 1 and 3: a set-up of kind 6 and the full migration into the
+// per-user INI; state 2: by the versions of both INIs. Then the per-user
+// stamps. 0 when the set-up or the stamps fail.
+BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
+// The common INI's "BatchInstRst" imported for the user and the preset and
+// quality lists copied into the per-user INI, re-pointed to the user's
+// folder. 1 only when memory or a path fails; 0 otherwise.
+int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
+// Copies a whole INI section; a section longer than the first buffer is
+// read again into a larger one, never cut. 0 when memory runs out or the
+// write fails; 1 also for an empty or missing section (nothing written).
+BOOL PrnCopyIniSection(const WCHAR* fromFile, const WCHAR* fromSection, const WCHAR* toFile, const WCHAR* toSection);
+// Printer data "ClientName" (up to 260 characters) reads and is not empty.
+BOOL PrnHasClientNameData(HANDLE printer);
+BOOL PrnHasClientName(DriverContext* ctx);
+// When "QUMAPrinterName" cannot be read or differs from the printer's
+// name (not for a client, a printer with "ClientName" or a server of kind
+// 17): the settings keys, the flags INI's section copied to the new name,
+// the model's default restore, the lists repaired, the locale defaults;
+// then stamps and "QUMAPrinterName"/"DriverName" (1). Otherwise 0.
+BOOL PrnFollowPrinterRename(DriverContext* ctx);
+// "RstVersion" of the language section of file: missing (*missing := 1)
+// or another major than the model's.
+BOOL PrnIsRstVersionMajorChanged(const WCHAR* file, BOOL* missing, DriverContext* ctx);
+
+// ================================================================ prn_install_defaults.cpp
+//
+// The model's files and default restore files at installation. Quality-file
+// flags: 0x1 empty the quality list first and add every accepted file;
+// 0x2 put each file in place (from the driver directory when the times
+// differ) and make or refresh its per-user copy; 0x10 rewrite the per-user
+// copy; 0x20 delete it; 0x100 installation run (retry a failed copy once,
+// copy a missing per-user copy from the driver directory, mark
+// "DrvInstQualityDone"); 0x1000 leave an existing per-user copy alone.
+
+// The per-printer initialisation, the model INI put in place, its
+// "Installfiles%u" and its "DefaultRst"'s presets and quality files (flags
+// | 2). 1 (0 without a context).
+BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags);
+// "Installfiles%u" 1.."NumInstallfiles" of section, macros expanded,
+// copied from the driver directory when older. 1.
+BOOL PrnCopyInstallFiles(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// "Defqualityfiles%u" 1.."NumDefqualityfiles" of section (null: the
+// language section) by the flags above. The last file's result (1 when
+// none was processed); 0 when the settings INI is no full path.
+BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
+// "DefaultRst" of the model INI's language section (MAX_PATH); 0 when the
+// model INI is no full path or the value is empty.
+BOOL PrnGetModelDefaultRst(WCHAR* buffer, DriverContext* ctx);
+// The extension is "rsb" (no case) and the file exists.
+BOOL PrnIsBatchRestoreFile(const WCHAR* path);
+// Items 10001-10434 and 1453-1543 of the file (flags | 1).
+BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx);
+// The model items, presets and quality files of a default restore file; 1
+// when both installers succeeded.
+BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx);
+// The model INI's batch restore file (".rsb"): imported, marked
+// "BatchInstallDone" 1 or 0 (printer data too unless kind is 2) and
+// qdmBatchInst; "BatchInstRst" and the installation INI's "DefaultRstName"
+// and "BatchInstallDone" deleted. 1.
+BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ctx);
+
+// ================================================================ prn_install_ini.cpp
+//
+// The installation INI "QUMA.ini" of the system directory, one section per
+// printer, consumed by the set-up: every key read is deleted. "*" (the
+// default of most keys) means absent; a key present with nothing after "="
+// clears its value.
+
+// The path of the installation INI, into the context's work area (""
+// without one) or into buffer (left alone when null or under MAX_PATH).
+const WCHAR* PrnGetInstallIniPath(DriverContext* ctx);
+WCHAR* PrnBuildInstallIniPath(WCHAR* buffer, DWORD size);
+// The section holds none of the installation keys (a non-empty
+// "DefaultRst", "SetUserCode", "SetUserID", "SetOwnerID", the four
+// authentication keys, "QUMADirectory", "QUMADirectoryClient"; the spool
+// keys do not count). 0 for a null argument.
+BOOL PrnInstallIniIsEmpty(const WCHAR* file, const WCHAR* section);
+// The installation INI exists and the printer's section holds installation
+// keys; for a context's printer; the same test on the model INI of the
+// driver directory; and (by handle) with a section that has any content.
 BOOL PrnInstallIniHasKeys(const WCHAR* printerName);
+BOOL PrnContextInstallIniHasKeys(DriverContext* ctx);
 BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer);
 BOOL PrnInstallIniHasSection(HANDLE printer);
-// The per-user settings of a connection are not prepared yet: 0, 0 and 1
-// (failed).
-BOOL PrnPrepareUserSettingsDir(HANDLE printer);
-BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state);
-int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info);
+// "DefaultRst" of the printer's section (MAX_PATH); 0 when the INI path is
+// no full path or the value is empty.
+BOOL PrnGetInstallIniDefaultRst(WCHAR* buffer, DriverContext* ctx);
+// The leaf has a base name and a 1-3 character extension, and the file exists.
+BOOL PrnIsRestoreFileUsable(const WCHAR* path);
+// "DrvInstSet" := value (1); set when present and neither 0 nor 0x7FFF.
+BOOL PrnWriteDrvInstSet(const WCHAR* file, const WCHAR* section, int32_t value);
+BOOL PrnReadDrvInstSet(const WCHAR* file, const WCHAR* section);
+// "BatchInstallDone" := value in the settings INI's section and, when
+// asked, as printer data (4 bytes). 1.
+BOOL PrnMarkBatchInstallDone(const WCHAR* settingsIni, const WCHAR* section, int32_t value, BOOL alsoPrinterData,
+                             DriverContext* ctx);
+// The first-use application inside the set-up run: a section with
+// installation keys has its default restore file's presets and quality
+// files put in place, or (none named) is marked "BatchInstallDone" (the
+// answer is then 0); then the user code, the identity and authentication
+// keys and the spool keys (model INI, then installation INI). 0 without
+// the installation INI.
+BOOL PrnApplyInstallIni(DriverContext* ctx);
+// "SetUserCode": digits set the user code (and switch the print log on),
+// an empty value clears it; both send field 1 to the job-control component
+// and keep it for the hand-over; anything else only switches the log off.
+// The key is deleted. *changed (may be null) := a value or an empty value
+// was applied. 1 (0 for a null argument).
+BOOL PrnApplyInstallUserCode(const WCHAR* file, const WCHAR* section, BOOL* changed, DriverContext* ctx);
+// The user ID (8 alphanumeric bytes), owner (16 bytes), authentication
+// mode and secure mode ("0", "1", empty 0), network key (32 alphanumeric
+// bytes, blanked in the file before its deletion) and user name (128):
+// applied, sent to the job-control component, kept sealed for the
+// hand-over, "DrvInstSet" := 1. Every key is deleted, valid or not.
+// Whether any of them was present.
+BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// The printer's section of the user-code INI: mode 2 "UserCode" and
+// "UserCodeFIX" "0"; mode 0 also "UserCodeString" "", then the log code
+// when qdmLogCodeUse is set and it is not empty.
+BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverContext* ctx);
+// "SpoolDirectory" (a leading "%SYSTEMDRIVE%" expanded; an existing folder
+// leaving 21 characters) to the driver registry value with
+// "SpoolDirectoryAll" "ON", else to printer data; both keys deleted with
+// the file's time kept. 1.
+BOOL PrnApplyInstallSpoolDirectory(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+// "QUMADirectory" ("%SYSTEMDRIVE%", "%SYSTEMROOT%"; an existing folder
+// leaving 46 characters) + "\_quma" to the registry value "_QUMADirectory"
+// (empty: the empty text); for a local printer "QUMADirectoryClient" to
+// printer data "_QUMADirectoryClient". Keys deleted with the time kept. 1.
+BOOL PrnApplyInstallDataDirectory(HANDLE printer, const WCHAR* section, const WCHAR* file);
+BOOL PrnApplyModelIniDataDirectory(HANDLE printer, const WCHAR* section, DriverContext* ctx);
+BOOL PrnApplyInstallIniDataDirectory(HANDLE printer, const WCHAR* section);
+// The creation step of kind-0 contexts: when "DrvInstSet" is set for the
+// printer, the identity items (0x389E) are loaded from printer data and
+// sent to the job-control component, the user code too when its printer
+// data reads; then the secret values are deleted from printer data and
+// "DrvInstSet" := 0.
+void PrnHandOverInstallIdentity(DriverContext* ctx);
+
+// ================================================================ prn_model_registry.cpp
+//
+// The machine-wide model database "daver.ini" of the system directory and
+// the install programs of the model INI's "Expand File" section. Model
+// names are read up to 32 characters without leading spaces; the last one
+// read is kept as the context's device-model name.
+
+extern const WCHAR PRN_MODEL_DATABASE_INI[];  // "daver.ini"
+// Writes the database entries of the driver's models: the "Models%d" list
+// when there is one, else the single "Models" ("LoadDll" and "Version" from
+// the installer INI when not empty, "ResDll" the resource-module name). 0
+// without a model name; 1 (nothing written) when the model has no
+// resource-module name.
+BOOL PrnRegisterModels(DriverContext* ctx);
+// The list form ("ResDll" from the model's section of the model INI, each
+// key written only when not empty): 0 when there is no "Models1".
+BOOL PrnRegisterModelList(DriverContext* ctx);
+// Compares the database with the package (no case) and registers again
+// when any entry differs; in the list, from the first differing model on.
+// 0 without any model name.
+BOOL PrnRefreshModelRegistration(DriverContext* ctx);
+// The list form of the comparison: 0 when there is no list.
+BOOL PrnCheckModelList(DriverContext* ctx);
+// "LoadDll32" and "Version32" of the single model ("" when absent); 0
+// without a "Models" name (the buffers untouched).
+BOOL PrnReadInstallerModelInfo(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* version, DWORD cchVersion,
+                               DriverContext* ctx);
+// "LoadDll", "ResDll" and "Version" of the single model in the database at
+// the given path; 0 without a "Models" name.
+BOOL PrnReadModelDatabaseEntry(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* resDll, DWORD cchResDll, WCHAR* version,
+                               DWORD cchVersion, const WCHAR* database, DriverContext* ctx);
+// The first character that is not a space; null for null.
+const WCHAR* PrnSkipBlanks(const WCHAR* text);
+
+// How long the set-up waits for one install program before it goes on
+// (the program is left running).
+constexpr DWORD PRN_INSTALL_PROGRAM_WAIT_MS = 5 * 60 * 1000;
+struct PrnInstallProgramReport {
+    DWORD started;              // programs started
+    DWORD failed;               // contained programs that did not start
+    DWORD refused;              // entries refused (outside the driver directory, a link, missing)
+    DWORD timedOut;             // programs still running when the wait ended
+    WCHAR lastRefused[MAX_PATH];  // the last refused entry's value as read
+};
+// The install programs: "SystemDir%d" 1.."SystemDirfiles" (current folder
+// the system directory), then "DriverDir%d" 1.."DriverDirfiles" (the driver
+// directory), each the driver directory followed by the value, started
+// hidden with an empty command line and waited for one at a time. A value
+// is started only when it names an existing file inside the driver
+// directory reached through no link ("..", ":", "/", a leading "" or a
+// control character refuse it); empty values are skipped. report (may be
+// null) says what happened.
+void PrnRunExpandFilePrograms(DriverContext* ctx, PrnInstallProgramReport* report);
 
 // ================================================================ pg_messages.cpp
 //

@@ -9,45 +9,11 @@
 // Reads the printer data "ClientName"; the set-up run makes its context and,
 // for the driver default, hands out the model's device mode.
 
-#include <cstring>
-
 #include "prn.h"
-
-BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO_2W* info) {
-    (void)printer;
-    (void)mode;
-    (void)info;
-    return TRUE;
-}
-
-BOOL PrnPrepareForEntry(HANDLE printer) { return PrnPreparePrinterSettings(printer, 1, nullptr); }
-
-BOOL PrnFollowPrinterRename(DriverContext* ctx) {
-    (void)ctx;
-    return TRUE;
-}
 
 BOOL PrnApplyPendingServerLists(DriverContext* ctx) {
     (void)ctx;
     return TRUE;
-}
-
-BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window) {
-    (void)ctx;
-    (void)window;
-    return TRUE;
-}
-
-BOOL PrnQueryDeviceNoUi(DriverContext* ctx) {
-    (void)ctx;
-    return FALSE;
-}
-
-BOOL PrnHasClientNameData(HANDLE printer) {
-    WCHAR name[MAX_PATH + 1] = {};
-    DWORD type = 0;
-    if (!StgReadPrinterData(printer, name, sizeof name - sizeof(WCHAR), u"ClientName", nullptr, &type)) return FALSE;
-    return (type == REG_SZ || type == REG_EXPAND_SZ) && name[0] != 0;
 }
 
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName) {
@@ -67,39 +33,7 @@ LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* h
     return -1;
 }
 
-// ---------------------------------------------------------------- the printer set-up
-
-namespace {
-PrnRunPrinterSetupFn g_setupOverride = nullptr;
-PrnFetchServerDevmodeFn g_fetchOverride = nullptr;
-}  // namespace
-
-void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch) {
-    g_setupOverride = setup;
-    g_fetchOverride = fetch;
-}
-
-BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind) {
-    if (g_setupOverride != nullptr) return g_setupOverride(printer, buffer, kind);
-    // Kind 1 builds its values from the model; the others from what is
-    // stored. The context never takes the mutex and counts as administrator.
-    const uint16_t contextKind = kind == PRN_SETUP_INITIALIZE ? 3 : 1;
-    uint16_t flags = contextKind | CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN;
-    if (kind == PRN_SETUP_INSTALL_KEYS) flags |= CTX_FLAG_ALL_KINDS_SETTINGS;
-    DriverContext* ctx = OptCreateContextEx(printer, printer, nullptr, flags, CTX_MODE_UI, 0, nullptr);
-    if (ctx == nullptr) return FALSE;
-    if ((kind == PRN_SETUP_DRIVER_DEFAULT || kind == PRN_SETUP_INSTALL_KEYS) && buffer != nullptr) {
-        PrnInitEnvironmentFlags(ctx);
-        std::memcpy(buffer, ctx->values, OptGetDevmodeSize());
-    }
-    OptReleaseContext(ctx, 1);
-    return TRUE;
-}
-
-BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind) {
-    if (g_fetchOverride != nullptr) return g_fetchOverride(ctx, out, serverKind);
-    return FALSE;
-}
+// ---------------------------------------------------------------- what the set-up run calls
 
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx) {
     (void)printer;
@@ -108,55 +42,74 @@ BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext
     return FALSE;
 }
 
-BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags) {
-    (void)ctx;
-    (void)flags;
-    return FALSE;
-}
-
 BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
 
-BOOL PrnRefreshModelRegistration(DriverContext* ctx) {
+void PrnApplyInstallLocaleDefaults(DriverContext* ctx) { (void)ctx; }
+
+BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value) {
+    (void)ctx;
+    (void)mode;
+    (void)value;
+    return FALSE;
+}
+
+BOOL PrnRepairUserLists(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
 
-// ---------------------------------------------------------------- the installation INI
-
-BOOL PrnInstallIniHasKeys(const WCHAR* printerName) {
-    (void)printerName;
+BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch) {
+    (void)flags;
+    (void)ctx;
+    (void)batch;
     return FALSE;
 }
 
-BOOL PrnModelIniHasInstallKeys(const WCHAR* printerName, HANDLE printer) {
-    (void)printerName;
+BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni) {
+    (void)printer;
+    (void)versionOnly;
+    (void)ctx;
+    (void)intoContextIni;
+    return FALSE;
+}
+
+BOOL PrnSetUserJobFolders(HANDLE printer) {
     (void)printer;
     return FALSE;
 }
 
-BOOL PrnInstallIniHasSection(HANDLE printer) {
-    (void)printer;
+BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
     return FALSE;
 }
 
-// ---------------------------------------------------------------- per-user settings of a connection
-
-BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
-    (void)printer;
+BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
     return FALSE;
 }
 
-BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state) {
-    (void)printer;
-    (void)state;
+BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
+    (void)file;
+    (void)section;
+    (void)ctx;
     return FALSE;
 }
 
-int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
+BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
     (void)printer;
     (void)info;
-    return 1;
+    return TRUE;
 }
+
+BOOL PrnClearServerSavedInfo(DriverContext* ctx) {
+    (void)ctx;
+    return FALSE;
+}
+

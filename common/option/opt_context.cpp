@@ -6,6 +6,7 @@
 // outside the locks); the common-settings switch is per thread. Reads the printer's
 // PRINTER_INFO_2, DRIVER_INFO_3 and the printer data "HelpFileName".
 
+#include <atomic>
 #include <cstring>
 
 #include "model/mdl_cond_lists.h"
@@ -269,6 +270,12 @@ DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved,
     return OptCreateContextEx(printer, printer2, reserved, 0, mode, 0, nullptr);
 }
 
+namespace {
+std::atomic<OptContextCreationStep> g_creationStep{nullptr};
+}  // namespace
+
+void OptSetContextCreationStep(OptContextCreationStep step) { g_creationStep.store(step); }
+
 DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                   uint32_t subKind, const PRINTER_INFO_2W* info) {
     mode = effective_mode(mode);
@@ -335,6 +342,10 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
         // The stored settings: a printer or file that refuses them leaves the
         // values as they are; the context is usable all the same.
         if (kind == 0 || (flags & CTX_FLAG_ALL_KINDS_SETTINGS) != 0) StgStartContextSettings(ctx);
+        if (kind == 0) {
+            const OptContextCreationStep step = g_creationStep.load();
+            if (step != nullptr) step(ctx);
+        }
         OptSaveInitialValues(ctx);
     }
     return ctx;

@@ -74,6 +74,14 @@ struct ContextWorkArea {
     uint32_t savedFontTable;  // buffer handle of the font table that substitution replaced (kept for undo)
     uint32_t savedFontTableCount;
     uint32_t restoreResult;
+    // The installation INI's path and what its application handed to the
+    // default restore of the same set-up: 1 when the user code was set or
+    // cleared; the authentication values given (0x01 mode, 0x02 secure
+    // mode, 0x04 network key, 0x08 key cleared, 0x10 user name, 0x20 name
+    // cleared).
+    WCHAR installIniPath[MAX_PATH];
+    uint32_t installUserCodeSet;
+    uint8_t installAuthFlags;
     uint32_t mergeFlags;
     void* presetSnapshots[16];
     uint8_t* initialValues;  // the initial snapshot (a value block)

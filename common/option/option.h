@@ -145,6 +145,11 @@ constexpr uint32_t CTX_MODE_COMMON_SETTINGS = 0x00040000; // use the common sett
 DriverContext* OptCreateContext(HANDLE printer, HANDLE printer2, void* reserved, uint32_t mode);
 DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                   uint32_t subKind, const PRINTER_INFO_2W* info);
+// The interface library's step of creating a kind-0 context: it runs after
+// the stored settings are started and before the initial values are saved.
+// The library sets it at attach; null (the start) means none.
+typedef void (*OptContextCreationStep)(DriverContext* ctx);
+void OptSetContextCreationStep(OptContextCreationStep step);
 // Takes a matching parked context out of its cache, or answers null. A
 // parked context without a work area is taken out and freed on the way.
 DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,

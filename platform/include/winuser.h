@@ -43,6 +43,9 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
 // is made empty, and the controls its caller addresses by id come into
 // being as they are first set.
 
+// ShowWindow commands (STARTUPINFOW wShowWindow).
+#define SW_HIDE 0
+
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
 #define MB_ABORTRETRYIGNORE 0x00000002L

@@ -4,6 +4,7 @@
 // printers, and the upgrade's checks.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat_test.h"
@@ -16,6 +17,7 @@ struct Script {
     std::vector<std::string> steps;  // identity changes and set-ups, in order
     uint32_t kind = 0xFFFFFFFF;
     uint32_t lockDepth = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> runs;  // kind and lock depth of each set-up
     BOOL answer = TRUE;
 };
 Script g_script;
@@ -23,6 +25,7 @@ Script g_script;
 BOOL scripted_setup(HANDLE, DEVMODEW*, uint32_t kind) {
     g_script.kind = kind;
     g_script.lockDepth = StgGetSettingsLockDepth();
+    g_script.runs.emplace_back(kind, g_script.lockDepth);
     g_script.steps.push_back(PlatGetThreadIdentity() == PLAT_IDENTITY_SPOOLER ? "setup as spooler"
                                                                                : "setup as client");
     return g_script.answer;
@@ -54,12 +57,14 @@ protected:
 TEST_F(PrnPrinterEvents, AConnectionIsSetUpAsTheSpoolerUnderTheMutex) {
     TerminalServer();
     ASSERT_EQ(PlatGetThreadIdentity(), PLAT_IDENTITY_CLIENT);
-    // The per-user settings of a connection are not prepared yet: FALSE,
-    // after the set-up and its stamps.
-    EXPECT_FALSE(Event(PRINTER_EVENT_ADD_CONNECTION));
-    EXPECT_EQ(g_script.steps, (std::vector<std::string>{"setup as spooler"}));
-    EXPECT_EQ(g_script.kind, PRN_SETUP_CONNECTION);
-    EXPECT_GE(g_script.lockDepth, 1u);
+    // The connection's set-up under the mutex, its stamps, then the user's
+    // own settings: created, so their version check runs the upgrade kind.
+    EXPECT_TRUE(Event(PRINTER_EVENT_ADD_CONNECTION));
+    EXPECT_EQ(g_script.steps, (std::vector<std::string>{"setup as spooler", "setup as spooler"}));
+    ASSERT_EQ(g_script.runs.size(), 2u);
+    EXPECT_EQ(g_script.runs[0].first, PRN_SETUP_CONNECTION);
+    EXPECT_GE(g_script.runs[0].second, 1u);
+    EXPECT_EQ(g_script.runs[1].first, PRN_SETUP_UPGRADE);
     EXPECT_EQ(PlatGetThreadIdentity(), PLAT_IDENTITY_CLIENT);  // given back
     EXPECT_EQ(Narrow(Ini(u"P1", u"DrvInstType")), "1");
     EXPECT_EQ(Narrow(Ini(u"P1", u"DrvFirstInstTime")), "<absent>");

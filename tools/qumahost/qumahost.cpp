@@ -3,7 +3,8 @@
 //
 //   qumahost install ROOT   lay out a machine root, copy the driver files into
 //                           its driver directory, register "QUMA Sample Driver"
-//                           and the printer "QUMA Sample"
+//                           and the printer "QUMA Sample", and let the driver's
+//                           interface library set the printer up
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
 //   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
@@ -53,6 +54,7 @@
 #include "sample_install.h"
 #include "settings/settings.h"
 #include "windows.h"
+#include "winddiui.h"
 
 namespace {
 
@@ -83,6 +85,40 @@ const char* const kExcExports[] = {"DllMain",          "QUMADrvCheckAPIVer",   "
 
 void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+// What the spooler does once a printer was added and its driver installed:
+// the interface library's printer event "initialise" (its set-up run), then
+// its driver upgrade.
+bool run_printer_setup() {
+    WCHAR path[MAX_PATH] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaui.dll";
+    HMODULE ui = LoadLibraryW(path);
+    if (ui == nullptr) {
+        std::fprintf(stderr, "qumahost: qumaui.dll cannot be loaded (error %u)\n", GetLastError());
+        return false;
+    }
+    using PrinterEventFn = BOOL (*)(LPWSTR, int, DWORD, LPARAM);
+    using UpgradeFn = BOOL (*)(DWORD, LPBYTE);
+    auto event = reinterpret_cast<PrinterEventFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvPrinterEvent")));
+    auto upgrade = reinterpret_cast<UpgradeFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvUpgradePrinter")));
+    std::u16string name(kSamplePrinterName);
+    bool ok = event != nullptr && upgrade != nullptr;
+    if (ok && !event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0)) {
+        std::fprintf(stderr, "qumahost: the printer set-up failed (error %u)\n", GetLastError());
+        ok = false;
+    }
+    if (ok) {
+        std::printf("printer set-up run by qumaui (printer event \"initialise\")\n");
+        DRIVER_UPGRADE_INFO_1 info = {name.data(), path};
+        if (!upgrade(1, reinterpret_cast<LPBYTE>(&info))) {
+            std::fprintf(stderr, "qumahost: the driver upgrade failed (error %u)\n", GetLastError());
+            ok = false;
+        } else {
+            std::printf("driver upgrade run by qumaui\n");
+        }
+    }
+    FreeLibrary(ui);
+    return ok;
+}
+
 int install(const char* root) {
     if (!PlatSetRoot(root)) {
         std::fprintf(stderr, "qumahost: cannot make the machine root %s\n", root);
@@ -94,7 +130,7 @@ int install(const char* root) {
         std::fprintf(stderr, "qumahost: %s\n", error.c_str());
         return 1;
     }
-    return 0;
+    return run_printer_setup() ? 0 : 1;
 }
 
 // Fetches a spooler record with the size protocol.

@@ -1,0 +1,181 @@
+// Settings preparation before an entry: the per-user state on a terminal
+// server, the path correction, the version decisions, the copy of lists
+// into the user's folder, the rename follow-up and section copies that are
+// never cut.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plat_test.h"
+#include "ui_fixture.h"
+
+namespace {
+
+const WCHAR kUserIni[] = u"C:\\Users\\User\\_quma\\QM52T417.ini";
+
+std::vector<uint32_t> g_runs;
+BOOL recorded_setup(HANDLE, DEVMODEW*, uint32_t kind) {
+    g_runs.push_back(kind);
+    return TRUE;
+}
+
+class PrnPrepare : public UiPrinterTest {
+protected:
+    void SetUp() override {
+        UiPrinterTest::SetUp();
+        g_runs.clear();
+        PrnOverrideSetupSeams(recorded_setup, nullptr);
+    }
+    void TearDown() override {
+        PrnOverrideSetupSeams(nullptr, nullptr);
+        UiPrinterTest::TearDown();
+    }
+    static void TerminalServer() {
+        PlatSetProfileValue("OSMajor", "5");
+        PlatSetProfileValue("OSMinor", "2");
+        PlatSetProfileValue("ProductType", "1");
+        PlatSetProfileValue("SuiteMask", "16");
+        StgResetPlatformAnswers();
+    }
+    static void Put(const WCHAR* file, const WCHAR* key, const WCHAR* value) {
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", key, value, file));
+    }
+};
+
+TEST_F(PrnPrepare, ALocalPrinterOffATerminalServerNeedsNothing) {
+    EXPECT_TRUE(PrnPrepareForEntry(printer_));
+    EXPECT_TRUE(g_runs.empty());
+}
+
+TEST_F(PrnPrepare, PerUserStateFromTheInstallTimes) {
+    TerminalServer();
+    const struct {
+        const WCHAR* userTime;    // null: no per-user INI
+        const WCHAR* firstTime;   // common "DrvFirstInstTime"
+        const WCHAR* commonTime;  // common "DrvInstTime"
+        DWORD adminChange;
+        uint16_t state;
+    } cases[] = {
+        {nullptr, u"20260101000000", u"20260101000000", 0, 1},
+        {u"", u"20260101000000", u"20260101000000", 0, 1},
+        {u"20251231235959", u"20260101000000", u"20260101000000", 0, 1},  // older than the first installation
+        {u"20260301000000", u"20260101000000", u"20260301000000", 0, 0},
+        {u"20260301000000", u"20260101000000", u"", 0, 0},
+        {u"20260301000000", u"20260101000000", u"20260401000000", 0, 2},
+        {u"20260301000000", u"20260101000000", u"20260401000000", 1, 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        DeleteFileW(kUserIni);
+        if (cases[i].userTime != nullptr) {
+            CreateDirectoryW(u"C:\\Users\\User\\_quma", nullptr);
+            Put(kUserIni, u"DrvInstTime", cases[i].userTime);
+        }
+        Put(kSampleSettingsIni, u"DrvFirstInstTime", cases[i].firstTime);
+        Put(kSampleSettingsIni, u"DrvInstTime", cases[i].commonTime);
+        Write(u"AdminChange", REG_BINARY, &cases[i].adminChange, 4);
+        uint16_t state = 9;
+        ASSERT_TRUE(PrnGetUserIniState(printer_, &state, nullptr));
+        EXPECT_EQ(state, cases[i].state);
+    }
+}
+
+TEST_F(PrnPrepare, ANewUserGetsItsOwnSettingsAndLists) {
+    TerminalServer();
+    // The common settings: one preset and one quality set with companions,
+    // and a batch restore file.
+    Put(kSampleSettingsIni, u"Count", u"1");
+    Put(kSampleSettingsIni, u"PresetList0", u"C:\\_quma\\P0.rst");
+    Put(kSampleSettingsIni, u"PresetList0Name", u"Mine");
+    Put(kSampleSettingsIni, u"QualityCount", u"1");
+    Put(kSampleSettingsIni, u"QualityList0", u"C:\\_quma\\Q0.rsr");
+    Put(kSampleSettingsIni, u"QualityList0Name", u"Fine");
+    WriteHostFile("C/_quma/P0.rst", "[P1]\r\nqdmCopies=2\r\n[condition]\r\nc=1\r\n");
+    WriteHostFile("C/_quma/P0.rsd", "rsd");
+    WriteHostFile("C/_quma/Q0.rsq", "rsq");
+    WriteHostFile("C/_quma/Q0.rsr", "[P1]\r\nq=1\r\n");
+    WriteHostFile("C/_quma/B.rsb", "[us]\r\n");
+    Put(kSampleSettingsIni, u"BatchInstRst", u"C:\\_quma\\B.rsb");
+
+    EXPECT_TRUE(PrnPrepareForEntry(printer_));
+    EXPECT_EQ(g_runs, (std::vector<uint32_t>{PRN_SETUP_UPGRADE}));  // a new per-user INI: state 1
+    EXPECT_EQ(ReadHostFile("C/Users/User/_quma/P0.rsd"), "rsd");
+    EXPECT_EQ(ReadHostFile("C/Users/User/_quma/Q0.rsq"), "rsq");
+    EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList0", kUserIni)), "C:\\Users\\User\\_quma\\P0.rst");
+    EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList0Name", kUserIni)), "Mine");
+    EXPECT_EQ(Narrow(Ini(u"condition", u"c", u"C:\\Users\\User\\_quma\\P0.rst")), "1");
+    EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList0", kUserIni)), "C:\\Users\\User\\_quma\\Q0.rsr");
+    EXPECT_EQ(Narrow(Ini(u"P1", u"BatchInstRst", kUserIni)), "C:\\_quma\\B.rsb");
+    EXPECT_NE(Ini(u"P1", u"DrvInstTime", kUserIni), u"<absent>");  // the per-user stamps
+}
+
+TEST_F(PrnPrepare, ListsStillInTheCommonFolderMoveToTheUser) {
+    TerminalServer();
+    CreateDirectoryW(u"C:\\Users\\User\\_quma", nullptr);
+    Put(kUserIni, u"Count", u"1");
+    Put(kUserIni, u"PresetList0", u"C:\\_quma\\P0.rst");
+    Put(kUserIni, u"PresetList0Name", u"Mine");
+    WriteHostFile("C/_quma/P0.rst", "[P1]\r\nqdmCopies=2\r\n[disable]\r\nd=1\r\n");
+    BYTE* info = StgGetPrinterInfo(printer_, 2);
+    ASSERT_NE(info, nullptr);
+    const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+    EXPECT_EQ(PrnGetTsCorrectionState(printer_, pi), 2);
+    EXPECT_EQ(PrnCorrectTsIniPaths(printer_, pi), 3);  // the job folders are not written yet
+    EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList0", kUserIni)), "C:\\Users\\User\\_quma\\P0.rst");
+    EXPECT_EQ(Narrow(Ini(u"disable", u"d", u"C:\\Users\\User\\_quma\\P0.rst")), "1");
+    // An entry without its name ends the correction with state 3.
+    Put(kUserIni, u"PresetList0Name", nullptr);
+    EXPECT_EQ(PrnCorrectTsIniPaths(printer_, pi), 3);
+    GlobalFree(info);
+}
+
+TEST_F(PrnPrepare, ClientVersionDecisions) {
+    const struct {
+        const WCHAR* stored;  // "RstVersion", null: none
+        bool setup;
+    } cases[] = {{nullptr, true}, {u"100", true}, {u"9999", false}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        g_runs.clear();
+        Put(kSampleSettingsIni, u"RstVersion", cases[i].stored);
+        Put(kSampleSettingsIni, u"DrvInstVersion", u"old");
+        ASSERT_TRUE(PrnCheckClientSettingsVersion(printer_, nullptr, nullptr));
+        EXPECT_EQ(!g_runs.empty(), cases[i].setup);
+        EXPECT_NE(Ini(u"P1", u"RstVersion"), u"<absent>");
+        EXPECT_NE(Ini(u"P1", u"DrvInstVersion"), u"old");
+    }
+}
+
+TEST_F(PrnPrepare, ARenamedPrinterTakesItsFlagsSection) {
+    const WCHAR flags[] = u"C:\\_quma\\QM00T171.ini";
+    const WCHAR old[] = u"Old";
+    Write(u"QUMAPrinterName", REG_SZ, old, sizeof old);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Old", u"BidiFlag", u"1", flags));
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_TRUE(PrnFollowPrinterRename(ctx));
+    EXPECT_EQ(Narrow(Ini(u"P1", u"BidiFlag", flags)), "1");
+    WCHAR name[MAX_PATH + 1] = {};
+    ASSERT_TRUE(PrnReadPrinterNameData(printer_, name));
+    EXPECT_EQ(Narrow(name), "P1");
+    EXPECT_FALSE(PrnFollowPrinterRename(ctx));  // nothing more to follow
+}
+
+TEST_F(PrnPrepare, SectionCopiesAreNeverCut) {
+    // Past the first read buffer (61,440 characters).
+    for (int keys : {2200}) {
+        SCOPED_TRACE(keys);
+        std::string big = "[S]\r\n";
+        for (int i = 0; i < keys; ++i) big += "Key" + std::to_string(10000 + i) + "=" + std::string(18, 'v') + "\r\n";
+        WriteHostFile("C/big.ini", big);
+        ASSERT_TRUE(PrnCopyIniSection(u"C:\\big.ini", u"S", u"C:\\copy.ini", u"T"));
+        EXPECT_EQ(Narrow(Ini(u"T", (u"Key" + std::u16string(u"1") + u"2199").c_str(),
+                             u"C:\\copy.ini")),
+                  std::string(18, 'v'));
+    }
+    EXPECT_TRUE(PrnCopyIniSection(u"C:\\big.ini", u"None", u"C:\\copy.ini", u"U"));
+    EXPECT_FALSE(HostExists("C/none.ini"));
+}
+
+}  // namespace
