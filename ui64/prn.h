@@ -129,9 +129,7 @@ DWORD PrnJobControlClearItems(DriverContext* ctx, uint32_t mask);  // 0x400
 
 // ================================================================ the twelve bodies
 //
-// The bodies the twelve exports forward to, each in the file of its work
-// (prn_entry_bodies.cpp holds those of later work, which answer their
-// failure values).
+// The bodies the twelve exports forward to, each in the file of its work.
 
 LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
@@ -419,9 +417,10 @@ BOOL PrnHasClientNameData(HANDLE printer);
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
 // The full configuration synchronisation: not run (0).
 BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
-// The document sheet's callback reasons (initialisation to destruction):
-// -1 until the property sheets exist.
-LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
+// The document sheet's callback reasons, initialisation (with the printer's
+// record and whether its name changed) to destruction (prn_document_sheet.cpp).
+LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, DOCUMENTPROPERTYHEADER* header,
+                               const PRINTER_INFO_2W* record, BOOL nameChanged);
 
 // The printer set-up run (kinds below). Of its steps only these are built:
 // its context (kind 1: made from the model; none: FALSE) and, for kinds 0

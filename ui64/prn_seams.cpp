@@ -1,7 +1,7 @@
 // Steps of the entries whose own work comes with later parts of the
 // interface library: the settings preparation before an entry and its rename
 // follow-up, the configuration synchronisation with a print server, the
-// bidirectional query, the document sheet's callback, the printer set-up
+// bidirectional query, the printer set-up
 // run and what it installs, the installation INI, and the per-user settings
 // of a connection. Each answers as a printer with nothing pending would, or
 // its failure value, so that no caller acts on work that was not done.
@@ -59,12 +59,6 @@ BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName) {
 BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
-}
-
-LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
-    (void)info;
-    (void)header;
-    return -1;
 }
 
 // ---------------------------------------------------------------- the printer set-up

@@ -115,6 +115,10 @@ struct ContextWorkArea {
     uint16_t sheetKind;
     uint8_t* sheetSavedValues;
     uint32_t sheetApplied;
+    // The device sheet: 1 when the caller may change the printer.
+    uint32_t sheetMayChange;
+    // The label string chosen for the button being set up or drawn (0 none).
+    uint16_t buttonLabelString;
 };
 
 struct DriverContext {

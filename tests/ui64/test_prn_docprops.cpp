@@ -105,7 +105,8 @@ TEST_F(PrnDocprops, WithoutModifyTheInputIsNotLookedAt) {
     // fMode 0 only answers the size; no output answers it too.
     EXPECT_EQ(Properties(&out, &in, 0), 1236);
     EXPECT_EQ(Properties(nullptr, &in, DM_OUT_BUFFER), 1236);
-    // With a prompt the sheet host is needed, which this machine lacks.
+    // With a prompt the sheet host is needed: without it, -1.
+    PlatSetModuleMissing(u"compstui.dll", TRUE);
     EXPECT_EQ(Properties(&out, &in, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
 }
 
