@@ -326,6 +326,15 @@ void PrnSetControlIdItemText(DriverContext* ctx, uint16_t controlId, const WCHAR
 
 // ---------------------------------------------------------------- summary texts
 
+const WCHAR* PrnGetStampKindText(int64_t kind) {
+    switch (kind) {
+    case 1: return kStampKindText;
+    case 2: return kImageStampKindText;
+    case 3: return kOverlayKindText;
+    default: return nullptr;
+    }
+}
+
 void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int32_t size) {
     if (out == nullptr || size < 1) return;
     out[0] = 0;
@@ -379,13 +388,16 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
         }
     } else {
         const uint64_t itemId = item != nullptr ? item->id : 0;
+        // The stamp kinds are compared as stored (1 text, 2 image, 3
+        // overlay), whatever value map the item's choices have.
+        const int64_t kind = OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr);
         if (itemId == ITEM_qdmWmKind) {
-            if (v == 1) put_text(out, size, kStampKindText);
-            else if (v == 2) put_text(out, size, kImageStampKindText);
-            else if (v == 3) put_text(out, size, kOverlayKindText);
-            else StgLoadUiString(ctx, kStringNotAString, out, size, TRUE);
+            const WCHAR* fixed = PrnGetStampKindText(kind);
+            if (fixed != nullptr)
+                put_text(out, size, fixed);
+            else
+                StgLoadUiString(ctx, kStringNotAString, out, size, TRUE);
         } else if (itemId == ITEM_qdmWmID) {
-            const int64_t kind = OptGetItemUiValueById(ctx, ITEM_qdmWmKind, nullptr);
             const uint16_t control = kind == 1   ? kStampCharNameControl
                                      : kind == 2 ? kStampImageNameControl
                                      : kind == 3 ? kOverlayNameControl

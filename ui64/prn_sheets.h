@@ -68,6 +68,10 @@ void PrnSetControlIdItemText(DriverContext* ctx, uint16_t controlId, const WCHAR
 // and the stamp texts of items 117 and 118. A symbol without a feature node
 // shows "" (nothing is summarised for it).
 void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int32_t size);
+// The fixed summary text of a stamp kind (1 text stamp, 2 image stamp, 3
+// overlay; half-width katakana as the printer's own texts have them), null
+// for any other kind.
+const WCHAR* PrnGetStampKindText(int64_t kind);
 // Authentication fields present, of those asked in `which`: bit 1 user
 // name, 2 password, 4 network key in secure mode; 0 while authentication
 // is off.
