@@ -323,6 +323,12 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
 // Registers (on) or withdraws this library's foreign import with the core
 // (process attach and detach).
 void PrnRegisterCoreVariants(BOOL on);
+// The restore-file engine's variant of this library (prn_restore_variant.cpp):
+// warnings 10023 and 12041 with the file's path, shown once the settings
+// mutex is released; stamp pattern items not given the stamp class; a plain
+// import keeps qdmAdjustMode, synchronises the job-control component (user
+// code fetched, identity sent) and merges through PrnMergeIncomingDevmode.
+void PrnRegisterRestoreVariant(BOOL on);
 
 // ================================================================ prn_common_block.cpp
 //

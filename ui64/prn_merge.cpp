@@ -39,4 +39,7 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
     return 1;
 }
 
-void PrnRegisterCoreVariants(BOOL on) { OptSetForeignDevmodeImport(on ? PrnImportCommonBlock : nullptr); }
+void PrnRegisterCoreVariants(BOOL on) {
+    OptSetForeignDevmodeImport(on ? PrnImportCommonBlock : nullptr);
+    PrnRegisterRestoreVariant(on);
+}
