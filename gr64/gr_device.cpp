@@ -208,14 +208,18 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     o->icmTransform = nullptr;
     o->icmProfile = nullptr;
     // The user and job fields that applications set travel to the new
-    // settings, in both modes: the job header written again after the reset
-    // must carry them.
+    // settings, in record mode as in banding mode: the job header written
+    // again after the reset must carry them.
     GrCopyUserFields(n->settings, o->settings);
     GrEmptyGlyphCache(o);
     n->glyphCacheGeneration = o->glyphCacheGeneration;
-    // The device-mode merge of a take-over comes with the job fix-ups; until
-    // then passThrough and printMethod stay those of the new device.
+    // A take-over keeps the old device mode but for the reset fields, and
+    // with it the old print method and pass-through mode.
     n->takeOver = o->takeOver;
+    if (n->takeOver != 0 && GrMergeResetDevmode(o->devmodeCopy, n->devmodeCopy)) {
+        n->passThrough = o->passThrough;
+        n->printMethod = o->printMethod;
+    }
     return TRUE;
 }
 

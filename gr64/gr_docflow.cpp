@@ -169,25 +169,9 @@ BOOL write_job_name_block(RenderDevice* d) {
 
 // ---------------------------------------------------------------- hooks of later steps
 
-BOOL GrRefreshJobSettings(DriverContext*, DEVMODEW*, uint32_t, HANDLE, uint32_t) { return TRUE; }
-
 void GrResetDrawingCaches(RenderDevice*) {}
 
 void GrEmptyGlyphCache(RenderDevice*) {}
-
-BOOL GrWriteDevmodeBlock(RenderDevice* d) {
-    const uint8_t* dm = OptGetValueBlock(d->settings);
-    if (dm == nullptr) return FALSE;
-    uint16_t size = 0, extra = 0;
-    std::memcpy(&size, dm + offsetof(DEVMODEW, dmSize), sizeof size);
-    std::memcpy(&extra, dm + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-    uint32_t length = static_cast<uint32_t>(size) + extra;
-    if (length < OptGetDevmodeSize()) length = OptGetDevmodeSize();
-    if (length > VALUE_BLOCK_SIZE) length = VALUE_BLOCK_SIZE;
-    uint8_t header[BLOCK_HEADER_SIZE];
-    GrPutBlockHeader(header, BLOCK_DEVMODE, length);
-    return GrWriteOutput(&d->writer, header, sizeof header) && GrWriteOutput(&d->writer, dm, length);
-}
 
 // ---------------------------------------------------------------- output module and filters
 

@@ -25,7 +25,7 @@ bool valid_pdev(DHPDEV dhpdev) {
 
 // ---------------------------------------------------------------- entries not drawn yet
 //
-// Banding, bit-block transfers, stretching, paths, brushes, text, escapes,
+// Banding, bit-block transfers, stretching, paths, brushes, text,
 // fonts and colour transforms: each refuses a broken device with
 // ERROR_INVALID_PARAMETER and its failure value and, for a valid device,
 // answers the value that tells the engine the driver did not draw.
@@ -90,11 +90,6 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECT
                          MIX) {
     device_of(pso);
     return FALSE;
-}
-
-ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
-    device_of(pso);
-    return 0;
 }
 
 // The engine caches every font's glyphs as bitmaps; no device is used.

@@ -268,6 +268,7 @@ struct RenderDevice {
     OutputFilterInterface* filterInterface;
     GrFilterGetInterface filterGetInterface;
     GrFilterDisposeInterface filterDisposeInterface;
+    WCHAR dataString[260];  // escape 121's text; kept, never used as a path
     uint32_t endMarker;
 };
 
@@ -467,7 +468,9 @@ char* GrNumberedName(char* dst, const char* name, uint32_t n);
 // answers its length.
 uint32_t GrBuildJobNameLine(const char* jobName, uint32_t jobNameLength, char* dst);
 
-// The process-wide choice-text table that printer escape 122 fills.
+// The process-wide choice-text table that printer escape 122 fills; its
+// rows have the layout of the escape's 526-byte input records.
+constexpr uint32_t CHOICE_TEXT_RECORD_SIZE = 526;
 struct ChoiceTextRow {
     uint16_t value;
     uint16_t stringId;
@@ -486,15 +489,10 @@ BOOL GrBindOutputFilter(RenderDevice* device);
 
 // Hooks of steps that later parts of the driver fill; each does the least
 // the stream needs.
-// Document start: the stored settings and the job's device mode (a no-op).
-BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
 // Page start: the drawing-state, clip and font caches (a no-op).
 void GrResetDrawingCaches(RenderDevice* device);
 // Page end and device reset: the glyph cache (a no-op).
 void GrEmptyGlyphCache(RenderDevice* device);
-// The BLOCK_DEVMODE of a preview job: the context's device mode, without
-// the paper keep slots.
-BOOL GrWriteDevmodeBlock(RenderDevice* device);
 
 // ---------------------------------------------------------------- gr_text.cpp
 
@@ -516,5 +514,171 @@ BOOL GrCheckValueString(const char* text, uint32_t jobField);
 BOOL GrMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
 uint8_t* GrBuildValueBlock(DriverContext* ctx, int32_t kind);
 void GrInitModelDefaults(DriverContext* ctx);
+
+// ---------------------------------------------------------------- gr_numeric.cpp
+
+// f x n in single precision, truncated toward zero (saturated outside the
+// 32-bit range; 0 for a product that is not a number).
+int32_t GrScaleFloat(float f, int32_t n);
+// The smallest r >= max(|a|, |b|) with r x r >= a x a + b x b (at most
+// INT32_MAX).
+int32_t GrHypot(int32_t a, int32_t b);
+// The angle of (x, y) in whole degrees, -180..180, from TangentTable. A
+// component of -32,768 counts as -32,767.
+int16_t GrAngleDegrees(int16_t x, int16_t y);
+// sin and cos of whole degrees x 16,384 from SineTable; degrees outside
+// 0..359 are taken modulo 360.
+int32_t GrSine(int32_t degrees);
+int32_t GrCosine(int32_t degrees);
+// Bytes per scan line of a BMF_* format (4, 8, 16, 24, 32 bits; any other
+// format 1 bit), padded to 32 bits; unsigned arithmetic.
+uint32_t GrScanLineBytes(ULONG format, uint32_t width);
+// A top-down, not zeroed engine bitmap of cx x cy, associated with the
+// device's engine device without hooks and locked. Answers the locked
+// surface object with *outSurface its handle, or null with *outSurface null
+// (the bitmap is deleted again). The caller unlocks and deletes it.
+SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, LONG cy, ULONG format);
+// The ROP3 index of a Win32 raster operation: (rop >> 16) & 0xFF.
+uint8_t GrRop3FromRasterOp(uint32_t rasterOp);
+
+// ---------------------------------------------------------------- gr_escape.cpp
+
+// The private printer escapes (the standard ones come from wingdi.h).
+constexpr ULONG ESC_SET_USER_CODE = 111;
+constexpr ULONG ESC_SET_OWNER_NAME = 112;
+constexpr ULONG ESC_SET_JOB_PASSWORD = 113;
+constexpr ULONG ESC_SET_USER_ID = 114;
+constexpr ULONG ESC_SET_DOCUMENT_NAME = 115;
+constexpr ULONG ESC_SET_TEL_NO = 116;
+constexpr ULONG ESC_SET_TEL_LINE = 117;
+constexpr ULONG ESC_SET_STORED_PASSWORD = 118;
+constexpr ULONG ESC_GET_DEFAULT_SOURCE = 119;
+constexpr ULONG ESC_GET_PRINT_METHOD = 120;
+constexpr ULONG ESC_SET_DATA_STRING = 121;
+constexpr ULONG ESC_SET_CHOICE_TEXTS = 122;
+constexpr ULONG ESC_SET_AUTH_USER_NAME = 123;
+constexpr ULONG ESC_SET_AUTH_NETWORK_KEY = 124;
+constexpr ULONG ESC_SET_AUTH_PASSWORD = 125;
+constexpr ULONG ESC_GET_API_USE_FLAG = 126;
+constexpr ULONG ESC_GET_VERSION_TEXT = 140;
+constexpr ULONG ESC_GET_OUTPUT_MODULE_NAME = 141;
+// The codes DrvEscape knows: 8, 17, 19, 20, 42, 111-126, 140, 141.
+constexpr size_t GR_ESCAPE_COUNT = 23;
+
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut);
+// 1 for every code DrvEscape knows, except PASSTHROUGH, which is supported
+// only in pass-through mode; 0 otherwise.
+BOOL GrIsEscapeSupported(const RenderDevice* device, ULONG code);
+// Flushes the pending records, then writes the bytes unframed. FALSE when
+// a write fails (DEV_OUTPUT_FAILED is set then).
+BOOL GrWritePassThrough(RecordWriter* writer, const uint8_t* bytes, uint32_t count);
+// The table's rows take, in order, the texts of the whole 526-byte records
+// of cbRecords bytes, up to a record of value 0, the end of the records or
+// the table's end; a text is cut at 260 characters.
+void GrSetChoiceTexts(ChoiceTextRow* table, const uint8_t* records, uint32_t cbRecords);
+
+// ---------------------------------------------------------------- gr_jobcontrol.cpp
+
+// The job-control module's text encoder (version 642 of its interface):
+// four slots, each answering 0 on success.
+struct JobTextEncoderInterface {
+    // (mode: 2 secure, 4 plain, 1 second pass; out encoder handle)
+    DWORD (*pfnOpen)(DWORD mode, HANDLE* outHandle);
+    // (encoder handle)
+    DWORD (*pfnClose)(HANDLE handle);
+    // (encoder handle, parameter id, data, data bytes); parameter 256 is
+    // {user name, network key}: two pointers to UTF-16 texts
+    DWORD (*pfnSetParameter)(HANDLE handle, DWORD parameterId, const void* data, DWORD cbData);
+    // (encoder handle, input, input bytes, output or null, output capacity,
+    // out bytes needed (no output) or written)
+    DWORD (*pfnEncode)(HANDLE handle, const uint8_t* input, DWORD cbInput, uint8_t* output, DWORD cbOutput,
+                       DWORD* cbOut);
+};
+static_assert(sizeof(JobTextEncoderInterface) == 4 * sizeof(void*));
+
+// GrRunJobControl with the mask 0x389F (fields 1-5, 8, 9, 10, 11). 1.
+BOOL GrPassJobItems(DriverContext* ctx, HANDLE printer, DWORD jobId);
+// Loads the job-control module of the printer's driver directory, opens a
+// job handle (when the job has a user: its own unless "UNKNOWN", else the
+// calling user) and reads the fields of the mask into their items; under
+// the authentication restriction (qdmPrnFuncAuthenticationMode and the
+// module's flag 0x100) the authentication user name and password are
+// emptied first and must pass their checks. Everything is released again.
+// 1 when a job handle was opened and read, else 0 (items unchanged).
+BOOL GrRunJobControl(DriverContext* ctx, HANDLE printer, DWORD jobId, uint32_t fieldMask);
+// One field as 8-bit text of readSize / 2 bytes (readSize at most 386):
+// the size query, then the value (through a block of the needed size when
+// it exceeds readSize), cut to readSize with a terminator. FALSE (outText
+// untouched) when the module has no value (13 or size 0) or the read fails;
+// *outNeeded is the size the module answered.
+BOOL GrReadJobControlItem(uint16_t version, const JobControlInterface* jc, uint64_t job, uint32_t field,
+                          DWORD valueType, DWORD readSize, char* outText, DWORD* outNeeded);
+// One field as UTF-16 into cbBuffer bytes of out (emptied first; cut with
+// a terminator). 0, the module's error (query or read), or -1 when the
+// field is unavailable or has no value; out is empty on failure.
+DWORD GrGetJobControlString(const JobControlInterface* jc, uint32_t field, DWORD cbBuffer, WCHAR* out, uint64_t job);
+// Bit 0 of the printer data "AuthenticationSecureMode" (0 when unreadable).
+BOOL GrIsAuthenticationSecure(HANDLE printer);
+// Mode 2: parameter 256 := {authentication user name, network key} read
+// through the job handle. Other modes: nothing. 0 or the first error.
+DWORD GrSetEncoderParameters(DWORD mode, const JobTextEncoderInterface* encoder, const JobControlInterface* jc,
+                             HANDLE encoderHandle, uint64_t job);
+// One Encode run: the needed size, then the encoding into a block of that
+// size + 1, copied to output with a NUL. The written length, or -1 when the
+// encoder fails, needs nothing or writes more than its block or than
+// outputCapacity - 1 (output untouched then).
+int32_t GrRunEncoder(const JobTextEncoderInterface* encoder, HANDLE encoderHandle, const uint8_t* input,
+                     DWORD inputLength, uint8_t* output, DWORD outputCapacity);
+// The authentication password (read again through the job handle) encoded
+// in mode 2 (secure printer) or 4, then once more in mode 1, into outText
+// (257 bytes, NUL-ended). 0 (an empty encoding leaves outText empty), the
+// encoder's or module's error, or -1; an encoding of more than 192
+// characters is a failure. outText is empty on failure.
+DWORD GrEncodeJobText(HANDLE printer, char* outText, const JobTextEncoderInterface* encoder,
+                      const JobControlInterface* jc, uint64_t job);
+// Empties wdmAuthenticationUserName (field 9) or wdmAuthenticationPassword
+// (field 10) through the item-text setter. 0.
+DWORD GrClearJobField(DriverContext* ctx, uint32_t field);
+
+// ---------------------------------------------------------------- gr_jobsettings.cpp
+
+// The device-mode fields a reset takes from the new device mode.
+constexpr size_t GR_RESET_FIELD_COUNT = 47;
+
+// The settings at DrvStartDoc: keeps the user fields (texts shorter than
+// their items, qdmTelLine), reloads the stored settings (and the flags INI
+// when its BidiFlag is set), merges the device-mode copy with the flags,
+// fixes the paper, refreshes the bidirectional state, puts the kept user
+// fields back, reads the job-control fields and sets
+// qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
+BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
+// Empties both paper keep slots, sets qdmFuncSelectSort from the device
+// mode's collation, then runs the fix-ups that qdmFrontFunc selects (bit
+// 0x08: A, bit 0x20: B).
+void GrFixJobPaperOptions(DriverContext* ctx);
+// For a custom output paper (1024-1028): A prints fitted to the standard
+// paper (keeping slot A) and scales to it unless N-up or an unusual duplex;
+// B (unless fitted) keeps slot B and, for a source paper of the fit list,
+// prints on the standard paper with scale type 1.
+void GrFixCustomOutputPaperA(DriverContext* ctx);
+void GrFixCustomOutputPaperB(DriverContext* ctx);
+// With keep: the slot takes qdmOutPaperSize, qdmFuncSelectScale and
+// qdmScaleType (UI values) and its kept flag; without: the flag is cleared.
+void GrKeepPaperOptionsA(DriverContext* ctx, BOOL keep);
+void GrKeepPaperOptionsB(DriverContext* ctx, BOOL keep);
+// The BLOCK_DEVMODE of a preview job: the larger of dmSize + dmDriverExtra
+// of the context's device mode and 1,236 bytes of it, written with the
+// kept paper values put back; the fix-ups then run again for the job.
+BOOL GrWriteDevmodeBlock(RenderDevice* device);
+// Both present with equal dmColor, dmPrintQuality and qdmFuncSelectDuplex.
+BOOL GrSameColorResolutionDuplex(const DEVMODEW* a, const DEVMODEW* b);
+// The reset fields (the paper ones only withPaper) from source to target,
+// each only when it lies within cb bytes.
+void GrCopyResetDevmodeFields(DEVMODEW* target, const DEVMODEW* source, BOOL withPaper, uint32_t cb);
+// When both are whole device modes of this driver (220 + 1016 bytes with a
+// valid private part) and GrSameColorResolutionDuplex holds: newDm becomes
+// the old one except the reset fields, which keep the new values; TRUE.
+// Otherwise (or without memory for the copy) nothing changes: FALSE.
+BOOL GrMergeResetDevmode(const DEVMODEW* oldDm, DEVMODEW* newDm);
 // The user fields of one settings context written into another's items.
 void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx);

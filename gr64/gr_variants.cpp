@@ -22,16 +22,6 @@ namespace {
 
 constexpr uint16_t TYPE_IDENTITY = 0x1000;
 
-// The user and job fields an application may have set, in copy order.
-const uint16_t kUserFields[] = {
-    ITEM_qdmUserCode,           ITEM_qdmOwnerName,
-    ITEM_qdmJOBPassword,        ITEM_qdmUserID,
-    ITEM_qdmDocumentName,       ITEM_qdmTelNo,
-    ITEM_qdmTelLine,            ITEM_qdmStoredPassword,
-    ITEM_wdmAuthenticationUserName, ITEM_wdmAuthenticationNetworkKey,
-    ITEM_wdmAuthenticationPassword,
-};
-
 }  // namespace
 
 BOOL GrStartContextSettings(DriverContext* ctx) { return StgStartContextSettings(ctx); }
@@ -93,13 +83,3 @@ BOOL GrMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32
 uint8_t* GrBuildValueBlock(DriverContext* ctx, int32_t kind) { return OptBuildValueBlock(ctx, kind); }
 
 void GrInitModelDefaults(DriverContext* ctx) { OptInitItemsFromModel(ctx); }
-
-void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx) {
-    if (newCtx == nullptr || oldCtx == nullptr || newCtx == oldCtx) return;
-    for (uint16_t id : kUserFields) {
-        ItemRecord* to = OptFindItem(newCtx, id);
-        ItemRecord* from = OptFindItem(oldCtx, id);
-        if (to == nullptr || from == nullptr) continue;
-        OptWriteItem(newCtx, to, OptReadItem(oldCtx, from));
-    }
-}

@@ -200,7 +200,8 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx);
 int PrnConvertDevmodeStandard(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out, PLONG cbNeeded, DWORD fMode);
 // -1 without a destination; with a template, the destination's header is
 // made from the smaller public and private sizes of template and source
-// and the source copied into it (1 when bytes were copied, else 0);
+// and the source copied into it (1 when bytes were copied, else 0; a
+// public size below 76 bytes answers 0 with the destination untouched);
 // without one the source's own bytes are copied as they are (1).
 int PrnCopyDevmodeSized(const DEVMODEW* source, const DEVMODEW* templ, DEVMODEW* destination);
 

@@ -316,6 +316,8 @@ int PrnCopyDevmodeSized(const DEVMODEW* source, const DEVMODEW* templ, DEVMODEW*
     }
     const DEVMODEW* bySize = templ->dmSize < source->dmSize ? templ : source;
     const DEVMODEW* byExtra = templ->dmDriverExtra < source->dmDriverExtra ? templ : source;
+    // A template too short to be a device mode makes no header.
+    if (bySize->dmSize < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return 0;
     destination->dmSpecVersion = bySize->dmSpecVersion;
     destination->dmSize = bySize->dmSize;
     destination->dmDriverVersion = byExtra->dmDriverVersion;

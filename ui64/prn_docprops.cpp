@@ -49,8 +49,10 @@ void PrnSetDocumentCallEnvironment(DriverContext* ctx, DWORD fMode) {
 namespace {
 
 // dmCollate and DM_COLLATE of dm as the sort switch gives them while
-// collation is possible, else cleared.
+// collation is possible, else cleared; a public part too short to hold
+// dmCollate is left alone.
 void set_collate(DriverContext* ctx, DEVMODEW* dm) {
+    if (dm->dmSize < offsetof(DEVMODEW, dmCollate) + sizeof dm->dmCollate) return;
     if (OptIsCollationAvailable(ctx)) {
         dm->dmFields |= DM_COLLATE;
         dm->dmCollate = OptGetItemValue(ctx, ITEM_qdmFuncSelectSort, nullptr) != 0 ? 1 : 0;
@@ -93,7 +95,8 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
     PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE);
     if ((f & DM_COPY) || (ctx->work->mode & CTX_MODE_DOCPROPS)) {
         if (out == nullptr) return TRUE;
-        PrnCopyDevmodeSized(current_devmode(ctx), in, out);
+        // An output that took no header is left as it was.
+        if (PrnCopyDevmodeSized(current_devmode(ctx), in, out) != 1) return TRUE;
         // An input that asked for collation keeps its setting where the
         // system or the caller decides it.
         const bool inputDecides =

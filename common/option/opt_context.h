@@ -119,6 +119,9 @@ struct ContextWorkArea {
     uint32_t sheetMayChange;
     // The label string chosen for the button being set up or drawn (0 none).
     uint16_t buttonLabelString;
+    // The renderer's paper keep slots A and B, each {kept flag,
+    // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
+    uint32_t paperKeepSlots[2][4];
 };
 
 struct DriverContext {

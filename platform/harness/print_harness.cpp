@@ -166,6 +166,8 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
         spooled = jobId != 0;
         if (!spooled) ok = fail(error, "StartDocPrinterW failed");
     }
+    if (ok && job.beforeDocument != nullptr && !job.beforeDocument(&device, job.drawContext))
+        ok = fail(error, "the calls before DrvStartDoc failed");
     bool inDocument = false;
     if (ok) {
         auto startDoc = renderer.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);

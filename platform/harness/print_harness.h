@@ -111,6 +111,10 @@ struct HarnessJob {
     // Draws each page (HarnessPrintPage).
     HarnessDrawPage drawPage = nullptr;
     void* drawContext = nullptr;
+    // Called with drawContext once the device is enabled, before
+    // DrvStartDoc (where an application sends its escapes); false ends the
+    // job as failed.
+    bool (*beforeDocument)(HarnessDevice* device, void* context) = nullptr;
 };
 
 // Prints a job: opens the printer, loads its driver (the printer driver's

@@ -330,3 +330,12 @@ int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWST
 #ifdef __cplusplus
 }
 #endif
+
+// Printer escapes of ExtEscape (the standard codes a printer driver answers).
+#define QUERYESCSUPPORT 8
+#define SETCOPYCOUNT 17
+#define PASSTHROUGH 19
+#define GETTECHNOLOGY 20
+#define GETDEVICEUNITS 42
+// Ternary raster operations.
+#define SRCCOPY 0x00CC0020

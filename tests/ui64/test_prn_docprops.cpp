@@ -110,6 +110,27 @@ TEST_F(PrnDocprops, WithoutModifyTheInputIsNotLookedAt) {
     EXPECT_EQ(Properties(&out, &in, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
 }
 
+TEST_F(PrnDocprops, AShortInputSizesTheOutputWithoutWritingPastIt) {
+    // The output takes the input's sizes: a public part of 90 bytes ends
+    // before dmCollate, which stays untouched; one of 40 bytes is no device
+    // mode (the buffer still holds the header that says so), and the output
+    // is left alone.
+    for (WORD size : {WORD{90}, WORD{40}}) {
+        SCOPED_TRACE(size);
+        Bytes in(std::max<size_t>(size, 76), 0);
+        Dm(in)->dmSize = size;
+        Dm(in)->dmSpecVersion = 0x401;
+        Bytes out(1236, 0xCD);
+        ASSERT_EQ(Properties(&out, &in, DM_OUT_BUFFER), IDOK);
+        if (size == 90) {
+            EXPECT_EQ(Dm(out)->dmSize, 90);
+            EXPECT_EQ(Dm(out)->dmDriverExtra, 0);
+            EXPECT_EQ(Dm(out)->dmCopies, 1);
+        }
+        EXPECT_EQ(Bytes(out.begin() + 90, out.end()), Bytes(1236 - 90, 0xCD));
+    }
+}
+
 TEST_F(PrnDocprops, TheStoredDevmodeIsKeptUpgradedOrRebuilt) {
     const Bytes model = ModelDevmode();
     const struct {

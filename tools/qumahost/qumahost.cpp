@@ -7,7 +7,10 @@
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
 //   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
-//     [--pages N] [--doc NAME] and write the stream its output module got to OUT
+//     [--pages N] [--doc NAME] and write the stream its output module got to OUT;
+//     [--user NAME]         the job submitted by NAME, with the job-control
+//                           module holding NAME as the job's user ID;
+//     [--escape CODE=VALUE] a printer escape the application sends (repeatable)
 //   qumahost job OUT        list a job file's blocks and its header text
 //   qumahost model ROOT     open the printer's compiled model as the API
 //                           library does (compiling the data file and writing
@@ -430,7 +433,8 @@ int spooler(const char* root) {
 int usage() {
     std::fprintf(stderr,
                  "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
-                 "       qumahost print ROOT OUT [--pages N] [--doc NAME] | qumahost job OUT\n"
+                 "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
+                 "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n");
     return 2;

@@ -1,12 +1,17 @@
 // qumahost print and qumahost job.
 //
-// print plays spooler and graphics engine for one job on "QUMA Sample" of a
-// machine root: the output module (the double installed as QM52T124.DLL)
-// is told through C:\QM52T124.ini to keep the stream in
+// print plays spooler, graphics engine and application for one job on
+// "QUMA Sample" of a machine root: the output module (the double installed
+// as QM52T124.DLL) is told through C:\QM52T124.ini to keep the stream in
 // C:\qumahost\job.bin and its call trace in C:\qumahost\job.log; the stream
-// is then copied to OUT. job lists the blocks of such a file: one line per
-// block, the command text as text, the records counted by opcode. Reads and
-// writes only the root and the two files named.
+// is then copied to OUT. With --user the machine's user becomes NAME and the
+// job-control module double is installed as VOVAZ64.DLL, holding NAME as the
+// job's user ID (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log). Each
+// --escape is sent as the application would: PASSTHROUGH (19) and
+// GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
+// job lists the blocks of such a file: one line per block, the command text
+// as text, the records counted by opcode. Reads and writes only the root and
+// the files named.
 
 #include "qumahost_job.h"
 
@@ -109,6 +114,129 @@ const char* block_name(int code) {
     }
 }
 
+// ---------------------------------------------------------------- escapes
+
+// An escape of the command line.
+struct HostEscape {
+    unsigned long code = 0;
+    std::string value;
+};
+
+// The input of an escape from its value: a count (17) or an escape code (8)
+// as 4 bytes; {u16 count, bytes} (19); UTF-16 text (121); one choice-text
+// record of value 731 and the end record (122); else the text and a NUL.
+std::string escape_input(const HostEscape& e) {
+    std::string in;
+    auto u16 = [&](uint16_t v) { in.append(reinterpret_cast<const char*>(&v), 2); };
+    switch (e.code) {
+        case 8:
+        case 17: {
+            const auto v = static_cast<uint32_t>(std::strtol(e.value.c_str(), nullptr, 10));
+            in.append(reinterpret_cast<const char*>(&v), 4);
+            break;
+        }
+        case 19:
+            u16(static_cast<uint16_t>(e.value.size() > 0xFFFF ? 0xFFFF : e.value.size()));
+            in += e.value.substr(0, 0xFFFF);
+            break;
+        case 121:
+            for (unsigned char c : e.value) u16(c);
+            u16(0);
+            break;
+        case 122: {
+            std::string record(526, '\0');
+            const uint16_t head[2] = {731, 15000};
+            std::memcpy(&record[0], head, 4);
+            for (size_t i = 0; i < e.value.size() && i < 260; ++i) record[4 + 2 * i] = e.value[i];
+            in = record + std::string(526, '\0');
+            break;
+        }
+        default:
+            in = e.value + std::string(1, '\0');
+            break;
+    }
+    return in;
+}
+
+// What an escape answered, as one line.
+std::string escape_answer(const HostEscape& e, ULONG result, const std::vector<uint8_t>& out) {
+    std::string line = "escape " + std::to_string(e.code) + " -> " + std::to_string(static_cast<long>(static_cast<int32_t>(result)));
+    if (result != 1 || out.empty()) return line;
+    char text[64];
+    switch (e.code) {
+        case 17: {
+            uint32_t v = 0;
+            std::memcpy(&v, out.data(), 4);
+            return line + ": " + std::to_string(v) + " copies";
+        }
+        case 42: {
+            float f[4];
+            std::memcpy(f, out.data(), sizeof f);
+            std::snprintf(text, sizeof text, ": %.0f x %.0f dots, offset %.0f, %.0f", f[0], f[1], f[2], f[3]);
+            return line + text;
+        }
+        case 119:
+        case 120:
+        case 126: {
+            uint16_t v = 0;
+            std::memcpy(&v, out.data(), 2);
+            return line + ": " + std::to_string(v);
+        }
+        case 20:
+        case 140:
+        case 141:
+            return line + ": " + std::string(reinterpret_cast<const char*>(out.data()));
+        default:
+            return line;
+    }
+}
+
+struct HostEscapes {
+    std::vector<HostEscape> list;
+    std::vector<std::string> answers;
+};
+
+bool on_page(unsigned long code) { return code == 19 || code == 42; }
+
+void send_escapes(HarnessDevice* device, HostEscapes* escapes, bool page) {
+    auto escape = device->renderer->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    for (const HostEscape& e : escapes->list) {
+        if (on_page(e.code) != page) continue;
+        std::string in = escape_input(e);
+        std::vector<uint8_t> out(1024, 0);
+        const ULONG result = escape(device->so, static_cast<ULONG>(e.code), static_cast<ULONG>(in.size()), in.data(),
+                                    static_cast<ULONG>(out.size()), out.data());
+        out.back() = 0;
+        escapes->answers.push_back(escape_answer(e, result, out));
+    }
+}
+
+bool before_document(HarnessDevice* device, void* context) {
+    send_escapes(device, static_cast<HostEscapes*>(context), false);
+    return true;
+}
+
+bool draw_page(HarnessCanvas* canvas, void* context) {
+    if (canvas->page == 1) send_escapes(canvas->device, static_cast<HostEscapes*>(context), true);
+    return true;
+}
+
+// --user: the machine's user, and the job-control module holding the name.
+bool set_job_user(const char* name) {
+    std::string error;
+    if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
+        std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
+        return false;
+    }
+    const WCHAR kJobControlIni[] = u"C:\\VOVAZ64.ini";
+    DeleteFileW(kJobControlIni);
+    DeleteFileW(u"C:\\qumahost\\jobctl.log");
+    const std::u16string user = widen(name);
+    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
+    WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
+    return true;
+}
+
 }  // namespace
 
 int HostPrint(int argc, char** argv) {
@@ -117,16 +245,34 @@ int HostPrint(int argc, char** argv) {
     const char* out = argv[3];
     unsigned pages = 1;
     std::u16string document = u"qumahost job";
+    const char* user = nullptr;
+    HostEscapes escapes;
+    if (argc % 2 != 0) return 2;
     for (int i = 4; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--pages") == 0) pages = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        else if (std::strcmp(argv[i], "--doc") == 0) document = widen(argv[i + 1]);
-        else return 2;
+        if (std::strcmp(argv[i], "--pages") == 0) {
+            pages = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        } else if (std::strcmp(argv[i], "--doc") == 0) {
+            document = widen(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--user") == 0 && argv[i + 1][0] != 0) {
+            user = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--escape") == 0) {
+            const char* eq = std::strchr(argv[i + 1], '=');
+            char* end = nullptr;
+            HostEscape e;
+            e.code = std::strtoul(argv[i + 1], &end, 10);
+            if (eq == nullptr || end != eq || end == argv[i + 1]) return 2;
+            e.value = eq + 1;
+            escapes.list.push_back(e);
+        } else {
+            return 2;
+        }
     }
     if (!PlatSetRoot(root)) {
         std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
         return 1;
     }
     CreateDirectoryW(u"C:\\qumahost", nullptr);
+    if (user != nullptr && !set_job_user(user)) return 1;
     DeleteFileW(u"C:\\qumahost\\job.bin");
     DeleteFileW(u"C:\\qumahost\\job.log");
     WritePrivateProfileStringW(u"Output", u"Path", u"C:\\qumahost\\job.bin", kModuleIni);
@@ -135,8 +281,15 @@ int HostPrint(int argc, char** argv) {
     job.printerName = kSamplePrinterName;
     job.documentName = document.c_str();
     job.pages = pages;
+    if (!escapes.list.empty()) {
+        job.beforeDocument = before_document;
+        job.drawPage = draw_page;
+        job.drawContext = &escapes;
+    }
     std::string error;
-    if (!HarnessPrintJob(job, &error)) {
+    const bool printed = HarnessPrintJob(job, &error);
+    for (const std::string& answer : escapes.answers) std::printf("%s\n", answer.c_str());
+    if (!printed) {
         std::fprintf(stderr, "qumahost: the job failed: %s\n", error.c_str());
         return 1;
     }
@@ -155,6 +308,7 @@ int HostPrint(int argc, char** argv) {
     std::printf("printed %u page(s) of \"%s\" on \"%s\": %zu bytes to %s\n", pages,
                 SampleNarrow(reinterpret_cast<const WCHAR*>(document.c_str())).c_str(),
                 SampleNarrow(kSamplePrinterName).c_str(), stream.size(), out);
+    if (user != nullptr) std::printf("submitted by %s; the job-control module holds %s as the job's user ID\n", user, user);
     std::printf("output module calls:");
     for (const auto& c : calls) std::printf(" %s %d", c.first.c_str(), c.second);
     std::printf("\n");

@@ -2,7 +2,8 @@
 // the print harness, and listing a job file's blocks.
 #pragma once
 
-// qumahost print ROOT OUT [--pages N] [--doc NAME]
+// qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME]
+//                         [--escape CODE=VALUE]...
 int HostPrint(int argc, char** argv);
 // qumahost job OUT
 int HostJob(const char* path);

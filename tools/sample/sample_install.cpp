@@ -130,6 +130,20 @@ bool SampleInstallDriver(SampleInstallLog log, std::string* error) {
     return true;
 }
 
+bool SampleInstallJobControl(std::string* error) {
+    const std::string root = PlatGetRoot();
+    if (root.empty()) {
+        *error = "no machine root";
+        return false;
+    }
+    const std::string built = std::string(QUMA_BUILD_DIR) + "/modules/jobcontrol/qumajobcontrol.so";
+    if (!copy_host_file(built, root + "/" + kDriverHostDir + "/VOVAZ64.DLL")) {
+        *error = "cannot copy " + built;
+        return false;
+    }
+    return true;
+}
+
 bool SampleAddPrinter(const WCHAR* printerName, SampleInstallLog log, std::string* error) {
     PRINTER_INFO_2W pi = {};
     pi.pPrinterName = const_cast<LPWSTR>(printerName);

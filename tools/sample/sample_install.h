@@ -20,5 +20,9 @@ bool SampleInstallDriver(SampleInstallLog log, std::string* error);
 // Adds a printer of the sample driver on port FILE:. Answers true, or false
 // with *error set.
 bool SampleAddPrinter(const WCHAR* printerName, SampleInstallLog log, std::string* error);
+// Installs the job-control module double as VOVAZ64.DLL of the sample
+// driver's directory (the maker's job-control component of a printer
+// whose users enter job data). Answers true, or false with *error set.
+bool SampleInstallJobControl(std::string* error);
 // Narrow copy of a UTF-16 text for messages (non-ASCII as '?').
 std::string SampleNarrow(const WCHAR* s);
