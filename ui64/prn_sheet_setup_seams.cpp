@@ -1,8 +1,7 @@
 // Steps of the set-up and device-communication work that the property
 // sheets call, until that work replaces them: no tray marker is set and no
 // device-default trays are pending, the printer is not queried, no preset
-// package is waiting, and nothing is exported. The installer's undecided
-// locale is left to the values the model gives.
+// package is waiting, and nothing is exported.
 
 #include "prn_sheets.h"
 
@@ -34,5 +33,3 @@ BOOL PrnExportDeviceSetupToDefaultRst(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
-
-void PrnApplyInstallLocaleDefaults(DriverContext* ctx) { (void)ctx; }

@@ -166,8 +166,36 @@ BOOL PrnQueryDeviceThroughModules(DriverContext* ctx, HWND owner);
 // after an applied device sheet or committed changes, 2 device sheets opening.
 BOOL PrnRefreshPresetsAfterPackage(DriverContext* ctx, uint32_t mode);
 BOOL PrnExportDeviceSetupToDefaultRst(DriverContext* ctx);
-// The locale defaults of an installation the installer left undecided.
+
+// ================================================================ prn_install_locale.cpp
+//
+// The install-time locale values of the user-code INI ("QM00T170.ini" of
+// the common settings directory, the printer's section).
+
+struct PrnInstallLocale {
+    uint8_t userCodeOn;        // "UserCode" -> qdmLogCodeUse
+    uint8_t userCodeFixed;     // "UserCodeFIX" -> qdmUserCodeFIX
+    WCHAR userCode[9];         // "UserCodeString" -> qdmLogCode
+    uint16_t displayLanguage;  // "DispLang": language row (0 "jp", 1 "us", ...)
+    uint16_t defaultPaper;     // "DefPaper": 1 Letter, 9 A4
+    uint16_t displayUnit;      // "DefUnit": 0 0.1 mm, 1 0.01 inch
+    uint16_t localeClass;      // 1, 2 or 5 (the country code's first digit), else 0
+};
+// The installer's values into *out when "QumaInstDone" reads 0 and
+// "DispLang" is present; then "QumaInstDone" := 1. FALSE (nothing changed)
+// otherwise, also without the file.
+BOOL PrnTakeInstallerLocaleValues(DriverContext* ctx, PrnInstallLocale* out);
+// Paper, unit and class by the user's locale; the display language of the
+// driver's help file. 1.
+BOOL PrnDeriveLocaleDefaults(DriverContext* ctx, PrnInstallLocale* out);
+// The installer's values taken over (user code items set), or derived and
+// written back ("DispLang", "DefPaper", "DefUnit"); the driver's language
+// overrides the display language (its Japanese row also A4 and 0.1 mm); a
+// model of driver type 0 always has A4. Then qdmLanguageID,
+// qdmDspLanguageID, qdmLocaleID, qdmDspUnit and dmPaperSize are set.
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
+// The key is present (read with the default 0x7FFF) and not 0.
+BOOL PrnIniKeyIsSet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
 
 // ================================================================ pg_sheet_seams.cpp
 //

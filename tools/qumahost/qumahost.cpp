@@ -25,6 +25,10 @@
 //     [--set NAME=VALUE ...] as a program without a window does; --convert
 //     [--convert]           shows the NT 3.51 layout of DrvConvertDevMode
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
+//   qumahost sheet ROOT [--doc|--device] SCRIPT  a property-sheet session through
+//                           the sheet host, its buttons pressed as SCRIPT says
+//                           ("apply,ok", "cancel", ...); shows the host's calls,
+//                           the result and the device mode the sheet left
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -46,6 +50,7 @@
 #include "option/option.h"
 #include "plat_test.h"
 #include "qumahost_devmode.h"
+#include "qumahost_sheet.h"
 #include "qumahost_job.h"
 #include "sample_install.h"
 #include "settings/settings.h"
@@ -436,7 +441,8 @@ int usage() {
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
-                 "       qumahost caps ROOT [INDEX]\n");
+                 "       qumahost caps ROOT [INDEX]\n"
+                 "       qumahost sheet ROOT [--doc|--device] SCRIPT\n");
     return 2;
 }
 
@@ -449,6 +455,10 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && (std::strcmp(argv[1], "devmode") == 0 || std::strcmp(argv[1], "caps") == 0)) {
         const int rc = std::strcmp(argv[1], "devmode") == 0 ? HostDevmode(argc, argv) : HostCaps(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "sheet") == 0) {
+        const int rc = HostSheet(argc, argv);
         return rc == 2 ? usage() : rc;
     }
     if (argc != 3) return usage();
