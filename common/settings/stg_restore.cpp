@@ -341,27 +341,37 @@ struct Transfer {
 const StgRestoreVariant* g_variant = nullptr;
 
 // Warnings of this thread found while it holds the settings mutex; shown
-// once it has released it.
+// once it has released it. Plain data only: a thread-local with a
+// destructor would keep the library from ever being unloaded. One import
+// finds at most two; more than kMaxPendingWarnings are dropped.
 struct PendingWarning {
     DriverContext* ctx;
     uint16_t stringId;
     WCHAR file[MAX_PATH];
 };
-thread_local std::vector<PendingWarning> t_pendingWarnings;
+constexpr int kMaxPendingWarnings = 8;
+thread_local PendingWarning t_pendingWarnings[kMaxPendingWarnings];
+thread_local int t_pendingCount = 0;
 
 void show_pending_warnings() {
-    std::vector<PendingWarning> pending;
-    pending.swap(t_pendingWarnings);
     const StgRestoreVariant* v = g_variant;
-    for (const PendingWarning& w : pending)
+    // Taken one at a time: a warning's box may lead to another import.
+    while (t_pendingCount > 0) {
+        PendingWarning w = t_pendingWarnings[0];
+        for (int i = 1; i < t_pendingCount; ++i) t_pendingWarnings[i - 1] = t_pendingWarnings[i];
+        --t_pendingCount;
         if (v != nullptr && v->pfnWarn != nullptr) v->pfnWarn(w.ctx, w.stringId, w.file);
+    }
 }
 
 void warn(DriverContext* ctx, uint16_t stringId, const WCHAR* file) {
     if (g_variant == nullptr || g_variant->pfnWarn == nullptr) return;
-    PendingWarning w{ctx, stringId, {}};
-    lstrcpynW(w.file, file, MAX_PATH);
-    t_pendingWarnings.push_back(w);
+    if (t_pendingCount < kMaxPendingWarnings) {
+        PendingWarning& w = t_pendingWarnings[t_pendingCount++];
+        w.ctx = ctx;
+        w.stringId = stringId;
+        lstrcpynW(w.file, file, MAX_PATH);
+    }
     // A warning box never waits for the user while the mutex is held.
     if (StgGetSettingsLockDepth() == 0) show_pending_warnings();
 }
