@@ -1,11 +1,20 @@
 // Speed of the model subsystem on the sample printer: compiling its
-// description file, loading its cache file (against reading the same bytes
-// with read()), creating contexts, one option change with its rules, and
+// description file and a generated one of about 1 MB, loading its cache file
+// (against reading the same bytes with read() in the same loop, and against
+// a compile), creating contexts, one option change with its rules, and
 // refreshing the exclude and grey state of every choice.
 //
+// Figures with a goal carry it as a counter beside them: goal_ms_per_MB (a
+// compile, at most), goal_x_read (a cache load against read(), at most),
+// goal_compile_x (a compile against a cache load, at least), goal_us (a
+// context, at most; read it beside the CPU column). The counters are taken
+// in the thread's CPU time (user and system), as is the manual time of the
+// cache load; run pinned to one CPU (taskset -c N) with repetitions.
+//
 // One machine root per process (a temporary folder, removed at exit) with the
-// sample driver and printer installed; the first context compiles the model
-// and writes its cache file beside the data file.
+// sample driver and printer installed and the generated description file
+// beside the sample's; the first context compiles the model and writes its
+// cache file beside the data file.
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -14,12 +23,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "large_model.h"
 
 #include "core_process.h"
 #include "model/mdl_build.h"
@@ -38,6 +55,30 @@ constexpr uint16_t kContextFlags = CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN;
 constexpr uint32_t kContextMode = CTX_MODE_DRVINFO_API;
 // A context with switches set is taken from the cache only when it says so.
 constexpr uint16_t kParkedFlags = kContextFlags | CTX_FLAG_CACHE_OK;
+
+// The generated description file, installed beside the sample's.
+const WCHAR kLargeDataFile[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMLARGE.QPD";
+const char kLargeHostFile[] = "C/Windows/System32/spool/drivers/x64/3/QMLARGE.QPD";
+
+// Goals.
+constexpr double kGoalCompileMsPerMB = 8;     // a compile, at most
+constexpr double kGoalLoadOverRead = 3;       // a cache load against read() of its bytes, at most
+constexpr double kGoalCompileOverLoad = 20;   // a compile against a cache load, at least
+constexpr double kGoalParkedSpoolerUs = 5;    // a parked context that asks the spooler, at most
+constexpr double kGoalFreshUs = 200;          // a fresh context with its model in the list, at most
+
+// The calling thread's CPU time in seconds (user and system). The machine is
+// shared: the figures with a goal are taken in CPU time, which a busy
+// neighbour on the same CPU does not stretch as it does wall time.
+double thread_seconds() {
+    struct timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double seconds_since(double start) {
+    return thread_seconds() - start;
+}
 
 // The installed sample printer, made once per process.
 struct SampleMachine {
@@ -93,6 +134,19 @@ struct SampleMachine {
             error = "the data file or its cache file is not on the host";
             return;
         }
+        std::ifstream large(QUMA_LARGE_MODEL_FILE, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(large)), std::istreambuf_iterator<char>());
+        std::ofstream copy(root + "/" + kLargeHostFile, std::ios::binary | std::ios::trunc);
+        copy << bytes;
+        copy.close();
+        if (bytes.size() != kLargeModelBytes || !copy) {
+            error = "cannot install the generated description file";
+            return;
+        }
+        // The profile functions read an INI file changed in the last two
+        // seconds again on every use (a file time can lag the clock): the
+        // figures are those of a printer installed earlier.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
         ready = true;
     }
     ~SampleMachine() {
@@ -171,19 +225,47 @@ uint16_t choice_of(const char* name) {
 
 // ---------------------------------------------------------------- compile and load
 
-// The description file compiled into a build (what a cache miss costs before
-// serialising), per byte of the description file.
-void BM_CompileDescriptionFile(benchmark::State& state) {
-    if (!ready(state)) return;
+// Compiles a description file into a build per iteration; ms_per_MB beside
+// its goal. Skips when the build does not hold `nodes` nodes (0: any).
+void compile_file(benchmark::State& state, LPCWSTR path, int64_t cbFile, uint32_t nodes) {
+    const double start = thread_seconds();
     for (auto _ : state) {
-        ModelBuild* build = MdlCompileDescriptionFile(machine().dataFile);
+        ModelBuild* build = MdlCompileDescriptionFile(path);
         if (build == nullptr) {
             state.SkipWithError("compile failed");
             return;
         }
+        if (nodes != 0) {
+            uint32_t n = 0;
+            for (const ModelNode* node = build->header->nodeList; node != nullptr; node = node->next) ++n;
+            if (n != nodes) {
+                MdlFreeModelBuild(build);
+                state.SkipWithError("the compiled model lacks nodes");
+                return;
+            }
+        }
         MdlFreeModelBuild(build);
     }
-    state.SetBytesProcessed(state.iterations() * host_file_size(machine().hostDataFile));
+    const double seconds = seconds_since(start);
+    state.SetBytesProcessed(state.iterations() * cbFile);
+    state.counters["ms_per_MB"] =
+        seconds * 1000.0 / static_cast<double>(state.iterations()) / (static_cast<double>(cbFile) / (1024.0 * 1024.0));
+    state.counters["goal_ms_per_MB"] = kGoalCompileMsPerMB;
+}
+
+// The generated description file (the sample's features repeated, about
+// 1 MB) compiled into a build: the compile rate.
+void BM_CompileLargeDescriptionFile(benchmark::State& state) {
+    if (!ready(state)) return;
+    compile_file(state, kLargeDataFile, kLargeModelBytes, kLargeModelNodes);
+}
+BENCHMARK(BM_CompileLargeDescriptionFile)->Unit(benchmark::kMillisecond);
+
+// The sample's 31 KB description file compiled into a build (what a cache
+// miss costs before serialising); mostly fixed cost at this size.
+void BM_CompileDescriptionFile(benchmark::State& state) {
+    if (!ready(state)) return;
+    compile_file(state, machine().dataFile, host_file_size(machine().hostDataFile), 0);
 }
 BENCHMARK(BM_CompileDescriptionFile)->Unit(benchmark::kMicrosecond);
 
@@ -204,22 +286,86 @@ void BM_CompileSerialiseRelocate(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileSerialiseRelocate)->Unit(benchmark::kMicrosecond);
 
-// The cache file read (with its validity test) and relocated (with its
-// record validation), per byte of the cache file.
+// read() of a host file into a new buffer (open, fstat, malloc, read, close):
+// the baseline of a cache load. False when the file cannot be read whole.
+bool read_whole(const char* path) {
+    int fd = open(path, O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    size_t size = static_cast<size_t>(st.st_size);
+    void* buf = std::malloc(size);
+    size_t got = 0;
+    while (buf != nullptr && got < size) {
+        ssize_t n = read(fd, static_cast<char*>(buf) + got, size - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    close(fd);
+    benchmark::DoNotOptimize(buf);
+    std::free(buf);
+    return got == size;
+}
+
+// The cache hit of a context's model load (MdlLoadCachedImage: the cache file
+// read, the data file's FileVersion probed, every record validated and
+// relocated), timed alone; in the same loop read() of the cache file's bytes.
+// Counters: x_read (load / read(), goal_x_read at most) and compile_x (a
+// compile of the sample, timed before the loop, / load; goal_compile_x at
+// least) and miss_x (compile, serialise and relocate / load).
 void BM_LoadFromCacheFile(benchmark::State& state) {
     if (!ready(state)) return;
+    const char* cachePath = machine().hostCacheFile.c_str();
+    auto median_of = [](int runs, auto work) {
+        std::vector<double> times;
+        for (int i = 0; i < runs; ++i) {
+            double start = thread_seconds();
+            work();
+            times.push_back(seconds_since(start));
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    const double compile = median_of(9, [] { MdlFreeModelBuild(MdlCompileDescriptionFile(machine().dataFile)); });
+    const double miss = median_of(9, [] {
+        uint32_t cb = 0;
+        ModelImage* image = MdlBuildModelImage(MdlCompileDescriptionFile(machine().dataFile), &cb);
+        if (image != nullptr) MdlRelocateModel(image, cb);
+        MdlFreeMemory(image);
+    });
+    double loadTotal = 0;
+    double readTotal = 0;
     for (auto _ : state) {
-        ModelImage* image = MdlReadCacheFile(machine().dataFile);
-        if (image == nullptr || !MdlRelocateModel(image, MdlImageLength(image))) {
+        double start = thread_seconds();
+        int mayWrite = 1;
+        ModelImage* image = MdlLoadCachedImage(nullptr, machine().dataFile, &mayWrite);
+        double load = seconds_since(start);
+        if (image == nullptr) {
             state.SkipWithError("the cache file was refused");
-            MdlFreeMemory(image);
             return;
         }
         MdlFreeMemory(image);
+        start = thread_seconds();
+        if (!read_whole(cachePath)) {
+            state.SkipWithError("cannot read the cache file");
+            return;
+        }
+        readTotal += seconds_since(start);
+        loadTotal += load;
+        state.SetIterationTime(load);
     }
+    const double n = static_cast<double>(state.iterations());
     state.SetBytesProcessed(state.iterations() * host_file_size(machine().hostCacheFile));
+    state.counters["read_us"] = readTotal / n * 1e6;
+    state.counters["x_read"] = loadTotal / readTotal;
+    state.counters["goal_x_read"] = kGoalLoadOverRead;
+    state.counters["compile_x"] = compile / (loadTotal / n);
+    state.counters["miss_x"] = miss / (loadTotal / n);
+    state.counters["goal_compile_x"] = kGoalCompileOverLoad;
 }
-BENCHMARK(BM_LoadFromCacheFile)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadFromCacheFile)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The relocation with its record validation alone, on a copy of the
 // serialised image already in memory.
@@ -244,31 +390,14 @@ void BM_RelocateImage(benchmark::State& state) {
 }
 BENCHMARK(BM_RelocateImage)->Unit(benchmark::kMicrosecond);
 
-// The baseline: the same bytes with open/fstat/read into a new buffer.
+// The baseline on its own: the cache file's bytes with open/fstat/read into
+// a new buffer.
 void BM_ReadCacheBytes(benchmark::State& state) {
     if (!ready(state)) return;
     const char* path = machine().hostCacheFile.c_str();
     for (auto _ : state) {
-        int fd = open(path, O_RDONLY);
-        struct stat st;
-        if (fd < 0 || fstat(fd, &st) != 0) {
+        if (!read_whole(path)) {
             state.SkipWithError("cannot read the cache file");
-            if (fd >= 0) close(fd);
-            return;
-        }
-        size_t size = static_cast<size_t>(st.st_size);
-        void* buf = std::malloc(size);
-        size_t got = 0;
-        while (buf != nullptr && got < size) {
-            ssize_t n = read(fd, static_cast<char*>(buf) + got, size - got);
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        close(fd);
-        benchmark::DoNotOptimize(buf);
-        std::free(buf);
-        if (got != size) {
-            state.SkipWithError("short read");
             return;
         }
     }
@@ -294,8 +423,9 @@ void BM_ContextFromParkedSlot(benchmark::State& state) {
         OptReleaseContext(ctx, 0);
     }
     OptPurgeContextCache(1);
+    if (info == nullptr) state.counters["goal_us"] = kGoalParkedSpoolerUs;
 }
-BENCHMARK(BM_ContextFromParkedSlot)->ArgName("info")->Arg(1)->Arg(0);
+BENCHMARK(BM_ContextFromParkedSlot)->ArgName("info")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // Create and free at once (release how 5): a fresh context each time, its
 // model taken from the model list. Argument: as above.
@@ -312,6 +442,7 @@ void BM_ContextFresh(benchmark::State& state) {
         }
         OptReleaseContext(ctx, 5);
     }
+    state.counters["goal_us"] = kGoalFreshUs;
 }
 BENCHMARK(BM_ContextFresh)->ArgName("info")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

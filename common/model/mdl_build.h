@@ -3,7 +3,9 @@
 // A printer's description file (the driver's data file, ANSI text in the
 // machine's code page) is mapped read-only, cut into statements
 //     *Keyword[ Option[ Translation]][: Value]
-// and each statement is handed to the handler of its keyword. The handlers
+// and each statement is handed to the handler of its keyword. The parts of a
+// statement are scanned in place: each is a run of the mapped bytes, never
+// copied and never terminated there. The handlers
 // fill a ModelBuild: the model header with its feature nodes, the rule lists
 // and the command records. The image builder lays a finished build out as a
 // contiguous ModelImage. Everything here runs on the caller's thread; the
@@ -12,7 +14,11 @@
 //
 // Memory: every record of a build, every text the scanners hand out and the
 // data-file path come from MdlBuildAlloc (zero-filled, fails under injected
-// allocation faults) and go back through MdlBuildFree.
+// allocation faults) and go back through MdlBuildFree. While a compile runs
+// (and while MdlFreeModelBuild releases a compiled build) they come from the
+// build's arena: large heap blocks handed out in order and released as one
+// with the build; MdlBuildFree of an arena block gives back only the block
+// taken last.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +61,12 @@ inline bool MdlIsCharClass(char ch, uint8_t classes) { return (MdlCharClass(ch) 
 constexpr int DESC_OK = 0;       // a statement was read
 constexpr int DESC_END = 1;      // end of data (an unfinished statement is dropped)
 constexpr int DESC_REFUSED = 3;  // the statement is malformed; reading resumes after the refusal point
-constexpr int DESC_NOMEM = 4;    // a token buffer could not grow
+constexpr int DESC_NOMEM = 4;    // no memory for the statement (the in-place reader itself needs none)
+
+// Value byte kinds of a reader (DescReader::valueKind).
+constexpr uint8_t VALUE_PLAIN = 0;    // taken as it is
+constexpr uint8_t VALUE_SPECIAL = 1;  // line end, quote, %, brackets, 0, a lead byte
+constexpr uint8_t VALUE_UNKNOWN = 2;  // 0x80-0xFF before the code page's lead bytes are known
 
 // One read of a mapped description file.
 struct DescReader {
@@ -64,21 +75,27 @@ struct DescReader {
     uint32_t remaining;   // bytes from pos to the end of the view
     uint32_t cbView;      // size of the view in bytes
     UINT codePage;        // ANSI code page at open (lead-byte rule of values)
+    bool mapped;          // the view is a mapping of its own (unmapped on close)
+    uint8_t valueKind[256];  // VALUE_* by byte; the high half is filled on first need
 };
 
-constexpr uint32_t TOKEN_BUFFER_STEP = 1024;  // initial capacity and growth step of a TokenBuffer
+constexpr uint32_t TOKEN_WORD_STEP = 1024;  // initial size and growth step of a part's word block
 
-// A growable, always-terminated text. text has capacity + 1 zero-filled
-// bytes. While a statement is read, length is the text length; once it has
-// been read, the handlers use length as their read cursor (they set it to 0
-// before scanning; the scanning primitives below move it).
+// One part of a statement: a run of bytes in place (in the mapped file, or in
+// a caller's text for MdlSetToken), not terminated. The scanning primitives
+// read it from `cursor` (0 to length) and never look at a byte at or past
+// `length`; a word they hand out is a terminated copy in the part's own word
+// block, good until the next word is taken from the same part.
 struct TokenBuffer {
-    uint32_t capacity;
-    uint32_t length;
-    char* text;
+    const char* text;  // first byte of the part (null or anything when length is 0)
+    uint32_t length;   // bytes of the part; a 0 byte in a value ends it there
+    uint32_t cursor;   // read position of the scanning primitives
+    char* word;        // terminated copy of the last word handed out (owned, may be null)
+    uint32_t cbWord;   // size of the word block
 };
 
-// The four parts of one statement; one set serves a whole compile.
+// The four parts of one statement; one set (with its word blocks) serves a
+// whole compile.
 struct StatementTokens {
     TokenBuffer keyword;      // run of CC_KEYWORD bytes after the '*'
     TokenBuffer option;       // first CC_WORD run, or empty
@@ -181,6 +198,9 @@ struct MdlStatementTable {
     void (*pfnDumpCommands)(const ModelBuild*, std::string*);
 };
 
+struct BuildArena;        // mdl_lexer.cpp
+struct NodeSymbolIndex;   // mdl_features.cpp
+
 // The compile state. All lists are singly linked through their records'
 // first field (next) and hold entries in statement order.
 struct ModelBuild {
@@ -200,6 +220,9 @@ struct ModelBuild {
     RuleSet* alertSets;                   // Alert entries
     FeatureRules* featureRules;           // Exclusive entries
     const MdlStatementTable* table;       // table that built it; its hooks free and dump the lists
+    BuildArena* arena;                    // blocks of a compile's records (null: heap blocks)
+    ModelNode* lastNode;                  // last node appended by OpenUI (features' own use)
+    NodeSymbolIndex* nodeIndex;           // first node of each symbol appended by OpenUI (features' own use)
 };
 
 // ---------------------------------------------------------------- statement handlers
@@ -250,22 +273,44 @@ void MdlDumpCommands(const ModelBuild* build, std::string* out);  // mdl_command
 
 // ---------------------------------------------------------------- mdl_lexer.cpp
 
-// Zero-filled block of cb bytes, or null (no memory or an injected fault).
+// Zero-filled block of cb bytes, or null (no memory or an injected fault):
+// from the active arena while a compile runs, else from the process heap.
 void* MdlBuildAlloc(size_t cb);
-// Releases a block of MdlBuildAlloc; null is ignored.
+// Releases a block of MdlBuildAlloc; null is ignored. A block of the active
+// arena stays until the arena goes (the last one taken is given back).
 void MdlBuildFree(void* block);
 // Copy of text (null -> null) in a new block, or null when out of memory.
 char* MdlBuildDupText(const char* text);
+// A new, empty arena (its first block taken at once), or null.
+BuildArena* MdlNewBuildArena(void);
+// Releases every block of an arena; null is ignored.
+void MdlFreeBuildArena(BuildArena* arena);
+// Makes `arena` (may be null) the one MdlBuildAlloc uses on this thread and
+// answers the one used before.
+BuildArena* MdlUseBuildArena(BuildArena* arena);
+// Bytes handed out by an arena and bytes it holds from the heap.
+void MdlBuildArenaSize(const BuildArena* arena, size_t* cbUsed, size_t* cbHeld);
 
-// Value scanning primitives. They work on one TokenBuffer whose length field
-// is the cursor (0 to the text length; they never read past the text's
-// terminator). Blanks are CC_BLANK, line ends CC_EOL.
+// Statement parts. MdlSetToken points a part at a caller's bytes (which must
+// outlive its use) and puts the cursor at the start; the word block is kept.
+void MdlSetToken(TokenBuffer* buffer, const char* text, uint32_t length);
+// Releases a part's word block (parts of a StatementTokens go with it).
+void MdlFreeTokenWord(TokenBuffer* buffer);
+// The whole part as a terminated copy in its word block ("" for an empty
+// part), or null when the block cannot grow.
+const char* MdlTokenText(TokenBuffer* buffer);
+// 1 when the part is exactly text (case-sensitive), else 0.
+int MdlTokenIs(const TokenBuffer* buffer, const char* text);
+
+// Value scanning primitives. They work on one TokenBuffer from its cursor
+// and never read at or past its length. Blanks are CC_BLANK, line ends CC_EOL.
 
 // Passes over blanks and line ends, then a leading '*'. The word runs up to
-// the first blank, line end, CC_SEPARATOR byte or the end of the text; that
-// byte is reported through *terminator (0 at the end), overwritten with 0 and
-// passed over. Answers the word in place (may be empty), or null with
-// *terminator 0 and the cursor on the end when only blanks were left.
+// the first blank, line end, CC_SEPARATOR byte or the end of the part; that
+// byte is reported through *terminator (0 at the end) and passed over.
+// Answers the word (may be empty) as a terminated copy in the part's word
+// block, or null with *terminator 0 and the cursor on the end when only
+// blanks were left (or when the word block cannot grow).
 char* MdlNextWord(TokenBuffer* buffer, char* terminator);
 // Passes over blanks and line ends; at the end answers 0 with *next 0.
 // Otherwise reads an optional '-' and decimal digits (none: answers 0 and
@@ -333,18 +378,22 @@ WCHAR* MdlGetDataFilePath(HANDLE printer);
 BOOL MdlMapFile(LPCWSTR path, const void** view, DWORD* cbView);
 // A reader over the mapped file, or null (mapping failed, no memory).
 DescReader* MdlOpenReader(LPCWSTR path);
+// A reader over bytes the caller keeps for the reader's life (not unmapped
+// on close), or null (no memory).
+DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb);
 // Unmaps the view and frees the reader; null is ignored.
 void MdlCloseReader(DescReader* reader);
 // DESC_OK with the next byte in *byte, or DESC_END when none is left.
 int MdlReadByte(DescReader* reader, uint8_t* byte);
 
-// Four empty buffers of capacity 1024, or null (nothing left allocated).
+// Four empty parts with word blocks of TOKEN_WORD_STEP bytes, or null
+// (nothing left allocated).
 StatementTokens* MdlNewStatementTokens(void);
 void MdlFreeStatementTokens(StatementTokens* tokens);
-// Reads the next statement into the (cleared) four buffers: DESC_OK,
-// DESC_END (end of data before a statement was complete), DESC_REFUSED
-// (malformed; the reader stands after the refusal point and the next call
-// resumes there) or DESC_NOMEM.
+// Reads the next statement: the four parts point into the reader's view.
+// DESC_OK, DESC_END (end of data before a statement was complete; the parts
+// are empty) or DESC_REFUSED (malformed; the reader stands after the refusal
+// point and the next call resumes there).
 int MdlReadStatement(StatementTokens* tokens, DescReader* reader);
 
 // A build with a zero-filled header, tied to the production table, or null.
@@ -364,12 +413,18 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
 // mapped or memory runs out. Refused statements are skipped.
 ModelBuild* MdlCompileDescriptionFile(LPCWSTR path);  // mdl_keywords.cpp
 ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path);
+// The same compile over bytes the caller keeps (a description file's text).
+ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* bytes, DWORD cb);
 
 // The raw value of the file's first FileVersion statement, cut to 14
 // characters, in out (MDL_FILE_VERSION_CCH wide characters). Answers 1
 // always; out is untouched when the file cannot be read or has no
 // FileVersion statement.
 int MdlReadFileVersion(LPCWSTR path, WCHAR* out);
+// The same over a description file's bytes (a view the caller keeps), or a
+// leading part of them: 1 when a FileVersion statement was read whole (out
+// filled), 0 when none was (out untouched; in a leading part it may follow).
+int MdlProbeFileVersion(const void* bytes, DWORD cb, WCHAR* out);
 
 // The production statement table (mdl_keywords.cpp).
 const MdlStatementTable* MdlProductionStatementTable(void);

@@ -77,15 +77,76 @@ bool read_exactly(HANDLE file, uint8_t* dst, uint32_t cb) {
     return true;
 }
 
-// The cache file's image when it is current and of the expected version and
-// the relocator accepts it; otherwise null, with *mayWrite cleared when the
-// data file's version is not the expected one. A cache file that was read
-// but refused is deleted.
-ModelImage* load_cached_image(DriverContext* ctx, LPCWSTR path, int* mayWrite) {
-    ModelImage* image = MdlReadCacheFile(path);
-    if (image == nullptr) return nullptr;
+// Bytes of the data file the probe reads first: its FileVersion statement
+// stands near the top.
+constexpr DWORD kProbeBytes = 4096;
+
+// The data file's FileVersion through its open handle (its file pointer at
+// the start): probed in its first kProbeBytes, read with one ReadFile; when
+// the statement is not read whole there, in the whole file mapped read-only.
+// The answer is the same either way: the statements before it read the same
+// bytes. *version is left as it is when the file cannot be read or has no
+// FileVersion statement.
+void probe_open_data_file(HANDLE data, WCHAR* version) {
+    uint8_t head[kProbeBytes];
+    DWORD got = 0;
+    if (!ReadFile(data, head, sizeof head, &got, nullptr) || got == 0) return;
+    if (MdlProbeFileVersion(head, got, version) || got < sizeof head) return;
+    DWORD cbHigh = 0;
+    DWORD cb = GetFileSize(data, &cbHigh);
+    if (cb == INVALID_FILE_SIZE || cbHigh != 0 || cb == 0) return;
+    HANDLE mapping = CreateFileMappingW(data, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) return;
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    if (view == nullptr) return;
+    MdlProbeFileVersion(view, cb, version);
+    UnmapViewOfFile(view);
+}
+
+// MdlReadCacheFile, and with version non-null the data file's FileVersion
+// probed through the same open data file when the cache file was read: each
+// file is opened once, its write time taken from the open handle.
+ModelImage* read_cache(LPCWSTR path, WCHAR* version) {
+    WCHAR name[MAX_PATH];
+    if (!MdlMakeCacheFileName(name, path)) return nullptr;
+    HANDLE data = open_for_reading(path);
+    HANDLE cache = data != INVALID_HANDLE_VALUE ? open_for_reading(name) : INVALID_HANDLE_VALUE;
+    ModelImage* image = nullptr;
+    FILETIME dataTime = {};
+    FILETIME cacheTime = {};
+    LARGE_INTEGER size = {};
+    if (cache == INVALID_HANDLE_VALUE) goto done;
+    if (!write_time_of(data, &dataTime) || !write_time_of(cache, &cacheTime)) goto done;
+    if (CompareFileTime(&cacheTime, &dataTime) < 0) goto done;  // older than the data file
+    if (!GetFileSizeEx(cache, &size) || size.QuadPart <= MDL_IMAGE_HEADER_SIZE || size.QuadPart >= MDL_IMAGE_MAX_SIZE)
+        goto done;
+    {
+        const uint32_t cb = static_cast<uint32_t>(size.QuadPart);
+        void* block = GlobalAlloc(GMEM_FIXED, cb);  // every byte is read below
+        if (block == nullptr) goto done;
+        image = static_cast<ModelImage*>(block);
+        if (!read_exactly(cache, MdlImageBytes(image), cb) || MdlImageLength(image) != cb) {
+            GlobalFree(block);
+            image = nullptr;
+        }
+    }
+    close_if_open(cache);
+    cache = INVALID_HANDLE_VALUE;
+    if (image != nullptr && version != nullptr) probe_open_data_file(data, version);
+done:
+    close_if_open(cache);
+    close_if_open(data);
+    return image;
+}
+
+}  // namespace
+
+ModelImage* MdlLoadCachedImage(DriverContext* ctx, LPCWSTR path, int* mayWrite) {
+    if (path == nullptr || mayWrite == nullptr) return nullptr;
     WCHAR version[kVersionCch] = {};
-    MdlReadFileVersion(path, version);
+    ModelImage* image = read_cache(path, version);
+    if (image == nullptr) return nullptr;
     version[kVersionCch - 1] = 0;
     if (!same_text_nocase(version, expected_version(ctx))) *mayWrite = 0;
     WCHAR stored[kVersionCch];
@@ -99,8 +160,6 @@ ModelImage* load_cached_image(DriverContext* ctx, LPCWSTR path, int* mayWrite) {
     ++g_counters.cacheRejects;
     return nullptr;
 }
-
-}  // namespace
 
 void MdlGetModelLoadStats(MdlModelLoadStats* stats) {
     if (stats == nullptr) return;
@@ -144,35 +203,7 @@ BOOL MdlMakeCacheFileName(WCHAR* dst, LPCWSTR path) {
     return TRUE;
 }
 
-ModelImage* MdlReadCacheFile(LPCWSTR path) {
-    WCHAR name[MAX_PATH];
-    if (!MdlMakeCacheFileName(name, path)) return nullptr;
-    HANDLE data = open_for_reading(path);
-    HANDLE cache = data != INVALID_HANDLE_VALUE ? open_for_reading(name) : INVALID_HANDLE_VALUE;
-    ModelImage* image = nullptr;
-    FILETIME dataTime = {};
-    FILETIME cacheTime = {};
-    LARGE_INTEGER size = {};
-    if (cache == INVALID_HANDLE_VALUE) goto done;
-    if (!write_time_of(data, &dataTime) || !write_time_of(cache, &cacheTime)) goto done;
-    if (CompareFileTime(&cacheTime, &dataTime) < 0) goto done;  // older than the data file
-    if (!GetFileSizeEx(cache, &size) || size.QuadPart <= MDL_IMAGE_HEADER_SIZE || size.QuadPart >= MDL_IMAGE_MAX_SIZE)
-        goto done;
-    {
-        const uint32_t cb = static_cast<uint32_t>(size.QuadPart);
-        void* block = GlobalAlloc(GMEM_FIXED, cb);  // every byte is read below
-        if (block == nullptr) goto done;
-        image = static_cast<ModelImage*>(block);
-        if (!read_exactly(cache, MdlImageBytes(image), cb) || MdlImageLength(image) != cb) {
-            GlobalFree(block);
-            image = nullptr;
-        }
-    }
-done:
-    close_if_open(cache);
-    close_if_open(data);
-    return image;
-}
+ModelImage* MdlReadCacheFile(LPCWSTR path) { return read_cache(path, nullptr); }
 
 BOOL MdlDeleteCacheFile(LPCWSTR path) {
     WCHAR name[MAX_PATH];
@@ -235,7 +266,7 @@ ModelImage* MdlLoadModel(DriverContext* ctx) {
             ++g_counters.listHits;
         } else {
             int mayWrite = 1;
-            image = load_cached_image(ctx, path, &mayWrite);
+            image = MdlLoadCachedImage(ctx, path, &mayWrite);
             if (image == nullptr) image = MdlCompileAndCache(ctx, path, mayWrite);
             if (image != nullptr && !MdlAddLoadedModel(image, path)) {
                 MdlFreeMemory(image);  // unlisted it would outlive every context: refuse it

@@ -61,24 +61,23 @@ static_assert(std::size(kGroupSlots) == CMD_GROUP_DOC_RESET);
 //
 // The scanning primitives own word, number and quoted-text reading; these
 // only look at the byte under the cursor and pass over structure. The cursor
-// never moves past the text's terminator: the text block always ends in 0.
+// never moves past the part's end; the byte "at" the end reads as 0.
 
-uint32_t cursor(const TokenBuffer* buffer) {
-    return buffer->length <= buffer->capacity ? buffer->length : buffer->capacity;
+uint32_t cursor(const TokenBuffer* buffer) { return buffer->cursor <= buffer->length ? buffer->cursor : buffer->length; }
+
+char peek(const TokenBuffer* buffer) {
+    uint32_t pos = cursor(buffer);
+    return pos < buffer->length ? buffer->text[pos] : '\0';
 }
-
-char peek(const TokenBuffer* buffer) { return buffer->text[cursor(buffer)]; }
 
 char peek_at(const TokenBuffer* buffer, uint32_t ahead) {
     uint32_t pos = cursor(buffer);
-    for (uint32_t i = 0; i < ahead; ++i)
-        if (buffer->text[pos + i] == '\0') return '\0';
-    return buffer->text[pos + ahead];
+    return ahead < buffer->length - pos ? buffer->text[pos + ahead] : '\0';
 }
 
 void advance(TokenBuffer* buffer) {
     uint32_t pos = cursor(buffer);
-    if (buffer->text[pos] != '\0') buffer->length = pos + 1;
+    if (pos < buffer->length) buffer->cursor = pos + 1;
 }
 
 void skip_blanks(TokenBuffer* buffer) {
@@ -117,16 +116,14 @@ void skip_body_rest(TokenBuffer* buffer) {
     }
 }
 
-// MdlNextWord overwrites the byte that ends a word with 0 and passes it. When
-// that byte was a brace, the structure scanner still needs it: once the word
-// has been used, keep_brace puts it back and steps the cursor onto it.
+// MdlNextWord passes the byte that ends a word. When that byte was a brace,
+// the structure scanner still needs it: keep_brace steps the cursor back
+// onto it.
 char* next_word(TokenBuffer* buffer, char* terminator) { return MdlNextWord(buffer, terminator); }
 
 void keep_brace(TokenBuffer* buffer, char terminator) {
-    if ((terminator == '{' || terminator == '}') && buffer->length > 0 && buffer->text[buffer->length - 1] == '\0') {
-        buffer->length -= 1;
-        buffer->text[buffer->length] = terminator;
-    }
+    uint32_t pos = cursor(buffer);
+    if ((terminator == '{' || terminator == '}') && pos > 0 && buffer->text[pos - 1] == terminator) buffer->cursor = pos - 1;
 }
 
 // The next word on the current line: null (nothing consumed) when the line,
@@ -142,9 +139,9 @@ char* next_word_on_line(TokenBuffer* buffer, char* terminator) {
 // True when the text at the cursor is the word (not a longer keyword).
 bool at_word(const TokenBuffer* buffer, const char* word) {
     size_t cch = strlen(word);
-    const char* text = buffer->text + cursor(buffer);
-    if (strncmp(text, word, cch) != 0) return false;
-    return !MdlIsCharClass(text[cch], CC_KEYWORD);
+    uint32_t pos = cursor(buffer);
+    if (buffer->length - pos < cch || memcmp(buffer->text + pos, word, cch) != 0) return false;
+    return buffer->length - pos == cch || !MdlIsCharClass(buffer->text[pos + cch], CC_KEYWORD);
 }
 
 CommandItem* new_item(CommandParse* parse, uint64_t kind) {
@@ -208,13 +205,13 @@ CommandItem* parse_else_branch(CommandParse* parse) {
     uint32_t start = cursor(buffer);
     skip_space(buffer);
     if (at_word(buffer, "ElseIf")) {
-        buffer->length = cursor(buffer) + 6;
+        buffer->cursor = cursor(buffer) + 6;
         skip_blanks(buffer);
         if (peek(buffer) == ':') advance(buffer);
         return MdlParseConditional(parse);
     }
     if (at_word(buffer, "Else")) {
-        buffer->length = cursor(buffer) + 4;
+        buffer->cursor = cursor(buffer) + 4;
         skip_space(buffer);
         if (peek(buffer) == '{') {
             advance(buffer);
@@ -228,7 +225,7 @@ CommandItem* parse_else_branch(CommandParse* parse) {
             return items;
         }
     }
-    buffer->length = start;
+    buffer->cursor = start;
     return nullptr;
 }
 
@@ -256,7 +253,7 @@ int32_t count_font_groups(TokenBuffer* buffer) {
         skip_space(buffer);
         if (peek(buffer) == '}') break;
     }
-    buffer->length = start;
+    buffer->cursor = start;
     return count;
 }
 
@@ -311,7 +308,7 @@ int store_font_list(StatementTokens* tokens, FontListItem** ModelHeader::*array,
 // *UIResDLLName: "<file>"   (and ExcDepDLLName)
 int store_module_name(StatementTokens* tokens, WCHAR* ModelHeader::*name, ModelHeader* header) {
     TokenBuffer* value = &tokens->value;
-    value->length = 0;
+    value->cursor = 0;
     WCHAR* text = MdlTakeQuotedWide(value, nullptr);
     MdlBuildFree(header->*name);
     header->*name = text;
@@ -319,7 +316,7 @@ int store_module_name(StatementTokens* tokens, WCHAR* ModelHeader::*name, ModelH
 }
 
 bool usable(const ModelBuild* build, const StatementTokens* tokens) {
-    return build != nullptr && build->header != nullptr && tokens != nullptr && tokens->value.text != nullptr;
+    return build != nullptr && build->header != nullptr && tokens != nullptr;
 }
 
 // ---------------------------------------------------------------- dump
@@ -392,7 +389,7 @@ void dump_fonts(const char* title, FontListItem* const* array, int32_t count, st
 // ---------------------------------------------------------------- command groups
 
 int MdlCommandStatementKind(TokenBuffer* buffer) {
-    if (buffer == nullptr || buffer->text == nullptr) return 0;
+    if (buffer == nullptr) return 0;
     char term = 0;
     char* word = next_word(buffer, &term);
     if (word == nullptr) return 0;
@@ -411,7 +408,7 @@ int MdlCommandStatementKind(TokenBuffer* buffer) {
 uint16_t MdlCommandJudgeRef(const char* word) { return MdlResolveObjectRef(word, RULE_REF_JUDGE); }
 
 CommandItem* MdlParseConditional(CommandParse* parse) {
-    if (parse == nullptr || parse->buffer == nullptr || parse->buffer->text == nullptr) return nullptr;
+    if (parse == nullptr || parse->buffer == nullptr) return nullptr;
     TokenBuffer* buffer = parse->buffer;
     char term = 0;
     const char* word = next_word(buffer, &term);
@@ -434,7 +431,7 @@ CommandItem* MdlParseConditional(CommandParse* parse) {
 }
 
 CommandItem* MdlParseTypeItem(CommandParse* parse) {
-    if (parse == nullptr || parse->buffer == nullptr || parse->buffer->text == nullptr) return nullptr;
+    if (parse == nullptr || parse->buffer == nullptr) return nullptr;
     TokenBuffer* buffer = parse->buffer;
     char term = 0;
     const char* typeWord = next_word_on_line(buffer, &term);
@@ -492,7 +489,7 @@ CommandItem* MdlParseTypeItem(CommandParse* parse) {
 }
 
 CommandBlock* MdlParseCommandBlock(CommandParse* parse, int elseAllowed) {
-    if (parse == nullptr || parse->buffer == nullptr || parse->buffer->text == nullptr) return nullptr;
+    if (parse == nullptr || parse->buffer == nullptr) return nullptr;
     if (parse->failure != CMD_PARSE_OK) return nullptr;
     if (parse->depth >= MDL_COMMAND_DEPTH_MAX) {
         parse->failure = CMD_PARSE_TOO_DEEP;
@@ -532,7 +529,7 @@ void MdlFreeCommandBlock(CommandBlock* block) {
 int MdlStmtCommandGroup(ModelBuild* build, StatementTokens* tokens) {
     if (!usable(build, tokens)) return 0;
     TokenBuffer* value = &tokens->value;
-    value->length = 0;
+    value->cursor = 0;
     char term = 0;
     const char* word = next_word(value, &term);
     int32_t group = MdlLookupKeyword(kCommandGroups, word);
@@ -555,8 +552,8 @@ int MdlStmtCommandGroup(ModelBuild* build, StatementTokens* tokens) {
 FontListItem** MdlStmtFontList(TokenBuffer* value, int32_t* count, int* outOfMemory) {
     if (count != nullptr) *count = 0;
     if (outOfMemory != nullptr) *outOfMemory = 0;
-    if (value == nullptr || value->text == nullptr || count == nullptr || outOfMemory == nullptr) return nullptr;
-    value->length = 0;
+    if (value == nullptr || count == nullptr || outOfMemory == nullptr) return nullptr;
+    value->cursor = 0;
     char term = 0;
     const char* word = next_word(value, &term);
     if (word == nullptr || strcmp(word, "IDList") != 0) return nullptr;
@@ -602,16 +599,17 @@ int MdlStmtFileVersion(ModelBuild* build, StatementTokens* tokens) {
     if (!usable(build, tokens)) return 0;
     WCHAR* version = build->header->fileVersion;
     memset(version, 0, sizeof(build->header->fileVersion));
-    MdlAnsiToWide(version, tokens->value.text, MDL_FILE_VERSION_CCH);
+    const char* text = MdlTokenText(&tokens->value);
+    if (text != nullptr) MdlAnsiToWide(version, text, MDL_FILE_VERSION_CCH);
     return 1;
 }
 
 // *CommandString <n>: "<command text>"
 int MdlStmtCommandString(ModelBuild* build, StatementTokens* tokens) {
     if (!usable(build, tokens)) return 0;
-    int32_t number = MdlParseLooseNumber(tokens->option.text);
+    int32_t number = MdlParseLooseNumber(MdlTokenText(&tokens->option));
     TokenBuffer* value = &tokens->value;
-    value->length = 0;
+    value->cursor = 0;
     char* text = MdlTakeQuotedString(value, nullptr);
     if (text == nullptr) return 0;
     size_t cch = strlen(text);

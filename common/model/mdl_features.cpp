@@ -72,41 +72,39 @@ constexpr size_t TYPE_WORD_CCH = 24;  // a type word and its terminator
 
 // ---------------------------------------------------------------- token helpers
 
-bool is_empty(const TokenBuffer* buffer) { return buffer->text == nullptr || buffer->text[0] == '\0'; }
+bool is_empty(const TokenBuffer* buffer) { return buffer->length == 0; }
 
 // Puts the buffer's cursor at the start of its text.
-void rewind_buffer(TokenBuffer* buffer) { buffer->length = 0; }
+void rewind_buffer(TokenBuffer* buffer) { buffer->cursor = 0; }
 
-uint32_t cursor_of(const TokenBuffer* buffer) {
-    return buffer->length <= buffer->capacity ? buffer->length : buffer->capacity;
-}
+uint32_t cursor_of(const TokenBuffer* buffer) { return buffer->cursor <= buffer->length ? buffer->cursor : buffer->length; }
 
 // Passes over blanks and line ends and answers the byte at the cursor
 // without consuming it (0 at the end).
 char peek_after_space(TokenBuffer* buffer) {
-    if (buffer->text == nullptr) return 0;
     uint32_t pos = cursor_of(buffer);
-    while (MdlIsCharClass(buffer->text[pos], CC_BLANK | CC_EOL)) ++pos;
-    buffer->length = pos;
-    return buffer->text[pos];
+    while (pos < buffer->length && MdlIsCharClass(buffer->text[pos], CC_BLANK | CC_EOL)) ++pos;
+    buffer->cursor = pos;
+    return pos < buffer->length ? buffer->text[pos] : '\0';
 }
 
 // Consumes the byte at the cursor (nothing at the end).
 void take_byte(TokenBuffer* buffer) {
     uint32_t pos = cursor_of(buffer);
-    if (buffer->text[pos] != '\0') buffer->length = pos + 1;
+    if (pos < buffer->length) buffer->cursor = pos + 1;
 }
 
-// Cuts the value at its first blank or line end and answers it.
+// The value up to its first blank or line end, as a word (null when no
+// memory is left for it).
 const char* value_up_to_blank(TokenBuffer* buffer) {
-    char* text = buffer->text;
-    for (uint32_t pos = 0; text[pos] != '\0'; ++pos) {
-        if (MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) {
-            text[pos] = '\0';
-            break;
-        }
-    }
-    return text;
+    uint32_t pos = 0;
+    while (pos < buffer->length && !MdlIsCharClass(buffer->text[pos], CC_BLANK | CC_EOL)) ++pos;
+    TokenBuffer head = *buffer;
+    head.length = pos;
+    const char* word = MdlTokenText(&head);
+    buffer->word = head.word;  // the block may have grown
+    buffer->cbWord = head.cbWord;
+    return word;
 }
 
 // 1 with the enumerator's value (its low 16 bits) when the name is in the
@@ -157,9 +155,9 @@ void share_started_list(ModelBuild* build, ModelNode* owner) {
 }
 
 // The choice record of a translation word in the value node's list.
-ChoiceRecord* choice_of_translation(ModelNode* node, const TokenBuffer* translation) {
+ChoiceRecord* choice_of_translation(ModelNode* node, TokenBuffer* translation) {
     uint16_t value = 0;
-    if (node == nullptr || is_empty(translation) || !enumerator_value(translation->text, &value)) return nullptr;
+    if (node == nullptr || is_empty(translation) || !enumerator_value(MdlTokenText(translation), &value)) return nullptr;
     return MdlFindChoice(value, static_cast<ChoiceRecord*>(node->values));
 }
 
@@ -217,10 +215,61 @@ ChoiceRecord* new_choice(uint16_t type, uint16_t value, TokenBuffer* commandText
     return record;
 }
 
-void append_node(ModelHeader* header, ModelNode* node) {
+}  // namespace
+
+// The first node of each symbol that OpenUI appended: 256 pages of 256
+// slots, a page made when a symbol of it first comes. Once a page cannot be
+// had the index is given up for the build (lost) and the list is walked.
+struct NodeSymbolIndex {
+    bool lost;
+    ModelNode** pages[256];
+};
+
+namespace {
+
+void free_index(NodeSymbolIndex* index) {
+    if (index == nullptr) return;
+    for (ModelNode** page : index->pages) MdlBuildFree(page);
+    MdlBuildFree(index);
+}
+
+// The index slot of a symbol (made when `make`), or null.
+ModelNode** index_slot(const ModelBuild* build, uint16_t symbol) {
+    const NodeSymbolIndex* index = build->nodeIndex;
+    if (index == nullptr || index->lost || index->pages[symbol >> 8] == nullptr) return nullptr;
+    return &index->pages[symbol >> 8][symbol & 0xFF];
+}
+
+// Notes a node OpenUI appends as its symbol's first when no node of the
+// symbol came before it.
+void index_node(ModelBuild* build, ModelNode* node) {
+    if (build->nodeIndex == nullptr && build->header->nodeList == node) {
+        build->nodeIndex = static_cast<NodeSymbolIndex*>(MdlBuildAlloc(sizeof(NodeSymbolIndex)));
+        if (build->nodeIndex == nullptr) return;  // no index: the list is walked
+    }
+    NodeSymbolIndex* index = build->nodeIndex;
+    if (index == nullptr || index->lost) return;
+    ModelNode**& page = index->pages[node->symbol >> 8];
+    if (page == nullptr) page = static_cast<ModelNode**>(MdlBuildAlloc(256 * sizeof(ModelNode*)));
+    if (page == nullptr) {
+        index->lost = true;
+        return;
+    }
+    ModelNode*& first = page[node->symbol & 0xFF];
+    if (first == nullptr) first = node;
+}
+
+// Appends a node to the list (after the last node OpenUI appended, when that
+// one still ends the list) and indexes it.
+void append_node(ModelBuild* build, ModelNode* node) {
+    ModelHeader* header = build->header;
     ModelNode** link = &header->nodeList;
+    if (build->lastNode != nullptr && header->nodeList != nullptr && build->lastNode->next == nullptr)
+        link = &build->lastNode->next;
     while (*link != nullptr) link = &(*link)->next;
     *link = node;
+    build->lastNode = node;
+    index_node(build, node);
 }
 
 // Enters a base node in its feature slot; the first node of an id keeps the
@@ -254,6 +303,8 @@ MdlValueShape MdlFeatureValueShape(uint16_t type) {
 
 ModelNode* MdlFindNodeBySymbol(const ModelBuild* build, uint16_t symbol) {
     if (build == nullptr || build->header == nullptr) return nullptr;
+    ModelNode** slot = index_slot(build, symbol);
+    if (slot != nullptr && *slot != nullptr) return *slot;
     for (ModelNode* node = build->header->nodeList; node != nullptr; node = node->next)
         if (node->symbol == symbol) return node;
     return nullptr;
@@ -401,7 +452,7 @@ void MdlFreeFeatureValues(void* values, uint16_t type) {
 // *OpenUI *<QPD_feature>[ <variant>]: <Type>[ | <Type2>]   or   ...: Identity *<QPD_other>
 int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
     if (build == nullptr || tokens == nullptr || build->header == nullptr || block_open(build)) return 0;
-    const char* option = tokens->option.text;
+    const char* option = MdlTokenText(&tokens->option);
     if (option == nullptr || option[0] != '*' || option[1] == '\0') return 0;
     const SymbolEntry* symbol = OptFindSymbolByName(option + 1);
     if (symbol == nullptr) return 0;
@@ -417,7 +468,7 @@ int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
     uint16_t variant = 0;
     if (!is_empty(&tokens->translation)) {
         base = MdlFindNodeBySymbol(build, symbol->symbol);
-        variant = static_cast<uint16_t>(MdlParseInt(tokens->translation.text, nullptr));
+        variant = static_cast<uint16_t>(MdlParseInt(MdlTokenText(&tokens->translation), nullptr));
     }
     if (base != nullptr && variant != 0) {
         // A copy of the base: same type, position default and shared value
@@ -426,7 +477,10 @@ int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
         *node = *base;
         node->next = nullptr;
         node->featureRules = nullptr;
-        node->variant = variant;
+        // An Identity node's variant word names its linked feature, whose
+        // value data it reads: a copy keeps that link (a variant number there
+        // would make the image share another feature's data).
+        if ((base->type & MDL_TYPE_IDENTITY) == 0) node->variant = variant;
         node->optionCommands = copy_option_commands(base->optionCommands, &failed);
         if (failed) {
             MdlBuildFree(name);
@@ -436,7 +490,7 @@ int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
     } else {
         node->symbol = symbol->symbol;
         node->featureId = symbol->itemId;
-        node->type = MdlParseFeatureType(tokens->value.text, node);
+        node->type = MdlParseFeatureType(MdlTokenText(&tokens->value), node);
         if ((node->type & MDL_TYPE_IDENTITY) != 0 && node->variant != 0) {
             ModelNode* linked = MdlFindNodeBySymbol(build, node->variant);
             if (linked != nullptr) {
@@ -447,7 +501,7 @@ int MdlStmtOpenUI(ModelBuild* build, StatementTokens* tokens) {
         }
         enter_slot(build->header, node);
     }
-    append_node(build->header, node);
+    append_node(build, node);
     build->openFeatureName = name;
     build->openFeatureSymbol = node->symbol;
     build->openVariant = node->variant;
@@ -484,7 +538,7 @@ int MdlStmtCloseUI(ModelBuild* build, StatementTokens* tokens) {
 
 // *Default<Feature>: <ENUM> | True | False
 int MdlStmtDefaultFeature(ModelBuild* build, StatementTokens* tokens) {
-    if (!block_open(build) || tokens == nullptr || build->openNode == nullptr || tokens->value.text == nullptr) return 1;
+    if (!block_open(build) || tokens == nullptr || build->openNode == nullptr) return 1;
     ModelNode* node = build->openNode;
     const char* word = value_up_to_blank(&tokens->value);
     uint16_t value = 0;
@@ -552,7 +606,7 @@ static void add_idlist_choices(ModelBuild* build, ModelNode* node, TokenBuffer* 
 
 // *<Feature> <ENUM>: "<command text>"     *<Feature> True|False: "<text>"     *<Feature>: IDList { ... }
 int MdlStmtChoice(ModelBuild* build, StatementTokens* tokens) {
-    if (tokens == nullptr || tokens->value.text == nullptr || tokens->option.text == nullptr) return 1;
+    if (tokens == nullptr) return 1;
     ModelNode* node = value_node(build);
     if (node == nullptr) return 1;
     MdlValueShape shape = MdlFeatureValueShape(node->type);
@@ -567,13 +621,13 @@ int MdlStmtChoice(ModelBuild* build, StatementTokens* tokens) {
         BooleanTexts* texts = static_cast<BooleanTexts*>(node->values);
         if (texts == nullptr || is_empty(value)) return 1;
         char* text = MdlTakeQuotedString(value, nullptr);
-        set_text(strcmp(tokens->option.text, "True") == 0 ? &texts->trueText : &texts->falseText, text);
+        set_text(MdlTokenIs(&tokens->option, "True") ? &texts->trueText : &texts->falseText, text);
         return 1;
     }
     if (shape != MDL_SHAPE_CHOICES && shape != MDL_SHAPE_PAGE && shape != MDL_SHAPE_SLOT && shape != MDL_SHAPE_FONT)
         return 1;
     uint16_t choiceValue = 0;
-    if (!enumerator_value(tokens->option.text, &choiceValue)) return 1;
+    if (!enumerator_value(MdlTokenText(&tokens->option), &choiceValue)) return 1;
     ChoiceRecord* record = new_choice(node->type, choiceValue, is_empty(value) ? nullptr : value);
     if (record == nullptr) return 1;
     bool wasEmpty = node->values == nullptr;
@@ -588,7 +642,7 @@ int MdlStmtChoice(ModelBuild* build, StatementTokens* tokens) {
 
 // *OptionCommand: { "<prefix>" "<suffix>" }
 int MdlStmtOptionCommand(ModelBuild* build, StatementTokens* tokens) {
-    if (!block_open(build) || tokens == nullptr || build->openNode == nullptr || tokens->value.text == nullptr) return 1;
+    if (!block_open(build) || tokens == nullptr || build->openNode == nullptr) return 1;
     TokenBuffer* value = &tokens->value;
     rewind_buffer(value);
     if (!MdlSkipPast(value, '{')) return 1;
@@ -637,7 +691,7 @@ int MdlStmtNumericValue(ModelBuild* build, StatementTokens* tokens) {
 
 // *StringValue: <maxlen> <Class>[ | <ShowClass>]
 int MdlStmtStringValue(ModelBuild* build, StatementTokens* tokens) {
-    if (tokens == nullptr || tokens->value.text == nullptr) return 1;
+    if (tokens == nullptr) return 1;
     ModelNode* node = value_node_of_shape(build, MDL_SHAPE_STRING);
     if (node == nullptr) return 1;
     if (node->values == nullptr) node->values = MdlBuildAlloc(sizeof(StringSpec));
@@ -713,7 +767,7 @@ int MdlStmtPageValue(ModelBuild* build, StatementTokens* tokens) {
 
 // *PageMMValue <any> <PAPER>: "<width> [<length>]"   (0.1 mm)
 int MdlStmtPageMMValue(ModelBuild* build, StatementTokens* tokens) {
-    if (tokens == nullptr || tokens->value.text == nullptr) return 1;
+    if (tokens == nullptr) return 1;
     ModelNode* node = value_node_of_shape(build, MDL_SHAPE_PAGE);
     PageChoiceRecord* paper = reinterpret_cast<PageChoiceRecord*>(choice_of_translation(node, &tokens->translation));
     if (paper == nullptr) return 1;
@@ -728,7 +782,7 @@ int MdlStmtPageMMValue(ModelBuild* build, StatementTokens* tokens) {
 
 // *SlotPaper <any> <TRAY>: { <PAPER> <PAPER> ... }
 int MdlStmtSlotPaper(ModelBuild* build, StatementTokens* tokens) {
-    if (tokens == nullptr || tokens->value.text == nullptr) return 1;
+    if (tokens == nullptr) return 1;
     ModelNode* node = value_node_of_shape(build, MDL_SHAPE_SLOT);
     SlotChoiceRecord* tray = reinterpret_cast<SlotChoiceRecord*>(choice_of_translation(node, &tokens->translation));
     if (tray == nullptr) return 1;
@@ -781,7 +835,7 @@ int MdlStmtSlotPaper(ModelBuild* build, StatementTokens* tokens) {
 
 // *TTFS <any> <CHOICE>: IDList { { "<TrueType name>" "<device name>" } ... }
 int MdlStmtTTFS(ModelBuild* build, StatementTokens* tokens) {
-    if (tokens == nullptr || tokens->value.text == nullptr) return 1;
+    if (tokens == nullptr) return 1;
     ModelNode* node = value_node_of_shape(build, MDL_SHAPE_FONT);
     FontChoiceRecord* choice = reinterpret_cast<FontChoiceRecord*>(choice_of_translation(node, &tokens->translation));
     if (choice == nullptr) return 1;
@@ -853,6 +907,9 @@ void MdlFreeFeatureNodes(ModelBuild* build) {
     build->header->nodeList = nullptr;
     memset(build->header->slots, 0, sizeof(build->header->slots));
     build->openNode = nullptr;
+    build->lastNode = nullptr;
+    free_index(build->nodeIndex);
+    build->nodeIndex = nullptr;
 }
 
 namespace {

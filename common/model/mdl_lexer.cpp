@@ -1,9 +1,11 @@
 // The description compiler's lexical layer: the byte class table, the
-// compiler's allocator, the value scanning primitives the statement handlers
-// share and the ANSI/UTF-16 text functions every subsystem uses.
+// compiler's allocator (process heap blocks, or the active build arena's),
+// the statement parts and the value scanning primitives the statement
+// handlers share, and the ANSI/UTF-16 text functions every subsystem uses.
 //
-// Reads only the caller's buffers; converts through the machine's ANSI code
-// page (GetACP). Takes no lock.
+// Reads only the caller's bytes (never past a part's length); converts
+// through the machine's ANSI code page (GetACP). Takes no lock: the active
+// arena is the calling thread's own.
 #include <cstring>
 
 #include "model/mdl_build.h"
@@ -40,17 +42,9 @@ struct CharClassTable {
 
 const CharClassTable kCharClasses;
 
-// Cursor of a buffer, kept within its text block (capacity + 1 bytes, the
-// last of which is always 0), so scanning can never leave the block.
-uint32_t cursor_of(const TokenBuffer* buffer) {
-    return buffer->length <= buffer->capacity ? buffer->length : buffer->capacity;
-}
-
-bool usable(const TokenBuffer* buffer) { return buffer != nullptr && buffer->text != nullptr; }
-
-// Passes over blanks and line ends from pos.
-uint32_t skip_space(const char* text, uint32_t pos) {
-    while (MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) ++pos;
+// Passes over blanks and line ends from pos (never past end).
+uint32_t skip_space(const char* text, uint32_t pos, uint32_t end) {
+    while (pos < end && MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) ++pos;
     return pos;
 }
 
@@ -61,16 +55,151 @@ bool is_lead_byte(char ch, UINT* codePage) {
     return IsDBCSLeadByteEx(*codePage, static_cast<BYTE>(ch)) != FALSE;
 }
 
+bool usable(const TokenBuffer* buffer) { return buffer != nullptr && (buffer->text != nullptr || buffer->length == 0); }
+
+// The cursor, kept within the part.
+uint32_t cursor_of(const TokenBuffer* buffer) {
+    return buffer->cursor <= buffer->length ? buffer->cursor : buffer->length;
+}
+
+// Word blocks are the parts' own and outlive a compile's arena: always heap.
+void* heap_alloc(size_t cb) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb == 0 ? 1 : cb); }
+void heap_free(void* block) {
+    if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+}
+
+// Copies n bytes into the part's word block (grown in TOKEN_WORD_STEP steps,
+// at least half its size at a time) and terminates them; null when it
+// cannot grow.
+char* keep_word(TokenBuffer* buffer, const char* bytes, uint32_t n) {
+    if (buffer->word == nullptr || buffer->cbWord < n + 1) {
+        uint64_t cb = buffer->cbWord < TOKEN_WORD_STEP ? TOKEN_WORD_STEP : buffer->cbWord;
+        while (cb < static_cast<uint64_t>(n) + 1) cb += cb / 2 / TOKEN_WORD_STEP * TOKEN_WORD_STEP + TOKEN_WORD_STEP;
+        if (cb >= 0xFFFFF000u) return nullptr;
+        char* block = static_cast<char*>(heap_alloc(static_cast<size_t>(cb)));
+        if (block == nullptr) return nullptr;
+        heap_free(buffer->word);
+        buffer->word = block;
+        buffer->cbWord = static_cast<uint32_t>(cb);
+    }
+    if (n != 0) memcpy(buffer->word, bytes, n);
+    buffer->word[n] = '\0';
+    return buffer->word;
+}
+
+// ---------------------------------------------------------------- build arena
+
+// One heap block of an arena; the bytes follow the header.
+struct ArenaChunk {
+    ArenaChunk* next;  // the chunk taken before
+    size_t cb;         // bytes after the header
+    size_t used;
+};
+constexpr size_t kArenaFirst = 64 * 1024;     // bytes of the first chunk
+constexpr size_t kArenaLargest = 1024 * 1024;  // chunks grow by doubling up to this
+constexpr size_t kArenaAlign = 16;
+
+thread_local BuildArena* t_arena = nullptr;
+
+size_t round_up(size_t cb) { return (cb + kArenaAlign - 1) & ~(kArenaAlign - 1); }
+
+uint8_t* chunk_bytes(ArenaChunk* chunk) { return reinterpret_cast<uint8_t*>(chunk) + round_up(sizeof(ArenaChunk)); }
+
+}  // namespace
+
+// The blocks of a build's records: chunks of zero-filled heap memory handed
+// out in order. A chunk is never written back to 0, so every block handed
+// out is zero-filled as MdlBuildAlloc promises (the block given back last is
+// cleared when it is given back).
+struct BuildArena {
+    ArenaChunk* current;   // the chunk blocks come from; earlier ones follow its next
+    size_t nextChunk;      // size of the next ordinary chunk
+    uint8_t* last;         // the block handed out last (may be given back), or null
+    size_t lastSize;       // its rounded size
+    size_t cbHeld;         // bytes of all chunks
+    size_t cbUsed;         // bytes handed out
+};
+
+namespace {
+
+ArenaChunk* new_chunk(BuildArena* arena, size_t cb) {
+    auto* chunk = static_cast<ArenaChunk*>(heap_alloc(round_up(sizeof(ArenaChunk)) + cb));
+    if (chunk == nullptr) return nullptr;
+    chunk->cb = cb;
+    arena->cbHeld += cb;
+    return chunk;
+}
+
+void* arena_alloc(BuildArena* arena, size_t cb) {
+    size_t size = round_up(cb == 0 ? 1 : cb);
+    if (size < cb) return nullptr;
+    ArenaChunk* chunk = arena->current;
+    if (chunk == nullptr || chunk->cb - chunk->used < size) {
+        // A block of more than a quarter of a chunk gets a chunk of its own,
+        // behind the current one, so the current one keeps its room.
+        if (size > arena->nextChunk / 4) {
+            ArenaChunk* own = new_chunk(arena, size);
+            if (own == nullptr) return nullptr;
+            own->used = size;
+            if (chunk != nullptr) {
+                own->next = chunk->next;
+                chunk->next = own;
+            } else {
+                arena->current = own;
+            }
+            arena->cbUsed += size;
+            arena->last = nullptr;
+            return chunk_bytes(own);
+        }
+        ArenaChunk* fresh = new_chunk(arena, arena->nextChunk);
+        if (fresh == nullptr) return nullptr;
+        if (arena->nextChunk < kArenaLargest) arena->nextChunk *= 2;
+        fresh->next = chunk;
+        arena->current = fresh;
+        chunk = fresh;
+    }
+    uint8_t* block = chunk_bytes(chunk) + chunk->used;
+    chunk->used += size;
+    arena->cbUsed += size;
+    arena->last = block;
+    arena->lastSize = size;
+    return block;
+}
+
+bool arena_owns(const BuildArena* arena, const void* block) {
+    const uint8_t* p = static_cast<const uint8_t*>(block);
+    for (ArenaChunk* chunk = arena->current; chunk != nullptr; chunk = chunk->next) {
+        const uint8_t* first = chunk_bytes(chunk);
+        if (p >= first && p < first + chunk->cb) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 const uint8_t* MdlCharClassTable(void) { return kCharClasses.bits; }
 
 // ---------------------------------------------------------------- memory
 
-void* MdlBuildAlloc(size_t cb) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb == 0 ? 1 : cb); }
+void* MdlBuildAlloc(size_t cb) {
+    if (t_arena != nullptr) return arena_alloc(t_arena, cb);
+    return heap_alloc(cb);
+}
 
 void MdlBuildFree(void* block) {
-    if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+    if (block == nullptr) return;
+    BuildArena* arena = t_arena;
+    if (arena != nullptr && arena_owns(arena, block)) {
+        if (block == arena->last) {
+            // The block taken last: its room is taken again, zero-filled.
+            memset(block, 0, arena->lastSize);
+            arena->current->used -= arena->lastSize;
+            arena->cbUsed -= arena->lastSize;
+            arena->last = nullptr;
+        }
+        return;
+    }
+    heap_free(block);
 }
 
 char* MdlBuildDupText(const char* text) {
@@ -81,85 +210,163 @@ char* MdlBuildDupText(const char* text) {
     return copy;
 }
 
+BuildArena* MdlNewBuildArena(void) {
+    auto* arena = static_cast<BuildArena*>(heap_alloc(sizeof(BuildArena)));
+    if (arena == nullptr) return nullptr;
+    arena->nextChunk = kArenaFirst;
+    ArenaChunk* first = new_chunk(arena, arena->nextChunk);
+    if (first == nullptr) {
+        heap_free(arena);
+        return nullptr;
+    }
+    arena->current = first;
+    arena->nextChunk *= 2;
+    return arena;
+}
+
+void MdlFreeBuildArena(BuildArena* arena) {
+    if (arena == nullptr) return;
+    if (t_arena == arena) t_arena = nullptr;
+    ArenaChunk* chunk = arena->current;
+    while (chunk != nullptr) {
+        ArenaChunk* next = chunk->next;
+        heap_free(chunk);
+        chunk = next;
+    }
+    heap_free(arena);
+}
+
+BuildArena* MdlUseBuildArena(BuildArena* arena) {
+    BuildArena* before = t_arena;
+    t_arena = arena;
+    return before;
+}
+
+void MdlBuildArenaSize(const BuildArena* arena, size_t* cbUsed, size_t* cbHeld) {
+    if (cbUsed != nullptr) *cbUsed = arena != nullptr ? arena->cbUsed : 0;
+    if (cbHeld != nullptr) *cbHeld = arena != nullptr ? arena->cbHeld : 0;
+}
+
+// ---------------------------------------------------------------- statement parts
+
+void MdlSetToken(TokenBuffer* buffer, const char* text, uint32_t length) {
+    if (buffer == nullptr) return;
+    buffer->text = text;
+    buffer->length = text != nullptr ? length : 0;
+    buffer->cursor = 0;
+}
+
+void MdlFreeTokenWord(TokenBuffer* buffer) {
+    if (buffer == nullptr) return;
+    heap_free(buffer->word);
+    buffer->word = nullptr;
+    buffer->cbWord = 0;
+}
+
+const char* MdlTokenText(TokenBuffer* buffer) {
+    if (!usable(buffer)) return nullptr;
+    return keep_word(buffer, buffer->text, buffer->length);
+}
+
+int MdlTokenIs(const TokenBuffer* buffer, const char* text) {
+    if (!usable(buffer) || text == nullptr) return 0;
+    size_t cch = strlen(text);
+    return cch == buffer->length && (cch == 0 || memcmp(buffer->text, text, cch) == 0) ? 1 : 0;
+}
+
 // ---------------------------------------------------------------- scanning primitives
 
 char* MdlNextWord(TokenBuffer* buffer, char* terminator) {
     if (terminator != nullptr) *terminator = 0;
     if (!usable(buffer)) return nullptr;
-    char* text = buffer->text;
-    uint32_t pos = skip_space(text, cursor_of(buffer));
-    if (text[pos] == '\0') {
-        buffer->length = pos;
+    const char* text = buffer->text;
+    const uint32_t end = buffer->length;
+    uint32_t pos = skip_space(text, cursor_of(buffer), end);
+    if (pos == end) {
+        buffer->cursor = pos;
         return nullptr;
     }
     if (text[pos] == '*') ++pos;
     uint32_t start = pos;
-    while (text[pos] != '\0' && !MdlIsCharClass(text[pos], CC_SEPARATOR)) ++pos;
-    if (terminator != nullptr) *terminator = text[pos];
-    if (text[pos] != '\0') {
-        text[pos] = '\0';
+    while (pos < end && !MdlIsCharClass(text[pos], CC_SEPARATOR)) ++pos;
+    char* word = keep_word(buffer, text + start, pos - start);
+    if (word == nullptr) {
+        buffer->cursor = end;
+        return nullptr;
+    }
+    if (pos < end) {
+        if (terminator != nullptr) *terminator = text[pos];
         ++pos;
     }
-    buffer->length = pos;
-    return text + start;
+    buffer->cursor = pos;
+    return word;
 }
 
 int32_t MdlNextInt(TokenBuffer* buffer, char* next) {
     if (next != nullptr) *next = 0;
     if (!usable(buffer)) return 0;
     const char* text = buffer->text;
-    uint32_t pos = skip_space(text, cursor_of(buffer));
-    buffer->length = pos;
-    if (text[pos] == '\0') return 0;
-    uint32_t consumed = 0;
-    int32_t value = MdlParseInt(text + pos, &consumed);
-    pos += consumed;
-    buffer->length = pos;
-    if (next != nullptr) *next = text[pos];
-    return value;
+    const uint32_t end = buffer->length;
+    uint32_t pos = skip_space(text, cursor_of(buffer), end);
+    buffer->cursor = pos;
+    if (pos == end) return 0;
+    bool negative = false;
+    uint32_t at = pos;
+    if (text[at] == '-') {
+        negative = true;
+        ++at;
+    }
+    if (at == end || !MdlIsCharClass(text[at], CC_DIGIT)) {
+        if (next != nullptr) *next = text[pos];
+        return 0;
+    }
+    uint32_t value = 0;
+    while (at < end && MdlIsCharClass(text[at], CC_DIGIT)) value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
+    buffer->cursor = at;
+    if (next != nullptr) *next = at < end ? text[at] : 0;
+    return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
 int MdlSkipPast(TokenBuffer* buffer, char ch) {
     if (!usable(buffer)) return 0;
     const char* text = buffer->text;
+    const uint32_t end = buffer->length;
     uint32_t pos = cursor_of(buffer);
-    while (text[pos] != '\0' && text[pos] != ch) ++pos;
-    if (text[pos] == '\0' || ch == '\0') {
-        buffer->length = pos;
+    if (ch == '\0' || pos == end) {
+        buffer->cursor = end;
         return 0;
     }
-    buffer->length = pos + 1;
+    const void* found = memchr(text + pos, ch, end - pos);
+    if (found == nullptr) {
+        buffer->cursor = end;
+        return 0;
+    }
+    buffer->cursor = static_cast<uint32_t>(static_cast<const char*>(found) - text) + 1;
     return 1;
 }
 
-char* MdlTakeQuotedString(TokenBuffer* buffer, char* terminator) {
-    if (terminator != nullptr) *terminator = 0;
-    if (!usable(buffer)) return nullptr;
-    const char* text = buffer->text;
-    uint32_t pos = cursor_of(buffer);
-    while (text[pos] != '\0' && text[pos] != '"') ++pos;
-    if (text[pos] == '\0') {
-        buffer->length = pos;
-        return nullptr;
-    }
-    ++pos;  // the opening quote
-    size_t cbRest = strlen(text + pos);
-    char* out = static_cast<char*>(MdlBuildAlloc(cbRest + 1));
+namespace {
+
+// Decodes the quoted text from pos (just past the opening quote) up to the
+// closing quote or `end` into out (null: only counts). Answers the decoded
+// length; *stop gets the position of the closing quote (or end).
+size_t decode_quoted(const char* text, uint32_t pos, uint32_t end, char* out, uint32_t* stop) {
     size_t cbOut = 0;
     bool hexMode = false;
     UINT codePage = 0;
-    while (text[pos] != '\0' && text[pos] != '"') {
+    while (pos < end && text[pos] != '"') {
         char ch = text[pos];
         if (MdlIsCharClass(ch, CC_EOL)) {
             ++pos;
         } else if (hexMode) {
             int high = MdlHexDigitValue(ch);
-            int low = high >= 0 ? MdlHexDigitValue(text[pos + 1]) : -1;
+            int low = high >= 0 && pos + 1 < end ? MdlHexDigitValue(text[pos + 1]) : -1;
             if (ch == '>') {
                 hexMode = false;
                 ++pos;
             } else if (high >= 0 && low >= 0) {
-                if (out != nullptr) out[cbOut++] = static_cast<char>((high << 4) | low);
+                if (out != nullptr) out[cbOut] = static_cast<char>((high << 4) | low);
+                ++cbOut;
                 pos += 2;
             } else {
                 ++pos;
@@ -169,27 +376,49 @@ char* MdlTakeQuotedString(TokenBuffer* buffer, char* terminator) {
             ++pos;
         } else if (ch == '%') {
             ++pos;
-            if (text[pos] == '\0') break;
-            if (out != nullptr) out[cbOut++] = text[pos];
+            if (pos == end) break;
+            if (out != nullptr) out[cbOut] = text[pos];
+            ++cbOut;
             ++pos;
-        } else if (is_lead_byte(ch, &codePage) && text[pos + 1] != '\0') {
+        } else if (pos + 1 < end && is_lead_byte(ch, &codePage)) {
             if (out != nullptr) {
-                out[cbOut++] = ch;
-                out[cbOut++] = text[pos + 1];
+                out[cbOut] = ch;
+                out[cbOut + 1] = text[pos + 1];
             }
+            cbOut += 2;
             pos += 2;
         } else {
-            if (out != nullptr) out[cbOut++] = ch;
+            if (out != nullptr) out[cbOut] = ch;
+            ++cbOut;
             ++pos;
         }
     }
-    if (text[pos] == '"') ++pos;
-    buffer->length = pos;
-    if (terminator != nullptr) *terminator = text[pos];
-    if (out != nullptr && cbOut == 0) {
-        MdlBuildFree(out);
-        out = nullptr;
+    *stop = pos;
+    return cbOut;
+}
+
+}  // namespace
+
+char* MdlTakeQuotedString(TokenBuffer* buffer, char* terminator) {
+    if (terminator != nullptr) *terminator = 0;
+    if (!usable(buffer)) return nullptr;
+    const char* text = buffer->text;
+    const uint32_t end = buffer->length;
+    uint32_t pos = cursor_of(buffer);
+    const void* quote = pos < end ? memchr(text + pos, '"', end - pos) : nullptr;
+    if (quote == nullptr) {
+        buffer->cursor = end;
+        return nullptr;
     }
+    pos = static_cast<uint32_t>(static_cast<const char*>(quote) - text) + 1;  // past the opening quote
+    uint32_t stop = pos;
+    // Counted first, so the block has exactly the decoded length.
+    size_t cbOut = decode_quoted(text, pos, end, nullptr, &stop);
+    char* out = cbOut != 0 ? static_cast<char*>(MdlBuildAlloc(cbOut + 1)) : nullptr;
+    if (out != nullptr) decode_quoted(text, pos, end, out, &stop);
+    if (stop < end) ++stop;  // the closing quote
+    buffer->cursor = stop;
+    if (terminator != nullptr) *terminator = stop < end ? text[stop] : 0;
     return out;
 }
 

@@ -1,6 +1,8 @@
 // The description-file reader: finding a printer's data file, mapping it
-// read-only, cutting it into statements, the build's lifecycle, the compile
-// loop over a statement table and the FileVersion probe.
+// read-only, cutting it into statements in place (each part of a statement
+// is a run of the mapped bytes; nothing is copied), the build's lifecycle
+// with its arena, the compile loop over a statement table and the
+// FileVersion probe.
 //
 // Reads the description file (never writes it) and the spooler's driver
 // record. Runs on the caller's thread; the model loader holds the settings
@@ -11,121 +13,136 @@
 
 namespace {
 
-// ---------------------------------------------------------------- token buffers
-
-bool init_buffer(TokenBuffer* buffer) {
-    buffer->text = static_cast<char*>(MdlBuildAlloc(TOKEN_BUFFER_STEP + 1));
-    buffer->capacity = buffer->text != nullptr ? TOKEN_BUFFER_STEP : 0;
-    buffer->length = 0;
-    return buffer->text != nullptr;
-}
-
-void clear_buffer(TokenBuffer* buffer) {
-    buffer->length = 0;
-    if (buffer->text != nullptr) buffer->text[0] = '\0';
-}
-
-// Grows the buffer in whole steps of TOKEN_BUFFER_STEP: at least one step
-// and at least half its size, so a huge value is read in linear time.
-bool grow_buffer(TokenBuffer* buffer) {
-    uint32_t steps = buffer->capacity / TOKEN_BUFFER_STEP / 2;
-    if (steps == 0) steps = 1;
-    uint64_t capacity = static_cast<uint64_t>(buffer->capacity) + static_cast<uint64_t>(steps) * TOKEN_BUFFER_STEP;
-    if (capacity >= 0xFFFFF000u) return false;
-    char* text = static_cast<char*>(MdlBuildAlloc(static_cast<size_t>(capacity) + 1));
-    if (text == nullptr) return false;
-    memcpy(text, buffer->text, buffer->length);
-    MdlBuildFree(buffer->text);
-    buffer->text = text;
-    buffer->capacity = static_cast<uint32_t>(capacity);
-    return true;
-}
-
-// Appends one byte; 0 when the buffer cannot grow.
-bool append(TokenBuffer* buffer, uint8_t byte) {
-    if (buffer->length >= buffer->capacity && !grow_buffer(buffer)) return false;
-    buffer->text[buffer->length++] = static_cast<char>(byte);
-    buffer->text[buffer->length] = '\0';
-    return true;
-}
-
 // ---------------------------------------------------------------- statement reading
 
 bool is_eol(uint8_t byte) { return (MdlCharClassTable()[byte] & CC_EOL) != 0; }
 bool is_blank(uint8_t byte) { return (MdlCharClassTable()[byte] & CC_BLANK) != 0; }
 bool has_class(uint8_t byte, uint8_t classes) { return (MdlCharClassTable()[byte] & classes) != 0; }
 
-// Reads bytes up to and including the next line end.
-int skip_line(DescReader* reader) {
-    uint8_t byte = 0;
-    do {
-        if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
-    } while (!is_eol(byte));
-    return DESC_OK;
+// The value kinds of the bytes below 0x80 (the same for every code page);
+// 0x80-0xFF start as VALUE_UNKNOWN.
+void init_value_kinds(uint8_t* kinds) {
+    for (int b = 0; b < 0x80; ++b) kinds[b] = VALUE_PLAIN;
+    for (int b = 0x80; b < 0x100; ++b) kinds[b] = VALUE_UNKNOWN;
+    for (const char* p = "\n\r\"%(){}"; *p != '\0'; ++p) kinds[static_cast<uint8_t>(*p)] = VALUE_SPECIAL;
+    kinds[0] = VALUE_SPECIAL;
+}
+
+// Settles the kinds of 0x80-0xFF: the ANSI code page's lead bytes are
+// special, the other bytes plain.
+void learn_lead_bytes(DescReader* reader) {
+    for (int b = 0x80; b < 0x100; ++b)
+        reader->valueKind[b] =
+            IsDBCSLeadByteEx(reader->codePage, static_cast<BYTE>(b)) != FALSE ? VALUE_SPECIAL : VALUE_PLAIN;
+}
+
+bool is_lead_byte(DescReader* reader, uint8_t byte) {
+    if ((byte & 0x80) == 0) return false;
+    if (reader->valueKind[byte] == VALUE_UNKNOWN) learn_lead_bytes(reader);
+    return reader->valueKind[byte] == VALUE_SPECIAL;
+}
+
+// The reader's cursor over its view: next byte p, end of the view.
+struct Scan {
+    const uint8_t* p;
+    const uint8_t* end;
+};
+
+// Ends a read: the reader stands at p.
+int finish(DescReader* reader, const Scan& s, int status) {
+    reader->pos = s.p;
+    reader->remaining = static_cast<uint32_t>(s.end - s.p);
+    return status;
+}
+
+// Takes the next byte into *byte; false at the end of the data.
+bool next_byte(Scan* s, uint8_t* byte) {
+    if (s->p == s->end) return false;
+    *byte = *s->p++;
+    return true;
 }
 
 // Finds the next statement start: line ends are passed over, "*" followed by
 // a byte other than '%' starts a statement (*first gets that byte), any
-// other line (a comment "*%", a line starting with a blank) is skipped.
-int find_keyword(DescReader* reader, uint8_t* first) {
+// other line (a comment "*%", a line starting with a blank) is skipped up to
+// and including its line end.
+bool find_keyword(Scan* s, uint8_t* first) {
     for (;;) {
         uint8_t byte = 0;
-        if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
+        if (!next_byte(s, &byte)) return false;
         if (is_eol(byte)) continue;
         if (byte == '*') {
-            if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
+            if (!next_byte(s, &byte)) return false;
             if (byte != '%') {
                 *first = byte;
-                return DESC_OK;
+                return true;
             }
         }
-        if (skip_line(reader) != DESC_OK) return DESC_END;
+        do {
+            if (!next_byte(s, &byte)) return false;
+        } while (!is_eol(byte));
     }
 }
 
-// Appends a run of bytes of the given classes starting with *current;
-// *current becomes the byte after the run. DESC_REFUSED when the run is empty.
-int read_run(DescReader* reader, TokenBuffer* buffer, uint8_t classes, uint8_t* current) {
+// A run of bytes of the given classes that starts with *current (the byte
+// just taken): the part gets the run in place and *current the byte after
+// it. DESC_REFUSED when the run is empty, DESC_END when the data ends in it.
+int read_run(Scan* s, TokenBuffer* part, uint8_t classes, uint8_t* current) {
     if (!has_class(*current, classes)) return DESC_REFUSED;
-    while (has_class(*current, classes)) {
-        if (!append(buffer, *current)) return DESC_NOMEM;
-        if (MdlReadByte(reader, current) != DESC_OK) return DESC_END;
+    const uint8_t* start = s->p - 1;
+    const uint8_t* q = s->p;
+    while (q < s->end && has_class(*q, classes)) ++q;
+    if (q == s->end) {
+        s->p = q;
+        return DESC_END;
     }
+    MdlSetToken(part, reinterpret_cast<const char*>(start), static_cast<uint32_t>(q - start));
+    *current = *q;
+    s->p = q + 1;
     return DESC_OK;
 }
 
-int skip_blanks(DescReader* reader, uint8_t* current) {
+bool skip_blanks(Scan* s, uint8_t* current) {
     while (is_blank(*current))
-        if (MdlReadByte(reader, current) != DESC_OK) return DESC_END;
-    return DESC_OK;
+        if (!next_byte(s, current)) return false;
+    return true;
 }
 
-bool is_lead_byte(const DescReader* reader, uint8_t byte) {
-    return (byte & 0x80) != 0 && IsDBCSLeadByteEx(reader->codePage, byte) != FALSE;
-}
-
-// Reads the value after the colon up to a line end met outside quotes,
-// braces and parentheses.
-int read_value(DescReader* reader, TokenBuffer* value) {
+// The value after the colon, in place, up to a line end met outside quotes,
+// braces and parentheses (the line end is passed over, not kept). A 0 byte
+// ends the value where it stands; the statement still runs to its line end.
+int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
     uint8_t byte = 0;
     do {
-        if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
+        if (!next_byte(s, &byte)) return DESC_END;
     } while (is_blank(byte));
+    const uint8_t* start = s->p - 1;
+    const uint8_t* firstZero = nullptr;
     bool quoted = false;
     uint32_t parens = 0;
     uint32_t braces = 0;
+    const uint8_t* kinds = reader->valueKind;
+    --s->p;  // the first byte is looked at below like every other
     for (;;) {
-        if (is_eol(byte) && !quoted && parens == 0 && braces == 0) return DESC_OK;
-        bool escaped = false;
+        // Plain bytes need no look.
+        const uint8_t* q = s->p;
+        while (q < s->end && kinds[*q] == VALUE_PLAIN) ++q;
+        s->p = q;
+        if (!next_byte(s, &byte)) return DESC_END;
+        if (is_eol(byte) && !quoted && parens == 0 && braces == 0) break;
+        if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         if (is_lead_byte(reader, byte)) {
-            escaped = true;
+            // A lead byte travels with the byte after it, uninterpreted.
+            if (!next_byte(s, &byte)) return DESC_END;
+            if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         } else if (byte == '"') {
             quoted = !quoted;
         } else if (quoted && byte == '%') {
-            if (!append(value, byte)) return DESC_NOMEM;
-            if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
+            if (!next_byte(s, &byte)) return DESC_END;
             if (is_eol(byte)) return DESC_REFUSED;
-            escaped = is_lead_byte(reader, byte);
+            if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
+            if (is_lead_byte(reader, byte) && !next_byte(s, &byte)) return DESC_END;
+            if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         } else if (byte == '(') {
             if (quoted) return DESC_REFUSED;
             ++parens;
@@ -139,29 +156,37 @@ int read_value(DescReader* reader, TokenBuffer* value) {
             if (quoted || parens != 0 || braces == 0) return DESC_REFUSED;
             --braces;
         }
-        if (!append(value, byte)) return DESC_NOMEM;
-        if (escaped) {
-            // A lead byte travels with the byte after it, uninterpreted.
-            if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
-            if (!append(value, byte)) return DESC_NOMEM;
-        }
-        if (MdlReadByte(reader, &byte) != DESC_OK) return DESC_END;
     }
+    const uint8_t* stop = firstZero != nullptr ? firstZero : s->p - 1;
+    MdlSetToken(value, reinterpret_cast<const char*>(start), static_cast<uint32_t>(stop - start));
+    return DESC_OK;
+}
+
+void clear_parts(StatementTokens* tokens) {
+    MdlSetToken(&tokens->keyword, nullptr, 0);
+    MdlSetToken(&tokens->option, nullptr, 0);
+    MdlSetToken(&tokens->translation, nullptr, 0);
+    MdlSetToken(&tokens->value, nullptr, 0);
 }
 
 // ---------------------------------------------------------------- dispatch helpers
 
-bool keyword_is_default_of(const char* keyword, const char* feature) {
+bool part_is(const TokenBuffer* part, const char* text) { return MdlTokenIs(part, text) != 0; }
+
+bool keyword_is_default_of(const TokenBuffer* keyword, const char* feature) {
     static const char kDefault[] = "Default";
-    return strncmp(keyword, kDefault, sizeof(kDefault) - 1) == 0 && strcmp(keyword + sizeof(kDefault) - 1, feature) == 0;
+    const uint32_t cchDefault = sizeof(kDefault) - 1;
+    if (keyword->length < cchDefault || memcmp(keyword->text, kDefault, cchDefault) != 0) return false;
+    size_t cchFeature = strlen(feature);
+    return keyword->length - cchDefault == cchFeature && memcmp(keyword->text + cchDefault, feature, cchFeature) == 0;
 }
 
 int as_status(int accepted) { return accepted != 0 ? DESC_OK : DESC_REFUSED; }
 
-const DescKeywordRow* find_row(const MdlStatementTable* table, const char* keyword) {
+const DescKeywordRow* find_row(const MdlStatementTable* table, const TokenBuffer* keyword) {
     if (table == nullptr) return nullptr;
     for (uint32_t i = 0; i < table->rowCount; ++i)
-        if (table->rows[i].keyword != nullptr && strcmp(table->rows[i].keyword, keyword) == 0) return &table->rows[i];
+        if (table->rows[i].keyword != nullptr && part_is(keyword, table->rows[i].keyword)) return &table->rows[i];
     return nullptr;
 }
 
@@ -169,14 +194,11 @@ const DescKeywordRow* find_row(const MdlStatementTable* table, const char* keywo
 // CloseUI row, so its default is converted to a position like any other.
 void close_open_block(const MdlStatementTable* table, ModelBuild* build, StatementTokens* tokens) {
     if (build->openFeatureName == nullptr) return;
-    const DescKeywordRow* row = find_row(table, "CloseUI");
+    static const char kCloseUI[] = "CloseUI";
+    clear_parts(tokens);
+    MdlSetToken(&tokens->keyword, kCloseUI, sizeof(kCloseUI) - 1);
+    const DescKeywordRow* row = find_row(table, &tokens->keyword);
     if (row == nullptr || row->handler == nullptr) return;
-    clear_buffer(&tokens->keyword);
-    clear_buffer(&tokens->option);
-    clear_buffer(&tokens->translation);
-    clear_buffer(&tokens->value);
-    for (const char* p = "CloseUI"; *p != '\0'; ++p)
-        if (!append(&tokens->keyword, static_cast<uint8_t>(*p))) return;
     row->handler(build, tokens);
 }
 
@@ -226,26 +248,35 @@ BOOL MdlMapFile(LPCWSTR path, const void** view, DWORD* cbView) {
     return TRUE;
 }
 
+DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
+    DescReader* reader = static_cast<DescReader*>(MdlBuildAlloc(sizeof(DescReader)));
+    if (reader == nullptr) return nullptr;
+    reader->view = static_cast<const uint8_t*>(bytes);
+    reader->pos = reader->view;
+    reader->remaining = bytes != nullptr ? cb : 0;
+    reader->cbView = reader->remaining;
+    reader->codePage = GetACP();
+    reader->mapped = false;
+    init_value_kinds(reader->valueKind);
+    return reader;
+}
+
 DescReader* MdlOpenReader(LPCWSTR path) {
     const void* view = nullptr;
     DWORD cbView = 0;
     if (!MdlMapFile(path, &view, &cbView)) return nullptr;
-    DescReader* reader = static_cast<DescReader*>(MdlBuildAlloc(sizeof(DescReader)));
+    DescReader* reader = MdlOpenReaderOnBytes(view, cbView);
     if (reader == nullptr) {
         UnmapViewOfFile(view);
         return nullptr;
     }
-    reader->view = static_cast<const uint8_t*>(view);
-    reader->pos = reader->view;
-    reader->remaining = cbView;
-    reader->cbView = cbView;
-    reader->codePage = GetACP();
+    reader->mapped = true;
     return reader;
 }
 
 void MdlCloseReader(DescReader* reader) {
     if (reader == nullptr) return;
-    if (reader->view != nullptr) UnmapViewOfFile(reader->view);
+    if (reader->mapped && reader->view != nullptr) UnmapViewOfFile(reader->view);
     MdlBuildFree(reader);
 }
 
@@ -259,70 +290,78 @@ int MdlReadByte(DescReader* reader, uint8_t* byte) {
 // ---------------------------------------------------------------- statements
 
 StatementTokens* MdlNewStatementTokens(void) {
-    StatementTokens* tokens = static_cast<StatementTokens*>(MdlBuildAlloc(sizeof(StatementTokens)));
+    StatementTokens* tokens = static_cast<StatementTokens*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(StatementTokens)));
     if (tokens == nullptr) return nullptr;
-    if (!init_buffer(&tokens->keyword) || !init_buffer(&tokens->option) || !init_buffer(&tokens->translation) ||
-        !init_buffer(&tokens->value)) {
-        MdlFreeStatementTokens(tokens);
-        return nullptr;
+    // Each part's word block, taken once for the whole compile.
+    for (TokenBuffer* part : {&tokens->keyword, &tokens->option, &tokens->translation, &tokens->value}) {
+        MdlSetToken(part, "", 0);
+        if (MdlTokenText(part) == nullptr) {
+            MdlFreeStatementTokens(tokens);
+            return nullptr;
+        }
     }
     return tokens;
 }
 
 void MdlFreeStatementTokens(StatementTokens* tokens) {
     if (tokens == nullptr) return;
-    MdlBuildFree(tokens->keyword.text);
-    MdlBuildFree(tokens->option.text);
-    MdlBuildFree(tokens->translation.text);
-    MdlBuildFree(tokens->value.text);
-    MdlBuildFree(tokens);
+    MdlFreeTokenWord(&tokens->keyword);
+    MdlFreeTokenWord(&tokens->option);
+    MdlFreeTokenWord(&tokens->translation);
+    MdlFreeTokenWord(&tokens->value);
+    HeapFree(GetProcessHeap(), 0, tokens);
 }
 
 // *Keyword[ Option[ Translation]]: Value   or   *Keyword alone on its line
 int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
     if (tokens == nullptr || reader == nullptr) return DESC_END;
-    clear_buffer(&tokens->keyword);
-    clear_buffer(&tokens->option);
-    clear_buffer(&tokens->translation);
-    clear_buffer(&tokens->value);
+    clear_parts(tokens);
+    Scan s{reader->pos, reader->pos + reader->remaining};
 
     uint8_t current = 0;
-    if (find_keyword(reader, &current) != DESC_OK) return DESC_END;
-    int status = read_run(reader, &tokens->keyword, CC_KEYWORD, &current);
-    if (status != DESC_OK) return status;
-    if (is_eol(current)) return DESC_OK;
-
-    if (skip_blanks(reader, &current) != DESC_OK) return DESC_END;
-    if (current != ':') {
-        status = read_run(reader, &tokens->option, CC_WORD, &current);
-        if (status != DESC_OK) return status;
-        if (skip_blanks(reader, &current) != DESC_OK) return DESC_END;
+    if (!find_keyword(&s, &current)) return finish(reader, s, DESC_END);
+    int status = read_run(&s, &tokens->keyword, CC_KEYWORD, &current);
+    if (status == DESC_OK && !is_eol(current)) {
+        if (!skip_blanks(&s, &current)) return finish(reader, s, DESC_END);
         if (current != ':') {
-            status = read_run(reader, &tokens->translation, CC_WORD, &current);
-            if (status != DESC_OK) return status;
-            if (skip_blanks(reader, &current) != DESC_OK) return DESC_END;
-            if (current != ':') return DESC_REFUSED;
+            status = read_run(&s, &tokens->option, CC_WORD, &current);
+            if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
+            if (status == DESC_OK && current != ':') {
+                status = read_run(&s, &tokens->translation, CC_WORD, &current);
+                if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
+                if (status == DESC_OK && current != ':') status = DESC_REFUSED;
+            }
         }
+        if (status == DESC_OK) status = read_value(reader, &s, &tokens->value);
     }
-    return read_value(reader, &tokens->value);
+    if (status != DESC_OK) clear_parts(tokens);
+    return finish(reader, s, status);
 }
 
 // ---------------------------------------------------------------- build lifecycle
 
 ModelBuild* MdlNewModelBuildWith(const MdlStatementTable* table) {
+    // The build and its header come from the heap even inside a compile: they
+    // are released after the build's arena.
+    BuildArena* outer = MdlUseBuildArena(nullptr);
     ModelBuild* build = static_cast<ModelBuild*>(MdlBuildAlloc(sizeof(ModelBuild)));
-    if (build == nullptr) return nullptr;
-    build->header = static_cast<ModelHeader*>(MdlBuildAlloc(sizeof(ModelHeader)));
-    if (build->header == nullptr) {
-        MdlBuildFree(build);
-        return nullptr;
+    if (build != nullptr) {
+        build->header = static_cast<ModelHeader*>(MdlBuildAlloc(sizeof(ModelHeader)));
+        if (build->header == nullptr) {
+            MdlBuildFree(build);
+            build = nullptr;
+        }
     }
-    build->table = table;
+    MdlUseBuildArena(outer);
+    if (build != nullptr) build->table = table;
     return build;
 }
 
 void MdlFreeModelBuild(ModelBuild* build) {
     if (build == nullptr) return;
+    // The hooks walk the lists; blocks of the build's arena stay until the
+    // arena goes at the end, heap blocks (handed in by callers) go now.
+    BuildArena* outer = MdlUseBuildArena(build->arena);
     const MdlStatementTable* table = build->table;
     if (table != nullptr) {
         if (table->pfnFreeFeatures != nullptr) table->pfnFreeFeatures(build);
@@ -330,15 +369,17 @@ void MdlFreeModelBuild(ModelBuild* build) {
         if (table->pfnFreeCommands != nullptr) table->pfnFreeCommands(build);
     }
     MdlBuildFree(build->openFeatureName);
+    MdlUseBuildArena(outer == build->arena ? nullptr : outer);
+    MdlFreeBuildArena(build->arena);
     MdlBuildFree(build->header);
     MdlBuildFree(build);
 }
 
 int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, StatementTokens* tokens) {
-    if (table == nullptr || build == nullptr || tokens == nullptr || tokens->keyword.text == nullptr) return DESC_REFUSED;
-    const char* keyword = tokens->keyword.text;
+    if (table == nullptr || build == nullptr || tokens == nullptr || tokens->keyword.length == 0) return DESC_REFUSED;
+    const TokenBuffer* keyword = &tokens->keyword;
     if (build->openFeatureName != nullptr) {
-        if (table->pfnChoice != nullptr && strcmp(keyword, build->openFeatureName) == 0)
+        if (table->pfnChoice != nullptr && part_is(keyword, build->openFeatureName))
             return as_status(table->pfnChoice(build, tokens));
         if (table->pfnDefault != nullptr && keyword_is_default_of(keyword, build->openFeatureName))
             return as_status(table->pfnDefault(build, tokens));
@@ -346,7 +387,7 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
     const DescKeywordRow* row = nullptr;
     int32_t last = build->lastKeyword;
     if (last > 0 && static_cast<uint32_t>(last) <= table->rowCount && table->rows[last - 1].keyword != nullptr &&
-        strcmp(table->rows[last - 1].keyword, keyword) == 0) {
+        part_is(keyword, table->rows[last - 1].keyword)) {
         row = &table->rows[last - 1];
     } else {
         row = find_row(table, keyword);
@@ -356,16 +397,24 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
     return as_status(row->handler(build, tokens));
 }
 
-ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path) {
+namespace {
+
+// The compile loop over the file at path, or over bytes when they are given.
+ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* bytes, DWORD cb) {
     StatementTokens* tokens = MdlNewStatementTokens();
     if (tokens == nullptr) return nullptr;
     ModelBuild* build = MdlNewModelBuildWith(table);
-    DescReader* reader = build != nullptr ? MdlOpenReader(path) : nullptr;
+    if (build != nullptr) build->arena = MdlNewBuildArena();
+    DescReader* reader = nullptr;
+    if (build != nullptr && build->arena != nullptr)
+        reader = bytes != nullptr ? MdlOpenReaderOnBytes(bytes, cb) : MdlOpenReader(path);
     if (reader == nullptr) {
         MdlFreeModelBuild(build);
         MdlFreeStatementTokens(tokens);
         return nullptr;
     }
+    // Every record the handlers make comes from the build's arena.
+    BuildArena* outer = MdlUseBuildArena(build->arena);
     if (table != nullptr && table->pfnBeginCompile != nullptr) table->pfnBeginCompile();
     int status = DESC_OK;
     do {
@@ -374,6 +423,7 @@ ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWST
     } while (status == DESC_OK || status == DESC_REFUSED);
     if (status == DESC_END) close_open_block(table, build, tokens);
     if (table != nullptr && table->pfnEndCompile != nullptr) table->pfnEndCompile();
+    MdlUseBuildArena(outer);
     MdlCloseReader(reader);
     MdlFreeStatementTokens(tokens);
     if (status != DESC_END) {
@@ -383,22 +433,55 @@ ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWST
     return build;
 }
 
-int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
-    if (out == nullptr) return 1;
-    DescReader* reader = MdlOpenReader(path);
-    if (reader == nullptr) return 1;
+}  // namespace
+
+ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path) {
+    return compile(table, path, nullptr, 0);
+}
+
+ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* bytes, DWORD cb) {
+    return bytes != nullptr && cb != 0 ? compile(table, nullptr, bytes, cb) : nullptr;
+}
+
+namespace {
+
+// The probe over an open reader (closed by the caller): 1 when a
+// FileVersion statement was read.
+int probe_version(DescReader* reader, WCHAR* out) {
+    int found = 0;
     StatementTokens* tokens = MdlNewStatementTokens();
     if (tokens != nullptr) {
         int status = DESC_OK;
         do {
             status = MdlReadStatement(tokens, reader);
-            if (status == DESC_OK && strcmp(tokens->keyword.text, "FileVersion") == 0) {
-                MdlAnsiToWide(out, tokens->value.text, MDL_FILE_VERSION_CCH);
+            if (status == DESC_OK && part_is(&tokens->keyword, "FileVersion")) {
+                const char* value = MdlTokenText(&tokens->value);
+                if (value != nullptr) MdlAnsiToWide(out, value, MDL_FILE_VERSION_CCH);
+                found = 1;
                 break;
             }
         } while (status == DESC_OK || status == DESC_REFUSED);
     }
     MdlFreeStatementTokens(tokens);
+    return found;
+}
+
+}  // namespace
+
+int MdlReadFileVersion(LPCWSTR path, WCHAR* out) {
+    if (out == nullptr) return 1;
+    DescReader* reader = MdlOpenReader(path);
+    if (reader == nullptr) return 1;
+    probe_version(reader, out);
     MdlCloseReader(reader);
     return 1;
+}
+
+int MdlProbeFileVersion(const void* bytes, DWORD cb, WCHAR* out) {
+    if (out == nullptr || bytes == nullptr || cb == 0) return 0;
+    DescReader* reader = MdlOpenReaderOnBytes(bytes, cb);
+    if (reader == nullptr) return 0;
+    int found = probe_version(reader, out);
+    MdlCloseReader(reader);
+    return found;
 }

@@ -50,8 +50,32 @@ struct Checker {
     uint32_t ruleEntries;    // number of FeatureRules entries
 };
 
-bool test_bit(const uint64_t* map, uint32_t unit) { return (map[unit >> 6] >> (unit & 63)) & 1u; }
 void set_bit(uint64_t* map, uint32_t unit) { map[unit >> 6] |= uint64_t{1} << (unit & 63); }
+
+// The bits of units [first, end) within the word of `first` (end clipped to that word).
+uint64_t word_mask(uint32_t first, uint32_t end) {
+    uint32_t lo = first & 63;
+    uint32_t hi = end - (first & ~63u);  // 1..64 after clipping
+    if (hi > 64) hi = 64;
+    uint64_t upper = hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1;
+    return upper & ~((uint64_t{1} << lo) - 1);
+}
+
+// Whether no unit of [first, end) is set; a whole word at a time.
+bool range_clear(const uint64_t* map, uint32_t first, uint32_t end) {
+    while (first < end) {
+        if (map[first >> 6] & word_mask(first, end)) return false;
+        first = (first & ~63u) + 64;
+    }
+    return true;
+}
+
+void range_set(uint64_t* map, uint32_t first, uint32_t end) {
+    while (first < end) {
+        map[first >> 6] |= word_mask(first, end);
+        first = (first & ~63u) + 64;
+    }
+}
 
 uint64_t word_at(const Checker* c, uint32_t offset) { return MdlReadU64(c->base, offset); }
 
@@ -62,9 +86,8 @@ bool claim_record(Checker* c, uint32_t offset, uint64_t size) {
         return false;
     uint32_t first = offset / 2;
     uint32_t end = static_cast<uint32_t>((offset + size + 1) / 2);
-    for (uint32_t u = first; u < end; ++u)
-        if (test_bit(c->owned, u)) return false;
-    for (uint32_t u = first; u < end; ++u) set_bit(c->owned, u);
+    if (!range_clear(c->owned, first, end)) return false;
+    range_set(c->owned, first, end);
     return true;
 }
 
@@ -109,12 +132,11 @@ bool check_ansi(Checker* c, uint32_t offset) {
     bool fresh = false;
     if (seen_as(c, offset, START_ANSI, &fresh)) return true;
     if (!fresh) return false;
-    uint32_t p = offset;
-    for (;; ++p) {
-        if (p >= c->cb || test_bit(c->owned, p / 2)) return false;
-        if (c->base[p] == 0) break;
-    }
-    for (uint32_t u = offset / 2; u <= p / 2; ++u) set_bit(c->owned, u);
+    const void* zero = std::memchr(c->base + offset, 0, c->cb - offset);
+    if (zero == nullptr) return false;
+    uint32_t p = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - c->base);
+    if (!range_clear(c->owned, offset / 2, p / 2 + 1)) return false;
+    range_set(c->owned, offset / 2, p / 2 + 1);
     c->startKind[offset / 2] = START_ANSI;
     return true;
 }
@@ -128,10 +150,11 @@ bool check_wide(Checker* c, uint32_t offset) {
     if (!fresh) return false;
     uint32_t p = offset;
     for (;; p += 2) {
-        if (p + 2 > c->cb || test_bit(c->owned, p / 2)) return false;
+        if (p + 2 > c->cb) return false;
         if (MdlReadU16(c->base, p) == 0) break;
     }
-    for (uint32_t u = offset / 2; u <= p / 2; ++u) set_bit(c->owned, u);
+    if (!range_clear(c->owned, offset / 2, p / 2 + 1)) return false;
+    range_set(c->owned, offset / 2, p / 2 + 1);
     c->startKind[offset / 2] = START_WIDE;
     return true;
 }
@@ -149,7 +172,7 @@ bool check_judge(Checker* c, uint32_t offset) {
     uint32_t values = 0;
     uint32_t p = offset;
     for (;; p += MDL_INSTR_SIZE) {
-        if (MDL_INSTR_SIZE > c->cb - p || test_bit(c->owned, p / 2) || test_bit(c->owned, p / 2 + 1)) return false;
+        if (MDL_INSTR_SIZE > c->cb - p || !range_clear(c->owned, p / 2, p / 2 + MDL_INSTR_SIZE / 2)) return false;
         RuleInstr in = MdlReadInstr(c->base, p);
         if (in.kind == RULE_INSTR_ITEM || in.kind == RULE_INSTR_CONST) {
             if (++values >= MDL_JUDGE_MAX_VALUES) return false;
@@ -169,7 +192,7 @@ bool check_judge(Checker* c, uint32_t offset) {
             return false;
         }
     }
-    for (uint32_t u = offset / 2; u < (p + MDL_INSTR_SIZE) / 2; ++u) set_bit(c->owned, u);
+    range_set(c->owned, offset / 2, (p + MDL_INSTR_SIZE) / 2);
     c->startKind[offset / 2] = START_JUDGE;
     return true;
 }
@@ -370,8 +393,17 @@ bool check_nodes(Checker* c) {
         MdlValueShape data = static_cast<MdlValueShape>(kind - START_VALUE);
         if (!shape_readable(MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE)), data)) return false;
     }
-    // Slot words: a node of the list whose feature id owns the slot.
+    // Slot words: a node of the list whose feature id owns the slot. Most
+    // are 0: those are passed over eight at a time.
     for (uint32_t pos = MDL_HDR_SLOTS; pos < MDL_HDR_UIRES_DLL; pos += 8) {
+        if (pos + 64 <= MDL_HDR_UIRES_DLL) {
+            uint64_t words[8];
+            std::memcpy(words, c->base + pos, sizeof words);
+            if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) {
+                pos += 56;
+                continue;
+            }
+        }
         uint32_t node = 0;
         if (!plain_ref(c, pos, &node)) return false;
         if (node == 0) continue;
@@ -483,7 +515,7 @@ bool run_checks(const ModelImage* image, uint32_t cbImage, Checker* c) {
     c->plain = c->owned + words;
     c->tagged = c->plain + words;
     c->startKind = book + 3 * words * sizeof(uint64_t);
-    for (uint32_t u = 0; u < MDL_IMAGE_HEADER_SIZE / 2; ++u) set_bit(c->owned, u);
+    range_set(c->owned, 0, MDL_IMAGE_HEADER_SIZE / 2);
     // Rules first: node words name Exclusive entries.
     return check_exclusive(c) && check_nodes(c) && check_header_tail(c);
 }

@@ -229,13 +229,15 @@ SeqEnd compile_sequence(const ModelBuild* build, TokenBuffer* value, char* token
 // Compiles from the cursor; answers the code and its instruction count.
 JudgeCode* compile_judge(const ModelBuild* build, TokenBuffer* value, uint32_t* count) {
     *count = 0;
-    if (value == nullptr || value->text == nullptr) return nullptr;
-    size_t cchToken = std::strlen(value->text) + 1;
-    char* token = static_cast<char*>(MdlBuildAlloc(cchToken));
+    if (value == nullptr) return nullptr;
+    // Room for the longest token the value can hold.
+    char small[256];
+    size_t cchToken = static_cast<size_t>(value->length) + 1;
+    char* token = cchToken <= sizeof small ? small : static_cast<char*>(MdlBuildAlloc(cchToken));
     if (token == nullptr) return nullptr;
     CodeBuffer code{nullptr, 0, 0};
     SeqEnd end = compile_sequence(build, value, token, cchToken, &code, 0);
-    MdlBuildFree(token);
+    if (token != small) MdlBuildFree(token);
     if (end != SeqEnd::Top) {
         MdlBuildFree(code.instr);
         return nullptr;
@@ -463,10 +465,11 @@ int read_elements(const ModelBuild* build, TokenBuffer* value, const ElementForm
                   uint32_t* count) {
     *first = nullptr;
     *count = 0;
-    if (value == nullptr || value->text == nullptr) return 0;
-    value->length = 0;
-    size_t cchToken = std::strlen(value->text) + 1;
-    char* token = static_cast<char*>(MdlBuildAlloc(cchToken));
+    if (value == nullptr) return 0;
+    value->cursor = 0;
+    char small[256];
+    size_t cchToken = static_cast<size_t>(value->length) + 1;
+    char* token = cchToken <= sizeof small ? small : static_cast<char*>(MdlBuildAlloc(cchToken));
     if (token == nullptr) return 0;
     void* head = nullptr;
     void* tail = nullptr;
@@ -500,7 +503,7 @@ int read_elements(const ModelBuild* build, TokenBuffer* value, const ElementForm
         set_field(build, tail, form.fields[index], token);
         index = (index + 1) % form.groupSize;
     }
-    MdlBuildFree(token);
+    if (token != small) MdlBuildFree(token);
     if (!ok) {
         free_entries(head);
         return 0;
@@ -520,10 +523,11 @@ RuleSet** set_list_of(ModelBuild* build, const ElementForm& form) {
 
 // *<Kind> <n>[=<name>]: { elements }
 int numbered_element_statement(ModelBuild* build, StatementTokens* tokens, const ElementForm& form) {
-    if (build == nullptr || tokens == nullptr || tokens->option.text == nullptr) return 0;
-    int32_t number = MdlParseLooseNumber(tokens->option.text);
+    const char* option = build != nullptr && tokens != nullptr ? MdlTokenText(&tokens->option) : nullptr;
+    if (option == nullptr) return 0;
+    int32_t number = MdlParseLooseNumber(option);
     if (number == 0) return 0;
-    const char* name = MdlNameAfterEquals(tokens->option.text);
+    const char* name = MdlNameAfterEquals(option);
     if (name != nullptr && name[0] != '\0' && !MdlRegisterRuleName(name, number, form.names)) return 0;
     auto* set = static_cast<RuleSet*>(MdlBuildAlloc(sizeof(RuleSet)));
     if (set == nullptr) return 0;
@@ -633,34 +637,35 @@ const JudgeRule* MdlFindJudgeByName(const ModelBuild* build, const char* name) {
 
 int MdlScanRuleToken(TokenBuffer* value, char* token, size_t cchToken) {
     if (token != nullptr && cchToken > 0) token[0] = '\0';
-    if (value == nullptr || value->text == nullptr) return RULE_TOKEN_OTHER;
-    char* text = value->text;
-    uint32_t pos = value->length;
-    if (pos > value->capacity) pos = value->capacity;  // the text is terminated at capacity at the latest
-    // A cursor beyond the text stays on its end.
-    if (const void* end = std::memchr(text, '\0', pos)) pos = static_cast<uint32_t>(static_cast<const char*>(end) - text);
-    while (text[pos] != '\0' && MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) ++pos;
-    value->length = pos;
-    if (text[pos] == '\0') return RULE_TOKEN_OTHER;
+    if (value == nullptr) return RULE_TOKEN_OTHER;
+    const char* text = value->text;
+    const uint32_t end = value->length;
+    uint32_t pos = value->cursor <= end ? value->cursor : end;  // a cursor beyond the text stays on its end
+    while (pos < end && MdlIsCharClass(text[pos], CC_BLANK | CC_EOL)) ++pos;
+    value->cursor = pos;
+    if (pos == end) return RULE_TOKEN_OTHER;
 
+    auto run = [&](uint8_t classes) {
+        while (pos < end && MdlIsCharClass(text[pos], classes)) ++pos;
+    };
     uint32_t start = pos;
     int kind;
     char ch = text[pos];
     if (MdlIsCharClass(ch, CC_DIGIT)) {
-        while (MdlIsCharClass(text[pos], CC_DIGIT)) ++pos;
+        run(CC_DIGIT);
         kind = RULE_TOKEN_NUMBER;
-        if (MdlIsCharClass(text[pos], CC_KEYWORD)) {  // 12abc is a name
-            while (MdlIsCharClass(text[pos], CC_KEYWORD)) ++pos;
+        if (pos < end && MdlIsCharClass(text[pos], CC_KEYWORD)) {  // 12abc is a name
+            run(CC_KEYWORD);
             kind = RULE_TOKEN_NAME;
         }
     } else if (MdlIsCharClass(ch, CC_KEYWORD)) {
-        while (MdlIsCharClass(text[pos], CC_KEYWORD)) ++pos;
+        run(CC_KEYWORD);
         kind = RULE_TOKEN_NAME;
     } else if (is_bracket_char(ch)) {
         ++pos;
         kind = RULE_TOKEN_BRACKET;
     } else if (is_operator_char(ch)) {
-        while (is_operator_char(text[pos])) ++pos;
+        while (pos < end && is_operator_char(text[pos])) ++pos;
         kind = RULE_TOKEN_OPERATOR;
     } else {
         ++pos;
@@ -673,8 +678,7 @@ int MdlScanRuleToken(TokenBuffer* value, char* token, size_t cchToken) {
         token[copy] = '\0';
     }
     if (token == nullptr || cch >= cchToken) kind = RULE_TOKEN_OTHER;
-    std::memset(text + start, ' ', cch);
-    value->length = pos;
+    value->cursor = pos;
     return kind;
 }
 
@@ -742,12 +746,13 @@ uint32_t MdlJudgeCodeLength(const JudgeCode* code, uint32_t cbMax) {
 
 // *Judge <n>[=<name>]: <expression>
 int MdlStmtJudge(ModelBuild* build, StatementTokens* tokens) {
-    if (build == nullptr || tokens == nullptr || tokens->option.text == nullptr) return 0;
-    int32_t number = MdlParseLooseNumber(tokens->option.text);
+    const char* option = build != nullptr && tokens != nullptr ? MdlTokenText(&tokens->option) : nullptr;
+    if (option == nullptr) return 0;
+    int32_t number = MdlParseLooseNumber(option);
     if (number == 0) return 0;
-    const char* name = MdlNameAfterEquals(tokens->option.text);
+    const char* name = MdlNameAfterEquals(option);
     if (name != nullptr && name[0] != '\0' && !MdlRegisterRuleName(name, number, RULE_NAMES_JUDGE)) return 0;
-    tokens->value.length = 0;
+    tokens->value.cursor = 0;
     uint32_t count = 0;
     JudgeCode* code = compile_judge(build, &tokens->value, &count);
     uint32_t cbCode = count * static_cast<uint32_t>(sizeof(RuleInstr));

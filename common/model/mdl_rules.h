@@ -263,8 +263,8 @@ const JudgeRule* MdlFindJudgeByName(const ModelBuild* build, const char* name);
 
 // Reads the next rule token at the value's cursor (blanks and line ends are
 // passed over). The token's characters are copied to token (cchToken bytes,
-// always terminated) and overwritten with blanks in the value text; the
-// cursor moves past them. Answers the token kind (RULE_TOKEN_*); at the end
+// always terminated); the value text is only read and the cursor moves past
+// them. Answers the token kind (RULE_TOKEN_*); at the end
 // of the text RULE_TOKEN_OTHER with an empty token and the cursor unmoved.
 // A token that does not fit token is consumed whole and answered as
 // RULE_TOKEN_OTHER (callers that pass text length + 1 bytes never see that).

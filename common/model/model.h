@@ -97,6 +97,13 @@ BOOL MdlMakeCacheFileName(WCHAR* dst, LPCWSTR path);
 // header and shorter than the image limit, its length word equal to its
 // size. Null otherwise.
 ModelImage* MdlReadCacheFile(LPCWSTR path);
+// The cache hit of MdlLoadModel: the cache file read as MdlReadCacheFile
+// reads it, with the data file's FileVersion probed through the same open
+// data file; when that version is not the expected one *mayWrite is cleared.
+// Answers the relocated image when its FileVersion equals the data file's,
+// *mayWrite is still 1 and every record validates; otherwise null, and a
+// cache file that was read but refused is deleted.
+ModelImage* MdlLoadCachedImage(DriverContext* ctx, LPCWSTR path, int* mayWrite);
 // Deletes the data file's cache file. 1 deleted; 0 (no name, no such file,
 // refused).
 BOOL MdlDeleteCacheFile(LPCWSTR path);

@@ -69,6 +69,12 @@ void PlatClearFaults(void);
 // printer does not exist.
 BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite);
 
+// Spooler: its state files under <root>/spool were changed by other means
+// than the spooler calls (a test that edits or corrupts them). The spooler
+// keeps what it read from them while no spooler call of any process has
+// changed them; after this it checks them again.
+void PlatSpoolerFilesChanged(void);
+
 // Module loader: makes LoadLibrary* of a module file name (e.g.
 // u"ZAZADad.dll") fail with ERROR_MOD_NOT_FOUND as if the file were absent,
 // or lifts that again.

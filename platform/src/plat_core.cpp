@@ -1,20 +1,41 @@
-// The machine root, Windows path mapping, the kernel handle table, the
-// machine profile, injected faults and the last error.
+// The machine root, the machine-wide change counters, Windows path mapping
+// with its cache, the kernel handle table, the machine profile, injected
+// faults and the last error.
 //
-// Reads and writes <root>/profile.ini (the machine profile) and walks host
-// directories under the root. One process-wide lock guards the root, the
-// profile cache, the fault table and the handle table.
+// Reads and writes <root>/profile.ini (the machine profile), maps
+// <root>/changes.bin (the change counters) and walks host directories under
+// the root. One process-wide lock guards the root, the profile cache, the
+// fault table and the handle table; the path cache has a lock of its own.
+//
+// Path cache: a mapped path is kept with the deepest host folder its walk
+// looked into, as that folder was (device, inode, modification time) before
+// the walk looked into it, and the names change counter before the walk. It
+// is used again, after one lstat of that folder, while the folder is the same
+// with the same time and no process of the machine has made, removed or
+// renamed a name through the stand-in since; otherwise the path is walked
+// again. A name made or removed below the folder changes its time; a folder
+// on the way renamed or replaced makes the folder's path name another inode
+// or none. Folder times advance in coarse steps (the kernel's clock tick), so
+// a walk made within one step of the folder's last change is never kept: a
+// second change in that step would leave the time as it was. Walks through a
+// symbolic link of the machine are not kept. What the cache cannot see is a
+// host program making, beside a folder on the way, another spelling of its
+// name (two names differing in case, which a Windows machine cannot hold).
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "errhandlingapi.h"
@@ -60,6 +81,43 @@ const char* profile_default(const char* key) {
     return "";
 }
 
+void ensure_root_from_env();
+
+// The change counters of the current root: one page of <root>/changes.bin
+// mapped shared, so every process of the machine (and a forked child) counts
+// in the same words. Mapped on first use; the reset of the root unmaps it.
+constexpr size_t kChangeFileSize = 4096;
+std::atomic<uint64_t*> g_changes{nullptr};
+bool g_changesTried = false;  // under g_lock: a failed mapping is not retried for this root
+
+void unmap_changes() {
+    uint64_t* page = g_changes.exchange(nullptr);
+    if (page != nullptr) munmap(page, kChangeFileSize);
+    g_changesTried = false;
+}
+
+uint64_t* map_changes() {
+    uint64_t* page = g_changes.load(std::memory_order_acquire);
+    if (page != nullptr) return page;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    page = g_changes.load(std::memory_order_acquire);
+    ensure_root_from_env();
+    if (page != nullptr || g_changesTried || g_root.empty()) return page;
+    g_changesTried = true;
+    int fd = open((g_root + "/changes.bin").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // Only ever grown, so two processes making the file at once agree.
+    bool sized = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 (st.st_size >= static_cast<off_t>(kChangeFileSize) || ftruncate(fd, kChangeFileSize) == 0);
+    void* mapped = sized ? mmap(nullptr, kChangeFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+    close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    page = static_cast<uint64_t*>(mapped);
+    g_changes.store(page, std::memory_order_release);
+    return page;
+}
+
 void ensure_root_from_env() {
     if (!g_root.empty() || g_rootFromEnv) return;
     g_rootFromEnv = true;
@@ -99,6 +157,69 @@ DWORD save_profile() {
 }
 
 bool is_sep(WCHAR c) { return c == u'\\' || c == u'/'; }
+
+// ---------------------------------------------------------------- path cache
+
+int64_t ns_of(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A host folder (or file) as a walk saw it.
+struct FolderStamp {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtimeNs = 0;
+    bool operator==(const FolderStamp&) const = default;
+};
+
+FolderStamp folder_stamp(const struct stat& st) { return FolderStamp{st.st_dev, st.st_ino, ns_of(st.st_mtim)}; }
+
+// What a walk of map_path leaves for the cache.
+struct WalkNote {
+    bool keepable = true;     // no machine link on the way, the drive folder there
+    bool lookedInto = false;  // a lookup was made (checkDir and checkStamp set)
+    std::string checkDir;     // the deepest host path a lookup looked into
+    FolderStamp checkStamp;   // that path as it was before the lookup
+};
+
+struct PathEntry {
+    std::string host;
+    std::string checkDir;
+    FolderStamp checkStamp;
+    bool counted = false;  // names counter known at the walk
+    uint64_t names = 0;
+};
+
+std::mutex g_pathLock;  // a leaf lock: nothing is called while it is held
+std::unordered_map<std::u16string, PathEntry> g_paths;  // key: flags, then the Windows path as given
+constexpr size_t kMaxPaths = 4096;                       // past this the cache starts over
+
+// The step in which a folder's time advances: the kernel's coarse clock
+// (at least 10 ms, to be safe); a time on a whole second suggests a file
+// system that keeps seconds, and then two seconds.
+int64_t time_step_ns(int64_t mtimeNs) {
+    static const int64_t kFine = [] {
+        struct timespec res {};
+        int64_t ns = clock_getres(CLOCK_REALTIME_COARSE, &res) == 0 ? ns_of(res) : 0;
+        return ns > 10000000 ? ns : int64_t{10000000};
+    }();
+    return mtimeNs % 1000000000 == 0 ? int64_t{2000000000} : kFine;
+}
+
+int64_t clock_now_ns() {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return ns_of(now);
+}
+
+std::u16string path_key(const WCHAR* winPath, unsigned flags) {
+    std::u16string key(1, static_cast<char16_t>(u'0' + flags));
+    key += winPath;
+    return key;
+}
+
+void clear_paths() {
+    std::lock_guard<std::mutex> guard(g_pathLock);
+    g_paths.clear();
+}
 
 bool is_bad_name_char(WCHAR c, bool wildcardsOk) {
     if (c < 32) return true;
@@ -257,6 +378,8 @@ extern "C" BOOL PlatSetRoot(const char* hostDir) {
     g_root = real;
     std::free(real);
     g_rootFromEnv = true;
+    unmap_changes();
+    clear_paths();
     static const char* const kSkeleton[] = {
         "C/Windows/System32/spool/drivers/x64/3",
         "C/Windows/System32/spool/drivers/color",
@@ -334,6 +457,20 @@ extern "C" DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf) {
     return static_cast<DWORD>(v.size());
 }
 
+// ---------------------------------------------------------------- change counters
+
+bool PlatChangeCount(PlatChangeKind kind, uint64_t* value) {
+    uint64_t* page = map_changes();
+    if (page == nullptr || kind < 0 || kind >= PLAT_CHANGE_COUNT) return false;
+    *value = __atomic_load_n(&page[kind], __ATOMIC_ACQUIRE);
+    return true;
+}
+
+void PlatNoteChange(PlatChangeKind kind) {
+    uint64_t* page = map_changes();
+    if (page != nullptr && kind >= 0 && kind < PLAT_CHANGE_COUNT) __atomic_fetch_add(&page[kind], 1, __ATOMIC_ACQ_REL);
+}
+
 // ---------------------------------------------------------------- faults
 
 extern "C" void PlatInjectFault(PLAT_FAULT kind, DWORD nth, DWORD error, BOOL repeat) {
@@ -389,7 +526,10 @@ bool PlatMakeHostDirs(const std::string& hostPath) {
         size_t next = hostPath.find('/', pos);
         if (next == std::string::npos) next = hostPath.size();
         partial = hostPath.substr(0, next);
-        if (!partial.empty() && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (!partial.empty()) {
+            if (mkdir(partial.c_str(), 0777) == 0) PlatNoteChange(PLAT_CHANGE_NAMES);
+            else if (errno != EEXIST) return false;
+        }
         pos = next + 1;
     }
     struct stat st;
@@ -449,6 +589,7 @@ DWORD PlatReplaceFile(const std::string& hostPath, const std::string& bytes, boo
     close(fd);
     if (result == ERROR_SUCCESS && rename(name.data(), hostPath.c_str()) != 0) result = PlatErrorFromErrno(errno);
     if (result != ERROR_SUCCESS) unlink(name.data());
+    PlatNoteChange(PLAT_CHANGE_NAMES);
     return result;
 }
 
@@ -483,7 +624,7 @@ std::u16string link_target_path(const std::u16string& target, WCHAR drive, const
     return out + u"\\" + target;
 }
 
-DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int depth) {
+DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int depth, WalkNote* note) {
     hostPath->clear();
     if (winPath == nullptr || winPath[0] == 0) return ERROR_PATH_NOT_FOUND;
     std::string root = PlatRootPath();
@@ -539,13 +680,22 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
     std::string host = root + "/" + static_cast<char>(drive);
     bool exists = true;
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) exists = false;
+    if (lstat(host.c_str(), &st) != 0) {
+        exists = false;
+        note->keepable = false;
+    }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string name;
         bool wildLast = (flags & PLAT_MAP_WILDCARDS) != 0 && i + 1 == parts.size() &&
                         parts[i].find_first_of(u"*?") != std::u16string::npos;
         bool statted = false;
-        if (exists && !wildLast) name = find_no_case(host, parts[i], &st, &statted);
+        if (exists && !wildLast) {
+            // st describes `host` from before this lookup looks into it.
+            note->lookedInto = true;
+            note->checkDir = host;
+            note->checkStamp = folder_stamp(st);
+            name = find_no_case(host, parts[i], &st, &statted);
+        }
         if (name.empty()) {
             exists = false;
             name = PlatUtf16ToUtf8(parts[i].c_str(), parts[i].size());
@@ -557,6 +707,7 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
             continue;
         }
         if (!S_ISLNK(st.st_mode)) continue;
+        note->keepable = false;
         std::u16string target;
         if (!PlatReadWindowsLink(host, &target, nullptr)) return ERROR_ACCESS_DENIED;  // a host link: never followed
         if (i + 1 == parts.size() && (flags & PLAT_MAP_NO_FOLLOW_LAST) != 0) break;
@@ -567,7 +718,7 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
         for (size_t j = i + 1; j < parts.size(); ++j) next += u"\\" + parts[j];
         if (trailingSep) next += u"\\";
         if (next.size() >= MAX_PATH) next = u"\\\\?\\" + next;  // the caller's length was checked already
-        return map_path(next.c_str(), hostPath, flags, depth + 1);
+        return map_path(next.c_str(), hostPath, flags, depth + 1, note);
     }
     *hostPath = host;
     return ERROR_SUCCESS;
@@ -576,7 +727,46 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
 }  // namespace
 
 DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
-    return map_path(winPath, hostPath, flags, 0);
+    if (winPath == nullptr || winPath[0] == 0) {
+        WalkNote unused;
+        return map_path(winPath, hostPath, flags, 0, &unused);
+    }
+    const std::u16string key = path_key(winPath, flags);
+    uint64_t names = 0;
+    const bool counted = PlatChangeCount(PLAT_CHANGE_NAMES, &names);
+    PathEntry kept;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> guard(g_pathLock);
+        auto it = g_paths.find(key);
+        if (it != g_paths.end() && it->second.counted == counted && it->second.names == names) {
+            kept = it->second;
+            found = true;
+        }
+    }
+    if (found) {
+        struct stat st;
+        if (lstat(kept.checkDir.c_str(), &st) == 0 && folder_stamp(st) == kept.checkStamp) {
+            *hostPath = std::move(kept.host);
+            return ERROR_SUCCESS;
+        }
+    }
+    const int64_t walkedAt = clock_now_ns();
+    WalkNote note;
+    DWORD err = map_path(winPath, hostPath, flags, 0, &note);
+    if (err != ERROR_SUCCESS || !note.keepable || !note.lookedInto ||
+        walkedAt - note.checkStamp.mtimeNs < time_step_ns(note.checkStamp.mtimeNs)) {
+        if (found) {
+            std::lock_guard<std::mutex> guard(g_pathLock);
+            g_paths.erase(key);
+        }
+        return err;
+    }
+    PathEntry entry{*hostPath, std::move(note.checkDir), note.checkStamp, counted, names};
+    std::lock_guard<std::mutex> guard(g_pathLock);
+    if (g_paths.size() >= kMaxPaths) g_paths.clear();
+    g_paths[key] = std::move(entry);
+    return err;
 }
 
 std::u16string PlatHostToWindowsPath(const std::string& hostPath) {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "errhandlingapi.h"
@@ -90,6 +91,7 @@ FileObject::~FileObject() {
         }
     }
     if (deleteOnClose) {
+        PlatNamesChange names;
         struct stat st;
         if (lstat(host.c_str(), &st) == 0 && st.st_dev == dev && st.st_ino == ino) {
             if (isDir) rmdir(host.c_str());
@@ -324,9 +326,62 @@ struct OpenRequest {
     DWORD flags = 0;
 };
 
+// Registers an open descriptor for `req`.
+std::shared_ptr<FileObject> new_open(int fd, const std::string& host, const struct stat& now, const OpenRequest& req,
+                                     bool deleteOnClose) {
+    auto f = std::make_shared<FileObject>();
+    f->fd = fd;
+    f->host = host;
+    f->dev = now.st_dev;
+    f->ino = now.st_ino;
+    f->isDir = S_ISDIR(now.st_mode);
+    f->canRead = req.rd;
+    f->canWrite = req.wr;
+    f->canWriteAttributes = req.wrAttrs;
+    f->canDelete = req.del;
+    f->appendOnly = req.appendOnly;
+    f->writeThrough = (req.flags & FILE_FLAG_WRITE_THROUGH) != 0;
+    f->deleteOnClose = deleteOnClose;
+    f->share = req.share;
+    f->access = req.access;
+    g_opens.emplace(std::make_pair(f->dev, f->ino), f.get());
+    return f;
+}
+
+// Reading an existing regular file: opened at once and checked through the
+// descriptor, one lookup less than the general way. Answers ERROR_SUCCESS or
+// ERROR_SHARING_VIOLATION when it decided, anything else to send the request
+// the general way (which finds the right answer for any other case).
+DWORD open_for_reading_only(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileObject>* obj) {
+    const DWORD special = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_DELETE_ON_CLOSE;
+    if (req.disposition != OPEN_EXISTING || req.wr || req.del || (req.flags & special) != 0 || ends_with_sep(path))
+        return ERROR_NOT_SUPPORTED;
+    std::string host;
+    if (PlatMapPath(path, &host) != ERROR_SUCCESS) return ERROR_NOT_SUPPORTED;
+    // Never blocks, even on a pipe: only a regular file is taken.
+    int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ERROR_NOT_SUPPORTED;
+    struct stat now;
+    if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+        close(fd);
+        return ERROR_NOT_SUPPORTED;
+    }
+    if (share_conflict(now.st_dev, now.st_ino, req.rd, req.wr, req.del, req.share)) {
+        close(fd);
+        return ERROR_SHARING_VIOLATION;
+    }
+    *obj = new_open(fd, host, now, req, false);
+    return ERROR_SUCCESS;
+}
+
 // Opens the host file for `req`. Caller holds g_openLock. On success
 // *obj holds the registered open and *existed whether the file was there.
 DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileObject>* obj, bool* existed) {
+    DWORD quick = open_for_reading_only(path, req, obj);
+    if (quick == ERROR_SUCCESS || quick == ERROR_SHARING_VIOLATION) {
+        *existed = true;
+        return quick;
+    }
     std::string host;
     struct stat st;
     const bool reparse = (req.flags & FILE_FLAG_OPEN_REPARSE_POINT) != 0;
@@ -350,9 +405,10 @@ DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileO
             oflags |= O_RDONLY | O_DIRECTORY;
         } else if (S_ISREG(st.st_mode)) {
             if (req.disposition == CREATE_NEW) return ERROR_FILE_EXISTS;
-            HostRef ref{-1, host.c_str()};
-            DWORD attrs = host_attributes(ref, st);
             truncate = req.disposition == CREATE_ALWAYS || req.disposition == TRUNCATE_EXISTING;
+            // The stored attributes matter only to an open that may change the file.
+            const bool changes = req.wr || req.del || truncate;
+            DWORD attrs = changes ? host_attributes(HostRef{-1, host.c_str()}, st) : 0;
             if ((attrs & FILE_ATTRIBUTE_READONLY) && (req.wr || req.del || truncate)) return ERROR_ACCESS_DENIED;
             if (req.disposition == CREATE_ALWAYS &&
                 (((attrs & FILE_ATTRIBUTE_HIDDEN) && !(requested & FILE_ATTRIBUTE_HIDDEN)) ||
@@ -371,6 +427,8 @@ DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileO
         oflags |= O_RDWR | O_CREAT | O_EXCL;
     }
 
+    std::optional<PlatNamesChange> names;
+    if (!exists) names.emplace();  // a new name (or, on failure, none)
     int fd = open(host.c_str(), oflags, 0666);
     if (fd < 0) return errno == EEXIST ? ERROR_FILE_EXISTS : PlatErrorFromErrno(errno);
     struct stat now;
@@ -389,23 +447,7 @@ DWORD open_host_file(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileO
             return e;
         }
     }
-    auto f = std::make_shared<FileObject>();
-    f->fd = fd;
-    f->host = host;
-    f->dev = now.st_dev;
-    f->ino = now.st_ino;
-    f->isDir = S_ISDIR(now.st_mode);
-    f->canRead = req.rd;
-    f->canWrite = req.wr;
-    f->canWriteAttributes = req.wrAttrs;
-    f->canDelete = req.del;
-    f->appendOnly = req.appendOnly;
-    f->writeThrough = (req.flags & FILE_FLAG_WRITE_THROUGH) != 0;
-    f->deleteOnClose = deleteOnClose;
-    f->share = req.share;
-    f->access = req.access;
-    g_opens.emplace(std::make_pair(f->dev, f->ino), f.get());
-    *obj = std::move(f);
+    *obj = new_open(fd, host, now, req, deleteOnClose);
     return ERROR_SUCCESS;
 }
 
@@ -446,6 +488,7 @@ const uint64_t kMaxFileOffset = static_cast<uint64_t>(INT64_MAX);
 // over `to`, carrying the attributes and times. Writes go through the write
 // fault; on failure nothing is left at `to` that was not there before.
 DWORD copy_host_file(const std::string& from, const std::string& to) {
+    PlatNamesChange names;  // may make, remove or rename a name
     int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (in < 0) return PlatErrorFromErrno(errno);
     struct stat st;
@@ -972,6 +1015,7 @@ char host_drive(const std::string& host) {
 }
 
 DWORD move_file(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+    PlatNamesChange names;  // may make, remove or rename a name
     if (existing == nullptr) return ERROR_INVALID_PARAMETER;
     if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) return ERROR_NOT_SUPPORTED;
     if (target == nullptr) return ERROR_INVALID_PARAMETER;
@@ -1038,6 +1082,7 @@ extern "C" BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName) {
 }
 
 extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
+    PlatNamesChange names;  // may make, remove or rename a name
     std::string host;
     struct stat st;
     DWORD err = lookup_path(lpFileName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
@@ -1058,6 +1103,7 @@ extern "C" BOOL DeleteFileW(LPCWSTR lpFileName) {
 }
 
 extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+    PlatNamesChange names;  // may make, remove or rename a name
     (void)lpSecurityAttributes;
     std::string host;
     struct stat st;
@@ -1072,6 +1118,7 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSec
 }
 
 extern "C" BOOL RemoveDirectoryW(LPCWSTR lpPathName) {
+    PlatNamesChange names;  // may make, remove or rename a name
     std::string host;
     struct stat st;
     DWORD err = lookup_path(lpPathName, &host, &st, PLAT_MAP_NO_FOLLOW_LAST);
@@ -1318,6 +1365,7 @@ extern "C" DWORD GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DW
 }
 
 extern "C" BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTargetFileName, DWORD dwFlags) {
+    PlatNamesChange names;  // may make, remove or rename a name
     if (lpSymlinkFileName == nullptr || lpTargetFileName == nullptr || lpTargetFileName[0] == 0 ||
         (dwFlags & ~static_cast<DWORD>(SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) != 0)
         return fail(ERROR_INVALID_PARAMETER);
@@ -1337,6 +1385,7 @@ extern "C" BOOLEAN CreateSymbolicLinkW(LPCWSTR lpSymlinkFileName, LPCWSTR lpTarg
 }
 
 extern "C" BOOL CreateHardLinkW(LPCWSTR lpFileName, LPCWSTR lpExistingFileName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
+    PlatNamesChange names;  // may make, remove or rename a name
     (void)lpSecurityAttributes;
     if (lpFileName == nullptr || lpExistingFileName == nullptr) return fail(ERROR_INVALID_PARAMETER);
     std::string from, to;

@@ -31,7 +31,9 @@ enum PlatMapFlags : unsigned {
 // current directory). "\\?\" is dropped; '/' and '\' both separate; "." is
 // skipped; ".." pops one component and may never climb above the drive.
 // Each existing component is found without case; the rest keep the caller's
-// spelling. Trailing dots and spaces of a component are dropped, as Windows
+// spelling. Mappings are kept and checked on each use with one lstat (see
+// plat_core.cpp); a change made with host calls inside the root shows like
+// one made through the stand-in. Trailing dots and spaces of a component are dropped, as Windows
 // does. On success *hostPath holds the host path and the answer is
 // ERROR_SUCCESS; otherwise the Windows error for the path:
 // ERROR_INVALID_NAME (bad characters, UNC, streams), ERROR_FILENAME_EXCED_RANGE
@@ -98,6 +100,32 @@ bool PlatMakeHostDirs(const std::string& hostPath);
 // state of the previous root (the clock, printer switches, ...).
 typedef void (*PlatResetHook)(void);
 void PlatRegisterResetHook(PlatResetHook hook);
+
+// Machine-wide change counters, shared by every process of the machine
+// through <root>/changes.bin (mapped; a counter only ever grows). A family
+// that keeps a copy of state files in memory trusts the copy without looking
+// at the files while the counter it was checked at is still the current one.
+// Each service advances its counter after a change is on disk, so a reader
+// that takes the counter before it looks at the files never keeps an old copy.
+enum PlatChangeKind {
+    PLAT_CHANGE_SPOOLER = 0,  // the spooler's state files (printers, drivers, forms, jobs, default)
+    PLAT_CHANGE_NAMES,        // names made, removed or renamed under the drives (files, folders, links)
+    PLAT_CHANGE_COUNT
+};
+// The counter's value; false when the counters cannot be had (no root, or the
+// file cannot be made): every copy is then checked on each use.
+bool PlatChangeCount(PlatChangeKind kind, uint64_t* value);
+// Advances a counter (nothing when the counters cannot be had).
+void PlatNoteChange(PlatChangeKind kind);
+// Advances the names counter when it leaves scope: put one in every call
+// that may make, remove or rename a name under the drives (whether it did
+// or not, the cost is one more walk of the paths kept).
+struct PlatNamesChange {
+    PlatNamesChange() = default;
+    PlatNamesChange(const PlatNamesChange&) = delete;
+    PlatNamesChange& operator=(const PlatNamesChange&) = delete;
+    ~PlatNamesChange() { PlatNoteChange(PLAT_CHANGE_NAMES); }
+};
 
 // ---------------------------------------------------------------- plat_security.cpp
 

@@ -151,6 +151,8 @@ struct CacheSlot {
     FileStamp stamp;
     DWORD result = ERROR_SUCCESS;
     SplCacheValue value;
+    bool counted = false;  // checked against the file when the change counter stood at `at`
+    uint64_t at = 0;
 };
 // One printer: its files by name, and its folder held open so that a check
 // does not walk the whole path. A printer has printer.txt, data.bin,
@@ -169,9 +171,9 @@ struct CacheEntry {
 };
 constexpr size_t kMaxCachedFiles = 16;
 
-// Entries by the printer folder's host path (so a new root never meets an old
-// entry, and the reset hook frees them). Nothing is called out while the lock
-// is held.
+// Entries by the printer folder's name ("P000001"); a new root starts with
+// none (the reset hook frees them). Nothing is called out while the lock is
+// held.
 std::mutex g_cacheLock;
 std::map<std::string, CacheEntry> g_cache;
 // Counts spooler calls (SplInit), so a folder found linked once in a call
@@ -182,10 +184,10 @@ std::atomic<uint64_t> g_callCount{0};
 // folder. A removed folder (one made again under the same name is another)
 // is empty and has no links left: its files are then looked up by their
 // paths. A file found there proves the folder linked for the rest of the call.
-bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* stamp) {
+bool cache_stamp(const std::string& folder, const std::string& dir, const std::string& file, FileStamp* stamp) {
     {
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto it = g_cache.find(dir);
+        auto it = g_cache.find(folder);
         if (it != g_cache.end()) {
             CacheEntry& entry = it->second;
             if (entry.dirFd < 0) entry.dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -209,7 +211,7 @@ bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* sta
     if (stamp->exists) {
         // The open folder is an old one: open the folder again next time.
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto it = g_cache.find(dir);
+        auto it = g_cache.find(folder);
         if (it != g_cache.end() && it->second.dirFd >= 0) {
             close(it->second.dirFd);
             it->second.dirFd = -1;
@@ -218,16 +220,16 @@ bool cache_stamp(const std::string& dir, const std::string& file, FileStamp* sta
     return true;
 }
 
-void cache_store(const std::string& dir, const std::string& file, CacheSlot slot) {
+void cache_store(const std::string& folder, const std::string& file, CacheSlot slot) {
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    CacheEntry& entry = g_cache[dir];
+    CacheEntry& entry = g_cache[folder];
     if (entry.files.size() >= kMaxCachedFiles && entry.files.count(file) == 0) entry.files.clear();
     entry.files[file] = std::move(slot);
 }
 
-void cache_drop(const std::string& dir, const std::string& file) {
+void cache_drop(const std::string& folder, const std::string& file) {
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    auto it = g_cache.find(dir);
+    auto it = g_cache.find(folder);
     if (it != g_cache.end()) it->second.files.erase(file);
 }
 
@@ -236,17 +238,23 @@ void cache_clear() {
     g_cache.clear();
 }
 
+// The printer folders ("P000001", ...) and the installed driver files, as
+// listed at a counter value; the default printer's name likewise.
+SplKept<std::vector<std::string>> g_printerFolders;
+struct KeptDriver {
+    std::string file;
+    DWORD result = ERROR_SUCCESS;  // of load_driver
+    SplDriver driver;
+};
+SplKept<std::vector<KeptDriver>> g_drivers;
+SplKept<std::u16string> g_defaultPrinter;
+
 // Drops the entries of folders that are not in `folders` (a fresh listing of
 // the printers folder).
 void cache_keep_only(const std::vector<std::string>& folders) {
-    std::string printers = SplDir("printers") + "/";
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    for (auto it = g_cache.begin(); it != g_cache.end();) {
-        const std::string& dir = it->first;
-        bool listed = dir.compare(0, printers.size(), printers) == 0 &&
-                      std::binary_search(folders.begin(), folders.end(), dir.substr(printers.size()));
-        it = listed ? std::next(it) : g_cache.erase(it);
-    }
+    for (auto it = g_cache.begin(); it != g_cache.end();)
+        it = std::binary_search(folders.begin(), folders.end(), it->first) ? std::next(it) : g_cache.erase(it);
 }
 
 DWORD parse_devmode(DWORD readError, const std::string& bytes, SplCacheValue* value) {
@@ -322,15 +330,29 @@ DWORD save_driver(const SplDriver& driver) {
     std::vector<SplRecord> records;
     SplPutFields<SplDriver>(driver, kDriverText, {}, &records);
     for (const std::u16string& f : driver.dependentFiles) records.push_back({"DependentFile", SplUtf8(f)});
-    return PlatReplaceFile(SplDir("drivers") + "/" + driver.file, SplFormatRecords(records));
+    return SplReplaceStateFile(SplDir("drivers") + "/" + driver.file, SplFormatRecords(records));
+}
+
+// Every driver file in number order with what reading it answered.
+const std::vector<KeptDriver>& driver_files() {
+    if (const std::vector<KeptDriver>* kept = g_drivers.Get()) return *kept;
+    uint64_t count = 0;
+    bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+    std::vector<KeptDriver> files;
+    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
+        KeptDriver d;
+        d.file = f;
+        d.result = load_driver(f, &d.driver);
+        files.push_back(std::move(d));
+    }
+    g_drivers.Keep(counted, count, std::move(files));
+    return g_drivers.value;
 }
 
 std::vector<SplDriver> list_drivers() {
     std::vector<SplDriver> out;
-    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
-        SplDriver d;
-        if (load_driver(f, &d) == ERROR_SUCCESS) out.push_back(d);
-    }
+    for (const KeptDriver& d : driver_files())
+        if (d.result == ERROR_SUCCESS) out.push_back(d.driver);
     return out;
 }
 
@@ -394,17 +416,22 @@ void pack_driver(SplPack* pack, size_t base, DWORD level, const SplDriver& d) {
 // ---------------------------------------------------------------- printer records
 
 std::u16string default_printer_name() {
+    if (const std::u16string* kept = g_defaultPrinter.Get()) return *kept;
+    uint64_t count = 0;
+    bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
     std::string text;
-    if (PlatReadHostFile(SplDir("") + "/default.txt", &text) != ERROR_SUCCESS) return std::u16string();
-    return SplUtf16(text);
+    std::u16string name;
+    if (PlatReadHostFile(SplDir("") + "/default.txt", &text) == ERROR_SUCCESS) name = SplUtf16(text);
+    g_defaultPrinter.Keep(counted, count, name);
+    return name;
 }
 
 DWORD set_default_printer_name(const std::u16string& name) {
     if (name.empty()) {
-        unlink((SplDir("") + "/default.txt").c_str());
+        SplRemoveStateFile(SplDir("") + "/default.txt");
         return ERROR_SUCCESS;
     }
-    return PlatReplaceFile(SplDir("") + "/default.txt", SplUtf8(name));
+    return SplReplaceStateFile(SplDir("") + "/default.txt", SplUtf8(name));
 }
 
 std::string user_devmode_file() { return "devmode_" + hex_of(SplUtf8(SplUserName())) + ".bin"; }
@@ -609,6 +636,10 @@ std::vector<PLAT_PUBLISH_RECORD> g_publications;
 
 void reset_spooler() {
     cache_clear();
+    g_printerFolders.Forget();
+    g_drivers.Forget();
+    g_defaultPrinter.Forget();
+    SplResetJobs();
     SplResetUserAccess();
     std::lock_guard<std::recursive_mutex> guard(SplLock());
     g_publications.clear();
@@ -633,6 +664,21 @@ std::string SplDir(const std::string& sub) {
     if (!sub.empty()) d += "/" + sub;
     return d;
 }
+
+DWORD SplReplaceStateFile(const std::string& hostPath, const std::string& bytes) {
+    DWORD e = PlatReplaceFile(hostPath, bytes);
+    SplNoteChange();
+    return e;
+}
+
+void SplRemoveStateFile(const std::string& hostPath) {
+    unlink(hostPath.c_str());
+    SplNoteChange();
+}
+
+void SplNoteChange() { PlatNoteChange(PLAT_CHANGE_SPOOLER); }
+
+extern "C" void PlatSpoolerFilesChanged(void) { SplNoteChange(); }
 
 std::string SplFormatRecords(const std::vector<SplRecord>& records) {
     std::string out;
@@ -780,12 +826,20 @@ DWORD parse_printer(DWORD readError, const std::string& text, SplCacheValue* val
 
 }  // namespace
 
-DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
+DWORD SplLoadPrinterShared(const std::string& folder, std::shared_ptr<const SplPrinter>* printer) {
     SplCacheValue value;
     DWORD e = SplCacheRead(folder, "printer.txt", parse_printer, &value);
     if (e == ERROR_INVALID_PRINTER_NAME) SplCacheForget(folder);  // the printer is gone
     if (e != ERROR_SUCCESS) return e;
-    *printer = *std::static_pointer_cast<const SplPrinter>(value);
+    *printer = std::static_pointer_cast<const SplPrinter>(value);
+    return ERROR_SUCCESS;
+}
+
+DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer) {
+    std::shared_ptr<const SplPrinter> kept;
+    DWORD e = SplLoadPrinterShared(folder, &kept);
+    if (e != ERROR_SUCCESS) return e;
+    *printer = *kept;
     printer->folder = folder;
     return ERROR_SUCCESS;
 }
@@ -794,7 +848,10 @@ DWORD SplSavePrinter(const SplPrinter& printer) {
     std::vector<SplRecord> records;
     SplPutFields<SplPrinter>(printer, kPrinterText, kPrinterNumbers, &records);
     std::string dir = SplDir("printers") + "/" + printer.folder;
-    if (!PlatMakeHostDirs(dir)) return ERROR_PATH_NOT_FOUND;
+    if (!PlatMakeHostDirs(dir)) {
+        SplNoteChange();  // part of the path may have been made
+        return ERROR_PATH_NOT_FOUND;
+    }
     // The kept value is the written text parsed, exactly what a reader gets.
     std::string text = SplFormatRecords(records);
     SplCacheValue value;
@@ -804,9 +861,15 @@ DWORD SplSavePrinter(const SplPrinter& printer) {
 
 std::vector<SplPrinter> SplListPrinters() {
     std::vector<SplPrinter> out;
-    std::vector<std::string> folders = numbered_entries(SplDir("printers"), 'P', "");
-    cache_keep_only(folders);
-    for (const std::string& folder : folders) {
+    const std::vector<std::string>* folders = g_printerFolders.Get();
+    if (folders == nullptr) {
+        uint64_t count = 0;
+        bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+        g_printerFolders.Keep(counted, count, numbered_entries(SplDir("printers"), 'P', ""));
+        folders = &g_printerFolders.value;
+        cache_keep_only(*folders);
+    }
+    for (const std::string& folder : *folders) {
         SplPrinter p;
         if (SplLoadPrinter(folder, &p) == ERROR_SUCCESS) out.push_back(p);
     }
@@ -825,6 +888,7 @@ DWORD SplFindPrinter(const std::u16string& name, SplPrinter* printer) {
 void SplRemovePrinter(const SplPrinter& printer) {
     SplRemoveJobsOf(printer.folder);
     remove_tree(SplDir("printers") + "/" + printer.folder);
+    SplNoteChange();
     SplCacheForget(printer.folder);
     if (SplSameName(printer.name, default_printer_name())) {
         std::vector<SplPrinter> rest = SplListPrinters();
@@ -833,28 +897,44 @@ void SplRemovePrinter(const SplPrinter& printer) {
 }
 
 DWORD SplCacheRead(const std::string& folder, const std::string& file, SplCacheParse parse, SplCacheValue* value) {
-    std::string dir = SplDir("printers") + "/" + folder;
-    std::string path = dir + "/" + file;
+    // The counter is taken before the file is looked at: a change after that
+    // moves it, and the next use checks the file again.
+    uint64_t count = 0;
+    const bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+    if (counted) {
+        std::lock_guard<std::mutex> guard(g_cacheLock);
+        auto entry = g_cache.find(folder);
+        if (entry != g_cache.end()) {
+            auto slot = entry->second.files.find(file);
+            if (slot != entry->second.files.end() && slot->second.counted && slot->second.at == count) {
+                *value = slot->second.value;
+                return slot->second.result;
+            }
+        }
+    }
     // The stamp is taken before the bytes are read: a file replaced in
     // between is kept under the old stamp and so read again next time.
+    const std::string dir = SplDir("printers") + "/" + folder;
     FileStamp now;
-    bool checkable = cache_stamp(dir, file, &now);
+    bool checkable = cache_stamp(folder, dir, file, &now);
     if (checkable) {
         std::lock_guard<std::mutex> guard(g_cacheLock);
-        auto entry = g_cache.find(dir);
+        auto entry = g_cache.find(folder);
         if (entry != g_cache.end()) {
             auto slot = entry->second.files.find(file);
             if (slot != entry->second.files.end() && slot->second.stamp == now) {
+                slot->second.counted = counted;
+                slot->second.at = count;
                 *value = slot->second.value;
                 return slot->second.result;
             }
         }
     }
     std::string bytes;
-    DWORD readError = PlatReadHostFile(path, &bytes);
+    DWORD readError = PlatReadHostFile(dir + "/" + file, &bytes);
     SplCacheValue parsed;
     DWORD result = parse(readError, bytes, &parsed);
-    if (checkable) cache_store(dir, file, CacheSlot{now, result, parsed});
+    if (checkable) cache_store(folder, file, CacheSlot{now, result, parsed, counted, count});
     *value = std::move(parsed);
     return result;
 }
@@ -863,25 +943,25 @@ DWORD SplCacheWrite(const std::string& folder, const std::string& file, const st
                     SplCacheValue value) {
     std::string dir = SplDir("printers") + "/" + folder;
     std::string path = dir + "/" + file;
-    DWORD e = PlatReplaceFile(path, bytes);
+    DWORD e = SplReplaceStateFile(path, bytes);
+    // Kept under the file's stamp, checked on the next use.
     FileStamp now;
-    if (e == ERROR_SUCCESS && cache_stamp(dir, file, &now) && now.exists)
-        cache_store(dir, file, CacheSlot{now, result, std::move(value)});
+    if (e == ERROR_SUCCESS && cache_stamp(folder, dir, file, &now) && now.exists)
+        cache_store(folder, file, CacheSlot{now, result, std::move(value)});
     else
-        cache_drop(dir, file);
+        cache_drop(folder, file);
     return e;
 }
 
 void SplCacheRemoveFile(const std::string& folder, const std::string& file) {
     std::string dir = SplDir("printers") + "/" + folder;
-    unlink((dir + "/" + file).c_str());
-    cache_drop(dir, file);
+    SplRemoveStateFile(dir + "/" + file);
+    cache_drop(folder, file);
 }
 
 void SplCacheForget(const std::string& folder) {
-    std::string dir = SplDir("printers") + "/" + folder;
     std::lock_guard<std::mutex> guard(g_cacheLock);
-    g_cache.erase(dir);
+    g_cache.erase(folder);
 }
 
 DWORD SplReadPrinterDevmode(const std::string& folder, const std::string& file, std::string* bytes) {
@@ -899,12 +979,10 @@ DWORD SplWritePrinterDevmode(const std::string& folder, const std::string& file,
 
 DWORD SplFindDriver(const std::u16string& name, SplDriver* driver) {
     bool corrupt = false;
-    for (const std::string& f : numbered_entries(SplDir("drivers"), 'D', ".txt")) {
-        SplDriver d;
-        DWORD e = load_driver(f, &d);
-        if (e == ERROR_INVALID_DATA) corrupt = true;
-        if (e == ERROR_SUCCESS && SplSameName(d.name, name)) {
-            *driver = d;
+    for (const KeptDriver& d : driver_files()) {
+        if (d.result == ERROR_INVALID_DATA) corrupt = true;
+        if (d.result == ERROR_SUCCESS && SplSameName(d.driver.name, name)) {
+            *driver = d.driver;
             return ERROR_SUCCESS;
         }
     }
@@ -918,6 +996,17 @@ DWORD SplGetPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle, SplPrint
     if (e == ERROR_INVALID_PRINTER_NAME) return ERROR_PRINTER_DELETED;
     if (e != ERROR_SUCCESS) return e;
     *handle = obj;
+    return ERROR_SUCCESS;
+}
+
+DWORD SplCheckPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle) {
+    auto obj = PlatHandleGetAs<SplHandle>(h, PlatObjectKind::Printer);
+    if (obj == nullptr || obj->what != SplHandleKind::Printer) return ERROR_INVALID_HANDLE;
+    std::shared_ptr<const SplPrinter> kept;
+    DWORD e = SplLoadPrinterShared(obj->folder, &kept);
+    if (e == ERROR_INVALID_PRINTER_NAME) return ERROR_PRINTER_DELETED;
+    if (e != ERROR_SUCCESS) return e;
+    *handle = std::move(obj);
     return ERROR_SUCCESS;
 }
 
@@ -1026,6 +1115,7 @@ extern "C" HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter) {
         e = set_default_printer_name(p.name);
     if (e != ERROR_SUCCESS) {
         remove_tree(SplDir("printers") + "/" + p.folder);
+        SplNoteChange();
         SplCacheForget(p.folder);
         return SplFail(e), nullptr;
     }
@@ -1312,7 +1402,10 @@ extern "C" BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR p
     if (e != ERROR_SUCCESS) return SplFail(e);
     for (const SplPrinter& p : SplListPrinters())
         if (SplSameName(p.driver, d.name)) return SplFail(ERROR_PRINTER_DRIVER_IN_USE);
-    if (unlink((SplDir("drivers") + "/" + d.file).c_str()) != 0) return SplFail(PlatErrorFromErrno(errno));
+    int removed = unlink((SplDir("drivers") + "/" + d.file).c_str());
+    int error = errno;
+    SplNoteChange();
+    if (removed != 0) return SplFail(PlatErrorFromErrno(error));
     return TRUE;
 }
 

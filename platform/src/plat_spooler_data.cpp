@@ -145,22 +145,23 @@ bool key_path(const WCHAR* given, std::u16string* key) {
 
 bool value_name(const WCHAR* given, std::u16string* name) { return SplCallerString(given, kMaxValueName, name); }
 
-// The printer of a handle for a data call, and whether it may be written.
-DWORD data_printer(HANDLE h, SplPrinter* p, bool* writable) {
+// The printer folder of a handle for a data call, and whether it may be written.
+DWORD data_printer(HANDLE h, std::string* folder, bool* writable) {
     std::shared_ptr<SplHandle> handle;
-    DWORD e = SplGetPrinterHandle(h, &handle, p);
+    DWORD e = SplCheckPrinterHandle(h, &handle);
     if (e != ERROR_SUCCESS) return e;
-    *writable = (handle->access & PRINTER_ACCESS_ADMINISTER) != 0 && SplUserMayWrite(p->folder);
+    *folder = handle->folder;
+    *writable = (handle->access & PRINTER_ACCESS_ADMINISTER) != 0 && SplUserMayWrite(*folder);
     return ERROR_SUCCESS;
 }
 
 // The printer of a handle for a data change: ERROR_NOT_SUPPORTED on the
 // server's handle, ERROR_ACCESS_DENIED when the printer may not be written.
-DWORD printer_for_writing(HANDLE h, SplPrinter* p) {
+DWORD printer_for_writing(HANDLE h, std::string* folder) {
     auto any = SplGetAnyHandle(h);
     if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
     bool writable = false;
-    DWORD e = data_printer(h, p, &writable);
+    DWORD e = data_printer(h, folder, &writable);
     if (e != ERROR_SUCCESS) return e;
     return writable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
@@ -210,12 +211,12 @@ DWORD get_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, LPDWORD p
         }
         return ERROR_FILE_NOT_FOUND;
     }
-    SplPrinter p;
+    std::string folder;
     bool writable = false;
-    DWORD e = data_printer(h, &p, &writable);
+    DWORD e = data_printer(h, &folder, &writable);
     if (e != ERROR_SUCCESS) return e;
     DataPtr d;
-    e = load_data(p.folder, &d);
+    e = load_data(folder, &d);
     if (e != ERROR_SUCCESS) return e;
     int i = find_value(*d, key, name);
     if (i < 0) return ERROR_FILE_NOT_FOUND;
@@ -226,13 +227,13 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     std::u16string key, name;
     if (!key_path(keyName, &key) || !value_name(valueName, &name)) return ERROR_INVALID_PARAMETER;
     if (cbData > kMaxValueBytes || (pData == nullptr && cbData != 0)) return ERROR_INVALID_PARAMETER;
-    SplPrinter p;
-    DWORD e = printer_for_writing(h, &p);
+    std::string folder;
+    DWORD e = printer_for_writing(h, &folder);
     if (e != ERROR_SUCCESS) return e;
     DWORD fault;
     if (PlatFaultHit(PLAT_FAULT_SET_PRINTER_DATA, &fault)) return fault;
     DataPtr stored;
-    e = load_data(p.folder, &stored);
+    e = load_data(folder, &stored);
     if (e != ERROR_SUCCESS) return e;
     Data d = *stored;
     // The key and each of its parents exist from now on.
@@ -249,34 +250,34 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     } else {
         d.values.push_back({d.keys[find_key(d, key)], name, type, bytes});
     }
-    return save_data(p.folder, std::move(d));
+    return save_data(folder, std::move(d));
 }
 
 DWORD delete_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName) {
     std::u16string key, name;
     if (!key_path(keyName, &key) || !value_name(valueName, &name)) return ERROR_INVALID_PARAMETER;
-    SplPrinter p;
-    DWORD e = printer_for_writing(h, &p);
+    std::string folder;
+    DWORD e = printer_for_writing(h, &folder);
     if (e != ERROR_SUCCESS) return e;
     DataPtr stored;
-    e = load_data(p.folder, &stored);
+    e = load_data(folder, &stored);
     if (e != ERROR_SUCCESS) return e;
     int i = find_value(*stored, key, name);
     if (i < 0) return ERROR_FILE_NOT_FOUND;
     Data d = *stored;
     d.values.erase(d.values.begin() + i);
-    return save_data(p.folder, std::move(d));
+    return save_data(folder, std::move(d));
 }
 
 // Loads the data of a printer handle for the enumeration calls.
 DWORD data_for_reading(HANDLE h, DataPtr* d) {
     auto any = SplGetAnyHandle(h);
     if (any != nullptr && any->what == SplHandleKind::Server) return ERROR_NOT_SUPPORTED;
-    SplPrinter p;
+    std::string folder;
     bool writable = false;
-    DWORD e = data_printer(h, &p, &writable);
+    DWORD e = data_printer(h, &folder, &writable);
     if (e != ERROR_SUCCESS) return e;
-    return load_data(p.folder, d);
+    return load_data(folder, d);
 }
 
 bool is_child_key(const std::u16string& parent, const std::u16string& key) {
@@ -406,7 +407,7 @@ DWORD save_user_forms(const std::vector<Form>& forms) {
         records.push_back({SplUtf8(f.name), std::to_string(f.flags), std::to_string(f.size.cx),
                            std::to_string(f.size.cy), std::to_string(f.area.left), std::to_string(f.area.top),
                            std::to_string(f.area.right), std::to_string(f.area.bottom)});
-    return PlatReplaceFile(forms_file(), SplFormatRecords(records));
+    return SplReplaceStateFile(forms_file(), SplFormatRecords(records));
 }
 
 // Checks a caller's FORM_INFO_1W and copies it.
@@ -514,17 +515,17 @@ extern "C" DWORD DeletePrinterKeyW(HANDLE hPrinter, LPCWSTR pKeyName) {
     SplEntry entry;
     std::u16string key;
     if (!key_path(pKeyName, &key)) return ERROR_INVALID_PARAMETER;
-    SplPrinter p;
-    DWORD e = printer_for_writing(hPrinter, &p);
+    std::string folder;
+    DWORD e = printer_for_writing(hPrinter, &folder);
     if (e != ERROR_SUCCESS) return e;
     DataPtr stored;
-    e = load_data(p.folder, &stored);
+    e = load_data(folder, &stored);
     if (e != ERROR_SUCCESS) return e;
     if (find_key(*stored, key) < 0) return ERROR_FILE_NOT_FOUND;
     Data d = *stored;
     std::erase_if(d.keys, [&](const std::u16string& k) { return is_under_key(key, k); });
     std::erase_if(d.values, [&](const Value& v) { return is_under_key(key, v.key); });
-    return save_data(p.folder, std::move(d));
+    return save_data(folder, std::move(d));
 }
 
 extern "C" DWORD EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,

@@ -18,12 +18,17 @@
 //
 // The parsed files of each printer folder (printer.txt, device modes,
 // data.bin) are kept in a process-wide cache, one entry per printer, under a
-// lock of its own. Each use checks the file first with one lstat (device,
-// inode, size, modification and change times in nanoseconds): every write
-// renames a new file into place, so a change by any process shows and the
-// file is read again. This process's own writes update the entry in place.
-// An entry goes when its printer is deleted or found gone, and when the
-// machine root changes.
+// lock of its own; so are the printer folders, the drivers, the default
+// printer's name and the jobs. Every change of a state file, by any process,
+// advances the machine's spooler change counter (PLAT_CHANGE_SPOOLER) once
+// the change is on disk. A kept copy checked at the counter's current value
+// is used as it is; otherwise a printer folder's file is checked with one
+// lstat (device, inode, size, modification and change times in nanoseconds:
+// every write renames a new file into place, so a change by any process
+// shows and the file is read again) and the other copies are made again.
+// This process's own writes update the entry in place. An entry goes when
+// its printer is deleted or found gone, and when the machine root changes.
+// Without the counter (PlatChangeCount false) every use checks the files.
 #pragma once
 
 #include <memory>
@@ -43,6 +48,35 @@ void SplInit();
 
 // Host path of <root>/spool/<sub> (sub may be "").
 std::string SplDir(const std::string& sub);
+
+// Writes of the spooler's state files: each advances the spooler change
+// counter afterwards, whatever the outcome (a failed write may have left a
+// temporary file or removed an old one).
+DWORD SplReplaceStateFile(const std::string& hostPath, const std::string& bytes);
+void SplRemoveStateFile(const std::string& hostPath);
+// Notes a change made otherwise (folders made or removed).
+void SplNoteChange();
+
+// A copy of something the spooler derived from its files, good while the
+// spooler change counter stays at `at`.
+template <class T>
+struct SplKept {
+    bool valid = false;
+    uint64_t at = 0;
+    T value{};
+    // The value when it is still good: the counter is where it was.
+    const T* Get() const {
+        uint64_t now = 0;
+        return valid && PlatChangeCount(PLAT_CHANGE_SPOOLER, &now) && now == at ? &value : nullptr;
+    }
+    // Keeps a value made from the files read after the counter stood at `count`.
+    void Keep(bool counted, uint64_t count, T v) {
+        valid = counted;
+        at = count;
+        value = std::move(v);
+    }
+    void Forget() { valid = false; }
+};
 
 // A record file: lines of tab-separated fields; '\\', TAB, CR and LF inside
 // a field are escaped. Parse answers false for a malformed escape.
@@ -109,6 +143,8 @@ struct SplPrinter {
 // Reads printer.txt of a folder: ERROR_SUCCESS, ERROR_INVALID_PRINTER_NAME
 // (no such folder) or ERROR_INVALID_DATA.
 DWORD SplLoadPrinter(const std::string& folder, SplPrinter* printer);
+// The same, the kept record itself (its folder field is empty).
+DWORD SplLoadPrinterShared(const std::string& folder, std::shared_ptr<const SplPrinter>* printer);
 DWORD SplSavePrinter(const SplPrinter& printer);
 // Readable printers in creation order (unreadable ones are left out).
 std::vector<SplPrinter> SplListPrinters();
@@ -180,6 +216,8 @@ struct SplHandle : PlatObject {
 // The printer handle behind h and its printer: ERROR_SUCCESS,
 // ERROR_INVALID_HANDLE, ERROR_PRINTER_DELETED or ERROR_INVALID_DATA.
 DWORD SplGetPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle, SplPrinter* printer);
+// The same checks without a copy of the printer (its folder is the handle's).
+DWORD SplCheckPrinterHandle(HANDLE h, std::shared_ptr<SplHandle>* handle);
 // A printer or server handle.
 std::shared_ptr<SplHandle> SplGetAnyHandle(HANDLE h);
 
@@ -259,6 +297,8 @@ void SplResetUserAccess();
 
 // ---------------------------------------------------------------- plat_spooler_jobs.cpp
 
+// Forgets the kept jobs (reset hook).
+void SplResetJobs();
 // Number of jobs queued on a printer; whether one of them is still spooling.
 DWORD SplCountJobs(const std::string& folder, bool* anySpooling);
 // Removes every job of a printer (files included).

@@ -112,13 +112,14 @@ DWORD save_job(const Job& j) {
     std::vector<SplRecord> records = {{"Printer", j.folder}};
     SplPutFields<Job>(j, kJobText, kJobNumbers, &records);
     for (const TimeField& t : kTimeFields) records.push_back({t.key, std::to_string(j.submitted.*t.field)});
-    return PlatReplaceFile(job_file(j.id, ".job"), SplFormatRecords(records));
+    return SplReplaceStateFile(job_file(j.id, ".job"), SplFormatRecords(records));
 }
 
 void remove_job_files(DWORD id) {
     unlink(job_file(id, ".job").c_str());
     unlink(job_file(id, ".spl").c_str());
     unlink(job_file(id, ".dm").c_str());
+    SplNoteChange();
 }
 
 // Ids of every job file, ascending.
@@ -138,13 +139,26 @@ std::vector<DWORD> all_job_ids() {
     return ids;
 }
 
+// Every readable job in id order, as read at a spooler change counter value.
+SplKept<std::vector<Job>> g_jobs;
+
 // The readable jobs of a printer in queue order.
 std::vector<Job> jobs_of(const std::string& folder) {
-    std::vector<Job> out;
-    for (DWORD id : all_job_ids()) {
-        Job j;
-        if (load_job(id, &j) == ERROR_SUCCESS && j.folder == folder) out.push_back(j);
+    const std::vector<Job>* all = g_jobs.Get();
+    if (all == nullptr) {
+        uint64_t count = 0;
+        bool counted = PlatChangeCount(PLAT_CHANGE_SPOOLER, &count);
+        std::vector<Job> jobs;
+        for (DWORD id : all_job_ids()) {
+            Job j;
+            if (load_job(id, &j) == ERROR_SUCCESS) jobs.push_back(std::move(j));
+        }
+        g_jobs.Keep(counted, count, std::move(jobs));
+        all = &g_jobs.value;
     }
+    std::vector<Job> out;
+    for (const Job& j : *all)
+        if (j.folder == folder) out.push_back(j);
     return out;
 }
 
@@ -156,7 +170,7 @@ DWORD next_job_id(DWORD* id) {
     if (!ids.empty() && ids.back() >= next) next = ids.back() + 1;
     if (next == 0) next = 1;  // wrapped
     *id = next;
-    return PlatReplaceFile(SplDir("jobs") + "/next.txt", std::to_string(next + 1));
+    return SplReplaceStateFile(SplDir("jobs") + "/next.txt", std::to_string(next + 1));
 }
 
 // Prints a finished job unless something holds it back.
@@ -315,6 +329,8 @@ DWORD job_control(Job* j, const SplPrinter& p, DWORD command) {
 
 // ---------------------------------------------------------------- queue services
 
+void SplResetJobs() { g_jobs.Forget(); }
+
 DWORD SplCountJobs(const std::string& folder, bool* anySpooling) {
     std::vector<Job> jobs = jobs_of(folder);
     *anySpooling = std::any_of(jobs.begin(), jobs.end(), [](const Job& j) { return (j.status & JOB_STATUS_SPOOLING) != 0; });
@@ -386,8 +402,8 @@ extern "C" DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     j.status = JOB_STATUS_SPOOLING;
     j.priority = DEF_PRIORITY;
     GetSystemTime(&j.submitted);
-    e = PlatReplaceFile(job_file(j.id, ".spl"), std::string());
-    if (e == ERROR_SUCCESS && !devmode.empty()) e = PlatReplaceFile(job_file(j.id, ".dm"), devmode);
+    e = SplReplaceStateFile(job_file(j.id, ".spl"), std::string());
+    if (e == ERROR_SUCCESS && !devmode.empty()) e = SplReplaceStateFile(job_file(j.id, ".dm"), devmode);
     if (e == ERROR_SUCCESS) e = save_job(j);
     if (e != ERROR_SUCCESS) {
         remove_job_files(j.id);

@@ -455,6 +455,43 @@ TEST_F(MdlCache, FileVersionDecidesWhetherTheCacheIsUsedWrittenOrDeleted) {
     }
 }
 
+// The cache hit probes the data file's first 4096 bytes and, when its
+// FileVersion statement is not read whole there, the whole file: the answer
+// does not depend on where the statement stands.
+TEST_F(MdlCache, FileVersionIsFoundWhereverItStands) {
+    ASSERT_NE(Load(), nullptr);
+    std::string cache;
+    std::string sample;
+    ASSERT_TRUE(ReadWinFile(kCacheFile, &cache));
+    ASSERT_TRUE(ReadWinFile(kDataFile, &sample));
+    const size_t at = sample.find("*FileVersion: 7.68");
+    ASSERT_NE(at, std::string::npos);
+    sample.erase(at, sample.find('\n', at) + 1 - at);
+    const struct {
+        size_t start;         // offset of the statement in the data file
+        const char* version;  // its value
+        bool cacheUsed;       // the version is the expected one
+    } cases[] = {
+        {0, "7.68", true},       {4000, "7.68", true},  {4090, "7.68", true},  {4095, "7.68", true},
+        {4096, "7.68", true},    {9000, "7.68", true},  {4090, "7.67", false}, {9000, "7.67", false},
+        {4080, "7.68", true},    // the value cut by the first read ("7." there) is not taken
+        {4078, "7.681", false},  // nor is a longer one cut to the expected "7.68"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + c.version);
+        std::string text;
+        while (text.size() + 8 <= c.start) text += "*% pad\n";
+        text.append(c.start - text.size(), '\n');
+        text += std::string("*FileVersion: ") + c.version + "\n" + sample;
+        ASSERT_EQ(text.find("*FileVersion"), c.start);
+        ASSERT_TRUE(WriteWinFile(kDataFile, text));
+        ASSERT_TRUE(WriteWinFile(kCacheFile, cache));  // written after the data file: current
+        LoadDelta delta;
+        ASSERT_NE(LoadFresh(), nullptr);
+        EXPECT_EQ(delta.Now().cacheLoads, c.cacheUsed ? 1u : 0u);
+    }
+}
+
 TEST_F(MdlCache, UnwritableCacheStillYieldsAModelAndLeavesNoFile) {
     const struct {
         const char* what;

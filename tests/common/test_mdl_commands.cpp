@@ -63,13 +63,21 @@ struct Tokens {
         set(&tokens.value, &value);
         set(&tokens.keyword, &keyword_);
         set(&tokens.translation, &translation_);
+        // Word blocks taken now, as a compile takes them once before any
+        // statement, so the faults below count only the statement's own.
+        for (TokenBuffer* part : {&tokens.keyword, &tokens.option, &tokens.translation, &tokens.value})
+            MdlTokenText(part);
     }
+    ~Tokens() {
+        for (TokenBuffer* part : {&tokens.keyword, &tokens.option, &tokens.translation, &tokens.value})
+            MdlFreeTokenWord(part);
+    }
+    Tokens(const Tokens&) = delete;
+    Tokens& operator=(const Tokens&) = delete;
 
 private:
     static void set(TokenBuffer* buffer, std::string* text) {
-        buffer->capacity = static_cast<uint32_t>(text->size());
-        buffer->length = static_cast<uint32_t>(text->size());
-        buffer->text = text->data();
+        MdlSetToken(buffer, text->data(), static_cast<uint32_t>(text->size()));
     }
     std::string keyword_, translation_;
 };
@@ -231,8 +239,10 @@ TEST_F(MdlCommands, FontListsTable) {
         int32_t count = -1;
         int oom = -1;
         std::string value = cases[i].value;
-        TokenBuffer buffer = {static_cast<uint32_t>(value.size()), static_cast<uint32_t>(value.size()), value.data()};
+        TokenBuffer buffer{};
+        MdlSetToken(&buffer, value.data(), static_cast<uint32_t>(value.size()));
         FontListItem** items = MdlStmtFontList(&buffer, &count, &oom);
+        MdlFreeTokenWord(&buffer);
         EXPECT_EQ(oom, 0);
         EXPECT_EQ(items != nullptr, cases[i].array);
         std::string got;

@@ -11,6 +11,8 @@
 
 #include "model/mdl_build.h"
 #include "model/mdl_features.h"
+#include "model/mdl_image.h"
+#include "model/model.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
 
@@ -87,22 +89,21 @@ public:
     Tokens& operator=(const Tokens&) = delete;
 
     StatementTokens* Set(const char* keyword, const char* option, const char* translation, const std::string& value) {
-        Fill(&tokens_->keyword, keyword);
-        Fill(&tokens_->option, option);
-        Fill(&tokens_->translation, translation);
-        Fill(&tokens_->value, value);
+        Fill(&tokens_->keyword, &text_[0], keyword);
+        Fill(&tokens_->option, &text_[1], option);
+        Fill(&tokens_->translation, &text_[2], translation);
+        Fill(&tokens_->value, &text_[3], value);
         return tokens_;
     }
 
 private:
-    static void Fill(TokenBuffer* buffer, const std::string& text) {
-        ASSERT_LT(text.size(), buffer->capacity);
-        memset(buffer->text, 0, buffer->capacity + 1);
-        memcpy(buffer->text, text.data(), text.size());
-        buffer->length = static_cast<uint32_t>(text.size());
+    static void Fill(TokenBuffer* buffer, std::string* storage, const std::string& text) {
+        *storage = text;
+        MdlSetToken(buffer, storage->data(), static_cast<uint32_t>(storage->size()));
     }
 
     StatementTokens* tokens_;
+    std::string text_[4];  // the bytes the parts point at
 };
 
 // ---------------------------------------------------------------- feature types
@@ -534,6 +535,27 @@ TEST_F(MdlFeatures, SharedListsAreFreedOnceWhateverTheOrder) {
     EXPECT_EQ(build_->header->nodeList, nullptr);
     EXPECT_EQ(Slot(8), nullptr);
     MdlFreeFeatureNodes(build_);  // nothing left: a second call is harmless
+}
+
+// A variant block of an Identity feature copies the Identity node with its
+// link, so the image shares the linked feature's list and validates (with
+// the variant number in the link's place it would name another feature).
+TEST_F(MdlFeatures, VariantOfAnIdentityFeatureKeepsTheLink) {
+    ASSERT_NE(Compile("*OpenUI *QPD_PaperSize: PickPage\n*QPD_PaperSize IDS_PAPERSIZE_A4: \"A4\"\n*CloseUI\n"
+                      "*OpenUI *QPD_DefaultSource: PickSlot\n*QPD_DefaultSource IDS_TRAY_TRAY1: \"1\"\n*CloseUI\n"
+                      "*OpenUI *QPD_qdmOutPaperSize: Identity *QPD_PaperSize\n*CloseUI\n"
+                      "*OpenUI *QPD_qdmOutPaperSize 5: x\n*CloseUI\n"),  // 5: QPD_DefaultSource's symbol
+              nullptr);
+    ASSERT_NE(Node(3), nullptr);
+    EXPECT_EQ(Node(3)->variant, Node(0)->symbol);
+    EXPECT_EQ(Node(3)->values, Node(0)->values);
+    ModelBuild* build = build_;
+    build_ = nullptr;
+    uint32_t cb = 0;
+    ModelImage* image = MdlBuildModelImage(build, &cb);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(MdlRelocateModel(image, cb), 1);
+    MdlFreeMemory(image);
 }
 
 // ---------------------------------------------------------------- slots

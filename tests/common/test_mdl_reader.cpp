@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace {
 std::vector<std::string> g_log;
 
 std::string describe(const StatementTokens* t) {
-    return std::string(t->keyword.text) + "|" + t->option.text + "|" + t->translation.text + "|" + t->value.text;
+    auto part = [](const TokenBuffer& b) { return std::string(b.text != nullptr ? b.text : "", b.length); };
+    return part(t->keyword) + "|" + part(t->option) + "|" + part(t->translation) + "|" + part(t->value);
 }
 
 int record(ModelBuild*, StatementTokens* t) {
@@ -34,7 +37,8 @@ int refuse(ModelBuild*, StatementTokens* t) {
 // *OpenUI *Name: ...  opens a block named Name.
 int open_block(ModelBuild* build, StatementTokens* t) {
     g_log.push_back(describe(t));
-    const char* name = t->option.text[0] == '*' ? t->option.text + 1 : t->option.text;
+    const char* option = MdlTokenText(&t->option);
+    const char* name = option[0] == '*' ? option + 1 : option;
     MdlBuildFree(build->openFeatureName);
     build->openFeatureName = MdlBuildDupText(name);
     return build->openFeatureName != nullptr;
@@ -104,14 +108,15 @@ protected:
     }
 };
 
-// A buffer holding text, its cursor at 0.
+// A part over exactly the bytes of a text (no terminator after them, so a
+// read past the end shows under ASan), its cursor at 0.
 struct TextBuffer {
-    explicit TextBuffer(const std::string& s) : bytes(s.size() + 1 + 8, '\0') {
-        memcpy(bytes.data(), s.data(), s.size());
-        buffer.capacity = static_cast<uint32_t>(s.size());
-        buffer.length = 0;
-        buffer.text = bytes.data();
+    explicit TextBuffer(const std::string& s) : bytes(s.begin(), s.end()) {
+        MdlSetToken(&buffer, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
+    ~TextBuffer() { MdlFreeTokenWord(&buffer); }
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
     std::vector<char> bytes;
     TokenBuffer buffer{};
 };
@@ -225,8 +230,7 @@ TEST_F(MdlReader, DispatchRemembersTheLastRowAndRefusesUnknownKeywords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keyword);
-        strcpy(tokens->keyword.text, c.keyword);
-        tokens->keyword.length = static_cast<uint32_t>(strlen(c.keyword));
+        MdlSetToken(&tokens->keyword, c.keyword, static_cast<uint32_t>(strlen(c.keyword)));
         EXPECT_EQ(MdlDispatchStatementWith(&kTable, build, tokens), c.status);
         EXPECT_EQ(build->lastKeyword, c.last);
     }
@@ -248,6 +252,98 @@ TEST_F(MdlReader, CompileRunsHooksAndClosesABlockLeftOpen) {
     MdlFreeModelBuild(build);
 }
 
+// ---------------------------------------------------------------- in-place reading
+
+// The parts of one statement, each copied into a block of exactly its own
+// size, so that a handler reading past a part's end is caught by the
+// address checker.
+struct ExactParts {
+    std::vector<char> bytes[4];
+    StatementTokens* tokens = MdlNewStatementTokens();
+    ExactParts() = default;
+    ExactParts(const ExactParts&) = delete;
+    ExactParts& operator=(const ExactParts&) = delete;
+    ~ExactParts() { MdlFreeStatementTokens(tokens); }
+    StatementTokens* Take(const StatementTokens* from, uint32_t cbValue) {
+        const TokenBuffer* src[4] = {&from->keyword, &from->option, &from->translation, &from->value};
+        TokenBuffer* dst[4] = {&tokens->keyword, &tokens->option, &tokens->translation, &tokens->value};
+        for (int i = 0; i < 4; ++i) {
+            uint32_t n = i == 3 && cbValue < src[i]->length ? cbValue : src[i]->length;
+            bytes[i].assign(src[i]->text, src[i]->text + n);
+            MdlSetToken(dst[i], bytes[i].data(), n);
+        }
+        return tokens;
+    }
+};
+
+std::string read_sample_file() {
+    std::ifstream in(QUMA_FIXTURES_DIR "/../../models/sample/QMSAMPLE.QPD", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every statement of the sample model, and every value cut short at every
+// length (up to 160 bytes; beyond that at a few points), through the
+// production handlers with parts that end where their bytes end: no handler
+// reads a byte of the file that is not its part's. Without the cuts the
+// build is the one the in-place compile makes.
+TEST_F(MdlReader, HandlersReadOnlyTheBytesOfTheirParts) {
+    const std::string text = read_sample_file();
+    ASSERT_GT(text.size(), 1000u);
+    const std::vector<char> file(text.begin(), text.end());
+    ModelBuild* inPlace = MdlCompileBytesWith(MdlProductionStatementTable(), file.data(), static_cast<DWORD>(file.size()));
+    ASSERT_NE(inPlace, nullptr);
+    const std::string expected = MdlDumpModelBuild(inPlace);
+    MdlFreeModelBuild(inPlace);
+
+    for (bool cuts : {false, true}) {
+        SCOPED_TRACE(cuts ? "with cut values" : "whole statements");
+        DescReader* reader = MdlOpenReaderOnBytes(file.data(), static_cast<DWORD>(file.size()));
+        StatementTokens* tokens = MdlNewStatementTokens();
+        ModelBuild* build = MdlNewModelBuild();
+        ASSERT_TRUE(reader != nullptr && tokens != nullptr && build != nullptr);
+        MdlBeginCompile();
+        int statements = 0;
+        for (int status = DESC_OK; status == DESC_OK || status == DESC_REFUSED;) {
+            status = MdlReadStatement(tokens, reader);
+            if (status != DESC_OK) continue;
+            ++statements;
+            const uint32_t length = tokens->value.length;
+            for (uint32_t cut = 0; cuts && cut < length; cut += cut < 160 ? 1 : length / 7 + 1) {
+                ExactParts part;
+                MdlDispatchStatement(build, part.Take(tokens, cut));
+            }
+            ExactParts whole;
+            MdlDispatchStatement(build, whole.Take(tokens, length));
+        }
+        MdlEndCompile();
+        EXPECT_GT(statements, 300);
+        if (!cuts) {
+            EXPECT_EQ(MdlDumpModelBuild(build), expected);
+        }
+        MdlFreeModelBuild(build);
+        MdlFreeStatementTokens(tokens);
+        MdlCloseReader(reader);
+    }
+}
+
+// Every prefix of a file that holds each kind of statement, read from a
+// block of exactly its size: the reader never looks past the last byte.
+TEST_F(MdlReader, ReadingStopsAtTheLastByte) {
+    const std::string text =
+        "*FileVersion: 7.68\n*OpenUI *QPD_PaperSize: PickPage\n*QPD_PaperSize IDS_PAPERSIZE_A4: \"A<3441>%\"\"\n"
+        "*PageValue A IDS_PAPERSIZE_A4: 600 DMORIENT_PORTRAIT \"1 2 3 4\"\n*CloseUI\n"
+        "*Judge 1=J: ( QPD_Duplex ||\n QPD_Color )\n*Item 1: { A NULL NULL NULL }\n"
+        "*CommandGroup: JobStart {\n Command: J1 { Type: StringType 1 } Else { Type: FontType }\n}\n"
+        "*DeviceFonts: IDList { { \"Courier\" 1 } }\n*A: \"\x83\x7D\"";
+    for (size_t n = 1; n <= text.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::vector<char> bytes(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+        ModelBuild* build = MdlCompileBytesWith(MdlProductionStatementTable(), bytes.data(), static_cast<DWORD>(n));
+        ASSERT_NE(build, nullptr);
+        MdlFreeModelBuild(build);
+    }
+}
+
 TEST_F(MdlReader, CompileFailsOnlyWithoutAFileOrMemory) {
     EXPECT_EQ(MdlCompileDescriptionFileWith(&kTable, u"C:\\desc\\missing.qpd"), nullptr);
     EXPECT_EQ(Compile(""), "null");  // an empty file cannot be mapped
@@ -256,7 +352,7 @@ TEST_F(MdlReader, CompileFailsOnlyWithoutAFileOrMemory) {
 }
 
 TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {
-    // A value long enough that its buffer must grow twice.
+    // A value longer than a part's word block: read in place, it needs no memory.
     std::string file = "*A: 1\n*B: " + std::string(3000, 'x') + "\n*A: 2\n";
     WriteDesc(file);
     int nulls = 0;
@@ -273,8 +369,7 @@ TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {
         EXPECT_EQ(g_log.size(), 3u);
         MdlFreeModelBuild(build);
     }
-    EXPECT_GE(nulls, 8);  // tokens, build, header, reader and both growth steps
-    EXPECT_LT(nulls, 16);
+    EXPECT_EQ(nulls, 10);  // the parts and their four word blocks, build, header, arena and its first chunk, reader
 }
 
 // ---------------------------------------------------------------- hostile files
@@ -445,7 +540,8 @@ TEST(MdlText, NextWord) {
     }
     EXPECT_EQ(words, (std::vector<std::string>{"IDList", "", "OPT_A", "OPT_B", "", "x", "", "last"}));
     EXPECT_EQ(terms, std::string(" {\t{\"\"}0"));
-    EXPECT_EQ(s.buffer.length, strlen("IDList {\n OPT_A\tOPT_B{ \"x\" } last"));
+    EXPECT_EQ(s.buffer.cursor, strlen("IDList {\n OPT_A\tOPT_B{ \"x\" } last"));
+    EXPECT_EQ(s.bytes, std::vector<char>(s.bytes.begin(), s.bytes.end()));  // only read
 }
 
 TEST(MdlText, NextIntAndSkipPast) {
@@ -463,10 +559,10 @@ TEST(MdlText, NextIntAndSkipPast) {
     EXPECT_EQ(MdlNextInt(&b.buffer, &next), 0);
     EXPECT_EQ(next, 0);
     EXPECT_EQ(MdlSkipPast(&b.buffer, 'q'), 0);
-    EXPECT_EQ(b.buffer.length, 16u);
+    EXPECT_EQ(b.buffer.cursor, 16u);
 
     TextBuffer wild("12");
-    wild.buffer.length = 5000;  // a cursor past the text stays inside the block
+    wild.buffer.cursor = 5000;  // a cursor past the text stays on its end
     EXPECT_EQ(MdlNextWord(&wild.buffer, &next), nullptr);
     EXPECT_EQ(MdlTakeQuotedString(&wild.buffer, nullptr), nullptr);
 }
@@ -495,7 +591,7 @@ TEST(MdlText, TakeQuotedString) {
         std::string got = take(&b.buffer, &term);
         EXPECT_EQ(got, c.decoded != nullptr ? c.decoded : "<null>");
         EXPECT_EQ(term, c.terminator);
-        EXPECT_EQ(b.buffer.length, c.cursor);
+        EXPECT_EQ(b.buffer.cursor, c.cursor);
     }
     // An empty text moves past itself, so the text after it is still found.
     TextBuffer pair("{ \"\" \"<0D0A>\" }");

@@ -32,12 +32,10 @@ const MdlStatementTable kRuleTable = {
     nullptr,   MdlFreeRuleLists, nullptr, nullptr, MdlDumpRules, nullptr,
 };
 
-void set_buffer(TokenBuffer* buffer, const std::string& text) {
-    MdlBuildFree(buffer->text);
-    buffer->capacity = static_cast<uint32_t>(text.size());
-    buffer->text = static_cast<char*>(MdlBuildAlloc(text.size() + 1));
-    memcpy(buffer->text, text.data(), text.size());
-    buffer->length = static_cast<uint32_t>(text.size());
+// Points a part at a copy of text kept in *storage.
+void set_buffer(TokenBuffer* buffer, std::string* storage, const std::string& text) {
+    *storage = text;
+    MdlSetToken(buffer, storage->data(), static_cast<uint32_t>(storage->size()));
 }
 
 // A build of the rule table and one set of statement tokens; the name lists
@@ -61,8 +59,8 @@ protected:
 
     // Runs one statement's handler with the given option and value.
     int Run(MdlStatementHandler handler, const std::string& option, const std::string& value) {
-        set_buffer(&tokens_->option, option);
-        set_buffer(&tokens_->value, value);
+        set_buffer(&tokens_->option, &option_, option);
+        set_buffer(&tokens_->value, &value_, value);
         return handler(build_, tokens_);
     }
 
@@ -90,6 +88,7 @@ protected:
 
     ModelBuild* build_ = nullptr;
     StatementTokens* tokens_ = nullptr;
+    std::string option_, value_;  // the bytes the parts point at
 };
 
 // ---------------------------------------------------------------- judges
@@ -206,7 +205,9 @@ TEST_F(MdlRules, NamedJudgesAreEmbeddedByLaterJudgesOnly) {
 
 TEST_F(MdlRules, TokensFollowTheRuleAlphabet) {
     std::string text = " 12abc 12) ==!x (QPD_A,* -5 \"q\"";
-    TokenBuffer buffer{static_cast<uint32_t>(text.size()), 0, text.data()};
+    const std::string original = text;
+    TokenBuffer buffer{};
+    MdlSetToken(&buffer, text.data(), static_cast<uint32_t>(text.size()));
     char token[64];
     std::string seen;
     for (int i = 0; i < 20; ++i) {
@@ -215,11 +216,12 @@ TEST_F(MdlRules, TokensFollowTheRuleAlphabet) {
         seen += std::to_string(kind) + "[" + token + "]";
     }
     EXPECT_EQ(seen, "1[12abc]2[12]4[)]3[==!]1[x]4[(]1[QPD_A]0[,]0[*]0[-]2[5]0[\"]1[q]0[\"]");
-    EXPECT_EQ(text, std::string(text.size(), ' '));  // every taken character is blanked
-    EXPECT_EQ(buffer.length, text.size());
+    EXPECT_EQ(text, original);  // the text is only read
+    EXPECT_EQ(buffer.cursor, text.size());
 
     std::string longName = "abcdefgh ==";
-    TokenBuffer small{static_cast<uint32_t>(longName.size()), 0, longName.data()};
+    TokenBuffer small{};
+    MdlSetToken(&small, longName.data(), static_cast<uint32_t>(longName.size()));
     EXPECT_EQ(MdlScanRuleToken(&small, token, 4), RULE_TOKEN_OTHER);  // too long: consumed, not a token
     EXPECT_EQ(MdlScanRuleToken(&small, token, 4), RULE_TOKEN_OPERATOR);
 
@@ -460,18 +462,19 @@ TEST_F(MdlRules, OutOfMemoryRefusesAndLeavesTheBuildAsItWas) {
         MdlStatementHandler handler;
         const char* option;
         const char* value;
+        int allocations;  // blocks the statement takes: name entry and text, code or set, records
     } cases[] = {
-        {MdlStmtJudge, "5=Name", "QPD_Duplex && ( QPD_Collate || QPD_Color )"},
-        {MdlStmtItem, "5=Name", "{ DMRESO_600DPI NULL NULL NULL DMRESO_1200DPI }"},
-        {MdlStmtExclusive, "", "{ QPD_Duplex NULL NULL NULL NULL NULL NULL NULL QPD_Color }"},
+        {MdlStmtJudge, "5=Name", "QPD_Duplex && ( QPD_Collate || QPD_Color )", 4},
+        {MdlStmtItem, "5=Name", "{ DMRESO_600DPI NULL NULL NULL DMRESO_1200DPI }", 5},
+        {MdlStmtExclusive, "", "{ QPD_Duplex NULL NULL NULL NULL NULL NULL NULL QPD_Color }", 2},
     };
     for (const Case& c : cases) {
         int refused = 0;
         for (DWORD nth = 1; nth <= 8; ++nth) {
             SCOPED_TRACE(std::string(c.value) + " fault " + std::to_string(nth));
             std::string before = Dump();
-            set_buffer(&tokens_->option, c.option);  // the buffers are made before the fault counts
-            set_buffer(&tokens_->value, c.value);
+            set_buffer(&tokens_->option, &option_, c.option);
+            set_buffer(&tokens_->value, &value_, c.value);
             PlatInjectFault(PLAT_FAULT_ALLOC, nth, ERROR_NOT_ENOUGH_MEMORY, FALSE);
             int accepted = c.handler(build_, tokens_);
             PlatClearFaults();
@@ -480,7 +483,7 @@ TEST_F(MdlRules, OutOfMemoryRefusesAndLeavesTheBuildAsItWas) {
                 EXPECT_EQ(Dump(), before);
             }
         }
-        EXPECT_GE(refused, 3);
+        EXPECT_EQ(refused, c.allocations);  // every one of them refuses the statement
         EXPECT_EQ(Run(c.handler, c.option, c.value), 1);
     }
 }

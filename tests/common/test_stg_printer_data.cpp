@@ -391,6 +391,7 @@ TEST_F(StgPrinterDataDevmode, MissingOrUnreadableDeviceModeLeavesTheBlock) {
         if (entry.is_directory()) folder = entry.path().filename().string();
     ASSERT_FALSE(folder.empty());
     std::filesystem::remove(HostPath("spool/printers/" + folder + "/devmode.bin"));
+    PlatSpoolerFilesChanged();
     MarkBlock();
     EXPECT_FALSE(StgLoadPrinterDevmode(ctx_));
     EXPECT_TRUE(BlockUntouched());

@@ -1,9 +1,14 @@
 // Windows paths into the machine root: the mapping, full path names and the
 // temp folder and file names.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +80,126 @@ TEST_F(PlatPath, MapsIntoTheRoot) {
         EXPECT_EQ(PlatMapPath(cases[i].path, &host), cases[i].error);
         if (cases[i].host != nullptr) { EXPECT_EQ(host, HostPath(cases[i].host)); }
     }
+}
+
+// ---------------------------------------------------------------- kept mappings
+
+// Sets a host folder's modification time (seconds before now) and answers it.
+struct timespec AgeFolder(const std::string& host, int seconds) {
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct timespec times[2] = {now, now};
+    times[1].tv_sec -= seconds;
+    if (times[1].tv_nsec == 0) times[1].tv_nsec = 1;  // not a whole second: a file system with fine times
+    utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return times[1];
+}
+
+void SetFolderTime(const std::string& host, const struct timespec& mtime) {
+    struct timespec times[2] = {mtime, mtime};
+    utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+std::string Mapped(const char16_t* path) {
+    std::string host;
+    return PlatMapPath(path, &host) == ERROR_SUCCESS ? host : "<error>";
+}
+
+// A kept mapping is used again only while the deepest folder its walk looked
+// into is unchanged: host programs that add, remove or rename names there or
+// on the way are seen at once.
+TEST_F(PlatPath, KeptMappingsFollowChangesMadeWithHostCalls) {
+    WriteHostFile("C/Data/Sub/Report.txt", "r");
+    struct Case {
+        const char* what;
+        const char16_t* path;
+        const char* folder;  // aged before the first mapping, so that it is kept
+        const char* before;  // host path answered first (relative to the root)
+        void (*change)(const std::string& root);
+        const char* after;
+    };
+    const Case cases[] = {
+        {"a name made where none was", u"C:\\Data\\Sub\\new.ini", "C/Data/Sub", "C/Data/Sub/new.ini",
+         [](const std::string& r) { std::ofstream(r + "/C/Data/Sub/NEW.INI") << "x"; }, "C/Data/Sub/NEW.INI"},
+        {"a name spelled anew", u"C:\\Data\\Sub\\report.txt", "C/Data/Sub", "C/Data/Sub/Report.txt",
+         [](const std::string& r) { rename((r + "/C/Data/Sub/Report.txt").c_str(), (r + "/C/Data/Sub/REPORT.txt").c_str()); },
+         "C/Data/Sub/REPORT.txt"},
+        {"a folder on the way renamed", u"C:\\data\\sub\\REPORT.TXT", "C/Data/Sub", "C/Data/Sub/REPORT.txt",
+         [](const std::string& r) { rename((r + "/C/Data/Sub").c_str(), (r + "/C/Data/SUB").c_str()); },
+         "C/Data/SUB/REPORT.txt"},
+        {"a missing folder made", u"C:\\Data\\Later\\x.txt", "C/Data", "C/Data/Later/x.txt",
+         [](const std::string& r) { mkdir((r + "/C/Data/LATER").c_str(), 0777); }, "C/Data/LATER/x.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AgeFolder(HostPath(c.folder), 3600);
+        EXPECT_EQ(Mapped(c.path), HostPath(c.before));
+        EXPECT_EQ(Mapped(c.path), HostPath(c.before));  // from the cache
+        c.change(root_);
+        EXPECT_EQ(Mapped(c.path), HostPath(c.after));
+    }
+}
+
+// Folder times advance in coarse steps: a mapping walked within one step of
+// its folder's last change is never kept, since a second change in that
+// step leaves the time as it was. Simulated here by putting the time back.
+TEST_F(PlatPath, WalksWithinOneTimeStepOfAChangeAreNotKept) {
+    WriteHostFile("C/Data/keep.txt", "k");
+    const std::string folder = HostPath("C/Data");
+    // Changed just now: the negative answer is not kept.
+    struct timespec recent = AgeFolder(folder, 0);
+    EXPECT_EQ(Mapped(u"C:\\Data\\late.txt"), folder + "/late.txt");
+    std::ofstream(folder + "/LATE.txt") << "x";
+    SetFolderTime(folder, recent);
+    EXPECT_EQ(Mapped(u"C:\\Data\\late.txt"), folder + "/LATE.txt");
+
+    // Changed an hour ago: the answer is kept, and a change that leaves the
+    // time as it was is not seen (which is what the rule above prevents).
+    struct timespec old = AgeFolder(folder, 3600);
+    EXPECT_EQ(Mapped(u"C:\\Data\\later.txt"), folder + "/later.txt");
+    std::ofstream(folder + "/LATER.txt") << "x";
+    SetFolderTime(folder, old);
+    EXPECT_EQ(Mapped(u"C:\\Data\\later.txt"), folder + "/later.txt");
+    // Any later change of the folder shows it.
+    std::ofstream(folder + "/other.txt") << "x";
+    EXPECT_EQ(Mapped(u"C:\\Data\\later.txt"), folder + "/LATER.txt");
+}
+
+// Names that another process makes, removes or renames through the stand-in
+// are seen here at once, even when the folder's time does not show them: the
+// machine's names change counter moves.
+TEST_F(PlatPath, AnotherProcessesChangesAreSeen) {
+    WriteHostFile("C/Shared/Old.ini", "o");
+    const std::string folder = HostPath("C/Shared");
+    auto inChild = [&](auto change) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            struct stat st {};
+            lstat(folder.c_str(), &st);
+            bool ok = change();
+            SetFolderTime(folder, st.st_mtim);  // the folder's time as it was
+            _exit(ok ? 0 : 1);
+        }
+        int status = -1;
+        if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    AgeFolder(folder, 3600);
+    EXPECT_EQ(Mapped(u"C:\\Shared\\new.ini"), folder + "/new.ini");
+    EXPECT_EQ(Mapped(u"C:\\Shared\\old.ini"), folder + "/Old.ini");
+
+    ASSERT_EQ(inChild([] {
+                  HANDLE h = CreateFileW(u"C:\\Shared\\NEW.INI", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+                  return h != INVALID_HANDLE_VALUE && CloseHandle(h);
+              }),
+              0);
+    EXPECT_EQ(Mapped(u"C:\\Shared\\new.ini"), folder + "/NEW.INI");
+
+    ASSERT_EQ(inChild([] { return MoveFileW(u"C:\\Shared\\Old.ini", u"C:\\Shared\\OLD.INI") != FALSE; }), 0);
+    EXPECT_EQ(Mapped(u"C:\\Shared\\old.ini"), folder + "/OLD.INI");
+
+    ASSERT_EQ(inChild([] { return DeleteFileW(u"C:\\Shared\\NEW.INI") != FALSE; }), 0);
+    EXPECT_EQ(ReadThrough(u"C:\\Shared\\new.ini"), "<error 2>");
 }
 
 TEST_F(PlatPath, LengthLimits) {

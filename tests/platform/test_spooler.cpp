@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -707,6 +708,104 @@ TEST_F(PlatSpoolerData, ChangesByAnotherProcessAreSeen) {
     EXPECT_EQ(read(u"Tray", &bytes), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     ASSERT_EQ(inChild([&] { return DeletePrinter(printer_) != FALSE; }), 0);
     EXPECT_EQ(read(u"Added", &bytes), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+}
+
+// What the spooler keeps besides the printer files (the printer and driver
+// lists, the default printer, the jobs) is checked against the machine's
+// spooler change counter: a change made in another process shows on the
+// next call here, through handles opened before it.
+TEST_F(PlatSpooler, KeptListsFollowAnotherProcessesChanges) {
+    ASSERT_TRUE(InstallDriver());
+    HANDLE office = AddTestPrinter(u"Office");
+    ASSERT_NE(office, nullptr);
+    auto info2 = [](HANDLE h, PRINTER_INFO_2W* info, std::u16string* comment) {
+        std::vector<BYTE> buf(8192);
+        DWORD needed = 0;
+        if (!GetPrinterW(h, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed)) return false;
+        std::memcpy(info, buf.data(), sizeof *info);
+        *comment = wide(info->pComment);
+        return true;
+    };
+    auto driverCount = [] {
+        DWORD needed = 0, count = 0;
+        EnumPrinterDriversW(nullptr, nullptr, 2, nullptr, 0, &needed, &count);
+        std::vector<BYTE> buf(needed + 1);
+        return EnumPrinterDriversW(nullptr, nullptr, 2, buf.data(), needed, &needed, &count) ? count : 0u;
+    };
+    auto inChild = [](auto change) {
+        pid_t pid = fork();
+        if (pid == 0) _exit(change() ? 0 : 1);
+        int st = -1;
+        if (pid < 0 || waitpid(pid, &st, 0) != pid) return -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    };
+    PRINTER_INFO_2W info{};
+    std::u16string comment;
+    // Everything read once, so that it is kept here.
+    ASSERT_TRUE(info2(office, &info, &comment));
+    EXPECT_EQ(info.cJobs, 0u);
+    EXPECT_NE(info.Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0u);
+    EXPECT_EQ(comment, u"second floor");
+    EXPECT_EQ(driverCount(), 1u);
+    EXPECT_EQ(Open(u"Annex", PRINTER_ACCESS_USE), nullptr);
+
+    ASSERT_EQ(inChild([&] {
+                  if (!InstallDriver(u"QUMA Two") || AddTestPrinter(u"Annex") == nullptr) return false;
+                  if (!SetDefaultPrinterW(u"Annex")) return false;
+                  PRINTER_INFO_2W change{};  // null fields keep what is stored
+                  change.pComment = const_cast<LPWSTR>(u"ground floor");
+                  if (!SetPrinterW(office, 2, reinterpret_cast<LPBYTE>(&change), 0)) return false;
+                  DOC_INFO_1W doc{const_cast<LPWSTR>(u"Spooling"), nullptr, nullptr};
+                  return StartDocPrinterW(office, 1, reinterpret_cast<LPBYTE>(&doc)) != 0;  // left open
+              }),
+              0);
+    ASSERT_TRUE(info2(office, &info, &comment));
+    EXPECT_EQ(info.cJobs, 1u);
+    EXPECT_EQ(info.Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0u);
+    EXPECT_EQ(comment, u"ground floor");
+    EXPECT_EQ(driverCount(), 2u);
+    HANDLE annex = Open(u"Annex", PRINTER_ACCESS_USE);
+    ASSERT_NE(annex, nullptr);
+    ASSERT_TRUE(info2(annex, &info, &comment));
+    EXPECT_NE(info.Attributes & PRINTER_ATTRIBUTE_DEFAULT, 0u);
+
+    // And back: the other process removes what it made.
+    ASSERT_EQ(inChild([&] {
+                  HANDLE all = Open(u"Annex", PRINTER_ALL_ACCESS);
+                  return all != nullptr && DeletePrinter(all) &&
+                         DeletePrinterDriverW(nullptr, nullptr, const_cast<LPWSTR>(u"QUMA Two"));
+              }),
+              0);
+    EXPECT_EQ(driverCount(), 1u);
+    SetLastError(0);
+    EXPECT_FALSE(info2(annex, &info, &comment));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+    EXPECT_EQ(Open(u"Annex", PRINTER_ACCESS_USE), nullptr);
+}
+
+// A spooler file changed behind the spooler's back (not through its calls)
+// is read again once the spooler is told.
+TEST_F(PlatSpooler, FilesEditedOutsideTheSpoolerAreSeenOnceTold) {
+    ASSERT_TRUE(InstallDriver());
+    HANDLE h = AddTestPrinter(u"Office");
+    ASSERT_NE(h, nullptr);
+    DWORD needed = 0;
+    std::vector<BYTE> buf(8192);
+    ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+    const std::string text = ReadHostFile("spool/printers/P000001/printer.txt");
+    const size_t at = text.find("second floor");
+    ASSERT_NE(at, std::string::npos);
+    std::string edited = text;
+    edited.replace(at, 12, "attic");
+    {
+        std::ofstream out(HostPath("spool/printers/P000001/printer.txt"), std::ios::binary | std::ios::trunc);
+        out << edited;
+    }
+    PlatSpoolerFilesChanged();
+    ASSERT_TRUE(GetPrinterW(h, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed));
+    PRINTER_INFO_2W info{};
+    std::memcpy(&info, buf.data(), sizeof info);
+    EXPECT_EQ(wide(info.pComment), u"attic");
 }
 
 // ---------------------------------------------------------------- jobs

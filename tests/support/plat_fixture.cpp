@@ -47,6 +47,9 @@ void PlatTest::WriteHostFile(const std::string& rel, const std::string& bytes) c
     make_dirs(path.substr(0, path.rfind('/')));
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    // The spooler's files edited behind its back: it must look again.
+    if (rel.compare(0, 6, "spool/") == 0) PlatSpoolerFilesChanged();
 }
 
 std::string PlatTest::ReadHostFile(const std::string& rel) const {
