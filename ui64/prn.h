@@ -129,9 +129,7 @@ DWORD PrnJobControlClearItems(DriverContext* ctx, uint32_t mask);  // 0x400
 
 // ================================================================ the twelve bodies
 //
-// The bodies the twelve exports forward to, each in the file of its work
-// (prn_entry_bodies.cpp holds those of later work, which answer their
-// failure values).
+// The bodies the twelve exports forward to, each in the file of its work.
 
 LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
@@ -326,6 +324,12 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
 // Registers (on) or withdraws this library's foreign import with the core
 // (process attach and detach).
 void PrnRegisterCoreVariants(BOOL on);
+// The restore-file engine's variant of this library (prn_restore_variant.cpp):
+// warnings 10023 and 12041 with the file's path, shown once the settings
+// mutex is released; stamp pattern items not given the stamp class; a plain
+// import keeps qdmAdjustMode, synchronises the job-control component (user
+// code fetched, identity sent) and merges through PrnMergeIncomingDevmode.
+void PrnRegisterRestoreVariant(BOOL on);
 
 // ================================================================ prn_common_block.cpp
 //
@@ -407,9 +411,10 @@ BOOL PrnApplyPendingServerLists(DriverContext* ctx);
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
 // The full configuration synchronisation: not run (0).
 BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
-// The document sheet's callback reasons (initialisation to destruction):
-// -1 until the property sheets exist.
-LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header);
+// The document sheet's callback reasons, initialisation (with the printer's
+// record and whether its name changed) to destruction (prn_document_sheet.cpp).
+LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, DOCUMENTPROPERTYHEADER* header,
+                               const PRINTER_INFO_2W* record, BOOL nameChanged);
 
 // The printer set-up run (prn_setup_run.cpp): kinds 0 driver default, 1
 // initialise, 2 connection, 5 as 0 with the stored settings loaded, 6 as

@@ -17,6 +17,7 @@
 #include "option/opt_helpers.h"
 #include "option/opt_private_devmode.h"
 #include "prn.h"
+#include "prn_sheets.h"
 #include "settings/stg_restore.h"
 
 namespace {
@@ -29,9 +30,9 @@ constexpr uint32_t kNoUiMergeFlags = 0x22000008;
 
 DEVMODEW* current_devmode(const DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
 
-// qdmCallSrc and qdmOSKind as the document properties set them for fMode,
-// and qdmNoPermission.
-void set_call_environment(DriverContext* ctx, DWORD fMode) {
+}  // namespace
+
+void PrnSetDocumentCallEnvironment(DriverContext* ctx, DWORD fMode) {
     if (PrnIsWin2000BeforeSp4()) {
         OptSetEnvCallSrc(ctx, 1);
         OptSetEnvOSKind(ctx, 2);
@@ -44,6 +45,8 @@ void set_call_environment(DriverContext* ctx, DWORD fMode) {
     }
     OptSetEnvNoPermission(ctx, (fMode & DM_NOPERMISSION) ? 1 : 0);
 }
+
+namespace {
 
 // dmCollate and DM_COLLATE of dm as the sort switch gives them while
 // collation is possible, else cleared; a public part too short to hold
@@ -132,7 +135,7 @@ LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTE
     PrnApplyPendingServerLists(ctx);
     if (nameChanged && info != nullptr && PrnPreparePrinterSettings(header->hPrinter, 1, info) != TRUE) goto done;
 
-    set_call_environment(ctx, fMode);
+    PrnSetDocumentCallEnvironment(ctx, fMode);
     OptSetEnvServerClientMode(ctx, StgIsClientConnection(ctx) ? 1 : 0);
     jobBinder = StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx);
     preview = StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx);
@@ -167,7 +170,9 @@ LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
     if (header == nullptr) return -1;
     PRINTER_INFO_2W* record = nullptr;
     BOOL nameChanged = FALSE;
-    const bool check = info != nullptr || (header->fMode != 0 && header->pdmOut != nullptr);
+    // Destruction always proceeds, so that the sheet's context is released.
+    const bool check = info != nullptr ? info->Reason != PROPSHEETUI_REASON_DESTROY
+                                       : header->fMode != 0 && header->pdmOut != nullptr;
     if (check) {
         record = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(header->hPrinter, 2));
         if (record == nullptr) return -1;
@@ -178,7 +183,7 @@ LONG PrnDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
         }
     }
     LONG answer = info == nullptr ? PrnMergeDocumentPropertiesNoUi(header, record, nameChanged)
-                                  : PrnRunDocumentSheetReason(info, header);
+                                  : PrnRunDocumentSheetReason(info, lParam, header, record, nameChanged);
     if (record != nullptr) GlobalFree(record);
     return answer;
 }

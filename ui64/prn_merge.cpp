@@ -42,4 +42,5 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
 void PrnRegisterCoreVariants(BOOL on) {
     OptSetForeignDevmodeImport(on ? PrnImportCommonBlock : nullptr);
     OptSetContextCreationStep(on ? PrnHandOverInstallIdentity : nullptr);
+    PrnRegisterRestoreVariant(on);
 }

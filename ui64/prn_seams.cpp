@@ -1,7 +1,7 @@
 // Steps of the entries whose own work comes with later parts of the
 // interface library: the settings preparation before an entry and its rename
 // follow-up, the configuration synchronisation with a print server, the
-// bidirectional query, the document sheet's callback, the printer set-up
+// bidirectional query, the printer set-up
 // run and what it installs, the installation INI, and the per-user settings
 // of a connection. Each answers as a printer with nothing pending would, or
 // its failure value, so that no caller acts on work that was not done.
@@ -27,12 +27,6 @@ BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx) {
     return FALSE;
 }
 
-LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
-    (void)info;
-    (void)header;
-    return -1;
-}
-
 // ---------------------------------------------------------------- what the set-up run calls
 
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx) {
@@ -46,8 +40,6 @@ BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
 }
-
-void PrnApplyInstallLocaleDefaults(DriverContext* ctx) { (void)ctx; }
 
 BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value) {
     (void)ctx;

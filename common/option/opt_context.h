@@ -123,6 +123,10 @@ struct ContextWorkArea {
     uint16_t sheetKind;
     uint8_t* sheetSavedValues;
     uint32_t sheetApplied;
+    // The device sheet: 1 when the caller may change the printer.
+    uint32_t sheetMayChange;
+    // The label string chosen for the button being set up or drawn (0 none).
+    uint16_t buttonLabelString;
     // The renderer's paper keep slots A and B, each {kept flag,
     // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
     uint32_t paperKeepSlots[2][4];

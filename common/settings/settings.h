@@ -58,6 +58,9 @@ void StgLockSettings(const DriverContext* ctx);
 // Releases what the matching StgLockSettings took (nothing when that wait
 // failed or the context's useMutex is 0).
 void StgUnlockSettings(const DriverContext* ctx);
+// A process-wide function called on a thread each time that thread no
+// longer holds the mutex at all (after the release); null: none.
+void StgSetSettingsReleaseHook(void (*hook)());
 // Opens or creates the mutex named SETTINGS_MUTEX_NAME with an explicit DACL,
 // asking only SETTINGS_MUTEX_ACCESS. Answers a new handle, or null (nothing
 // created) when a security call or the creation fails.

@@ -169,6 +169,9 @@ HANDLE StgGetSettingsMutexHandle() {
     return g_settingsMutex;
 }
 
+// Called on a thread whenever it has released the mutex entirely.
+static std::atomic<void (*)()> g_releaseHook{nullptr};
+
 void StgLockSettings(const DriverContext* ctx) {
     if (!uses_mutex(ctx) || t_locks.levels == UINT32_MAX) return;
     const uint32_t level = t_locks.levels++;
@@ -187,7 +190,11 @@ void StgUnlockSettings(const DriverContext* ctx) {
     if (level >= kLockLevels || !level_acquired(level)) return;
     set_level(level, false);
     if (HANDLE mutex = StgGetSettingsMutexHandle()) ReleaseMutex(mutex);
+    void (*hook)() = g_releaseHook.load();
+    if (hook != nullptr && StgGetSettingsLockDepth() == 0) hook();
 }
+
+void StgSetSettingsReleaseHook(void (*hook)()) { g_releaseHook.store(hook); }
 
 uint32_t StgGetSettingsLockDepth() {
     uint32_t depth = 0;

@@ -16,6 +16,7 @@
 #include "core_flavour.h"
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
@@ -335,6 +336,46 @@ struct Transfer {
     DWORD position;
 };
 
+// ---------------------------------------------------------------- the library's variant
+
+const StgRestoreVariant* g_variant = nullptr;
+
+// Warnings of this thread found while it holds the settings mutex; shown
+// once it has released it. Plain data only: a thread-local with a
+// destructor would keep the library from ever being unloaded. One import
+// finds at most two; more than kMaxPendingWarnings are dropped.
+struct PendingWarning {
+    DriverContext* ctx;
+    uint16_t stringId;
+    WCHAR file[MAX_PATH];
+};
+constexpr int kMaxPendingWarnings = 8;
+thread_local PendingWarning t_pendingWarnings[kMaxPendingWarnings];
+thread_local int t_pendingCount = 0;
+
+void show_pending_warnings() {
+    const StgRestoreVariant* v = g_variant;
+    // Taken one at a time: a warning's box may lead to another import.
+    while (t_pendingCount > 0) {
+        PendingWarning w = t_pendingWarnings[0];
+        for (int i = 1; i < t_pendingCount; ++i) t_pendingWarnings[i - 1] = t_pendingWarnings[i];
+        --t_pendingCount;
+        if (v != nullptr && v->pfnWarn != nullptr) v->pfnWarn(w.ctx, w.stringId, w.file);
+    }
+}
+
+void warn(DriverContext* ctx, uint16_t stringId, const WCHAR* file) {
+    if (g_variant == nullptr || g_variant->pfnWarn == nullptr) return;
+    if (t_pendingCount < kMaxPendingWarnings) {
+        PendingWarning& w = t_pendingWarnings[t_pendingCount++];
+        w.ctx = ctx;
+        w.stringId = stringId;
+        lstrcpynW(w.file, file, MAX_PATH);
+    }
+    // A warning box never waits for the user while the mutex is held.
+    if (StgGetSettingsLockDepth() == 0) show_pending_warnings();
+}
+
 // The item a row stands for after the class rules, or null when it is left
 // out. *end := true when the walk stops at this row.
 ItemRecord* select_item(Transfer& t, uint32_t row, bool* end) {
@@ -350,7 +391,7 @@ ItemRecord* select_item(Transfer& t, uint32_t row, bool* end) {
         return nullptr;
     if (has_field(flags, RST_CLASS_QUALITY) && !has_field(item->flags, ITEM_IN_QUALITY_LIST_MASK)) return nullptr;
     if (has_field(flags, RST_CLASS_STAMP)) {
-        if (in_range(id, kStampWorkFirst, kStampWorkLast))
+        if (in_range(id, kStampWorkFirst, kStampWorkLast) && (g_variant == nullptr || g_variant->markStampWorkItems))
             item->flags = (item->flags & ~ITEM_IN_STAMP_MASK) | ITEM_IN_STAMP;
         if (!has_field(item->flags, ITEM_IN_STAMP_MASK)) return nullptr;
     } else if (in_range(id, kStampWorkFirst, kStampWorkLast)) {
@@ -575,11 +616,14 @@ BOOL StgTransferRestoreSection(HANDLE printer, const WCHAR* file, DWORD flags, D
         if (import) {
             OptSetRestoreResult(ctx, RST_VERSION_MISMATCH);
             result = TRUE;
+            if (!has_field(flags, RST_SILENT) && !has_field(flags, RST_CLASS_QUALITY))
+                warn(ctx, RST_WARN_HEADER, file);
         }
         goto done;
     }
     if (flags == RST_IMPORT && OptIsAnySettingLocked(ctx) && !StgCheckLockedItemsMatch(ctx, file, section, flags)) {
         OptSetRestoreResult(ctx, RST_LOCK_MISMATCH);
+        warn(ctx, RST_WARN_LOCKED, file);
         goto done;
     }
 
@@ -863,6 +907,7 @@ namespace {
 struct KeptSettings {
     int64_t osKind;
     int64_t specials[kSpecialCount];
+    bool plainImport;  // no flags but RST_IMPORT and RST_SILENT
 };
 
 void set_value(DriverContext* ctx, uint16_t id, int64_t value) { OptSetItemValue(ctx, id, value); }
@@ -915,12 +960,19 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
 
     set_value(ctx, ITEM_qdmPresetNo, kNoPreset);
     const bool uiModeChange = get_value(ctx, ITEM_qdmUIModeChange) == 1;
-    // The renderer merges with qdmAdjustMode as it stands.
-    const bool adjustMode = CoreGetFlavour() != CoreFlavour::Renderer && get_value(ctx, ITEM_qdmAdjustMode) == 1;
+    // The renderer, and a variant that says so, merge with qdmAdjustMode as
+    // it stands.
+    const StgRestoreVariant* v = g_variant;
+    const bool adjustMode = CoreGetFlavour() != CoreFlavour::Renderer && (v == nullptr || !v->keepAdjustMode) &&
+                            get_value(ctx, ITEM_qdmAdjustMode) == 1;
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 0);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 0);
     StgApplyLocaleDefaults(ctx);
-    OptMergeIncomingDevmode(ctx, nullptr, 0, MERGE_FLAGS_RESTORE_IMPORT);
+    if (v != nullptr && v->pfnBeforeMerge != nullptr && kept.plainImport) v->pfnBeforeMerge(ctx);
+    if (v != nullptr && v->pfnMerge != nullptr)
+        v->pfnMerge(ctx, nullptr, MERGE_FLAGS_RESTORE_IMPORT);
+    else
+        OptMergeIncomingDevmode(ctx, nullptr, 0, MERGE_FLAGS_RESTORE_IMPORT);
     if (adjustMode) set_value(ctx, ITEM_qdmAdjustMode, 1);
     OptRaiseExtEvent11(ctx);
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 1);
@@ -951,6 +1003,7 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
             }
         }
         if (settingsImport) {
+            kept.plainImport = (flags & ~(RST_IMPORT | RST_SILENT)) == 0;
             kept.osKind = get_value(ctx, ITEM_qdmOSKind);
             for (uint16_t i = 0; i < kSpecialCount; ++i)
                 kept.specials[i] = get_value(ctx, static_cast<uint16_t>(kSpecialFirst + i));
@@ -977,6 +1030,13 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
     StgUnlockSettings(ctx);
     return result;
 }
+
+void StgSetRestoreVariant(const StgRestoreVariant* variant) {
+    g_variant = variant;
+    StgSetSettingsReleaseHook(variant != nullptr ? show_pending_warnings : nullptr);
+}
+
+const StgRestoreVariant* StgGetRestoreVariant() { return g_variant; }
 
 // ---------------------------------------------------------------- named sections
 

@@ -37,6 +37,35 @@ enum RestoreResult : uint32_t {
     RST_LOCK_MISMATCH = 3,     // a locked setting differs: nothing imported, the import answers 0
 };
 
+// A library's variant of the restore engine (the interface library
+// registers its own at attach; null: the shared behaviour).
+struct StgRestoreVariant {
+    // Shows a warning (string id, the file's path inserted) for a refused
+    // header (10023: an import that asked for warnings, not of the quality
+    // class) or the first differing locked setting (12041). Warnings found
+    // while the settings mutex is held are shown after it is released, on
+    // the same thread.
+    void (*pfnWarn)(DriverContext* ctx, uint16_t stringId, const WCHAR* file);
+    // TRUE: a stamp transfer first gives items 1022-1032 the stamp class
+    // (the shared behaviour); FALSE: it takes only items of that class.
+    BOOL markStampWorkItems;
+    // A settings import: TRUE leaves qdmAdjustMode as it stands while the
+    // imported values are merged.
+    BOOL keepAdjustMode;
+    // A plain import (flags with no bits but RST_IMPORT and RST_SILENT)
+    // that found no locked setting differing: called before the merge, with
+    // the printer's own name in the section slot. Null: nothing.
+    void (*pfnBeforeMerge)(DriverContext* ctx);
+    // The merge of the imported values (no incoming device mode, flags
+    // MERGE_FLAGS_RESTORE_IMPORT); null: OptMergeIncomingDevmode.
+    BOOL (*pfnMerge)(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
+};
+void StgSetRestoreVariant(const StgRestoreVariant* variant);
+const StgRestoreVariant* StgGetRestoreVariant();
+// Warning string ids of the variant.
+constexpr uint16_t RST_WARN_HEADER = 10023;
+constexpr uint16_t RST_WARN_LOCKED = 12041;
+
 // Imports the section chosen by flags from file into the context's values
 // (the import bit is added here). Holds the settings mutex. The renderer
 // (CoreFlavour::Renderer) merges with qdmAdjustMode as it stands.

@@ -78,3 +78,13 @@ typedef LONG (*PFNPROPSHEETUI)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
 // The host's entry as looked up in "compstui.dll".
 typedef LONG (*PFN_CommonPropertySheetUIW)(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
                                            LPDWORD pResult);
+
+// The host's entry: calls the callback with PROPSHEETUI_REASON_INIT (its
+// second argument lParam) and a function accepting CPSFUNC_ADD_HPROPSHEETPAGE,
+// CPSFUNC_ADD_PROPSHEETPAGEW and CPSFUNC_SET_RESULT; then
+// PROPSHEETUI_REASON_GET_INFO_HEADER, the sheet of the pages added (modal,
+// also with none), and PROPSHEETUI_REASON_DESTROY with 1 when the sheet was
+// applied, else 0. *pResult := the Result the callback left. Answers 1, or
+// -1 when the initialisation failed (nothing shown, *pResult untouched).
+extern "C" LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+                                       LPDWORD pResult);

@@ -146,6 +146,16 @@ typedef struct PLAT_MESSAGE_BOX {
 DWORD PlatGetMessageBoxCount(void);
 BOOL PlatGetMessageBox(DWORD index, PLAT_MESSAGE_BOX* out);
 
+// Directory publications asked with SetPrinterW level 7 (an administrator
+// handle), in call order. Reset by PlatSetRoot.
+typedef struct PLAT_PUBLISH_RECORD {
+    WCHAR printer[260];
+    DWORD action;   // dwAction
+    BOOL hasGuid;   // pszObjectGUID was given
+} PLAT_PUBLISH_RECORD;
+DWORD PlatGetPublishCount(void);
+BOOL PlatGetPublishRecord(DWORD index, PLAT_PUBLISH_RECORD* out);
+
 // Windows made by CreateDialogParamW, in creation order.
 typedef struct PLAT_DIALOG_RECORD {
     HWND window;

@@ -118,3 +118,6 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 #ifdef __cplusplus
 }
 #endif
+
+// Windows, messages and the dialog manager.
+#include "winuser_window.h"

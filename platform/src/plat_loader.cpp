@@ -51,6 +51,7 @@ enum BuiltinModule {
     BUILTIN_COMDLG32,
     BUILTIN_VERSION,
     BUILTIN_WINSPOOL,
+    BUILTIN_COMPSTUI,
     BUILTIN_COUNT
 };
 
@@ -59,6 +60,7 @@ const char16_t* const kBuiltinNames[] = {
     u"kernel32.dll", u"KernelBase.dll", u"ntdll.dll",   u"advapi32.dll", u"UserEnv.dll",
     u"shell32.dll",  u"shlwapi.dll",    u"ole32.dll",   u"oleaut32.dll", u"user32.dll",
     u"gdi32.dll",    u"comctl32.dll",   u"comdlg32.dll", u"version.dll", u"winspool.drv",
+    u"compstui.dll",
 };
 static_assert(std::size(kBuiltinNames) == BUILTIN_COUNT);
 
@@ -71,6 +73,7 @@ struct BuiltinExport {
     const char* name;
 };
 const BuiltinExport kBuiltinExports[] = {
+    {BUILTIN_COMPSTUI, "CommonPropertySheetUIW"},
     {BUILTIN_USERENV, "GetUserProfileDirectoryW"},
     {BUILTIN_SHELL32, "SHGetFolderPathW"},
     {BUILTIN_SHELL32, "SHGetSpecialFolderPathW"},

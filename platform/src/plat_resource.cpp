@@ -13,6 +13,7 @@
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
 #include "plat_resource_module.h"
+#include "plat_user_internal.h"
 #include "winerror.h"
 #include "winuser.h"
 
@@ -61,6 +62,19 @@ extern "C" int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int c
     if (table != nullptr) {
         row = uID <= 0xFFFF ? find_row(table, uID) : nullptr;
         if (row == nullptr) error = ERROR_RESOURCE_NAME_NOT_FOUND;
+    }
+    std::u16string scripted;
+    if (table == nullptr && PlatUserLoadScriptString(hInstance, uID, &scripted) && !scripted.empty()) {
+        // A module described by a resource script (plat_user_test.h).
+        if (cchBufferMax == 0) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        size_t n = scripted.size() < static_cast<size_t>(cchBufferMax) - 1 ? scripted.size()
+                                                                           : static_cast<size_t>(cchBufferMax) - 1;
+        std::memcpy(lpBuffer, scripted.data(), n * sizeof(WCHAR));
+        lpBuffer[n] = 0;
+        return static_cast<int>(n);
     }
     if (row == nullptr) {
         if (cchBufferMax > 0) lpBuffer[0] = 0;

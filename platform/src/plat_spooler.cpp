@@ -631,6 +631,9 @@ DWORD open_printer(const WCHAR* name, const PRINTER_DEFAULTSW* defaults, HANDLE*
     return ERROR_SUCCESS;
 }
 
+// Directory publications asked through SetPrinterW level 7, in call order.
+std::vector<PLAT_PUBLISH_RECORD> g_publications;
+
 void reset_spooler() {
     cache_clear();
     g_printerFolders.Forget();
@@ -638,6 +641,8 @@ void reset_spooler() {
     g_defaultPrinter.Forget();
     SplResetJobs();
     SplResetUserAccess();
+    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    g_publications.clear();
 }
 
 }  // namespace
@@ -1223,10 +1228,37 @@ extern "C" BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD
             if (e == ERROR_SUCCESS) e = SplWritePrinterDevmode(call.p.folder, file, bytes);
             break;
         }
+        case 7: {
+            // Directory publication: recorded, nothing is published.
+            if (Command != 0 || pPrinter == nullptr) return SplFail(ERROR_INVALID_PARAMETER);
+            if (!admin) return SplFail(ERROR_ACCESS_DENIED);
+            PRINTER_INFO_7W in;
+            std::memcpy(&in, pPrinter, sizeof in);
+            PLAT_PUBLISH_RECORD record{};
+            size_t n = std::min<size_t>(call.p.name.size(), std::size(record.printer) - 1);
+            std::memcpy(record.printer, call.p.name.data(), n * sizeof(WCHAR));
+            record.action = in.dwAction;
+            record.hasGuid = in.pszObjectGUID != nullptr;
+            std::lock_guard<std::recursive_mutex> guard(SplLock());
+            g_publications.push_back(record);
+            break;
+        }
         default:
             return SplFail(ERROR_INVALID_LEVEL);
     }
     return e == ERROR_SUCCESS ? TRUE : SplFail(e);
+}
+
+extern "C" DWORD PlatGetPublishCount(void) {
+    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    return static_cast<DWORD>(g_publications.size());
+}
+
+extern "C" BOOL PlatGetPublishRecord(DWORD index, PLAT_PUBLISH_RECORD* out) {
+    std::lock_guard<std::recursive_mutex> guard(SplLock());
+    if (out == nullptr || index >= g_publications.size()) return FALSE;
+    *out = g_publications[index];
+    return TRUE;
 }
 
 extern "C" BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,

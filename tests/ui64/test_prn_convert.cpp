@@ -211,7 +211,12 @@ TEST_F(PrnConvert, TheBuiltInSetUpHandsOutTheModelsDevmode) {
     Bytes out(1236, 0xCD);
     LONG cb = 1236;
     ASSERT_TRUE(Convert(nullptr, Dm(out), &cb, CDM_DRIVER_DEFAULT));
-    const Bytes model = ModelDevmode();
+    // The model's device mode with the set-up's locale defaults of the
+    // en-US sample machine: Letter, and its paper and unit items.
+    Bytes model = ModelDevmode();
+    model[78] = DMPAPER_LETTER;
+    model[580] = 1;
+    model[581] = 1;
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 1218), Bytes(model.begin(), model.begin() + 1218));
 }
 

@@ -52,7 +52,8 @@ TEST_F(PrnDocprops, TheDriversDevmodeWithoutAnInput) {
     EXPECT_EQ(o->dmSize, 220);
     EXPECT_EQ(o->dmDriverExtra, 1016);
     EXPECT_EQ(o->dmCopies, 1);
-    EXPECT_EQ(o->dmPaperSize, DMPAPER_A4);
+    // The sample machine is en-US: the set-up's locale defaults chose Letter.
+    EXPECT_EQ(o->dmPaperSize, DMPAPER_LETTER);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 72), Bytes(model.begin(), model.begin() + 72));
     EXPECT_TRUE(OptIsPrivateDevmodeValid(o, 1236, nullptr));
     EXPECT_EQ(Bytes(out.begin() + kCommonAt, out.begin() + kCommonAt + 32), Bytes(32, 0));
@@ -105,7 +106,8 @@ TEST_F(PrnDocprops, WithoutModifyTheInputIsNotLookedAt) {
     // fMode 0 only answers the size; no output answers it too.
     EXPECT_EQ(Properties(&out, &in, 0), 1236);
     EXPECT_EQ(Properties(nullptr, &in, DM_OUT_BUFFER), 1236);
-    // With a prompt the sheet host is needed, which this machine lacks.
+    // With a prompt the sheet host is needed: without it, -1.
+    PlatSetModuleMissing(u"compstui.dll", TRUE);
     EXPECT_EQ(Properties(&out, &in, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
 }
 

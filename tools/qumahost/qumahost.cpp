@@ -28,6 +28,10 @@
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
 //   qumahost api ROOT VERB...   the application interfaces of the installed
 //                           qumaexc library (verbs in qumahost_api.cpp)
+//   qumahost sheet ROOT [--doc|--device] SCRIPT  a property-sheet session through
+//                           the sheet host, its buttons pressed as SCRIPT says
+//                           ("apply,ok", "cancel", ...); shows the host's calls,
+//                           the result and the device mode the sheet left
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -50,6 +54,7 @@
 #include "plat_test.h"
 #include "qumahost_api.h"
 #include "qumahost_devmode.h"
+#include "qumahost_sheet.h"
 #include "qumahost_job.h"
 #include "sample_install.h"
 #include "settings/settings.h"
@@ -476,7 +481,8 @@ int usage() {
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"
-                 "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n");
+                 "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
+                 "       qumahost sheet ROOT [--doc|--device] SCRIPT\n");
     return 2;
 }
 
@@ -493,6 +499,10 @@ int main(int argc, char** argv) {
     }
     if (argc >= 4 && std::strcmp(argv[1], "api") == 0) {
         const int rc = HostApi(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "sheet") == 0) {
+        const int rc = HostSheet(argc, argv);
         return rc == 2 ? usage() : rc;
     }
     if (argc != 3) return usage();

@@ -137,7 +137,9 @@ std::string value_text(const ItemDefinition& d, const Bytes& dm, size_t at) {
     return hex + (width > 32 ? "..." : "");
 }
 
-void show(const Bytes& dm, const Bytes* before) {
+}  // namespace
+
+void HostShowDevmode(const std::vector<BYTE>& dm, const std::vector<BYTE>* before) {
     const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(dm.data());
     std::printf("device mode: %u bytes (public %u, private %u), spec version 0x%X, driver version 0x%X\n",
                 static_cast<unsigned>(h->dmSize + h->dmDriverExtra), h->dmSize, h->dmDriverExtra, h->dmSpecVersion,
@@ -152,6 +154,8 @@ void show(const Bytes& dm, const Bytes* before) {
         std::printf("%s %-5zu %-36s %s\n", changed ? "*" : " ", at, f.name.c_str(), value.c_str());
     }
 }
+
+namespace {
 
 // Writes NAME=VALUE into the device mode as a program would; false with a
 // message for an unknown name or a value that does not fit.
@@ -397,7 +401,7 @@ int HostDevmode(int argc, char** argv) {
         }
         std::printf("DrvConvertDevMode(CDM_CONVERT351): the NT 3.51 layout\n");
     }
-    show(dm, sets.empty() || convert ? nullptr : &printerDm);
+    HostShowDevmode(dm, sets.empty() || convert ? nullptr : &printerDm);
     if (outFile != nullptr) {
         std::ofstream out(outFile, std::ios::binary);
         out.write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(dm.size()));

@@ -1,0 +1,82 @@
+// Test controls of the window system: the virtual clock, the scripts that
+// answer modal dialogs and sheets, resource scripts, and what was recorded
+// (help calls, loops that waited for input). Everything here is reset by
+// PlatSetRoot.
+#pragma once
+
+#include "prsht.h"
+#include "windef.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- time and the queue
+// Dispatches the calling thread's posted messages, then WM_PAINT of
+// invalidated windows, until none is left (timers that are not due stay).
+// Answers the messages dispatched.
+DWORD PlatUserRunUntilIdle(void);
+// Moves the virtual clock by ms, firing each timer as it falls due (in time
+// order), with the queue run until idle after each.
+void PlatUserAdvanceTime(DWORD ms);
+// Milliseconds of the virtual clock since the reset.
+ULONGLONG PlatUserGetTime(void);
+
+// ---- scripts
+// A script step for a modal dialog or sheet whose loop ran idle: act on the
+// window (send or post messages, press buttons, end the dialog) and answer
+// TRUE, or answer FALSE when the script has nothing more to do. step counts
+// the calls from 0.
+typedef BOOL (*PLAT_DIALOG_SCRIPT)(HWND window, UINT step, void* context);
+// The script of dialog template templateId (PLAT_SHEET_TEMPLATE: of every
+// property sheet frame); null removes it.
+#define PLAT_SHEET_TEMPLATE 0xFFFFFFFFu
+void PlatUserOnDialogShown(DWORD templateId, PLAT_DIALOG_SCRIPT script, void* context);
+// Modal loops that found nothing to do (no message, script step or timer)
+// and ended with IDCANCEL; the text of the last ("dialog 1032 waits for
+// input", "property sheet waits for input").
+DWORD PlatUserGetInputWaitCount(void);
+BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
+
+// ---- resource scripts
+// Registers the resource script of a module by its file name (no case;
+// "" is the host program, hInstance null). Lines:
+//   string ID "text"
+//   dialog ID X Y W H STYLE "caption"          (then control lines, then "end")
+//   control CLASS ID X Y W H STYLE "text"
+//   icon ID    cursor ID
+// Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"
+// and \\; '#' starts a comment line. A later script of the same module
+// replaces the earlier. FALSE with *errorLine (may be null) := the first bad
+// line (nothing registered).
+BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine);
+
+// ---- records
+typedef struct PLAT_HELP_CALL {
+    HWND window;
+    WCHAR file[260];
+    UINT command;
+    ULONG_PTR data;
+} PLAT_HELP_CALL;
+DWORD PlatGetHelpCallCount(void);
+BOOL PlatGetHelpCall(DWORD index, PLAT_HELP_CALL* out);
+DWORD PlatGetBeepCount(void);
+// Calls of a sheet callback to the property sheet host's function
+// (pfnComPropSheet), in call order, with the host's answer.
+typedef struct PLAT_SHEET_HOST_CALL {
+    HANDLE host;
+    UINT function;
+    LPARAM lParam1;
+    LPARAM lParam2;
+    LONG_PTR answer;
+} PLAT_SHEET_HOST_CALL;
+DWORD PlatGetSheetHostCallCount(void);
+BOOL PlatGetSheetHostCall(DWORD index, PLAT_SHEET_HOST_CALL* out);
+// The current property sheet frame (the innermost one running), or null.
+HWND PlatUserGetSheet(void);
+// Whether PSM_CHANGED marks the page (since its last PSM_UNCHANGED or apply).
+BOOL PlatUserIsPageChanged(HWND sheet, HWND page);
+
+#ifdef __cplusplus
+}
+#endif

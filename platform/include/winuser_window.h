@@ -1,0 +1,321 @@
+// The window system: windows and their classes, messages and timers, focus,
+// the dialog manager and the resource loader's dialog side. Included by
+// winuser.h; names, values and layouts as published.
+//
+// The stand-in is headless and deterministic: nothing is shown, time comes
+// from a virtual clock (plat_user_test.h), and no call ever waits for real
+// input. A modal loop whose queue runs empty runs the test script
+// registered for its dialog; with no script step and no timer left, the
+// loop is recorded as waiting for input and ends with IDCANCEL.
+#pragma once
+
+#include "windef.h"
+#include "winuser.h"
+
+struct HFONT__ { int unused; };
+typedef HFONT__* HFONT;
+struct HBRUSH__ { int unused; };
+typedef HBRUSH__* HBRUSH;
+struct HICON__ { int unused; };
+typedef HICON__* HICON;
+typedef HICON HCURSOR;
+struct HMENU__ { int unused; };
+typedef HMENU__* HMENU;
+struct HBITMAP__ { int unused; };
+typedef HBITMAP__* HBITMAP;
+
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+
+// ---- messages
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_ENABLE 0x000A
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_PAINT 0x000F
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_SHOWWINDOW 0x0018
+#define WM_SETCURSOR 0x0020
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_NOTIFY 0x004E
+#define WM_HELP 0x0053
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_NCHITTEST 0x0084
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_TIMER 0x0113
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_USER 0x0400
+#define WM_APP 0x8000
+
+// WM_NCHITTEST answers.
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+
+// ---- styles
+#define WS_OVERLAPPED 0x00000000L
+#define WS_POPUP 0x80000000L
+#define WS_CHILD 0x40000000L
+#define WS_VISIBLE 0x10000000L
+#define WS_DISABLED 0x08000000L
+#define WS_CAPTION 0x00C00000L
+#define WS_GROUP 0x00020000L
+#define WS_TABSTOP 0x00010000L
+#define SS_NOTIFY 0x00000100L
+#define BS_PUSHBUTTON 0x00000000L
+#define BS_DEFPUSHBUTTON 0x00000001L
+#define BS_CHECKBOX 0x00000002L
+#define BS_AUTOCHECKBOX 0x00000003L
+#define BS_RADIOBUTTON 0x00000004L
+#define BS_3STATE 0x00000005L
+#define BS_AUTO3STATE 0x00000006L
+#define BS_AUTORADIOBUTTON 0x00000009L
+#define BS_OWNERDRAW 0x0000000BL
+#define BS_TYPEMASK 0x0000000FL
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+#define BN_CLICKED 0
+
+// ---- window longs, relations, show commands, peek flags
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define HWND_DESKTOP ((HWND)0)
+
+// Screen size of the stand-in's one display.
+#define PLAT_SCREEN_WIDTH 1920
+#define PLAT_SCREEN_HEIGHT 1080
+
+// MSG, 48 bytes: +0 hwnd +8 message +16 wParam +24 lParam +32 time +36 pt +44 lPrivate
+typedef struct tagMSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+    DWORD lPrivate;
+} MSG, *LPMSG, *PMSG;
+static_assert(sizeof(MSG) == 48 && offsetof(MSG, time) == 32 && offsetof(MSG, pt) == 36);
+
+// WNDCLASSEXW, 80 bytes: +0 cbSize +4 style +8 lpfnWndProc +16 cbClsExtra
+//   +20 cbWndExtra +24 hInstance +32 hIcon +40 hCursor +48 hbrBackground
+//   +56 lpszMenuName +64 lpszClassName +72 hIconSm
+typedef struct tagWNDCLASSEXW {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCWSTR lpszMenuName;
+    LPCWSTR lpszClassName;
+    HICON hIconSm;
+} WNDCLASSEXW, *PWNDCLASSEXW, *LPWNDCLASSEXW;
+static_assert(sizeof(WNDCLASSEXW) == 80 && offsetof(WNDCLASSEXW, lpszClassName) == 64);
+
+// Owner-drawn lists and combo boxes.
+#define CBS_OWNERDRAWFIXED 0x0010L
+#define LBS_OWNERDRAWFIXED 0x0010L
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+
+// MEASUREITEMSTRUCT, 32 bytes: +0 CtlType +4 CtlID +8 itemID +12 itemWidth
+//   +16 itemHeight +24 itemData
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT, *LPMEASUREITEMSTRUCT;
+static_assert(sizeof(MEASUREITEMSTRUCT) == 32 && offsetof(MEASUREITEMSTRUCT, itemData) == 24);
+
+// NMHDR, 24 bytes: +0 hwndFrom +8 idFrom +16 code
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR, *LPNMHDR;
+static_assert(sizeof(NMHDR) == 24 && offsetof(NMHDR, code) == 16);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- classes and windows
+// Registers a class (its name, procedure and instance); 0 with
+// ERROR_CLASS_ALREADY_EXISTS for a name taken. The standard classes
+// "BUTTON", "STATIC" and "EDIT" are registered by the system.
+ATOM RegisterClassExW(const WNDCLASSEXW* wc);
+BOOL UnregisterClassW(LPCWSTR lpClassName, HINSTANCE hInstance);
+// The class record of a registered class (hInstance is not compared):
+// lpfnWndProc, hInstance, lpszClassName. FALSE with
+// ERROR_CLASS_DOES_NOT_EXIST.
+BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLASSEXW lpwcx);
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
+// Sends WM_NCCREATE and WM_CREATE (lParam null); a window whose WM_NCCREATE
+// answers 0 or WM_CREATE -1 is destroyed and null answered. lpParam is
+// not handed on.
+HWND CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y,
+                     int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+// Children first: WM_DESTROY to the window, then its children's, then
+// WM_NCDESTROY from the children up. Its timers and queued messages go.
+BOOL DestroyWindow(HWND hWnd);
+BOOL IsWindow(HWND hWnd);
+LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProcW(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
+// Answers the previous value; GWLP_WNDPROC subclasses the window.
+LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+HWND GetParent(HWND hWnd);
+HWND GetWindow(HWND hWnd, UINT uCmd);
+HWND GetTopWindow(HWND hWnd);
+// A top-level window by class and title (either may be null).
+HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
+BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+BOOL ShowWindow(HWND hWnd, int nCmdShow);
+// Sends WM_ENABLE when the state changes; answers whether it was disabled.
+BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+BOOL IsWindowVisible(HWND hWnd);
+BOOL IsWindowEnabled(HWND hWnd);
+BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+BOOL GetWindowRect(HWND hWnd, RECT* lpRect);
+BOOL GetClientRect(HWND hWnd, RECT* lpRect);
+BOOL ScreenToClient(HWND hWnd, POINT* lpPoint);
+BOOL ClientToScreen(HWND hWnd, POINT* lpPoint);
+int MapWindowPoints(HWND hWndFrom, HWND hWndTo, POINT* lpPoints, UINT cPoints);
+// Through WM_SETTEXT and WM_GETTEXT.
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
+int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
+int GetWindowTextLengthW(HWND hWnd);
+
+// ---- focus, capture, activation
+// Sends WM_KILLFOCUS to the old window and WM_SETFOCUS to the new one, at
+// once. Answers the old focus.
+HWND SetFocus(HWND hWnd);
+HWND GetFocus(void);
+HWND SetCapture(HWND hWnd);
+BOOL ReleaseCapture(void);
+HWND GetCapture(void);
+// The window the test made active (PlatSetActiveWindow), else the active
+// modal dialog or sheet, else null.
+HWND GetActiveWindow(void);
+
+// ---- messages and timers
+LRESULT SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int nExitCode);
+// Posted messages first, then WM_PAINT of an invalidated window, then due
+// timers. wMsgFilterMin/Max 0/0 take every message.
+BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+// As PeekMessageW with PM_REMOVE; an empty queue advances the virtual clock
+// to the next timer, and with none answers -1 (never waits). FALSE for
+// WM_QUIT.
+BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+BOOL TranslateMessage(const MSG* lpMsg);
+LRESULT DispatchMessageW(const MSG* lpMsg);
+BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
+BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
+BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase);
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
+// ---- dialogs
+// A modal dialog from template lpTemplateName of hInstance's resource
+// script: its controls are made (WM_MEASUREITEM for owner-draw lists
+// before WM_INITDIALOG), WM_INITDIALOG gets dwInitParam, and a nested loop
+// runs until EndDialog; answers its value. -1 without the template.
+INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
+// A modeless dialog from the template (lpDialogFunc may be null). A module
+// without a resource script makes an empty dialog whose controls come into
+// being as their texts are first set. Null with ERROR_RESOURCE_NAME_NOT_FOUND
+// when the script lacks the template or the test marked it missing.
+HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                        LPARAM dwInitParam);
+BOOL EndDialog(HWND hDlg, INT_PTR nResult);
+HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
+int GetDlgCtrlID(HWND hWnd);
+BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
+// Copies at most cchMax - 1 characters and a terminator; answers the
+// characters copied (0 and "" for a control never set).
+UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
+BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
+LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
+
+// ---- resources of the script
+HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+HCURSOR SetCursor(HCURSOR hCursor);
+HCURSOR GetCursor(void);
+
+// ---- help, beeps
+#define HELP_CONTEXT 0x0001L
+#define HELP_QUIT 0x0002L
+#define HELP_CONTENTS 0x0003L
+#define HELP_CONTEXTPOPUP 0x0008L
+#define HELP_WM_HELP 0x000CL
+// Recorded (plat_user_test.h); TRUE.
+BOOL WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+BOOL MessageBeep(UINT uType);
+
+#ifdef __cplusplus
+}
+#endif

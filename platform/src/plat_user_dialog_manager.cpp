@@ -1,0 +1,454 @@
+// The dialog manager and the resource scripts it reads: dialog templates
+// (caption, rectangle, style, controls), icon and cursor ids, per module
+// file name; modal and modeless dialogs, EndDialog and the dialog-item
+// calls.
+//
+// A module without a resource script gives empty dialogs whose controls
+// come into being as their texts are first set (the wait dialog of the
+// driver's resource module, whose template lives in its own data). State
+// under platuser::Lock(), dropped when the machine root changes.
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "errhandlingapi.h"
+#include "plat_internal.h"
+#include "plat_user_internal.h"
+#include "winerror.h"
+
+namespace platuser {
+namespace {
+
+struct ControlTemplate {
+    std::u16string className;
+    int id = 0;
+    RECT rect{};
+    DWORD style = 0;
+    std::u16string text;
+};
+
+struct DialogTemplate {
+    DWORD id = 0;
+    RECT rect{};
+    DWORD style = 0;
+    std::u16string caption;
+    std::vector<ControlTemplate> controls;
+};
+
+struct ResourceScript {
+    std::map<DWORD, std::u16string> strings;
+    std::map<DWORD, DialogTemplate> dialogs;
+    std::vector<DWORD> icons;
+    std::vector<DWORD> cursors;
+};
+
+std::map<std::u16string, ResourceScript> g_scripts;  // by lower-case module file name
+std::vector<DWORD> g_missingTemplates;
+bool g_hooked = false;
+
+void reset_dialogs() {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    g_scripts.clear();
+    g_missingTemplates.clear();
+}
+
+void ensure_hook() {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (g_hooked) return;
+    g_hooked = true;
+    OnReset(reset_dialogs);
+}
+
+// ---- the script's lines: words and double-quoted UTF-8 texts
+
+bool split_line(const std::string& line, std::vector<std::string>* words) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            std::string text = "\"";
+            ++i;
+            bool closed = false;
+            while (i < line.size()) {
+                char d = line[i++];
+                if (d == '\\' && i < line.size()) {
+                    text += line[i++];
+                } else if (d == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    text += d;
+                }
+            }
+            if (!closed) return false;
+            words->push_back(text);
+            continue;
+        }
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        words->push_back(line.substr(start, i - start));
+    }
+    return true;
+}
+
+bool parse_number(const std::string& word, long long* out) {
+    if (word.empty() || word[0] == '"') return false;
+    char* end = nullptr;
+    long long v = std::strtoll(word.c_str(), &end, 0);
+    if (end == nullptr || *end != 0) return false;
+    *out = v;
+    return true;
+}
+
+bool parse_text(const std::string& word, std::u16string* out) {
+    if (word.empty() || word[0] != '"') return false;
+    *out = PlatUtf8ToUtf16(word.substr(1));
+    return true;
+}
+
+bool parse_numbers(const std::vector<std::string>& w, size_t first, size_t count, long long* out) {
+    if (w.size() < first + count) return false;
+    for (size_t i = 0; i < count; ++i)
+        if (!parse_number(w[first + i], &out[i])) return false;
+    return true;
+}
+
+bool in_id_range(long long v) { return v >= 0 && v <= 0xFFFF; }
+
+// Parses a whole script; 0 or the first bad line.
+DWORD parse_script(const char* text, ResourceScript* out) {
+    DWORD lineNo = 0;
+    DialogTemplate* open = nullptr;
+    const char* p = text;
+    while (*p != 0) {
+        const char* nl = std::strchr(p, '\n');
+        std::string line = nl != nullptr ? std::string(p, nl) : std::string(p);
+        p = nl != nullptr ? nl + 1 : p + line.size();
+        ++lineNo;
+        std::vector<std::string> w;
+        if (!split_line(line, &w)) return lineNo;
+        if (w.empty() || w[0][0] == '#') continue;
+        long long n[6];
+        const std::string& kw = w[0];
+        if (kw == "string" && w.size() == 3 && parse_number(w[1], &n[0]) && in_id_range(n[0])) {
+            if (open != nullptr || !parse_text(w[2], &out->strings[static_cast<DWORD>(n[0])])) return lineNo;
+        } else if (kw == "dialog" && w.size() == 8 && parse_numbers(w, 1, 6, n) && in_id_range(n[0])) {
+            if (open != nullptr) return lineNo;
+            DialogTemplate& d = out->dialogs[static_cast<DWORD>(n[0])];
+            d = DialogTemplate{};
+            d.id = static_cast<DWORD>(n[0]);
+            d.rect = RECT{static_cast<LONG>(n[1]), static_cast<LONG>(n[2]), static_cast<LONG>(n[1] + n[3]),
+                          static_cast<LONG>(n[2] + n[4])};
+            d.style = static_cast<DWORD>(n[5]);
+            if (!parse_text(w[7], &d.caption)) return lineNo;
+            open = &d;
+        } else if (kw == "control" && w.size() == 9 && open != nullptr && parse_numbers(w, 2, 6, n) &&
+                   in_id_range(n[0])) {
+            ControlTemplate c;
+            c.className = PlatUtf8ToUtf16(w[1]);
+            c.id = static_cast<int>(n[0]);
+            c.rect = RECT{static_cast<LONG>(n[1]), static_cast<LONG>(n[2]), static_cast<LONG>(n[1] + n[3]),
+                          static_cast<LONG>(n[2] + n[4])};
+            c.style = static_cast<DWORD>(n[5]);
+            if (!parse_text(w[8], &c.text)) return lineNo;
+            open->controls.push_back(c);
+        } else if (kw == "end" && w.size() == 1 && open != nullptr) {
+            open = nullptr;
+        } else if ((kw == "icon" || kw == "cursor") && w.size() == 2 && parse_number(w[1], &n[0]) &&
+                   in_id_range(n[0]) && open == nullptr) {
+            (kw == "icon" ? out->icons : out->cursors).push_back(static_cast<DWORD>(n[0]));
+        } else {
+            return lineNo;
+        }
+    }
+    return open != nullptr ? lineNo + 1 : 0;
+}
+
+DWORD template_id(const WCHAR* name) {
+    return name != nullptr && IS_INTRESOURCE(name) ? static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(name)) : 0;
+}
+
+// The control of a dialog by id; an empty dialog makes a STATIC one when
+// `make` is set. Null otherwise.
+HWND dialog_item(HWND dialog, int id, bool make) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* d = Find(dialog);
+        if (d == nullptr) return nullptr;
+        for (HWND c : d->children) {
+            Window* w = Find(c);
+            if (w != nullptr && w->id == id) return c;
+        }
+        if (!make || !d->autoControls) return nullptr;
+    }
+    return CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 0, 0, dialog,
+                           reinterpret_cast<HMENU>(static_cast<LONG_PTR>(id)), nullptr, nullptr);
+}
+
+// A resource handle of the script: the id in a handle's bits.
+template <typename H>
+H script_handle(HINSTANCE instance, const WCHAR* name, bool icon) {
+    if (name == nullptr || !IS_INTRESOURCE(name)) return nullptr;
+    const DWORD id = template_id(name);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return nullptr;
+    const std::vector<DWORD>& ids = icon ? it->second.icons : it->second.cursors;
+    for (DWORD v : ids)
+        if (v == id) return reinterpret_cast<H>(static_cast<uintptr_t>((icon ? 0x10000u : 0x20000u) + id) << 4);
+    return nullptr;
+}
+
+}  // namespace
+
+LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    DLGPROC proc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (Window* w = Find(h)) proc = w->dialogProc;
+    }
+    if (proc != nullptr) {
+        INT_PTR r = proc(h, msg, wParam, lParam);
+        if (msg == WM_INITDIALOG) return r;
+        if (r != 0) {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            Window* w = Find(h);
+            return w != nullptr ? w->msgResult : 0;
+        }
+    }
+    if (msg == WM_CLOSE) {
+        Send(h, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(dialog_item(h, IDCANCEL, false)));
+        return 0;
+    }
+    return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGPROC proc, LPARAM initParam,
+                DWORD extraStyle, bool child) {
+    ensure_hook();
+    if (templateName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const DWORD id = template_id(templateName);
+    DialogTemplate tmpl;
+    bool empty = true;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        for (DWORD missing : g_missingTemplates)
+            if (id != 0 && missing == id) {
+                SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+                return nullptr;
+            }
+        auto it = g_scripts.find(ModuleKey(instance));
+        if (it != g_scripts.end()) {
+            auto d = it->second.dialogs.find(id);
+            if (id == 0 || d == it->second.dialogs.end()) {
+                SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+                return nullptr;
+            }
+            tmpl = d->second;
+            empty = false;
+        }
+    }
+    DWORD style = (tmpl.style & ~static_cast<DWORD>(WS_CHILD | WS_POPUP)) | extraStyle | (child ? WS_CHILD : WS_POPUP);
+    HWND h = Make(0, u"#32770", tmpl.caption.c_str(), style, tmpl.rect.left, tmpl.rect.top,
+                  tmpl.rect.right - tmpl.rect.left, tmpl.rect.bottom - tmpl.rect.top, parent, 0, instance);
+    if (h == nullptr) return nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* w = Find(h);
+        w->dialog = true;
+        w->dialogProc = proc;
+        w->templateId = id;
+        w->autoControls = empty;
+    }
+    RecordDialog(h, parent, instance, id);
+    // Controls in template order; owner-drawn fixed lists are measured
+    // while they are made, before WM_INITDIALOG.
+    HWND firstTab = nullptr;
+    for (const ControlTemplate& c : tmpl.controls) {
+        HWND ctl = CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, c.rect.left,
+                                   c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, h,
+                                   reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), instance, nullptr);
+        if (ctl == nullptr) {
+            DestroyWindow(h);
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+            return nullptr;
+        }
+        if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0) firstTab = ctl;
+        const bool combo = c.className == u"COMBOBOX" || c.className == u"combobox";
+        const bool list = c.className == u"LISTBOX" || c.className == u"listbox";
+        if ((combo && (c.style & CBS_OWNERDRAWFIXED)) || (list && (c.style & LBS_OWNERDRAWFIXED))) {
+            MEASUREITEMSTRUCT mis{};
+            mis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
+            mis.CtlID = static_cast<UINT>(c.id);
+            Send(h, WM_MEASUREITEM, static_cast<WPARAM>(c.id), reinterpret_cast<LPARAM>(&mis));
+        }
+    }
+    if (Send(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 && firstTab != nullptr &&
+        IsWindow(firstTab))
+        SetFocus(firstTab);
+    return h;
+}
+
+}  // namespace platuser
+
+using namespace platuser;
+
+extern "C" INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                                   DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    HWND h = MakeDialog(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam, WS_VISIBLE, false);
+    if (h == nullptr) return -1;
+    const bool parentWasEnabled = hWndParent != nullptr && IsWindowEnabled(hWndParent);
+    if (parentWasEnabled) EnableWindow(hWndParent, FALSE);
+    const DWORD id = template_id(lpTemplateName);
+    Window* record;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        record = FindAny(h);  // records live until the reset
+    }
+    auto done = [record] {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        return record->ended || record->destroyed;
+    };
+    std::u16string what = u"dialog " + PlatUtf8ToUtf16(std::to_string(id)) + u" waits for input";
+    INT_PTR result = IDCANCEL;
+    if (RunModal(h, id, done, what.c_str())) {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        result = record->ended ? record->endResult : IDCANCEL;
+    }
+    if (parentWasEnabled) EnableWindow(hWndParent, TRUE);
+    if (IsWindow(h)) DestroyWindow(h);
+    return result;
+}
+
+extern "C" HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
+                                   LPARAM dwInitParam) {
+    return MakeDialog(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam, 0, false);
+}
+
+extern "C" BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Window* w = Find(hDlg);
+    if (w == nullptr || !w->dialog) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    w->ended = true;
+    w->endResult = nResult;
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    return TRUE;
+}
+
+extern "C" HWND GetDlgItem(HWND hDlg, int nIDDlgItem) {
+    HWND h = dialog_item(hDlg, nIDDlgItem, false);
+    if (h == nullptr) SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+    return h;
+}
+
+extern "C" int GetDlgCtrlID(HWND hWnd) { return static_cast<int>(GetWindowLongPtrW(hWnd, GWLP_ID)); }
+
+extern "C" BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
+    if (!IsWindow(hDlg)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    HWND item = dialog_item(hDlg, nIDDlgItem, true);
+    if (item == nullptr) {
+        SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+        return FALSE;
+    }
+    return SetWindowTextW(item, lpString);
+}
+
+extern "C" UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
+    if (lpString != nullptr && cchMax > 0) lpString[0] = 0;
+    if (!IsWindow(hDlg)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    HWND item = dialog_item(hDlg, nIDDlgItem, false);
+    if (item == nullptr) return 0;
+    return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
+}
+
+extern "C" BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck) {
+    HWND item = dialog_item(hDlg, nIDButton, false);
+    if (item == nullptr) {
+        SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
+        return FALSE;
+    }
+    SendMessageW(item, BM_SETCHECK, uCheck, 0);
+    return TRUE;
+}
+
+extern "C" UINT IsDlgButtonChecked(HWND hDlg, int nIDButton) {
+    HWND item = dialog_item(hDlg, nIDButton, false);
+    return item != nullptr ? static_cast<UINT>(SendMessageW(item, BM_GETCHECK, 0, 0)) : 0;
+}
+
+extern "C" LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    HWND item = dialog_item(hDlg, nIDDlgItem, false);
+    return item != nullptr ? SendMessageW(item, Msg, wParam, lParam) : 0;
+}
+
+extern "C" HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
+    HICON h = script_handle<HICON>(hInstance, lpIconName, true);
+    if (h == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return h;
+}
+
+extern "C" HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
+    HCURSOR h = script_handle<HCURSOR>(hInstance, lpCursorName, false);
+    if (h == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return h;
+}
+
+// ---------------------------------------------------------------- test controls
+
+extern "C" BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine) {
+    ensure_hook();
+    if (errorLine != nullptr) *errorLine = 0;
+    if (moduleName == nullptr || script == nullptr) return FALSE;
+    ResourceScript parsed;
+    DWORD bad = parse_script(script, &parsed);
+    if (bad != 0) {
+        if (errorLine != nullptr) *errorLine = bad;
+        return FALSE;
+    }
+    std::u16string key(moduleName);
+    for (char16_t& c : key)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    g_scripts[key] = std::move(parsed);
+    return TRUE;
+}
+
+extern "C" void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing) {
+    ensure_hook();
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    for (auto it = g_missingTemplates.begin(); it != g_missingTemplates.end(); ++it)
+        if (*it == templateId) {
+            if (!missing) g_missingTemplates.erase(it);
+            return;
+        }
+    if (missing) g_missingTemplates.push_back(templateId);
+}
+
+// The script's strings, for LoadStringW of a module without a string table.
+BOOL PlatUserLoadScriptString(HINSTANCE instance, UINT id, std::u16string* out) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return FALSE;
+    auto s = it->second.strings.find(id);
+    if (s == it->second.strings.end()) return FALSE;
+    *out = s->second;
+    return TRUE;
+}

@@ -1,0 +1,107 @@
+// The window system's private map: the window record and the calls its
+// files make of each other (window core, dialog manager, property sheets,
+// message boxes).
+//
+// Locking: one recursive lock (PlatUserLock) guards the window table, the
+// classes, the queues and the timers. Window and dialog procedures are
+// always called with it released, so a procedure may call anything.
+// Window records are never freed before the reset (a destroyed one stays
+// marked), so a pointer taken under the lock stays valid after it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "plat_user_test.h"
+#include "prsht.h"
+#include "winuser.h"
+
+namespace platuser {
+
+// A window. Fields grow with the controls that keep state of their own
+// (list items, edit selection, scroll ranges): each class keeps that in
+// `control`, which the class procedure owns.
+struct Window {
+    HWND handle = nullptr;
+    std::u16string className;
+    WNDPROC proc = nullptr;        // GWLP_WNDPROC (subclassing replaces it)
+    WNDPROC classProc = nullptr;   // the class's own procedure
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    LONG_PTR id = 0;               // GWLP_ID
+    LONG_PTR userData = 0;         // GWLP_USERDATA
+    HINSTANCE instance = nullptr;
+    HWND parent = nullptr;         // children only
+    HWND owner = nullptr;          // top-level windows only
+    std::vector<HWND> children;    // z-order, top first
+    RECT rect{};                   // screen coordinates
+    std::u16string text;
+    HFONT font = nullptr;
+    bool destroyed = false;
+    bool destroying = false;
+    bool invalid = false;          // has an update region
+    RECT update{};
+    // Dialogs.
+    bool dialog = false;
+    DLGPROC dialogProc = nullptr;
+    LONG_PTR dialogUser = 0;       // DWLP_USER
+    LONG_PTR msgResult = 0;        // DWLP_MSGRESULT
+    DWORD templateId = 0;
+    bool autoControls = false;     // an empty dialog: controls made as first set
+    bool ended = false;
+    INT_PTR endResult = 0;
+    // Buttons.
+    UINT check = BST_UNCHECKED;
+    // The class's own state (owned by its procedure), and a property
+    // sheet's frame state (owned by the sheet).
+    void* control = nullptr;
+    void* sheet = nullptr;
+};
+
+std::recursive_mutex& Lock();
+// The live window of a handle (lock held), or null.
+Window* Find(HWND h);
+// Calls the window's procedure with the lock released; 0 for a dead window.
+LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// Makes a window without sending anything (the dialog manager sends its own
+// creation messages); null for an unknown class.
+HWND Make(DWORD exStyle, const WCHAR* className, const WCHAR* text, DWORD style, int x, int y, int w, int h,
+          HWND parent, LONG_PTR id, HINSTANCE instance);
+// The record of a handle, also of a destroyed window; null for none.
+Window* FindAny(HWND h);
+// Runs a nested modal loop until done() holds (called under no lock). When the
+// queue is empty the script of templateId runs; then the next timer fires;
+// with neither, the wait is recorded as `what` and the loop answers FALSE.
+BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what);
+// Registers a reset action of a family of the window system.
+void OnReset(void (*hook)());
+// The module's file name (lower case) for resource lookups; "" for null.
+std::u16string ModuleKey(HINSTANCE instance);
+// Marks the innermost running sheet (null when none is).
+void SetCurrentSheet(HWND sheet);
+
+// The dialog records of plat_test.h (PlatGetDialogRecord).
+void RecordDialog(HWND window, HWND owner, HINSTANCE module, DWORD templateId);
+void MarkDialogDestroyed(HWND window);
+
+// The dialog manager's window procedure for class "#32770".
+LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// Makes a dialog (modal or not) from a template: null when the template is
+// missing. The caller runs the loop of a modal one.
+HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGPROC proc, LPARAM initParam,
+                DWORD style, bool child);
+
+// Runs a modal sheet of the pages (which it releases); an empty list still
+// shows the frame. 1 when an apply ran, 0 when none did, -1 when the start
+// page could not be shown.
+INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vector<HPROPSHEETPAGE>& pages,
+                 UINT startPage);
+
+}  // namespace platuser
+
+// The text of string id in the resource script of a module (LoadStringW of
+// a module without a string table of its own); FALSE when there is none.
+BOOL PlatUserLoadScriptString(HINSTANCE instance, UINT id, std::u16string* out);

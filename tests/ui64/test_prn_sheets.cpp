@@ -1,0 +1,264 @@
+// The document and device property sheets run through the sheet host of the
+// window system, with a test page standing in for the page engine (it
+// commits on apply and marks the sheet confirmed on OK); committing sheet
+// changes; the printer properties.
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "plat_user_test.h"
+#include "prn_sheets.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kUserCodeAt = 606;
+constexpr DWORD kPageTemplate = 1002;
+
+// What a scripted session does once the sheet is idle.
+enum class Session { Ok, Cancel, ApplyThenCancel };
+
+struct SessionState {
+    Session session = Session::Ok;
+    int copies = 0;                  // dmCopies the user picks (0: none)
+    const WCHAR* userCode = nullptr; // typed into the user-code item
+    DriverContext* ctx = nullptr;    // the page's context
+    DWORD publishesAtHostCall = 0;   // publications when the host was told
+    uint32_t noPermission = 99;
+};
+SessionState g_state;
+
+// The page engine's part: the page's context in DWLP_USER; PSN_APPLY
+// commits and, when the sheet closes with OK, confirms; PSN_RESET cancels.
+INT_PTR test_page(HWND page, UINT msg, WPARAM, LPARAM lParam) {
+    if (msg == WM_INITDIALOG) {
+        auto* p = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+        SetWindowLongPtrW(page, DWLP_USER, p->lParam);
+        return TRUE;
+    }
+    if (msg != WM_NOTIFY) return FALSE;
+    auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    auto* n = reinterpret_cast<PSHNOTIFY*>(lParam);
+    if (n->hdr.code == PSN_APPLY) {
+        PrnCommitSheetChanges(ctx);
+        if (n->lParam) ctx->work->sheetApplied = 1;
+    } else if (n->hdr.code == PSN_RESET) {
+        ctx->work->sheetApplied = 0;
+    }
+    SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+}
+
+int32_t add_test_page(DriverContext* ctx, PPROPSHEETUI_INFO info, uint32_t) {
+    g_state.ctx = ctx;
+    g_state.noPermission = static_cast<uint32_t>(OptGetItemValue(ctx, ITEM_qdmNoPermission, nullptr));
+    PROPSHEETPAGEW p{};
+    p.dwSize = sizeof p;
+    p.pszTemplate = MAKEINTRESOURCEW(kPageTemplate);
+    p.pfnDlgProc = test_page;
+    p.lParam = reinterpret_cast<LPARAM>(ctx);
+    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&p), 0) != 0
+               ? 1
+               : -1;
+}
+
+BOOL session_script(HWND sheet, UINT step, void*) {
+    DriverContext* ctx = g_state.ctx;
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    if (step == 0) {
+        if (g_state.copies != 0) OptSetItemUiValueById(ctx, ITEM_dmCopies, g_state.copies);
+        if (g_state.userCode != nullptr) OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmUserCode), g_state.userCode);
+        SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
+        return TRUE;
+    }
+    if (step == 1) {
+        if (g_state.session == Session::Ok) SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
+        if (g_state.session == Session::Cancel) SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        if (g_state.session == Session::ApplyThenCancel) SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+        return TRUE;
+    }
+    if (step == 2 && g_state.session == Session::ApplyThenCancel) {
+        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+class PrnSheets : public UiPrinterTest {
+protected:
+    void SetUp() override {
+        UiPrinterTest::SetUp();
+        g_state = SessionState{};
+        ASSERT_TRUE(PlatRegisterResourceScript(u"", "dialog 1002 0 0 300 300 0 \"Basic\"\nend\n", nullptr));
+        PgOverrideAddSheetPages(add_test_page);
+        PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, session_script, nullptr);
+    }
+    void TearDown() override {
+        PgOverrideAddSheetPages(nullptr);
+        EXPECT_EQ(PlatUserGetInputWaitCount(), 0u);
+        UiPrinterTest::TearDown();
+    }
+    Bytes ModelDevmode() {
+        DriverContext* ctx = Context(0);
+        return ctx != nullptr ? Bytes(ctx->values, ctx->values + DEVMODE_FULL_SIZE) : Bytes();
+    }
+    static DEVMODEW* Dm(Bytes& b) { return reinterpret_cast<DEVMODEW*>(b.data()); }
+    // The host's SET_RESULT calls so far.
+    static int SetResultCalls() {
+        int n = 0;
+        PLAT_SHEET_HOST_CALL call{};
+        for (DWORD i = 0; PlatGetSheetHostCall(i, &call); ++i)
+            if (call.function == CPSFUNC_SET_RESULT && call.lParam2 == 1) ++n;
+        return n;
+    }
+};
+
+TEST_F(PrnSheets, DocumentSheetSessionsLeaveTheExpectedDevmode) {
+    struct Case {
+        Session session;
+        DWORD fMode;
+        LONG result;        // of the sheet (the host's Result)
+        bool written;       // the output device mode carries the pick
+        int setResults;     // host SET_RESULT calls
+    } cases[] = {
+        {Session::Ok, DM_PROMPT | DM_COPY, 1, true, 2},               // commit and destruction
+        {Session::Ok, DM_PROMPT, 1, false, 1},                        // the commit tells nobody
+        {Session::Cancel, DM_PROMPT | DM_COPY, 0, false, 0},
+        {Session::ApplyThenCancel, DM_PROMPT | DM_COPY, 1, true, 2},  // committed: still a result
+        {Session::Ok, DM_PROMPT | DM_UPDATE, 1, true, 2},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        g_state = SessionState{};
+        g_state.session = cases[i].session;
+        g_state.copies = 7;
+        g_state.userCode = u"4711";
+        Bytes in = ModelDevmode();
+        Bytes out(DEVMODE_FULL_SIZE, 0xCD);
+        const int before = SetResultCalls();
+        EXPECT_EQ(PrnRunDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in),
+                                           cases[i].fMode),
+                  cases[i].result);
+        EXPECT_EQ(SetResultCalls() - before, cases[i].setResults);
+        if (cases[i].written) {
+            EXPECT_EQ(Dm(out)->dmCopies, 7);
+            EXPECT_EQ(out[kUserCodeAt], 0);  // the identity never goes out
+            EXPECT_EQ(Dm(out)->dmFields & DM_COLLATE, 0u);  // no collation on this printer
+        } else {
+            EXPECT_EQ(out[0], 0xCD);
+            EXPECT_EQ(out[kUserCodeAt], 0xCD);
+        }
+    }
+}
+
+// A host of our own, to drive the callback reason by reason.
+struct FakeHost {
+    std::vector<UINT> functions;
+};
+FakeHost g_host;
+LONG_PTR fake_host(HANDLE, UINT function, LPARAM, LPARAM) {
+    g_host.functions.push_back(function);
+    g_state.publishesAtHostCall = PlatGetPublishCount();
+    return function == CPSFUNC_SET_RESULT ? 1 : 0;
+}
+
+TEST_F(PrnSheets, DestructionReleasesTheContextWhenThePrinterCheckFails) {
+    PgOverrideAddSheetPages(nullptr);
+    Bytes out(DEVMODE_FULL_SIZE, 0);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_;
+    header.pszPrinterName = const_cast<LPWSTR>(u"P1");
+    header.pdmOut = Dm(out);
+    header.fMode = DM_PROMPT | DM_COPY;
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.pfnComPropSheet = fake_host;
+    info.lParamInit = reinterpret_cast<LPARAM>(&header);
+    ASSERT_EQ(PrnDocumentPropertySheets(&info, 0), 1);
+    ASSERT_NE(info.UserData, 0u);
+
+    PROPSHEETUI_INFO_HEADER title{};
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    ASSERT_EQ(PrnDocumentPropertySheets(&info, reinterpret_cast<LPARAM>(&title)), 1);
+    EXPECT_EQ(title.Flags, 6);
+    EXPECT_EQ(title.IconID, 64082u);
+    EXPECT_EQ(std::u16string(title.pTitle), u"P1");
+
+    // The printer can no longer be read: the other reasons fail, but
+    // destruction still releases the context (LeakSanitizer checks it).
+    header.hPrinter = reinterpret_cast<HANDLE>(0x5151);
+    info.Reason = PROPSHEETUI_REASON_GET_INFO_HEADER;
+    EXPECT_EQ(PrnDocumentPropertySheets(&info, reinterpret_cast<LPARAM>(&title)), -1);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(PrnDocumentPropertySheets(&info, 0), 1);
+    EXPECT_EQ(info.UserData, 0u);
+    EXPECT_EQ(info.Result, 0u);  // neither confirmed nor committed
+}
+
+TEST_F(PrnSheets, DeviceCommitPublishesBeforeTheHostIsToldAndClearsTheKey) {
+    PgOverrideAddSheetPages(nullptr);
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer_;
+    header.pszPrinterName = const_cast<LPWSTR>(u"P1");
+    PROPSHEETUI_INFO info{};
+    info.cbSize = sizeof info;
+    info.pfnComPropSheet = fake_host;
+    info.lParamInit = reinterpret_cast<LPARAM>(&header);
+    g_host = FakeHost{};
+    ASSERT_EQ(PrnDevicePropertySheets(&info, 0), 1);
+    auto* ctx = reinterpret_cast<DriverContext*>(info.UserData);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(ctx->work->sheetKind, 2);
+    EXPECT_EQ(ctx->work->sheetMayChange, 1u);
+    EXPECT_EQ(Value(ctx, ITEM_qdmPropertyType), 1);
+    const DWORD publishedAtInit = PlatGetPublishCount();
+    EXPECT_GE(publishedAtInit, 1u);
+
+    // Secure mode off with a key typed, authentication off.
+    OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationMode, 0);
+    OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode, 1);
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationNetworkKey), u"secret");
+    PrnCommitSheetChanges(ctx);
+    EXPECT_EQ(ctx->work->sheetCommitted, 1u);
+    EXPECT_EQ(Text(ctx, ITEM_wdmAuthenticationNetworkKey), u"");
+    EXPECT_EQ(Value(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode), 0);
+    ASSERT_FALSE(g_host.functions.empty());
+    EXPECT_EQ(g_host.functions.back(), static_cast<UINT>(CPSFUNC_SET_RESULT));
+    EXPECT_EQ(g_state.publishesAtHostCall, publishedAtInit + 1);
+    PLAT_PUBLISH_RECORD rec{};
+    ASSERT_TRUE(PlatGetPublishRecord(publishedAtInit, &rec));
+    EXPECT_EQ(rec.action, static_cast<DWORD>(DSPRINT_UPDATE));
+    EXPECT_FALSE(rec.hasGuid);
+
+    // Cancelled after the commit: Result 0, the context released.
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(PrnDevicePropertySheets(&info, 0), 1);
+    EXPECT_EQ(info.Result, 0u);
+    EXPECT_EQ(info.UserData, 0u);
+}
+
+TEST_F(PrnSheets, PrinterPropertiesTestsWriteAccess) {
+    // An administrator: "Permission" is written and the pages may change it.
+    g_state.session = Session::Ok;
+    EXPECT_TRUE(PrnPrinterProperties(nullptr, printer_));
+    EXPECT_EQ(g_state.noPermission, 0u);
+    Stored permission = Read(u"Permission");
+    EXPECT_EQ(permission.type, static_cast<DWORD>(REG_DWORD));
+
+    // A user's handle: the write is refused, the pages are read-only, and a
+    // cancelled sheet reports FALSE.
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE user = Open(u"P1", &use);
+    ASSERT_NE(user, nullptr);
+    g_state = SessionState{};
+    g_state.session = Session::Cancel;
+    EXPECT_FALSE(PrnPrinterProperties(nullptr, user));
+    EXPECT_EQ(g_state.noPermission, 1u);
+}
+
+}  // namespace

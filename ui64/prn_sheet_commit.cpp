@@ -1,0 +1,121 @@
+// Committing a property sheet's changes and writing the settings back: the
+// device mode into the caller's output device mode (PrnCopyDevmodeToCaller,
+// prn_docprops.cpp), the device items and font lists into printer data,
+// the INI-stored items into the settings files, and the identity fields
+// into the job-control component.
+//
+// Nothing here shows a message or reports a failure to the user: a
+// component that cannot be loaded makes its steps do nothing, and failed
+// writes are left to the stores. The settings mutex is taken inside the
+// save operations, not around these sequences.
+
+#include "option/opt_public_devmode.h"
+#include "prn_sheets.h"
+
+namespace {
+
+// Job-field masks: the identity fields the document sheet sends (6302),
+// the user code, the network key.
+constexpr uint32_t kDocumentSheetSendMask = 0x189E;
+constexpr uint32_t kUserCodeMask = 0x1;
+constexpr uint32_t kNetworkKeyMask = 0x2000;
+constexpr uint16_t kNetworkKeyDialog = 4019;
+constexpr uint16_t kNetworkKeyControl = 2988;  // QPD_IDC_ADVANCED_EDIT_NETWORK_KEY
+
+DEVMODEW* value_devmode(DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
+
+bool is_device_sheet(const DriverContext* ctx) { return (ctx->work->sheetKind & 2) != 0; }
+
+// Tells the sheet host that the sheet has a result.
+void tell_host(DriverContext* ctx) {
+    auto host = reinterpret_cast<PFNCOMPROPSHEET>(ctx->work->sheetHostCallback);
+    if (host != nullptr) host(ctx->work->sheetHostHandle, CPSFUNC_SET_RESULT, 0, 1);
+}
+
+}  // namespace
+
+void PrnPublishPrinter(HANDLE printer) {
+    PRINTER_INFO_7W info{};
+    info.pszObjectGUID = nullptr;
+    info.dwAction = DSPRINT_UPDATE;
+    SetPrinterW(printer, 7, reinterpret_cast<LPBYTE>(&info), 0);
+}
+
+void PrnSendNetworkKeyIfSecure(DriverContext* ctx, uint32_t authMask) {
+    if ((authMask & PRN_AUTH_NETWORK_KEY) != 0) {
+        PrnSendJobItems(ctx, kNetworkKeyMask);
+    } else {
+        // Outside secure mode the key is not kept anywhere: neither in the
+        // item, nor in the component, nor in the page's field.
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationNetworkKey), u"");
+        PrnSendJobItems(ctx, kNetworkKeyMask);
+        if (ctx->work != nullptr) ctx->work->textBuffer[0] = 0;
+        const DialogRecord* dialog = OptFindDialog(ctx, kNetworkKeyDialog);
+        const ControlRecord* control =
+            dialog != nullptr ? OptFindControl(ctx, dialog, kNetworkKeyControl) : nullptr;
+        if (control != nullptr && control->window != nullptr) SetWindowTextW(control->window, u"");
+    }
+    if (OptGetItemValue(ctx, ITEM_qdmPrnFuncAuthenticationMode, nullptr) == 0)
+        OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode, 0);
+}
+
+BOOL PrnSaveDevmodeAndPrinterData(DriverContext* ctx, int32_t kind) {
+    if (ctx == nullptr || ctx->values == nullptr) return TRUE;
+    OptSyncDevmodeAndItems(value_devmode(ctx), ctx, kind);
+    PrnSavePrinterValues(ctx->printer, ctx);
+    return TRUE;
+}
+
+BOOL PrnSaveDeviceSheetValues(DriverContext* ctx) { return PrnSaveDevmodeAndPrinterData(ctx, 3); }
+
+BOOL PrnWriteBackAndSaveSections(DriverContext* ctx) {
+    if (ctx == nullptr) return TRUE;
+    PrnCopyDevmodeToCaller(ctx);
+    StgSaveSections3And1(ctx->printer, ctx);
+    return TRUE;
+}
+
+BOOL PrnWriteBackDevmode(DriverContext* ctx, int32_t kind) {
+    if (ctx == nullptr || ctx->values == nullptr) return TRUE;
+    OptSyncDevmodeAndItems(value_devmode(ctx), ctx, kind);
+    return PrnWriteBackAndSaveSections(ctx);
+}
+
+BOOL PrnWriteBackDocumentDevmode(DriverContext* ctx) { return PrnWriteBackDevmode(ctx, 3); }
+
+BOOL PrnApplySheetJobSettings(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return FALSE;
+    if (is_device_sheet(ctx)) {
+        const uint32_t m = PrnGetAuthFieldsMask(ctx, PRN_AUTH_NETWORK_KEY);
+        PrnJobControlConnect(ctx);
+        PrnSendNetworkKeyIfSecure(ctx, m);
+        PrnJobControlDisconnect(ctx);
+        PrnRefreshPresetsAfterPackage(ctx, 1);
+        return PrnSaveDeviceSheetValues(ctx);
+    }
+    PrnJobControlConnect(ctx);
+    PrnSendJobItems(ctx, kDocumentSheetSendMask);
+    PrnFetchJobItems(ctx, kUserCodeMask);
+    PrnJobControlDisconnect(ctx);
+    return PrnWriteBackDevmode(ctx, 4);
+}
+
+BOOL PrnCommitSheetChanges(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return FALSE;
+    const int64_t presentUiMode = OptGetItemValue(ctx, ITEM_qdmPresentUIMode, nullptr);
+    ctx->work->sheetCommitted = 1;
+    const BOOL r = PrnApplySheetJobSettings(ctx);
+    OptFreeFontCopies(ctx);
+    OptSaveInitialValues(ctx);
+    StgReadJobFields(ctx, JOB_MASK_IDENTITY_AND_CODE);
+    OptSetEnvPresentUIMode(ctx, static_cast<uint32_t>(presentUiMode));
+    if (ctx->work->sheetHostCallback != nullptr) {
+        if (is_device_sheet(ctx)) {
+            PrnPublishPrinter(ctx->printer);
+            tell_host(ctx);
+        } else if (ctx->work->sheetModeFlags & (DM_UPDATE | DM_COPY)) {
+            tell_host(ctx);
+        }
+    }
+    return r;
+}
