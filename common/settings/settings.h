@@ -411,6 +411,15 @@ BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, cha
 // the context's restore result (ctx may be null). Answers 1 or 0.
 BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
                           DWORD length);
+// A rewrite of a whole file in several steps, seen by others as one: the
+// begin removes the copies that killed rewrites of file left, then makes a
+// new copy beside it ("<leaf>.~<8 hex digits>.tmp", MAX_PATH in temp) holding
+// file's bytes (none when file does not exist); the steps write to temp; the
+// end renames temp over file when commit is set and every step succeeded,
+// else deletes it. The caller holds the settings mutex. Answers 1 or 0 with
+// the Windows error as the last error.
+BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp);
+BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit);
 // In a byte text of textLength bytes: the "[" of the header line of the
 // section whose ANSI name is sectionName (compared without case), or null.
 // *outBlockLength (may be null) := bytes from the header line up to the

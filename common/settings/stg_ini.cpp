@@ -480,6 +480,57 @@ done:
     return ok;
 }
 
+BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
+    if (temp == nullptr) return FALSE;
+    temp[0] = 0;
+    if (file == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int fileCch = lstrlenW(file);
+    int cut = fileCch;
+    while (cut > 0 && file[cut - 1] != u'\\') --cut;
+    if (cut < 2 || cut >= fileCch || fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    WCHAR folder[MAX_PATH];
+    lstrcpynW(folder, file, cut);  // without the last "\"
+    remove_stale_copies(folder, file + cut);
+    DWORD error = ERROR_SUCCESS;
+    HANDLE out = create_temp_copy(folder, file + cut, temp, &error);
+    if (out == INVALID_HANDLE_VALUE) {
+        SetLastError(error);
+        return FALSE;
+    }
+    // The old bytes: a missing file gives an empty copy, an unreadable one
+    // fails.
+    char* old = nullptr;
+    DWORD oldLength = 0;
+    const int read = StgReadWholeFile(file, &old, &oldLength);
+    BOOL ok = read > 0 || (read == 0 && GetFileAttributesW(file) == INVALID_FILE_ATTRIBUTES);
+    if (ok && old != nullptr) ok = write_all(out, old, oldLength);
+    if (!ok && GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_READ_FAULT);
+    error = GetLastError();
+    if (old != nullptr) GlobalFree(old);
+    CloseHandle(out);
+    if (!ok) {
+        DeleteFileW(temp);
+        temp[0] = 0;
+        SetLastError(error);
+    }
+    return ok;
+}
+
+BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit) {
+    if (temp == nullptr || temp[0] == 0) return FALSE;
+    if (commit && MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TRUE;
+    const DWORD error = GetLastError();
+    DeleteFileW(temp);
+    SetLastError(error);
+    return FALSE;
+}
+
 BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* sectionName, const char* text,
                           DWORD length) {
     if (file == nullptr || file[0] == 0 || sectionName == nullptr || (text == nullptr && length != 0)) return FALSE;

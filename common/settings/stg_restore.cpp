@@ -861,10 +861,22 @@ BOOL StgWriteRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverC
         std::memcpy(kept, ctx->values, VALUE_BLOCK_SIZE);
         load_selected_lists(ctx);
     }
-    // The section is written whole or not at all; the authentication and
-    // lock lines are added only to a section that was written.
-    result = StgTransferRestoreSection(printer, file, flags | RST_EXPORT, ctx);
-    if (result) result = StgTransferAuthAndLockItems(file, flags | RST_EXPORT, ctx, kDeviceFirst, kDeviceLast);
+    // The section and its authentication and lock lines are written into a
+    // copy of the file that replaces it only when all of them were written:
+    // a writer that dies or fails on the way leaves the old file whole.
+    {
+        WCHAR temp[MAX_PATH];
+        if (!StgBeginFileRewrite(file, temp)) {
+            OptSetRestoreResult(ctx, GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
+        } else {
+            result = StgTransferRestoreSection(printer, temp, flags | RST_EXPORT, ctx);
+            if (result) result = StgTransferAuthAndLockItems(temp, flags | RST_EXPORT, ctx, kDeviceFirst, kDeviceLast);
+            if (!StgEndFileRewrite(file, temp, result) && result) {
+                OptSetRestoreResult(ctx, GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
+                result = FALSE;
+            }
+        }
+    }
     if (kept != nullptr) {
         std::memcpy(ctx->values, kept, VALUE_BLOCK_SIZE);
         GlobalFree(kept);

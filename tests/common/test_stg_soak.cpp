@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -243,10 +244,15 @@ TEST_F(StgSoak, KilledRewriterLeavesOldOrNewFiles) {
                 EXPECT_EQ(value_writer(value), static_cast<int>(i));
             }
         }
-        // The restore file: the same keys as a whole one.
+        // The restore file: whole, so every key of a whole one (the values
+        // the writer set may add keys, a chapter's for one) and the lock
+        // lines that end it.
         const auto restore = Section(kRestoreFile, driver.c_str());
-        ASSERT_EQ(restore.size(), restoreKeys.size());
-        for (size_t k = 0; k < restore.size(); ++k) EXPECT_EQ(restore[k].first, restoreKeys[k].first);
+        ASSERT_FALSE(restore.empty());
+        std::set<std::u16string> keys;
+        for (const auto& line : restore) keys.insert(line.first);
+        for (const auto& line : restoreKeys) EXPECT_EQ(keys.count(line.first), 1u) << std::string(line.first.begin(), line.first.end());
+        EXPECT_EQ(restore.back().first, restoreKeys.back().first);
     }
     // The next rewrite clears what a killed one left.
     const std::string text = soak_section(0);
