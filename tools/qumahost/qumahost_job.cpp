@@ -33,6 +33,7 @@
 #include "option/opt_item_ids.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "harness_testtext.h"
 #include "print_harness.h"
 #include "sample_install.h"
 #include "windows.h"
@@ -234,7 +235,10 @@ bool draw_page(HarnessCanvas* canvas, void* context) {
     // In banding mode the page is drawn once per band; escapes go once.
     if (canvas->page == 1 && (!canvas->banding || canvas->band.top == 0))
         send_escapes(canvas->device, page->escapes, true);
-    return page->blank || HarnessDrawTestPage(canvas, nullptr);
+    if (page->blank) return true;
+    // The shapes and images of the standard test page, then its text lines
+    // below them.
+    return HarnessDrawTestPage(canvas, nullptr) && HarnessDrawTestText(canvas, 300, 3600);
 }
 
 // The printer's device mode with banding asked for (the image-print item).
