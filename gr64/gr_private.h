@@ -679,8 +679,6 @@ BOOL GrPutDeviceChars(RenderDevice* device, STROBJ* str, const int32_t sizes[2],
 // One outline REC_CHAR per glyph. FALSE when an outline or its buffer
 // cannot be had.
 BOOL GrPutOutlineText(RenderDevice* device, FONTOBJ* font, STROBJ* str);
-// Rop2Table: the ROP3 of a foreground ROP2 (0xCC above 16).
-uint8_t GrRop2ToRop3(uint32_t rop2);
 // The escapement of a font transform in degrees, 0-359 counter-clockwise.
 int16_t GrTextEscapement(const XFORML* xform);
 // Whether the transform mirrors: eM11 and eM22 scaled by 5,000 non-zero
@@ -712,28 +710,9 @@ POINTL GrGlyphPosition(const GrGlyphWalk* walk, const GLYPHPOS* glyph);
 
 // ---------------------------------------------------------------- gr_textstate.cpp
 //
-// The drawing state text output sets (clip, brushes, colours, background
-// mode, ROP, pattern) and the glyph outline packer. Each goes through one
-// function here, so that text reaches the drawing state's own setters in
-// one place.
+// Text sets its clip, brushes, colours, background mode, ROP and pattern
+// through the drawing state's cached setters (gr_drawstate.cpp, gr_clip.cpp).
 
-// The clip for a text call: 0 when none is needed, a record, or -1 when it
-// cannot be written or is not supported (the call must fail).
-intptr_t GrTextSetClip(RenderDevice* device, CLIPOBJ* clip);
-// The realised brush of brush (null: none could be had).
-RealizedBrush* GrTextGetBrush(RenderDevice* device, SURFOBJ* target, BRUSHOBJ* brush, const POINTL* origin);
-// rop2 and the mix's background state into out (all other fields 0). TRUE.
-BOOL GrTextMakeMixState(RenderDevice* device, MIX mix, BrushColors* out);
-// Colours exchanged red for blue (the engine's 0x00RRGGBB to red-low).
-void GrTextSwapColors(BrushColors* colors);
-BOOL GrTextSetColor(RenderDevice* device, const BrushColors* colors);
-BOOL GrTextSetBackgroundMode(RenderDevice* device, uint8_t mode);
-BOOL GrTextSetRop(RenderDevice* device, uint8_t rop3);
-// FALSE also for no brush.
-BOOL GrTextSetPattern(RenderDevice* device, const RealizedBrush* brush);
-// A block of the device's list large enough for the outline of a path of
-// curves curves (*size its bytes), or null.
-uint8_t* GrTextAllocOutline(RenderDevice* device, ULONG curves, uint32_t* size);
 // The glyph outline (word count, then its figures moved by dx, dy in 28.4)
 // into buffer; the bytes written rounded up to 4, or 0 on failure.
 uint32_t GrTextPackOutline(RenderDevice* device, PATHOBJ* path, uint8_t* buffer, uint32_t cbBuffer, int32_t dx,

@@ -20,10 +20,6 @@ namespace {
 
 // Rop2Table: the ROP3 of each foreground ROP2 (index 0 serves none). The
 // output module reads R2_BLACK as 0xFF and R2_WHITE as 0x00.
-const uint8_t kRop2Table[] = {
-    0xCC, 0xFF, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0x00,
-};
-static_assert(std::size(kRop2Table) == 17);
 
 // The names of the printer's resident faces in code page 932 (Mincho,
 // Gothic), which stay device fonts as glyph-bitmap text.
@@ -226,18 +222,16 @@ bool empty_rect(const RECTL* r) { return r->left == r->right || r->top == r->bot
 BOOL set_text_state(RenderDevice* d, BrushColors* c, FLONG colorType) {
     c->third = 0;
     c->hasThird = 0;
-    GrTextSwapColors(c);
+    GrSwapColorsRedBlue(c);
     c->objectKind = 2;
     c->hostIcm = (colorType & BR_HOST_ICM) ? 1 : 0;
-    return GrTextSetColor(d, c) && GrTextSetBackgroundMode(d, static_cast<uint8_t>(c->backgroundMode)) &&
-           GrTextSetRop(d, GrRop2ToRop3(c->rop2));
+    return GrSetColor(d, c) && GrSetBackgroundMode(d, static_cast<uint8_t>(c->backgroundMode)) &&
+           GrSetRop(d, GrMixToRop3(c->rop2));
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------- small pieces
-
-uint8_t GrRop2ToRop3(uint32_t rop2) { return rop2 < std::size(kRop2Table) ? kRop2Table[rop2] : 0xCC; }
 
 int16_t GrTextEscapement(const XFORML* xform) {
     int64_t x = GrScaleFloat(xform->eM11, 5000), y = GrScaleFloat(xform->eM12, 5000);
@@ -455,7 +449,7 @@ BOOL GrPutOutlineText(RenderDevice* d, FONTOBJ* font, STROBJ* str) {
         const RECTL box = {left, top, static_cast<LONG>(left + static_cast<int64_t>((bounds.xRight - bounds.xLeft) >> 4)),
                            static_cast<LONG>(top + static_cast<int64_t>((bounds.yBottom - bounds.yTop) >> 4))};
         uint32_t size = 0;
-        uint8_t* buffer = GrTextAllocOutline(d, path->cCurves, &size);
+        uint8_t* buffer = GrAllocOutlineBuffer(d, path->cCurves, &size);
         if (buffer == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
@@ -490,12 +484,12 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
         return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque,
                           pptlOrg != nullptr ? pptlOrg : &origin, mix);
     }
-    if (GrTextSetClip(d, pco) == -1) return FALSE;
+    if (GrSetClip(d, pco) == -1) return FALSE;
 
     if (pboOpaque != nullptr && prclOpaque != nullptr && !empty_rect(prclOpaque)) {
         BrushColors c;
-        GrTextMakeMixState(d, mix, &c);
-        const RealizedBrush* b = GrTextGetBrush(d, pso, pboOpaque, pptlOrg);
+        GrMakeMixState(d, mix, &c, 0);
+        const RealizedBrush* b = GrGetBrush(d, pso, pboOpaque, pptlOrg);
         if (pboOpaque->iSolidColor == 0xFFFFFFFF) {
             c.backgroundMode = 2;
             c.foreground = b != nullptr ? b->foreground : 0xFFFFFF;
@@ -506,19 +500,19 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco
         }
         // The rectangle is filled with the opaque brush, not with whatever
         // pattern an earlier drawing left current.
-        if (b != nullptr && !GrTextSetPattern(d, b)) return FALSE;
+        if (b != nullptr && !GrSetPattern(d, b)) return FALSE;
         if (!set_text_state(d, &c, pboOpaque->flColorType) || !put_rect(d, prclOpaque)) return FALSE;
     }
 
     BrushColors c;
-    GrTextMakeMixState(d, mix, &c);
+    GrMakeMixState(d, mix, &c, 0);
     if (pboFore == nullptr) {
         c.backgroundMode = 1;
         c.foreground = 0;
         c.background = 0xFFFFFF;
     } else {
-        const RealizedBrush* b = GrTextGetBrush(d, pso, pboFore, pptlOrg);
-        if (!GrTextSetPattern(d, b)) return FALSE;
+        const RealizedBrush* b = GrGetBrush(d, pso, pboFore, pptlOrg);
+        if (!GrSetPattern(d, b)) return FALSE;
         if (pboFore->iSolidColor == 0xFFFFFFFF) {
             c.backgroundMode = 2;
             c.foreground = b->foreground;

@@ -1,11 +1,6 @@
-// The drawing state text output sets, and the glyph outline packer of
-// outline text. Text reaches the clip, the brushes, the colour, background,
-// ROP and pattern records through the functions of this file, which hand
-// them to the drawing state's cached setters: a record is written only when
-// the value in force changes, and a clip of any kind is written as the
-// drawing calls write it.
+// The glyph outline packer of outline text.
 //
-// No state of its own; records go to the device's writer.
+// No state of its own.
 
 #include <cstring>
 
@@ -16,26 +11,6 @@ namespace {
 void put_i32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
-
-intptr_t GrTextSetClip(RenderDevice* d, CLIPOBJ* clip) { return GrSetClip(d, clip); }
-
-RealizedBrush* GrTextGetBrush(RenderDevice* d, SURFOBJ* target, BRUSHOBJ* brush, const POINTL* origin) {
-    return GrGetBrush(d, target, brush, origin);
-}
-
-BOOL GrTextMakeMixState(RenderDevice* d, MIX mix, BrushColors* out) { return GrMakeMixState(d, mix, out, 0); }
-
-void GrTextSwapColors(BrushColors* c) { GrSwapColorsRedBlue(c); }
-
-BOOL GrTextSetColor(RenderDevice* d, const BrushColors* colors) { return GrSetColor(d, colors); }
-
-BOOL GrTextSetBackgroundMode(RenderDevice* d, uint8_t mode) { return GrSetBackgroundMode(d, mode); }
-
-BOOL GrTextSetRop(RenderDevice* d, uint8_t rop3) { return GrSetRop(d, rop3); }
-
-BOOL GrTextSetPattern(RenderDevice* d, const RealizedBrush* brush) { return GrSetPattern(d, brush); }
-
-uint8_t* GrTextAllocOutline(RenderDevice* d, ULONG curves, uint32_t* size) { return GrAllocOutlineBuffer(d, curves, size); }
 
 // Word count first, then per figure {i32 segment count, start x, y} and its
 // segments: {0, x, y} straight, {1, x1, y1, x2, y2, x3, y3} Bezier; 3 words

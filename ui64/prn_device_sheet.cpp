@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kDeviceMergeFlags = 0x400000A;
-constexpr uint16_t kInfoHeaderFlags = 6;
-constexpr ULONG_PTR kSheetIconId = 64082;
 constexpr uint32_t kNetworkKeyMask = 0x2000;
 
 DriverContext* initialise(PPROPSHEETUI_INFO info, DEVICEPROPERTYHEADER* header, const PRINTER_INFO_2W* record,
@@ -123,15 +121,8 @@ LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
         }
         return 1;
     }
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-        auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-        if (h == nullptr) return -1;
-        h->Flags = kInfoHeaderFlags;
-        h->pTitle = header->pszPrinterName;
-        h->hInst = PrnGetModuleHandle();
-        h->IconID = kSheetIconId;
-        return 1;
-    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        return PrnFillSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
         if (ctx == nullptr || ctx->work == nullptr) return 1;
         if (ctx->work->sheetApplied == 1)

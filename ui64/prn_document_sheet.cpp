@@ -19,8 +19,6 @@ namespace {
 
 constexpr DWORD kMergeFlagsSheet = 0x2000000;
 constexpr DWORD kMergeFlagPrintNotification = 0x400000;
-constexpr uint16_t kInfoHeaderFlags = 6;
-constexpr ULONG_PTR kSheetIconId = 64082;
 constexpr uint32_t kIdentityWithoutCode = 0x9E;
 constexpr uint32_t kPasswordMask = 0x1000;
 constexpr uint32_t kUserCodeMask = 0x1;
@@ -233,15 +231,8 @@ LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, DOCUMENTPR
     if (info->Reason <= PROPSHEETUI_REASON_GET_ICON && (ctx == nullptr || ctx->work == nullptr)) return -1;
     if (ctx != nullptr && ctx->work != nullptr) refresh_card_authentication(ctx);
     switch (info->Reason) {
-    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
-        auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
-        if (h == nullptr) return -1;
-        h->Flags = kInfoHeaderFlags;
-        h->pTitle = header->pszPrinterName;
-        h->hInst = PrnGetModuleHandle();
-        h->IconID = kSheetIconId;
-        return 1;
-    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER:
+        return PrnFillSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
         return destroy(info, ctx);
     case PROPSHEETUI_REASON_SET_RESULT: {
@@ -254,4 +245,14 @@ LONG PrnRunDocumentSheetReason(PPROPSHEETUI_INFO info, LPARAM lParam, DOCUMENTPR
     default:
         return 1;
     }
+}
+
+LONG PrnFillSheetInfoHeader(LPARAM lParam, LPWSTR title) {
+    auto* h = reinterpret_cast<PPROPSHEETUI_INFO_HEADER>(lParam);
+    if (h == nullptr) return -1;
+    h->Flags = 6;
+    h->pTitle = title;
+    h->hInst = PrnGetModuleHandle();
+    h->IconID = 64082;  // the sheets' icon
+    return 1;
 }

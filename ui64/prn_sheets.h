@@ -28,6 +28,10 @@ uint16_t PrnLookupChoiceTipStringId(const ControlRecord* control, uint16_t choic
 // The button-label slot of the work area (0 none, 0xFFFF the engine's own
 // alternative label): the label of the control's row, else 0.
 constexpr uint16_t PRN_BUTTON_LABEL_ALTERNATIVE = 0xFFFF;
+// The info header both printer sheets answer: their flags, the printer's
+// name as title, this library's module and the sheets' icon. -1 without a
+// header, else 1.
+LONG PrnFillSheetInfoHeader(LPARAM lParam, LPWSTR title);
 void PrnSelectButtonLabelString(DriverContext* ctx, const ControlRecord* control);
 void PrnClearButtonLabelString(DriverContext* ctx);
 uint16_t PrnGetButtonLabelString(const DriverContext* ctx);

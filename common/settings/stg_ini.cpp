@@ -147,6 +147,20 @@ void remove_stale_copies(const WCHAR* folder, const WCHAR* leaf) {
     FindClose(find);
 }
 
+// Splits file into its folder (without the last "\\", MAX_PATH in folder)
+// and the offset of its leaf. ERROR_INVALID_NAME without a folder or leaf,
+// ERROR_FILENAME_EXCED_RANGE when a new copy's name would not fit MAX_PATH.
+DWORD split_for_copy(const WCHAR* file, WCHAR* folder, int* leaf) {
+    const int fileCch = lstrlenW(file);
+    int cut = fileCch;
+    while (cut > 0 && file[cut - 1] != u'\\') --cut;
+    if (cut < 2 || cut >= fileCch || cut >= static_cast<int>(MAX_PATH)) return ERROR_INVALID_NAME;
+    if (fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
+    lstrcpynW(folder, file, cut);
+    *leaf = cut;
+    return ERROR_SUCCESS;
+}
+
 // Creates the new copy of folder\leaf under a name of its own; its path goes
 // to temp (MAX_PATH). INVALID_HANDLE_VALUE with the error in *error on
 // failure (temp then empty). The caller has checked the length as for
@@ -411,19 +425,13 @@ static BOOL replace_section(DriverContext* ctx, const WCHAR* file, const WCHAR* 
 
     // The folder of the file holds the new copy until it replaces the old one;
     // the copy is named after the file.
-    const int fileCch = lstrlenW(file);
-    int cut = fileCch;
-    while (cut > 0 && file[cut - 1] != u'\\') --cut;
-    if (cut < 2 || cut >= fileCch || cut >= static_cast<int>(MAX_PATH)) {
-        if (ctx != nullptr) OptSetRestoreResult(ctx, ERROR_INVALID_NAME);
-        return FALSE;
-    }
-    if (fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) {
-        if (ctx != nullptr) OptSetRestoreResult(ctx, ERROR_FILENAME_EXCED_RANGE);
-        return FALSE;
-    }
     WCHAR folder[MAX_PATH];
-    lstrcpynW(folder, file, cut);  // without the last "\"
+    int cut = 0;
+    const DWORD nameError = split_for_copy(file, folder, &cut);
+    if (nameError != ERROR_SUCCESS) {
+        if (ctx != nullptr) OptSetRestoreResult(ctx, nameError);
+        return FALSE;
+    }
 
     // 1. The old text: a missing file reads as empty, an unreadable one fails.
     char* old = nullptr;
@@ -487,15 +495,13 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const int fileCch = lstrlenW(file);
-    int cut = fileCch;
-    while (cut > 0 && file[cut - 1] != u'\\') --cut;
-    if (cut < 2 || cut >= fileCch || fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) {
-        SetLastError(ERROR_INVALID_NAME);
+    WCHAR folder[MAX_PATH];
+    int cut = 0;
+    const DWORD nameError = split_for_copy(file, folder, &cut);
+    if (nameError != ERROR_SUCCESS) {
+        SetLastError(nameError);
         return FALSE;
     }
-    WCHAR folder[MAX_PATH];
-    lstrcpynW(folder, file, cut);  // without the last "\"
     remove_stale_copies(folder, file + cut);
     DWORD error = ERROR_SUCCESS;
     HANDLE out = create_temp_copy(folder, file + cut, temp, &error);

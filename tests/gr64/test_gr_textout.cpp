@@ -94,7 +94,7 @@ TEST(GrTextTables, Rop2ToRop3) {
         uint32_t rop2;
         uint8_t rop3;
     } cases[] = {{R2_BLACK, 0xFF}, {R2_WHITE, 0x00}, {R2_COPYPEN, 0xCC}, {R2_NOP, 0xAA}, {0, 0xCC}, {17, 0xCC}};
-    for (const auto& c : cases) EXPECT_EQ(GrRop2ToRop3(c.rop2), c.rop3) << c.rop2;
+    for (const auto& c : cases) EXPECT_EQ(GrMixToRop3(c.rop2), c.rop3) << c.rop2;
 }
 
 TEST_F(GrTextOut, DeviceRunWithItsFontRecordWrittenOncePerPage) {
