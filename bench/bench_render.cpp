@@ -1,9 +1,12 @@
 // Speed of the rendering driver's main road on the sample printer: whole
-// jobs of 1 and 100 blank pages, and of 1 and 100 standard test pages in
-// record mode, through the print harness and the output-module double
-// (which keeps the stream in a file), against write() of the same bytes in
-// 4,096-byte pieces to a file in the same folder, in the same run. The
-// per-page cost is the difference of the 1- and 100-page jobs divided by 99.
+// jobs of 1 and 100 blank pages, and of 1 and 100 standard pages (shapes,
+// images and text) in record mode, through the print harness and the
+// output-module double (which keeps the stream in a file), against write()
+// of the same bytes in 4,096-byte pieces to a file in the same folder, in
+// the same run. The per-page cost is the difference of the 1- and 100-page
+// jobs divided by 99 (for the standard page, of the 1- and 1,000-page jobs
+// divided by 999, which the job's fixed cost and the machine's load blur
+// less).
 //
 // One machine root per process (a temporary folder, removed at exit) with
 // the sample driver and printer installed.
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "gr_private.h"
+#include "harness_testtext.h"
 #include "plat_test.h"
 #include "print_harness.h"
 #include "sample_install.h"
@@ -91,8 +95,9 @@ void BM_RenderBlankJob(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// The standard test page in record mode: its records are the drawing
-// state, paths, a rectangle and three images.
+// The standard page in record mode, as qumahost print draws it: the
+// drawing state, paths, a rectangle and three images, then four text lines
+// (a device font, outline characters, a rotated line, a double-byte line).
 void BM_RenderTestPageJob(benchmark::State& state) {
     Machine& m = machine();
     if (!m.ready) {
@@ -105,7 +110,7 @@ void BM_RenderTestPageJob(benchmark::State& state) {
         state.PauseTiming();
         DeleteFileW(u"C:\\bench.bin");
         state.ResumeTiming();
-        if (!print(pages, HarnessDrawTestPage)) {
+        if (!print(pages, HarnessDrawStandardPage)) {
             state.SkipWithError("the job failed");
             return;
         }
@@ -117,7 +122,7 @@ void BM_RenderTestPageJob(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["stream_bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_RenderTestPageJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderTestPageJob)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The plain sink the driver is measured against: bytes written to a new
 // file in 4,096-byte pieces.

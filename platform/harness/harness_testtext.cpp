@@ -55,3 +55,7 @@ bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y) {
         if (!draw_line(canvas, line, x, y)) return false;
     return true;
 }
+
+bool HarnessDrawStandardPage(HarnessCanvas* canvas, void*) {
+    return HarnessDrawTestPage(canvas, nullptr) && HarnessDrawTestText(canvas, 300, 3600);
+}

@@ -16,3 +16,9 @@
 // Every font and string is made and deleted here. false when an engine
 // object cannot be made or the driver refuses a line.
 bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y);
+
+// The standard page that qumahost print draws and the renderer benchmark
+// times: the shapes and images of HarnessDrawTestPage, then the text lines
+// above from (300, 3600), below them. A HarnessDrawPage; the context is not
+// used.
+bool HarnessDrawStandardPage(HarnessCanvas* canvas, void* context);

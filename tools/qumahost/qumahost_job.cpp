@@ -236,9 +236,7 @@ bool draw_page(HarnessCanvas* canvas, void* context) {
     if (canvas->page == 1 && (!canvas->banding || canvas->band.top == 0))
         send_escapes(canvas->device, page->escapes, true);
     if (page->blank) return true;
-    // The shapes and images of the standard test page, then its text lines
-    // below them.
-    return HarnessDrawTestPage(canvas, nullptr) && HarnessDrawTestText(canvas, 300, 3600);
+    return HarnessDrawStandardPage(canvas, nullptr);
 }
 
 // The printer's device mode with banding asked for (the image-print item).
