@@ -86,30 +86,8 @@ uint8_t* GrPutImageByRows(RecordWriter* w, const GrImage* img) {
     uint8_t* r = GrReserveRecord(w, headBytes);
     if (r == nullptr) return nullptr;
     const WriterMark mark = GrMarkBefore(w, r, headBytes);
-    r[0] = REC_IMAGE;
-    r[1] = static_cast<uint8_t>(img->format >> 16);
-    r[2] = static_cast<uint8_t>((img->format & 0xFF) + (pal == 0 ? 0x20 : 0));
-    r[3] = static_cast<uint8_t>(img->format >> 8);
-    put_u32(r + 4, static_cast<uint32_t>((total + 3) / 4 * 4));
-    put_i32(r + 8, img->x);
-    put_i32(r + 12, img->y);
-    put_i32(r + 16, img->x + img->width);
-    put_i32(r + 20, img->y + img->height);
-    put_i32(r + 24, img->blitX);
-    put_i32(r + 28, img->blitY);
-    put_u32(r + 32, img->sourceWidth);
-    put_u32(r + 36, img->rows);
-    put_i32(r + 40, img->x);
-    put_i32(r + 44, img->y);
-    put_i32(r + 48, img->width);
-    put_i32(r + 52, img->height);
-    for (uint32_t i = 0; i < pal / 3 && i < img->paletteEntries; ++i) {
-        const uint32_t c = img->palette[i];
-        uint8_t* p = r + REC_IMAGE_HEADER_SIZE + 3 * i;
-        p[0] = static_cast<uint8_t>(c);
-        p[1] = static_cast<uint8_t>(c >> 8);
-        p[2] = static_cast<uint8_t>(c >> 16);
-    }
+    // No banding mark: this writer sends exactly the format it is given.
+    GrFillImageHeader(r, img, img->format, pal, FALSE, static_cast<uint32_t>((total + 3) / 4 * 4));
     const auto row_at = [&](uint32_t row) {
         const ptrdiff_t step = static_cast<ptrdiff_t>(rowBytes) * row;
         return img->bottomUp ? img->bits - step : img->bits + step;

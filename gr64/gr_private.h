@@ -531,6 +531,11 @@ uint8_t* GrPutImage(RecordWriter* w, const GrImage* image);
 uint8_t* GrPutImageUnconverted(RecordWriter* w, const GrImage* image);
 // Bits per pixel of an image depth code (0, 1, 2, 4), 0 for another.
 uint32_t GrImageDepthBits(uint32_t depthCode);
+// Fills the 56-byte REC_IMAGE header and the palette after it (paletteBytes
+// / 3 entries, those the image lacks left as they are) for the rows sent in
+// `format`; `banding` marks a band image. Every image writer uses it.
+void GrFillImageHeader(uint8_t* r, const GrImage* image, uint32_t format, uint32_t paletteBytes, BOOL banding,
+                       uint32_t length);
 
 // ---------------------------------------------------------------- gr_header.cpp
 

@@ -124,25 +124,7 @@ bool image_shape(const RenderDevice* d, const GrImage* img, bool mayConvert, Ima
     return true;
 }
 
-void fill_image_header(uint8_t* r, const RenderDevice* d, const GrImage* img, const ImageShape& s, uint32_t length) {
-    r[0] = REC_IMAGE;
-    r[1] = static_cast<uint8_t>(s.format >> 16);
-    r[2] = static_cast<uint8_t>((s.format & 0xFF) + (s.paletteBytes == 0 ? 0x20 : 0));
-    r[3] = static_cast<uint8_t>(((s.format >> 8) & 0xFF) | (d != nullptr && d->banding != 0 ? 0x04 : 0));
-    put_u32(r + 4, length);
-    const RECTL dest = {img->x, img->y, img->x + img->width, img->y + img->height};
-    put_rect(r + 8, &dest);
-    put_i32(r + 24, img->blitX);
-    put_i32(r + 28, img->blitY);
-    put_u32(r + 32, img->sourceWidth);
-    put_u32(r + 36, img->rows);
-    put_i32(r + 40, img->x);
-    put_i32(r + 44, img->y);
-    put_i32(r + 48, img->width);
-    put_i32(r + 52, img->height);
-    const uint32_t entries = s.paletteBytes / 3;
-    for (uint32_t i = 0; i < entries && i < img->paletteEntries; ++i) put_color(r + 56 + 3 * i, img->palette[i]);
-}
+BOOL banding_of(const RenderDevice* d) { return d != nullptr && d->banding != 0 ? TRUE : FALSE; }
 
 const uint8_t* source_row(const GrImage* img, const ImageShape& s, uint32_t row) {
     const ptrdiff_t step = static_cast<ptrdiff_t>(s.sourceStride) * row;
@@ -169,6 +151,27 @@ void put_row(uint8_t* dst, const GrImage* img, const ImageShape& s, uint32_t row
 }
 
 }  // namespace
+
+void GrFillImageHeader(uint8_t* r, const GrImage* img, uint32_t format, uint32_t paletteBytes, BOOL banding,
+                       uint32_t length) {
+    r[0] = REC_IMAGE;
+    r[1] = static_cast<uint8_t>(format >> 16);
+    r[2] = static_cast<uint8_t>((format & 0xFF) + (paletteBytes == 0 ? 0x20 : 0));
+    r[3] = static_cast<uint8_t>(((format >> 8) & 0xFF) | (banding ? 0x04 : 0));
+    put_u32(r + 4, length);
+    const RECTL dest = {img->x, img->y, img->x + img->width, img->y + img->height};
+    put_rect(r + 8, &dest);
+    put_i32(r + 24, img->blitX);
+    put_i32(r + 28, img->blitY);
+    put_u32(r + 32, img->sourceWidth);
+    put_u32(r + 36, img->rows);
+    put_i32(r + 40, img->x);
+    put_i32(r + 44, img->y);
+    put_i32(r + 48, img->width);
+    put_i32(r + 52, img->height);
+    const uint32_t entries = paletteBytes / 3;
+    for (uint32_t i = 0; i < entries && i < img->paletteEntries; ++i) put_color(r + 56 + 3 * i, img->palette[i]);
+}
 
 uint32_t GrImageDepthBits(uint32_t depthCode) {
     switch (depthCode) {
@@ -412,7 +415,7 @@ uint8_t* GrPutImageUnconverted(RecordWriter* w, const GrImage* img) {
     const uint32_t length = round_up4(total);
     uint8_t* r = GrReserveRecord(w, length);
     if (r == nullptr) return nullptr;
-    fill_image_header(r, w->device, img, s, length);
+    GrFillImageHeader(r, img, s.format, s.paletteBytes, banding_of(w->device), length);
     uint8_t* p = r + REC_IMAGE_HEADER_SIZE + s.paletteBytes;
     // Rows contiguous right after the palette (byte 62 after a 6-byte one).
     for (uint32_t row = 0; row < img->rows; ++row, p += s.rowBytes) put_row(p, img, s, row, false);
@@ -432,7 +435,7 @@ uint8_t* GrPutImage(RecordWriter* w, const GrImage* img) {
     uint8_t* r = GrReserveRecord(w, headBytes);
     if (r == nullptr) return nullptr;
     const WriterMark mark = GrMarkBefore(w, r, headBytes);
-    fill_image_header(r, d, img, s, round_up4(total));
+    GrFillImageHeader(r, img, s.format, s.paletteBytes, banding_of(d), round_up4(total));
     if (s.paletteBytes == 6 && img->rows > 0) std::memcpy(r + 62, source_row(img, s, 0), 2);
     const uint32_t perPiece = s.rowBytes >= RECORD_PENDING_LIMIT ? 1 : RECORD_PENDING_LIMIT / s.rowBytes;
     for (uint32_t row = 0; row < img->rows;) {
