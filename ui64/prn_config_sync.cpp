@@ -96,6 +96,8 @@ void query_server_kind(ConfigSyncBlock* block, const WCHAR* printerName) {
         block->noConnect = TRUE;
     }
     MdlWideToAnsi(block->serverPrinterA, block->serverPrinter, CONFIG_SYNC_NAME_CCH);
+    lstrcpynW(block->serverSection, block->serverPrinter, CONFIG_SYNC_NAME_CCH);
+    StgNormaliseSectionName(block->serverSection);
 }
 
 bool syncable(const ConfigSyncBlock* block) {
@@ -163,11 +165,11 @@ BOOL fetch_named(ConfigSyncBlock* block, const WCHAR* folder, const WCHAR* name)
 // The list entries' files of the fetched settings INI (count key, list key).
 BOOL fetch_list(ConfigSyncBlock* block, const WCHAR* folder, const WCHAR* ini, const WCHAR* countKey,
                 const WCHAR* listKey) {
-    const int32_t count = static_cast<int32_t>(StgIniReadInt(block->serverPrinter, countKey, 0, ini));
+    const int32_t count = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, ini));
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH];
         wsprintfW(key, u"%s%d", listKey, i);
-        StgIniReadString(block->serverPrinter, key, u"", entry, MAX_PATH, ini);
+        StgIniReadString(block->serverSection, key, u"", entry, MAX_PATH, ini);
         if (!PrnServerListLeaf(entry, leaf) || !fetch_named(block, folder, leaf)) return FALSE;
     }
     return TRUE;
@@ -226,22 +228,22 @@ void copy_counted_sections(DriverContext* ctx, const WCHAR* src, const WCHAR* ds
 BOOL copy_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* src, const WCHAR* dst, const WCHAR* common,
                const WCHAR* countKey, const WCHAR* listKey, bool withComment) {
     const WCHAR* local = StgGetPrinterSectionName(ctx);
-    const int32_t n = static_cast<int32_t>(StgIniReadInt(block->serverPrinter, countKey, 0, src));
+    const int32_t n = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, src));
     WCHAR text[16];
     wsprintfW(text, u"%d", n);
     StgIniWriteString(local, countKey, text, dst);
     for (int32_t i = 0; i < n; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH], rebased[MAX_PATH];
         wsprintfW(key, u"%s%d", listKey, i);
-        StgIniReadString(block->serverPrinter, key, u"", entry, MAX_PATH, src);
+        StgIniReadString(block->serverSection, key, u"", entry, MAX_PATH, src);
         if (!PrnServerListLeaf(entry, leaf) || !join(rebased, common, leaf)) return FALSE;
         StgIniWriteString(local, key, rebased, dst);
         const int base = lstrlenW(key);
         lstrcpyW(key + base, u"Name");
-        copy_key(block->serverPrinter, local, key, src, dst, true);
+        copy_key(block->serverSection, local, key, src, dst, true);
         if (withComment) {
             lstrcpyW(key + base, u"Comment");
-            copy_key(block->serverPrinter, local, key, src, dst, true);
+            copy_key(block->serverSection, local, key, src, dst, true);
         }
     }
     return TRUE;
@@ -264,7 +266,7 @@ BOOL remake_files(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folde
             StgFormatQualityKey(key, 48, static_cast<uint32_t>(i));
         StgIniReadString(local, key, u"", entry, MAX_PATH, ini);
         if (!StgHasDriveLetter(entry) || !join(fetched, folder, leaf_of(entry))) return FALSE;
-        StgTransferNamedSection(ctx, fetched, block->serverPrinter,
+        StgTransferNamedSection(ctx, fetched, block->serverSection,
                                 RST_SILENT | (presets ? RST_CLASS_PRESET : RST_CLASS_QUALITY), TRUE);
         if (presets)
             StgExportRestoreFile(ctx->printer, entry, RST_CLASS_PRESET, ctx);

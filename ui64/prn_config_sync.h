@@ -57,6 +57,7 @@ struct ConfigSyncBlock {
     BOOL noConnect;                       // the server answered 19
     WCHAR serverPrinter[CONFIG_SYNC_NAME_CCH];  // the printer's name on the server, terminated
     char serverPrinterA[CONFIG_SYNC_NAME_CCH];  // its ANSI copy
+    WCHAR serverSection[CONFIG_SYNC_NAME_CCH];  // its section name in the fetched files ("[" "]" as ",")
     BYTE serverInfo[512];                 // from the server type, to the connect call
     BYTE connection[512];                 // from the connect call, to the disconnect
     uint64_t handle;                      // 0 while not connected

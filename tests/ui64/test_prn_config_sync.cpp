@@ -126,6 +126,20 @@ TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
     DriverContext* user = Context(0);
     ASSERT_NE(user, nullptr);
     ASSERT_EQ(std::u16string(OptGetSettingsIniPath(user)), std::u16string(kUserIni));
+    // The lists wait while the copy's mark is not 1, and for a context of
+    // the common settings INI.
+    WritePrivateProfileStringW(u"tivlen", u"TivlenFlg", u"3", kCopyIni);
+    EXPECT_FALSE(PrnApplyPendingServerLists(user));
+    WritePrivateProfileStringW(u"tivlen", u"TivlenFlg", u"1", kCopyIni);
+    {
+        PrnSetupScope setup;
+        DriverContext* common = Context(3);
+        ASSERT_NE(common, nullptr);
+        EXPECT_FALSE(PrnApplyPendingServerLists(common));
+        EXPECT_EQ(Ini(u"P1", u"PresetList1"), u"<absent>");
+    }
+    EXPECT_EQ(Dword(u"TivlenIni"), 1u);
+    EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"<absent>");
     ASSERT_TRUE(PrnApplyPendingServerLists(user));
     EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"2");
     EXPECT_EQ(Ini(u"P1", u"PresetList1", kUserIni), u"C:\\_quma\\pb.rsd");
