@@ -202,12 +202,15 @@ void copy_key(const WCHAR* srcSection, const WCHAR* dstSection, const WCHAR* key
 }
 
 // A counted list of sections (free sizes or stamps) with their item keys.
+// A count beyond limit (the sections the option model has) is cut to it.
 void copy_counted_sections(DriverContext* ctx, const WCHAR* src, const WCHAR* dst, const WCHAR* countKey,
                            WCHAR* (*format)(WCHAR*, DWORD, uint32_t, DriverContext*), const uint16_t* items,
-                           size_t itemCount) {
+                           size_t itemCount, int32_t limit) {
     WCHAR language[16];
     lstrcpynW(language, OptCacheLanguageCode(ctx), 16);
-    const int32_t n = static_cast<int32_t>(StgIniReadInt(language, countKey, 0, src));
+    int32_t n = static_cast<int32_t>(StgIniReadInt(language, countKey, 0, src));
+    if (n < 0) n = 0;
+    if (n > limit) n = limit;
     WCHAR text[16];
     wsprintfW(text, u"%d", n);
     StgIniWriteString(language, countKey, text, dst);
@@ -470,9 +473,12 @@ BOOL PrnCopyServerUserLists(ConfigSyncBlock* block, DriverContext* ctx) {
     // The common INI itself is not the user's: nothing is copied.
     if (lstrcmpiW(dst, commonIni) == 0) return FALSE;
 
+    // User sizes: the option model's slots; stamps: below the working
+    // stamp's own section.
     copy_counted_sections(ctx, src, dst, u"FreeSizeCount", StgFormatFreeSizeSection, kFreeSizeItems,
-                          std::size(kFreeSizeItems));
-    copy_counted_sections(ctx, src, dst, u"StampCount", StgFormatStampSection, kStampItems, std::size(kStampItems));
+                          std::size(kFreeSizeItems), static_cast<int32_t>(FREE_SIZE_COUNT));
+    copy_counted_sections(ctx, src, dst, u"StampCount", StgFormatStampSection, kStampItems, std::size(kStampItems),
+                          static_cast<int32_t>(STAMP_WORKING_INDEX));
     if (!copy_list(block, ctx, src, dst, common, u"Count", u"PresetList", true) ||
         !copy_list(block, ctx, src, dst, common, u"QualityCount", u"QualityList", false))
         return FALSE;

@@ -204,8 +204,10 @@ BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, Driv
 
 BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     if (file == nullptr || section == nullptr || ctx == nullptr || ctx->work == nullptr) return TRUE;
+    // The option model has FREE_SIZE_COUNT user sizes; a larger count in
+    // the file names sections nothing reads.
     const int32_t n = static_cast<int32_t>(StgIniReadInt(section, u"FreeSizeCount", 0, file));
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0; i < n && i < static_cast<int32_t>(FREE_SIZE_COUNT); ++i) {
         WCHAR sizeSection[MAX_PATH];
         StgFormatFreeSizeSection(sizeSection, MAX_PATH, static_cast<uint32_t>(i), ctx);
         if (sizeSection[0] == 0) continue;
@@ -220,11 +222,13 @@ BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, Driv
 
 BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     if (file == nullptr || section == nullptr || ctx == nullptr || ctx->work == nullptr) return TRUE;
-    const int32_t n = static_cast<int32_t>(StgIniReadInt(section, u"StampCount", 0, file));
+    // Stamps lie below the working stamp's own section.
+    int32_t n = static_cast<int32_t>(StgIniReadInt(section, u"StampCount", 0, file));
     if (n <= 0) return TRUE;
+    if (n > static_cast<int32_t>(STAMP_WORKING_INDEX)) n = static_cast<int32_t>(STAMP_WORKING_INDEX);
     if (StgGetStampCount(ctx) < n) StgSetStampCount(ctx, n);
     const int64_t current = OptGetItemValue(ctx, ITEM_qdmWmID, nullptr);
-    for (int32_t i = 0; i < n && i <= 0xFFFF; ++i) {
+    for (int32_t i = 0; i < n; ++i) {
         WCHAR stampSection[MAX_PATH];
         StgFormatStampSection(stampSection, MAX_PATH, static_cast<uint32_t>(i), ctx);
         if (stampSection[0] == 0) continue;

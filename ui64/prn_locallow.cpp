@@ -11,10 +11,15 @@
 // settings mutex.
 
 #include "prn.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
 constexpr WCHAR kDone[] = u"LocalLowCorrectDone";
+// The longest counted lists taken: stamps below the working stamp's section
+// (colour-matching entries alike), the option model's user sizes.
+constexpr int kStampLimit = static_cast<int>(STAMP_WORKING_INDEX);
+constexpr int kFreeSizeLimit = static_cast<int>(FREE_SIZE_COUNT);
 
 const WCHAR* settings_ini_name() {
     const ModelDescription* md = OptGetContextTemplate() != nullptr ? OptGetContextTemplate()->model : nullptr;
@@ -110,10 +115,11 @@ void move_folder_value(const Places& at, const WCHAR* key) {
     StgIniWriteString(at.printer, key, moved, at.userIni);
 }
 
-// Counted sections "<prefix><i><language>" of the old INI.
-bool copy_counted(const Places& at, const WCHAR* countKey, const WCHAR* prefix) {
+// Counted sections "<prefix><i><language>" of the old INI; a count above
+// limit (the entries the option model has) is cut to it.
+bool copy_counted(const Places& at, const WCHAR* countKey, const WCHAR* prefix, int limit) {
     const int n = read_int(at.oldIni, at.language, countKey);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && i < limit; ++i) {
         WCHAR section[MAX_PATH];
         if (lstrlenW(prefix) + 12 + lstrlenW(at.language) >= MAX_PATH) return true;
         wsprintfW(section, u"%s%d%s", prefix, i, at.language);
@@ -187,8 +193,9 @@ BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
         if (ok && copiedL) {
             if (has_section(oldIni, u"PrinterInformation"))
                 ok = PrnCopyIniSection(oldIni, u"PrinterInformation", userIni, u"PrinterInformation") != 0;
-            ok = ok && copy_counted(at, u"StampCount", u"Stamp") && copy_counted(at, u"FreeSizeCount", u"FreeSize") &&
-                 copy_counted(at, u"CmmCount", u"ColorMatching");
+            ok = ok && copy_counted(at, u"StampCount", u"Stamp", kStampLimit) &&
+                 copy_counted(at, u"FreeSizeCount", u"FreeSize", kFreeSizeLimit) &&
+                 copy_counted(at, u"CmmCount", u"ColorMatching", kStampLimit);
             if (ok) copy_default_companions(at);
         }
     }
