@@ -404,12 +404,10 @@ int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 // pending would (the settings preparation, the rename follow-up, the
 // server lists, the bidirectional decision), or failure.
 
-// No server lists pending: 1.
+// The configuration synchronisation's entries (prn_config_sync.h): the
+// second stage, the server kind 17 test, the first stage.
 BOOL PrnApplyPendingServerLists(DriverContext* ctx);
-// The configuration-sync component's server type: not asked yet, so never
-// kind 17 (0).
 BOOL PrnIsServerKind17(HANDLE printer, const WCHAR* printerName);
-// The full configuration synchronisation: not run (0).
 BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx);
 // The document sheet's callback reasons, initialisation (with the printer's
 // record and whether its name changed) to destruction (prn_document_sheet.cpp).
@@ -428,8 +426,8 @@ constexpr uint32_t PRN_SETUP_INSTALL_KEYS = 5;
 constexpr uint32_t PRN_SETUP_UPGRADE = 6;
 constexpr uint32_t PRN_SETUP_FIRST_USE = 7;
 BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
-// The print server's device mode (1236 bytes) and server kind: not
-// synchronised yet, so nothing is fetched (0).
+// The print server's device mode (1236 bytes) and server kind
+// (PrnFetchServerDevmodeFromServer unless a test put its own in place).
 BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
 // Tests put their own set-up run and server fetch in place (null: the ones
 // above).
@@ -439,25 +437,32 @@ void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn f
 // Not built, each answers failure (0) and does nothing: the model settings
 // migration and the repair of the user lists, the per-printer settings keys
 // (initialisation and copying by key class) and the install-time locale
-// defaults, the installation INI's default restore file, the clearing of
-// a connection's synchronisation.
+// defaults.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnRepairUserLists(DriverContext* ctx);
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
 BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value);
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
-BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
-BOOL PrnClearServerSavedInfo(DriverContext* ctx);
-// Not built either: the migration into a chosen settings INI, the per-user
-// job folders, the import of a default restore file's values, user sizes
-// and stamps (0, nothing done), and the correction of settings left in the
-// old per-user location (1, nothing corrected).
+// Not built either: the migration into a chosen settings INI and the
+// per-user job folders.
 BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);
 BOOL PrnSetUserJobFolders(HANDLE printer);
+// The installation INI's default restore file and the import helpers of a
+// default restore file (prn_install_restore.h); the clearing of a
+// connection's synchronisation (prn_config_sync.h).
+BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
 BOOL PrnImportDefaultRestoreValues(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
+BOOL PrnClearServerSavedInfo(DriverContext* ctx);
+// Settings an earlier driver kept in the user's low-integrity application
+// data ("_quma" there) move into the user's settings INI: the printer's and
+// the language section once each ("LocalLowCorrectDone"), the presets and
+// quality files of the old folder copied beside it, the job folders, stamps,
+// user sizes, colour-matching entries and the default restore file's
+// "%sysdir%" companions. 1 (also without information or an old INI); 0 when
+// a section copy fails (nothing marked).
 BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info);
 
 // ================================================================ prn_export_package.cpp

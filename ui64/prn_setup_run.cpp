@@ -15,6 +15,7 @@
 #include "option/opt_checks.h"
 #include "option/opt_modules.h"
 #include "prn.h"
+#include "prn_config_sync.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_user_data.h"
 
@@ -188,8 +189,8 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     PrnResetCommonSettingsSecurity(ctx);
     if (!run.upgrade) {
         if (run.kind == PRN_SETUP_INITIALIZE) {
-            PrnRunFullConfigSyncOnce(ctx);
-        } else if (run.connectionKind() && !run.firstUse && StgGetConfigSyncState(ctx) == 1) {
+            PrnRunConfigSyncForFeature(7, nullptr, ctx);
+        } else if (run.connectionKind() && !run.firstUse && OptTestFeatureBit(7) && StgGetConfigSyncState(ctx) == 1) {
             PrnClearServerSavedInfo(ctx);
         }
     }
@@ -215,5 +216,5 @@ BOOL PrnRunPrinterSetup(HANDLE printer, DEVMODEW* buffer, uint32_t kind) {
 
 BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind) {
     if (g_fetchOverride != nullptr) return g_fetchOverride(ctx, out, serverKind);
-    return FALSE;
+    return PrnFetchServerDevmodeFromServer(ctx, out, serverKind);
 }

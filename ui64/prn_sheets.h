@@ -153,11 +153,9 @@ void PrnTakeInstallerHandOver(DriverContext* ctx);
 // bidi-on state holds and the ex flag is not set.
 BOOL PrnAreDeviceTraysPending(DriverContext* ctx);
 
-// ================================================================ prn_sheet_setup_seams.cpp
+// ================================================================ prn_bidi.cpp, prn_install_restore.cpp
 //
-// Steps of the set-up and device-communication work that the sheets call;
-// each answers as a printer with nothing to do would, until that work
-// replaces it.
+// Steps of the set-up and device-communication work that the sheets call.
 
 // The device-default trays applied once already (printer data "BidiExFlag").
 BOOL PrnIsBidiExFlagSet(DriverContext* ctx);

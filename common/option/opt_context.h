@@ -96,6 +96,7 @@ struct ContextWorkArea {
     uint8_t itemBuffer[1044];
     uint32_t sheetFlags;
     int32_t acceptFlag;  // 1 when the page engine's last confirmation (a sub-dialog's OK) was accepted
+    uint32_t presetRefreshRunning;  // 1 while the preset refresh after a package runs its sub-dialog
     uint32_t cmmSelection;
     uint8_t* lockDefaults;  // the lock-default values (a value block)
     const ItemRecord** conditionCache;

@@ -157,6 +157,10 @@ BOOL StgHasBatchInstallRestore(DriverContext* ctx);
 // Runs under the settings mutex (of the context's useMutex). reserved is not
 // read.
 BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved);
+// The refresh's judgement alone: *dropCount := the entries it would drop
+// now; nothing is written. 0 (*dropCount 0) where the refresh answers 0
+// before judging.
+BOOL StgCountPresetsToDrop(DriverContext* ctx, uint32_t* dropCount);
 // The installer over the default files listed in section (null: the
 // language section) of file. count and records: the list before a refresh
 // (0 and null otherwise). Answers 1 when there is nothing to install; 0

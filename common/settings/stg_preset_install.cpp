@@ -269,8 +269,10 @@ BOOL StgInstallDefaultPresets(const WCHAR* file, const WCHAR* section, DWORD fla
     return result ? TRUE : FALSE;
 }
 
-// The refresh itself; the caller holds the settings mutex.
-static BOOL refresh_preset_list(DriverContext* ctx) {
+// The refresh itself; the caller holds the settings mutex. With dropCount
+// the list is only judged: *dropCount := the entries the refresh would drop,
+// and nothing is written.
+static BOOL refresh_preset_list(DriverContext* ctx, uint32_t* dropCount) {
     WCHAR file[MAX_PATH] = {};
     if (!StgGetDefaultRestoreFile(file, ctx)) return FALSE;
     WCHAR section[INI_SECTION_NAME_CCH] = {};
@@ -331,6 +333,12 @@ static BOOL refresh_preset_list(DriverContext* ctx) {
         }
         r.dropped = keep ? 0 : 1;
     }
+    if (dropCount != nullptr) {
+        *dropCount = 0;
+        for (uint32_t i = 0; i < count; ++i) *dropCount += records[i].dropped;
+        if (records != nullptr) GlobalFree(records);
+        return TRUE;
+    }
     OptClearPresetList(ctx);
     for (uint32_t i = 0; i < count; ++i)
         if (records[i].dropped == 0) OptAddPresetListEntry(ctx, records[i].path, records[i].name, records[i].comment);
@@ -346,7 +354,16 @@ BOOL StgRefreshPresetList(DriverContext* ctx, void* reserved) {
     // The list is read, cleared and written again as a whole: another
     // process's refresh between those steps would lose entries.
     StgLockSettings(ctx);
-    const BOOL result = refresh_preset_list(ctx);
+    const BOOL result = refresh_preset_list(ctx, nullptr);
+    StgUnlockSettings(ctx);
+    return result;
+}
+
+BOOL StgCountPresetsToDrop(DriverContext* ctx, uint32_t* dropCount) {
+    if (!usable(ctx) || dropCount == nullptr) return FALSE;
+    *dropCount = 0;
+    StgLockSettings(ctx);
+    const BOOL result = refresh_preset_list(ctx, dropCount);
     StgUnlockSettings(ctx);
     return result;
 }

@@ -143,6 +143,12 @@ TEST_F(StgPresetInstall, RefreshDropsWhatNoLongerFitsAndAddsWhatIsMissing) {
     AddEntry(u"C:\\_quma\\QMPRE3.rsr", u"Third");
     AddEntry(u"C:\\_quma\\mine.rsr", u"Mine");          // not a default file: stays
     AddEntry(u"D:\\elsewhere\\qmpre2.rsr", u"Lookalike");  // QMPRE2's leaf, another folder and case
+    // Judged first without a change: one entry would go.
+    const std::vector<std::u16string> listed = List();
+    uint32_t drops = 99;
+    EXPECT_EQ(StgCountPresetsToDrop(ctx_, &drops), TRUE);
+    EXPECT_EQ(drops, 1u);
+    EXPECT_EQ(List(), listed);
     EXPECT_EQ(StgRefreshPresetList(ctx_, nullptr), TRUE);
     // The first default file is never added by a refresh, QMPRE2 is listed
     // by its leaf already, QMPRE3 was dropped and is not added back.

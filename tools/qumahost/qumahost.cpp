@@ -32,6 +32,10 @@
 //                           the sheet host, its buttons pressed as SCRIPT says
 //                           ("apply,ok", "cancel", ...); shows the host's calls,
 //                           the result and the device mode the sheet left
+//   qumahost export ROOT DIR  the printer's settings saved into DIR\QUMA
+//                           Sample.rst with the settings export package beside
+//                           it (list file and package folder), as the
+//                           interface library's file dialog saves them
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -54,6 +58,7 @@
 #include "plat_test.h"
 #include "qumahost_api.h"
 #include "qumahost_devmode.h"
+#include "qumahost_export.h"
 #include "qumahost_sheet.h"
 #include "qumahost_job.h"
 #include "sample_install.h"
@@ -482,7 +487,8 @@ int usage() {
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"
                  "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
-                 "       qumahost sheet ROOT [--doc|--device] SCRIPT\n");
+                 "       qumahost sheet ROOT [--doc|--device] SCRIPT\n"
+                 "       qumahost export ROOT DIR\n");
     return 2;
 }
 
@@ -499,6 +505,10 @@ int main(int argc, char** argv) {
     }
     if (argc >= 4 && std::strcmp(argv[1], "api") == 0) {
         const int rc = HostApi(argc, argv);
+        return rc == 2 ? usage() : rc;
+    }
+    if (argc >= 4 && std::strcmp(argv[1], "export") == 0) {
+        const int rc = HostExport(argc, argv);
         return rc == 2 ? usage() : rc;
     }
     if (argc >= 4 && std::strcmp(argv[1], "sheet") == 0) {

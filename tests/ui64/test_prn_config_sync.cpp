@@ -1,0 +1,288 @@
+// Configuration synchronisation with a print server, against the
+// configuration-sync module double (NWBIDISS.dll of the system directory)
+// playing a scripted server: both stages end to end, the server kinds, the
+// failures of single steps, the server's device mode by size and the names
+// a server may not hand over.
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "prn_config_sync.h"
+#include "settings/stg_bidi_flags.h"
+#include "settings/stg_restore.h"
+#include "ui_fixture.h"
+#include "winreg.h"
+
+namespace {
+
+const char kModuleHostPath[] = "C/Windows/System32/NWBIDISS.dll";
+const WCHAR kUserIni[] = u"C:\\Users\\User\\_quma\\QM52T417.ini";
+const WCHAR kCopyIni[] = u"C:\\_quma\\P1\\QM52T417.ini";
+
+// The server's settings INI: two presets, one quality set, a user size and
+// a stamp.
+const char kServerSettings[] =
+    "[SRV-P1]\r\nCount=2\r\nPresetList0=D:\\srv\\_quma\\pa.rsd\r\nPresetList0Name=Draft\r\n"
+    "PresetList0Comment=fast\r\nPresetList1=D:\\srv\\_quma\\pb.rsd\r\nPresetList1Name=Best\r\n"
+    "QualityCount=1\r\nQualityList0=D:\\srv\\_quma\\qa.rsq\r\nQualityList0Name=Photo\r\n"
+    "[us]\r\nFreeSizeCount=1\r\nStampCount=1\r\n"
+    "[FreeSize0us]\r\nwdmFreeSizeName=Card\r\nwdmFreeSizeWidth=1000\r\n"
+    "[Stamp0us]\r\nqdmWmKind=1\r\n";
+
+class PrnConfigSync : public UiPrinterTest {
+protected:
+    void SetUp() override {
+        UiPrinterTest::SetUp();
+        PlatSetProfileValue("OSMajor", "5");
+        PlatSetProfileValue("OSMinor", "2");
+        PlatSetProfileValue("ProductType", "1");
+        PlatSetProfileValue("SuiteMask", "16");
+        StgResetPlatformAnswers();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CONFIG_SYNC_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD one = 1;
+        RegSetValueExW(key, u"NWBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        RegCloseKey(key);
+        WriteHostFile(kModuleHostPath, BuiltFile("modules/configsync/qumaconfigsync.so"));
+        WriteHostFile("C/srv/QM00T171.ini", "[SRV-P1]\r\nBidiFlag=1\r\nBidiFunc=3\r\n");
+        WriteHostFile("C/srv/QM52T417.ini", kServerSettings);
+        WriteHostFile("C/srv/pa.rsd", "[SRV-P1]\r\n");
+        WriteHostFile("C/srv/pb.rsd", "[SRV-P1]\r\n");
+        WriteHostFile("C/srv/qa.rsq", "[SRV-P1]\r\n");
+        Server("");
+    }
+    // The server's script: [Files] for the files above plus extra sections.
+    void Server(const std::string& extra) const {
+        WriteHostFile("C/NWBIDISS.ini",
+                      "[Log]\r\nPath=C:\\Windows\\Temp\\sync.log\r\n"
+                      "[Files]\r\nQM00T171.ini=C:\\srv\\QM00T171.ini\r\nQM52T417.ini=C:\\srv\\QM52T417.ini\r\n"
+                      "pa.rsd=C:\\srv\\pa.rsd\r\npb.rsd=C:\\srv\\pb.rsd\r\nqa.rsq=C:\\srv\\qa.rsq\r\n" +
+                          extra);
+        WriteHostFile("C/Windows/Temp/sync.log", "");
+    }
+    std::vector<std::string> Log() const {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadHostFile("C/Windows/Temp/sync.log"));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line.substr(0, line.find(' ')));
+        }
+        return lines;
+    }
+    DWORD Dword(const WCHAR* name) const {
+        Stored s = Read(name);
+        DWORD v = 0xFFFFFFFF;
+        if (s.rc == ERROR_SUCCESS && s.bytes.size() == 4) memcpy(&v, s.bytes.data(), 4);
+        return v;
+    }
+    // The first stage as the printer's initialisation runs it.
+    // The server's flags INI carries the header this driver writes.
+    void ServerFlagsHeader() {
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_TRUE(StgWriteRestoreHeader(u"C:\\srv\\QM00T171.ini", nullptr, ctx, u"SRV-P1", nullptr, FALSE));
+    }
+    BOOL FirstStage() {
+        PrnSetupScope setup;
+        DriverContext* ctx = Context(3);
+        return ctx != nullptr && PrnRunFullConfigSyncOnce(ctx);
+    }
+};
+
+TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
+    ServerFlagsHeader();
+    ASSERT_TRUE(FirstStage());
+    const std::vector<std::string> order = {"servertype", "clear",  "connect", "ostype",  "getsize",
+                                            "getfile",    "getsize", "getfile", "getsize", "getfile",
+                                            "getsize",    "getfile", "getsize", "getfile"};
+    std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), order.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + order.size()), order);
+    EXPECT_EQ(log[log.size() - 2], "disconnect");
+    EXPECT_EQ(log.back(), "setdevmode");
+    // The copies lie in the configured settings directory, named there.
+    const std::string text = ReadHostFile("C/Windows/Temp/sync.log");
+    EXPECT_NE(text.find("getfile %SystemDrive%\\_quma\\pa.rsd > C:\\_quma\\P1\\pa.rsd"), std::string::npos);
+    EXPECT_NE(text.find("DrvConvertDevMode 0 0"), std::string::npos);
+    EXPECT_EQ(ReadHostFile("C/_quma/P1/qa.rsq"), "[SRV-P1]\r\n");
+    EXPECT_EQ(Dword(u"TivlenConnection"), 1u);
+    EXPECT_EQ(Dword(u"TivlenIni"), 1u);
+    EXPECT_EQ(Dword(u"PresetRefresh"), 1u);
+    EXPECT_EQ(Ini(u"tivlen", u"TivlenFlg", kCopyIni), u"1");
+    // Synchronised once: a second initialisation asks nothing.
+    Server("");
+    EXPECT_TRUE(FirstStage());
+    EXPECT_TRUE(Log().empty());
+
+    // The user's own settings INI is current.
+    const WCHAR* stamp = u"20260101000000";
+    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kSampleSettingsIni);
+    WritePrivateProfileStringW(u"P1", u"DrvFirstInstTime", stamp, kSampleSettingsIni);
+    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kUserIni);
+    DriverContext* user = Context(0);
+    ASSERT_NE(user, nullptr);
+    ASSERT_EQ(std::u16string(OptGetSettingsIniPath(user)), std::u16string(kUserIni));
+    // The lists wait while the copy's mark is not 1, and for a context of
+    // the common settings INI.
+    WritePrivateProfileStringW(u"tivlen", u"TivlenFlg", u"3", kCopyIni);
+    EXPECT_FALSE(PrnApplyPendingServerLists(user));
+    WritePrivateProfileStringW(u"tivlen", u"TivlenFlg", u"1", kCopyIni);
+    {
+        PrnSetupScope setup;
+        DriverContext* common = Context(3);
+        ASSERT_NE(common, nullptr);
+        EXPECT_FALSE(PrnApplyPendingServerLists(common));
+        EXPECT_EQ(Ini(u"P1", u"PresetList1"), u"<absent>");
+    }
+    EXPECT_EQ(Dword(u"TivlenIni"), 1u);
+    EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"<absent>");
+    ASSERT_TRUE(PrnApplyPendingServerLists(user));
+    EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"2");
+    EXPECT_EQ(Ini(u"P1", u"PresetList1", kUserIni), u"C:\\_quma\\pb.rsd");
+    EXPECT_EQ(Ini(u"P1", u"PresetList0Comment", kUserIni), u"fast");
+    EXPECT_EQ(Ini(u"P1", u"QualityList0", kUserIni), u"C:\\_quma\\qa.rsq");
+    EXPECT_EQ(Ini(u"P1", u"QualityList0Name", kUserIni), u"Photo");
+    EXPECT_EQ(Ini(u"us", u"FreeSizeCount", kUserIni), u"1");
+    EXPECT_EQ(Ini(u"FreeSize0us", u"wdmFreeSizeWidth", kUserIni), u"1000");
+    EXPECT_EQ(Ini(u"FreeSize0us", u"wdmFreeSizeTray", kUserIni), u"");  // written even when empty
+    EXPECT_EQ(Ini(u"Stamp0us", u"qdmWmKind", kUserIni), u"1");
+    for (const char* made : {"C/_quma/pa.rsd", "C/_quma/pb.rsd", "C/_quma/qa.rsq"})
+        EXPECT_NE(ReadHostFile(made).find("[P1]"), std::string::npos) << made;
+    EXPECT_EQ(Ini(u"P1", u"BidiFlag", u"C:\\_quma\\QM00T171.ini"), u"1");
+    EXPECT_EQ(Dword(u"TivlenIni"), 2u);
+    EXPECT_EQ(Ini(u"tivlen", u"TivlenFlg", kCopyIni), u"2");
+    // Applied once.
+    EXPECT_FALSE(PrnApplyPendingServerLists(user));
+}
+
+TEST_F(PrnConfigSync, AFailedStepLeavesThePrinterUnsynchronised) {
+    const struct {
+        const char* script;
+        std::vector<std::string> tail;  // the log's last calls
+    } cases[] = {
+        {"[Server]\r\nKind=19\r\n", {"servertype", "clear"}},
+        {"[Server]\r\nKind=20\r\n", {"servertype"}},
+        {"[Result]\r\nSaveInformationClear=1\r\n", {"servertype", "clear"}},
+        {"[Result]\r\nConnectEx=5\r\n", {"clear", "connect"}},
+        {"[Result]\r\nClientOSType=5\r\n", {"ostype", "disconnect"}},
+        {"[Result]\r\nGetDataFile=5\r\n", {"getfile", "disconnect"}},
+        {"[Result]\r\nDisConnect=5\r\n", {"pdsize", "disconnect"}},
+        {"[Result]\r\nSetDevmode=5\r\n", {"disconnect", "setdevmode"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Server(c.script);
+        EXPECT_FALSE(FirstStage());
+        std::vector<std::string> log = Log();
+        ASSERT_GE(log.size(), c.tail.size());
+        EXPECT_EQ(std::vector<std::string>(log.end() - c.tail.size(), log.end()), c.tail);
+        EXPECT_EQ(Dword(u"TivlenConnection"), 0xFFFFFFFFu);
+        EXPECT_EQ(Ini(u"tivlen", u"TivlenFlg", kCopyIni), u"<absent>");
+    }
+}
+
+TEST_F(PrnConfigSync, ServerNamesThatAreNoPlainFileNameAreRefused) {
+    const struct {
+        const WCHAR* entry;
+        const WCHAR* leaf;  // null: refused
+    } names[] = {
+        {u"x\\pa.rsd", u"pa.rsd"}, {u"D:\\a\\b\\q.rsq", u"q.rsq"}, {u"x\\..", nullptr},  {u"x\\a/b", nullptr},
+        {u"x\\C:y", nullptr},      {u"x\\f:ads", nullptr},         {u"pa.rsd", nullptr}, {u"x\\", nullptr},
+        {u"x\\.", nullptr},        {u"x\\a\tb", nullptr},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(Narrow(n.entry));
+        WCHAR leaf[MAX_PATH];
+        EXPECT_EQ(PrnServerListLeaf(n.entry, leaf), n.leaf != nullptr);
+        if (n.leaf != nullptr) {
+            EXPECT_EQ(std::u16string(leaf), std::u16string(n.leaf));
+        }
+    }
+    // A hostile entry in the server's list stops the fetch: nothing is
+    // written beside the copy folder and the printer stays unsynchronised.
+    for (const char* hostile : {"x\\..", "x\\a/../../Windows/evil.dll", "x\\C:evil.dll", "x\\f:ads"}) {
+        SCOPED_TRACE(hostile);
+        WriteHostFile("C/srv/QM52T417.ini", std::string("[SRV-P1]\r\nCount=1\r\nPresetList0=") + hostile + "\r\n");
+        Server("");
+        EXPECT_FALSE(FirstStage());
+        const std::vector<std::string> log = Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "disconnect");
+        EXPECT_EQ(Dword(u"TivlenConnection"), 0xFFFFFFFFu);
+        EXPECT_FALSE(StgFileExists(u"C:\\Windows\\evil.dll"));
+    }
+}
+
+TEST_F(PrnConfigSync, EmptyFlagsIniAndCopyFolderName) {
+    WriteHostFile("C/srv/QM00T171.ini", "");
+    ASSERT_TRUE(FirstStage());
+    EXPECT_TRUE(StgFileExists(u"C:\\_quma\\P1\\QM00T171.ini"));
+    EXPECT_EQ(ReadHostFile("C/_quma/P1/QM00T171.ini"), "");
+
+    WCHAR name[] = u"a\\b/c*d?e\"f<g>h|i:j";
+    EXPECT_EQ(std::u16string(PrnStripPathChars(name)), u"abcdefghij");
+}
+
+TEST_F(PrnConfigSync, OnlyAKind18ServersDeviceModeOfTheDriversSizeIsTaken) {
+    const struct {
+        int kind;
+        int size;
+        bool taken;
+    } cases[] = {{18, 1236, true}, {18, 1172, false}, {18, 1240, false}, {17, 1236, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        Server("[Server]\r\nKind=" + std::to_string(c.kind) + "\r\n[Devmode]\r\nSize=" + std::to_string(c.size) +
+               "\r\n");
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        std::vector<uint8_t> dm(DEVMODE_FULL_SIZE, 0xCC);
+        uint8_t kind = 0;
+        EXPECT_EQ(PrnFetchServerDevmodeFromServer(ctx, reinterpret_cast<DEVMODEW*>(dm.data()), &kind) != 0, c.taken);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(dm[300], c.taken ? 0x5A : 0xCC);
+        if (c.kind == 18) {
+            EXPECT_EQ(Log().back(), "disconnect");
+        }
+    }
+}
+
+TEST_F(PrnConfigSync, ClearingAndKindQueries) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    const struct {
+        const char* script;
+        bool cleared;
+        bool kind17;
+    } cases[] = {
+        {"", true, true},
+        {"[Server]\r\nKind=18\r\n", true, false},
+        {"[Server]\r\nKind=19\r\n", false, false},
+        {"[Server]\r\nKind=17\r\n[Result]\r\nServerType=3\r\nSaveInformationClear=1\r\n", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        Server(c.script);
+        EXPECT_EQ(PrnClearServerSavedInfo(ctx) != 0, c.cleared);
+        EXPECT_EQ(PrnIsServerKind17(printer_, u"P1") != 0, c.kind17);
+    }
+    // Off a terminal server nothing applies and the module is never asked.
+    PlatSetProfileValue("SuiteMask", "0");
+    StgResetPlatformAnswers();
+    Server("");
+    EXPECT_FALSE(PrnIsServerKind17(printer_, u"P1"));
+    EXPECT_FALSE(PrnRunFullConfigSyncOnce(ctx));
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(PrnConfigSync, AModuleWithoutEveryExportIsNotUsed) {
+    WriteHostFile(kModuleHostPath, BuiltFile("modules/bidi/qumabidi.so"));
+    EXPECT_FALSE(FirstStage());
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Dword(u"TivlenConnection"), 0xFFFFFFFFu);
+}
+
+}  // namespace
