@@ -9,6 +9,7 @@
 // and the pending change text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "option/option.h"
@@ -128,6 +129,29 @@ const ModelNode* ApiBindItemControlNode(uint16_t itemId, DriverContext* ctx);
 BOOL ApiHasApiStamp(DriverContext* ctx);
 // ANSI name to wide (at most cch - 1 characters and the NUL); 0 for null, empty or too long.
 BOOL ApiWidenPrinterName(const char* name, WCHAR* out, int cch);
+
+// ---------------------------------------------------------------- api_text_checks.cpp: texts from callers, font test
+
+// The characters no file name may hold: \ / : ; , * ? " < > | (double-byte
+// characters of the ANSI code page are passed over whole).
+// 1 when no character of text is forbidden ("\" allowed when allowBackslash); 0 for null.
+BOOL ApiCheckNameChars(const char* text, BOOL allowBackslash);
+// ApiCheckNameChars without "\": 1 for an empty name, 0 for null.
+BOOL ApiIsValidFileName(const char* name);
+// ApiCheckNameChars of the path without its drive ("X:"), "\" allowed.
+BOOL ApiCheckPathChars(const char* path);
+// The text behind the last "\", or the path itself; null for null.
+const char* ApiGetLeafName(const char* path);
+// The text behind the last "." of the leaf and its length; the path itself
+// and 0 when the path has no "\" or the leaf no dot.
+const char* ApiGetExtension(const char* path, size_t* length);
+// 1 for a path with a "\", a valid leaf and the extension "qpo" in any case.
+BOOL ApiIsOptionFilePath(const char* path);
+// 1 when a single-byte character of text equals byte (trail bytes never match).
+BOOL ApiTextHasByte(const char* text, char byte);
+// 1 when a TrueType family of that name (case-sensitive; vertical "@" faces
+// passed over) is installed on the machine.
+BOOL ApiIsFontInstalled(DriverContext* ctx, const char* faceName);
 
 // ---------------------------------------------------------------- pjl_*.cpp: the PJL command base
 

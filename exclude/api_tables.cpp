@@ -36,6 +36,16 @@ constexpr uint32_t kCapsHighRows = 26;     // ids 257..282
 // Structure versions of the status records that have more than version 1: {id, version}.
 constexpr uint32_t kStatusVersions[][2] = {{7, 2},  {8, 3},  {10, 3}, {11, 2}, {14, 2}, {16, 3},
                                            {19, 2}, {28, 3}, {47, 2}, {56, 2}, {67, 2}};
+// Capabilities whose answer is gated on the feature of a primary item: {id, item}.
+constexpr uint32_t kCapsPrimaryItems[][2] = {
+    {8, ITEM_dmColor},           {55, ITEM_qdmPlaneUseCMYKCyan}, {61, ITEM_qdmColorMode},
+    {64, ITEM_qdmSaturation},    {65, ITEM_qdmColorBalanceR},    {70, ITEM_qdmQualityFuncColorRevision},
+    {72, ITEM_qdmExtOutputEMFSpool}, {75, ITEM_qdmFuncSelectFold}, {126, ITEM_qdmFunc2SelectFolding},
+    {262, ITEM_qdmSaturation},   {263, ITEM_qdmSaturation},      {264, ITEM_qdmColorBalanceR},
+    {265, ITEM_qdmColorBalanceR}, {266, ITEM_qdmPrintMacro},     {267, ITEM_qdmPrintMacro},
+    {268, ITEM_qdmBalanceMacro}, {269, ITEM_qdmBalanceMacro},
+};
+
 // Rows that exist but are off.
 constexpr uint32_t kStatusDisabled[] = {37, 44};
 constexpr uint32_t kCapsDisabled[] = {58, 59, 68};
@@ -44,6 +54,12 @@ constexpr bool contains(const uint32_t* first, size_t n, uint32_t id) {
     for (size_t i = 0; i < n; ++i)
         if (first[i] == id) return true;
     return false;
+}
+
+constexpr uint16_t caps_primary_item(uint32_t id) {
+    for (const auto& p : kCapsPrimaryItems)
+        if (p[0] == id) return static_cast<uint16_t>(p[1]);
+    return 0;
 }
 
 constexpr uint32_t status_version(uint32_t id) {
@@ -64,6 +80,7 @@ constexpr std::array<ApiCommandRow, N> make_rows(uint32_t firstId, bool status) 
         r.enabled = status ? !contains(kStatusDisabled, std::size(kStatusDisabled), id)
                            : !contains(kCapsDisabled, std::size(kCapsDisabled), id);
         r.version = status ? status_version(id) : 1;
+        r.primaryItem = status ? 0 : caps_primary_item(id);
     }
     return rows;
 }
@@ -75,6 +92,7 @@ constexpr auto kCapsHigh = make_rows<kCapsHighRows>(257, false);
 constexpr ApiCommandRow kCapsExtra[] = {{API_CAPS_EXTRA_ID, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}}};
 static_assert(kStatusLow[36].id == 37 && !kStatusLow[36].enabled && kStatusLow[35].enabled);
 static_assert(kStatusLow[7].version == 3 && kStatusHigh[12].id == 269 && kCapsHigh[25].id == 282);
+static_assert(kCapsLow[7].primaryItem == ITEM_dmColor && kCapsHigh[12].primaryItem == ITEM_qdmBalanceMacro);
 
 const ApiOnOffRow kOnOffItems[] = {
     // status id, on/off item, flags

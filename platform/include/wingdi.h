@@ -249,6 +249,85 @@ typedef struct tagPANOSE {
 } PANOSE;
 static_assert(sizeof(PANOSE) == 10);
 
+// ---- font enumeration (EnumFontFamiliesW)
+#define LF_FULLFACESIZE 64
+// ENUMLOGFONTW, 284 bytes: +0 elfLogFont +92 elfFullName[64] +220 elfStyle[32]
+typedef struct tagENUMLOGFONTW {
+    LOGFONTW elfLogFont;
+    WCHAR elfFullName[LF_FULLFACESIZE];
+    WCHAR elfStyle[LF_FACESIZE];
+} ENUMLOGFONTW, *LPENUMLOGFONTW;
+static_assert(sizeof(ENUMLOGFONTW) == 284 && offsetof(ENUMLOGFONTW, elfStyle) == 220);
+// TEXTMETRICW, 60 bytes: eleven LONGs (+0 tmHeight ... +40
+// tmDigitizedAspectY), +44 tmFirstChar +46 tmLastChar +48 tmDefaultChar
+// +50 tmBreakChar, +52 tmItalic +53 tmUnderlined +54 tmStruckOut
+// +55 tmPitchAndFamily +56 tmCharSet.
+typedef struct tagTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICW, *LPTEXTMETRICW;
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44);
+static_assert(offsetof(TEXTMETRICW, tmPitchAndFamily) == 55 && offsetof(TEXTMETRICW, tmCharSet) == 56);
+// NEWTEXTMETRICW, 76 bytes: the TEXTMETRICW fields, then +60 ntmFlags
+// +64 ntmSizeEM +68 ntmCellHeight +72 ntmAvgWidth.
+typedef struct tagNEWTEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+} NEWTEXTMETRICW, *LPNEWTEXTMETRICW;
+static_assert(sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, ntmFlags) == 60);
+// Font types handed to a FONTENUMPROCW.
+#define RASTER_FONTTYPE 0x0001
+#define DEVICE_FONTTYPE 0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+// tmPitchAndFamily bits; TMPF_FIXED_PITCH set means a variable-pitch font.
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR 0x02
+#define TMPF_TRUETYPE 0x04
+#define TMPF_DEVICE 0x08
+#define NTM_REGULAR 0x00000040
+// lpelfe is an ENUMLOGFONTW, lpntme a NEWTEXTMETRICW; 0 stops the enumeration.
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* lpelfe, const TEXTMETRICW* lpntme, DWORD FontType, LPARAM lParam);
+
 // ---- logical colour spaces (image colour management)
 typedef LONG FXPT2DOT30;
 typedef LONG LCSCSTYPE;
@@ -390,6 +469,16 @@ int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, 
 // its export cannot be had.
 int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWSTR pOutput,
                         const DEVMODEW* pDevMode);
+
+// The font families installed on the machine (the graphics engine's font
+// list, plat_engine_test.h), on a display context from GetDC: with a null
+// lpLogfont one call per family (its first face), else one per face of the
+// family of that name (without case). Each call gets an ENUMLOGFONTW, a
+// NEWTEXTMETRICW of the face at its em size and the font type; the
+// enumeration stops when proc answers 0. Answers proc's last answer, 1 when
+// nothing was enumerated, 0 (ERROR_INVALID_HANDLE) for another context and 0
+// (ERROR_INVALID_PARAMETER) without proc.
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
 
 #ifdef __cplusplus
 }

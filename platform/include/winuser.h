@@ -107,6 +107,14 @@ HWND CreateDialogParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndPa
 // for any other value, also for one already destroyed.
 BOOL DestroyWindow(HWND hWnd);
 BOOL IsWindow(HWND hWnd);
+// The desktop window: a fixed handle that no other window takes.
+HWND GetDesktopWindow(void);
+// A display device context for the screen (null or the desktop window) or a
+// live window; null (ERROR_INVALID_WINDOW_HANDLE) for any other handle. Each
+// call hands out a new context; ReleaseDC answers 1 for one of these (once),
+// 0 otherwise.
+HDC GetDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hDC);
 // The title of a window, the text of control nIDDlgItem of a dialog.
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);

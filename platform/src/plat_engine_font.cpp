@@ -538,6 +538,15 @@ extern "C" void PlatEngineResetFaces(void) {
     load_built_in();
 }
 
+std::vector<EngFaceInfo> EngListFaces() {
+    std::lock_guard<std::mutex> guard(g_faceLock);
+    ensure_faces();
+    std::vector<EngFaceInfo> out;
+    out.reserve(g_faces.size());
+    for (const Face& f : g_faces) out.push_back(EngFaceInfo{f.name, f.family, f.desc});
+    return out;
+}
+
 // ---------------------------------------------------------------- font builders
 
 extern "C" FONTOBJ* PlatEngineCreateFont(LPCWSTR pwszFace, const XFORML* pxform, FLONG flSim, ULONG iUniq) {

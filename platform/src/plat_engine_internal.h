@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "plat_engine_test.h"
@@ -184,6 +185,17 @@ void EngRecordCall(const PLAT_ENGINE_CALL& call);
 // clip (may be null) and brush (may be null); the rest is 0.
 PLAT_ENGINE_CALL EngCallRecord(ULONG kind, BOOL result, SURFOBJ* pso, SURFOBJ* psoSrc, const RECTL* prcl,
                                const CLIPOBJ* pco, const BRUSHOBJ* pbo);
+
+// ---------------------------------------------------------------- plat_engine_font.cpp
+
+// A face of the engine's font list as GDI's font enumeration sees it.
+struct EngFaceInfo {
+    std::u16string name;
+    std::u16string family;
+    PLAT_ENGINE_FACE desc{};  // the name pointers are null
+};
+// A copy of the font list in list order, taken under its lock.
+std::vector<EngFaceInfo> EngListFaces();
 
 // ---------------------------------------------------------------- plat_engine_pixels.cpp
 

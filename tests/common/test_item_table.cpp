@@ -354,7 +354,8 @@ TEST(OptItemTable, FieldsJoinTheItemFactFiles)
         {ITEM_qdmTime, 197, 0, 1, 0, {}, {}},                              // special code and symbol
         {ITEM_dmPrintQuality, 6, ITEM_IN_PRESET | ITEM_IN_QUALITY_LIST, 0, 0, {}, {}},
         {ITEM_qdmJobBinder, 10, 0, 0, 0, {}, {}},                           // symbol only, no name of its own
-        {ITEM_wdmWmChar, 0, ITEM_IN_STAMP, 0, 0, {}, {}},
+        {ITEM_wdmWmCharName, 0, ITEM_IN_STAMP, 0, 0, {}, {}},              // no symbol
+        {ITEM_wdmWmChar, 211, ITEM_IN_STAMP, 0, 0, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

@@ -287,7 +287,7 @@ TEST_F(SampleQpd, DefaultsAgreeWithTheModelDescription)
         {"QPD_PaperSize", MODEL_SLOT_DEFAULT_PAPER_SIZE},
         {"QPD_DefaultSource", MODEL_SLOT_DEFAULT_SOURCE},
         {"QPD_PrintQuality", MODEL_SLOT_DEFAULT_PRINT_QUALITY},
-        {"QPD_Color", MODEL_SLOT_DEFAULT_COLOR},
+        {"QPD_IDC_BASIC_CHOICE_COLOR", MODEL_SLOT_DEFAULT_COLOR},
         {"QPD_Duplex", MODEL_SLOT_DEFAULT_DUPLEX},
         {"QPD_Collate", MODEL_SLOT_DEFAULT_COLLATE},
         {"QPD_qdmMediaType", MODEL_SLOT_DEFAULT_MEDIA_TYPE},

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "exc_fixture.h"
+#include "model/mdl_eval.h"
+#include "model/mdl_image.h"
+#include "model/mdl_query.h"
 #include "settings/settings.h"
 
 namespace {
@@ -247,6 +250,55 @@ TEST_F(ExcTest, SessionClosesThePrinterAndKeepsTheClosedHandle) {
     EXPECT_EQ(ctx->printer, reopened);
     ApiClosePrinter(ctx, reopened, nullptr);
     EXPECT_EQ(ApiGetStatusSupportBitmap(nullptr), 32);
+}
+
+
+TEST_F(ExcTest, SessionBindsThePresetListToItsFeature) {
+    const int h = Session();
+    DriverContext* ctx = ApiFindSession(h);
+    ASSERT_NE(ctx, nullptr);
+    // The preset icon list of the first page carries the feature of its symbol.
+    const ControlRecord* list = OptFindControl(ctx, OptFindDialog(ctx, 1001), 2001);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->node, nullptr);
+    EXPECT_EQ(MdlReadU16(list->node, MDL_NODE_SYMBOL), static_cast<uint16_t>(list->symbol));
+    EXPECT_EQ(MdlReadU16(list->node, MDL_NODE_FEATURE_ID), ITEM_qdmPresetNo);
+    EXPECT_EQ(ApiBindItemControlNode(ITEM_qdmPresetNo, ctx), list->node);
+    // Items without a control row, or whose control has no feature, bind nothing.
+    EXPECT_EQ(ApiBindItemControlNode(ITEM_dmCopies, ctx), nullptr);
+    EXPECT_EQ(ApiBindItemControlNode(ITEM_dmDefaultSource, ctx), nullptr);  // its control is on another page
+    const ControlRecord* paper = OptFindControl(ctx, OptFindDialog(ctx, 1002), 2017);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(ApiBindItemControlNode(ITEM_dmPaperSize, ctx), nullptr);  // the paper feature has its own symbol
+    EXPECT_EQ(paper->node, nullptr);
+}
+
+
+// Every capability gated on a feature finds that feature on a control of the
+// sample model's pages, and the rules leave the feature as a whole usable.
+TEST_F(ExcTest, GatedCapabilitiesFindTheirFeaturesOnControls) {
+    SetApiLevel(u"16");
+    DriverContext* ctx = ApiFindSession(Session());
+    ASSERT_NE(ctx, nullptr);
+    ApiSetCurrentLevel(16);
+    std::vector<uint32_t> gated, unbound;
+    for (uint32_t id = 1; id <= 282; ++id) {
+        const ApiCommandRow* row = ApiFindCapsRow(id);
+        if (row == nullptr || row->primaryItem == 0) continue;
+        gated.push_back(id);
+        SCOPED_TRACE(id);
+        const ModelNode* node = MdlGetActiveFeatureNode(row->primaryItem, ctx);
+        if (node == nullptr) {
+            unbound.push_back(id);
+            continue;
+        }
+        EXPECT_EQ(MdlReadU16(node, MDL_NODE_FEATURE_ID), row->primaryItem);
+        EXPECT_NE(OptFindControlBySymbol(ctx, nullptr, MdlReadU16(node, MDL_NODE_SYMBOL)), nullptr);
+        EXPECT_EQ(MdlIsChoiceExcluded(node, 0, ctx), 0);
+    }
+    EXPECT_EQ(gated, (std::vector<uint32_t>{8, 55, 61, 64, 65, 70, 72, 75, 126, 262, 263, 264, 265, 266, 267, 268, 269}));
+    // The quality macros (print and colour balance) have no features in the sample model.
+    EXPECT_EQ(unbound, (std::vector<uint32_t>{266, 267, 268, 269}));
 }
 
 }  // namespace

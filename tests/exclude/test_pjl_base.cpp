@@ -193,32 +193,63 @@ TEST_F(ExcTest, UpdatesAgainstTheRules) {
     EXPECT_EQ(needed, 0);
 }
 
+void set_text(DriverContext* ctx, uint16_t item, const WCHAR* text) { OptSetItemText(ctx, OptFindItem(ctx, item), text); }
+
+// Lines of a stamp as the model's stamp fields write them: "@PJL SET " name " = " value CR LF.
+std::string stamp_lines(const std::vector<std::pair<std::string, std::string>>& lines) {
+    std::string text;
+    for (const auto& l : lines)
+        text += l.first == "WMKORDER" ? PjlLines({l}) : "@PJL SET " + l.first + " = " + l.second + "\r\n";
+    return text + std::string(1, '\0');
+}
+
 TEST_F(ExcTest, WatermarkListsByKind) {
     ExcHandle* h = Handle();
     DriverContext* ctx = h->context;
-    const int64_t kinds[] = {1, 2, 1};  // two text stamps, one image stamp
-    for (uint32_t i = 0; i < std::size(kinds); ++i) {
-        OptSetItemValue(ctx, ITEM_qdmWmKind, kinds[i]);
-        ASSERT_TRUE(StgSaveStamp(ctx, i));
-    }
+    // Stamp 0: a text stamp on pages 2 to 5; stamp 1: an image stamp; stamp 2: a text stamp on every page.
+    OptSetItemValue(ctx, ITEM_qdmWmKind, 1);
+    set_text(ctx, ITEM_wdmWmChar, u"DRAFT");
+    set_text(ctx, ITEM_wdmWmFontName, u"Arial");
+    const std::pair<uint16_t, int64_t> text0[] = {
+        {ITEM_wdmWmPage, 1},    {ITEM_wdmWmStartPage, 2}, {ITEM_wdmWmEndPage, 5},   {ITEM_wdmWmPosi, 1},
+        {ITEM_wdmWmOpaque, 1},  {ITEM_wdmWmDensity, 50},  {ITEM_wdmWmEffect, 2},    {ITEM_wdmWmAngle, 45},
+        {ITEM_wdmWmFontPoint, 48}, {ITEM_wdmWmFontStyle, 1}, {ITEM_wdmWmColorR, 255}, {ITEM_wdmWmFontScale, 150},
+    };
+    for (const auto& v : text0) OptSetItemValue(ctx, v.first, v.second);
+    ASSERT_TRUE(StgSaveStamp(ctx, 0));
+    OptSetItemValue(ctx, ITEM_qdmWmKind, 2);
+    OptSetItemValue(ctx, ITEM_wdmWmPage, 0);
+    set_text(ctx, ITEM_wdmWmImage, u"C:\\stamps\\logo.bmp");
+    ASSERT_TRUE(StgSaveStamp(ctx, 1));
+    OptSetItemValue(ctx, ITEM_qdmWmKind, 1);
+    set_text(ctx, ITEM_wdmWmChar, u"COPY");
+    ASSERT_TRUE(StgSaveStamp(ctx, 2));
     OptSetItemValue(ctx, ITEM_qdmWmKind, 0);
     OptSetItemValue(ctx, ITEM_wdmWmPage, 7);
-    const std::string stamp = PjlLines({{"WMKORDER", "PAPER"}}) + std::string(1, '\0');
+
+    const std::string textTail = stamp_lines({{"WMKORDER", "PAPER"}, {"WMKPOSITION", "TOPLEFT"}, {"WMKOPAQUE", "ON"},
+                                              {"WMKDENSITY", "50"}, {"WMKEFFECT", "SHADOW"}, {"WMKANGLE", "45"},
+                                              {"WMKFONT", "\"Arial\""}, {"WMKPOINT", "48"}, {"WMKSTYLE", "BOLD"},
+                                              {"WMKRED", "255"}, {"WMKGREEN", "0"}, {"WMKBLUE", "0"}});
+    const std::string draft = "@PJL SET WMKTEXT = \"DRAFT\"\r\n@PJL SET WMKPAGES = RANGE\r\n"
+                              "@PJL SET WMKSTARTPAGE = 2\r\n@PJL SET WMKENDPAGE = 5\r\n" + textTail;
+    // A stamp on every page has no start and end page lines.
+    const std::string copy = "@PJL SET WMKTEXT = \"COPY\"\r\n@PJL SET WMKPAGES = ALL\r\n" + textTail;
+    const std::string image = "@PJL SET WMKIMAGE = \"C:\\stamps\\logo.bmp\"\r\n@PJL SET WMKPAGES = ALL\r\n" +
+                              stamp_lines({{"WMKORDER", "PAPER"}, {"WMKPOSITION", "TOPLEFT"}, {"WMKOPAQUE", "ON"},
+                                           {"WMKSCALE", "150"}});
     struct Case {
         int32_t kind;
-        int stamps;
-    } cases[] = {{0, 2}, {1, 1}, {5, 1}};
+        std::string list;
+    } cases[] = {{0, draft + copy + '\0'}, {1, image + '\0'}, {5, image + '\0'}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         int32_t needed = -1;
         ASSERT_EQ(ExcGetWaterMarkList(h, c.kind, 0, nullptr, &needed), 1);
-        std::string expect;
-        for (int i = 0; i < c.stamps; ++i) expect += stamp;
-        expect += '\0';
-        ASSERT_EQ(needed, static_cast<int32_t>(expect.size()));
+        ASSERT_EQ(needed, static_cast<int32_t>(c.list.size()));
         std::vector<char> buf(static_cast<size_t>(needed));
         ASSERT_EQ(ExcGetWaterMarkList(h, c.kind, needed, buf.data(), &needed), 0);
-        EXPECT_EQ(std::string(buf.begin(), buf.end()), expect);
+        EXPECT_EQ(std::string(buf.begin(), buf.end()), c.list);
     }
     // The loaded stamps leave the handle's values as they were.
     EXPECT_EQ(Item(h, ITEM_qdmWmKind), 0);
@@ -227,20 +258,53 @@ TEST_F(ExcTest, WatermarkListsByKind) {
 
 TEST_F(ExcTest, PrinterValuesOfTheModel) {
     ExcHandle* h = Handle();
+    DriverContext* ctx = h->context;
+    // The printer memory answers its choice name; the user code its text in
+    // double quotes, only while the user code is in use.
+    struct Case {
+        const char* name;
+        int64_t memory;     // qdmPrinterMemory
+        int64_t codeInUse;  // qdmLogCodeUse
+        const WCHAR* code;  // qdmLogCode
+        const char* text;   // null: no value
+    } cases[] = {
+        {"MEMORYSIZE", 256, 1, u"", "256"},
+        {"MEMORYSIZE", 64, 0, u"", "64"},
+        {"MEMORYSIZE", 100, 0, u"", nullptr},  // no such choice
+        {"USERCODE", 128, 1, u"4711", "\"4711\""},
+        {"USERCODE", 128, 0, u"4711", nullptr},
+        {"USERCODE", 128, 1, u"", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.memory) + " " + std::to_string(c.codeInUse));
+        OptSetItemValue(ctx, ITEM_qdmPrinterMemory, c.memory);
+        OptSetItemValue(ctx, ITEM_qdmLogCodeUse, c.codeInUse);
+        set_text(ctx, ITEM_qdmLogCode, c.code);
+        const int32_t size = c.text != nullptr ? static_cast<int32_t>(std::strlen(c.text)) + 1 : 0;
+        char buf[64];
+        std::memset(buf, 'x', sizeof buf);
+        int32_t needed = -1;
+        if (size > 0) {
+            // Too small by one, or no buffer: the size only, nothing written.
+            EXPECT_EQ(ExcGetPrinterValue(h, c.name, size - 1, buf, &needed), 1);
+            EXPECT_EQ(ExcGetPrinterValue(h, c.name, sizeof buf, nullptr, &needed), 1);
+            EXPECT_EQ(buf[0], 'x');
+        }
+        EXPECT_EQ(ExcGetPrinterValue(h, c.name, sizeof buf, buf, &needed), 0);
+        EXPECT_EQ(needed, size);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(buf, c.text);
+        } else {
+            EXPECT_EQ(buf[0], 'x');
+        }
+    }
+    // A list variable answers the PJL name of the item's value.
+    OptSetItemValue(ctx, ITEM_qdmTray2Media, 260);
     char buf[64];
     int32_t needed = -1;
-    // Without a printer-memory or user-code feature in the model there is nothing to answer.
-    EXPECT_EQ(ExcGetPrinterValue(h, "MEMORYSIZE", sizeof buf, buf, &needed), 0);
-    EXPECT_EQ(needed, 0);
-    OptSetItemValue(h->context, 10002, 0);  // qdmLogCodeUse off: no user code is answered
-    EXPECT_EQ(ExcGetPrinterValue(h, "USERCODE", sizeof buf, buf, &needed), 0);
-    EXPECT_EQ(needed, 0);
-    // A list variable answers the PJL name of the item's value; a null buffer is never written.
-    OptSetItemValue(h->context, ITEM_qdmTray2Media, 260);
-    EXPECT_EQ(ExcGetPrinterValue(h, "TRAYPAPERMEDIA2", sizeof buf, nullptr, &needed), 1);
-    EXPECT_EQ(needed, 9);
     EXPECT_EQ(ExcGetPrinterValue(h, "TRAYPAPERMEDIA2", sizeof buf, buf, &needed), 0);
     EXPECT_STREQ(buf, "RECYCLED");
+    EXPECT_EQ(needed, 9);
 }
 
 }  // namespace

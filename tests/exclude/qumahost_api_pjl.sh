@@ -1,0 +1,99 @@
+#!/bin/sh
+# The PJL command constraint interface as a program sees it: qumahost api on
+# a freshly installed machine root, through the installed library.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+
+# The indented lines that follow the first output line starting with $2,
+# without the indent and trailing blanks, empty lines left out.
+block() {
+    printf '%s\n' "$1" | awk -v h="$2" '
+        !on && index($0, h) == 1 { on = 1; next }
+        on && /^    / { sub(/^    /, ""); sub(/[ \t]+$/, ""); if ($0 != "") print; next }
+        on { exit }'
+}
+expect_line() {  # output, text: the text must be one of the output's lines
+    printf '%s\n' "$1" | grep -qxF -- "$2" || { echo "missing line: $2"; fail=1; }
+}
+expect_block() {  # output, heading, expected lines
+    got=$(block "$1" "$2")
+    if [ "$got" != "$3" ]; then
+        printf 'after %s\n  expected:\n%s\n  got:\n%s\n' "$2" "$3" "$got"
+        fail=1
+    fi
+}
+api() { "$host" api "$root" "$@" 2>&1; }
+
+required='@PJL SET APLPAGESIZE = A4
+@PJL SET APLPAGELAYOUT = PORTRAIT
+@PJL SET PAPER = A4'
+printf '%s\n' "$required" > "$work/no_tray.pjl"
+printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  TRAY1' '@PJL SET COPIES = 2' \
+    '@PJL SET APLPAGELAYOUT =PORTRAIT' '@PJL SET MEMORYSIZE = 64' '@PJL SET PAPER = A4' \
+    '@PJL SET APLPAGESIZE = A4' '@PJL SET COLLATE = OFF' > "$work/messy.pjl"
+printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
+    '@PJL SET BINDING = LEFT' '@PJL SET COPIES = 3' > "$work/booklet_first.pjl"
+printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
+    '@PJL SET BOOKLET = BOOKLETF' '@PJL SET COPIES = 3' > "$work/binding_first.pjl"
+
+# A base without TRAY is refused; a base is stored normalised, in the
+# caller's order, with only the lines the state knows (the model's paper
+# rule moves PAPER to SAME and reports it).
+out=$(api pjl-base "$work/no_tray.pjl" pjl-base "$work/messy.pjl" pjl-change pjl-show)
+expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
+expect_line "$out" "ExcSetCommandBase: 1, change text of 25 bytes waiting"
+expect_block "$out" "ExcGetCommandChange:" "@PJL SET PAPER = SAME"
+expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
+@PJL SET COPIES = 2
+@PJL SET APLPAGELAYOUT = PORTRAIT
+@PJL SET PAPER = SAME
+@PJL SET APLPAGESIZE = A4
+@PJL SET COLLATE = OFF"
+
+# BINDING and BOOKLET agree in either order; an update the rules revert
+# gives the base's value, read once.
+for order in booklet_first binding_first; do
+    out=$(api pjl-base "$work/$order.pjl" pjl-change pjl-show pjl-update "@PJL SET DUPLEX = OFF" pjl-change pjl-change)
+    expect_block "$out" "ExcGetCommandBase:" "@PJL SET APLPAGESIZE = A4
+@PJL SET APLPAGELAYOUT = PORTRAIT
+@PJL SET PAPER = SAME
+@PJL SET TRAY = TRAY1
+@PJL SET DUPLEX = ON
+$(if [ $order = booklet_first ]; then printf '%s\n%s' '@PJL SET BOOKLET = BOOKLETF' '@PJL SET BINDING = LEFT'
+  else printf '%s\n%s' '@PJL SET BINDING = LEFT' '@PJL SET BOOKLET = BOOKLETF'; fi)
+@PJL SET COPIES = 3"
+    expect_line "$out" "ExcUpdateCommand(@PJL SET DUPLEX = OFF): 1, change text of 24 bytes waiting"
+    expect_block "$(printf '%s\n' "$out" | sed -n '/^ExcUpdateCommand/,$p')" "ExcGetCommandChange:" "@PJL SET DUPLEX = ON"
+    expect_line "$out" "ExcGetCommandChange: 0, needed 0 (nothing to show)"
+done
+
+# Lists, option lists, printer values, stamps, the INI path, the device mode.
+out=$(api pjl-base "$work/binding_first.pjl" pjl-values BINDING pjl-values COPIES pjl-values APLPAGELAYOUT filtered \
+      pjl-values NUP filtered pjl-option TRAY pjl-value MEMORYSIZE pjl-value USERCODE pjl-wm 0 pjl-ini pjl-devmode)
+expect_block "$out" "ExcGetCommandValue BINDING:" "LEFT<NUL>RIGHT<NUL>TOP<NUL>"
+expect_block "$out" "ExcGetCommandValue COPIES:" "1<NUL>999<NUL>0<NUL>"
+expect_block "$out" "ExcGetCommandValue APLPAGELAYOUT (filtered):" "PORTRAIT<NUL>LANDSCAPE<NUL>"
+expect_line "$out" "ExcGetCommandValue NUP (filtered): 0, needed 0 (nothing to show)"
+expect_block "$out" "ExcGetPrinterOption TRAY:" "ALL<NUL>TRAY1<NUL>MULTI<NUL>"
+expect_block "$out" "ExcGetPrinterValue MEMORYSIZE:" "128"
+expect_line "$out" "ExcGetPrinterValue USERCODE: 0, needed 0 (nothing to show)"
+expect_line "$out" "ExcGetWaterMarkList: 0, needed 0 (nothing to show)"
+expect_block "$out" "ExcGetIniFileName:" 'C:\_quma\QM52T417.ini'
+expect_line "$out" "ExcGetDriverDevmode(flags 1, no buffer): 1, needed 1172"
+
+# Moved to a third value: with a sample job stored for the printer, one copy
+# becomes two.
+ini=$(find "$root" -ipath '*/_quma/qm52t417.ini' | head -n 1)
+[ -n "$ini" ] && printf 'PrnMethod=1\r\n' >> "$ini" || { echo "no settings INI"; fail=1; }
+out=$(api pjl-base "$work/binding_first.pjl" pjl-update "@PJL SET COPIES = 1" pjl-change pjl-show)
+expect_block "$out" "ExcGetCommandChange:" "@PJL SET COPIES = 2"
+block "$out" "ExcGetCommandBase:" | grep -qxF "@PJL SET COPIES = 2" || { echo "the base keeps one copy"; fail=1; }
+
+[ $fail -eq 0 ] || printf '%s\n' "$out"
+exit $fail
