@@ -6,8 +6,8 @@
 // lines, odd spacing, undecodable bytes) as it was; the new file replaces the
 // old one atomically (PlatReplaceFile, which the PLAT_FAULT_WRITE_FILE fault
 // reaches). Parsed files are cached per host path and reused while the file
-// is unchanged, so repeated reads of one settings file cost one open and
-// fstat each. g_profileLock guards the cache and serialises
+// is unchanged, so repeated reads of one settings file cost one lstat
+// each. g_profileLock guards the cache and serialises
 // read-modify-write within the process; callers that share a file between
 // processes take their own named mutex, as on Windows.
 
@@ -349,18 +349,7 @@ DWORD load_ini(const std::string& hostPath, std::shared_ptr<const IniFile>* out)
     std::lock_guard<std::recursive_mutex> guard(g_profileLock);
     static const std::shared_ptr<const IniFile> kEmpty = std::make_shared<IniFile>();
     *out = kEmpty;
-    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        DWORD err = PlatErrorFromErrno(errno);
-        return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
-    FileStamp stamp{st.st_dev, st.st_ino, st.st_size, to_ns(st.st_ctim), to_ns(st.st_mtim)};
-    DWORD codePage = PlatProfileDword("CodePage");
+    const DWORD codePage = PlatProfileDword("CodePage");
     auto cached = g_cache.end();
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
         if (it->hostPath == hostPath) {
@@ -368,6 +357,32 @@ DWORD load_ini(const std::string& hostPath, std::shared_ptr<const IniFile>* out)
             break;
         }
     }
+    auto stamp_of = [](const struct stat& st) {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, to_ns(st.st_ctim), to_ns(st.st_mtim)};
+    };
+    // A cached file is checked with one lstat: a regular file (a link is not
+    // followed, as the open below refuses it) with the cached stamp, changed
+    // well before it was parsed, is taken as it is. A missing file needs no
+    // open either.
+    struct stat st;
+    if (lstat(hostPath.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ERROR_FILE_NOT_FOUND;
+    } else if (S_ISREG(st.st_mode) && cached != g_cache.end() && cached->codePage == codePage &&
+               cached->stamp == stamp_of(st) && cached->stamp.ctimeNs + kClockMarginNs < cached->readAtNs) {
+        g_cache.splice(g_cache.begin(), g_cache, cached);
+        *out = g_cache.front().file;
+        return ERROR_SUCCESS;
+    }
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        DWORD err = PlatErrorFromErrno(errno);
+        return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    const FileStamp stamp = stamp_of(st);
     if (cached != g_cache.end() && cached->codePage == codePage && cached->stamp == stamp &&
         stamp.ctimeNs + kClockMarginNs < cached->readAtNs) {
         close(fd);
