@@ -769,6 +769,10 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
     return err;
 }
 
+int64_t PlatFolderTimeStepNs(int64_t mtimeNs) { return time_step_ns(mtimeNs); }
+
+int64_t PlatClockNowNs() { return clock_now_ns(); }
+
 std::u16string PlatHostToWindowsPath(const std::string& hostPath) {
     std::string root = PlatRootPath();
     if (root.empty() || hostPath.size() < root.size() + 2 || hostPath.compare(0, root.size(), root) != 0 ||

@@ -117,6 +117,13 @@ enum PlatChangeKind {
 bool PlatChangeCount(PlatChangeKind kind, uint64_t* value);
 // Advances a counter (nothing when the counters cannot be had).
 void PlatNoteChange(PlatChangeKind kind);
+// The step in which a host folder's modification time advances, for a folder
+// whose time is mtimeNs: a lookup cache never keeps what it saw of a folder
+// within one step of the folder's last change (a second change in that step
+// would leave the time as it was).
+int64_t PlatFolderTimeStepNs(int64_t mtimeNs);
+// CLOCK_REALTIME in nanoseconds, the clock host file times come from.
+int64_t PlatClockNowNs();
 // Advances the names counter when it leaves scope: put one in every call
 // that may make, remove or rename a name under the drives (whether it did
 // or not, the cost is one more walk of the paths kept).

@@ -6,8 +6,8 @@
 // lines, odd spacing, undecodable bytes) as it was; the new file replaces the
 // old one atomically (PlatReplaceFile, which the PLAT_FAULT_WRITE_FILE fault
 // reaches). Parsed files are cached per host path and reused while the file
-// is unchanged, so repeated reads of one settings file cost one open and
-// fstat each. g_profileLock guards the cache and serialises
+// is unchanged, so repeated reads of one settings file cost one lstat
+// each. g_profileLock guards the cache and serialises
 // read-modify-write within the process; callers that share a file between
 // processes take their own named mutex, as on Windows.
 
@@ -93,6 +93,7 @@ struct FileStamp {
 // compared.
 struct CacheEntry {
     std::string hostPath;
+    std::u16string windowsName;  // the name a read mapped to hostPath last ("" when none yet)
     DWORD codePage = 0;
     FileStamp stamp;
     long long readAtNs = 0;
@@ -314,15 +315,16 @@ void parse_file(IniFile* f) {
 
 // The host path of an INI file name: a bare name is in the Windows directory,
 // a null name is win.ini.
-DWORD map_ini_path(LPCWSTR fileName, std::string* hostPath) {
+std::u16string ini_windows_name(LPCWSTR fileName) {
     if (fileName == nullptr) fileName = u"win.ini";
     bool bare = fileName[0] != 0;
     for (const WCHAR* p = fileName; *p != 0 && bare; ++p)
         if (*p == u'\\' || *p == u'/' || *p == u':') bare = false;
-    if (!bare) return PlatMapPath(fileName, hostPath);
-    std::u16string full = u"C:\\Windows\\";
-    full += fileName;
-    return PlatMapPath(full.c_str(), hostPath);
+    return bare ? u"C:\\Windows\\" + std::u16string(fileName) : std::u16string(fileName);
+}
+
+DWORD map_ini_path(LPCWSTR fileName, std::string* hostPath) {
+    return PlatMapPath(ini_windows_name(fileName).c_str(), hostPath);
 }
 
 long long to_ns(const struct timespec& t) { return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec; }
@@ -349,18 +351,7 @@ DWORD load_ini(const std::string& hostPath, std::shared_ptr<const IniFile>* out)
     std::lock_guard<std::recursive_mutex> guard(g_profileLock);
     static const std::shared_ptr<const IniFile> kEmpty = std::make_shared<IniFile>();
     *out = kEmpty;
-    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        DWORD err = PlatErrorFromErrno(errno);
-        return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return ERROR_ACCESS_DENIED;
-    }
-    FileStamp stamp{st.st_dev, st.st_ino, st.st_size, to_ns(st.st_ctim), to_ns(st.st_mtim)};
-    DWORD codePage = PlatProfileDword("CodePage");
+    const DWORD codePage = PlatProfileDword("CodePage");
     auto cached = g_cache.end();
     for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
         if (it->hostPath == hostPath) {
@@ -368,6 +359,32 @@ DWORD load_ini(const std::string& hostPath, std::shared_ptr<const IniFile>* out)
             break;
         }
     }
+    auto stamp_of = [](const struct stat& st) {
+        return FileStamp{st.st_dev, st.st_ino, st.st_size, to_ns(st.st_ctim), to_ns(st.st_mtim)};
+    };
+    // A cached file is checked with one lstat: a regular file (a link is not
+    // followed, as the open below refuses it) with the cached stamp, changed
+    // well before it was parsed, is taken as it is. A missing file needs no
+    // open either.
+    struct stat st;
+    if (lstat(hostPath.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return ERROR_FILE_NOT_FOUND;
+    } else if (S_ISREG(st.st_mode) && cached != g_cache.end() && cached->codePage == codePage &&
+               cached->stamp == stamp_of(st) && cached->stamp.ctimeNs + kClockMarginNs < cached->readAtNs) {
+        g_cache.splice(g_cache.begin(), g_cache, cached);
+        *out = g_cache.front().file;
+        return ERROR_SUCCESS;
+    }
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        DWORD err = PlatErrorFromErrno(errno);
+        return err == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : err;
+    }
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    const FileStamp stamp = stamp_of(st);
     if (cached != g_cache.end() && cached->codePage == codePage && cached->stamp == stamp &&
         stamp.ctimeNs + kClockMarginNs < cached->readAtNs) {
         close(fd);
@@ -391,10 +408,44 @@ DWORD load_ini(const std::string& hostPath, std::shared_ptr<const IniFile>* out)
     if (cached != g_cache.end()) g_cache.erase(cached);
     file->exists = true;
     parse_file(file.get());
-    g_cache.push_front(CacheEntry{hostPath, codePage, stamp, to_ns(now), file});
+    g_cache.push_front(CacheEntry{hostPath, {}, codePage, stamp, to_ns(now), file});
     if (g_cache.size() > kCacheEntries) g_cache.pop_back();
     *out = file;
     return ERROR_SUCCESS;
+}
+
+// Loads the file a read names. A file this name mapped to last time, parsed
+// well after its last change, is taken after one lstat that finds it with
+// the same stamp, without mapping the name again: the name could only map
+// elsewhere now if a host program had made another spelling of it beside the
+// file, which a Windows machine cannot hold. Otherwise the name is mapped and
+// the file loaded as load_ini does.
+DWORD load_ini_by_name(const std::u16string& windowsName, std::shared_ptr<const IniFile>* out) {
+    std::lock_guard<std::recursive_mutex> guard(g_profileLock);
+    const DWORD codePage = PlatProfileDword("CodePage");
+    for (auto it = g_cache.begin(); it != g_cache.end(); ++it) {
+        if (it->windowsName != windowsName) continue;
+        struct stat st;
+        if (it->codePage == codePage && it->stamp.ctimeNs + kClockMarginNs < it->readAtNs &&
+            lstat(it->hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            it->stamp == FileStamp{st.st_dev, st.st_ino, st.st_size, to_ns(st.st_ctim), to_ns(st.st_mtim)}) {
+            g_cache.splice(g_cache.begin(), g_cache, it);
+            *out = g_cache.front().file;
+            return ERROR_SUCCESS;
+        }
+        it->windowsName.clear();
+        break;
+    }
+    std::string hostPath;
+    DWORD err = PlatMapPath(windowsName.c_str(), &hostPath);
+    if (err != ERROR_SUCCESS) return err;
+    err = load_ini(hostPath, out);
+    if (err == ERROR_SUCCESS && !g_cache.empty() && g_cache.front().hostPath == hostPath) {
+        for (CacheEntry& e : g_cache)
+            if (e.windowsName == windowsName) e.windowsName.clear();
+        g_cache.front().windowsName = windowsName;
+    }
+    return err;
 }
 
 const IniSection* find_section(const IniFile& f, const WCHAR* name) {
@@ -427,12 +478,8 @@ struct QueryResult {
 
 void run_query(QueryKind kind, LPCWSTR app, LPCWSTR key, LPCWSTR fileName, QueryResult* r) {
     r->isList = kind != QueryKind::Value;
-    std::string hostPath;
     std::shared_ptr<const IniFile> file;
-    DWORD err = map_ini_path(fileName, &hostPath);
-    if (err == ERROR_SUCCESS) {
-        err = load_ini(hostPath, &file);
-    }
+    DWORD err = load_ini_by_name(ini_windows_name(fileName), &file);
     r->readError = err;
     if (err != ERROR_SUCCESS) return;
     const IniFile& f = *file;

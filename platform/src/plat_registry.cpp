@@ -24,6 +24,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "plat_internal.h"
@@ -131,12 +133,60 @@ std::vector<std::pair<std::u16string, std::string>> list_subkeys(const std::stri
     return out;
 }
 
+// Lookups that found no subkey, kept with their key's directory as it was
+// (device, inode, modification time) before the lookup listed it. One lstat
+// of the directory that finds it the same answers the lookup again: a key
+// made, removed or renamed in it, by any process, moves its time. Directory
+// times advance in coarse steps, so a lookup made within one step of the
+// directory's last change is not kept.
+struct MissingSubkey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtimeNs = 0;
+};
+std::mutex g_missingLock;  // a leaf lock
+std::unordered_map<std::string, MissingSubkey> g_missing;  // key: dir, NUL, the name folded
+constexpr size_t kMaxMissing = 1024;  // past this the cache starts over
+
+int64_t ns_of(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+void drop_missing() {
+    std::lock_guard<std::mutex> guard(g_missingLock);
+    g_missing.clear();
+}
+
+struct RegisterResetHook {
+    RegisterResetHook() { PlatRegisterResetHook(drop_missing); }
+} g_registerResetHook;
+
 // The host name of subkey `name` of `dir` (found without case), or "".
 std::string find_subkey(const std::string& dir, const std::u16string& name) {
     std::string exact = escape_name(name);
     if (is_dir(dir + "/" + exact)) return exact;
+    std::u16string folded = name;
+    for (WCHAR& c : folded) c = PlatUpcase(c);
+    const std::string key = dir + '\0' + PlatUtf16ToUtf8(folded.c_str(), folded.size());
+    struct stat before;
+    const bool statted = lstat(dir.c_str(), &before) == 0 && S_ISDIR(before.st_mode);
+    if (statted) {
+        std::lock_guard<std::mutex> guard(g_missingLock);
+        auto it = g_missing.find(key);
+        if (it != g_missing.end()) {
+            if (it->second.dev == before.st_dev && it->second.ino == before.st_ino &&
+                it->second.mtimeNs == ns_of(before.st_mtim))
+                return "";
+            g_missing.erase(it);
+        }
+    }
+    const int64_t lookedAt = PlatClockNowNs();
     for (const auto& sub : list_subkeys(dir))
         if (PlatCompareNoCase(sub.first.c_str(), name.c_str()) == 0) return sub.second;
+    const int64_t mtimeNs = ns_of(before.st_mtim);
+    if (statted && lookedAt - mtimeNs >= PlatFolderTimeStepNs(mtimeNs)) {
+        std::lock_guard<std::mutex> guard(g_missingLock);
+        if (g_missing.size() >= kMaxMissing) g_missing.clear();
+        g_missing[key] = MissingSubkey{before.st_dev, before.st_ino, mtimeNs};
+    }
     return "";
 }
 

@@ -237,13 +237,21 @@ DWORD set_data(HANDLE h, const WCHAR* keyName, const WCHAR* valueName, DWORD typ
     if (e != ERROR_SUCCESS) return e;
     Data d = *stored;
     // The key and each of its parents exist from now on.
+    bool keysAdded = false;
     for (size_t cut = key.find(u'\\'); ; cut = key.find(u'\\', cut + 1)) {
         std::u16string part = key.substr(0, cut);
-        if (find_key(d, part) < 0) d.keys.push_back(part);
+        if (find_key(d, part) < 0) {
+            d.keys.push_back(part);
+            keysAdded = true;
+        }
         if (cut == std::u16string::npos) break;
     }
     std::string bytes(reinterpret_cast<const char*>(pData), pData == nullptr ? 0 : cbData);
     int i = find_value(d, key, name);
+    // A value written as it is stored changes nothing: the file is not
+    // rewritten and the spooler's change counter stays, so the copies other
+    // contexts and processes keep stay valid.
+    if (i >= 0 && !keysAdded && d.values[i].type == type && d.values[i].bytes == bytes) return ERROR_SUCCESS;
     if (i >= 0) {
         d.values[i].type = type;
         d.values[i].bytes = bytes;

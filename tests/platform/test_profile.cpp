@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat_fixture.h"
@@ -201,6 +206,38 @@ TEST_F(PlatProfileRead, SeesChangesMadeBehindItsBack) {
     PlatSetProfileValue("CodePage", "932");
     WriteHostFile(kIniHost, "[s]\nk=\x83\x5c\n");
     EXPECT_EQ(Get(u"s", u"k"), u"\u30bd");
+}
+
+// A parsed file whose change time lies well before its parse is checked
+// with its stamp alone; a rewrite of the same size, a removal, a directory
+// in its place and a folder on the way renamed must still show.
+TEST_F(PlatProfileRead, SeesChangesToFilesItTrusts) {
+    const struct {
+        const char* host;
+        LPCWSTR file;
+    } files[] = {{"C/Windows/a.ini", u"C:\\Windows\\a.ini"},
+                 {"C/Windows/b.ini", u"C:\\Windows\\b.ini"},
+                 {"C/Windows/c.ini", u"C:\\Windows\\c.ini"},
+                 {"C/Sub/d.ini", u"C:\\SUB\\d.ini"}};
+    for (const auto& f : files) WriteHostFile(f.host, "[s]\nk=1\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    for (const auto& f : files) {
+        EXPECT_EQ(Get(u"s", u"k", u"<default>", f.file), u"1");  // parsed now
+        EXPECT_EQ(Get(u"s", u"k", u"<default>", f.file), u"1");  // from the cache
+    }
+    WriteHostFile(files[0].host, "[s]\nk=2\n");
+    ASSERT_EQ(std::remove(HostPath(files[1].host).c_str()), 0);
+    ASSERT_EQ(std::remove(HostPath(files[2].host).c_str()), 0);
+    ASSERT_EQ(mkdir(HostPath(files[2].host).c_str(), 0755), 0);
+    // The folder on the way renamed, another spelling of it made in its place.
+    ASSERT_EQ(std::rename(HostPath("C/Sub").c_str(), HostPath("C/Old").c_str()), 0);
+    WriteHostFile("C/sub/d.ini", "[s]\nk=4\n");
+    EXPECT_EQ(Get(u"s", u"k", u"<default>", files[0].file), u"2");
+    EXPECT_EQ(Get(u"s", u"k", u"<default>", files[1].file), u"<default>");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Get(u"s", u"k", u"<default>", files[2].file), u"<default>");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Get(u"s", u"k", u"<default>", files[3].file), u"4");
 }
 
 TEST_F(PlatProfileRead, WinIniCalls) {

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "plat_fixture.h"
@@ -222,6 +228,52 @@ TEST_F(PlatRegistry, KeysCreateOpenEnumerateDelete) {
                                nullptr, nullptr),
               ERROR_KEY_DELETED);
     RegCloseKey(k);
+}
+
+// A key found missing once is answered from a cache while its parent's
+// directory is unchanged: the key made afterwards by another process (a host
+// mkdir, a host rename) or through the registry calls, in another spelling,
+// must be found.
+TEST_F(PlatRegistry, KeysMadeAfterAMissedLookupAreFound) {
+    enum class Make { HostMkdir, HostRename, RegCreate };
+    const struct {
+        const WCHAR* lookedUp;
+        const char* made;  // host name, or the name given to RegCreateKeyExW
+        Make how;
+    } cases[] = {
+        {u"Absent1", "absent1", Make::HostMkdir},
+        {u"Absent2", "ABSENT2", Make::HostRename},
+        {u"Absent3", "aBSENT3", Make::RegCreate},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        // The parent's time must lie a clock step back for the miss to be kept.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        HKEY sub = nullptr;
+        for (int twice = 0; twice < 2; ++twice)
+            EXPECT_EQ(RegOpenKeyExW(key_, cases[i].lookedUp, 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
+        const std::string host = std::string(kTestKeyHost) + "/" + cases[i].made;
+        switch (cases[i].how) {
+            case Make::HostMkdir:
+                ASSERT_EQ(mkdir(HostPath(host).c_str(), 0755), 0);
+                break;
+            case Make::HostRename:
+                ASSERT_EQ(mkdir(HostPath("registry/elsewhere").c_str(), 0755), 0);
+                ASSERT_EQ(std::rename(HostPath("registry/elsewhere").c_str(), HostPath(host).c_str()), 0);
+                break;
+            case Make::RegCreate: {
+                const std::u16string name(cases[i].made, cases[i].made + std::strlen(cases[i].made));
+                HKEY made = nullptr;
+                ASSERT_EQ(RegCreateKeyExW(key_, name.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &made, nullptr),
+                          ERROR_SUCCESS);
+                RegCloseKey(made);
+                EXPECT_TRUE(HostExists(host));
+                break;
+            }
+        }
+        ASSERT_EQ(RegOpenKeyExW(key_, cases[i].lookedUp, 0, KEY_READ, &sub), ERROR_SUCCESS);
+        RegCloseKey(sub);
+    }
 }
 
 TEST_F(PlatRegistry, ErrorCodes) {

@@ -1,10 +1,13 @@
 // The print spooler: drivers, printers, printer data, forms, jobs.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -527,6 +530,46 @@ TEST_F(PlatSpoolerData, KeepsTypeAndBytes) {
                   static_cast<DWORD>(ERROR_SUCCESS));
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), needed), c.bytes);
+    }
+}
+
+// A value written again as it is stored leaves the data file as it was (no
+// new file, so no change for the copies other contexts keep); any difference
+// in type or bytes is written.
+TEST_F(PlatSpoolerData, UnchangedValueIsNotWrittenAgain) {
+    std::string dataFile;
+    auto inode = [&] {
+        struct stat st {};
+        return stat(dataFile.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    ASSERT_EQ(Set(u"Same", REG_BINARY, std::string("\x01\x02", 2)), static_cast<DWORD>(ERROR_SUCCESS));
+    for (const auto& e : std::filesystem::directory_iterator(HostPath("spool/printers")))
+            if (std::filesystem::exists(e.path() / "data.bin")) dataFile = (e.path() / "data.bin").string();
+    ASSERT_FALSE(dataFile.empty());
+    const struct {
+        const WCHAR* name;
+        DWORD type;
+        std::string bytes;
+        bool written;
+    } cases[] = {
+        {u"Same", REG_BINARY, std::string("\x01\x02", 2), false},
+        {u"SAME", REG_BINARY, std::string("\x01\x02", 2), false},  // names match without case
+        {u"Same", REG_DWORD, std::string("\x01\x02", 2), true},
+        {u"Same", REG_DWORD, std::string("\x01\x03", 2), true},
+        {u"Same", REG_DWORD, std::string("\x01\x03\x00", 3), true},
+        {u"Other", REG_DWORD, std::string("\x01\x03\x00", 3), true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const ino_t before = inode();
+        ASSERT_EQ(Set(cases[i].name, cases[i].type, cases[i].bytes), static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(inode() != before, cases[i].written);
+        DWORD type = 0, needed = 0;
+        BYTE buf[8] = {};
+        ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(cases[i].name), &type, buf, sizeof buf, &needed),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        EXPECT_EQ(type, cases[i].type);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), needed), cases[i].bytes);
     }
 }
 
