@@ -436,11 +436,12 @@ BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKin
 typedef BOOL (*PrnRunPrinterSetupFn)(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
 typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
 void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
-// Not built, each answers failure (0) and does nothing: the model settings
-// migration and the repair of the user lists, the per-printer settings keys
-// (initialisation and copying by key class) and the install-time locale
-// defaults, the installation INI's default restore file, the clearing of
-// a connection's synchronisation.
+// The model settings migration and the repair of the user lists
+// (prn_migrate.cpp), the per-printer settings keys: the initialisation run
+// of a settings file (1) and the copying by key class (prn_settings_keys.cpp),
+// the install-time locale defaults. Not built, answering failure (0) and
+// doing nothing: the installation INI's default restore file, the clearing
+// of a connection's synchronisation.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnRepairUserLists(DriverContext* ctx);
@@ -449,8 +450,9 @@ BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* 
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
 BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch);
 BOOL PrnClearServerSavedInfo(DriverContext* ctx);
-// Not built either: the migration into a chosen settings INI, the per-user
-// job folders, the import of a default restore file's values, user sizes
+// The migration into a chosen settings INI (prn_migrate.cpp) and the
+// per-user job folders (prn_settings_keys.cpp). Not built either: the
+// import of a default restore file's values, user sizes
 // and stamps (0, nothing done), and the correction of settings left in the
 // old per-user location (1, nothing corrected).
 BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);

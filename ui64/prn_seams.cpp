@@ -36,18 +36,6 @@ BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext
     return FALSE;
 }
 
-BOOL PrnInitPrinterSettings(DriverContext* ctx) {
-    (void)ctx;
-    return FALSE;
-}
-
-BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value) {
-    (void)ctx;
-    (void)mode;
-    (void)value;
-    return FALSE;
-}
-
 BOOL PrnRepairUserLists(DriverContext* ctx) {
     (void)ctx;
     return FALSE;
@@ -65,11 +53,6 @@ BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverConte
     (void)versionOnly;
     (void)ctx;
     (void)intoContextIni;
-    return FALSE;
-}
-
-BOOL PrnSetUserJobFolders(HANDLE printer) {
-    (void)printer;
     return FALSE;
 }
 
