@@ -29,30 +29,10 @@ BOOL PrnRunFullConfigSyncOnce(DriverContext* ctx) {
 
 // ---------------------------------------------------------------- what the set-up run calls
 
-BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx) {
-    (void)printer;
-    (void)versionOnly;
-    (void)ctx;
-    return FALSE;
-}
-
-BOOL PrnRepairUserLists(DriverContext* ctx) {
-    (void)ctx;
-    return FALSE;
-}
-
 BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch) {
     (void)flags;
     (void)ctx;
     (void)batch;
-    return FALSE;
-}
-
-BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni) {
-    (void)printer;
-    (void)versionOnly;
-    (void)ctx;
-    (void)intoContextIni;
     return FALSE;
 }
 
