@@ -188,10 +188,13 @@ uint16_t ui_id(const ValueMapEntry& e) { return static_cast<uint16_t>(e.uiChoice
 // that freed slots are taken again (a live handle is never reused).
 constexpr size_t kFreshHandles = 65536;
 std::mutex g_bufferLock;
-// Never destroyed: a library's unload destructor runs after the process's
-// static objects are gone and still frees parked contexts through it.
+// Never destroyed: at process exit a library's unload destructor runs after
+// the static objects are gone and still frees parked contexts through it.
+// It lives in static storage and gives its memory back at detach
+// (OptReleaseBufferTable), so an unloaded library leaves nothing behind.
 std::vector<void*>& buffer_table() {
-    static auto* table = new std::vector<void*>();
+    alignas(std::vector<void*>) static unsigned char storage[sizeof(std::vector<void*>)];
+    static auto* table = new (storage) std::vector<void*>();
     return *table;
 }
 
@@ -474,4 +477,12 @@ void OptReleaseBuffer(uint32_t handle) {
         buffer_table()[handle - 1] = nullptr;
     }
     if (block != nullptr) GlobalFree(block);
+}
+
+void OptReleaseBufferTable() {
+    std::lock_guard<std::mutex> hold(g_bufferLock);
+    std::vector<void*>& table = buffer_table();
+    for (void* block : table)
+        if (block != nullptr) return;  // a buffer still named: its handle must stay valid
+    std::vector<void*>().swap(table);
 }

@@ -95,10 +95,13 @@ struct RecordSlot {
 };
 
 std::mutex g_slotsLock;
-// Never destroyed: a library's unload destructor runs after the process's
-// static objects are gone and still releases parked contexts' records.
+// Never destroyed: at process exit a library's unload destructor runs after
+// the static objects are gone and still releases parked contexts' records
+// through it. It lives in static storage and gives its memory back at detach
+// (StgReleaseJobControlTable).
 std::vector<RecordSlot*>& slot_table() {
-    static auto* table = new std::vector<RecordSlot*>();
+    alignas(std::vector<RecordSlot*>) static unsigned char storage[sizeof(std::vector<RecordSlot*>)];
+    static auto* table = new (storage) std::vector<RecordSlot*>();
     return *table;
 }
 
@@ -529,4 +532,9 @@ done:
     if (module != nullptr) FreeLibrary(module);
     GlobalFree(info);
     return answer;
+}
+
+void StgReleaseJobControlTable() {
+    std::lock_guard<std::mutex> hold(g_slotsLock);
+    if (slot_table().empty()) std::vector<RecordSlot*>().swap(slot_table());
 }
