@@ -12,6 +12,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "settings/settings.h"
+#include "settings/stg_job_control.h"
 
 namespace {
 HINSTANCE g_module = nullptr;
@@ -36,6 +37,8 @@ BOOL CoreProcessDetach() {
     if (!g_attached) return TRUE;
     MdlFreeModelList();  // first: the process-wide model list, before the parked contexts go
     OptPurgeContextCache(1);
+    OptReleaseBufferTable();
+    StgReleaseJobControlTable();
     StgFreeProcessLocks();
     g_attached = false;
     g_module = nullptr;

@@ -398,11 +398,10 @@ int32_t PrnQueryMediaReady(DriverContext* ctx, WCHAR* out);
 // (counted alike with a null out).
 int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
 
-// ================================================================ prn_seams.cpp
+// ================================================================ set-up steps
 //
-// Steps whose own work comes later. Each answers as a printer with nothing
-// pending would (the settings preparation, the rename follow-up, the
-// server lists, the bidirectional decision), or failure.
+// The steps the set-up run, the settings preparation and the sheets call,
+// each built in the file named beside it.
 
 // The configuration synchronisation's entries (prn_config_sync.h): the
 // second stage, the server kind 17 test, the first stage.
@@ -434,18 +433,18 @@ BOOL PrnFetchServerDevmode(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKin
 typedef BOOL (*PrnRunPrinterSetupFn)(HANDLE printer, DEVMODEW* buffer, uint32_t kind);
 typedef BOOL (*PrnFetchServerDevmodeFn)(DriverContext* ctx, DEVMODEW* out, uint8_t* serverKind);
 void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn fetch);
-// Not built, each answers failure (0) and does nothing: the model settings
-// migration and the repair of the user lists, the per-printer settings keys
-// (initialisation and copying by key class) and the install-time locale
-// defaults.
+// The model settings migration and the repair of the user lists
+// (prn_migrate.cpp), the per-printer settings keys: the initialisation run
+// of a settings file (1) and the copying by key class (prn_settings_keys.cpp),
+// the install-time locale defaults.
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnRepairUserLists(DriverContext* ctx);
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
 BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value);
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
-// Not built either: the migration into a chosen settings INI and the
-// per-user job folders.
+// The migration into a chosen settings INI (prn_migrate.cpp) and the
+// per-user job folders (prn_settings_keys.cpp).
 BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);
 BOOL PrnSetUserJobFolders(HANDLE printer);
 // The installation INI's default restore file and the import helpers of a

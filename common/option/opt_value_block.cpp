@@ -188,7 +188,15 @@ uint16_t ui_id(const ValueMapEntry& e) { return static_cast<uint16_t>(e.uiChoice
 // that freed slots are taken again (a live handle is never reused).
 constexpr size_t kFreshHandles = 65536;
 std::mutex g_bufferLock;
-std::vector<void*> g_buffers;
+// Never destroyed: at process exit a library's unload destructor runs after
+// the static objects are gone and still frees parked contexts through it.
+// It lives in static storage and gives its memory back at detach
+// (OptReleaseBufferTable), so an unloaded library leaves nothing behind.
+std::vector<void*>& buffer_table() {
+    alignas(std::vector<void*>) static unsigned char storage[sizeof(std::vector<void*>)];
+    static auto* table = new (storage) std::vector<void*>();
+    return *table;
+}
 
 }  // namespace
 
@@ -442,13 +450,13 @@ void OptClearPendingUpdates(DriverContext* ctx, uint32_t bits) {
 uint32_t OptRegisterBuffer(void* block) {
     if (block == nullptr) return 0;
     std::lock_guard<std::mutex> guard(g_bufferLock);
-    if (g_buffers.size() < kFreshHandles) {
-        g_buffers.push_back(block);
-        return static_cast<uint32_t>(g_buffers.size());
+    if (buffer_table().size() < kFreshHandles) {
+        buffer_table().push_back(block);
+        return static_cast<uint32_t>(buffer_table().size());
     }
-    for (size_t i = 0; i < g_buffers.size(); ++i) {
-        if (g_buffers[i] == nullptr) {
-            g_buffers[i] = block;
+    for (size_t i = 0; i < buffer_table().size(); ++i) {
+        if (buffer_table()[i] == nullptr) {
+            buffer_table()[i] = block;
             return static_cast<uint32_t>(i + 1);
         }
     }
@@ -457,16 +465,24 @@ uint32_t OptRegisterBuffer(void* block) {
 
 void* OptBufferFromHandle(uint32_t handle) {
     std::lock_guard<std::mutex> guard(g_bufferLock);
-    return handle != 0 && handle <= g_buffers.size() ? g_buffers[handle - 1] : nullptr;
+    return handle != 0 && handle <= buffer_table().size() ? buffer_table()[handle - 1] : nullptr;
 }
 
 void OptReleaseBuffer(uint32_t handle) {
     void* block = nullptr;
     {
         std::lock_guard<std::mutex> guard(g_bufferLock);
-        if (handle == 0 || handle > g_buffers.size()) return;
-        block = g_buffers[handle - 1];
-        g_buffers[handle - 1] = nullptr;
+        if (handle == 0 || handle > buffer_table().size()) return;
+        block = buffer_table()[handle - 1];
+        buffer_table()[handle - 1] = nullptr;
     }
     if (block != nullptr) GlobalFree(block);
+}
+
+void OptReleaseBufferTable() {
+    std::lock_guard<std::mutex> hold(g_bufferLock);
+    std::vector<void*>& table = buffer_table();
+    for (void* block : table)
+        if (block != nullptr) return;  // a buffer still named: its handle must stay valid
+    std::vector<void*>().swap(table);
 }

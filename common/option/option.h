@@ -328,6 +328,10 @@ void OptClearPendingUpdates(DriverContext* ctx, uint32_t bits);
 uint32_t OptRegisterBuffer(void* block);
 void* OptBufferFromHandle(uint32_t handle);
 void OptReleaseBuffer(uint32_t handle);
+// Process detach, after the parked contexts are freed: the handle table gives
+// its memory back when it names no buffer (the table itself is never
+// destroyed, so a purge at process exit may still use it).
+void OptReleaseBufferTable();
 
 // ---------------------------------------------------------------- opt_units.cpp
 

@@ -95,7 +95,15 @@ struct RecordSlot {
 };
 
 std::mutex g_slotsLock;
-std::vector<RecordSlot*> g_slots;
+// Never destroyed: at process exit a library's unload destructor runs after
+// the static objects are gone and still releases parked contexts' records
+// through it. It lives in static storage and gives its memory back at detach
+// (StgReleaseJobControlTable).
+std::vector<RecordSlot*>& slot_table() {
+    alignas(std::vector<RecordSlot*>) static unsigned char storage[sizeof(std::vector<RecordSlot*>)];
+    static auto* table = new (storage) std::vector<RecordSlot*>();
+    return *table;
+}
 
 // Closes, disposes and frees whatever a record holds, calling into the module.
 void tear_down(JobControlModule* rec) {
@@ -241,17 +249,17 @@ JobControlModule* StgGetJobControlModule(const DriverContext* ctx) {
     JobControlModule* found = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_slotsLock);
-        for (size_t i = 0; i < g_slots.size(); ++i) {
-            if (g_slots[i]->ctx != ctx) continue;
-            if (g_slots[i]->work == ctx->work) return &g_slots[i]->rec;
-            stale = g_slots[i];  // a freed context's record: a new context took its address
-            g_slots.erase(g_slots.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t i = 0; i < slot_table().size(); ++i) {
+            if (slot_table()[i]->ctx != ctx) continue;
+            if (slot_table()[i]->work == ctx->work) return &slot_table()[i]->rec;
+            stale = slot_table()[i];  // a freed context's record: a new context took its address
+            slot_table().erase(slot_table().begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
         auto* slot = new (std::nothrow) RecordSlot{ctx, ctx->work, {}};
         if (slot != nullptr) {
             try {
-                g_slots.push_back(slot);
+                slot_table().push_back(slot);
                 found = &slot->rec;
             } catch (const std::bad_alloc&) {
                 delete slot;
@@ -269,10 +277,10 @@ BOOL StgReleaseJobControl(const DriverContext* ctx) {
     RecordSlot* slot = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_slotsLock);
-        for (size_t i = 0; i < g_slots.size(); ++i) {
-            if (g_slots[i]->ctx != ctx) continue;
-            slot = g_slots[i];
-            g_slots.erase(g_slots.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t i = 0; i < slot_table().size(); ++i) {
+            if (slot_table()[i]->ctx != ctx) continue;
+            slot = slot_table()[i];
+            slot_table().erase(slot_table().begin() + static_cast<std::ptrdiff_t>(i));
             break;
         }
     }
@@ -524,4 +532,9 @@ done:
     if (module != nullptr) FreeLibrary(module);
     GlobalFree(info);
     return answer;
+}
+
+void StgReleaseJobControlTable() {
+    std::lock_guard<std::mutex> hold(g_slotsLock);
+    if (slot_table().empty()) std::vector<RecordSlot*>().swap(slot_table());
 }

@@ -142,6 +142,10 @@ JobControlModule* StgGetJobControlModule(const DriverContext* ctx);
 // record. Call it before the context is freed. Answers 1 (also when the
 // context had no record).
 BOOL StgReleaseJobControl(const DriverContext* ctx);
+// Process detach, after the parked contexts are freed: the record table gives
+// its memory back when it holds no record (the table itself is never
+// destroyed, so a purge at process exit may still use it).
+void StgReleaseJobControlTable();
 
 // Loads JOB_CONTROL_MODULE_NAME of the context's driver directory, looks up
 // both exports and asks for the interface version by version. Answers 0 (a

@@ -51,6 +51,11 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 // line (nothing registered).
 BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine);
 
+// ---- clipboard
+// Puts size bytes of 8-bit text on the clipboard as CF_TEXT (a terminator
+// is added); null empties it. FALSE when memory runs out.
+BOOL PlatSetClipboardText(const char* bytes, DWORD size);
+
 // ---- records
 typedef struct PLAT_HELP_CALL {
     HWND window;

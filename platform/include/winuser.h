@@ -129,3 +129,5 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 
 // Windows, messages and the dialog manager.
 #include "winuser_window.h"
+// The clipboard.
+#include "winuser_clipboard.h"

@@ -121,7 +121,8 @@ TEST_F(PrnPrepare, ListsStillInTheCommonFolderMoveToTheUser) {
     ASSERT_NE(info, nullptr);
     const auto* pi = reinterpret_cast<const PRINTER_INFO_2W*>(info);
     EXPECT_EQ(PrnGetTsCorrectionState(printer_, pi), 2);
-    EXPECT_EQ(PrnCorrectTsIniPaths(printer_, pi), 3);  // the job folders are not written yet
+    EXPECT_EQ(PrnCorrectTsIniPaths(printer_, pi), 0);
+    EXPECT_EQ(Narrow(Ini(u"P1", u"DrvDefJobMergePath", kUserIni)), "C:\\Users\\User\\_quma\\QMP");
     EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList0", kUserIni)), "C:\\Users\\User\\_quma\\P0.rst");
     EXPECT_EQ(Narrow(Ini(u"disable", u"d", u"C:\\Users\\User\\_quma\\P0.rst")), "1");
     // An entry without its name ends the correction with state 3.
