@@ -135,7 +135,7 @@ TEST_F(PrnPrepare, TwoUsersEachReachTheirOwnState) {
         const WCHAR* reinstall;  // a new common "DrvInstTime" first (null: none)
         const WCHAR* firstTime;  // a new common "DrvFirstInstTime" first (null: none)
         int adminChange;         // a new "AdminChange" first (-1: none)
-        const WCHAR* rstVersion; // the user's "RstVersion" first (null: none)
+        const WCHAR* rstVersion;  // the user's "RstVersion" first (null: none)
         uint16_t state;          // the user's state before the entry
         bool setup;              // whether the entry runs the per-user set-up
     } steps[] = {
@@ -147,7 +147,8 @@ TEST_F(PrnPrepare, TwoUsersEachReachTheirOwnState) {
         {0, "202604030000", nullptr, nullptr, -1, u"310", 2, false},
         {0, "202605020000", u"20260501000000", nullptr, 1, nullptr, 3, true},  // by an administrator's change
         {1, "202605030000", nullptr, nullptr, -1, nullptr, 3, true},
-        {1, "202607010000", u"20260601000000", u"20260601000000", 0, nullptr, 1, true},  // older than a new first installation
+        // Older than a new first installation.
+        {1, "202607010000", u"20260601000000", u"20260601000000", 0, nullptr, 1, true},
         {0, "202607020000", nullptr, nullptr, -1, nullptr, 1, true},
         {0, "202607030000", nullptr, nullptr, -1, nullptr, 0, false},
     };
