@@ -461,6 +461,14 @@ BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO
                 if (state == 1) {
                     result = PrnPrepareUserSettingsDir(printer) && PrnCheckUserSettingsVersion(printer, 1) &&
                              PrnCopyBatchRestoreToUser(printer, info) == 0;
+                    // Settings made afresh hold no list left in the common
+                    // folder: marked corrected, so that a user without a
+                    // preset list is not made afresh at every entry.
+                    WCHAR user[MAX_PATH];
+                    if (result && c == 3 && info->pPrinterName != nullptr && user_ini(user, printer)) {
+                        MutexScope lock;
+                        StgIniWriteString(info->pPrinterName, u"TSIniCorrectDone", u"1", user);
+                    }
                 } else if (state != 0) {
                     result = PrnCheckUserSettingsVersion(printer, state) && PrnCopyBatchRestoreToUser(printer, info) == 0;
                 }

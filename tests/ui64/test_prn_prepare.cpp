@@ -3,6 +3,7 @@
 // into the user's folder, the rename follow-up and section copies that are
 // never cut.
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,15 @@ std::vector<uint32_t> g_runs;
 BOOL recorded_setup(HANDLE, DEVMODEW*, uint32_t kind) {
     g_runs.push_back(kind);
     return TRUE;
+}
+
+// The same record, with the set-up itself run.
+BOOL recorded_real_setup(HANDLE printer, DEVMODEW* devmode, uint32_t kind) {
+    g_runs.push_back(kind);
+    PrnOverrideSetupSeams(nullptr, nullptr);
+    const BOOL ok = PrnRunPrinterSetup(printer, devmode, kind);
+    PrnOverrideSetupSeams(recorded_real_setup, nullptr);
+    return ok;
 }
 
 class PrnPrepare : public UiPrinterTest {
@@ -79,6 +89,107 @@ TEST_F(PrnPrepare, PerUserStateFromTheInstallTimes) {
         ASSERT_TRUE(PrnGetUserIniState(printer_, &state, nullptr));
         EXPECT_EQ(state, cases[i].state);
     }
+}
+
+// Two users of one printer on a terminal server, taken in turn through
+// their own states: each step prepares the current user's settings alone and
+// leaves the other user's INI as it was, its state included.
+TEST_F(PrnPrepare, TwoUsersEachReachTheirOwnState) {
+    TerminalServer();
+    PrnOverrideSetupSeams(recorded_real_setup, nullptr);
+    const char* users[] = {"User", "Second"};
+    const auto ini_of = [](const char* user) {
+        return std::u16string(u"C:\\Users\\") + std::u16string(user, user + std::strlen(user)) +
+               u"\\_quma\\QM52T417.ini";
+    };
+    const auto host_ini_of = [](const char* user) { return std::string("C/Users/") + user + "/_quma/QM52T417.ini"; };
+    const auto state_of = [&](const char* user) {
+        PlatSetProfileValue("UserName", user);
+        uint16_t state = 9;
+        EXPECT_TRUE(PrnGetUserIniState(printer_, &state, nullptr));
+        return state;
+    };
+    const auto at = [](const char* when) {  // "YYYYMMDDhhmm"
+        const std::string t(when);
+        SYSTEMTIME st{};
+        st.wYear = static_cast<WORD>(std::stoi(t.substr(0, 4)));
+        st.wMonth = static_cast<WORD>(std::stoi(t.substr(4, 2)));
+        st.wDay = static_cast<WORD>(std::stoi(t.substr(6, 2)));
+        st.wHour = static_cast<WORD>(std::stoi(t.substr(8, 2)));
+        st.wMinute = static_cast<WORD>(std::stoi(t.substr(10, 2)));
+        PlatSetSystemTime(&st);
+    };
+    // The machine-wide installation.
+    Put(kSampleSettingsIni, u"DrvFirstInstTime", u"20260101000000");
+    Put(kSampleSettingsIni, u"DrvInstTime", u"20260101000000");
+    const DWORD noChange = 0;
+    Write(u"AdminChange", REG_BINARY, &noChange, 4);
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string language = StgGetLanguageSectionName(ctx);
+    ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"RstVersion", u"322", kSampleSettingsIni));
+
+    const struct {
+        int user;                // index into users
+        const char* now;         // the clock while the user's entry runs
+        const WCHAR* reinstall;  // a new common "DrvInstTime" first (null: none)
+        const WCHAR* firstTime;  // a new common "DrvFirstInstTime" first (null: none)
+        int adminChange;         // a new "AdminChange" first (-1: none)
+        const WCHAR* rstVersion;  // the user's "RstVersion" first (null: none)
+        uint16_t state;          // the user's state before the entry
+        bool setup;              // whether the entry runs the per-user set-up
+    } steps[] = {
+        {0, "202602010000", nullptr, nullptr, -1, nullptr, 1, true},  // first use of each
+        {1, "202603010000", nullptr, nullptr, -1, nullptr, 1, true},
+        {0, "202603020000", nullptr, nullptr, -1, nullptr, 0, false},  // current
+        // Installed again: the same version is kept, an older one refreshed.
+        {1, "202604020000", u"20260401000000", nullptr, 0, u"322", 2, false},
+        {0, "202604030000", nullptr, nullptr, -1, u"310", 2, false},
+        {0, "202605020000", u"20260501000000", nullptr, 1, nullptr, 3, true},  // by an administrator's change
+        {1, "202605030000", nullptr, nullptr, -1, nullptr, 3, true},
+        // Older than a new first installation.
+        {1, "202607010000", u"20260601000000", u"20260601000000", 0, nullptr, 1, true},
+        {0, "202607020000", nullptr, nullptr, -1, nullptr, 1, true},
+        {0, "202607030000", nullptr, nullptr, -1, nullptr, 0, false},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const auto& step = steps[i];
+        const char* user = users[step.user];
+        const char* other = users[1 - step.user];
+        if (step.reinstall != nullptr) Put(kSampleSettingsIni, u"DrvInstTime", step.reinstall);
+        if (step.firstTime != nullptr) Put(kSampleSettingsIni, u"DrvFirstInstTime", step.firstTime);
+        if (step.adminChange >= 0) {
+            const DWORD value = static_cast<DWORD>(step.adminChange);
+            Write(u"AdminChange", REG_BINARY, &value, 4);
+        }
+        if (step.rstVersion != nullptr) {
+            ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"RstVersion", step.rstVersion,
+                                                   ini_of(user).c_str()));
+        }
+        const uint16_t otherState = state_of(other);
+        const bool otherHas = HostExists(host_ini_of(other));
+        const std::string otherIni = otherHas ? ReadHostFile(host_ini_of(other)) : "";
+        ASSERT_EQ(state_of(user), step.state);
+        const std::u16string userStamp = Ini(u"P1", u"DrvInstTime", ini_of(user).c_str());
+
+        g_runs.clear();
+        at(step.now);
+        PlatSetProfileValue("UserName", user);
+        EXPECT_TRUE(PrnPrepareForEntry(printer_));
+        EXPECT_EQ(!g_runs.empty(), step.setup);
+        // Refreshed settings carry the entry's time; current ones keep theirs.
+        EXPECT_EQ(Narrow(Ini(u"P1", u"DrvInstTime", ini_of(user).c_str())),
+                  step.state == 0 ? Narrow(userStamp) : std::string(step.now) + "00");
+        EXPECT_EQ(state_of(user), 0);
+
+        EXPECT_EQ(HostExists(host_ini_of(other)), otherHas);
+        if (otherHas) {
+            EXPECT_EQ(ReadHostFile(host_ini_of(other)), otherIni);
+        }
+        EXPECT_EQ(state_of(other), otherState);
+    }
+    PlatSetSystemTime(nullptr);
 }
 
 TEST_F(PrnPrepare, ANewUserGetsItsOwnSettingsAndLists) {
