@@ -14,8 +14,13 @@
 // Input: byte 0 the way (modulo 4), byte 1 its switch, bytes 2-3 the output
 // size for the conversion (u16, little-endian); the rest is the device
 // mode, in a heap block of exactly its length, so that a read past it shows
-// under the sanitizers.
+// under the sanitizers. Ways 2 and 3 take no length: their callers promise
+// dmSize + dmDriverExtra bytes, so there the block is that long when the
+// input is shorter (zeros after its bytes, and at least the header that
+// holds the two words).
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +41,9 @@ const WCHAR kInterfaceLibrary[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\
 const uint32_t kMergeFlags[] = {MERGE_FLAG_ENABLE, MERGE_FLAG_ENABLE | MERGE_FLAG_LOCKS_A,
                                 MERGE_FLAG_ENABLE | MERGE_FLAG_SETTINGS | MERGE_FLAG_RULES, 0};
 const DWORD kConvertModes[] = {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT};
+
+// The bytes up to dmDriverExtra's end.
+constexpr size_t kHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
 
 typedef BOOL (*ConvertDevModeFn)(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG cbNeeded, DWORD mode);
 ConvertDevModeFn g_convert = nullptr;
@@ -65,7 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t way = input.Byte() % 4;
     const uint8_t choice = input.Byte();
     const uint16_t cbOut = input.Word();
-    const std::string bytes = input.Rest();
+    std::string bytes = input.Rest();
+    if (way >= 2) {
+        bytes.resize(std::max(bytes.size(), kHeaderBytes), '\0');
+        DEVMODEW header{};
+        std::memcpy(&header, bytes.data(), kHeaderBytes);
+        bytes.resize(std::max(bytes.size(), static_cast<size_t>(header.dmSize) + header.dmDriverExtra), '\0');
+    }
     std::unique_ptr<uint8_t[]> block(new uint8_t[bytes.size()]);
     std::memcpy(block.get(), bytes.data(), bytes.size());
     auto* in = reinterpret_cast<DEVMODEW*>(block.get());

@@ -28,9 +28,9 @@ constexpr WCHAR kAbsent[] = u"*";
 // Authentication flags of the work area (installAuthFlags).
 constexpr uint8_t AUTH_MODE_GIVEN = 0x01;
 constexpr uint8_t AUTH_SECURE_GIVEN = 0x02;
-constexpr uint8_t AUTH_KEY_GIVEN = 0x04;
+[[maybe_unused]] constexpr uint8_t AUTH_KEY_GIVEN = 0x04;
 constexpr uint8_t AUTH_KEY_CLEARED = 0x08;
-constexpr uint8_t AUTH_USER_GIVEN = 0x10;
+[[maybe_unused]] constexpr uint8_t AUTH_USER_GIVEN = 0x10;
 constexpr uint8_t AUTH_USER_CLEARED = 0x20;
 
 // Job-control field bits.

@@ -1,9 +1,8 @@
 // The sample machine a fuzz target runs on: a machine root in a temporary
-// folder with the sample driver and the printer "P1" installed, the core's
-// process attach done as the interface library's (the locks, the cached
-// platform answers, the context caches, the model list), "P1" opened with
-// full access. A target makes one
-// per process (a function-local static) and calls Reset before each input,
+// (memory) folder with the sample driver and the printer "P1" installed, the core's
+// process attach done as the interface library's or another's (the locks,
+// the cached platform answers, the context caches, the model list), "P1"
+// opened with full access. A target makes one per process (a function-local static) and calls Reset before each input,
 // so that no input sees what an earlier one left: every file of the root
 // that changed, appeared or vanished since set-up is put back, and the
 // core's process state (parked contexts, listed models, platform answers,
@@ -16,16 +15,21 @@
 #include <string>
 #include <vector>
 
+#include "core_flavour.h"
 #include "option/option.h"
 #include "windows.h"
+
+struct stat;
 
 class FuzzMachine {
 public:
     // Sets up the machine for the target called name (the root is
-    // "quma_fuzz_<name>_<pid>" in the temporary folder); prepare, when not
-    // null, adds to it before its state is recorded. A failed set-up is
-    // reported on stderr and ok() answers false.
-    explicit FuzzMachine(const char* name, bool (*prepare)(FuzzMachine* machine) = nullptr);
+    // "quma_fuzz_<name>_<pid>" in /dev/shm or the temporary folder); prepare, when not
+    // null, adds to it before its state is recorded. The core is attached
+    // as the library of the given flavour. A failed set-up is reported on
+    // stderr and ok() answers false.
+    explicit FuzzMachine(const char* name, bool (*prepare)(FuzzMachine* machine) = nullptr,
+                         CoreFlavour flavour = CoreFlavour::Interface);
     ~FuzzMachine();
     FuzzMachine(const FuzzMachine&) = delete;
     FuzzMachine& operator=(const FuzzMachine&) = delete;
@@ -38,7 +42,10 @@ public:
     // Puts the root and the process state back to what set-up left. With
     // keepModels the compiled models stay listed: for targets whose input
     // cannot reach the description or cache file, which then skip the
-    // model load of every input.
+    // model load of every input. Only what changed is rewritten. With the
+    // environment variable QUMA_FUZZ_CHECK_RESET set (the corpus replays
+    // set it), every file is then compared with its recorded bytes, here
+    // and at exit, and a difference stops the process.
     void Reset(bool keepModels = false);
 
     // Writes a file of the root (a path below it with '/', folders made as
@@ -64,17 +71,27 @@ public:
 private:
     struct FileState {
         uint64_t inode;
-        uint64_t size;
+        uint64_t size;     // UINT64_MAX for a folder
         int64_t modified;  // nanoseconds
+        int64_t changed;   // the inode's change time, nanoseconds
+        bool unsettled;    // a time may yet be shared by a later change
         std::string bytes;
     };
+    std::string HostPath(const std::string& relative) const;
+    // Takes the inode and the times that Reset compares from st.
+    static void Stamp(const struct stat& st, FileState* state);
     std::map<std::string, FileState> Scan(bool withBytes) const;
+    // Removes the names of a folder that were not recorded; true when any was.
+    bool RemoveUnrecorded(const std::string& folder) const;
+    // Stops the process when the root differs from the recorded state.
+    void CheckRestored() const;
 
     std::string root_;
     bool ok_ = false;
     HANDLE printer_ = nullptr;
     std::vector<HMODULE> pinned_;
     std::map<std::string, FileState> recorded_;
+    bool check_ = false;
 };
 
 // Asks the context's model what its callers ask: for every feature id with
