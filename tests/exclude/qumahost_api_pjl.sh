@@ -90,7 +90,16 @@ expect_line "$out" "ExcGetDriverDevmode(flags 1, no buffer): 1, needed 1172"
 # Moved to a third value: with a sample job stored for the printer, one copy
 # becomes two.
 ini=$(find "$root" -ipath '*/_quma/qm52t417.ini' | head -n 1)
-[ -n "$ini" ] && printf 'PrnMethod=1\r\n' >> "$ini" || { echo "no settings INI"; fail=1; }
+# PrnMethod=1 in the printer's own section, in place of the value stored there.
+if [ -n "$ini" ]; then
+    awk 'index($0, "[") == 1 { if (ours && !done) { printf "PrnMethod=1\r\n"; done = 1 }
+                               ours = (index($0, "[QUMA Sample]") == 1) }
+         ours && index($0, "PrnMethod=") == 1 { next }
+         { print }
+         END { if (ours && !done) printf "PrnMethod=1\r\n" }' "$ini" > "$ini.new" && mv "$ini.new" "$ini"
+else
+    echo "no settings INI"; fail=1
+fi
 out=$(api pjl-base "$work/binding_first.pjl" pjl-update "@PJL SET COPIES = 1" pjl-change pjl-show)
 expect_block "$out" "ExcGetCommandChange:" "@PJL SET COPIES = 2"
 block "$out" "ExcGetCommandBase:" | grep -qxF "@PJL SET COPIES = 2" || { echo "the base keeps one copy"; fail=1; }
