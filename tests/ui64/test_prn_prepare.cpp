@@ -128,6 +128,9 @@ TEST_F(PrnPrepare, TwoUsersEachReachTheirOwnState) {
     ASSERT_NE(ctx, nullptr);
     const std::u16string language = StgGetLanguageSectionName(ctx);
     ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"RstVersion", u"322", kSampleSettingsIni));
+    // The model's own version, which the machine-wide settings take again
+    // when a user's entry refreshes them.
+    ASSERT_TRUE(WritePrivateProfileStringW(language.c_str(), u"RstVersion", u"322", OptGetModelIniPath(ctx)));
 
     const struct {
         int user;                // index into users
