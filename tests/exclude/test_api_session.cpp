@@ -297,8 +297,30 @@ TEST_F(ExcTest, GatedCapabilitiesFindTheirFeaturesOnControls) {
         EXPECT_EQ(MdlIsChoiceExcluded(node, 0, ctx), 0);
     }
     EXPECT_EQ(gated, (std::vector<uint32_t>{8, 55, 61, 64, 65, 70, 72, 75, 126, 262, 263, 264, 265, 266, 267, 268, 269}));
-    // The quality macros (print and colour balance) have no features in the sample model.
-    EXPECT_EQ(unbound, (std::vector<uint32_t>{266, 267, 268, 269}));
+    EXPECT_EQ(unbound, std::vector<uint32_t>{});
+}
+
+
+// Session creation marks the load-share choices the model's rules leave open;
+// marks are only ever added, by any session of the process.
+TEST_F(ExcTest, SessionMarksTheLoadShareChoicesTheRulesAllow) {
+    auto marks = [] {
+        std::vector<uint32_t> m;
+        const ApiRadioRow* rows = ApiGetCommandRadioTable();
+        for (size_t i = 0; i < 6; ++i) m.push_back(rows[i].available);
+        return m;
+    };
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0}));
+    DriverContext* ctx = ApiFindSession(Session());
+    ASSERT_NE(ctx, nullptr);
+    // Without the hard disk the 16-bit driver path (the sixth row) is excluded.
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 1, 1, 1, 1, 0}));
+    OptSetItemValue(ctx, ITEM_qdmOutputOptionTypeHDD, 1);
+    ApiMarkCommandRadioChoices(ctx);
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 1, 1, 1, 1, 1}));
+    OptSetItemValue(ctx, ITEM_qdmOutputOptionTypeHDD, 0);
+    ApiMarkCommandRadioChoices(ctx);
+    EXPECT_EQ(marks(), (std::vector<uint32_t>{1, 1, 1, 1, 1, 1}));
 }
 
 }  // namespace

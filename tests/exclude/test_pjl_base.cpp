@@ -90,6 +90,25 @@ TEST_F(ExcTest, CollateOffSwitchesSortingOff) {
     EXPECT_NE(get_base(h).find("@PJL SET COLLATE = OFF \r\n"), std::string::npos);
 }
 
+// The output resolution brings its colour balance set with it (the print
+// resolution with it, which the model's output resolution follows); both sets
+// are choices of the model's balance feature, so the rules keep them.
+TEST_F(ExcTest, ResolutionBringsItsBalanceSet) {
+    ExcHandle* h = Handle();
+    const struct {
+        const char* resolution;
+        int64_t balance;
+    } cases[] = {{"600", 17}, {"1200", 18}, {"600", 17}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resolution);
+        int32_t change = 0;
+        ASSERT_GE(ExcSetCommandBase(h, base_with({{"SRCRESOLUTIONW", c.resolution}, {"DSTRESOLUTIONW", c.resolution}}).c_str(), &change), 0);
+        EXPECT_EQ(Item(h, ITEM_qdmBalanceMacro), c.balance);
+        const std::string base = get_base(h);
+        EXPECT_NE(base.find(std::string("@PJL SET DSTRESOLUTIONW = ") + c.resolution + " \r\n"), std::string::npos) << base;
+    }
+}
+
 TEST_F(ExcTest, ChangeIsReadOnceAndUpdatesNeedTheBase) {
     ExcHandle* h = Handle();
     int32_t change = -1, needed = -1;
