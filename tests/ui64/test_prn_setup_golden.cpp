@@ -29,7 +29,7 @@ const WCHAR kPrintLogKey[] = u"Software\\VORNE\\PrintLog";
 const char kModelIni[] =
     "[QUMA Sample Driver]\r\nModels=Sample 1\r\n"
     "[DriversFileName]\r\nDriverEDFileName=qumaexc.dll\r\n"
-    "[us]\r\nRstVersion=322\r\nbIsBIDISupportForQUMAModel=1\r\nbIsBIDISupportForQUMA=0\r\n"
+    "[us]\r\nRstVersion=321\r\nbIsBIDISupportForQUMAModel=1\r\nbIsBIDISupportForQUMA=0\r\n"
     "MergeKey=MK\r\nDrvDefJobMergePath=C:\\old\r\nDrvDefJobMergePath2k=C:\\Merge\r\n"
     "DrvDefPreviewPath2k=C:\\Preview\r\n"
     "[PrinterInformation]\r\nVORNEINFO=Sample information\r\n";
@@ -40,6 +40,8 @@ enum : unsigned { K0 = 1u << 0, K1 = 1u << 1, K2 = 1u << 2, K5 = 1u << 5, K6 = 1
 const unsigned kAll = K0 | K1 | K2 | K5 | K6 | K7;
 const unsigned kLocal = K0 | K1 | K5;  // kind 5 runs as kind 0
 const unsigned kNone = 0;
+
+const char kAbsent[] = "<absent>";
 
 enum Place { SETTINGS, FLAGS, DATA, REGISTRY, DATABASE };
 
@@ -58,15 +60,26 @@ const Row kGolden[] = {
     // Full migration into the common settings INI (every kind, step 12):
     // the lists' counts read with default 0, the version and the switches
     // copied as read (a missing switch as empty), the printer information.
-    // The repair of step 25 finds both lists incomplete and writes the
-    // model's user-size count (0: not exactly 10) and keeps stamp count 0.
+    // The repair of step 25 finds the user sizes complete (step 15 filled
+    // them) and the stamps incomplete, but neither file holds a stamp, so
+    // both counts stay 0.
     {SETTINGS, u"us", u"FreeSizeCount", "0", kAll},
     {SETTINGS, u"us", u"StampCount", "0", kAll},
-    {SETTINGS, u"us", u"RstVersion", "322", kAll},
+    {SETTINGS, u"us", u"RstVersion", "321", kAll},
     {SETTINGS, u"us", u"bIsBIDISupportForQUMAModel", "1", kAll},
     {SETTINGS, u"us", u"bIsBIDISupportForQUMAFont", "", kAll},
     {SETTINGS, u"us", u"bIsBIDISupportForQUMA", "0", kAll},
     {SETTINGS, u"PrinterInformation", u"VORNEINFO", "Sample information", kAll},
+    // Step 15: installing the model's files runs the initialisation of
+    // the new settings file, which loads and saves again each of the ten
+    // user sizes: none stored, so every item reads 0 (the name empty), and
+    // each section is headed by the model description's version, 322.
+    {SETTINGS, u"FreeSize0us", u"RstVersion", "322", kAll},
+    {SETTINGS, u"FreeSize0us", u"wdmFreeSizeName", "", kAll},
+    {SETTINGS, u"FreeSize0us", u"wdmFreeSizeWidth", "0", kAll},
+    {SETTINGS, u"FreeSize9us", u"RstVersion", "322", kAll},
+    {SETTINGS, u"FreeSize9us", u"wdmFreeSizeOrient", "0", kAll},
+    {SETTINGS, u"FreeSize10us", u"RstVersion", "", kNone},
     // Step 20: the job-merge and preview keys of the model INI's language
     // section, every one written, empty or not; the paths from their "2k"
     // keys. "PresetRefresh" is "0" without printer data of that name.
@@ -159,20 +172,19 @@ protected:
     std::string Found(const Row& row) const {
         if (row.place == DATA) {
             Stored s = Read(row.name);
-            return s.rc == ERROR_SUCCESS ? Show(s.type, s.bytes.data(), static_cast<DWORD>(s.bytes.size())) : "";
+            return s.rc == ERROR_SUCCESS ? Show(s.type, s.bytes.data(), static_cast<DWORD>(s.bytes.size())) : kAbsent;
         }
         if (row.place == REGISTRY) {
             HKEY key = nullptr;
-            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintLogKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintLogKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return kAbsent;
             uint8_t data[512] = {};
             DWORD type = 0, cb = sizeof data;
             LSTATUS rc = RegQueryValueExW(key, row.name, nullptr, &type, data, &cb);
             RegCloseKey(key);
-            return rc == ERROR_SUCCESS ? Show(type, data, cb) : "";
+            return rc == ERROR_SUCCESS ? Show(type, data, cb) : kAbsent;
         }
         const WCHAR* file = row.place == SETTINGS ? kSampleSettingsIni : row.place == FLAGS ? kFlagsIni : kDatabase;
-        std::u16string text = Ini(row.section, row.name, file);
-        return text == u"<absent>" ? "" : Narrow(text);
+        return Narrow(Ini(row.section, row.name, file));
     }
 };
 
@@ -181,7 +193,7 @@ TEST_P(PrnSetupGolden, LeavesTheDerivedSettings) {
     ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, kind));
     for (const Row& row : kGolden) {
         const bool written = (row.kinds & (1u << kind)) != 0;
-        EXPECT_EQ(Found(row), written ? row.value : "")
+        EXPECT_EQ(Found(row), written ? row.value : kAbsent)
             << "kind " << kind << ", " << Narrow(row.section != nullptr ? row.section : u"") << " " << Narrow(row.name);
     }
 }
