@@ -1,0 +1,205 @@
+// What a full set-up run of each kind leaves on the sample machine: the
+// common settings INI, the flags INI, the printer data, the print-log
+// registry key and the model database (the version file).
+//
+// The expectations are worked out by hand from the run's steps and the
+// sample package below; each row names the step that writes it. A row's
+// kinds write the value, every other kind must leave it absent.
+
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "ui_fixture.h"
+#include "winreg.h"
+
+namespace {
+
+const char kDriverDirHost[] = "C/Windows/System32/spool/drivers/x64/3/";
+const WCHAR kFlagsIni[] = u"C:\\_quma\\QM00T171.ini";
+const WCHAR kDatabase[] = u"C:\\Windows\\System32\\daver.ini";
+const WCHAR kPrintLogKey[] = u"Software\\VORNE\\PrintLog";
+
+// The sample package's model INI: a driver-name section with the single
+// model, the extension library's name, the language section with a list
+// version, bidirectional switches and job-merge and preview keys (the
+// paths under their "2k" names), printer information, no user lists,
+// no default restore file and no installation keys. The installer INI
+// gives the model's loader and version.
+const char kModelIni[] =
+    "[QUMA Sample Driver]\r\nModels=Sample 1\r\n"
+    "[DriversFileName]\r\nDriverEDFileName=qumaexc.dll\r\n"
+    "[us]\r\nRstVersion=321\r\nbIsBIDISupportForQUMAModel=1\r\nbIsBIDISupportForQUMA=0\r\n"
+    "MergeKey=MK\r\nDrvDefJobMergePath=C:\\old\r\nDrvDefJobMergePath2k=C:\\Merge\r\n"
+    "DrvDefPreviewPath2k=C:\\Preview\r\n"
+    "[PrinterInformation]\r\nVORNEINFO=Sample information\r\n";
+const char kInstallerIni[] = "[Sample 1]\r\nLoadDll32=QMLD64.DLL\r\nVersion32=9.1\r\n";
+
+// Kinds as bits: the kinds that write a row.
+enum : unsigned { K0 = 1u << 0, K1 = 1u << 1, K2 = 1u << 2, K5 = 1u << 5, K6 = 1u << 6, K7 = 1u << 7 };
+const unsigned kAll = K0 | K1 | K2 | K5 | K6 | K7;
+const unsigned kLocal = K0 | K1 | K5;  // kind 5 runs as kind 0
+const unsigned kNone = 0;
+
+const char kAbsent[] = "<absent>";
+
+enum Place { SETTINGS, FLAGS, DATA, REGISTRY, DATABASE };
+
+struct Row {
+    Place place;
+    const WCHAR* section;  // INI section; unused for printer data and the registry
+    const WCHAR* name;
+    const char* value;     // INI text; printer data and registry "type:bytes:content"
+    unsigned kinds;
+};
+
+// Printer data and registry values are shown as "type:size:content": text
+// for REG_SZ and for binary entries that hold a name (up to its NUL),
+// hex bytes for values up to 4 bytes.
+const Row kGolden[] = {
+    // Full migration into the common settings INI (every kind, step 12):
+    // the lists' counts read with default 0, the version and the switches
+    // copied as read (a missing switch as empty), the printer information.
+    // The repair of step 25 finds the user sizes complete (step 15 filled
+    // them) and the stamps incomplete, but neither file holds a stamp, so
+    // both counts stay 0.
+    {SETTINGS, u"us", u"FreeSizeCount", "0", kAll},
+    {SETTINGS, u"us", u"StampCount", "0", kAll},
+    {SETTINGS, u"us", u"RstVersion", "321", kAll},
+    {SETTINGS, u"us", u"bIsBIDISupportForQUMAModel", "1", kAll},
+    {SETTINGS, u"us", u"bIsBIDISupportForQUMAFont", "", kAll},
+    {SETTINGS, u"us", u"bIsBIDISupportForQUMA", "0", kAll},
+    {SETTINGS, u"PrinterInformation", u"VORNEINFO", "Sample information", kAll},
+    // Step 15: installing the model's files runs the initialisation of
+    // the new settings file, which loads and saves again each of the ten
+    // user sizes: none stored, so every item reads 0 (the name empty), and
+    // each section is headed by the model description's version, 322.
+    {SETTINGS, u"FreeSize0us", u"RstVersion", "322", kAll},
+    {SETTINGS, u"FreeSize0us", u"wdmFreeSizeName", "", kAll},
+    {SETTINGS, u"FreeSize0us", u"wdmFreeSizeWidth", "0", kAll},
+    {SETTINGS, u"FreeSize9us", u"RstVersion", "322", kAll},
+    {SETTINGS, u"FreeSize9us", u"wdmFreeSizeOrient", "0", kAll},
+    {SETTINGS, u"FreeSize10us", u"RstVersion", "", kNone},
+    // Step 20: the job-merge and preview keys of the model INI's language
+    // section, every one written, empty or not; the paths from their "2k"
+    // keys. "PresetRefresh" is "0" without printer data of that name.
+    {SETTINGS, u"P1", u"MergeKey", "MK", kAll},
+    {SETTINGS, u"P1", u"MergeSubKey", "", kAll},
+    {SETTINGS, u"P1", u"MergeFilePath", "", kAll},
+    {SETTINGS, u"P1", u"DrvDefJobMergePath", "C:\\Merge", kAll},
+    {SETTINGS, u"P1", u"DrvDefPreviewPath", "C:\\Preview", kAll},
+    {SETTINGS, u"P1", u"APIAPLInfo", "", kAll},
+    {SETTINGS, u"P1", u"PresetRefresh", "0", kAll},
+    {SETTINGS, u"P1", u"DefaultRst", "", kNone},
+    // Step 22: a connection without the upgrade mark records the model
+    // description's driver version text. Step 21: no installation keys, no
+    // package mark.
+    {SETTINGS, u"P1", u"DrvInstVersion", "7.68", K2 | K7},
+    {SETTINGS, u"P1", u"PackInstallDone", "", kNone},
+    // Step 14 clears the printer's flags INI section (seeded before the
+    // run); another printer's section stays.
+    {FLAGS, u"P1", u"BidiFlag", "", kNone},
+    {FLAGS, u"P2", u"BidiFlag", "1", kAll},
+
+    // Step 10: no help file in the driver record, so no name.
+    {DATA, nullptr, u"HelpFileName", "", kNone},
+    // Step 13, kinds other than 2: name, driver name, the model's font
+    // table (three pairs) as the default set, 64-byte halves, a 2-byte count.
+    {DATA, nullptr, u"QUMAPrinterName", "1:6:P1", kLocal},
+    {DATA, nullptr, u"DriverName", "1:38:QUMA Sample Driver", kLocal},
+    {DATA, nullptr, u"DefFontTableNum", "3:2:0300", kLocal},
+    {DATA, nullptr, u"TTFontDefTable1", "3:64:Arial", kLocal},
+    {DATA, nullptr, u"DevFontDefTable1", "3:64:Gothic", kLocal},
+    {DATA, nullptr, u"TTFontDefTable3", "3:64:Courier New", kLocal},
+    {DATA, nullptr, u"DevFontDefTable3", "3:64:Courier", kLocal},
+    {DATA, nullptr, u"TTFontDefTable4", "", kNone},
+    // Step 27.5: the output module and settings INI names without a
+    // terminator, the rendering library's leaf and the extension library's
+    // name from the model INI with one.
+    {DATA, nullptr, u"SPLUserModePrinterDriver", "1:24:QM52T124.DLL", kLocal},
+    {DATA, nullptr, u"DriverIniFileName", "1:24:QM52T417.ini", kLocal},
+    {DATA, nullptr, u"DriverGRFileName", "1:22:qumagr.dll", kLocal},
+    {DATA, nullptr, u"DriverEDFileName", "1:24:qumaexc.dll", kLocal},
+    // Step 27.6: the bidirectional flags.
+    {DATA, nullptr, u"BidiFlag", "3:4:00000000", kLocal},
+    {DATA, nullptr, u"BidiExFlag", "3:4:00000000", kLocal},
+    {DATA, nullptr, u"BidiFunc", "3:1:00", kLocal},
+    // Step 27.4: the sample's defaults are not locked.
+    {DATA, nullptr, u"LockDefaultData", "", kNone},
+    // Step 28, without the upgrade mark: the log name for kinds other than
+    // 2 (the rendering library's name with "log"), the print-log settings
+    // for all of them (the Windows directory's "temp\PrintLog", 64).
+    {DATA, nullptr, u"LogFileName", "1:22:qumagr.log", kLocal},
+    {REGISTRY, nullptr, u"LogFileDirectory", "1:50:C:\\Windows\\temp\\PrintLog", kAll & ~K6},
+    {REGISTRY, nullptr, u"MaxLogFileSize", "4:4:40000000", kAll & ~K6},
+
+    // Step 23: local kinds register the single model; connections raise
+    // an event no module answers, so nothing is registered.
+    {DATABASE, u"Sample 1", u"LoadDll", "QMLD64.DLL", kLocal},
+    {DATABASE, u"Sample 1", u"ResDll", "qx622d64.dll", kLocal},
+    {DATABASE, u"Sample 1", u"Version", "9.1", kLocal},
+};
+
+std::string Show(DWORD type, const uint8_t* p, DWORD cb) {
+    std::string out = std::to_string(type) + ":" + std::to_string(cb) + ":";
+    if (type == REG_SZ || cb > 4) {
+        std::u16string text;
+        for (DWORD i = 0; i + 1 < cb; i += 2) {
+            char16_t c = static_cast<char16_t>(p[i] | p[i + 1] << 8);
+            if (c == 0) break;
+            text += c;
+        }
+        return out + Narrow(text);
+    }
+    static const char digits[] = "0123456789abcdef";
+    for (DWORD i = 0; i < cb; ++i) {
+        out += digits[p[i] >> 4];
+        out += digits[p[i] & 15];
+    }
+    return out;
+}
+
+class PrnSetupGolden : public UiPrinterTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        UiPrinterTest::SetUp();
+        WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", kModelIni);
+        WriteHostFile(std::string(kDriverDirHost) + "QMINST.INI", kInstallerIni);
+        WritePrivateProfileStringW(u"P1", u"BidiFlag", u"1", kFlagsIni);
+        WritePrivateProfileStringW(u"P2", u"BidiFlag", u"1", kFlagsIni);
+    }
+
+    std::string Found(const Row& row) const {
+        if (row.place == DATA) {
+            Stored s = Read(row.name);
+            return s.rc == ERROR_SUCCESS ? Show(s.type, s.bytes.data(), static_cast<DWORD>(s.bytes.size())) : kAbsent;
+        }
+        if (row.place == REGISTRY) {
+            HKEY key = nullptr;
+            if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintLogKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return kAbsent;
+            uint8_t data[512] = {};
+            DWORD type = 0, cb = sizeof data;
+            LSTATUS rc = RegQueryValueExW(key, row.name, nullptr, &type, data, &cb);
+            RegCloseKey(key);
+            return rc == ERROR_SUCCESS ? Show(type, data, cb) : kAbsent;
+        }
+        const WCHAR* file = row.place == SETTINGS ? kSampleSettingsIni : row.place == FLAGS ? kFlagsIni : kDatabase;
+        return Narrow(Ini(row.section, row.name, file));
+    }
+};
+
+TEST_P(PrnSetupGolden, LeavesTheDerivedSettings) {
+    const uint32_t kind = GetParam();
+    ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, kind));
+    for (const Row& row : kGolden) {
+        const bool written = (row.kinds & (1u << kind)) != 0;
+        EXPECT_EQ(Found(row), written ? row.value : kAbsent)
+            << "kind " << kind << ", " << Narrow(row.section != nullptr ? row.section : u"") << " " << Narrow(row.name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, PrnSetupGolden,
+                         ::testing::Values(PRN_SETUP_DRIVER_DEFAULT, PRN_SETUP_INITIALIZE, PRN_SETUP_CONNECTION,
+                                           PRN_SETUP_INSTALL_KEYS, PRN_SETUP_UPGRADE, PRN_SETUP_FIRST_USE));
+
+}  // namespace
