@@ -22,6 +22,19 @@ void PlatUserAdvanceTime(DWORD ms);
 // Milliseconds of the virtual clock since the reset.
 ULONGLONG PlatUserGetTime(void);
 
+// ---- the mouse and the screen
+// Delivers a mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) at a screen
+// point, as the system would: while a window holds the capture the message
+// goes to it; otherwise WM_NCHITTEST picks the window (WindowFromPoint),
+// WM_SETCURSOR goes to it, and only an HTCLIENT answer gets the message
+// (HTERROR beeps through DefWindowProcW on a button press). The message is
+// posted with client coordinates in lParam and keys in wParam; answers the
+// window it was posted to, or null.
+HWND PlatUserMouseEvent(UINT message, int x, int y, WPARAM keys);
+// Shows (TRUE) or removes the taskbar: a top-level "Shell_TrayWnd" window
+// along the bottom 40 pixels of the 1920x1080 screen. Answers it, or null.
+HWND PlatUserShowTaskbar(BOOL show);
+
 // ---- scripts
 // A script step for a modal dialog or sheet whose loop ran idle: act on the
 // window (send or post messages, press buttons, end the dialog) and answer

@@ -66,6 +66,14 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_MBUTTON 0x0010
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -74,6 +82,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define HTTRANSPARENT (-1)
 #define HTNOWHERE 0
 #define HTCLIENT 1
+#define HTCAPTION 2
 
 // ---- styles
 #define WS_OVERLAPPED 0x00000000L
@@ -252,6 +261,12 @@ HWND GetFocus(void);
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture(void);
 HWND GetCapture(void);
+// The deepest visible, enabled window under a screen point whose
+// WM_NCHITTEST does not answer HTTRANSPARENT (a transparent window lets the
+// windows beneath it answer); null for none.
+HWND WindowFromPoint(POINT Point);
+// Where the last mouse event of the test put the pointer (screen).
+BOOL GetCursorPos(POINT* lpPoint);
 // The window the test made active (PlatSetActiveWindow), else the active
 // modal dialog or sheet, else null.
 HWND GetActiveWindow(void);

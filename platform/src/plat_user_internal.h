@@ -40,6 +40,7 @@ struct Window {
     RECT rect{};                   // screen coordinates
     std::u16string text;
     HFONT font = nullptr;
+    HCURSOR classCursor = nullptr; // the class's hCursor, set on WM_SETCURSOR over the client area
     bool destroyed = false;
     bool destroying = false;
     bool invalid = false;          // has an update region
@@ -76,6 +77,11 @@ Window* FindAny(HWND h);
 // queue is empty the script of templateId runs; then the next timer fires;
 // with neither, the wait is recorded as `what` and the loop answers FALSE.
 BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what);
+// The live top-level windows in creation order (lock held).
+const std::vector<HWND>& TopLevelWindows();
+// Posts a message with the screen point of its input event in MSG.pt
+// (lock held).
+void PostPositioned(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen);
 // Registers a reset action of a family of the window system.
 void OnReset(void (*hook)());
 // The module's file name (lower case) for resource lookups; "" for null.
