@@ -6,6 +6,7 @@
 
 #include "prsht.h"
 #include "windef.h"
+#include "winuser.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -58,11 +59,30 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 //   dialog ID X Y W H STYLE "caption"          (then control lines, then "end")
 //   control CLASS ID X Y W H STYLE "text"
 //   icon ID    cursor ID
+//   menu ID                                    (then menu lines, then "end")
+//     item ID "text" [grayed|disabled]    separator    popup "text" ... end
 // Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"
 // and \\; '#' starts a comment line. A later script of the same module
 // replaces the earlier. FALSE with *errorLine (may be null) := the first bad
 // line (nothing registered).
 BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine);
+
+// ---- menus
+// Queues the answer of the next TrackPopupMenu (0: the user dismissed it).
+void PlatUserQueueMenuCommand(UINT command);
+// A TrackPopupMenu call: the menu, its owner, the point, what it answered,
+// and the ids of its command items (popups included) that were greyed or
+// disabled, in menu order (the first 64; greyedCount counts them all).
+typedef struct PLAT_MENU_TRACK {
+    HMENU menu;
+    HWND owner;
+    POINT pt;
+    UINT command;
+    DWORD greyedCount;
+    UINT greyed[64];
+} PLAT_MENU_TRACK;
+DWORD PlatGetMenuTrackCount(void);
+BOOL PlatGetMenuTrack(DWORD index, PLAT_MENU_TRACK* out);
 
 // ---- clipboard
 // Puts size bytes of 8-bit text on the clipboard as CF_TEXT (a terminator

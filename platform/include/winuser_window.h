@@ -321,6 +321,39 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor(void);
 
+// ---- menus
+#define MF_BYCOMMAND 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_STRING 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_POPUP 0x00000010L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+// A fresh copy of a menu of the module's resource script (each popup a
+// menu of its own); null with ERROR_RESOURCE_NAME_NOT_FOUND.
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+// Destroys the menu and its popups.
+BOOL DestroyMenu(HMENU hMenu);
+HMENU GetSubMenu(HMENU hMenu, int nPos);
+int GetMenuItemCount(HMENU hMenu);
+UINT GetMenuItemID(HMENU hMenu, int nPos);
+// MF_BYCOMMAND looks through the popups too. Answers the previous state
+// (MF_ENABLED, MF_GRAYED, MF_DISABLED) or (UINT)-1 for no such item.
+UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+// Shows nothing: the answer is the next one the test queued
+// (PlatUserQueueMenuCommand), 0 with none or when it names a greyed,
+// disabled or missing item. Posted messages are dispatched first, as the
+// menu's own loop would. With TPM_RETURNCMD the command is answered;
+// otherwise a pick posts WM_COMMAND to hWnd and TRUE is answered. Each
+// call is recorded with the items that were greyed.
+BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+
 // ---- help, beeps
 #define HELP_CONTEXT 0x0001L
 #define HELP_QUIT 0x0002L

@@ -62,6 +62,18 @@ struct Window {
     void* sheet = nullptr;
 };
 
+// A menu of a resource script: command items, separators (id 0, MF_SEPARATOR)
+// and popups (MF_POPUP with their own items).
+struct MenuItemTemplate {
+    UINT id = 0;
+    std::u16string text;
+    UINT flags = 0;  // MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP
+    std::vector<MenuItemTemplate> popup;
+};
+
+// The menu `id` of a module's resource script; false when there is none.
+bool ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out);
+
 std::recursive_mutex& Lock();
 // The live window of a handle (lock held), or null.
 Window* Find(HWND h);
