@@ -59,6 +59,7 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 //   dialog ID X Y W H STYLE "caption"          (then control lines, then "end")
 //   control CLASS ID X Y W H STYLE "text"
 //   icon ID    cursor ID
+//   bitmap ID|"NAME" W H BPP 0xRRGGBB          (a generated DIB of one colour)
 //   menu ID                                    (then menu lines, then "end")
 //     item ID "text" [grayed|disabled]    separator    popup "text" ... end
 // Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"
@@ -66,6 +67,11 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 // replaces the earlier. FALSE with *errorLine (may be null) := the first bad
 // line (nothing registered).
 BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine);
+
+// ---- bitmaps
+// The DIB bytes behind a bitmap of LoadBitmapW (for the drawing side);
+// FALSE for another handle.
+BOOL PlatUserGetBitmapDib(HBITMAP bitmap, const BYTE** bytes, DWORD* size);
 
 // ---- menus
 // Queues the answer of the next TrackPopupMenu (0: the user dismissed it).

@@ -318,6 +318,9 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 // ---- resources of the script
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// A bitmap of the resource script, by id or name: the same handle for the
+// same resource; null with ERROR_RESOURCE_NAME_NOT_FOUND.
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor(void);
 

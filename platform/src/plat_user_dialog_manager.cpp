@@ -43,6 +43,7 @@ struct ResourceScript {
     std::vector<DWORD> icons;
     std::vector<DWORD> cursors;
     std::map<DWORD, std::vector<MenuItemTemplate>> menus;
+    std::map<std::u16string, std::vector<BYTE>> bitmaps;  // by resource key ("#12" or the upper-case name)
 };
 
 std::map<std::u16string, ResourceScript> g_scripts;  // by lower-case module file name
@@ -165,6 +166,21 @@ DWORD parse_script(const char* text, ResourceScript* out) {
             } else {
                 return lineNo;
             }
+            continue;
+        }
+        if (kw == "bitmap" && w.size() == 6 && open == nullptr && parse_numbers(w, 2, 4, n)) {
+            std::u16string key;
+            long long id = 0;
+            if (parse_number(w[1], &id) && in_id_range(id)) {
+                key = ResourceKey(MAKEINTRESOURCEW(id));
+            } else {
+                std::u16string name;
+                if (!parse_text(w[1], &name) || name.empty()) return lineNo;
+                key = ResourceKey(name.c_str());
+            }
+            std::vector<BYTE> dib;
+            if (!MakeDib(n[0], n[1], n[2], n[3], &dib)) return lineNo;
+            out->bitmaps[key] = std::move(dib);
             continue;
         }
         if (kw == "menu" && w.size() == 2 && parse_number(w[1], &n[0]) && in_id_range(n[0]) && open == nullptr) {
@@ -475,6 +491,18 @@ extern "C" void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing) {
             return;
         }
     if (missing) g_missingTemplates.push_back(templateId);
+}
+
+bool platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out) {
+    if (name == nullptr) return false;
+    const std::u16string key = ResourceKey(name);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return false;
+    auto b = it->second.bitmaps.find(key);
+    if (b == it->second.bitmaps.end()) return false;
+    *out = b->second;
+    return true;
 }
 
 bool platuser::ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out) {

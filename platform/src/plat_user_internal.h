@@ -74,6 +74,17 @@ struct MenuItemTemplate {
 // The menu `id` of a module's resource script; false when there is none.
 bool ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out);
 
+// The DIB bytes (header, colour table, rows) of bitmap `name` of a module's
+// resource script; false when there is none.
+bool ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out);
+// The lookup key of a resource name: "#12" for an id, the name in upper
+// case otherwise.
+std::u16string ResourceKey(const WCHAR* name);
+// A generated bottom-up DIB of width x height at bpp 1, 4, 8, 24 or 32
+// (BI_RGB), every pixel colour 0xRRGGBB (a palette's entry 0; the other
+// entries a grey ramp). false for sizes outside 1..4096 or another depth.
+bool MakeDib(long long width, long long height, long long bpp, long long colour, std::vector<BYTE>* out);
+
 std::recursive_mutex& Lock();
 // The live window of a handle (lock held), or null.
 Window* Find(HWND h);
