@@ -73,6 +73,23 @@ BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* e
 // FALSE for another handle.
 BOOL PlatUserGetBitmapDib(HBITMAP bitmap, const BYTE** bytes, DWORD* size);
 
+// ---- the common controls' version and visual styles
+// What comctl32's DllGetVersion reports (0.0 after the reset).
+void PlatUserSetCommonControlsVersion(DWORD major, DWORD minor);
+// Whether the (present) UxTheme reports visual styles on; off after the reset.
+void PlatUserSetThemeActive(BOOL active);
+// The calls of DrawThemeBackground and SetWindowTheme, in order.
+typedef struct PLAT_THEME_CALL {
+    char function[24];      // "DrawThemeBackground" or "SetWindowTheme"
+    HWND window;            // SetWindowTheme's; OpenThemeData's for a drawing
+    WCHAR classList[64];    // OpenThemeData's class list, or SetWindowTheme's id list
+    WCHAR appName[64];      // SetWindowTheme's application name
+    int part, state;
+    RECT rect;
+} PLAT_THEME_CALL;
+DWORD PlatUserGetThemeCallCount(void);
+BOOL PlatUserGetThemeCall(DWORD index, PLAT_THEME_CALL* out);
+
 // ---- menus
 // Queues the answer of the next TrackPopupMenu (0: the user dismissed it).
 void PlatUserQueueMenuCommand(UINT command);
