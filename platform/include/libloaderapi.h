@@ -84,6 +84,16 @@ BOOL GetModuleHandleExW(DWORD dwFlags, LPCWSTR lpModuleName, HMODULE* phModule);
 // ERROR_MOD_NOT_FOUND for an unknown module.
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 
+// Resources of a module's resource script. Only RT_BITMAP is kept there:
+// its data is the bitmap's DIB bytes (header, colour table, rows).
+// FindResourceW answers null with ERROR_RESOURCE_TYPE_NOT_FOUND for another
+// type and ERROR_RESOURCE_NAME_NOT_FOUND for a missing name. The data stays
+// valid until the machine root changes.
+#define RT_BITMAP ((LPCWSTR)(ULONG_PTR)(WORD)2)
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID LockResource(HGLOBAL hResData);
+DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo);
 // Thread attach and detach notices are never sent by the stand-in; answers 1.
 BOOL DisableThreadLibraryCalls(HMODULE hLibModule);
 

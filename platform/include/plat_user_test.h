@@ -6,6 +6,7 @@
 
 #include "prsht.h"
 #include "windef.h"
+#include "winuser.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,6 +22,19 @@ DWORD PlatUserRunUntilIdle(void);
 void PlatUserAdvanceTime(DWORD ms);
 // Milliseconds of the virtual clock since the reset.
 ULONGLONG PlatUserGetTime(void);
+
+// ---- the mouse and the screen
+// Delivers a mouse message (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) at a screen
+// point, as the system would: while a window holds the capture the message
+// goes to it; otherwise WM_NCHITTEST picks the window (WindowFromPoint),
+// WM_SETCURSOR goes to it, and only an HTCLIENT answer gets the message
+// (HTERROR beeps through DefWindowProcW on a button press). The message is
+// posted with client coordinates in lParam and keys in wParam; answers the
+// window it was posted to, or null.
+HWND PlatUserMouseEvent(UINT message, int x, int y, WPARAM keys);
+// Shows (TRUE) or removes the taskbar: a top-level "Shell_TrayWnd" window
+// along the bottom 40 pixels of the 1920x1080 screen. Answers it, or null.
+HWND PlatUserShowTaskbar(BOOL show);
 
 // ---- scripts
 // A script step for a modal dialog or sheet whose loop ran idle: act on the
@@ -45,11 +59,53 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 //   dialog ID X Y W H STYLE "caption"          (then control lines, then "end")
 //   control CLASS ID X Y W H STYLE "text"
 //   icon ID    cursor ID
+//   bitmap ID|"NAME" W H BPP 0xRRGGBB          (a generated DIB of one colour)
+//   menu ID                                    (then menu lines, then "end")
+//     item ID "text" [grayed|disabled]    separator    popup "text" ... end
 // Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"
 // and \\; '#' starts a comment line. A later script of the same module
 // replaces the earlier. FALSE with *errorLine (may be null) := the first bad
 // line (nothing registered).
 BOOL PlatRegisterResourceScript(LPCWSTR moduleName, const char* script, DWORD* errorLine);
+
+// ---- bitmaps
+// The DIB bytes behind a bitmap of LoadBitmapW (for the drawing side);
+// FALSE for another handle.
+BOOL PlatUserGetBitmapDib(HBITMAP bitmap, const BYTE** bytes, DWORD* size);
+
+// ---- the common controls' version and visual styles
+// What comctl32's DllGetVersion reports (0.0 after the reset).
+void PlatUserSetCommonControlsVersion(DWORD major, DWORD minor);
+// Whether the (present) UxTheme reports visual styles on; off after the reset.
+void PlatUserSetThemeActive(BOOL active);
+// The calls of DrawThemeBackground and SetWindowTheme, in order.
+typedef struct PLAT_THEME_CALL {
+    char function[24];      // "DrawThemeBackground" or "SetWindowTheme"
+    HWND window;            // SetWindowTheme's; OpenThemeData's for a drawing
+    WCHAR classList[64];    // OpenThemeData's class list, or SetWindowTheme's id list
+    WCHAR appName[64];      // SetWindowTheme's application name
+    int part, state;
+    RECT rect;
+} PLAT_THEME_CALL;
+DWORD PlatUserGetThemeCallCount(void);
+BOOL PlatUserGetThemeCall(DWORD index, PLAT_THEME_CALL* out);
+
+// ---- menus
+// Queues the answer of the next TrackPopupMenu (0: the user dismissed it).
+void PlatUserQueueMenuCommand(UINT command);
+// A TrackPopupMenu call: the menu, its owner, the point, what it answered,
+// and the ids of its command items (popups included) that were greyed or
+// disabled, in menu order (the first 64; greyedCount counts them all).
+typedef struct PLAT_MENU_TRACK {
+    HMENU menu;
+    HWND owner;
+    POINT pt;
+    UINT command;
+    DWORD greyedCount;
+    UINT greyed[64];
+} PLAT_MENU_TRACK;
+DWORD PlatGetMenuTrackCount(void);
+BOOL PlatGetMenuTrack(DWORD index, PLAT_MENU_TRACK* out);
 
 // ---- clipboard
 // Puts size bytes of 8-bit text on the clipboard as CF_TEXT (a terminator

@@ -66,6 +66,14 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_MBUTTON 0x0010
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -74,6 +82,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define HTTRANSPARENT (-1)
 #define HTNOWHERE 0
 #define HTCLIENT 1
+#define HTCAPTION 2
 
 // ---- styles
 #define WS_OVERLAPPED 0x00000000L
@@ -252,6 +261,12 @@ HWND GetFocus(void);
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture(void);
 HWND GetCapture(void);
+// The deepest visible, enabled window under a screen point whose
+// WM_NCHITTEST does not answer HTTRANSPARENT (a transparent window lets the
+// windows beneath it answer); null for none.
+HWND WindowFromPoint(POINT Point);
+// Where the last mouse event of the test put the pointer (screen).
+BOOL GetCursorPos(POINT* lpPoint);
 // The window the test made active (PlatSetActiveWindow), else the active
 // modal dialog or sheet, else null.
 HWND GetActiveWindow(void);
@@ -303,8 +318,44 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 // ---- resources of the script
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
+// A bitmap of the resource script, by id or name: the same handle for the
+// same resource; null with ERROR_RESOURCE_NAME_NOT_FOUND.
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor(void);
+
+// ---- menus
+#define MF_BYCOMMAND 0x00000000L
+#define MF_ENABLED 0x00000000L
+#define MF_STRING 0x00000000L
+#define MF_GRAYED 0x00000001L
+#define MF_DISABLED 0x00000002L
+#define MF_POPUP 0x00000010L
+#define MF_BYPOSITION 0x00000400L
+#define MF_SEPARATOR 0x00000800L
+#define TPM_LEFTALIGN 0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_NONOTIFY 0x0080L
+#define TPM_RETURNCMD 0x0100L
+// A fresh copy of a menu of the module's resource script (each popup a
+// menu of its own); null with ERROR_RESOURCE_NAME_NOT_FOUND.
+HMENU LoadMenuW(HINSTANCE hInstance, LPCWSTR lpMenuName);
+// Destroys the menu and its popups.
+BOOL DestroyMenu(HMENU hMenu);
+HMENU GetSubMenu(HMENU hMenu, int nPos);
+int GetMenuItemCount(HMENU hMenu);
+UINT GetMenuItemID(HMENU hMenu, int nPos);
+// MF_BYCOMMAND looks through the popups too. Answers the previous state
+// (MF_ENABLED, MF_GRAYED, MF_DISABLED) or (UINT)-1 for no such item.
+UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+// Shows nothing: the answer is the next one the test queued
+// (PlatUserQueueMenuCommand), 0 with none or when it names a greyed,
+// disabled or missing item. Posted messages are dispatched first, as the
+// menu's own loop would. With TPM_RETURNCMD the command is answered;
+// otherwise a pick posts WM_COMMAND to hWnd and TRUE is answered. Each
+// call is recorded with the items that were greyed.
+BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
 
 // ---- help, beeps
 #define HELP_CONTEXT 0x0001L

@@ -52,6 +52,7 @@ enum BuiltinModule {
     BUILTIN_VERSION,
     BUILTIN_WINSPOOL,
     BUILTIN_COMPSTUI,
+    BUILTIN_UXTHEME,
     BUILTIN_COUNT
 };
 
@@ -60,7 +61,7 @@ const char16_t* const kBuiltinNames[] = {
     u"kernel32.dll", u"KernelBase.dll", u"ntdll.dll",   u"advapi32.dll", u"UserEnv.dll",
     u"shell32.dll",  u"shlwapi.dll",    u"ole32.dll",   u"oleaut32.dll", u"user32.dll",
     u"gdi32.dll",    u"comctl32.dll",   u"comdlg32.dll", u"version.dll", u"winspool.drv",
-    u"compstui.dll",
+    u"compstui.dll", u"UxTheme.dll",
 };
 static_assert(std::size(kBuiltinNames) == BUILTIN_COUNT);
 
@@ -74,6 +75,12 @@ struct BuiltinExport {
 };
 const BuiltinExport kBuiltinExports[] = {
     {BUILTIN_COMPSTUI, "CommonPropertySheetUIW"},
+    {BUILTIN_COMCTL32, "DllGetVersion"},
+    {BUILTIN_UXTHEME, "IsThemeActive"},
+    {BUILTIN_UXTHEME, "OpenThemeData"},
+    {BUILTIN_UXTHEME, "CloseThemeData"},
+    {BUILTIN_UXTHEME, "DrawThemeBackground"},
+    {BUILTIN_UXTHEME, "SetWindowTheme"},
     {BUILTIN_USERENV, "GetUserProfileDirectoryW"},
     {BUILTIN_SHELL32, "SHGetFolderPathW"},
     {BUILTIN_SHELL32, "SHGetSpecialFolderPathW"},
@@ -196,7 +203,10 @@ struct LoadedModule {
 std::recursive_mutex g_loaderLock;
 std::map<void*, LoadedModule> g_modules;        // by base address
 std::vector<std::string> g_loading;              // host paths inside dlopen now
-std::vector<std::u16string> g_missingNames;      // PlatSetModuleMissing
+// Built-in modules that are missing until the test makes them present:
+// visual styles are off the classic machine the tests model.
+const char16_t* const kAbsentByDefault[] = {u"UxTheme.dll"};
+std::vector<std::u16string> g_missingNames(std::begin(kAbsentByDefault), std::end(kAbsentByDefault));  // PlatSetModuleMissing
 std::u16string g_imagePath;                       // PlatSetProcessImagePath ("" = the host program)
 std::set<void*> g_forgotten;                     // modules of earlier roots, still mapped
 
@@ -221,7 +231,7 @@ std::unique_lock<std::recursive_mutex> loader_lock() {
         g_seenGeneration = generation;
         for (const auto& kv : g_modules) g_forgotten.insert(kv.first);
         g_modules.clear();
-        g_missingNames.clear();
+        g_missingNames.assign(std::begin(kAbsentByDefault), std::end(kAbsentByDefault));
         g_imagePath.clear();
     }
     return lk;

@@ -42,6 +42,8 @@ struct ResourceScript {
     std::map<DWORD, DialogTemplate> dialogs;
     std::vector<DWORD> icons;
     std::vector<DWORD> cursors;
+    std::map<DWORD, std::vector<MenuItemTemplate>> menus;
+    std::map<std::u16string, std::vector<BYTE>> bitmaps;  // by resource key ("#12" or the upper-case name)
 };
 
 std::map<std::u16string, ResourceScript> g_scripts;  // by lower-case module file name
@@ -125,6 +127,7 @@ bool in_id_range(long long v) { return v >= 0 && v <= 0xFFFF; }
 DWORD parse_script(const char* text, ResourceScript* out) {
     DWORD lineNo = 0;
     DialogTemplate* open = nullptr;
+    std::vector<std::vector<MenuItemTemplate>*> menu;  // the open menu and its open popups, innermost last
     const char* p = text;
     while (*p != 0) {
         const char* nl = std::strchr(p, '\n');
@@ -136,7 +139,55 @@ DWORD parse_script(const char* text, ResourceScript* out) {
         if (w.empty() || w[0][0] == '#') continue;
         long long n[6];
         const std::string& kw = w[0];
-        if (kw == "string" && w.size() == 3 && parse_number(w[1], &n[0]) && in_id_range(n[0])) {
+        if (!menu.empty()) {
+            // Inside a menu: items, separators, popups and their ends.
+            MenuItemTemplate item;
+            if (kw == "item" && (w.size() == 3 || w.size() == 4) && parse_number(w[1], &n[0]) && in_id_range(n[0]) &&
+                n[0] != 0 && parse_text(w[2], &item.text)) {
+                item.id = static_cast<UINT>(n[0]);
+                if (w.size() == 4) {
+                    if (w[3] == "grayed")
+                        item.flags = MF_GRAYED;
+                    else if (w[3] == "disabled")
+                        item.flags = MF_DISABLED;
+                    else
+                        return lineNo;
+                }
+                menu.back()->push_back(item);
+            } else if (kw == "separator" && w.size() == 1) {
+                item.flags = MF_SEPARATOR;
+                menu.back()->push_back(item);
+            } else if (kw == "popup" && w.size() == 2 && parse_text(w[1], &item.text)) {
+                item.flags = MF_POPUP;
+                menu.back()->push_back(item);
+                menu.push_back(&menu.back()->back().popup);
+            } else if (kw == "end" && w.size() == 1) {
+                menu.pop_back();
+            } else {
+                return lineNo;
+            }
+            continue;
+        }
+        if (kw == "bitmap" && w.size() == 6 && open == nullptr && parse_numbers(w, 2, 4, n)) {
+            std::u16string key;
+            long long id = 0;
+            if (parse_number(w[1], &id) && in_id_range(id)) {
+                key = ResourceKey(MAKEINTRESOURCEW(id));
+            } else {
+                std::u16string name;
+                if (!parse_text(w[1], &name) || name.empty()) return lineNo;
+                key = ResourceKey(name.c_str());
+            }
+            std::vector<BYTE> dib;
+            if (!MakeDib(n[0], n[1], n[2], n[3], &dib)) return lineNo;
+            out->bitmaps[key] = std::move(dib);
+            continue;
+        }
+        if (kw == "menu" && w.size() == 2 && parse_number(w[1], &n[0]) && in_id_range(n[0]) && open == nullptr) {
+            std::vector<MenuItemTemplate>& m = out->menus[static_cast<DWORD>(n[0])];
+            m.clear();
+            menu.push_back(&m);
+        } else if (kw == "string" && w.size() == 3 && parse_number(w[1], &n[0]) && in_id_range(n[0])) {
             if (open != nullptr || !parse_text(w[2], &out->strings[static_cast<DWORD>(n[0])])) return lineNo;
         } else if (kw == "dialog" && w.size() == 8 && parse_numbers(w, 1, 6, n) && in_id_range(n[0])) {
             if (open != nullptr) return lineNo;
@@ -167,7 +218,7 @@ DWORD parse_script(const char* text, ResourceScript* out) {
             return lineNo;
         }
     }
-    return open != nullptr ? lineNo + 1 : 0;
+    return open != nullptr || !menu.empty() ? lineNo + 1 : 0;
 }
 
 DWORD template_id(const WCHAR* name) {
@@ -440,6 +491,28 @@ extern "C" void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing) {
             return;
         }
     if (missing) g_missingTemplates.push_back(templateId);
+}
+
+bool platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out) {
+    if (name == nullptr) return false;
+    const std::u16string key = ResourceKey(name);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return false;
+    auto b = it->second.bitmaps.find(key);
+    if (b == it->second.bitmaps.end()) return false;
+    *out = b->second;
+    return true;
+}
+
+bool platuser::ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return false;
+    auto m = it->second.menus.find(id);
+    if (m == it->second.menus.end()) return false;
+    *out = m->second;
+    return true;
 }
 
 // The script's strings, for LoadStringW of a module without a string table.

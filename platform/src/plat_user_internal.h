@@ -40,6 +40,7 @@ struct Window {
     RECT rect{};                   // screen coordinates
     std::u16string text;
     HFONT font = nullptr;
+    HCURSOR classCursor = nullptr; // the class's hCursor, set on WM_SETCURSOR over the client area
     bool destroyed = false;
     bool destroying = false;
     bool invalid = false;          // has an update region
@@ -61,6 +62,29 @@ struct Window {
     void* sheet = nullptr;
 };
 
+// A menu of a resource script: command items, separators (id 0, MF_SEPARATOR)
+// and popups (MF_POPUP with their own items).
+struct MenuItemTemplate {
+    UINT id = 0;
+    std::u16string text;
+    UINT flags = 0;  // MF_GRAYED, MF_DISABLED, MF_SEPARATOR, MF_POPUP
+    std::vector<MenuItemTemplate> popup;
+};
+
+// The menu `id` of a module's resource script; false when there is none.
+bool ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out);
+
+// The DIB bytes (header, colour table, rows) of bitmap `name` of a module's
+// resource script; false when there is none.
+bool ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out);
+// The lookup key of a resource name: "#12" for an id, the name in upper
+// case otherwise.
+std::u16string ResourceKey(const WCHAR* name);
+// A generated bottom-up DIB of width x height at bpp 1, 4, 8, 24 or 32
+// (BI_RGB), every pixel colour 0xRRGGBB (a palette's entry 0; the other
+// entries a grey ramp). false for sizes outside 1..4096 or another depth.
+bool MakeDib(long long width, long long height, long long bpp, long long colour, std::vector<BYTE>* out);
+
 std::recursive_mutex& Lock();
 // The live window of a handle (lock held), or null.
 Window* Find(HWND h);
@@ -76,6 +100,11 @@ Window* FindAny(HWND h);
 // queue is empty the script of templateId runs; then the next timer fires;
 // with neither, the wait is recorded as `what` and the loop answers FALSE.
 BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what);
+// The live top-level windows in creation order (lock held).
+const std::vector<HWND>& TopLevelWindows();
+// Posts a message with the screen point of its input event in MSG.pt
+// (lock held).
+void PostPositioned(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen);
 // Registers a reset action of a family of the window system.
 void OnReset(void (*hook)());
 // The module's file name (lower case) for resource lookups; "" for null.

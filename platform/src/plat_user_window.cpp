@@ -30,6 +30,7 @@ struct WindowClass {
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
     bool system = false;
+    HCURSOR cursor = nullptr;
 };
 
 struct Timer {
@@ -76,8 +77,9 @@ LRESULT standard_control_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
 void register_system_classes() {
     for (const char16_t* name : {u"BUTTON", u"STATIC", u"EDIT", u"COMBOBOX", u"LISTBOX"})
-        g_classes.push_back(WindowClass{name, standard_control_proc, nullptr, true});
-    g_classes.push_back(WindowClass{u"#32770", DialogClassProc, nullptr, true});
+        g_classes.push_back(WindowClass{name, standard_control_proc, nullptr, true, nullptr});
+    g_classes.push_back(WindowClass{u"#32770", DialogClassProc, nullptr, true, nullptr});
+    g_classes.push_back(WindowClass{u"Shell_TrayWnd", DefWindowProcW, nullptr, true, nullptr});
 }
 
 void reset_user_windows() {
@@ -260,6 +262,35 @@ LRESULT standard_control_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// WM_SETCURSOR as DefWindowProcW answers it: a child's parent is asked
+// first (TRUE from it ends the matter); over the client area the class
+// cursor is set; HTERROR with a button press beeps, once: only the window
+// under the pointer beeps, not the parents asked on its behalf.
+LRESULT default_set_cursor(HWND h, WPARAM wParam, LPARAM lParam) {
+    HWND parent;
+    HCURSOR cursor;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        Window* w = Find(h);
+        if (w == nullptr) return FALSE;
+        parent = w->parent;
+        cursor = w->classCursor;
+    }
+    if (parent != nullptr && Send(parent, WM_SETCURSOR, wParam, lParam) != 0) return TRUE;
+    const short hit = static_cast<short>(LOWORD(lParam));
+    const UINT mouse = HIWORD(lParam);
+    if (hit == HTERROR) {
+        const bool press = mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN;
+        if (press && reinterpret_cast<HWND>(wParam) == h) MessageBeep(0);
+        return FALSE;
+    }
+    if (hit == HTCLIENT && cursor != nullptr) {
+        SetCursor(cursor);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 std::recursive_mutex& Lock() {
@@ -310,6 +341,7 @@ HWND Make(DWORD exStyle, const WCHAR* className, const WCHAR* text, DWORD style,
     g_nextHandle += 2;
     win->className = cls->name;
     win->proc = win->classProc = cls->proc;
+    win->classCursor = cls->cursor;
     win->style = style;
     win->exStyle = exStyle;
     win->id = (style & WS_CHILD) != 0 ? id : 0;
@@ -371,6 +403,12 @@ BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, 
     return TRUE;
 }
 
+const std::vector<HWND>& TopLevelWindows() { return g_topLevel; }
+
+void PostPositioned(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen) {
+    queue().push_back(MSG{h, msg, wParam, lParam, static_cast<DWORD>(g_now), screen, 0});
+}
+
 void OnReset(void (*fn)()) {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     g_resetHooks.push_back(fn);
@@ -428,7 +466,7 @@ extern "C" ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    g_classes.push_back(WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, false});
+    g_classes.push_back(WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, false, wc->hCursor});
     return static_cast<ATOM>(0xC000 + g_classes.size());
 }
 
@@ -451,6 +489,7 @@ extern "C" BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLA
     lpwcx->cbSize = cb;
     lpwcx->lpfnWndProc = c->proc;
     lpwcx->hInstance = c->instance;
+    lpwcx->hCursor = c->cursor;
     lpwcx->lpszClassName = lpszClass;
     return TRUE;
 }
@@ -497,6 +536,7 @@ extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPa
         DestroyWindow(hWnd);
         return 0;
     }
+    if (Msg == WM_SETCURSOR) return default_set_cursor(hWnd, wParam, lParam);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     Window* w = Find(hWnd);
     if (w == nullptr) return 0;

@@ -221,7 +221,11 @@ TEST_F(PlatUserWindows, ResourceScriptsAreCheckedLineByLine) {
         {"dialog 5 0 0 10 10 0 \"d\"\ncontrol BUTTON 1 0 0 1 1 0\nend\n", 2},
         {"dialog 5 0 0 10 10 0 \"open\"\n", 2},
         {"control BUTTON 1 0 0 1 1 0 \"outside\"\n", 1},
-        {"menu 20001\n", 1},
+        {"menu 20001\n", 2},                                   // never closed
+        {"menu 20001\nitem 5 \"x\" bold\nend\n", 2},          // unknown item state
+        {"menu 20001\nitem 0 \"x\"\nend\n", 2},               // command 0 is no command
+        {"menu 20001\npopup \"p\"\nend\n", 4},                // popup closed, menu not
+        {"item 5 \"outside\"\n", 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
