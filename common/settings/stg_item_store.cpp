@@ -294,17 +294,102 @@ bool has_ini_form(const ItemRecord* item) {
     return kind >= ITEM_KIND_I8 && kind <= ITEM_KIND_BIT31;
 }
 
-// The lookup of one key, in the file or in the in-memory section.
+// The settings INI's sections as one load reads them: each section is read
+// whole once (GetPrivateProfileSectionW) and its keys answered from that
+// copy as GetPrivateProfileStringW would answer them (first "key=" line,
+// key without regard to case, value trimmed and unquoted, the default with
+// its trailing blanks dropped). A load takes a new copy, so another
+// process's edit is seen by the next load. The copy lives only while the
+// load does nothing but read: the load drops it before any step that may
+// write the file (module events, packed groups, secret items, custom media).
+class LoadSections {
+public:
+    explicit LoadSections(const WCHAR* file) : file_(file) {}
+    void drop() { sections_.clear(); }
+    DWORD read(const WCHAR* sectionName, const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD cch) {
+        const Section* s = find(sectionName);
+        if (s == nullptr || !s->whole || key == nullptr || dst == nullptr || cch == 0)
+            return StgIniReadString(sectionName, key, def, dst, cch, file_);
+        const size_t keyCch = static_cast<size_t>(lstrlenW(key));
+        const WCHAR* text = s->text.data();
+        for (const WCHAR* line = text; *line != 0; line += lstrlenW(line) + 1) {
+            const WCHAR* eq = line;
+            while (*eq != 0 && *eq != u'=') ++eq;
+            if (*eq != u'=' || static_cast<size_t>(eq - line) != keyCch || _wcsnicmp(line, key, keyCch) != 0)
+                continue;
+            const WCHAR* value = eq + 1;
+            size_t n = static_cast<size_t>(lstrlenW(value));
+            if (n >= 2 && (value[0] == u'"' || value[0] == u'\'') && value[n - 1] == value[0]) {
+                ++value;
+                n -= 2;
+            }
+            return copy_cut(value, n, dst, cch);
+        }
+        const WCHAR* d = def != nullptr ? def : u"";
+        size_t n = static_cast<size_t>(lstrlenW(d));
+        while (n > 0 && (d[n - 1] == u' ' || d[n - 1] == u'\t')) --n;
+        return copy_cut(d, n, dst, cch);
+    }
+
+private:
+    struct Section {
+        std::vector<WCHAR> name;  // as normalised for the read
+        std::vector<WCHAR> text;  // the section's lines, each ended by a zero, then a zero
+        bool whole = false;       // false: too long to copy, keys are read one by one
+    };
+    // The longest section copied, in characters.
+    static constexpr DWORD kMaxSectionCch = 1u << 20;
+
+    static DWORD copy_cut(const WCHAR* text, size_t n, WCHAR* dst, DWORD cch) {
+        if (n > cch - 1) n = cch - 1;
+        std::memcpy(dst, text, n * sizeof(WCHAR));
+        dst[n] = 0;
+        return static_cast<DWORD>(n);
+    }
+
+    const Section* find(const WCHAR* sectionName) {
+        if (sectionName == nullptr) return nullptr;
+        WCHAR name[INI_SECTION_NAME_CCH + 1];
+        lstrcpynW(name, sectionName, static_cast<int>(INI_SECTION_NAME_CCH + 1));
+        StgNormaliseSectionName(name);
+        for (const Section& s : sections_)
+            if (lstrcmpW(s.name.data(), name) == 0) return &s;
+        Section s;
+        s.name.assign(name, name + lstrlenW(name) + 1);
+        for (DWORD cch = 4096; cch <= kMaxSectionCch; cch *= 4) {
+            s.text.assign(cch, 0);
+            const DWORD got = GetPrivateProfileSectionW(name, s.text.data(), cch, file_);
+            if (got + 2 < cch) {  // a list that filled the buffer was cut
+                s.text.resize(static_cast<size_t>(got) + 2);
+                s.text[got] = 0;
+                s.text[got + 1] = 0;
+                s.whole = true;
+                break;
+            }
+        }
+        if (!s.whole) s.text.clear();
+        sections_.push_back(std::move(s));
+        return &sections_.back();
+    }
+
+    const WCHAR* file_;
+    std::vector<Section> sections_;
+};
+
+// The lookup of one key, in the file (through a load's sections when given)
+// or in the in-memory section.
 struct IniSource {
     const WCHAR* file;     // when section is null
     const char* section;   // in-memory section, or null
     DWORD* cursor;
     const WCHAR* sectionName;
+    LoadSections* load = nullptr;
     DWORD read(const WCHAR* key, const WCHAR* def, WCHAR* dst, DWORD cch) const {
         if (section != nullptr) {
             DWORD local = 0;
             return StgReadIniImageString(key, def, dst, cch, section, cursor != nullptr ? cursor : &local);
         }
+        if (load != nullptr) return load->read(sectionName, key, def, dst, cch);
         return StgIniReadString(sectionName, key, def, dst, cch, file);
     }
 };
@@ -570,6 +655,7 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
     const bool readIni = may_read_ini(ctx);
     const bool customMedia = custom_media_block_applies(ctx);
     const WCHAR* iniPath = OptGetSettingsIniPath(ctx);
+    LoadSections sections(iniPath);
     ItemRecord* action = nullptr;
     int specialCount = 0;
     for (uint16_t i = 0; i < ctx->items->count; ++i) {
@@ -581,7 +667,9 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
         // By name: only items of the requested section are offered, so a
         // by-name load never moves items of other sections out of their store.
         if (mode == STG_LOAD_BY_NAME) {
-            if (module_skips(ctx, OPT_EVENT_SECTION_ITEM_LOAD, static_cast<uint32_t>(mode), item)) continue;
+            const bool skipped = module_skips(ctx, OPT_EVENT_SECTION_ITEM_LOAD, static_cast<uint32_t>(mode), item);
+            sections.drop();
+            if (skipped) continue;
             switch_to_by_name(ctx, item);
         }
         if (in_range(id, kSpecialFirst, kSpecialLast)) {
@@ -589,7 +677,10 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
             continue;
         }
         if (in_range(id, kLockInfoFirst, kLockInfoLast)) {
-            if (id == kLockInfoFirst) OptOfferModuleAction(ctx, OPT_ACTION_CAPTURE_LOCK_INFO);
+            if (id == kLockInfoFirst) {
+                OptOfferModuleAction(ctx, OPT_ACTION_CAPTURE_LOCK_INFO);
+                sections.drop();
+            }
             continue;
         }
         if (in_range(id, kSpecialFuncFirst, kSpecialFuncLast)) {
@@ -602,19 +693,28 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
                 if (id == kActionFirst) action = item;
                 continue;
             }
-            if (StgIsSecretItem(id)) read_secret_item_ini(ctx, item, iniPath);
-            else StgReadItemIni(ctx, item, iniPath, nullptr, nullptr);
+            if (StgIsSecretItem(id)) {
+                read_secret_item_ini(ctx, item, iniPath);
+                sections.drop();
+            } else if (has_key(item) && StgHasDriveLetter(iniPath)) {
+                read_item_ini(ctx, item, IniSource{iniPath, nullptr, nullptr, item_section(ctx, item), &sections});
+            }
             continue;
         }
         if (item->store != ITEM_STORE_PRINTER_DATA || itemSection != VALUE_SECTION_PRINTER) continue;
         if (const PackedGroup* group = lock_group_of(id)) {
-            if (id == group->first)
+            if (id == group->first) {
                 StgLoadItemGroup(printer, ctx, item, group->place, group->kind, group->name, group->first,
                                  group->last);
+                sections.drop();
+            }
             continue;
         }
         if (customMedia && in_range(id, kCustomMediaFirst, kCustomMediaLast)) {
-            if (id == kCustomMediaFirst) StgLoadCustomMedia(printer, ctx);
+            if (id == kCustomMediaFirst) {
+                StgLoadCustomMedia(printer, ctx);
+                sections.drop();
+            }
             continue;
         }
         StgReadItemPrinterData(printer, ctx, item, mode, connection);

@@ -429,6 +429,84 @@ TEST_F(StgStore, ItemsGoThroughAnInMemorySection) {
     EXPECT_EQ(Text(ctx, ITEM_wdmImageFormName), u"Memo");
 }
 
+// A load reads each settings section once; its items still take the values
+// a key-by-key read would answer.
+TEST_F(StgStore, LoadedIniItemsReadAsTheProfileAnswersThem) {
+    const struct {
+        std::vector<std::u16string> lines;  // the [P1] section's lines
+        const WCHAR* text;                  // ImageFormName after a load
+    } cases[] = {
+        {{u"ImageFormName=  Plain  "}, u"Plain"},
+        {{u"ImageFormName=\"  Quoted  \""}, u"  Quoted  "},
+        {{u"ImageFormName='Single'"}, u"Single"},
+        {{u"ImageFormName=\"Unbalanced"}, u"\"Unbalanced"},
+        {{u"IMAGEFORMNAME=Upper"}, u"Upper"},
+        {{u"  ImageFormName  =Spaced key"}, u"Spaced key"},
+        {{u"ImageFormName=First", u"ImageFormName=Second"}, u"First"},
+        {{u"ImageFormName", u"ImageFormNameX=No", u"ImageFormName=After"}, u"After"},
+        {{u"ImageFormName=a=b"}, u"a=b"},
+        {{u"ChapterMax=3"}, u""},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        std::u16string list;
+        for (const std::u16string& line : cases[i].lines) list += line + u'\0';
+        list += u'\0';
+        ASSERT_TRUE(WritePrivateProfileSectionW(u"P1", list.c_str(), kSettingsIni));
+        EXPECT_EQ(Text(Started(3), ITEM_wdmImageFormName), cases[i].text);
+    }
+    // A section longer than the first buffer of the load is read whole.
+    std::u16string list;
+    for (int k = 0; k < 3000; ++k) list += u"Filler" + std::u16string(1, static_cast<WCHAR>(u'A' + k % 26)) + u"=x" + u'\0';
+    list += u"ImageFormName=Last";
+    list += u'\0';
+    list += u'\0';
+    ASSERT_TRUE(WritePrivateProfileSectionW(u"P1", list.c_str(), kSettingsIni));
+    EXPECT_EQ(Text(Started(3), ITEM_wdmImageFormName), u"Last");
+}
+
+// Every load sees the file as it is then: an edit of this process or of
+// another one between two loads is taken by the second.
+TEST_F(StgStore, EditsBetweenLoadsAreSeenByTheNextLoad) {
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"ImageFormName", u"Before", kSettingsIni));
+    EXPECT_EQ(Text(Started(3), ITEM_wdmImageFormName), u"Before");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"ImageFormName", u"Here", kSettingsIni));
+    EXPECT_EQ(Text(Started(3), ITEM_wdmImageFormName), u"Here");
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(WritePrivateProfileStringW(u"P1", u"ImageFormName", u"There", kSettingsIni) ? 0 : 3);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Text(Started(3), ITEM_wdmImageFormName), u"There");
+}
+
+// A module that writes the settings file while a load walks its items (after
+// the load has read one item of the section): the item read after the write
+// takes the written value.
+int WriteDuringLoad(DriverContext*, uint32_t event, void* argument, void*) {
+    if (event != OPT_EVENT_SECTION_ITEM_LOAD) return 0;
+    auto* arg = static_cast<ModuleEventSectionItem*>(argument);
+    const uint16_t id = arg->item->id;
+    if (id == ITEM_wdmChapterUseTray5) WritePrivateProfileStringW(u"P1", u"wdmChapterUseTray5", u"15", kSettingsIni);
+    arg->skip = id == ITEM_wdmChapterUseTray4 || id == ITEM_wdmChapterUseTray5 ? 0 : 1;
+    return 1;
+}
+const ExtensionModule kWriteDuringLoad[] = {{0, nullptr, nullptr, nullptr, WriteDuringLoad, nullptr}};
+
+TEST_F(StgStore, WritesMadeDuringALoadAreSeenByItsLaterReads) {
+    ASSERT_LT(ITEM_wdmChapterUseTray4, ITEM_wdmChapterUseTray5);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"wdmChapterUseTray4", u"14", kSettingsIni));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"wdmChapterUseTray5", u"5", kSettingsIni));
+    DriverContext* ctx = Started(3);
+    ASSERT_TRUE(OptLoadExtensionModules(ctx, kWriteDuringLoad, 1));
+    ASSERT_EQ(StgLoadSection(printer_, ctx, VALUE_SECTION_WORK, STG_LOAD_BY_NAME), 1);
+    EXPECT_EQ(Value(ctx, ITEM_wdmChapterUseTray4), 14);
+    EXPECT_EQ(Value(ctx, ITEM_wdmChapterUseTray5), 15);
+}
+
 // Lets exactly one item through the by-name walks.
 uint16_t g_byNameItem = 0;
 int OneItemByName(DriverContext*, uint32_t event, void* argument, void*) {
