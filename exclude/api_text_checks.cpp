@@ -20,17 +20,29 @@ bool is_forbidden(char c) { return c != 0 && std::strchr("\\/:;,*?\"<>|", c) != 
 
 bool is_lead(char c) { return IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE; }
 
-// The last single-byte occurrence of c, or null.
-const char* last_single(const char* text, char c) {
-    const char* found = nullptr;
+// The first single-byte character for which match(p) holds, or null; the
+// trail byte of a double-byte character is never looked at, and a lead byte
+// at the end stops the walk.
+template <class Match>
+const char* first_single(const char* text, Match match) {
     for (const char* p = text; *p != 0; ++p) {
         if (is_lead(*p)) {
             if (p[1] == 0) break;
             ++p;
             continue;
         }
-        if (*p == c) found = p;
+        if (match(p)) return p;
     }
+    return nullptr;
+}
+
+// The last single-byte occurrence of c, or null.
+const char* last_single(const char* text, char c) {
+    const char* found = nullptr;
+    first_single(text, [&](const char* p) {
+        if (*p == c) found = p;
+        return false;
+    });
     return found;
 }
 
@@ -67,16 +79,8 @@ int CALLBACK find_truetype_face(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD
 
 BOOL ApiCheckNameChars(const char* text, BOOL allowBackslash) {
     if (text == nullptr) return FALSE;
-    for (const char* p = text; *p != 0; ++p) {
-        if (is_lead(*p)) {
-            if (p[1] == 0) break;
-            ++p;
-            continue;
-        }
-        if (*p == '\\' && allowBackslash) continue;
-        if (is_forbidden(*p)) return FALSE;
-    }
-    return TRUE;
+    const auto bad = [&](const char* p) { return !(*p == '\\' && allowBackslash) && is_forbidden(*p); };
+    return first_single(text, bad) == nullptr ? TRUE : FALSE;
 }
 
 BOOL ApiIsValidFileName(const char* name) { return ApiCheckNameChars(name, FALSE); }
@@ -113,15 +117,7 @@ BOOL ApiIsOptionFilePath(const char* path) {
 
 BOOL ApiTextHasByte(const char* text, char byte) {
     if (text == nullptr) return FALSE;
-    for (const char* p = text; *p != 0; ++p) {
-        if (is_lead(*p)) {
-            if (p[1] == 0) break;
-            ++p;
-            continue;
-        }
-        if (*p == byte) return TRUE;
-    }
-    return FALSE;
+    return first_single(text, [&](const char* p) { return *p == byte; }) != nullptr ? TRUE : FALSE;
 }
 
 BOOL ApiIsFontInstalled(DriverContext* ctx, const char* faceName) {
