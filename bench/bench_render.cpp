@@ -69,7 +69,8 @@ bool print(unsigned pages, HarnessDrawPage draw = nullptr) {
     return HarnessPrintJob(job, &error);
 }
 
-void BM_RenderBlankJob(benchmark::State& state) {
+// Whole jobs of state.range(0) pages drawn by draw (blank pages without).
+void run_jobs(benchmark::State& state, HarnessDrawPage draw) {
     Machine& m = machine();
     if (!m.ready) {
         state.SkipWithError("no machine root");
@@ -81,7 +82,7 @@ void BM_RenderBlankJob(benchmark::State& state) {
         state.PauseTiming();
         DeleteFileW(u"C:\\bench.bin");
         state.ResumeTiming();
-        if (!print(pages)) {
+        if (!print(pages, draw)) {
             state.SkipWithError("the job failed");
             return;
         }
@@ -93,35 +94,14 @@ void BM_RenderBlankJob(benchmark::State& state) {
     state.counters["pages"] = pages;
     state.counters["stream_bytes"] = static_cast<double>(bytes);
 }
+
+void BM_RenderBlankJob(benchmark::State& state) { run_jobs(state, nullptr); }
 BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 
 // The standard page in record mode, as qumahost print draws it: the
 // drawing state, paths, a rectangle and three images, then four text lines
 // (a device font, outline characters, a rotated line, a double-byte line).
-void BM_RenderTestPageJob(benchmark::State& state) {
-    Machine& m = machine();
-    if (!m.ready) {
-        state.SkipWithError("no machine root");
-        return;
-    }
-    const unsigned pages = static_cast<unsigned>(state.range(0));
-    size_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        DeleteFileW(u"C:\\bench.bin");
-        state.ResumeTiming();
-        if (!print(pages, HarnessDrawStandardPage)) {
-            state.SkipWithError("the job failed");
-            return;
-        }
-        state.PauseTiming();
-        bytes = m.Stream().size();
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-    state.counters["pages"] = pages;
-    state.counters["stream_bytes"] = static_cast<double>(bytes);
-}
+void BM_RenderTestPageJob(benchmark::State& state) { run_jobs(state, HarnessDrawStandardPage); }
 BENCHMARK(BM_RenderTestPageJob)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The plain sink the driver is measured against: bytes written to a new

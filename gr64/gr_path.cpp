@@ -148,12 +148,11 @@ uint8_t fill_background(const BrushColors& c, const RealizedBrush* brush) {
     return brush != nullptr && brush->kind == 3 ? 2 : static_cast<uint8_t>(c.backgroundMode);
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------- packing
-
-uint8_t* GrPackLineSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t tag, int32_t dx,
-                            int32_t dy) {
+// The points of one PATHDATA batch: a batch that begins a subpath writes
+// its first point as the start (8 bytes) and leaves the rest in *points and
+// *count. Null for no room, no data or a begin without a point.
+uint8_t* pack_subpath_start(uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t dx, int32_t dy,
+                            const POINTFIX** points, uint32_t* count) {
     if (out == nullptr || data == nullptr) return nullptr;
     uint32_t n = data->count;
     const POINTFIX* p = data->pptfx;
@@ -166,6 +165,21 @@ uint8_t* GrPackLineSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PAT
         ++p;
         --n;
     }
+    *points = p;
+    *count = n;
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- packing
+
+uint8_t* GrPackLineSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t tag, int32_t dx,
+                            int32_t dy) {
+    uint32_t n = 0;
+    const POINTFIX* p = nullptr;
+    out = pack_subpath_start(out, end, data, dx, dy, &p, &n);
+    if (out == nullptr) return nullptr;
     if (static_cast<uint64_t>(end - out) < static_cast<uint64_t>(n) * 12) return nullptr;
     for (uint32_t i = 0; i < n; ++i, out += 12) {
         put_i32(out, tag);
@@ -177,18 +191,10 @@ uint8_t* GrPackLineSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PAT
 
 uint8_t* GrPackBezierSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t dx,
                               int32_t dy) {
-    if (out == nullptr || data == nullptr) return nullptr;
-    uint32_t n = data->count;
-    const POINTFIX* p = data->pptfx;
-    if (n > 0 && p == nullptr) return nullptr;
-    if (data->flags & PD_BEGINSUBPATH) {
-        if (n == 0 || end - out < 8) return nullptr;
-        put_i32(out, moved(p[0].x, dx));
-        put_i32(out + 4, moved(p[0].y, dy));
-        out += 8;
-        ++p;
-        --n;
-    }
+    uint32_t n = 0;
+    const POINTFIX* p = nullptr;
+    out = pack_subpath_start(out, end, data, dx, dy, &p, &n);
+    if (out == nullptr) return nullptr;
     if (n % 3 != 0) return nullptr;
     if (static_cast<uint64_t>(end - out) < static_cast<uint64_t>(n / 3) * 28) return nullptr;
     for (uint32_t i = 0; i < n; i += 3, out += 28) {

@@ -848,6 +848,11 @@ LONG PgCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM lPa
 // Settings folders and file utilities. Paths are at most MAX_PATH characters
 // with the terminator; a path that does not fit fails quietly.
 
+// The last component of a Windows path (the whole path without a "\"), and
+// the folder part before its last "\" (false, out untouched, without one).
+const WCHAR* PrnPathLeaf(const WCHAR* path);
+bool PrnPathFolder(const WCHAR* path, WCHAR* out);
+
 // GetSystemWindowsDirectoryW into buffer; 1.
 BOOL PrnGetSystemWindowsDirectory(WCHAR* buffer, DWORD size);
 // The per-user settings directory, "\" and name; dst "" when the directory

@@ -67,13 +67,6 @@ const uint16_t kStampItems[] = {
     ITEM_wdmWMFuncSelectOrder,
 };
 
-// The last path component of path (the whole when it has no backslash).
-const WCHAR* leaf_of(const WCHAR* path) {
-    const WCHAR* leaf = path;
-    for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
-    return leaf;
-}
 
 BOOL join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
     if (lstrlenW(folder) + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
@@ -133,7 +126,7 @@ uint32_t server_form(const ConfigSyncBlock* block) { return block->os.dwMajorVer
 BOOL fetched_settings_ini(DriverContext* ctx, const WCHAR* folder, WCHAR* out) {
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
     if (settings == nullptr) return FALSE;
-    const WCHAR* leaf = leaf_of(settings);
+    const WCHAR* leaf = PrnPathLeaf(settings);
     if (leaf == settings || *leaf == 0) return FALSE;
     return join(out, folder, leaf);
 }
@@ -268,7 +261,7 @@ BOOL remake_files(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folde
         else
             StgFormatQualityKey(key, 48, static_cast<uint32_t>(i));
         StgIniReadString(local, key, u"", entry, MAX_PATH, ini);
-        if (!StgHasDriveLetter(entry) || !join(fetched, folder, leaf_of(entry))) return FALSE;
+        if (!StgHasDriveLetter(entry) || !join(fetched, folder, PrnPathLeaf(entry))) return FALSE;
         StgTransferNamedSection(ctx, fetched, block->serverSection,
                                 RST_SILENT | (presets ? RST_CLASS_PRESET : RST_CLASS_QUALITY), TRUE);
         if (presets)
@@ -399,7 +392,7 @@ BOOL PrnFetchServerFiles(ConfigSyncBlock* block, DriverContext* ctx) {
     }
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
     if (settings == nullptr) return FALSE;
-    const WCHAR* leaf = leaf_of(settings);
+    const WCHAR* leaf = PrnPathLeaf(settings);
     if (leaf == settings || *leaf == 0) return FALSE;
     WCHAR settingsLeaf[MAX_PATH];
     lstrcpynW(settingsLeaf, leaf, MAX_PATH);
@@ -439,7 +432,7 @@ BOOL PrnSyncAllFromServer(DriverContext* ctx) {
             WCHAR library[MAX_PATH] = {};
             WCHAR self[MAX_PATH] = {};
             GetModuleFileNameW(PrnGetModuleHandle(), self, MAX_PATH);
-            if (!join(library, OptGetDriverDirectory(ctx), *leaf_of(self) != 0 ? leaf_of(self) : u"qumaui.dll"))
+            if (!join(library, OptGetDriverDirectory(ctx), *PrnPathLeaf(self) != 0 ? PrnPathLeaf(self) : u"qumaui.dll"))
                 library[0] = 0;
             result = fn<SetDevmodeFn>(block, CS_SET_DEVMODE)(block->kind, printer, library, u"DrvConvertDevMode", 0,
                                                              0) == 0;
@@ -469,7 +462,7 @@ BOOL PrnCopyServerUserLists(ConfigSyncBlock* block, DriverContext* ctx) {
     if (block == nullptr || ctx == nullptr || !copy_folder(ctx, folder) || !fetched_settings_ini(ctx, folder, src))
         return FALSE;
     lstrcpynW(dst, OptGetSettingsIniPath(ctx), MAX_PATH);
-    if (StgGetConfiguredSettingsDir(common, MAX_PATH, ctx) == 0 || !join(commonIni, common, leaf_of(dst))) return FALSE;
+    if (StgGetConfiguredSettingsDir(common, MAX_PATH, ctx) == 0 || !join(commonIni, common, PrnPathLeaf(dst))) return FALSE;
     // The common INI itself is not the user's: nothing is copied.
     if (lstrcmpiW(dst, commonIni) == 0) return FALSE;
 

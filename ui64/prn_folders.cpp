@@ -467,3 +467,19 @@ BOOL PrnCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int mode) {
     }
     return StgCopyFile(source, target, FALSE);
 }
+
+const WCHAR* PrnPathLeaf(const WCHAR* path) {
+    const WCHAR* leaf = path;
+    for (const WCHAR* p = path; *p != 0; ++p)
+        if (*p == u'\\') leaf = p + 1;
+    return leaf;
+}
+
+bool PrnPathFolder(const WCHAR* path, WCHAR* out) {
+    const WCHAR* slash = nullptr;
+    for (const WCHAR* p = path; *p != 0; ++p)
+        if (*p == u'\\') slash = p;
+    if (slash == nullptr) return false;
+    lstrcpynW(out, path, static_cast<int>(slash - path) + 1);
+    return true;
+}

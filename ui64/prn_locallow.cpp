@@ -27,21 +27,7 @@ const WCHAR* settings_ini_name() {
     return name != nullptr ? name : u"";
 }
 
-bool folder_of(const WCHAR* path, WCHAR* out) {
-    const WCHAR* slash = nullptr;
-    for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') slash = p;
-    if (slash == nullptr) return false;
-    lstrcpynW(out, path, static_cast<int>(slash - path) + 1);
-    return true;
-}
 
-const WCHAR* leaf_of(const WCHAR* path) {
-    const WCHAR* leaf = path;
-    for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
-    return leaf;
-}
 
 bool join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
     if (lstrlenW(folder) + 1 + lstrlenW(name) >= MAX_PATH) return false;
@@ -89,8 +75,8 @@ bool move_list(const Places& at, const WCHAR* countKey, const WCHAR* listKey, bo
         WCHAR key[48], file[MAX_PATH] = {}, dir[MAX_PATH], moved[MAX_PATH];
         wsprintfW(key, u"%s%d", listKey, i);
         StgIniReadString(at.printer, key, u"", file, MAX_PATH, at.oldIni);
-        if (!folder_of(file, dir) || lstrcmpiW(dir, at.oldDir) != 0) continue;
-        if (!join(moved, at.userDir, leaf_of(file))) continue;
+        if (!PrnPathFolder(file, dir) || lstrcmpiW(dir, at.oldDir) != 0) continue;
+        if (!join(moved, at.userDir, PrnPathLeaf(file))) continue;
         StgIniWriteString(at.printer, key, moved, at.userIni);
         if (!PrnCopyIniSection(file, at.printer, moved, at.printer) ||
             !PrnCopyIniSection(file, u"disable", moved, u"disable"))
@@ -166,7 +152,7 @@ BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (info == nullptr || info->pPrinterName == nullptr) return TRUE;
     WCHAR userIni[MAX_PATH] = {}, userDir[MAX_PATH];
     PrnBuildUserSettingsPath(userIni, MAX_PATH, settings_ini_name(), printer);
-    if (userIni[0] == 0 || !folder_of(userIni, userDir)) return TRUE;
+    if (userIni[0] == 0 || !PrnPathFolder(userIni, userDir)) return TRUE;
     WCHAR printerSection[MAX_PATH], language[16];
     lstrcpynW(printerSection, info->pPrinterName, MAX_PATH);
     PrnSanitiseSectionName(printerSection);

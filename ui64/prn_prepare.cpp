@@ -64,22 +64,6 @@ bool user_ini(WCHAR* out, HANDLE printer) {
     return out[0] != 0;
 }
 
-// The folder part of a path (up to its last "\", without it) into out.
-bool folder_of(const WCHAR* path, WCHAR* out) {
-    const WCHAR* slash = nullptr;
-    for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') slash = p;
-    if (slash == nullptr) return false;
-    lstrcpynW(out, path, static_cast<int>(slash - path) + 1);
-    return true;
-}
-const WCHAR* leaf_of(const WCHAR* path) {
-    const WCHAR* leaf = path;
-    for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
-    return leaf;
-}
-
 int read_number(const WCHAR* file, const WCHAR* section, const WCHAR* key, int missing) {
     return static_cast<int>(StgIniReadInt(section, key, missing, file));
 }
@@ -233,8 +217,8 @@ uint16_t PrnGetTsCorrectionState(HANDLE printer, const PRINTER_INFO_2W* info) {
 uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (info == nullptr) return 0;
     WCHAR user[MAX_PATH], common[MAX_PATH], userDir[MAX_PATH], commonDir[MAX_PATH];
-    if (!user_ini(user, printer) || !common_ini(common, printer, info) || !folder_of(user, userDir) ||
-        !folder_of(common, commonDir))
+    if (!user_ini(user, printer) || !common_ini(common, printer, info) || !PrnPathFolder(user, userDir) ||
+        !PrnPathFolder(common, commonDir))
         return 1;
     const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : u"";
     const struct {
@@ -247,11 +231,11 @@ uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info) {
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, folder[MAX_PATH];
             wsprintfW(key, list.format, i);
-            if (StgIniReadString(section, key, u"", path, MAX_PATH, user) == 0 || !folder_of(path, folder)) return 3;
+            if (StgIniReadString(section, key, u"", path, MAX_PATH, user) == 0 || !PrnPathFolder(path, folder)) return 3;
             if (lstrcmpiW(folder, commonDir) == 0) {
                 WCHAR moved[MAX_PATH];
-                if (lstrlenW(userDir) + 1 + lstrlenW(leaf_of(path)) >= MAX_PATH) return 1;
-                wsprintfW(moved, u"%s\\%s", userDir, leaf_of(path));
+                if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
+                wsprintfW(moved, u"%s\\%s", userDir, PrnPathLeaf(path));
                 StgIniWriteString(section, key, moved, user);
                 PrnCopyIniSection(path, section, moved, section);
                 if (list.withConditions) {
@@ -271,7 +255,7 @@ uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info) {
 
 BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
     WCHAR user[MAX_PATH], userDir[MAX_PATH], common[MAX_PATH], name[MAX_PATH] = {};
-    if (!user_ini(user, printer) || !folder_of(user, userDir) || !common_ini(common, printer, nullptr) ||
+    if (!user_ini(user, printer) || !PrnPathFolder(user, userDir) || !common_ini(common, printer, nullptr) ||
         !PrnGetPrinterNameInto(printer, name, MAX_PATH))
         return FALSE;
     PrnCreateDirectory(userDir);
@@ -288,8 +272,8 @@ BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
             wsprintfW(key, list.format, i);
             if (StgIniReadString(name, key, u"", path, MAX_PATH, common) == 0) continue;
             if (!list.companion(source, path, MAX_PATH) || source[0] == 0) continue;
-            if (lstrlenW(userDir) + 1 + lstrlenW(leaf_of(source)) >= MAX_PATH) continue;
-            wsprintfW(target, u"%s\\%s", userDir, leaf_of(source));
+            if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(source)) >= MAX_PATH) continue;
+            wsprintfW(target, u"%s\\%s", userDir, PrnPathLeaf(source));
             PrnCopyFileIfChanged(target, source, 0);
         }
     }
@@ -344,7 +328,7 @@ BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state) {
 
 int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
     WCHAR user[MAX_PATH], userDir[MAX_PATH], common[MAX_PATH], name[MAX_PATH] = {};
-    if (!user_ini(user, printer) || !folder_of(user, userDir) || !common_ini(common, printer, info) ||
+    if (!user_ini(user, printer) || !PrnPathFolder(user, userDir) || !common_ini(common, printer, info) ||
         !PrnGetPrinterNameInto(printer, name, MAX_PATH))
         return 1;
     MutexScope lock;
@@ -374,8 +358,8 @@ int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
             WCHAR key[48], path[MAX_PATH] = {}, moved[MAX_PATH];
             wsprintfW(key, list.format, i);
             if (StgIniReadString(name, key, u"", path, MAX_PATH, common) == 0) continue;
-            if (lstrlenW(userDir) + 1 + lstrlenW(leaf_of(path)) >= MAX_PATH) return 1;
-            wsprintfW(moved, u"%s\\%s", userDir, leaf_of(path));
+            if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
+            wsprintfW(moved, u"%s\\%s", userDir, PrnPathLeaf(path));
             StgIniWriteString(name, key, moved, user);
             PrnCopyIniSection(path, name, moved, name);
             if (list.withConditions) {
