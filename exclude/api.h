@@ -69,6 +69,30 @@ struct ApiRadioRow {
     uint32_t available;  // 0 at load; set once a session finds the choice not excluded, never cleared
 };
 
+// The handlers of a command family, kept in the family's own unit and laid
+// into the command rows once, on the first lookup. An id the tables do not
+// know, or one listed twice, is a programming error (checked by the tests).
+struct ApiCapsEntry {
+    uint32_t id;
+    ApiCapsHandler handler;
+};
+struct ApiStatusEntry {
+    uint32_t id;
+    uint16_t primaryItem;  // 0 = none
+    ApiStatusHandler set;
+    ApiStatusHandler confirm;
+    uint16_t items[8];     // 0-terminated
+};
+struct ApiStatusGetEntry {
+    uint32_t id;
+    ApiStatusHandler get;
+};
+// api_caps.cpp: capability handlers; api_status_sets.cpp: set and confirm
+// handlers; api_status_gets.cpp: status queries. Each answers its table and its length.
+const ApiCapsEntry* ApiCapsEntries(size_t* count);
+const ApiStatusEntry* ApiStatusSetEntries(size_t* count);
+const ApiStatusGetEntry* ApiStatusGetEntries(size_t* count);
+
 // The level in force clamped into 0..16 (a level above 16 reads row 16).
 int ApiClampLevel(int level);
 const ApiIdLimits* ApiStatusIdLimits(int level);

@@ -68,8 +68,7 @@ constexpr uint32_t status_version(uint32_t id) {
     return 1;
 }
 
-// Rows by id; handlers and items are filled by the commands' own units as
-// they are built (none yet).
+// Rows by id without handlers; command_rows() lays the families' handlers in.
 template <size_t N>
 constexpr std::array<ApiCommandRow, N> make_rows(uint32_t firstId, bool status) {
     std::array<ApiCommandRow, N> rows{};
@@ -142,6 +141,47 @@ const uint32_t kTraySlotBins[32] = {
     11,  0,   4,   4,   286, 0,   0,    // 25-31
 };
 
+// The rows with their handlers, built on the first lookup.
+struct CommandRows {
+    std::array<ApiCommandRow, kStatusLowRows> statusLow = kStatusLow;
+    std::array<ApiCommandRow, kStatusHighRows> statusHigh = kStatusHigh;
+    std::array<ApiCommandRow, kCapsLowRows> capsLow = kCapsLow;
+    std::array<ApiCommandRow, kCapsHighRows> capsHigh = kCapsHigh;
+
+    CommandRows() {
+        size_t n = 0;
+        const ApiCapsEntry* caps = ApiCapsEntries(&n);
+        for (size_t i = 0; i < n; ++i)
+            if (ApiCommandRow* r = slot(capsLow.data(), kCapsLowRows, capsHigh.data(), kCapsHighRows, caps[i].id))
+                r->caps = caps[i].handler;
+        const ApiStatusEntry* sets = ApiStatusSetEntries(&n);
+        for (size_t i = 0; i < n; ++i) {
+            ApiCommandRow* r = slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, sets[i].id);
+            if (r == nullptr) continue;
+            r->primaryItem = sets[i].primaryItem;
+            r->set = sets[i].set;
+            r->confirm = sets[i].confirm;
+            std::memcpy(r->items, sets[i].items, sizeof r->items);
+        }
+        const ApiStatusGetEntry* gets = ApiStatusGetEntries(&n);
+        for (size_t i = 0; i < n; ++i)
+            if (ApiCommandRow* r = slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, gets[i].id))
+                r->get = gets[i].get;
+    }
+
+    static ApiCommandRow* slot(ApiCommandRow* low, uint32_t lowRows, ApiCommandRow* high, uint32_t highRows,
+                               uint32_t id) {
+        if (id >= 1 && id <= lowRows) return &low[id - 1];
+        if (id >= 257 && id - 257 < highRows) return &high[id - 257];
+        return nullptr;
+    }
+};
+
+const CommandRows& command_rows() {
+    static const CommandRows rows;
+    return rows;
+}
+
 const ApiCommandRow* find_row(uint32_t id, const ApiIdLimits* limits, const ApiCommandRow* low, uint32_t lowRows,
                               const ApiCommandRow* high, uint32_t highRows) {
     if (id == 0) return nullptr;
@@ -173,8 +213,9 @@ uint32_t ApiGetCapsIdLimit(int which) {
 }
 
 const ApiCommandRow* ApiFindStatusRow(uint32_t id) {
-    return find_row(id, ApiStatusIdLimits(ApiGetCurrentLevel()), kStatusLow.data(), kStatusLowRows, kStatusHigh.data(),
-                    kStatusHighRows);
+    const CommandRows& rows = command_rows();
+    return find_row(id, ApiStatusIdLimits(ApiGetCurrentLevel()), rows.statusLow.data(), kStatusLowRows,
+                    rows.statusHigh.data(), kStatusHighRows);
 }
 
 const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id) {
@@ -187,7 +228,8 @@ const ApiCommandRow* ApiFindCapsRow(uint32_t id) {
     if (id == 0) return nullptr;
     const ApiIdLimits* l = ApiCapsIdLimits(ApiGetCurrentLevel());
     if (id <= l->low || (id >= 257 && id <= l->high))
-        return find_row(id, l, kCapsLow.data(), kCapsLowRows, kCapsHigh.data(), kCapsHighRows);
+        return find_row(id, l, command_rows().capsLow.data(), kCapsLowRows, command_rows().capsHigh.data(),
+                        kCapsHighRows);
     return ApiFindExtraCapsRow(id);
 }
 

@@ -175,6 +175,42 @@ TEST_F(ExcTest, SupportTableAnswers) {
     EXPECT_EQ(ApiFindColourByIndex(7), nullptr);
 }
 
+// Every handler a family registers lands in a row of its id, once.
+TEST(ApiTables, RegisteredHandlersNameKnownIdsOnce) {
+    ApiSetCurrentLevel(16);
+    std::vector<uint32_t> seen;
+    auto check = [&](uint32_t id, const ApiCommandRow* row, const char* family) {
+        EXPECT_NE(row, nullptr) << family << " id " << id;
+        seen.push_back(id);
+    };
+    size_t n = 0;
+    const ApiCapsEntry* caps = ApiCapsEntries(&n);
+    for (size_t i = 0; i < n; ++i) {
+        check(caps[i].id, ApiFindCapsRow(caps[i].id), "capability");
+        const ApiCommandRow* r = ApiFindCapsRow(caps[i].id);
+        if (r != nullptr) {
+            EXPECT_EQ(r->caps, caps[i].handler);
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    for (int family = 0; family < 2; ++family) {
+        seen.clear();
+        const ApiStatusEntry* sets = ApiStatusSetEntries(&n);
+        const ApiStatusGetEntry* gets = family == 1 ? ApiStatusGetEntries(&n) : nullptr;
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t id = family == 0 ? sets[i].id : gets[i].id;
+            check(id, ApiFindStatusRow(id), family == 0 ? "set" : "get");
+            const ApiCommandRow* r = ApiFindStatusRow(id);
+            if (r == nullptr) continue;
+            EXPECT_EQ(family == 0 ? r->set : r->get, family == 0 ? sets[i].set : gets[i].get);
+        }
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    }
+    ApiResetProcessState();
+}
+
 TEST_F(ExcTest, BitmapsAreBuiltForThePrintersLevel) {
     // A caller set level 16 before; the printer offers only 3.
     SetApiLevel(u"16");
