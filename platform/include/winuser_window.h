@@ -25,6 +25,8 @@ struct HBITMAP__ { int unused; };
 typedef HBITMAP__* HBITMAP;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
