@@ -237,6 +237,7 @@ void init_dialog(FileDialog& d) {
     candidates[3] = u"C:\\";
     for (const std::u16string& c : candidates)
         if (!c.empty() && enter_folder(d, c)) break;
+    if (d.folder.empty()) d.folder = u"C:\\";  // a root without its drive: empty lists
     const std::u16string leaf = slash != std::u16string::npos ? file.substr(slash + 1) : file;
     SetDlgItemTextW(d.window, edt1, leaf.empty() ? d.filter.c_str() : leaf.c_str());
     const WCHAR* title = ofn->lpstrTitle != nullptr && ofn->lpstrTitle[0] != 0 ? ofn->lpstrTitle
