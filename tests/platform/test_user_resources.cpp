@@ -122,7 +122,7 @@ TEST_F(PlatUserResources, BadBitmapLinesAreRefused) {
 // headerSize bytes, masks after a 40-byte header, colour table, pixels
 // (rows of zero bytes unless given), profile; the file header's size and
 // offset fit what was written.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 2, height = 2;
     uint16_t bpp = 24;
     uint32_t compression = 0;
@@ -138,7 +138,7 @@ void put(std::string* s, size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) (*s)[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
 
-std::string make_bmp(const BmpSpec& b) {
+std::string make_bmp(const BmpLayout& b) {
     std::string head(14 + b.headerSize, '\0');
     head[0] = 'B';
     head[1] = 'M';
@@ -177,25 +177,25 @@ std::string make_bmp(const BmpSpec& b) {
     return file;
 }
 
-// Common specs.
-BmpSpec rgb24() { return BmpSpec{}; }
-BmpSpec mono() {
-    BmpSpec b;
+// Common layouts.
+BmpLayout rgb24() { return BmpLayout{}; }
+BmpLayout mono() {
+    BmpLayout b;
     b.width = 3;
     b.height = 1;
     b.bpp = 1;
     b.tableEntries = 2;
     return b;
 }
-BmpSpec fields16() {
-    BmpSpec b;
+BmpLayout fields16() {
+    BmpLayout b;
     b.bpp = 16;
     b.compression = 3;
     b.masks = {0xF800, 0x07E0, 0x001F};
     return b;
 }
-BmpSpec rle8(const std::string& stream) {
-    BmpSpec b;
+BmpLayout rle8(const std::string& stream) {
+    BmpLayout b;
     b.width = 4;
     b.height = 2;
     b.bpp = 8;
@@ -204,14 +204,14 @@ BmpSpec rle8(const std::string& stream) {
     b.pixels = stream;
     return b;
 }
-BmpSpec rle4(const std::string& stream) {
-    BmpSpec b = rle8(stream);
+BmpLayout rle4(const std::string& stream) {
+    BmpLayout b = rle8(stream);
     b.bpp = 4;
     b.compression = 2;
     b.tableEntries = 16;
     return b;
 }
-BmpSpec with(BmpSpec b, void (*change)(BmpSpec*)) {
+BmpLayout with(BmpLayout b, void (*change)(BmpLayout*)) {
     change(&b);
     return b;
 }
@@ -231,28 +231,28 @@ std::vector<BYTE> dib_of(HANDLE bitmap) {
 TEST_F(PlatUserResources, GoodBitmapFilesLoadAsTheirDib) {
     struct Case {
         const char* label;
-        BmpSpec spec;
+        BmpLayout layout;
         size_t dibSize;  // header + masks + table + pixels (+ profile)
     } cases[] = {
         {"24 bpp", rgb24(), 40 + 16},
         {"1 bpp, whole table", mono(), 40 + 8 + 4},
-        {"8 bpp, short table", with(mono(), [](BmpSpec* b) { b->bpp = 8; b->colours = 3; b->tableEntries = 3; }),
+        {"8 bpp, short table", with(mono(), [](BmpLayout* b) { b->bpp = 8; b->colours = 3; b->tableEntries = 3; }),
          40 + 12 + 4},
         {"16 bpp masks after the header", fields16(), 40 + 12 + 8},
         {"32 bpp masks in a 108-byte header",
-         with(fields16(), [](BmpSpec* b) { b->bpp = 32; b->headerSize = 108; b->masks = {0xFF0000, 0xFF00, 0xFF}; }),
+         with(fields16(), [](BmpLayout* b) { b->bpp = 32; b->headerSize = 108; b->masks = {0xFF0000, 0xFF00, 0xFF}; }),
          108 + 16},
-        {"top-down", with(rgb24(), [](BmpSpec* b) { b->height = -2; }), 40 + 16},
-        {"optional table above 8 bpp", with(rgb24(), [](BmpSpec* b) { b->colours = 2; b->tableEntries = 2; }),
+        {"top-down", with(rgb24(), [](BmpLayout* b) { b->height = -2; }), 40 + 16},
+        {"optional table above 8 bpp", with(rgb24(), [](BmpLayout* b) { b->colours = 2; b->tableEntries = 2; }),
          40 + 8 + 16},
         {"RLE8", rle8(kRle8), 40 + 1024 + 18},
         {"RLE4", rle4(kRle4), 40 + 64 + 10},
-        {"embedded profile", with(rgb24(), [](BmpSpec* b) { b->headerSize = 124; b->profile = "prof"; }),
+        {"embedded profile", with(rgb24(), [](BmpLayout* b) { b->headerSize = 124; b->profile = "prof"; }),
          124 + 16 + 4},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].label);
-        const std::string file = make_bmp(cases[i].spec);
+        const std::string file = make_bmp(cases[i].layout);
         const std::string rel = "C/bmp/good" + std::to_string(i) + ".bmp";
         WriteHostFile(rel, file);
         const std::u16string path = u"C:\\BMP\\good" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u".bmp";
@@ -293,7 +293,7 @@ TEST_F(PlatUserResources, MalformedBitmapFilesAreRefused) {
     };
     struct Case {
         const char* label;
-        BmpSpec spec;
+        BmpLayout layout;
         std::vector<Patch> patches;
         size_t cut;  // bytes taken off the end (after the patches)
     } cases[] = {
@@ -303,7 +303,7 @@ TEST_F(PlatUserResources, MalformedBitmapFilesAreRefused) {
         {"file size cuts the pixels", rgb24(), {{2, 69, 4}}, 0},
         {"core header", rgb24(), {{14, 12, 4}}, 0},
         {"unknown header size", rgb24(), {{14, 64, 4}}, 0},
-        {"header past the end", with(rgb24(), [](BmpSpec* b) { b->headerSize = 124; }), {{2, 0, 4}}, 20 + 16},
+        {"header past the end", with(rgb24(), [](BmpLayout* b) { b->headerSize = 124; }), {{2, 0, 4}}, 20 + 16},
         {"width 0", rgb24(), {{18, 0, 4}}, 0},
         {"negative width", rgb24(), {{18, 0xFFFFFFFF, 4}}, 0},
         {"width too big", rgb24(), {{18, 32768, 4}}, 0},
@@ -320,7 +320,7 @@ TEST_F(PlatUserResources, MalformedBitmapFilesAreRefused) {
         {"overlapping masks", fields16(), {{58, 0xF800, 4}}, 0},
         {"mask with a hole", fields16(), {{62, 0x0015, 4}}, 0},
         {"mask wider than 16 bits", fields16(), {{62, 0x10000, 4}}, 0},
-        {"masks past the end", with(fields16(), [](BmpSpec* b) { b->pixels = std::string(1, '\0'); }), {{2, 0, 4}}, 12},
+        {"masks past the end", with(fields16(), [](BmpLayout* b) { b->pixels = std::string(1, '\0'); }), {{2, 0, 4}}, 12},
         {"too many colours for 1 bpp", mono(), {{46, 3, 4}}, 0},
         {"table above 8 bpp over 256", rgb24(), {{46, 257, 4}}, 0},
         {"table past the pixel offset", mono(), {{10, 14 + 40 + 4, 4}}, 0},
@@ -338,13 +338,13 @@ TEST_F(PlatUserResources, MalformedBitmapFilesAreRefused) {
         {"RLE without end of bitmap", rle8(std::string("\x04\x01\x00\x00", 4)), {}, 0},
         {"RLE4 absolute run past the data", rle4(std::string("\x00\x05\x12\x34", 4)), {}, 0},
         {"profile past the end",
-         with(rgb24(), [](BmpSpec* b) { b->headerSize = 124; b->profile = "prof"; }), {{14 + 116, 5, 4}}, 0},
+         with(rgb24(), [](BmpLayout* b) { b->headerSize = 124; b->profile = "prof"; }), {{14 + 116, 5, 4}}, 0},
         {"profile inside the header",
-         with(rgb24(), [](BmpSpec* b) { b->headerSize = 124; b->profile = "prof"; }), {{14 + 112, 0, 4}}, 0},
+         with(rgb24(), [](BmpLayout* b) { b->headerSize = 124; b->profile = "prof"; }), {{14 + 112, 0, 4}}, 0},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].label);
-        std::string file = make_bmp(cases[i].spec);
+        std::string file = make_bmp(cases[i].layout);
         for (const Patch& p : cases[i].patches) put(&file, p.at, p.value, p.bytes);
         file.resize(file.size() - cases[i].cut);
         WriteHostFile("C/bmp/bad.bmp", file);
