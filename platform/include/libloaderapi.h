@@ -87,8 +87,10 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 // Resources of a module's resource script. Only RT_BITMAP is kept there:
 // its data is the bitmap's DIB bytes (header, colour table, rows).
 // FindResourceW answers null with ERROR_RESOURCE_TYPE_NOT_FOUND for another
-// type and ERROR_RESOURCE_NAME_NOT_FOUND for a missing name. The data stays
-// valid until the machine root changes.
+// type and ERROR_RESOURCE_NAME_NOT_FOUND for a missing name; a bitmap the
+// script takes from a .bmp file is read and checked then (its open error,
+// or ERROR_INVALID_DATA for a malformed file). The data stays valid until
+// the machine root changes.
 #define RT_BITMAP ((LPCWSTR)(ULONG_PTR)(WORD)2)
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
 HGLOBAL LoadResource(HMODULE hModule, HRSRC hResInfo);

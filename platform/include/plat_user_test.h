@@ -42,8 +42,9 @@ HWND PlatUserShowTaskbar(BOOL show);
 // TRUE, or answer FALSE when the script has nothing more to do. step counts
 // the calls from 0.
 typedef BOOL (*PLAT_DIALOG_SCRIPT)(HWND window, UINT step, void* context);
-// The script of dialog template templateId (PLAT_SHEET_TEMPLATE: of every
-// property sheet frame); null removes it.
+// The script of dialog template templateId (a file dialog's template id,
+// 1536 for the built-in one; PLAT_SHEET_TEMPLATE: of every property sheet
+// frame); null removes it.
 #define PLAT_SHEET_TEMPLATE 0xFFFFFFFFu
 void PlatUserOnDialogShown(DWORD templateId, PLAT_DIALOG_SCRIPT script, void* context);
 // Modal loops that found nothing to do (no message, script step or timer)
@@ -60,6 +61,8 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 //   control CLASS ID X Y W H STYLE "text"
 //   icon ID    cursor ID
 //   bitmap ID|"NAME" W H BPP 0xRRGGBB          (a generated DIB of one colour)
+//   bitmap ID|"NAME" file "X:\\path.bmp"       (a .bmp file of the machine root,
+//                                               read and checked at each load)
 //   menu ID                                    (then menu lines, then "end")
 //     item ID "text" [grayed|disabled]    separator    popup "text" ... end
 // Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"

@@ -1,6 +1,8 @@
 // The Base API families, as one include (the platform splits them by family).
 #pragma once
 
+#include <stdarg.h>
+
 #include "errhandlingapi.h"
 #include "fileapi.h"
 #include "handleapi.h"
@@ -22,6 +24,31 @@
 #include "winnls.h"
 
 extern "C" {
+
+#define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100
+#define FORMAT_MESSAGE_IGNORE_INSERTS 0x00000200
+#define FORMAT_MESSAGE_FROM_STRING 0x00000400
+#define FORMAT_MESSAGE_FROM_HMODULE 0x00000800
+#define FORMAT_MESSAGE_FROM_SYSTEM 0x00001000
+#define FORMAT_MESSAGE_ARGUMENT_ARRAY 0x00002000
+#define FORMAT_MESSAGE_MAX_WIDTH_MASK 0x000000FF
+
+// The system's text of error code dwMessageId (FORMAT_MESSAGE_FROM_SYSTEM
+// is required) for a few codes: 0, 1, 2, 3, 5, 8, 13, 32, 87, 112, 122 and
+// 183, in English, ending in "\r\n" (no line end with
+// FORMAT_MESSAGE_MAX_WIDTH_MASK). The texts have no inserts, so
+// FORMAT_MESSAGE_IGNORE_INSERTS and Arguments change nothing. With
+// FORMAT_MESSAGE_ALLOCATE_BUFFER lpBuffer is an LPWSTR* that receives a
+// LocalAlloc block of at least nSize characters (free it with LocalFree);
+// otherwise lpBuffer holds nSize characters. Answers the characters stored
+// without the terminator; 0 with ERROR_MR_MID_NOT_FOUND for another code,
+// ERROR_RESOURCE_LANG_NOT_FOUND for a language other than 0, the user's or
+// the system's default or 0x0409, ERROR_INSUFFICIENT_BUFFER (buffer
+// untouched), ERROR_INVALID_PARAMETER for a null buffer, ERROR_NOT_SUPPORTED
+// for message sources other than the system and line widths other than 0
+// and FORMAT_MESSAGE_MAX_WIDTH_MASK.
+DWORD FormatMessageW(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPWSTR lpBuffer,
+                     DWORD nSize, va_list* Arguments);
 
 // nNumber * nNumerator / nDenominator with a 64-bit product, rounded half
 // away from zero; -1 for a zero denominator or a quotient outside 32 bits.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "winbase.h"
+#include "commdlg.h"
 #include "wingdi.h"
 #include "winreg.h"
 #include "winspool.h"

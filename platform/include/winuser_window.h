@@ -25,6 +25,8 @@ struct HBITMAP__ { int unused; };
 typedef HBITMAP__* HBITMAP;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+#define MAKEWPARAM(l, h) ((WPARAM)(DWORD)MAKELONG(l, h))
+#define MAKELPARAM(l, h) ((LPARAM)(DWORD)MAKELONG(l, h))
 typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -178,6 +180,43 @@ static_assert(sizeof(WNDCLASSEXW) == 80 && offsetof(WNDCLASSEXW, lpszClassName) 
 // Owner-drawn lists and combo boxes.
 #define CBS_OWNERDRAWFIXED 0x0010L
 #define LBS_OWNERDRAWFIXED 0x0010L
+
+// List boxes and combo boxes: their items (text and item data) and the
+// current selection. Sorted styles insert in order without case.
+#define LBS_NOTIFY 0x0001L
+#define LBS_SORT 0x0002L
+#define CBS_DROPDOWN 0x0002L
+#define CBS_DROPDOWNLIST 0x0003L
+#define CBS_SORT 0x0100L
+#define LB_ADDSTRING 0x0180
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETCURSEL 0x0186
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_FINDSTRINGEXACT 0x01A2
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define LB_ERR (-1)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_SETCURSEL 0x014E
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_ERR (-1)
+#define CBN_SELCHANGE 1
 #define ODT_LISTBOX 2
 #define ODT_COMBOBOX 3
 
@@ -319,8 +358,40 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 // A bitmap of the resource script, by id or name: the same handle for the
-// same resource; null with ERROR_RESOURCE_NAME_NOT_FOUND.
+// same resource; null with ERROR_RESOURCE_NAME_NOT_FOUND. A bitmap the
+// script takes from a .bmp file is read and checked at each load: null
+// with the file's open error (ERROR_FILE_NOT_FOUND, ...) or
+// ERROR_INVALID_DATA for a file that is no well-formed bitmap.
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName);
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x00000000
+#define LR_MONOCHROME 0x00000001
+#define LR_LOADFROMFILE 0x00000010
+#define LR_LOADTRANSPARENT 0x00000020
+#define LR_DEFAULTSIZE 0x00000040
+#define LR_VGACOLOR 0x00000080
+#define LR_LOADMAP3DCOLORS 0x00001000
+#define LR_CREATEDIBSECTION 0x00002000
+#define LR_SHARED 0x00008000
+// IMAGE_BITMAP only: a bitmap of hInst's resource script (as LoadBitmapW),
+// or with LR_LOADFROMFILE the .bmp file named by name (a Windows path;
+// hInst is not used). A file is checked whole before use (file header,
+// info header of 40, 108 or 124 bytes, planes, bit count 1, 4, 8, 16, 24
+// or 32 with a compression that fits it, width and height up to 32767,
+// colour table length, masks, the offset and size of the pixels, RLE
+// runs that stay inside the image and the data, an embedded colour
+// profile); its DIB bytes (header, masks, colour table, pixels, profile)
+// are kept as a resource's are (PlatUserGetBitmapDib). cx and cy must be
+// 0 or the bitmap's own size (no stretching); LR_DEFAULTCOLOR,
+// LR_CREATEDIBSECTION, LR_DEFAULTSIZE and LR_SHARED are accepted. Null
+// with ERROR_INVALID_DATA for a malformed file, the open error of a file
+// that cannot be read, ERROR_RESOURCE_NAME_NOT_FOUND for a missing
+// resource, ERROR_NOT_SUPPORTED for icons, cursors, a size to stretch to
+// or a colour-changing flag, ERROR_INVALID_PARAMETER for other types or
+// flags or a null name.
+HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR GetCursor(void);
 

@@ -90,6 +90,10 @@ const BuiltinExport kBuiltinExports[] = {
     {BUILTIN_ADVAPI32, "SetFileSecurityW"},
     {BUILTIN_ADVAPI32, "SetKernelObjectSecurity"},
     {BUILTIN_USER32, "MessageBoxW"},
+    {BUILTIN_USER32, "LoadImageW"},
+    {BUILTIN_COMDLG32, "GetOpenFileNameW"},
+    {BUILTIN_COMDLG32, "GetSaveFileNameW"},
+    {BUILTIN_COMDLG32, "CommDlgExtendedError"},
     {BUILTIN_WINSPOOL, "DocumentPropertiesW"},
     {BUILTIN_WINSPOOL, "DeviceCapabilitiesW"},
     // kernel32: loader
@@ -106,6 +110,7 @@ const BuiltinExport kBuiltinExports[] = {
     {BUILTIN_KERNEL32, "CloseHandle"},
     {BUILTIN_KERNEL32, "DuplicateHandle"},
     {BUILTIN_KERNEL32, "GetLastError"},
+    {BUILTIN_KERNEL32, "FormatMessageW"},
     {BUILTIN_KERNEL32, "SetLastError"},
     {BUILTIN_KERNEL32, "CreateMutexW"},
     {BUILTIN_KERNEL32, "CreateMutexExW"},

@@ -37,13 +37,20 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;
 };
 
+// A bitmap of a script: generated DIB bytes, or the Windows path of a .bmp
+// file read at each load.
+struct ScriptBitmapEntry {
+    std::vector<BYTE> dib;
+    std::u16string file;
+};
+
 struct ResourceScript {
     std::map<DWORD, std::u16string> strings;
     std::map<DWORD, DialogTemplate> dialogs;
     std::vector<DWORD> icons;
     std::vector<DWORD> cursors;
     std::map<DWORD, std::vector<MenuItemTemplate>> menus;
-    std::map<std::u16string, std::vector<BYTE>> bitmaps;  // by resource key ("#12" or the upper-case name)
+    std::map<std::u16string, ScriptBitmapEntry> bitmaps;  // by resource key ("#12" or the upper-case name)
 };
 
 std::map<std::u16string, ResourceScript> g_scripts;  // by lower-case module file name
@@ -168,7 +175,9 @@ DWORD parse_script(const char* text, ResourceScript* out) {
             }
             continue;
         }
-        if (kw == "bitmap" && w.size() == 6 && open == nullptr && parse_numbers(w, 2, 4, n)) {
+        const bool generated = w.size() == 6 && parse_numbers(w, 2, 4, n);
+        const bool fromFile = w.size() == 4 && w[2] == "file";
+        if (kw == "bitmap" && open == nullptr && (generated || fromFile)) {
             std::u16string key;
             long long id = 0;
             if (parse_number(w[1], &id) && in_id_range(id)) {
@@ -178,9 +187,16 @@ DWORD parse_script(const char* text, ResourceScript* out) {
                 if (!parse_text(w[1], &name) || name.empty()) return lineNo;
                 key = ResourceKey(name.c_str());
             }
-            std::vector<BYTE> dib;
-            if (!MakeDib(n[0], n[1], n[2], n[3], &dib)) return lineNo;
-            out->bitmaps[key] = std::move(dib);
+            ScriptBitmapEntry entry;
+            if (fromFile) {
+                // A full Windows path: "X:\...".
+                if (!parse_text(w[3], &entry.file) || entry.file.size() < 4 || entry.file[1] != u':' ||
+                    entry.file[2] != u'\\')
+                    return lineNo;
+            } else if (!MakeDib(n[0], n[1], n[2], n[3], &entry.dib)) {
+                return lineNo;
+            }
+            out->bitmaps[key] = std::move(entry);
             continue;
         }
         if (kw == "menu" && w.size() == 2 && parse_number(w[1], &n[0]) && in_id_range(n[0]) && open == nullptr) {
@@ -493,16 +509,23 @@ extern "C" void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing) {
     if (missing) g_missingTemplates.push_back(templateId);
 }
 
-bool platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out) {
-    if (name == nullptr) return false;
+DWORD platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out) {
+    if (name == nullptr) return ERROR_RESOURCE_NAME_NOT_FOUND;
     const std::u16string key = ResourceKey(name);
-    std::lock_guard<std::recursive_mutex> guard(Lock());
-    auto it = g_scripts.find(ModuleKey(instance));
-    if (it == g_scripts.end()) return false;
-    auto b = it->second.bitmaps.find(key);
-    if (b == it->second.bitmaps.end()) return false;
-    *out = b->second;
-    return true;
+    ScriptBitmapEntry entry;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        auto it = g_scripts.find(ModuleKey(instance));
+        if (it == g_scripts.end()) return ERROR_RESOURCE_NAME_NOT_FOUND;
+        auto b = it->second.bitmaps.find(key);
+        if (b == it->second.bitmaps.end()) return ERROR_RESOURCE_NAME_NOT_FOUND;
+        entry = b->second;
+    }
+    if (entry.file.empty()) {
+        *out = std::move(entry.dib);
+        return ERROR_SUCCESS;
+    }
+    return ReadBmpFile(entry.file.c_str(), out);
 }
 
 bool platuser::ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out) {
@@ -524,4 +547,21 @@ BOOL PlatUserLoadScriptString(HINSTANCE instance, UINT id, std::u16string* out) 
     if (s == it->second.strings.end()) return FALSE;
     *out = s->second;
     return TRUE;
+}
+
+bool platuser::ScriptHasDialog(HINSTANCE instance, DWORD id) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    return it != g_scripts.end() && it->second.dialogs.count(id) != 0;
+}
+
+void platuser::EnsureSystemScript(const WCHAR* moduleName, const char* script) {
+    ensure_hook();
+    std::u16string key(moduleName);
+    for (char16_t& c : key)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (g_scripts.count(key) != 0) return;
+    ResourceScript parsed;
+    if (parse_script(script, &parsed) == 0) g_scripts[key] = std::move(parsed);
 }

@@ -75,8 +75,17 @@ struct MenuItemTemplate {
 bool ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out);
 
 // The DIB bytes (header, colour table, rows) of bitmap `name` of a module's
-// resource script; false when there is none.
-bool ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out);
+// resource script: 0, ERROR_RESOURCE_NAME_NOT_FOUND when there is none, or
+// for a bitmap the script takes from a .bmp file, ReadBmpFile's error.
+DWORD ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out);
+// Checks the bytes of a .bmp file whole and gives its DIB bytes (info
+// header, masks, colour table, pixels, colour profile; the header's image
+// size set to the pixel bytes, a profile's offset to its place there):
+// 0, or ERROR_INVALID_DATA with *out untouched.
+DWORD DibFromBmpFile(const BYTE* bytes, size_t size, std::vector<BYTE>* out);
+// Reads and checks the .bmp file at a Windows path: 0, the error of opening
+// or reading it, or ERROR_INVALID_DATA (also for a file above 64 MB).
+DWORD ReadBmpFile(const WCHAR* path, std::vector<BYTE>* out);
 // The lookup key of a resource name: "#12" for an id, the name in upper
 // case otherwise.
 std::u16string ResourceKey(const WCHAR* name);
@@ -115,6 +124,17 @@ void SetCurrentSheet(HWND sheet);
 // The dialog records of plat_test.h (PlatGetDialogRecord).
 void RecordDialog(HWND window, HWND owner, HINSTANCE module, DWORD templateId);
 void MarkDialogDestroyed(HWND window);
+
+// The items of a LISTBOX or COMBOBOX window (LB_* and CB_* messages):
+// true with *result when the message was one of them, false otherwise
+// (WM_NCDESTROY drops the items and answers false).
+bool ListControlMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Whether a module's resource script holds dialog template id.
+bool ScriptHasDialog(HINSTANCE instance, DWORD id);
+// Registers the built-in script of a system module (its templates) when the
+// module has none yet.
+void EnsureSystemScript(const WCHAR* moduleName, const char* script);
 
 // The dialog manager's window procedure for class "#32770".
 LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -1,9 +1,11 @@
-// The resource module's bitmaps: generated DIBs of the resource scripts,
-// found through FindResourceW/LoadResource and loaded with LoadBitmapW.
+// The resource module's bitmaps: generated DIBs and .bmp files of the
+// resource scripts, found through FindResourceW/LoadResource and loaded
+// with LoadBitmapW or LoadImageW, and bitmap files LoadImageW loads.
 //
 // A found resource is a record kept until the machine root changes, so
 // its data pointer stays valid as a mapped module's would; a script
-// registered again gives new records for what it changed.
+// registered again, or a file that changed, gives new records for what
+// changed (the same bytes give the same record).
 
 #include <map>
 #include <memory>
@@ -34,21 +36,37 @@ void hook() {
     });
 }
 
+uint32_t u32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
 void put32(std::vector<BYTE>* out, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*out)[at + static_cast<size_t>(i)] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// The record of a script bitmap; null when the script has none.
-Resource* find_bitmap(HINSTANCE instance, const WCHAR* name) {
-    std::vector<BYTE> bytes;
-    if (!ScriptBitmap(instance, name, &bytes)) return nullptr;
-    const std::u16string module = ModuleKey(instance);
-    const std::u16string key = ResourceKey(name);
+// The record of (module, key) with these bytes, made when there is none.
+Resource* record(const std::u16string& module, const std::u16string& key, std::vector<BYTE> bytes) {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     for (auto& r : g_resources)
         if (r->module == module && r->key == key && r->bytes == bytes) return r.get();
     g_resources.push_back(std::make_unique<Resource>(Resource{module, key, std::move(bytes)}));
     return g_resources.back().get();
+}
+
+// The record of a script bitmap; null with the error when the script has
+// none or its file does not load.
+Resource* find_bitmap(HINSTANCE instance, const WCHAR* name, DWORD* error) {
+    std::vector<BYTE> bytes;
+    *error = name != nullptr ? ScriptBitmap(instance, name, &bytes) : ERROR_RESOURCE_NAME_NOT_FOUND;
+    if (*error != ERROR_SUCCESS) return nullptr;
+    return record(ModuleKey(instance), ResourceKey(name), std::move(bytes));
+}
+
+// The record of a bitmap file, keyed by its path (no case) under a module
+// name no module has.
+Resource* file_bitmap(const WCHAR* path, DWORD* error) {
+    std::vector<BYTE> bytes;
+    *error = ReadBmpFile(path, &bytes);
+    if (*error != ERROR_SUCCESS) return nullptr;
+    return record(u"<file>", ResourceKey(path), std::move(bytes));
 }
 
 Resource* live(const void* handle) {
@@ -117,8 +135,9 @@ extern "C" HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) 
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
-    Resource* r = lpName != nullptr ? find_bitmap(reinterpret_cast<HINSTANCE>(hModule), lpName) : nullptr;
-    if (r == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    DWORD error = ERROR_SUCCESS;
+    Resource* r = find_bitmap(reinterpret_cast<HINSTANCE>(hModule), lpName, &error);
+    if (r == nullptr) SetLastError(error);
     return static_cast<HRSRC>(r);
 }
 
@@ -148,9 +167,39 @@ extern "C" DWORD SizeofResource(HMODULE hModule, HRSRC hResInfo) {
 
 extern "C" HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName) {
     hook();
-    Resource* r = lpBitmapName != nullptr ? find_bitmap(hInstance, lpBitmapName) : nullptr;
-    if (r == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    DWORD error = ERROR_SUCCESS;
+    Resource* r = find_bitmap(hInstance, lpBitmapName, &error);
+    if (r == nullptr) SetLastError(error);
     return reinterpret_cast<HBITMAP>(r);
+}
+
+extern "C" HANDLE LoadImageW(HINSTANCE hInst, LPCWSTR name, UINT type, int cx, int cy, UINT fuLoad) {
+    hook();
+    const UINT accepted = LR_LOADFROMFILE | LR_CREATEDIBSECTION | LR_DEFAULTSIZE | LR_SHARED;
+    const UINT recolouring = LR_MONOCHROME | LR_LOADTRANSPARENT | LR_VGACOLOR | LR_LOADMAP3DCOLORS;
+    DWORD error = ERROR_SUCCESS;
+    if (name == nullptr || type > IMAGE_CURSOR || (fuLoad & ~(accepted | recolouring)) != 0 || cx < 0 || cy < 0 ||
+        ((fuLoad & LR_LOADFROMFILE) != 0 && IS_INTRESOURCE(name)))
+        error = ERROR_INVALID_PARAMETER;
+    else if (type != IMAGE_BITMAP || (fuLoad & recolouring) != 0)
+        error = ERROR_NOT_SUPPORTED;
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return nullptr;
+    }
+    Resource* r = (fuLoad & LR_LOADFROMFILE) != 0 ? file_bitmap(name, &error) : find_bitmap(hInst, name, &error);
+    if (r == nullptr) {
+        SetLastError(error);
+        return nullptr;
+    }
+    // No stretching: a size asked for must be the bitmap's own.
+    const int32_t width = static_cast<int32_t>(u32(r->bytes.data() + 4));
+    const int32_t height = static_cast<int32_t>(u32(r->bytes.data() + 8));
+    if ((cx != 0 && cx != width) || (cy != 0 && cy != (height < 0 ? -height : height))) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    return static_cast<HANDLE>(r);
 }
 
 extern "C" BOOL PlatUserGetBitmapDib(HBITMAP bitmap, const BYTE** bytes, DWORD* size) {

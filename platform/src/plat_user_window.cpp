@@ -237,9 +237,12 @@ void destroy_tree(HWND h) {
     MarkDialogDestroyed(h);
 }
 
-// The standard controls keep their text and, for buttons, the check state;
-// the rest of their behaviour comes with the controls themselves.
+// The standard controls keep their text, the check state of buttons and
+// the items of lists and combo boxes (plat_user_lists.cpp); the rest of
+// their behaviour comes with the controls themselves.
 LRESULT standard_control_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT listResult = 0;
+    if (ListControlMessage(h, msg, wParam, lParam, &listResult)) return listResult;
     switch (msg) {
     case BM_GETCHECK: {
         std::lock_guard<std::recursive_mutex> guard(g_lock);

@@ -1,6 +1,7 @@
-// Tests of the machine queries (version, folders, names), the process
-// environment, the shell folders and user profile, and the security calls
-// (tokens, membership, descriptors and their text form).
+// Tests of the machine queries (version, folders, names), the system's
+// error texts, the process environment, the shell folders and user profile,
+// and the security calls (tokens, membership, descriptors and their text
+// form).
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "shlobj.h"
 #include "sysinfoapi.h"
 #include "userenv.h"
+#include "winbase.h"
 #include "winbase_mem.h"
 #include "winerror.h"
 
@@ -216,6 +218,7 @@ TEST_F(PlatSystem, ShellFoldersAndProfileDirectory) {
         {CSIDL_APPDATA, S_OK, u"C:\\Users\\Bob\\AppData\\Roaming"},
         {CSIDL_LOCAL_APPDATA, S_OK, u"C:\\Users\\Bob\\AppData\\Local"},
         {CSIDL_PROFILE, S_OK, u"C:\\Users\\Bob"},
+        {CSIDL_PERSONAL | CSIDL_FLAG_CREATE, S_OK, u"C:\\Users\\Bob\\Documents"},
         {CSIDL_COMMON_APPDATA, S_OK, u"C:\\ProgramData"},
         {CSIDL_WINDOWS, S_OK, u"C:\\Windows"},
         {CSIDL_SYSTEM, S_OK, u"C:\\Windows\\System32"},
@@ -254,6 +257,52 @@ TEST_F(PlatSystem, ShellFoldersAndProfileDirectory) {
     CloseHandle(token);
     EXPECT_FALSE(GetUserProfileDirectoryW(nullptr, buf.data(), &cch));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// ---------------------------------------------------------------- error texts
+
+TEST_F(PlatSystem, FormatMessageGivesSystemTexts) {
+    const DWORD fromSystem = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    const std::u16string notFound = u"The system cannot find the file specified.\r\n";
+    // The caller's buffer: the size protocol at needed - 1 and needed.
+    const DWORD need = static_cast<DWORD>(notFound.size() + 1);
+    std::vector<WCHAR> buf(need + 4, kSentinel);
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageW(fromSystem, nullptr, ERROR_FILE_NOT_FOUND, 0, buf.data(), need - 1, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(buf[0], kSentinel);
+    EXPECT_EQ(FormatMessageW(fromSystem, nullptr, ERROR_FILE_NOT_FOUND, 0, buf.data(), need, nullptr), need - 1);
+    EXPECT_EQ(std::u16string(buf.data()), notFound);
+    // Allocated, in the user's default language, without the line end.
+    WCHAR* text = nullptr;
+    EXPECT_EQ(FormatMessageW(fromSystem | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_MAX_WIDTH_MASK, nullptr,
+                             ERROR_ACCESS_DENIED, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                             reinterpret_cast<LPWSTR>(&text), 0, nullptr),
+              17u);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::u16string(text), u"Access is denied.");
+    EXPECT_EQ(LocalFree(text), nullptr);
+
+    struct Case {
+        DWORD flags, code, language;
+        DWORD error;
+    } refused[] = {
+        {fromSystem, 4, 0, ERROR_MR_MID_NOT_FOUND},                       // a code without a text here
+        {fromSystem, ERROR_FILE_NOT_FOUND, 0x0411, ERROR_RESOURCE_LANG_NOT_FOUND},
+        {FORMAT_MESSAGE_FROM_STRING, 0, 0, ERROR_NOT_SUPPORTED},
+        {fromSystem | FORMAT_MESSAGE_FROM_HMODULE, ERROR_FILE_NOT_FOUND, 0, ERROR_NOT_SUPPORTED},
+        {fromSystem | 40, ERROR_FILE_NOT_FOUND, 0, ERROR_NOT_SUPPORTED},  // a line width
+    };
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        SCOPED_TRACE(i);
+        buf.assign(need + 4, kSentinel);
+        SetLastError(0);
+        EXPECT_EQ(FormatMessageW(refused[i].flags, nullptr, refused[i].code, refused[i].language, buf.data(),
+                                 static_cast<DWORD>(buf.size()), nullptr),
+                  0u);
+        EXPECT_EQ(GetLastError(), refused[i].error);
+        EXPECT_EQ(buf[0], kSentinel);
+    }
 }
 
 // ---------------------------------------------------------------- environment
