@@ -30,6 +30,7 @@ const char kModelIni[] =
     "[QUMA Sample Driver]\r\nModels=Sample 1\r\n"
     "[DriversFileName]\r\nDriverEDFileName=qumaexc.dll\r\n"
     "[us]\r\nRstVersion=321\r\nbIsBIDISupportForQUMAModel=1\r\nbIsBIDISupportForQUMA=0\r\n"
+    "CmmMax=12\r\nCmmDefault=3\r\nCmmCount=9\r\nAPIUseFlag=1\r\n"
     "MergeKey=MK\r\nDrvDefJobMergePath=C:\\old\r\nDrvDefJobMergePath2k=C:\\Merge\r\n"
     "DrvDefPreviewPath2k=C:\\Preview\r\n"
     "[PrinterInformation]\r\nVORNEINFO=Sample information\r\n";
@@ -70,6 +71,12 @@ const Row kGolden[] = {
     {SETTINGS, u"us", u"bIsBIDISupportForQUMAFont", "", kAll},
     {SETTINGS, u"us", u"bIsBIDISupportForQUMA", "0", kAll},
     {SETTINGS, u"PrinterInformation", u"VORNEINFO", "Sample information", kAll},
+    // The migration's colour-matching copy: the model's capacity and
+    // predefined count, and the list count set to the predefined count
+    // (the model's own count is not taken).
+    {SETTINGS, u"us", u"CmmMax", "12", kAll},
+    {SETTINGS, u"us", u"CmmDefault", "3", kAll},
+    {SETTINGS, u"us", u"CmmCount", "3", kAll},
     // Step 15: installing the model's files runs the initialisation of
     // the new settings file, which loads and saves again each of the ten
     // user sizes: none stored, so every item reads 0 (the name empty), and
@@ -91,6 +98,26 @@ const Row kGolden[] = {
     {SETTINGS, u"P1", u"APIAPLInfo", "", kAll},
     {SETTINGS, u"P1", u"PresetRefresh", "0", kAll},
     {SETTINGS, u"P1", u"DefaultRst", "", kNone},
+    // Steps 15 and 20 end with the INI-stored option values of sections 3
+    // and 1, after the keys: "APIUseFlag" holds the item's 0, not the model
+    // INI's 1. The sample's defaults: the normal print method (0), the
+    // seven action bits with a reset default set (127) as one group value,
+    // never under their own keys; the working values 0 and empty.
+    {SETTINGS, u"P1", u"APIUseFlag", "0", kAll},
+    {SETTINGS, u"P1", u"PrnMethod", "0", kAll},
+    {SETTINGS, u"P1", u"qdmAction", "127", kAll},
+    {SETTINGS, u"P1", u"ACT_SECUREPRINT", "", kNone},
+    {SETTINGS, u"P1", u"FrontFunc", "0", kAll},
+    {SETTINGS, u"P1", u"OvlPath", "", kAll},
+    {SETTINGS, u"P1", u"ChapterMax", "0", kAll},
+    {SETTINGS, u"P1", u"ChapterTrayMax", "0", kAll},
+    {SETTINGS, u"P1", u"ChapterNum", "0", kAll},
+    {SETTINGS, u"P1", u"ChapterUseTray1", "0", kAll},
+    {SETTINGS, u"P1", u"ChapterPage", "", kAll},
+    {SETTINGS, u"P1", u"ChapterPrint", "0", kAll},
+    {SETTINGS, u"P1", u"ImageFormJob", "0", kAll},
+    {SETTINGS, u"P1", u"ImageFormName", "", kAll},
+    {SETTINGS, u"P1", u"ImageFormOrient", "0", kAll},
     // Step 22: a connection without the upgrade mark records the model
     // description's driver version text. Step 21: no installation keys, no
     // package mark.
@@ -124,6 +151,21 @@ const Row kGolden[] = {
     {DATA, nullptr, u"BidiFlag", "3:4:00000000", kLocal},
     {DATA, nullptr, u"BidiExFlag", "3:4:00000000", kLocal},
     {DATA, nullptr, u"BidiFunc", "3:1:00", kLocal},
+    // Step 15: the initialisation run of a printer that is not a client
+    // connection stores every keyed device item (step 27.3 again for kinds
+    // 0 and 1), at the model's defaults: text at full width, 1-, 2- and
+    // 4-byte numbers, bit items as 4 bytes, the log switch as a DWORD, the
+    // lock bits as their packed groups only.
+    {DATA, nullptr, u"Tray1", "3:17:", kAll},
+    {DATA, nullptr, u"RAM", "3:4:80000000", kAll},
+    {DATA, nullptr, u"RAMType", "3:1:00", kAll},
+    {DATA, nullptr, u"Duplex", "3:4:00000000", kAll},
+    {DATA, nullptr, u"Tray1Paper", "3:2:0000", kAll},
+    {DATA, nullptr, u"UserCodeUse", "3:1:00", kAll},
+    {DATA, nullptr, u"Logging", "4:4:00000000", kAll},
+    {DATA, nullptr, u"qdmLockInfo", "3:4:00000000", kAll},
+    {DATA, nullptr, u"qdmLock000InfoBit", "3:1:00", kAll},
+    {DATA, nullptr, u"LockDefault", "", kNone},
     // Step 27.4: the sample's defaults are not locked.
     {DATA, nullptr, u"LockDefaultData", "", kNone},
     // Step 28, without the upgrade mark: the log name for kinds other than
