@@ -196,7 +196,12 @@ BOOL PrnSetUserJobFolders(HANDLE printer) {
 
 BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return TRUE;
-    if (!StgIsClientConnection(ctx)) PrnSavePrinterValues(ctx->printer, ctx);
+    if (!StgIsClientConnection(ctx)) {
+        if (ctx->work->settingsStarted != 0)
+            PrnSavePrinterValues(ctx->printer, ctx);
+        else
+            PrnSaveModelPrinterValues(ctx->printer, ctx);
+    }
     PrnCopyPrinterSettingsKeys(ctx, 2, nullptr);
     PrnRewritePresetFiles(ctx);
     PrnRewriteQualityFiles(ctx);

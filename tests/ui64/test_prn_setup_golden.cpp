@@ -137,6 +137,12 @@ const Row kGolden[] = {
     {SETTINGS, u"P1", u"ImageFormJob", "0", kAll},
     {SETTINGS, u"P1", u"ImageFormName", "", kAll},
     {SETTINGS, u"P1", u"ImageFormOrient", "0", kAll},
+    // The by-name pass after section 3: the chapter module lets only its
+    // work items (996-1009) through, under their item names.
+    {SETTINGS, u"P1", u"wdmChapterNum", "0", kAll},
+    {SETTINGS, u"P1", u"wdmChapterUseTray8", "0", kAll},
+    {SETTINGS, u"P1", u"wdmChapterMax", "", kNone},
+    {SETTINGS, u"P1", u"wdmImageFormJob", "", kNone},
     // Step 22: a connection without the upgrade mark records the model
     // description's driver version text. Step 21: no installation keys, no
     // package mark.
@@ -159,6 +165,17 @@ const Row kGolden[] = {
     {DATA, nullptr, u"TTFontDefTable3", "3:64:Courier New", kLocal},
     {DATA, nullptr, u"DevFontDefTable3", "3:64:Courier", kLocal},
     {DATA, nullptr, u"TTFontDefTable4", "", kNone},
+    // Step 15, every kind: the initialisation run stores the font lists of
+    // a new printer, the set-up context having loaded none: the model's
+    // three device fonts and one cartridge font, and its three pairs as the
+    // current substitution table (a count written after the entries too).
+    {DATA, nullptr, u"DeviceFontNum", "3:2:0300", kAll},
+    {DATA, nullptr, u"OptionFontNum", "3:2:0100", kAll},
+    {DATA, nullptr, u"FontTableNum", "3:2:0300", kAll},
+    {DATA, nullptr, u"LastFontTableNum", "3:2:0300", kAll},
+    {DATA, nullptr, u"TTFontTable1", "3:64:Arial", kAll},
+    {DATA, nullptr, u"DevFontTable3", "3:64:Courier", kAll},
+    {DATA, nullptr, u"TTFontTable4", "", kNone},
     // Step 27.5: the output module and settings INI names without a
     // terminator, the rendering library's leaf and the extension library's
     // name from the model INI with one.
