@@ -31,10 +31,11 @@ const WCHAR kCopyPreset[] = u"C:\\_quma\\P1\\pa.rsd";
 
 // The sample package's model INI: a driver-name section with the single
 // model, the extension library's name, the language section with a list
-// version, bidirectional switches and job-merge and preview keys (the
-// paths under their "2k" names), printer information, no user lists,
-// no default restore file and no installation keys. The installer INI
-// gives the model's loader and version.
+// version, bidirectional switches, colour-matching counters, the API use
+// flag and job-merge and preview keys (the paths under their "2k" names,
+// which every version from Windows 2000 on reads), printer information, no
+// user lists, no default restore file and no installation keys. The
+// installer INI gives the model's loader and version.
 const char kModelIni[] =
     "[QUMA Sample Driver]\r\nModels=Sample 1\r\n"
     "[DriversFileName]\r\nDriverEDFileName=qumaexc.dll\r\n"
