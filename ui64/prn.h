@@ -440,6 +440,10 @@ void PrnOverrideSetupSeams(PrnRunPrinterSetupFn setup, PrnFetchServerDevmodeFn f
 constexpr uint32_t PRN_INSTALL_MODEL_FILES_REFRESH = 0x1000;
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx);
 BOOL PrnRepairUserLists(DriverContext* ctx);
+// PrnInitPrinterSettings stores the device items and the font lists of a
+// printer that is not a client connection: the context's own lists when its
+// creation loaded them, else (a set-up context) the model's, so that a new
+// printer never starts with an empty substitution table in place of them.
 BOOL PrnInitPrinterSettings(DriverContext* ctx);
 BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* value);
 void PrnApplyInstallLocaleDefaults(DriverContext* ctx);

@@ -54,7 +54,7 @@ void place_model_file(WCHAR* path, DriverContext* ctx) {
         StgSyncFile(path, nullptr, 2, ctx);
         return;
     }
-    if (PrnIsOsAfterNt5() || PrnIsWin2000BeforeSp4() || PrnIsWin2000Sp4()) {
+    if (StgIsWin2000OrLater()) {
         PrnResolveDriverRelativePath(path, MAX_PATH, ctx);
         return;
     }

@@ -155,7 +155,7 @@ BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR
 }
 
 BOOL PrnCheckClientDataFolder(HANDLE printer, const PRINTER_INFO_2W* info) {
-    if (!PrnIsConnectionInfo(info) || !(PrnIsOsAfterNt5() || PrnIsWin2000BeforeSp4() || PrnIsWin2000Sp4())) return TRUE;
+    if (!PrnIsConnectionInfo(info) || !StgIsWin2000OrLater()) return TRUE;
     WCHAR folder[MAX_PATH] = {};
     const int found = StgGetFolderFromPrinterData(printer, u"_QUMADirectoryClient", folder, MAX_PATH);
     if (found < 0) return FALSE;

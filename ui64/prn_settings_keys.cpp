@@ -56,8 +56,6 @@ static_assert(std::size(kKeyTable) == 22);
 constexpr DWORD kValueCch = MAX_PATH;
 constexpr DWORD kFirstSectionCch = 30720;
 
-bool windows2000_or_later() { return PrnIsOsAfterNt5() || PrnIsWin2000BeforeSp4() || PrnIsWin2000Sp4(); }
-
 // The two folder keys are read from the model INI under an OS suffix.
 bool has_os_suffix(const WCHAR* key) {
     return lstrcmpW(key, u"DrvDefJobMergePath") == 0 || lstrcmpW(key, u"DrvDefPreviewPath") == 0;
@@ -164,7 +162,7 @@ BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* 
         if (row.keyClass != 0) continue;
         WCHAR sourceKey[48];
         lstrcpynW(sourceKey, row.key, 40);
-        if (has_os_suffix(row.key)) lstrcatW(sourceKey, windows2000_or_later() ? u"2k" : u"nt");
+        if (has_os_suffix(row.key)) lstrcatW(sourceKey, StgIsWin2000OrLater() ? u"2k" : u"nt");
         WCHAR text[kValueCch];
         text[0] = 0;
         if (model[0] != 0) StgIniReadString(language, sourceKey, u"", text, kValueCch, model);
@@ -198,7 +196,12 @@ BOOL PrnSetUserJobFolders(HANDLE printer) {
 
 BOOL PrnInitPrinterSettings(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return TRUE;
-    if (!StgIsClientConnection(ctx)) PrnSavePrinterValues(ctx->printer, ctx);
+    if (!StgIsClientConnection(ctx)) {
+        if (ctx->work->settingsStarted != 0)
+            PrnSavePrinterValues(ctx->printer, ctx);
+        else
+            PrnSaveModelPrinterValues(ctx->printer, ctx);
+    }
     PrnCopyPrinterSettingsKeys(ctx, 2, nullptr);
     PrnRewritePresetFiles(ctx);
     PrnRewriteQualityFiles(ctx);

@@ -109,7 +109,7 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     if (ctx == nullptr) return FALSE;
     if (run.kind == PRN_SETUP_INSTALL_KEYS) run.kind = PRN_SETUP_DRIVER_DEFAULT;
     const bool localKind = run.kind == PRN_SETUP_DRIVER_DEFAULT || run.kind == PRN_SETUP_INITIALIZE;
-    const bool win2000 = PrnIsOsAfterNt5() || PrnIsWin2000BeforeSp4() || PrnIsWin2000Sp4();
+    const bool win2000 = StgIsWin2000OrLater() != FALSE;
     WCHAR name[MAX_PATH] = {};
     PrnGetPrinterNameInto(printer, name, MAX_PATH);
 

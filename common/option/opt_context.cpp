@@ -341,7 +341,10 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
         }
         // The stored settings: a printer or file that refuses them leaves the
         // values as they are; the context is usable all the same.
-        if (kind == 0 || (flags & CTX_FLAG_ALL_KINDS_SETTINGS) != 0) StgStartContextSettings(ctx);
+        if (kind == 0 || (flags & CTX_FLAG_ALL_KINDS_SETTINGS) != 0) {
+            StgStartContextSettings(ctx);
+            ctx->work->settingsStarted = 1;
+        }
         if (kind == 0) {
             const OptContextCreationStep step = g_creationStep.load();
             if (step != nullptr) step(ctx);

@@ -60,6 +60,7 @@ struct ContextWorkArea {
     uint8_t* undoCopies[CONTEXT_UNDO_LEVELS];  // value-block copies of the undo levels
     uint32_t dirty;                            // 1 after any item write
     uint16_t kind;                             // creation flags & 0xFF
+    uint8_t settingsStarted;                   // 1 when creation loaded the stored settings and font lists
     WCHAR languageCode[3];
     WCHAR driverName[MAX_PATH];
     WCHAR textBuffer[CONTEXT_TEXT_BUFFER_CCH];

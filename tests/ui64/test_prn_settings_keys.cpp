@@ -65,6 +65,26 @@ TEST_F(PrnSettingsKeys, KeyClassesAndModes) {
     EXPECT_EQ(Ini(u"P1", u"PresetRefresh"), u"1");
 }
 
+// Windows 2000 and every later version, XP and Server 2003 among them, read
+// the folder keys under "2k"; NT 4 under "nt".
+TEST_F(PrnSettingsKeys, FolderKeysTakeTheSuffixOfTheWindowsVersion) {
+    ModelIni("DrvDefPreviewPathnt=C:\\nt\r\nDrvDefPreviewPath2k=C:\\2k\r\n");
+    const struct {
+        const char* major;
+        const char* minor;
+        const WCHAR* path;
+    } cases[] = {{"4", "0", u"C:\\nt"}, {"5", "0", u"C:\\2k"}, {"5", "1", u"C:\\2k"},
+                 {"5", "2", u"C:\\2k"}, {"6", "1", u"C:\\2k"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.major << "." << c.minor);
+        PlatSetProfileValue("OSMajor", c.major);
+        PlatSetProfileValue("OSMinor", c.minor);
+        StgResetPlatformAnswers();
+        EXPECT_TRUE(PrnCopyPrinterSettingsKeys(ctx_, 0, nullptr));
+        EXPECT_EQ(Ini(u"P1", u"DrvDefPreviewPath"), c.path);
+    }
+}
+
 TEST_F(PrnSettingsKeys, UserJobFoldersPointIntoTheUserSettingsDirectory) {
     WCHAR ini[MAX_PATH] = {};
     ASSERT_TRUE(OptBuildIniFileName(ini, nullptr, 1, printer_));
