@@ -9,6 +9,7 @@
 // and the model INI; writes the context's current value block. Takes no
 // lock.
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -90,10 +91,10 @@ bool is_locked_item(const DriverContext* ctx, uint16_t id) {
 
 // The description-file default of one item, as the item-default step
 // stores it (a text item the UI string the default names).
-void set_model_default(DriverContext* ctx, const ItemRecord* item) {
+void set_model_default(DriverContext* ctx, ItemRecord* item) {
     const uint16_t id = static_cast<uint16_t>(item->id);
     const int64_t def = MdlGetFeatureDefault(id, ctx);
-    OptSetItemValueOrText(ctx, id, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
+    OptSetItemRecordValueOrText(ctx, item, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
 }
 
 void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
@@ -214,10 +215,14 @@ void OptInitItemsFromModel(DriverContext* ctx) {
     // driver's own help file.
     const CoreFlavour flavour = CoreGetFlavour();
     const bool sparesLocked = flavour != CoreFlavour::Renderer && flavour != CoreFlavour::Interface;
+    // The font items' list, searched here (sorted, as OptListHasValue searches it).
+    const AllowedValueList* fontList = OptGetFixedCodeList(kFontItemsCodeList);
+    const uint32_t* fontItems = fontList != nullptr && fontList->values != nullptr ? fontList->values : nullptr;
+    const uint32_t* fontItemsEnd = fontItems != nullptr ? fontItems + fontList->count : nullptr;
     for (uint16_t i = 0; i < ctx->items->count; ++i) {
         ItemRecord* item = &ctx->items->rows[i];
         const uint16_t id = static_cast<uint16_t>(item->id);
-        if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
+        if (fontItems != nullptr && std::binary_search(fontItems, fontItemsEnd, uint32_t{id})) continue;
         if (sparesLocked && is_locked_item(ctx, id)) continue;
         set_model_default(ctx, item);
     }

@@ -309,8 +309,11 @@ uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiVa
 }
 
 void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value) {
-    ItemRecord* item = OptFindItem(ctx, itemId);
-    if (item == nullptr) return;
+    OptSetItemRecordValueOrText(ctx, OptFindItem(ctx, itemId), value);
+}
+
+void OptSetItemRecordValueOrText(DriverContext* ctx, ItemRecord* item, int64_t value) {
+    if (ctx == nullptr || item == nullptr) return;
     const uint32_t kind = ItemTypeKind(item->type);
     if (ItemKindIsBytes(kind)) {
         if (value == 0) OptWriteItem(ctx, item, 0);

@@ -296,6 +296,8 @@ uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiVa
 // (OptSetItemUiValue). An id that names no item, and a text item of a
 // context without work area, change nothing.
 void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value);
+// The same for an item record of the context's table (null: nothing).
+void OptSetItemRecordValueOrText(DriverContext* ctx, ItemRecord* item, int64_t value);
 
 // Text items: the value as UTF-16 into `dest` (width WCHARs at least for
 // 8-bit items, width bytes for wide items); "wrong" for other kinds. Answers
