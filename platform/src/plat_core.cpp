@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -52,7 +53,18 @@ std::string g_root;
 bool g_rootFromEnv = false;
 std::map<std::string, std::string> g_profile;  // cached profile.ini
 bool g_profileLoaded = false;
+uint64_t g_profileGeneration = 0;  // moves whenever g_profile may have changed
 std::vector<PlatResetHook> g_resetHooks;
+
+// Numbers of the profile already parsed (the code pages are asked on every
+// text conversion), by key, valid for one generation.
+struct ProfileNumber {
+    char key[32] = {};
+    uint64_t generation = 0;
+    DWORD value = 0;
+};
+ProfileNumber g_profileNumbers[8];
+size_t g_nextProfileNumber = 0;
 
 struct FaultSlot {
     DWORD countdown = 0;  // 0 = off
@@ -137,6 +149,7 @@ void ensure_root_from_env() {
 void load_profile() {
     if (g_profileLoaded) return;
     g_profileLoaded = true;
+    ++g_profileGeneration;
     g_profile.clear();
     std::string text;
     if (g_root.empty() || PlatReadHostFile(g_root + "/profile.ini", &text) != ERROR_SUCCESS) return;
@@ -437,6 +450,7 @@ extern "C" BOOL PlatSetProfileValue(const char* key, const char* value) {
     if (g_root.empty() || key == nullptr || value == nullptr) return FALSE;
     load_profile();
     g_profile[key] = value;
+    ++g_profileGeneration;
     if (std::strcmp(key, "UserName") == 0) {
         PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Roaming");
         PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Local");
@@ -453,7 +467,20 @@ std::string PlatProfile(const char* key) {
 }
 
 DWORD PlatProfileDword(const char* key) {
-    return static_cast<DWORD>(std::strtoul(PlatProfile(key).c_str(), nullptr, 0));
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    load_profile();
+    for (const ProfileNumber& n : g_profileNumbers)
+        if (n.generation == g_profileGeneration && std::strcmp(n.key, key) == 0) return n.value;
+    const DWORD value = static_cast<DWORD>(std::strtoul(PlatProfile(key).c_str(), nullptr, 0));
+    if (std::strlen(key) < sizeof g_profileNumbers[0].key) {
+        ProfileNumber& slot = g_profileNumbers[g_nextProfileNumber];
+        std::strcpy(slot.key, key);
+        slot.generation = g_profileGeneration;
+        slot.value = value;
+        g_nextProfileNumber = (g_nextProfileNumber + 1) % std::size(g_profileNumbers);
+    }
+    return value;
 }
 
 extern "C" DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf) {
