@@ -23,6 +23,7 @@ struct ModelList {
 
 std::mutex g_listLock;
 ModelList g_list = {nullptr, nullptr, 0};
+uint64_t g_listGeneration = 0;  // MdlFreeModelList calls so far
 
 bool same_path(LPCWSTR a, LPCWSTR b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 
@@ -69,6 +70,7 @@ void MdlFreeModelList(void) {
         std::lock_guard<std::mutex> guard(g_listLock);
         entry = g_list.first;
         g_list = ModelList{nullptr, nullptr, 0};
+        ++g_listGeneration;
     }
     while (entry != nullptr) {
         ModelListEntry* next = entry->next;
@@ -76,6 +78,14 @@ void MdlFreeModelList(void) {
         MdlFreeMemory(entry);
         entry = next;
     }
+}
+
+BOOL MdlIsLoadedModel(const ModelImage* image, uint64_t* generation) {
+    std::lock_guard<std::mutex> guard(g_listLock);
+    if (generation != nullptr) *generation = g_listGeneration;
+    for (const ModelListEntry* entry = g_list.first; entry != nullptr; entry = entry->next)
+        if (image != nullptr && entry->image == image) return TRUE;
+    return FALSE;
 }
 
 uint32_t MdlCountLoadedModels(void) {

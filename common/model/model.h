@@ -52,6 +52,10 @@ int MdlAddLoadedModel(ModelImage* image, LPCWSTR path);
 void MdlFreeModelList(void);
 // Number of listed models.
 uint32_t MdlCountLoadedModels(void);
+// Whether image is listed now; *generation (may be null) := the number of
+// MdlFreeModelList calls so far, so that a pair (image, generation) names
+// one listed image's bytes for as long as the generation stays.
+BOOL MdlIsLoadedModel(const ModelImage* image, uint64_t* generation);
 
 // ---------------------------------------------------------------- mdl_cache.cpp
 //

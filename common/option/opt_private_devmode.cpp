@@ -9,11 +9,18 @@
 // and the model INI; writes the context's current value block. Takes no
 // lock.
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 #include "core_flavour.h"
 #include "model/mdl_query.h"
+#include "model/model.h"
 #include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
 #include "option/opt_devmode.h"
@@ -90,10 +97,13 @@ bool is_locked_item(const DriverContext* ctx, uint16_t id) {
 
 // The description-file default of one item, as the item-default step
 // stores it (a text item the UI string the default names).
-void set_model_default(DriverContext* ctx, const ItemRecord* item) {
+// Answers whether the item is a text item that took a string.
+bool set_model_default(DriverContext* ctx, ItemRecord* item) {
     const uint16_t id = static_cast<uint16_t>(item->id);
     const int64_t def = MdlGetFeatureDefault(id, ctx);
-    OptSetItemValueOrText(ctx, id, id == ITEM_qdmPresetNo ? def - kPresetNoBias : def);
+    const int64_t value = id == ITEM_qdmPresetNo ? def - kPresetNoBias : def;
+    OptSetItemRecordValueOrText(ctx, item, value);
+    return value != 0 && ItemKindIsText(ItemTypeKind(item->type));
 }
 
 void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
@@ -154,6 +164,224 @@ void settle_stored_devmode(DriverContext* ctx) {
     if (work != nullptr) work->mergeFlags = saved;
 }
 
+// The item-default step's loop over the item table (see
+// OptInitItemsFromModel). *textString := a text item took a string;
+// *textSeen := a text item was set.
+void run_item_defaults(DriverContext* ctx, bool* textString, bool* textSeen) {
+    *textString = false;
+    *textSeen = false;
+    // The renderer's and the interface library's defaults do not spare the
+    // locked items.
+    const CoreFlavour flavour = CoreGetFlavour();
+    const bool sparesLocked = flavour != CoreFlavour::Renderer && flavour != CoreFlavour::Interface;
+    // The font items' list, searched here (sorted, as OptListHasValue searches it).
+    const AllowedValueList* fontList = OptGetFixedCodeList(kFontItemsCodeList);
+    const uint32_t* fontItems = fontList != nullptr && fontList->values != nullptr ? fontList->values : nullptr;
+    const uint32_t* fontItemsEnd = fontItems != nullptr ? fontItems + fontList->count : nullptr;
+    for (uint16_t i = 0; i < ctx->items->count; ++i) {
+        ItemRecord* item = &ctx->items->rows[i];
+        const uint16_t id = static_cast<uint16_t>(item->id);
+        if (fontItems != nullptr && std::binary_search(fontItems, fontItemsEnd, uint32_t{id})) continue;
+        if (sparesLocked && is_locked_item(ctx, id)) continue;
+        if (set_model_default(ctx, item)) *textString = true;
+        if (ItemKindIsText(ItemTypeKind(item->type))) *textSeen = true;
+    }
+}
+
+// ---------------------------------------------------------------- the model's default image
+//
+// On a fresh block (all zero, as OptBuildValueBlock makes it) the loop of the
+// item-default step writes the same bytes, marks the same rows changed and
+// adds the same update bits for every context of one listed model, one item
+// table, one model description and one library flavour, as long as no text
+// item takes a string (a text default of 0 clears the item; a string would
+// come from the context's resource module and code page). The first such
+// loop of a model keeps what it did as the model's default image; later
+// ones copy it. An image names its model by the listed image and the model
+// list's generation, so it is never used once the list has been freed.
+// Debug builds run the loop beside every copy and stop on a difference.
+
+struct DefaultImage {
+    const ModelImage* image = nullptr;
+    uint64_t listGeneration = 0;
+    CoreFlavour flavour = CoreFlavour::Api;
+    ModelDescription model = {};
+    uint32_t itemCount = 0;
+    uint64_t tableSum = 0;
+    std::vector<uint8_t> block;  // VALUE_BLOCK_SIZE bytes after the loop
+    OptWriteNotes notes;         // the rows written and the update bits added, in order
+    bool textSeen = false;       // a text item was set (its buffer's first character cleared)
+};
+
+std::mutex g_imagesLock;  // a leaf lock
+std::vector<std::shared_ptr<const DefaultImage>> g_images;
+constexpr size_t kMaxImages = 8;
+
+// What the loop reads of the item table: each row's id, type word, offset,
+// value map and update bits.
+uint64_t table_sum(const ItemTable* table) {
+    uint64_t sum = 1469598103934665603ull;
+    auto mix = [&sum](uint64_t v) { sum = (sum ^ v) * 1099511628211ull; };
+    for (uint32_t i = 0; i < table->count; ++i) {
+        const ItemRecord& r = table->rows[i];
+        uint64_t type = 0;
+        std::memcpy(&type, &r.type, std::min(sizeof type, sizeof r.type));
+        mix(r.id);
+        mix(type);
+        mix(r.offset);
+        mix(r.updateBits);
+        mix(reinterpret_cast<uintptr_t>(r.extra != nullptr ? r.extra->valueMap : nullptr));
+    }
+    return sum;
+}
+
+struct ImageKey {
+    bool usable = false;
+    const ModelImage* image = nullptr;
+    uint64_t listGeneration = 0;
+    uint64_t tableSum = 0;
+};
+
+ImageKey key_of(const DriverContext* ctx) {
+    ImageKey key;
+    if (ctx->work == nullptr || ctx->image == nullptr || ctx->model == nullptr) return key;
+    if (!MdlIsLoadedModel(ctx->image, &key.listGeneration)) return key;
+    key.image = ctx->image;
+    key.tableSum = table_sum(ctx->items);
+    key.usable = true;
+    return key;
+}
+
+std::shared_ptr<const DefaultImage> find_image(const DriverContext* ctx, const ImageKey& key) {
+    std::lock_guard<std::mutex> guard(g_imagesLock);
+    std::erase_if(g_images, [&](const auto& d) { return d->listGeneration != key.listGeneration; });
+    for (const auto& d : g_images)
+        if (d->image == key.image && d->flavour == CoreGetFlavour() && d->itemCount == ctx->items->count &&
+            d->tableSum == key.tableSum && std::memcmp(&d->model, ctx->model, sizeof d->model) == 0)
+            return d;
+    return nullptr;
+}
+
+void keep_image(std::shared_ptr<const DefaultImage> image) {
+    std::lock_guard<std::mutex> guard(g_imagesLock);
+    if (g_images.size() >= kMaxImages) g_images.erase(g_images.begin());
+    g_images.push_back(std::move(image));
+}
+
+// Does to the context what the loop did when the image was kept.
+void apply_image(DriverContext* ctx, const DefaultImage& d) {
+    std::memcpy(ctx->values, d.block.data(), VALUE_BLOCK_SIZE);
+    for (uint16_t row : d.notes.written) {
+        ItemRecord& r = ctx->items->rows[row];
+        r.flags = (r.flags & ~ITEM_CHANGED_MASK) | ITEM_CHANGED;
+    }
+    if (!d.notes.written.empty()) ctx->work->dirty = 1;
+    for (uint32_t bits : d.notes.pending) OptAddPendingUpdates(ctx, bits);
+    if (d.textSeen) ctx->work->textBuffer[0] = 0;
+}
+
+#ifndef NDEBUG
+// The context's state the loop changes.
+struct LoopState {
+    std::vector<uint8_t> block;
+    std::vector<uint64_t> flags;
+    uint32_t pending = 0;
+    uint32_t dirty = 0;
+    WCHAR text0 = 0;
+    explicit LoopState(const DriverContext* ctx)
+        : block(ctx->values, ctx->values + VALUE_BLOCK_SIZE), pending(ctx->work->pendingWords[PENDING_WORD_CURRENT]),
+          dirty(ctx->work->dirty), text0(ctx->work->textBuffer[0]) {
+        for (uint32_t i = 0; i < ctx->items->count; ++i) flags.push_back(ctx->items->rows[i].flags);
+    }
+    void restore(DriverContext* ctx) const {
+        std::memcpy(ctx->values, block.data(), VALUE_BLOCK_SIZE);
+        for (uint32_t i = 0; i < ctx->items->count; ++i) ctx->items->rows[i].flags = flags[i];
+        ctx->work->pendingWords[PENDING_WORD_CURRENT] = pending;
+        ctx->work->dirty = dirty;
+        ctx->work->textBuffer[0] = text0;
+    }
+    bool operator==(const LoopState& o) const {
+        return block == o.block && flags == o.flags && pending == o.pending && dirty == o.dirty && text0 == o.text0;
+    }
+};
+#endif
+
+// The loop on a fresh block, from the model's image when there is one;
+// otherwise run, and kept as the image when it qualifies.
+void run_item_defaults_fresh(DriverContext* ctx) {
+    bool textString = false;
+    bool textSeen = false;
+    const ImageKey key = key_of(ctx);
+    if (!key.usable) {
+        run_item_defaults(ctx, &textString, &textSeen);
+        return;
+    }
+    if (std::shared_ptr<const DefaultImage> d = find_image(ctx, key)) {
+#ifndef NDEBUG
+        const LoopState before(ctx);
+        run_item_defaults(ctx, &textString, &textSeen);
+        const LoopState ran(ctx);
+        before.restore(ctx);
+        apply_image(ctx, *d);
+        if (!(LoopState(ctx) == ran)) {
+            std::fprintf(stderr, "the model's default image differs from the item-default step\n");
+            std::abort();
+        }
+#else
+        apply_image(ctx, *d);
+#endif
+        return;
+    }
+    auto d = std::make_shared<DefaultImage>();
+    d->notes.rows = ctx->items->rows;
+    d->notes.count = ctx->items->count;
+    OptWriteNotes* previous = OptSetWriteNotes(&d->notes);
+    run_item_defaults(ctx, &textString, &textSeen);
+    OptSetWriteNotes(previous);
+    if (textString || d->notes.outside) return;
+    d->image = key.image;
+    d->listGeneration = key.listGeneration;
+    d->flavour = CoreGetFlavour();
+    std::memcpy(&d->model, ctx->model, sizeof d->model);
+    d->itemCount = ctx->items->count;
+    d->tableSum = key.tableSum;
+    d->block.assign(ctx->values, ctx->values + VALUE_BLOCK_SIZE);
+    d->textSeen = textSeen;
+    keep_image(std::move(d));
+}
+
+// The item-default step; fresh: the block was all zero before it.
+void init_items_from_model(DriverContext* ctx, bool fresh) {
+    if (!has_block(ctx)) return;
+    OptWritePrivateHeader(ctx, current_devmode(ctx));
+    bool textString = false;
+    bool textSeen = false;
+    if (fresh) run_item_defaults_fresh(ctx);
+    else run_item_defaults(ctx, &textString, &textSeen);
+    // The interface library takes the language of the driver's own help file.
+    const CoreFlavour flavour = CoreGetFlavour();
+    set_language_items(ctx, flavour == CoreFlavour::Interface ? driver_help_language(ctx)
+                                                               : OptGetHelpFileLanguageId(ctx));
+    WCHAR face[kFaceCch] = {};
+    StgGetDefaultFontName(ctx, face, kFaceCch);
+    set_text(ctx, ITEM_qdmHFFontName, face);
+    set_text(ctx, ITEM_qdmCopyProtectFontName, face);
+    OptSetAuthCharsetItems(ctx, 3);
+    OptLoadDriverId(ctx);
+    OptSetItemToAnsiCharsetIndex(ctx, ITEM_qdmCharSet);
+}
+
+void init_devmode_from_model(DriverContext* ctx, bool fresh) {
+    if (!has_block(ctx)) return;
+    DEVMODEW* dm = current_devmode(ctx);
+    init_items_from_model(ctx, fresh);
+    OptSetDriverVersionItem(ctx);
+    OptFillPublicDevmode(dm, PUBLIC_FILL_CHECK, ctx);
+    OptFinishDevmodeInit(dm, ctx);
+    OptInitEnvironmentFlags(ctx);
+    set_language_items(ctx, OptGetHelpFileLanguageId(ctx));
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- checks
@@ -188,49 +416,16 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
         settle_stored_devmode(ctx);
         if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
     } else {
-        OptInitDevmodeFromModel(ctx);
+        init_devmode_from_model(ctx, true);
         OptLoadPrinterDevmodeIfValid(ctx);
     }
     ctx->values = previous;
     return block;
 }
 
-void OptInitDevmodeFromModel(DriverContext* ctx) {
-    if (!has_block(ctx)) return;
-    DEVMODEW* dm = current_devmode(ctx);
-    OptInitItemsFromModel(ctx);
-    OptSetDriverVersionItem(ctx);
-    OptFillPublicDevmode(dm, PUBLIC_FILL_CHECK, ctx);
-    OptFinishDevmodeInit(dm, ctx);
-    OptInitEnvironmentFlags(ctx);
-    set_language_items(ctx, OptGetHelpFileLanguageId(ctx));
-}
+void OptInitDevmodeFromModel(DriverContext* ctx) { init_devmode_from_model(ctx, false); }
 
-void OptInitItemsFromModel(DriverContext* ctx) {
-    if (!has_block(ctx)) return;
-    OptWritePrivateHeader(ctx, current_devmode(ctx));
-    // The renderer's and the interface library's defaults do not spare the
-    // locked items; the interface library takes the language of the
-    // driver's own help file.
-    const CoreFlavour flavour = CoreGetFlavour();
-    const bool sparesLocked = flavour != CoreFlavour::Renderer && flavour != CoreFlavour::Interface;
-    for (uint16_t i = 0; i < ctx->items->count; ++i) {
-        ItemRecord* item = &ctx->items->rows[i];
-        const uint16_t id = static_cast<uint16_t>(item->id);
-        if (OptIsInFixedCodeList(kFontItemsCodeList, id)) continue;
-        if (sparesLocked && is_locked_item(ctx, id)) continue;
-        set_model_default(ctx, item);
-    }
-    set_language_items(ctx, flavour == CoreFlavour::Interface ? driver_help_language(ctx)
-                                                               : OptGetHelpFileLanguageId(ctx));
-    WCHAR face[kFaceCch] = {};
-    StgGetDefaultFontName(ctx, face, kFaceCch);
-    set_text(ctx, ITEM_qdmHFFontName, face);
-    set_text(ctx, ITEM_qdmCopyProtectFontName, face);
-    OptSetAuthCharsetItems(ctx, 3);
-    OptLoadDriverId(ctx);
-    OptSetItemToAnsiCharsetIndex(ctx, ITEM_qdmCharSet);
-}
+void OptInitItemsFromModel(DriverContext* ctx) { init_items_from_model(ctx, false); }
 
 void OptInitWorkItemsFromModel(DriverContext* ctx) {
     if (!has_block(ctx)) return;

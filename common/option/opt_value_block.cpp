@@ -275,15 +275,32 @@ int64_t OptGetItemUiValueById(const DriverContext* ctx, uint16_t itemId, ItemRec
     return OptGetItemUiValue(ctx, item);
 }
 
+namespace {
+thread_local OptWriteNotes* t_writeNotes = nullptr;
+}  // namespace
+
+OptWriteNotes* OptSetWriteNotes(OptWriteNotes* notes) {
+    OptWriteNotes* previous = t_writeNotes;
+    t_writeNotes = notes;
+    return previous;
+}
+
 uint32_t OptWriteItem(DriverContext* ctx, ItemRecord* item, int64_t value) {
     uint8_t* p = OptGetItemAddress(ctx, item);
     if (p == nullptr) return 0;
     write_at(p, item, value);
     item->flags = (item->flags & ~ITEM_CHANGED_MASK) | ITEM_CHANGED;
     if (ctx->work != nullptr) ctx->work->dirty = 1;
+    if (OptWriteNotes* notes = t_writeNotes) {
+        if (item >= notes->rows && item < notes->rows + notes->count)
+            notes->written.push_back(static_cast<uint16_t>(item - notes->rows));
+        else
+            notes->outside = true;
+    }
     if (item->id == ITEM_qdmScaleH && OptGetItemValue(ctx, ITEM_qdmScaleType, nullptr) == 1)
         OptSetItemValue(ctx, ITEM_qdmScaleV, value);
     uint32_t bits = static_cast<uint32_t>(item->updateBits) & PENDING_DEPENDENCY_MASK;
+    if (bits != 0 && t_writeNotes != nullptr) t_writeNotes->pending.push_back(bits);
     return bits != 0 ? OptAddPendingUpdates(ctx, bits) : 0;
 }
 
@@ -309,8 +326,11 @@ uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiVa
 }
 
 void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value) {
-    ItemRecord* item = OptFindItem(ctx, itemId);
-    if (item == nullptr) return;
+    OptSetItemRecordValueOrText(ctx, OptFindItem(ctx, itemId), value);
+}
+
+void OptSetItemRecordValueOrText(DriverContext* ctx, ItemRecord* item, int64_t value) {
+    if (ctx == nullptr || item == nullptr) return;
     const uint32_t kind = ItemTypeKind(item->type);
     if (ItemKindIsBytes(kind)) {
         if (value == 0) OptWriteItem(ctx, item, 0);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "option/opt_context.h"
 #include "option/opt_item_ids.h"
@@ -280,6 +281,19 @@ int64_t OptGetItemUiValueById(const DriverContext* ctx, uint16_t itemId, ItemRec
 // pending-update word when the item's update bits reach the page engine's
 // mask, else 0; 0 and nothing written for no item or no address.
 uint32_t OptWriteItem(DriverContext* ctx, ItemRecord* item, int64_t value);
+// What OptWriteItem does to a context beside the value bytes, noted while
+// notes are set on the calling thread (the model's default image,
+// opt_private_devmode.cpp): the row of each item written, and each non-zero
+// set of update bits it adds to the pending-update word, both in order.
+struct OptWriteNotes {
+    const ItemRecord* rows = nullptr;  // the table rows are counted in
+    uint32_t count = 0;
+    std::vector<uint16_t> written;
+    std::vector<uint32_t> pending;
+    bool outside = false;  // an item outside that table was written
+};
+// Sets the calling thread's notes (null: none); answers the previous ones.
+OptWriteNotes* OptSetWriteNotes(OptWriteNotes* notes);
 uint32_t OptSetItemValue(DriverContext* ctx, uint16_t itemId, int64_t value);
 // The same storage rules on the initial snapshot; no marks, no side effects.
 void OptWriteInitialItem(DriverContext* ctx, const ItemRecord* item, int64_t value);
@@ -296,6 +310,8 @@ uint32_t OptSetItemUiValueById(DriverContext* ctx, uint16_t itemId, int64_t uiVa
 // (OptSetItemUiValue). An id that names no item, and a text item of a
 // context without work area, change nothing.
 void OptSetItemValueOrText(DriverContext* ctx, uint16_t itemId, int64_t value);
+// The same for an item record of the context's table (null: nothing).
+void OptSetItemRecordValueOrText(DriverContext* ctx, ItemRecord* item, int64_t value);
 
 // Text items: the value as UTF-16 into `dest` (width WCHARs at least for
 // 8-bit items, width bytes for wide items); "wrong" for other kinds. Answers

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "option/opt_context.h"
 #include "securitybaseapi.h"
@@ -459,6 +461,33 @@ BOOL StgReadPrinterData(HANDLE printer, void* data, DWORD size, const WCHAR* val
 // stored size to be exactly `size`; any other value reads as absent (0, data
 // all zero).
 BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type, const WCHAR* valueName);
+// A copy of a printer's "PrinterDriverData" values, taken with one
+// EnumPrinterDataExW at its first read, for a walk that reads many values in
+// a row (a settings load). Read answers as StgReadPrinterData and
+// StgReadPrinterDataExact do on the printer itself; when the copy cannot be
+// taken (no such key, a server handle, no memory) it reads the printer. The
+// owner drops it before any step that may write the printer's data, so a
+// walk never answers from values older than its own writes; a later read
+// takes a new copy. Values another process writes while a copy is held are
+// seen by the next walk. Not shared between threads.
+class StgPrinterDataCopy {
+public:
+    explicit StgPrinterDataCopy(HANDLE printer) : printer_(printer) {}
+    StgPrinterDataCopy(const StgPrinterDataCopy&) = delete;
+    StgPrinterDataCopy& operator=(const StgPrinterDataCopy&) = delete;
+    void drop();
+    BOOL Read(void* data, DWORD size, const WCHAR* valueName, DWORD* outSize = nullptr, DWORD* outType = nullptr);
+    BOOL ReadExact(void* data, DWORD size, DWORD type, const WCHAR* valueName);
+
+private:
+    bool take();
+    const PRINTER_ENUM_VALUESW* find(const WCHAR* valueName) const;
+    HANDLE printer_;
+    std::unique_ptr<uint64_t[]> block_;  // the PRINTER_ENUM_VALUESW records and the bytes they point to
+    std::vector<uint32_t> order_;        // record indexes sorted by name without case
+    bool tried_ = false;            // take() ran since the last drop
+    bool taken_ = false;            // and the copy is usable
+};
 // A 4-byte value stored as REG_BINARY or REG_DWORD of exactly four bytes:
 // *out := the value (0 when it reads as absent), *outType := its type (0
 // when absent; may be null). Answers whether it was there.

@@ -169,7 +169,7 @@ struct Scratch {
 // Reads a value of exactly `size` bytes and `type` into buffer (zeroed
 // first), locally or through the connection.
 bool read_value(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWORD type, int mode,
-                ConfigSyncApi* connection) {
+                ConfigSyncApi* connection, StgPrinterDataCopy* copy) {
     if ((mode & STG_LOAD_FROM_SERVER) != 0 && connection != nullptr) {
         DWORD gotType = 0;
         DWORD gotSize = 0;
@@ -177,14 +177,17 @@ bool read_value(HANDLE printer, const WCHAR* name, void* buffer, DWORD size, DWO
         return StgCopyServerPrinterData(printer, name, &gotType, buffer, size, &gotSize, type, connection) &&
                gotSize == size && gotType == type;
     }
+    if (copy != nullptr) return copy->ReadExact(buffer, size, type, name) != 0;
     return StgReadPrinterDataExact(printer, buffer, size, type, name) != 0;
 }
 
 // Registry text: a REG_SZ that ends inside `cch` characters.
-bool read_registry_text(HANDLE printer, const WCHAR* name, WCHAR* buffer, DWORD cch) {
+bool read_registry_text(HANDLE printer, const WCHAR* name, WCHAR* buffer, DWORD cch, StgPrinterDataCopy* copy) {
     DWORD size = 0;
     DWORD type = 0;
-    if (!StgReadPrinterData(printer, buffer, cch * sizeof(WCHAR), name, &size, &type)) return false;
+    const BOOL read = copy != nullptr ? copy->Read(buffer, cch * sizeof(WCHAR), name, &size, &type)
+                                      : StgReadPrinterData(printer, buffer, cch * sizeof(WCHAR), name, &size, &type);
+    if (!read) return false;
     if (type != REG_SZ || wcsnlen_s(buffer, cch) >= cch) {
         std::memset(buffer, 0, cch * sizeof(WCHAR));
         return false;
@@ -221,9 +224,10 @@ int read_secret_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord
     return taken ? 1 : 0;
 }
 
-// 1 taken, 0 absent or refused, -1 bad item.
+// 1 taken, 0 absent or refused, -1 bad item. Plain values are read from
+// `copy` when one is given (a local load), secret ones from the printer.
 int read_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord* item, int mode,
-                           ConfigSyncApi* connection) {
+                           ConfigSyncApi* connection, StgPrinterDataCopy* copy = nullptr) {
     if (StgIsSecretItem(item_id(item))) return read_secret_item_printer_data(printer, ctx, item);
     const uint32_t kind = ItemTypeKind(item->type);
     const uint32_t width = ItemTypeWidth(item->type);
@@ -235,7 +239,7 @@ int read_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord* item,
         Scratch scratch(ctx, cch * sizeof(WCHAR));
         if (scratch.data == nullptr) return 0;
         auto* text = reinterpret_cast<WCHAR*>(scratch.data);
-        if (!read_registry_text(printer, item->key, text, cch)) return 0;
+        if (!read_registry_text(printer, item->key, text, cch, copy)) return 0;
         store_registry_text(ctx, item, text);
         return 1;
     }
@@ -243,7 +247,7 @@ int read_item_printer_data(HANDLE printer, DriverContext* ctx, ItemRecord* item,
     if (!ItemKindIsBit(kind) && size > width) return -1;
     Scratch scratch(ctx, size);
     if (scratch.data == nullptr) return 0;
-    if (!read_value(printer, item->key, scratch.data, size, stored_type(item), mode, connection)) return 0;
+    if (!read_value(printer, item->key, scratch.data, size, stored_type(item), mode, connection, copy)) return 0;
     if (ItemKindIsBit(kind)) {
         uint32_t word = 0;
         std::memcpy(&word, scratch.data, 4);
@@ -656,6 +660,14 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
     const bool customMedia = custom_media_block_applies(ctx);
     const WCHAR* iniPath = OptGetSettingsIniPath(ctx);
     LoadSections sections(iniPath);
+    // A local load reads the printer's values from one copy of them; it is
+    // dropped with the INI sections, before any step that may write.
+    StgPrinterDataCopy printerData(printer);
+    StgPrinterDataCopy* dataCopy = mode == 0 && connection == nullptr ? &printerData : nullptr;
+    auto drop = [&] {
+        sections.drop();
+        printerData.drop();
+    };
     ItemRecord* action = nullptr;
     int specialCount = 0;
     for (uint16_t i = 0; i < ctx->items->count; ++i) {
@@ -668,7 +680,7 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
         // by-name load never moves items of other sections out of their store.
         if (mode == STG_LOAD_BY_NAME) {
             const bool skipped = module_skips(ctx, OPT_EVENT_SECTION_ITEM_LOAD, static_cast<uint32_t>(mode), item);
-            sections.drop();
+            drop();
             if (skipped) continue;
             switch_to_by_name(ctx, item);
         }
@@ -679,7 +691,7 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
         if (in_range(id, kLockInfoFirst, kLockInfoLast)) {
             if (id == kLockInfoFirst) {
                 OptOfferModuleAction(ctx, OPT_ACTION_CAPTURE_LOCK_INFO);
-                sections.drop();
+                drop();
             }
             continue;
         }
@@ -695,7 +707,7 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
             }
             if (StgIsSecretItem(id)) {
                 read_secret_item_ini(ctx, item, iniPath);
-                sections.drop();
+                drop();
             } else if (has_key(item) && StgHasDriveLetter(iniPath)) {
                 read_item_ini(ctx, item, IniSource{iniPath, nullptr, nullptr, item_section(ctx, item), &sections});
             }
@@ -706,18 +718,18 @@ BOOL StgLoadItems(HANDLE printer, DriverContext* ctx, int section, int mode, Con
             if (id == group->first) {
                 StgLoadItemGroup(printer, ctx, item, group->place, group->kind, group->name, group->first,
                                  group->last);
-                sections.drop();
+                drop();
             }
             continue;
         }
         if (customMedia && in_range(id, kCustomMediaFirst, kCustomMediaLast)) {
             if (id == kCustomMediaFirst) {
                 StgLoadCustomMedia(printer, ctx);
-                sections.drop();
+                drop();
             }
             continue;
         }
-        StgReadItemPrinterData(printer, ctx, item, mode, connection);
+        if (has_key(item)) read_item_printer_data(printer, ctx, item, mode, connection, dataCopy);
     }
     if (action != nullptr) {
         const PackedGroup& g = kPackedGroups[kActionGroup];

@@ -10,7 +10,10 @@
 // bytes beside it. Takes no lock: callers that write settings hold the
 // settings mutex.
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <iterator>
 
 #include "option/option.h"
@@ -137,6 +140,127 @@ BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type,
     DWORD stored = 0;
     DWORD storedType = 0;
     if (!StgReadPrinterData(printer, data, size, valueName, &stored, &storedType)) return FALSE;
+    if (stored == size && storedType == type) return TRUE;
+    std::memset(data, 0, size);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------- a copy of the printer's data
+
+namespace {
+
+// The key GetPrinterDataW reads.
+constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
+// A larger answer is not copied: such a printer is read value by value.
+constexpr DWORD kMaxCopyBytes = 16u << 20;
+// The size of the last answer, offered first to the next enumeration (which
+// spares the size query while the printer's values keep their size).
+std::atomic<DWORD> g_lastCopyBytes{4096};
+
+// Whether [p, p + cb) lies inside [base, base + cbBase).
+bool inside(const BYTE* base, size_t cbBase, const void* p, size_t cb) {
+    const auto* q = static_cast<const BYTE*>(p);
+    return q >= base && q <= base + cbBase && cb <= static_cast<size_t>(base + cbBase - q);
+}
+
+int compare_names(const WCHAR* a, const WCHAR* b) { return CompareStringOrdinal(a, -1, b, -1, TRUE); }
+
+}  // namespace
+
+void StgPrinterDataCopy::drop() {
+    block_.reset();
+    order_.clear();
+    tried_ = false;
+    taken_ = false;
+}
+
+bool StgPrinterDataCopy::take() {
+    if (tried_) return taken_;
+    tried_ = true;
+    if (printer_ == nullptr) return false;
+    DWORD cbBlock = std::max<DWORD>(g_lastCopyBytes.load(std::memory_order_relaxed), 4096);
+    DWORD cb = 0;
+    DWORD count = 0;
+    DWORD rc = ERROR_MORE_DATA;
+    for (int attempt = 0; attempt < 2 && rc == ERROR_MORE_DATA; ++attempt) {
+        if (attempt == 1) {
+            if (cb <= cbBlock || cb > kMaxCopyBytes) break;
+            cbBlock = cb;
+        }
+        block_.reset(new (std::nothrow) uint64_t[(cbBlock + sizeof(uint64_t) - 1) / sizeof(uint64_t)]);
+        if (block_ == nullptr) return false;
+        rc = EnumPrinterDataExW(printer_, kDriverDataKey, reinterpret_cast<BYTE*>(block_.get()), cbBlock, &cb, &count);
+    }
+    if (rc == ERROR_FILE_NOT_FOUND) {  // no such key: the printer has no values, every read finds none
+        block_.reset();
+        order_.clear();
+        taken_ = true;
+        return true;
+    }
+    if (rc != ERROR_SUCCESS || cb > cbBlock || count > cb / sizeof(PRINTER_ENUM_VALUESW)) {
+        block_.reset();
+        return false;
+    }
+    g_lastCopyBytes.store(cb, std::memory_order_relaxed);
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(block_.get());
+    // Every record's name (terminated where its size says) and bytes lie in
+    // the buffer (the spooler may place them anywhere in it).
+    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(bytes);
+    for (DWORD i = 0; i < count; ++i) {
+        const PRINTER_ENUM_VALUESW& v = records[i];
+        const DWORD cch = v.cbValueName / sizeof(WCHAR);
+        const bool nameOk = v.pValueName != nullptr && cch > 0 && v.cbValueName % sizeof(WCHAR) == 0 &&
+                            inside(bytes, cbBlock, v.pValueName, v.cbValueName) && v.pValueName[cch - 1] == 0 &&
+                            static_cast<size_t>(lstrlenW(v.pValueName)) == cch - 1;
+        const bool dataOk = v.cbData == 0 || (v.pData != nullptr && inside(bytes, cbBlock, v.pData, v.cbData));
+        if (!nameOk || !dataOk) {
+            block_.reset();
+            return false;
+        }
+    }
+    order_.resize(count);
+    for (DWORD i = 0; i < count; ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [records](uint32_t a, uint32_t b) {
+        return compare_names(records[a].pValueName, records[b].pValueName) == CSTR_LESS_THAN;
+    });
+    taken_ = true;
+    return true;
+}
+
+const PRINTER_ENUM_VALUESW* StgPrinterDataCopy::find(const WCHAR* valueName) const {
+    const auto* records = reinterpret_cast<const PRINTER_ENUM_VALUESW*>(block_.get());
+    size_t low = 0;
+    size_t high = order_.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        const PRINTER_ENUM_VALUESW* v = &records[order_[mid]];
+        const int c = compare_names(v->pValueName, valueName);
+        if (c == CSTR_EQUAL) return v;
+        if (c == CSTR_LESS_THAN) low = mid + 1;
+        else high = mid;
+    }
+    return nullptr;
+}
+
+BOOL StgPrinterDataCopy::Read(void* data, DWORD size, const WCHAR* valueName, DWORD* outSize, DWORD* outType) {
+    if (printer_ == nullptr || data == nullptr || size == 0 || valueName == nullptr || !take())
+        return StgReadPrinterData(printer_, data, size, valueName, outSize, outType);
+    set_out(outSize, 0);
+    set_out(outType, 0);
+    std::memset(data, 0, size);
+    const PRINTER_ENUM_VALUESW* v = find(valueName);
+    if (v == nullptr) return FALSE;
+    set_out(outSize, v->cbData);
+    set_out(outType, v->dwType);
+    if (v->cbData > size) return FALSE;
+    if (v->cbData != 0) std::memcpy(data, v->pData, v->cbData);
+    return TRUE;
+}
+
+BOOL StgPrinterDataCopy::ReadExact(void* data, DWORD size, DWORD type, const WCHAR* valueName) {
+    DWORD stored = 0;
+    DWORD storedType = 0;
+    if (!Read(data, size, valueName, &stored, &storedType)) return FALSE;
     if (stored == size && storedType == type) return TRUE;
     std::memset(data, 0, size);
     return FALSE;

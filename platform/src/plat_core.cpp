@@ -18,9 +18,12 @@
 // or none. Folder times advance in coarse steps (the kernel's clock tick), so
 // a walk made within one step of the folder's last change is never kept: a
 // second change in that step would leave the time as it was. Walks through a
-// symbolic link of the machine are not kept. What the cache cannot see is a
-// host program making, beside a folder on the way, another spelling of its
-// name (two names differing in case, which a Windows machine cannot hold).
+// symbolic link of the machine are not kept. A kept walk that listed a
+// folder without finding the name answers, while it holds, that nothing is
+// there (PlatMapPathNoting), so a reader needs no lstat to learn it. What
+// the cache cannot see is a host program making, beside a folder on the way,
+// another spelling of its name (two names differing in case, which a Windows
+// machine cannot hold).
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -49,7 +53,18 @@ std::string g_root;
 bool g_rootFromEnv = false;
 std::map<std::string, std::string> g_profile;  // cached profile.ini
 bool g_profileLoaded = false;
+uint64_t g_profileGeneration = 0;  // moves whenever g_profile may have changed
 std::vector<PlatResetHook> g_resetHooks;
+
+// Numbers of the profile already parsed (the code pages are asked on every
+// text conversion), by key, valid for one generation.
+struct ProfileNumber {
+    char key[32] = {};
+    uint64_t generation = 0;
+    DWORD value = 0;
+};
+ProfileNumber g_profileNumbers[8];
+size_t g_nextProfileNumber = 0;
 
 struct FaultSlot {
     DWORD countdown = 0;  // 0 = off
@@ -134,6 +149,7 @@ void ensure_root_from_env() {
 void load_profile() {
     if (g_profileLoaded) return;
     g_profileLoaded = true;
+    ++g_profileGeneration;
     g_profile.clear();
     std::string text;
     if (g_root.empty() || PlatReadHostFile(g_root + "/profile.ini", &text) != ERROR_SUCCESS) return;
@@ -178,12 +194,14 @@ struct WalkNote {
     bool lookedInto = false;  // a lookup was made (checkDir and checkStamp set)
     std::string checkDir;     // the deepest host path a lookup looked into
     FolderStamp checkStamp;   // that path as it was before the lookup
+    bool missing = false;     // a component was not among the names of checkDir's listing
 };
 
 struct PathEntry {
     std::string host;
     std::string checkDir;
     FolderStamp checkStamp;
+    bool missing = false;  // the walk found no such name (WalkNote::missing)
     bool counted = false;  // names counter known at the walk
     uint64_t names = 0;
 };
@@ -235,8 +253,11 @@ bool is_bad_name_char(WCHAR c, bool wildcardsOk) {
 
 // Finds `name` in host directory `dir` without case; answers the host
 // spelling or "" when there is no such entry. When the exact spelling exists
-// its lstat result is left in *st and *statted is set.
-std::string find_no_case(const std::string& dir, const std::u16string& name, struct stat* st, bool* statted) {
+// its lstat result is left in *st and *statted is set. *listed is set when
+// "" is the answer of a whole listing of the folder.
+std::string find_no_case(const std::string& dir, const std::u16string& name, struct stat* st, bool* statted,
+                         bool* listed) {
+    *listed = false;
     std::string exactName = PlatUtf16ToUtf8(name.c_str(), name.size());
     *statted = lstat((dir + "/" + exactName).c_str(), st) == 0;
     if (*statted) return exactName;
@@ -252,6 +273,7 @@ std::string find_no_case(const std::string& dir, const std::u16string& name, str
         }
     }
     closedir(d);
+    *listed = found.empty();
     return found;
 }
 
@@ -428,6 +450,7 @@ extern "C" BOOL PlatSetProfileValue(const char* key, const char* value) {
     if (g_root.empty() || key == nullptr || value == nullptr) return FALSE;
     load_profile();
     g_profile[key] = value;
+    ++g_profileGeneration;
     if (std::strcmp(key, "UserName") == 0) {
         PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Roaming");
         PlatMakeHostDirs(g_root + "/C/Users/" + value + "/AppData/Local");
@@ -444,7 +467,20 @@ std::string PlatProfile(const char* key) {
 }
 
 DWORD PlatProfileDword(const char* key) {
-    return static_cast<DWORD>(std::strtoul(PlatProfile(key).c_str(), nullptr, 0));
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    ensure_root_from_env();
+    load_profile();
+    for (const ProfileNumber& n : g_profileNumbers)
+        if (n.generation == g_profileGeneration && std::strcmp(n.key, key) == 0) return n.value;
+    const DWORD value = static_cast<DWORD>(std::strtoul(PlatProfile(key).c_str(), nullptr, 0));
+    if (std::strlen(key) < sizeof g_profileNumbers[0].key) {
+        ProfileNumber& slot = g_profileNumbers[g_nextProfileNumber];
+        std::strcpy(slot.key, key);
+        slot.generation = g_profileGeneration;
+        slot.value = value;
+        g_nextProfileNumber = (g_nextProfileNumber + 1) % std::size(g_profileNumbers);
+    }
+    return value;
 }
 
 extern "C" DWORD PlatGetProfileValue(const char* key, char* buf, DWORD cbBuf) {
@@ -694,7 +730,9 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
             note->lookedInto = true;
             note->checkDir = host;
             note->checkStamp = folder_stamp(st);
-            name = find_no_case(host, parts[i], &st, &statted);
+            bool listed = false;
+            name = find_no_case(host, parts[i], &st, &statted, &listed);
+            note->missing = listed;
         }
         if (name.empty()) {
             exists = false;
@@ -727,6 +765,13 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
 }  // namespace
 
 DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
+    return PlatMapPathNoting(winPath, hostPath, flags, nullptr);
+}
+
+DWORD PlatMapPathNoting(const WCHAR* winPath, std::string* hostPath, unsigned flags, bool* missing) {
+    bool unusedMissing = false;
+    if (missing == nullptr) missing = &unusedMissing;
+    *missing = false;
     if (winPath == nullptr || winPath[0] == 0) {
         WalkNote unused;
         return map_path(winPath, hostPath, flags, 0, &unused);
@@ -748,12 +793,14 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
         struct stat st;
         if (lstat(kept.checkDir.c_str(), &st) == 0 && folder_stamp(st) == kept.checkStamp) {
             *hostPath = std::move(kept.host);
+            *missing = kept.missing;
             return ERROR_SUCCESS;
         }
     }
     const int64_t walkedAt = clock_now_ns();
     WalkNote note;
     DWORD err = map_path(winPath, hostPath, flags, 0, &note);
+    *missing = err == ERROR_SUCCESS && note.keepable && note.missing;
     if (err != ERROR_SUCCESS || !note.keepable || !note.lookedInto ||
         walkedAt - note.checkStamp.mtimeNs < time_step_ns(note.checkStamp.mtimeNs)) {
         if (found) {
@@ -762,7 +809,7 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags) {
         }
         return err;
     }
-    PathEntry entry{*hostPath, std::move(note.checkDir), note.checkStamp, counted, names};
+    PathEntry entry{*hostPath, std::move(note.checkDir), note.checkStamp, note.missing, counted, names};
     std::lock_guard<std::mutex> guard(g_pathLock);
     if (g_paths.size() >= kMaxPaths) g_paths.clear();
     g_paths[key] = std::move(entry);

@@ -45,6 +45,10 @@ enum PlatMapFlags : unsigned {
 // is relative, replaces the components up to the link; with
 // PLAT_MAP_NO_FOLLOW_LAST a link that is the last component is not followed.
 DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags = PLAT_MAP_DEFAULT);
+// PlatMapPath that also tells, through *missing, that the walk (or the kept
+// walk it answered from, checked unchanged) found no such name in the folder
+// it listed: nothing is at *hostPath then. False says nothing.
+DWORD PlatMapPathNoting(const WCHAR* winPath, std::string* hostPath, unsigned flags, bool* missing);
 
 // Symbolic links of the machine (CreateSymbolicLinkW): a host symbolic link
 // whose text is PLAT_LINK_PREFIX, 'F' (file link) or 'D' (directory link),

@@ -395,11 +395,13 @@ bool is_regular_file(const std::string& hostPath) {
 // Resolves a requested module name to a host file without loading it.
 // Answers ERROR_SUCCESS with *hostPath, or the Windows error.
 DWORD find_module_file(const std::u16string& request, std::string* hostPath) {
+    // A name the mapping found missing needs no stat to be refused.
+    bool missing = false;
     if (has_path(request)) {
-        DWORD err = PlatMapPath(request.c_str(), hostPath);
+        DWORD err = PlatMapPathNoting(request.c_str(), hostPath, PLAT_MAP_DEFAULT, &missing);
         if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return ERROR_MOD_NOT_FOUND;
         if (err != ERROR_SUCCESS) return err;
-        if (!is_regular_file(*hostPath)) return ERROR_MOD_NOT_FOUND;
+        if (missing || !is_regular_file(*hostPath)) return ERROR_MOD_NOT_FOUND;
         *hostPath = canonical_host_path(*hostPath);
         return ERROR_SUCCESS;
     }
@@ -407,9 +409,9 @@ DWORD find_module_file(const std::u16string& request, std::string* hostPath) {
     for (const char16_t* dir : kSearchDirs) {
         std::u16string candidate = dir + request;
         std::string host;
-        DWORD err = PlatMapPath(candidate.c_str(), &host);
+        DWORD err = PlatMapPathNoting(candidate.c_str(), &host, PLAT_MAP_DEFAULT, &missing);
         if (err == ERROR_INVALID_NAME || err == ERROR_FILENAME_EXCED_RANGE) return err;
-        if (err == ERROR_SUCCESS && is_regular_file(host)) {
+        if (err == ERROR_SUCCESS && !missing && is_regular_file(host)) {
             *hostPath = canonical_host_path(host);
             return ERROR_SUCCESS;
         }

@@ -437,8 +437,10 @@ DWORD load_ini_by_name(const std::u16string& windowsName, std::shared_ptr<const 
         break;
     }
     std::string hostPath;
-    DWORD err = PlatMapPath(windowsName.c_str(), &hostPath);
+    bool missing = false;
+    DWORD err = PlatMapPathNoting(windowsName.c_str(), &hostPath, PLAT_MAP_DEFAULT, &missing);
     if (err != ERROR_SUCCESS) return err;
+    if (missing) return ERROR_FILE_NOT_FOUND;  // as load_ini answers a file that is not there
     err = load_ini(hostPath, out);
     if (err == ERROR_SUCCESS && !g_cache.empty() && g_cache.front().hostPath == hostPath) {
         for (CacheEntry& e : g_cache)

@@ -162,22 +162,31 @@ struct RegisterResetHook {
 // The host name of subkey `name` of `dir` (found without case), or "".
 std::string find_subkey(const std::string& dir, const std::u16string& name) {
     std::string exact = escape_name(name);
-    if (is_dir(dir + "/" + exact)) return exact;
     std::u16string folded = name;
     for (WCHAR& c : folded) c = PlatUpcase(c);
     const std::string key = dir + '\0' + PlatUtf16ToUtf8(folded.c_str(), folded.size());
-    struct stat before;
-    const bool statted = lstat(dir.c_str(), &before) == 0 && S_ISDIR(before.st_mode);
-    if (statted) {
+    bool kept = false;
+    {
+        std::lock_guard<std::mutex> guard(g_missingLock);
+        kept = g_missing.find(key) != g_missing.end();
+    }
+    // A name found missing before is answered by the directory's lstat alone
+    // while the directory is unchanged; any other by its exact spelling first.
+    struct stat before {};
+    bool statted = false;
+    if (kept) {
+        statted = lstat(dir.c_str(), &before) == 0 && S_ISDIR(before.st_mode);
         std::lock_guard<std::mutex> guard(g_missingLock);
         auto it = g_missing.find(key);
         if (it != g_missing.end()) {
-            if (it->second.dev == before.st_dev && it->second.ino == before.st_ino &&
+            if (statted && it->second.dev == before.st_dev && it->second.ino == before.st_ino &&
                 it->second.mtimeNs == ns_of(before.st_mtim))
                 return "";
             g_missing.erase(it);
         }
     }
+    if (is_dir(dir + "/" + exact)) return exact;
+    if (!kept) statted = lstat(dir.c_str(), &before) == 0 && S_ISDIR(before.st_mode);
     const int64_t lookedAt = PlatClockNowNs();
     for (const auto& sub : list_subkeys(dir))
         if (PlatCompareNoCase(sub.first.c_str(), name.c_str()) == 0) return sub.second;

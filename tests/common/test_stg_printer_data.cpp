@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "opt_test_context.h"
 #include "option/option.h"
 #include "plat_test.h"
@@ -99,14 +102,20 @@ TEST_F(StgPrinterData, ReadZeroFillsAndReportsStoredSizeAndType) {
         {u"NotStored", 4, FALSE, 0, 0, 0},
     };
     const uint8_t expected[] = {1, 2, 3, 4, 5, 6, 7, 8};
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    // The printer read value by value, and a copy of its values read as a
+    // settings load reads them: the same answers.
+    StgPrinterDataCopy copy(printer_);
+    for (size_t i = 0; i < 2 * std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        const Case& c = cases[i];
+        const Case& c = cases[i % std::size(cases)];
+        const bool fromCopy = i >= std::size(cases);
         uint8_t buffer[16];
         std::memset(buffer, kSentinel, sizeof buffer);
         DWORD size = 0xDEADBEEF;
         DWORD type = 0xDEADBEEF;
-        EXPECT_EQ(StgReadPrinterData(printer_, buffer, c.size, c.name, &size, &type), c.ok);
+        EXPECT_EQ(fromCopy ? copy.Read(buffer, c.size, c.name, &size, &type)
+                           : StgReadPrinterData(printer_, buffer, c.size, c.name, &size, &type),
+                  c.ok);
         EXPECT_EQ(size, c.storedSize);
         EXPECT_EQ(type, c.storedType);
         if (c.dataBytes > 0 && c.storedType == REG_BINARY) {
@@ -135,18 +144,60 @@ TEST_F(StgPrinterData, ExactReadTreatsOtherSizeOrTypeAsAbsent) {
         {u"TextValue", 8, REG_BINARY, FALSE},         // right size, wrong type
         {u"NotStored", 8, REG_BINARY, FALSE},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) {
+    StgPrinterDataCopy copy(printer_);
+    for (size_t i = 0; i < 2 * std::size(cases); ++i) {
         SCOPED_TRACE(i);
+        const Case& c = cases[i % std::size(cases)];
+        const bool fromCopy = i >= std::size(cases);
         uint8_t buffer[24];
         std::memset(buffer, kSentinel, sizeof buffer);
-        EXPECT_EQ(StgReadPrinterDataExact(printer_, buffer, cases[i].size, cases[i].type, cases[i].name), cases[i].ok);
-        if (cases[i].ok) {
+        EXPECT_EQ(fromCopy ? copy.ReadExact(buffer, c.size, c.type, c.name)
+                           : StgReadPrinterDataExact(printer_, buffer, c.size, c.type, c.name),
+                  c.ok);
+        if (c.ok) {
             EXPECT_EQ(buffer[0], 0x11);
         } else {
-            EXPECT_TRUE(AllZero(buffer, cases[i].size));
+            EXPECT_TRUE(AllZero(buffer, c.size));
         }
-        EXPECT_EQ(buffer[cases[i].size], kSentinel);
+        EXPECT_EQ(buffer[c.size], kSentinel);
     }
+}
+
+// A copy answers from the values as they were when its first read took it;
+// once dropped, its next read takes the values as they are now, those of
+// another process included. Values of a subkey are not the printer's own,
+// and a printer without any value reads every name as absent.
+TEST_F(StgPrinterData, CopyOfTheValuesAndItsDrop) {
+    auto readNumber = [](StgPrinterDataCopy& copy, const WCHAR* name) {
+        uint32_t value = 0;
+        return copy.ReadExact(&value, sizeof value, REG_DWORD, name) ? static_cast<int64_t>(value) : int64_t{-1};
+    };
+    StgPrinterDataCopy copy(printer_);
+    EXPECT_EQ(readNumber(copy, u"Counter"), -1);  // no values at all yet
+    Store(u"Counter", REG_DWORD, Bytes({1, 0, 0, 0}));
+    EXPECT_EQ(readNumber(copy, u"Counter"), -1);  // the copy taken before the write
+    copy.drop();
+    EXPECT_EQ(readNumber(copy, u"COUNTER"), 1);
+
+    const DWORD two = 2;
+    ASSERT_EQ(SetPrinterDataExW(printer_, u"PrinterDriverData\\Sub", u"Nested", REG_DWORD,
+                                reinterpret_cast<BYTE*>(const_cast<DWORD*>(&two)), sizeof two),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    pid_t pid = fork();
+    if (pid == 0) {
+        const DWORD three = 3;
+        _exit(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"Counter"), REG_DWORD,
+                              reinterpret_cast<BYTE*>(const_cast<DWORD*>(&three)), sizeof three) == ERROR_SUCCESS
+                  ? 0
+                  : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readNumber(copy, u"Counter"), 1);
+    copy.drop();
+    EXPECT_EQ(readNumber(copy, u"Counter"), 3);
+    EXPECT_EQ(readNumber(copy, u"Nested"), -1);
 }
 
 TEST_F(StgPrinterData, RefusesNullAndEmptyArguments) {

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -238,6 +241,50 @@ TEST_F(PlatProfileRead, SeesChangesToFilesItTrusts) {
     EXPECT_EQ(Get(u"s", u"k", u"<default>", files[2].file), u"<default>");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(Get(u"s", u"k", u"<default>", files[3].file), u"4");
+}
+
+// A read of a file that is not there is answered again from the kept walk
+// of its folder while the folder is unchanged: a file made there afterwards,
+// by host calls in any spelling or by another process through the stand-in
+// (its folder's time put back), is read at once.
+TEST_F(PlatProfileRead, SeesFilesMadeAfterAMissedRead) {
+    enum class Make { HostWrite, ChildWrite };
+    const struct {
+        LPCWSTR file;
+        const char* host;
+        Make how;
+    } cases[] = {
+        {u"C:\\Windows\\late1.ini", "C/Windows/late1.ini", Make::HostWrite},
+        {u"C:\\Windows\\late2.ini", "C/Windows/LATE2.INI", Make::HostWrite},
+        {u"C:\\Windows\\late3.ini", "C/Windows/late3.ini", Make::ChildWrite},
+    };
+    const std::string folder = HostPath("C/Windows");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        // The folder's time must lie a clock step back for the walk to be kept.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(Get(u"s", u"k", u"<default>", cases[i].file), u"<default>");
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+        if (cases[i].how == Make::HostWrite) {
+            WriteHostFile(cases[i].host, "[s]\nk=1\n");
+        } else {
+            struct stat before {};
+            ASSERT_EQ(lstat(folder.c_str(), &before), 0);
+            pid_t pid = fork();
+            if (pid == 0) {
+                const bool ok = WritePrivateProfileStringW(u"s", u"k", u"1", cases[i].file) != FALSE;
+                const struct timespec times[2] = {before.st_atim, before.st_mtim};
+                utimensat(AT_FDCWD, folder.c_str(), times, AT_SYMLINK_NOFOLLOW);
+                _exit(ok ? 0 : 1);
+            }
+            int status = -1;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        EXPECT_EQ(Get(u"s", u"k", u"<default>", cases[i].file), u"1");
+    }
 }
 
 TEST_F(PlatProfileRead, WinIniCalls) {
