@@ -248,6 +248,12 @@ ChapterEntry* ApiSnapshotChapters(DriverContext* ctx, uint32_t* count);
 // when restore is not 0; frees the copy.
 void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, BOOL restore);
 
+// The resolution kind of the feature of qdmDstResolutionW: -1 no usable
+// feature (no node, a list without choices, a numeric feature whose item
+// holds 0, another type), 1 numeric resolution (qdmDstResolutionBoth), 0 a
+// list of the resolution table's ids.
+int ApiGetResolutionKind(DriverContext* ctx);
+
 // Services the core calls from the other units of this library.
 int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf);                // api_caps.cpp
 const ModelNode* ApiFindFeatureNode(uint16_t itemId, DriverContext* ctx);      // api_support.cpp
