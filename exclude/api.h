@@ -200,6 +200,12 @@ int32_t ApiSetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint8_t*
 int32_t ApiSetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint8_t* changeBits,
                             int32_t versionMode);
 
+// Where the core finds the status rows (the ids it sets, and the rows of the
+// change matrix and bitmap): ApiFindStatusRow unless a test names its own
+// table; null goes back to ApiFindStatusRow.
+typedef const ApiCommandRow* (*ApiStatusRowLookup)(uint32_t id);
+void ApiSetStatusRowLookup(ApiStatusRowLookup lookup);
+
 // With an initial-values snapshot in the work area: the snapshot takes the
 // current values (font copies renewed) and the change matrix is refreshed.
 void ApiPrepareStatusChange(DriverContext* ctx);

@@ -336,14 +336,16 @@ static const ApiCommandRow* status_row(DriverContext* ctx, int id, bool set) {
     return row;
 }
 
+// Every supported id goes to the status core, which answers rows without a
+// set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
-    (void)changeBits;
-    (void)versionMode;
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr) return -1;
-    const ApiCommandRow* row = status_row(ctx, id, true);
-    if (row == nullptr) return -1;
-    return row->set(ctx, static_cast<uint32_t>(id), record, versionMode);
+    if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
+        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
+        return -1;
+    }
+    return ApiSetStatusCore(ctx, static_cast<uint32_t>(id), record, changeBits, versionMode);
 }
 
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {
