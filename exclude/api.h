@@ -30,6 +30,9 @@ constexpr uint32_t API_STATUS_ID_MAX = 269;  // the highest status id of any lev
 constexpr uint32_t API_CAPS_EXTRA_ID = 0x30000;
 constexpr int API_WHICH_CAPS = 0;
 constexpr int API_WHICH_STATUS = 1;
+// The item slots of a status row (0-terminated when fewer): the header and
+// footer status has thirteen items. The change matrix keeps one entry per slot.
+constexpr uint32_t API_STATUS_ITEM_SLOTS = 16;
 
 typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf);
 typedef int (*ApiStatusHandler)(DriverContext* ctx, uint32_t id, void* record, int32_t version);
@@ -45,7 +48,7 @@ struct ApiCommandRow {
     ApiStatusHandler set;      // status rows
     ApiStatusHandler confirm;  // status rows
     ApiStatusHandler get;      // status rows
-    uint16_t items[8];         // status rows: the command's items, 0-terminated
+    uint16_t items[API_STATUS_ITEM_SLOTS];  // status rows: the command's items, 0-terminated
 };
 
 struct ApiIdLimits {
@@ -81,7 +84,7 @@ struct ApiStatusEntry {
     uint16_t primaryItem;  // 0 = none
     ApiStatusHandler set;
     ApiStatusHandler confirm;
-    uint16_t items[8];     // 0-terminated
+    uint16_t items[API_STATUS_ITEM_SLOTS];  // 0-terminated
 };
 struct ApiStatusGetEntry {
     uint32_t id;
@@ -367,3 +370,26 @@ int64_t ApiClampPjlNumber(DriverContext* ctx, const PjlVarRow* row, int64_t valu
 int ApiResetExcContext(ExcHandle* h, int bidiQuery);
 int ApiResetExcCommands(ExcHandle* h, int recreate);
 void ApiClearExcChange(ExcHandle* h);
+
+// ---------------------------------------------------------------- api_status_sets.cpp: the ordinary status commands
+//
+// Set and confirm handlers of the statuses whose records api_records.h lays
+// out. A set handler answers 1 when the values were set, -1 when refused,
+// with the last error it stored (the core presets 7); a confirm handler
+// answers 1 when the record's values took effect after the rules ran, -1
+// otherwise, and changes nothing. Handlers read the record by its accepted
+// version (ApiGetAcceptedRecordVersion) and each text only within its field
+// (no NUL inside the field: refused). One handler writes back into the
+// caller's record: the header and footer set clears the flag bits above 2.
+
+// The resolution kind of qdmDstResolutionW's feature: 1 a numeric feature
+// without choices; 0 a list feature with choices; -1 otherwise (no node, a
+// list without choices, a numeric feature whose item holds 0, another type).
+int ApiGetResolutionKind(DriverContext* ctx);
+// The trial of a function value: 1 when the status's on/off item is already
+// on, or when with the on/off item := 1 and item := value (duplex
+// synchronised, the on/off feature's transacts run, the values merged again)
+// the on/off item stays on and the value still passes its check; 0 when not.
+// The device-mode part is put back in every case. -1 (error 100 stored)
+// when its copy cannot be made; 0 for a status without on/off item.
+int ApiTrySetWithFunctionOn(DriverContext* ctx, uint32_t statusId, uint16_t itemId, uint32_t value);
