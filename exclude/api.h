@@ -400,22 +400,9 @@ ChapterEntry* ApiSnapshotChapters(DriverContext* ctx, uint32_t* count);
 // when restore is not 0; frees the copy.
 void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, BOOL restore);
 
-// The resolution kind of the feature of qdmDstResolutionW: -1 no usable
-// feature (no node, a list without choices, a numeric feature whose item
-// holds 0, another type), 1 numeric resolution (qdmDstResolutionBoth), 0 a
-// list of the resolution table's ids.
-int ApiGetResolutionKind(DriverContext* ctx);
-
-// Services the core calls from the other units of this library.
-int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf);                // api_caps.cpp
-const ModelNode* ApiFindFeatureNode(uint16_t itemId, DriverContext* ctx);      // api_support.cpp
-uint16_t ApiMapValueByTable(DriverContext* ctx, uint16_t itemId, int32_t object);  // api_support.cpp
-int ApiCheckRecordVersion(uint32_t id, const void* record, uint32_t rowVersion, int32_t versionMode);  // api_support.cpp
-BOOL ApiIsMarginCommand(DriverContext* ctx, uint32_t id, const void* record);  // api_support.cpp
-void ApiEnsureMarginItems(DriverContext* ctx);                                // api_support.cpp
-BOOL ApiIsOwnQualityListSelected(DriverContext* ctx);                         // api_support.cpp
-BOOL ApiIsTerminalServerSession(DriverContext* ctx);                          // api_support.cpp
-BOOL ApiIsFeatureUsable(DriverContext* ctx, uint16_t itemId);                 // api_availability.cpp
+// The capability dispatcher (api_caps.cpp); the core asks capabilities 34,
+// 76 and 270 through it, which opens and closes a printer handle of its own.
+int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 
 // ---------------------------------------------------------------- api_devmode_steps.cpp: device-mode steps of the commands
 
@@ -434,6 +421,8 @@ BOOL ApiMergeKeepingFinishing(DriverContext* ctx, const DEVMODEW* devmode);
 void ApiClearMarginItems(DriverContext* ctx);
 // The transacts of qdmDstResolutionBoth's feature with wdmCtrlWorkPrompt on.
 void ApiRunResolutionTransacts(DriverContext* ctx);
+// ApiClearMarginItems while qdmFuncSelectMargin is off.
+void ApiEnsureMarginItems(DriverContext* ctx);
 
 // ---------------------------------------------------------------- pjl_*.cpp: the PJL command base
 

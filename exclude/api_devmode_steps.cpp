@@ -120,3 +120,7 @@ void ApiRunResolutionTransacts(DriverContext* ctx) {
     if (node != nullptr) MdlRunFeatureTransacts(node, ctx);
     OptSetItemValue(ctx, ITEM_wdmCtrlWorkPrompt, 0);
 }
+
+void ApiEnsureMarginItems(DriverContext* ctx) {
+    if (OptGetItemValue(ctx, ITEM_qdmFuncSelectMargin, nullptr) == 0) ApiClearMarginItems(ctx);
+}

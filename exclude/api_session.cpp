@@ -47,7 +47,7 @@ constexpr uint32_t kQualityListIndex = 0;
 constexpr uint32_t kApiQualityListIndex = 128;
 constexpr uint32_t kApiQualityListNameString = 922;
 constexpr uint32_t kApiStampNumber = 256;
-constexpr size_t kStatusMatrixRowBytes = 8 * 2 * sizeof(uint32_t);  // 8 entries of {excluded, greyed}
+constexpr size_t kStatusMatrixRowBytes = API_STATUS_ITEM_SLOTS * 2 * sizeof(uint32_t);  // one {excluded, greyed} per item slot
 
 void destroy_session(DriverContext* ctx) {
     if (ctx == nullptr) return;

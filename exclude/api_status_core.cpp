@@ -28,7 +28,7 @@ namespace {
 
 constexpr uint32_t kLastLowStatusId = 79;  // the last row of the first status table
 constexpr uint32_t kFirstHighStatusId = 257;
-constexpr uint32_t kMatrixEntries = 8;     // one entry per item of a row
+constexpr uint32_t kMatrixEntries = API_STATUS_ITEM_SLOTS;  // one entry per item slot of a row
 constexpr uint16_t kChapterDialog = 1044;
 
 // One entry of the change matrix: the item's feature as a whole at the last refresh.
@@ -58,7 +58,7 @@ BOOL in_list(uint32_t id, std::initializer_list<uint32_t> ids) {
 
 // A capability of the session, asked as a handler asks it (its own printer handle).
 BOOL caps_offers(DriverContext* ctx, uint32_t id) {
-    const int answer = ApiGetOneCaps(ctx, id, nullptr);
+    const int answer = ApiGetOneCaps(ctx, id, nullptr, 0);
     return answer != -1 && answer != 0;
 }
 
@@ -577,22 +577,6 @@ BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const vo
     if (uiMode) OptSetItemValue(ctx, ITEM_qdmUIModeChange, 1);
     ApiRestoreChapters(ctx, chapterCopy, chapterCount, FALSE);
     return ok;
-}
-
-// ---------------------------------------------------------------- resolution kind
-
-int ApiGetResolutionKind(DriverContext* ctx) {
-    const ModelNode* node = ApiFindFeatureNode(ITEM_qdmDstResolutionW, ctx);
-    if (node == nullptr) return -1;
-    const uint16_t type = MdlBaseFeatureType(MdlReadU16(node, MDL_NODE_TYPE));
-    const int32_t choices = MdlCountFeatureChoices(ITEM_qdmDstResolutionW, ctx);
-    if (type == MDL_TYPE_NUMERIC) {
-        if (item(ctx, ITEM_qdmDstResolutionW) == 0) return -1;
-        return choices <= 0 ? 1 : -1;
-    }
-    if ((type & 0xFF) == MDL_TYPE_PICKONE)
-        return choices > 0 && MdlGetFeatureChoiceList(ITEM_qdmDstResolutionW, ctx, nullptr) != nullptr ? 0 : -1;
-    return -1;
 }
 
 // ---------------------------------------------------------------- list operation
