@@ -451,6 +451,13 @@ int32_t gate_error(DriverContext* ctx, const ApiCommandRow* row, const void* rec
 
 void set_error(DriverContext* ctx, int32_t code) { ApiSetLastError(ctx, code); }
 
+// A refusal before anything was changed: the error, and a zero change bitmap as after every failure.
+int32_t refuse_early(DriverContext* ctx, uint8_t* changeBits, int32_t code) {
+    set_error(ctx, code);
+    if (changeBits != nullptr) std::memset(changeBits, 0, ApiChangeBitmapBytes());
+    return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- snapshots
@@ -656,35 +663,21 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
 
 int32_t ApiSetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint8_t* changeBits, int32_t versionMode) {
     const ApiCommandRow* row = find_row(id);
-    if (row == nullptr) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (row == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     return ApiSetStatusCoreRow(ctx, row, record, changeBits, versionMode);
 }
 
 int32_t ApiSetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint8_t* changeBits,
                             int32_t versionMode) {
-    if (ctx == nullptr || row == nullptr) return -1;
-    if (!row->enabled) {
-        set_error(ctx, QUMA_ERR_UNSUPPORTED);
-        return -1;
-    }
-    if (record == nullptr) {
-        set_error(ctx, QUMA_ERR_NO_RECORD);
-        return -1;
-    }
-    if (row->set == nullptr) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (ctx == nullptr || row == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
+    if (!row->enabled) return refuse_early(ctx, changeBits, QUMA_ERR_UNSUPPORTED);
+    if (record == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_NO_RECORD);
+    if (row->set == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     SetState st;
     st.outer = ctx->printer;
     PRINTER_DEFAULTSW allAccess = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!ApiReopenPrinter(ctx, &st.printer, &allAccess) && !ApiReopenPrinter(ctx, &st.printer, nullptr)) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (!ApiReopenPrinter(ctx, &st.printer, &allAccess) && !ApiReopenPrinter(ctx, &st.printer, nullptr))
+        return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     const uint32_t id = row->id;
     int32_t result = -1;
     int32_t error = 0;

@@ -138,9 +138,12 @@ TEST_F(StatusCoreTest, RowAndRecordChecksComeFirst) {
         SCOPED_TRACE(c.id);
         g_script.setCalls = 0;
         Record rec;
-        EXPECT_EQ(ApiSetStatusCore(ctx_, c.id, c.record ? &rec : nullptr, nullptr, 0), -1);
+        uint8_t bits[64];
+        std::memset(bits, 0xFF, sizeof bits);
+        EXPECT_EQ(ApiSetStatusCore(ctx_, c.id, c.record ? &rec : nullptr, bits, 0), -1);
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(g_script.setCalls, 0);
+        EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
     }
 }
 
