@@ -264,6 +264,7 @@ struct BitmapPass {
     const void* record;
     uint8_t* bits;
     const ChapterEntry* chapterCopy;
+    uint32_t chapterCount;
     int level;
 };
 
@@ -297,7 +298,10 @@ void mark_own_row(BitmapPass& p) {
     if (own) ApiSetBit(p.bits, id);
     ApiListArgs cmp = {};
     cmp.chaptersA = p.chapterCopy;
+    cmp.countA = p.chapterCount;
     cmp.chaptersB = ctx->work->chapters;
+    cmp.countB = ctx->work->chapters != nullptr
+                     ? static_cast<uint32_t>(GlobalSize(ctx->work->chapters) / sizeof(ChapterEntry)) : 0;
     ApiListOperation(ctx, API_LIST_CHAPTER_DIFFER, &cmp);
     if (cmp.words[2] != 0) ApiSetBit(p.bits, 67);
     if (cmp.words[2] != 0 || id == 67) OptSaveChapterItems(ctx);
@@ -577,7 +581,7 @@ BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const vo
     if (ok) {
         OptRaiseExtEvent11(ctx);
         if (changeBits != nullptr) {
-            BitmapPass pass = {ctx, row, record, changeBits, chapterCopy, ApiGetCurrentLevel()};
+            BitmapPass pass = {ctx, row, record, changeBits, chapterCopy, chapterCount, ApiGetCurrentLevel()};
             build_change_bitmap(pass);
         }
     }
@@ -654,7 +658,17 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
         }
         return TRUE;
     }
-    case API_LIST_CHAPTER_DIFFER: w[2] = OptChaptersDiffer(ctx, args->chaptersA, args->chaptersB) ? 1 : 0; return TRUE;
+    case API_LIST_CHAPTER_DIFFER: {
+        // The chapter module compares min(wdmChapterNum, wdmChapterMax + 1) entries of both arrays.
+        const int64_t num = item(ctx, ITEM_wdmChapterNum);
+        const int64_t max = item(ctx, ITEM_wdmChapterMax);
+        const int64_t need = num < 0 ? 0 : (num < (max < 0 ? 0 : max) + 1 ? num : (max < 0 ? 0 : max) + 1);
+        if (args->chaptersA == nullptr || args->chaptersB == nullptr || args->countA < need || args->countB < need)
+            w[2] = 1;
+        else
+            w[2] = OptChaptersDiffer(ctx, args->chaptersA, args->chaptersB) ? 1 : 0;
+        return TRUE;
+    }
     default: return FALSE;
     }
 }

@@ -412,13 +412,20 @@ TEST_F(StatusCoreTest, ListOperationsOnTheChapters) {
     OptSetItemValue(ctx_, ITEM_wdmChapterNum, 1);
     ApiListArgs d = {};
     d.chaptersA = copy;
+    d.countA = n;
     d.chaptersB = ctx_->work->chapters;
+    d.countB = static_cast<uint32_t>(GlobalSize(ctx_->work->chapters) / sizeof(ChapterEntry));
     ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
     EXPECT_EQ(d.words[2], 0u);
     const uint16_t tray = ctx_->work->chapters[0].tray;
     ctx_->work->chapters[0].tray ^= 1;
     ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
     EXPECT_EQ(d.words[2], 1u);
+    ctx_->work->chapters[0].tray ^= 1;
+    d.countA = 0;  // an array too short for the entries in use counts as different, unread
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
+    EXPECT_EQ(d.words[2], 1u);
+    ctx_->work->chapters[0].tray ^= 1;
     ApiRestoreChapters(ctx_, copy, n, TRUE);
     EXPECT_EQ(ctx_->work->chapters[0].tray, tray);  // the restore copies the array back
 
