@@ -36,7 +36,7 @@ ApiCommandRow g_rows[] = {
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
-    {22, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputDirection}},
+    {24, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputWhitePaper}},
     {26, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmUserID, ITEM_qdmOwnerName}},
     {29, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
     {36, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}},
@@ -112,7 +112,7 @@ protected:
     // A set handler that changes the device mode, section 3 and the chapters.
     static void WriteEverywhere(DriverContext* ctx, const void*) {
         OptSetItemValue(ctx, ITEM_dmCopies, 42);
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1);
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1);
         OptSetItemValue(ctx, ITEM_wdmChapterNum, 1);
         ctx->work->chapters[0].page = 7;
         ctx->work->chapters[0].kind = CHAPTER_KIND_RANGE;
@@ -213,14 +213,14 @@ TEST_F(StatusCoreTest, VersionModeTwoWithANewerRecordSetsNothing) {
 TEST_F(StatusCoreTest, PresetNumberIsClearedExceptByThePresetStatuses) {
     struct Case {
         uint32_t id;
-        int64_t preset;
+        uint8_t preset;  // the stored byte: 255 names no stored preset
     } cases[] = {{9, 255}, {257, 255}, {50, 3}, {56, 3}};
-    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, 3); };
+    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmPresetNo, 3); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Record rec{c.id == 56 ? 2u : 1u, 1};
         EXPECT_EQ(Set(c.id, rec), 0);
-        EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmPresetNo, nullptr), c.preset);
+        EXPECT_EQ(static_cast<uint8_t>(Value(ctx_, ITEM_qdmPresetNo)), c.preset);
     }
 }
 
@@ -252,12 +252,12 @@ TEST_F(StatusCoreTest, GatesRefuseBeforeTheHandler) {
 TEST_F(StatusCoreTest, ChangeBitmapNamesTheOtherStatusesThatChanged) {
     g_script.writes = [](DriverContext* ctx, const void*) {
         OptSetItemValue(ctx, ITEM_dmCopies, 3);
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, nullptr));
     };
     uint8_t bits[64];
     EXPECT_EQ(Set(9, Record{1, 3}, bits), 0);
     // The set row's own change is not reported; the row of the other changed item is.
-    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{22});
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{24});
 
     // A set that changes nothing reports nothing.
     g_script.writes = nullptr;
@@ -273,17 +273,19 @@ TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
         int64_t after;  // what the rules left
         bool own;
     } cases[] = {
-        {14, ITEM_qdmNUPType, 3, 1, true},      {14, ITEM_qdmNUPType, 2, 3, true},
-        {14, ITEM_qdmNUPType, 163, 162, false}, {14, ITEM_qdmNUPType, 162, 163, true},
-        {14, ITEM_qdmNUPType, 3, 3, false},     {15, ITEM_qdmDuplexType, 17, 18, true},
-        {15, ITEM_qdmDuplexType, 22, 20, true}, {15, ITEM_qdmDuplexType, 18, 18, false},
-        {15, ITEM_qdmDuplexType, 19, 18, false},
+        // The sample model stores N-up types 1 to 7 and duplex types 0 to 2, so only the
+        // N-up pairs among small values can be reached through its merge.
+        {14, ITEM_qdmNUPType, 3, 1, true}, {14, ITEM_qdmNUPType, 2, 3, true}, {14, ITEM_qdmNUPType, 1, 3, true},
+        {14, ITEM_qdmNUPType, 2, 1, false}, {14, ITEM_qdmNUPType, 3, 3, false}, {14, ITEM_qdmNUPType, 3, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.requested << " -> " << c.after);
         static const Case* current;
         current = &c;
-        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, current->item, current->after); };
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            OptSetItemValue(ctx, ITEM_qdmFuncSelectNup, 1);
+            OptSetItemValue(ctx, current->item, current->after);
+        };
         uint8_t bits[64];
         ASSERT_EQ(Set(c.id, Record{1, c.requested}, bits), 0);
         ASSERT_EQ(Value(ctx_, c.item), c.after);
@@ -322,7 +324,7 @@ TEST_F(StatusCoreTest, JobTextsAreCutToTheirWidthAndMarkTheirStatus) {
 TEST_F(StatusCoreTest, BitmapIs32BytesBelowLevel6) {
     ApiSetCurrentLevel(5);
     g_script.writes = [](DriverContext* ctx, const void*) {
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, nullptr));
     };
     for (int answer : {1, -1}) {
         SCOPED_TRACE(answer);
@@ -330,7 +332,7 @@ TEST_F(StatusCoreTest, BitmapIs32BytesBelowLevel6) {
         uint8_t bits[64];
         std::memset(bits, 0xEE, sizeof bits);
         Set(9, Record{1, 1}, bits);
-        EXPECT_EQ(bits_of(bits, 32), answer == 1 ? std::vector<uint32_t>{22} : std::vector<uint32_t>{});
+        EXPECT_EQ(bits_of(bits, 32), answer == 1 ? std::vector<uint32_t>{24} : std::vector<uint32_t>{});
         for (int i = 32; i < 64; ++i) EXPECT_EQ(bits[i], 0xEE) << i;
     }
 }
@@ -429,7 +431,9 @@ TEST_F(StatusCoreTest, ListOperationsOnTheChapters) {
     ApiRestoreChapters(ctx_, copy, n, TRUE);
     EXPECT_EQ(ctx_->work->chapters[0].tray, tray);  // the restore copies the array back
 
-    // Merge, delete, clear.
+    // Merge, delete, clear (the sample settings keep no chapter limits: give some).
+    OptSetItemValue(ctx_, ITEM_wdmChapterMax, 10);
+    OptSetItemValue(ctx_, ITEM_wdmChapterTrayMax, 4);
     OptSetItemValue(ctx_, ITEM_wdmChapterNum, 0);
     ApiListArgs m = {};
     m.words[0] = 5;
