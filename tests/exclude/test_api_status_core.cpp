@@ -33,6 +33,7 @@ int script_confirm(DriverContext*, uint32_t, void*, int32_t) { return g_script.c
 
 // The test's status table: {id, enabled, version, primary item, -, set, confirm, -, items}.
 ApiCommandRow g_rows[] = {
+    {7, 1, 2, 0, nullptr, script_set, nullptr, nullptr, {ITEM_dmPaperSize, ITEM_dmPaperWidth, ITEM_dmPaperLength}},
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
@@ -360,6 +361,42 @@ TEST_F(StatusCoreTest, FailedAllocationsAnswer100AndRollBack) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+TEST_F(StatusCoreTest, MarginItemsAreResetWhenAMarginStatusTurnsTheFunctionOff) {
+    struct Case {
+        uint32_t id;
+        int64_t marginAfter;  // what the handler leaves in qdmFuncSelectMargin
+        bool reset;
+    } cases[] = {{14, 0, true}, {15, 0, true}, {9, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " margin " << c.marginAfter);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectMargin, 1);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectCrops, 1);
+        static int64_t after;
+        after = c.marginAfter;
+        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmFuncSelectMargin, after); };
+        ASSERT_EQ(Set(c.id, Record{1, static_cast<uint32_t>(Value(ctx_, c.id == 14 ? ITEM_qdmNUPType : ITEM_dmCopies))}), 0);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmFuncSelectMargin), c.marginAfter);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmFuncSelectCrops), c.reset ? 0 : 1);
+    }
+}
+
+TEST_F(StatusCoreTest, UserPaperOfTheRecordIsAppliedToTheDevmode) {
+    Record rec{1, 256};
+    rec.more[0] = 0x10000 | 1500;  // width at 8: the low 16 bits count
+    rec.more[1] = 2000;            // length at 12
+    ASSERT_EQ(Set(7, rec), 0);
+    const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(OptGetValueBlock(ctx_));
+    EXPECT_EQ(dm->dmPaperSize, 256);
+    EXPECT_EQ(dm->dmPaperWidth, 1500);
+    EXPECT_EQ(dm->dmPaperLength, 2000);
+    EXPECT_EQ(dm->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH));
+
+    // A later set of another status keeps that user size.
+    ASSERT_EQ(Set(9, Record{1, 2}), 0);
+    EXPECT_EQ(dm->dmPaperWidth, 1500);
+    EXPECT_EQ(dm->dmPaperLength, 2000);
 }
 
 TEST_F(StatusCoreTest, ChangeMatrixNeverPassesItsRows) {
