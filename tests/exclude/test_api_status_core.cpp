@@ -148,6 +148,29 @@ TEST_F(StatusCoreTest, RowAndRecordChecksComeFirst) {
     }
 }
 
+TEST_F(StatusCoreTest, SetExportHandsSupportedIdsToTheCore) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        int id;
+        int32_t error;
+    } cases[] = {
+        {36, QUMA_ERR_PRINTER}, {54, QUMA_ERR_PRINTER}, {258, QUMA_ERR_PRINTER},  // rows without a set handler
+        {37, QUMA_ERR_UNSUPPORTED}, {300, QUMA_ERR_UNSUPPORTED},                   // not supported
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Record rec;
+        uint8_t bits[64];
+        std::memset(bits, 0xFF, sizeof bits);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, c.id, &rec, bits, 0), -1);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), c.error);
+    }
+    Record rec;
+    EXPECT_EQ(QUMADrvSetStatus(0, 9, &rec, nullptr, 0), -1);
+}
+
 TEST_F(StatusCoreTest, RefusedSetChangesNothingAndZeroesTheBitmap) {
     struct Case {
         const char* name;
