@@ -5,7 +5,9 @@
 // are those a caller of the installed driver gets. Verbs (run in order, on
 // one session and one PJL handle of "QUMA Sample"):
 //   level                 QUMADrvCheckAPIVer and the level a session starts with
-//   caps [ID]             the status support bitmap (id 0), or one capability
+//   caps [ID]             the status support bitmap (id 0), or one capability: its
+//                         answer, then its entries (asked for the count first)
+//   allcaps               the all-capabilities record: its non-zero fields, then freed
 //   get ID                a status query: its answer and the last error
 //   set ID NAME=VALUE...  a status set: its answer, the change bitmap and the last error
 //   devmode FLAGS         QUMADrvGetDevmode: its answer and the last error
@@ -128,6 +130,61 @@ int fetch(const char* what, Call call) {
     return rc < 0 ? 1 : 0;
 }
 
+// How a caller reads a capability's buffer: name lists and their slot size,
+// pairs, the size pairs of capability 12; every other count is a u32 list.
+struct CapsShape {
+    char kind;            // 'N' names, 'h' pair of i16, 'w' pair of i32, 'p' size pairs, 'L' list or value
+    uint32_t entryBytes;
+};
+CapsShape caps_shape(int id) {
+    switch (id) {
+    case 3: return {'N', 24};
+    case 127: return {'N', 260};
+    case 5: case 7: case 11: case 16: case 33: case 86: case 267: case 269: case 272: case 279: case 282: return {'N', 64};
+    case 13: case 14: case 20: case 21: return {'h', 4};
+    case 124: case 125: return {'w', 8};
+    case 12: return {'p', 8};
+    default: return {'L', 4};
+    }
+}
+
+constexpr uint8_t kUntouched = 0xEE;
+
+// The entries of an answer, up to the first the command left untouched.
+void print_caps(const CapsShape& shape, int answer, const uint8_t* buf, size_t size) {
+    if (size == 0 || buf[0] == kUntouched) return;
+    std::printf("   ");
+    if (shape.kind == 'h') {
+        int16_t v[2];
+        std::memcpy(v, buf, sizeof v);
+        std::printf(" {%d, %d}\n", v[0], v[1]);
+        return;
+    }
+    if (shape.kind == 'w') {
+        int32_t v[2];
+        std::memcpy(v, buf, sizeof v);
+        std::printf(" {%d, %d}\n", v[0], v[1]);
+        return;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(answer) && (i + 1) * shape.entryBytes <= size; ++i) {
+        const uint8_t* e = buf + i * shape.entryBytes;
+        if (e[0] == kUntouched) break;
+        if (shape.kind == 'N') {
+            std::printf(" \"%.*s\"", static_cast<int>(strnlen(reinterpret_cast<const char*>(e), shape.entryBytes)),
+                        reinterpret_cast<const char*>(e));
+        } else if (shape.kind == 'p') {
+            int32_t v[2];
+            std::memcpy(v, e, sizeof v);
+            std::printf(" %dx%d", v[0], v[1]);
+        } else {
+            uint32_t v;
+            std::memcpy(&v, e, sizeof v);
+            std::printf(" %u", v);
+        }
+    }
+    std::printf("\n");
+}
+
 class Runner {
 public:
     explicit Runner(const Api& a) : a_(a) {}
@@ -184,9 +241,41 @@ int Runner::run(int argc, char** argv, int* i) {
             std::printf("\n");
             return size > 0 ? 0 : 1;
         }
-        std::vector<uint8_t> buf(65536);
-        const int rc = a_.getCaps(session_, static_cast<int>(std::strtol(id, nullptr, 0)), buf.data());
+        const int cid = static_cast<int>(std::strtol(id, nullptr, 0));
+        const int count = a_.getCaps(session_, cid, nullptr);
+        const CapsShape shape = caps_shape(cid);
+        const size_t entries = shape.entryBytes > 0 && count > 0 ? static_cast<size_t>(count) : 1;
+        // Filled with 0xEE: a value answer leaves the buffer as it was, so nothing is listed for it.
+        std::vector<uint8_t> buf(entries * (shape.entryBytes > 0 ? shape.entryBytes : 8), kUntouched);
+        const int rc = a_.getCaps(session_, cid, buf.data());
         std::printf("QUMADrvGetCaps(%s): %d, last error %d\n", id, rc, last_error());
+        if (rc > 0) print_caps(shape, rc, buf.data(), buf.size());
+        return 0;
+    }
+    if (verb == "allcaps") {
+        if (session() == 0) return 1;
+        const uint8_t* record = nullptr;
+        const int token = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL), &record);
+        std::printf("QUMADrvGetCaps(all): token %d, last error %d\n", token, last_error());
+        if (token == 0 || record == nullptr) return 0;
+        std::printf("non-zero fields (offset: i32, or pointer):");
+        for (uint32_t at = 0; at < QUMA_ALLCAPS_SIZE; at += 4) {
+            uint32_t word;
+            std::memcpy(&word, record + at, 4);
+            if (word == 0) continue;
+            uint32_t next = 0;
+            if (at % 8 == 0 && at + 8 <= QUMA_ALLCAPS_SIZE) std::memcpy(&next, record + at + 4, 4);
+            if (next != 0 && at % 8 == 0) {  // the 8 bytes of a pointer
+                std::printf(" %u:<pointer>", at);
+                at += 4;
+            } else {
+                std::printf(" %u:%d", at, static_cast<int32_t>(word));
+            }
+        }
+        std::printf("\n");
+        const int freed = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL_FREE),
+                                     reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(token))));
+        std::printf("QUMADrvGetCaps(free): %d\n", freed);
         return 0;
     }
     if (verb == "get" || verb == "set") {
