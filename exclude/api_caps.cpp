@@ -189,30 +189,29 @@ int32_t string_max_length(DriverContext* ctx, uint16_t itemId) {
     return spec != nullptr ? MdlReadU16(spec, MDL_STR_MAX_LENGTH) : -1;
 }
 
-// Puts qdmAdjustMode to 0 for a list made per object and back afterwards.
-struct AdjustModeTrial {
+// The whole value block copied before a trial and put back afterwards, byte
+// for byte, whatever the trial answers; a trial does not run without it.
+struct ValueTrial {
     DriverContext* ctx;
-    bool was;
-    explicit AdjustModeTrial(DriverContext* c) : ctx(c), was(item(c, ITEM_qdmAdjustMode) == 1) {
-        if (was) OptSetItemValue(ctx, ITEM_qdmAdjustMode, 0);
+    uint8_t* copy;
+    explicit ValueTrial(DriverContext* c)
+        : ctx(c), copy(static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetValueBlockSize()))) {
+        if (copy != nullptr) std::memcpy(copy, OptGetValueBlock(ctx), OptGetValueBlockSize());
     }
-    ~AdjustModeTrial() {
-        if (was) OptSetItemValue(ctx, ITEM_qdmAdjustMode, 1);
+    ValueTrial(const ValueTrial&) = delete;
+    ValueTrial& operator=(const ValueTrial&) = delete;
+    ~ValueTrial() {
+        if (copy == nullptr) return;
+        std::memcpy(OptGetValueBlock(ctx), copy, OptGetValueBlockSize());
+        GlobalFree(copy);
     }
 };
 
-// The device mode (public and private part) copied before a trial and put
-// back afterwards, byte for byte; the trial does not run without the copy.
-struct DevmodeTrial {
-    DriverContext* ctx;
-    uint8_t* copy;
-    explicit DevmodeTrial(DriverContext* c) : ctx(c), copy(static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetDevmodeSize()))) {
-        if (copy != nullptr) std::memcpy(copy, OptGetValueBlock(ctx), OptGetDevmodeSize());
-    }
-    ~DevmodeTrial() {
-        if (copy == nullptr) return;
-        std::memcpy(OptGetValueBlock(ctx), copy, OptGetDevmodeSize());
-        GlobalFree(copy);
+// qdmAdjustMode 0 while a list made per object is taken (when it was 1),
+// inside a copy of the values.
+struct AdjustModeTrial : ValueTrial {
+    explicit AdjustModeTrial(DriverContext* c) : ValueTrial(c) {
+        if (copy != nullptr && item(c, ITEM_qdmAdjustMode) == 1) OptSetItemValue(c, ITEM_qdmAdjustMode, 0);
     }
 };
 
@@ -809,6 +808,7 @@ int caps_colour_modes(DriverContext* ctx, uint32_t, void* buf, int32_t capacity)
     U32List list;
     {
         AdjustModeTrial trial(ctx);
+        if (trial.copy == nullptr) return -1;
         if (append_enum(&list, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmColorMode); }) < 0) return 0;
     }
     if (func1_has(ctx, 0x2)) list.push(255);
@@ -930,7 +930,7 @@ int caps_binding_types(DriverContext* ctx, uint32_t id, void* buf, int32_t capac
     U32List list;
     if (!(build_feature(ctx, 2) && OptIsDuplexLocked(ctx))) list.push(0);
     if (id == 103) {
-        DevmodeTrial trial(ctx);
+        ValueTrial trial(ctx);
         if (trial.copy == nullptr) return -1;
         OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 1);
         append_enum(&list, [&](uint32_t* o) { return ApiListAllowedValues(ctx, o, API_CAPS_UNBOUNDED, ITEM_qdmDuplexType); });
@@ -942,7 +942,7 @@ int caps_binding_types(DriverContext* ctx, uint32_t id, void* buf, int32_t capac
 
 int caps_nup_types(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list;
-    DevmodeTrial trial(ctx);
+    ValueTrial trial(ctx);
     if (trial.copy == nullptr) return -1;
     append_enum(&list, [&](uint32_t* o) { return ApiListAllowedValues(ctx, o, API_CAPS_UNBOUNDED, ITEM_qdmNUPType); });
     if (OptCheckItemValue(ITEM_qdmNUPPOSTKind, 9, ctx) == 1) {
@@ -955,7 +955,7 @@ int caps_nup_types(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
 int caps_nup_layouts(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list, kinds;
     if (!(build_feature(ctx, 2) && OptIsNupKindLocked(ctx))) list.push(0);
-    DevmodeTrial trial(ctx);
+    ValueTrial trial(ctx);
     if (trial.copy == nullptr) return -1;
     append_enum(&kinds, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmNUPPOSTKind); });
     for (int32_t i = 0; i < kinds.n; ++i) {
@@ -1085,6 +1085,7 @@ int caps_cmm(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
         U32List list;
         {
             AdjustModeTrial trial(ctx);
+            if (trial.copy == nullptr) return -1;
             if (append_enum(&list, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmColorMatchingMode); }) < 0)
                 list.n = 0;
         }
@@ -1094,6 +1095,7 @@ int caps_cmm(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
     int modes = 0;
     {
         AdjustModeTrial trial(ctx);
+        if (trial.copy == nullptr) return -1;
         modes = ApiListChoiceNamesOfItem(ctx, static_cast<char*>(buf), capacity, ITEM_qdmColorMatchingMode, kNameSlot, 1);
     }
     if (modes < 0) modes = 0;
