@@ -157,6 +157,149 @@ BOOL ApiHasApiStamp(DriverContext* ctx);
 // ANSI name to wide (at most cch - 1 characters and the NUL); 0 for null, empty or too long.
 BOOL ApiWidenPrinterName(const char* name, WCHAR* out, int cch);
 
+// ---------------------------------------------------------------- api_support.cpp: feature nodes, choices, probes
+//
+// What the capability and status commands share on a session's context. No
+// locks; nothing here opens the printer (callers hold it open).
+
+// ObjectAdjustItemTable: {dialog, control, item, text, line, image} per row,
+// ended by a row whose item is 0. The per-object item of a colour item for
+// the object in qdmAdjustObject (0 text, 1 line, 2 image).
+struct ApiObjectAdjustRow {
+    uint16_t dialog;
+    uint16_t control;
+    uint16_t item;
+    uint16_t objectItem[3];  // text, line, image
+};
+const ApiObjectAdjustRow* ApiGetObjectAdjustItemTable();  // 17 rows and the end row
+
+// The node that stands for the item: the feature node of the control of its
+// item-to-control row when that control lies on a document or nested-sheet
+// page whose own feature is not disabled; else the item's active node. Null
+// when neither exists.
+const ModelNode* ApiFindFeatureNode(uint16_t itemId, DriverContext* ctx);
+// The choice value of the item's PickOne choice whose in-use enumerator
+// entry holds code; 0 when none (no node, not PickOne, no choices, a choice
+// without enumerator entry, no match).
+uint16_t ApiFindChoiceByCode(DriverContext* ctx, uint16_t itemId, uint32_t code);
+// Choice lists of the item's active PickOne node, in model order. Flags bit 0
+// (API_LIST_USABLE_ONLY) passes over choices the rules exclude or grey.
+// Answers the count (codes written to out when given), or -1: no node, not
+// PickOne, no choices, a choice without in-use enumerator entry, or nothing
+// counted. The lists come from the read-only model, so a count asked first
+// stays right for the fill that follows while the values are not changed.
+constexpr uint32_t API_LIST_USABLE_ONLY = 0x1;
+int32_t ApiListChoiceValues(DriverContext* ctx, uint16_t* out, uint16_t itemId, uint32_t flags);
+int32_t ApiListAllChoiceValues(DriverContext* ctx, uint16_t* out, uint16_t itemId);  // flags 0
+// The same walk; each counted choice's UI string (its value is the string id,
+// completed with the current values) into the next slot of slotChars WCHARs.
+int32_t ApiListChoiceTexts(DriverContext* ctx, WCHAR* out, int32_t slotChars, uint16_t itemId, uint32_t flags);
+int32_t ApiListAllChoiceTexts(DriverContext* ctx, WCHAR* out, int32_t slotChars, uint16_t itemId);  // flags 0
+
+// The caller's record against the row's structure version: 0 when the record
+// is not newer, else 2 for version mode 2 and 1 for any other; 2 for null.
+constexpr int API_VERSION_OK = 0;
+constexpr int API_VERSION_NEWER = 1;
+constexpr int API_VERSION_ASK = 2;
+int ApiCheckRecordVersion(uint32_t statusId, const void* record, uint32_t rowVersion, int versionMode);
+// 1 for status ids 14 and 15 while qdmFuncSelectMargin is on.
+BOOL ApiIsMarginCommand(DriverContext* ctx, uint32_t statusId, const void* record);
+// The per-object item of the first ObjectAdjustItemTable row of the item for
+// object (0..2); the item itself when no row has it or object is out of range.
+uint16_t ApiMapValueByTable(DriverContext* ctx, uint16_t itemId, int32_t object);
+// ApiMapValueByTable for qdmAdjustObject while qdmAdjustMode is 1, else itemId.
+uint16_t ApiMapAdjustValue(DriverContext* ctx, uint16_t itemId);
+// 1 while qdmUseUserMacro is on and qdmUserPrintMacro is 160 (the interface's own list).
+BOOL ApiIsOwnQualityListSelected(DriverContext* ctx);
+// 1 when the first holding alert of the item's active feature shows the
+// message whose text is string messageId. With trial the item takes value
+// (its UI value) for the test and gets its former value back in every case.
+BOOL ApiIsAlertMessage(DriverContext* ctx, uint16_t itemId, uint16_t messageId, int64_t value, BOOL trial);
+
+// Colour-matching profiles of the settings: their number (0 when none or no
+// context), and the name of entry index into out (cchOut WCHARs, cut to fit;
+// the entry is loaded into its items on the way). 1, or 0 with out emptied
+// when the name control or its item is missing.
+int32_t ApiGetCmmEntryCount(DriverContext* ctx);
+BOOL ApiGetCmmEntryName(DriverContext* ctx, int32_t index, WCHAR* out, int32_t cchOut);
+
+// 1 while qdmTSE is set; the user test adds qdmAdmin 0.
+BOOL ApiIsTerminalServerSession(DriverContext* ctx);
+BOOL ApiIsTerminalServerUser(DriverContext* ctx);
+void ApiSetOsKindItem(DriverContext* ctx);  // qdmOSKind := 2
+
+// OptRecomputePaper with step (every caller passes 1).
+BOOL ApiRunPaperStep(DriverContext* ctx, uint32_t step);
+// Re-derives resolution, source and output paper geometry from the device
+// mode; 1 when device condition 863 then holds (the change must be refused).
+BOOL ApiSyncPaperGeometry(DriverContext* ctx);
+
+// 1 when path names a file that exists or can be created: a missing file is
+// made with create-new and removed again, a missing last folder is made and
+// removed again; a create-new that finds the file already there counts as
+// good. A file the probe did not create is never opened for writing. For a
+// good path the full path goes to fullPath (cbFullPath bytes, ANSI, cut on a
+// character boundary) when fullPath is given. 0 otherwise (fullPath emptied).
+BOOL ApiProbeWritablePath(const char* path, char* fullPath, size_t cbFullPath);
+// Stores the item's current value under "qdmAction" of the item's section of
+// iniPath as a 16-bit unsigned value, then gives the record back its own key
+// and kind. Answers what StgWriteItem answered.
+BOOL ApiWriteItemAsAction(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath);
+
+// ---------------------------------------------------------------- api_availability.cpp: rules, API INI switches, job fields, paper
+
+// Flags of the usability tests.
+constexpr uint32_t API_USABLE_NOT_EXCLUDED = 0x1;
+constexpr uint32_t API_USABLE_NOT_GREYED = 0x2;
+// Bits of "QUMAAPIFunc1".
+constexpr uint32_t API_FUNC1_STAMP_KIND_128 = 0x1;    // capability 30 offers stamp kind 128, status 16 takes it
+constexpr uint32_t API_FUNC1_COLOUR_MODE_255 = 0x2;   // capability 61 appends 255
+constexpr uint32_t API_FUNC1_CAPS57 = 0x4;            // the answer of capability 57
+constexpr uint32_t API_FUNC1_PAGE_SEPARATION = 0x200; // capability 118, status 73
+
+// 1 when the model has the feature, ApiFindFeatureNode finds its node and,
+// as flags ask, the rules neither exclude (0x1) nor grey (0x2) value (0: the
+// feature as a whole).
+BOOL ApiIsChoiceUsable(DriverContext* ctx, uint16_t featureId, uint32_t value, uint32_t flags);
+// 1 when the feature's active node exists, some dialog has a control for its
+// symbol and the rules do not exclude the feature as a whole.
+BOOL ApiIsFeatureUsable(DriverContext* ctx, uint16_t featureId);
+// The same with the control looked for in dialogId only.
+BOOL ApiIsFeatureOnDialog(DriverContext* ctx, uint16_t featureId, uint16_t dialogId);
+// 1 when the dialog has the control, the control a symbol, and the rules of
+// that symbol neither exclude (flags 0x1) nor grey (0x2) it; a symbol without
+// rules entry counts as both.
+BOOL ApiIsControlUsable(DriverContext* ctx, uint16_t dialogId, uint16_t controlId, uint32_t flags);
+// The integer of key in section of the printer's API INI, read now; 0 when
+// absent or when the file cannot be named.
+int32_t ApiReadApiIniFlags(HANDLE printer, const WCHAR* section, const WCHAR* key);
+// Bits of "QUMAAPIFunc1" read through the context's printer: 0 or 1.
+BOOL ApiTestFunc1Bit0(DriverContext* ctx);
+BOOL ApiTestFunc1Bit1(DriverContext* ctx);
+BOOL ApiTestFunc1Bit2(DriverContext* ctx);
+BOOL ApiTestFunc1Mask(DriverContext* ctx, uint32_t mask);
+// Job-control fields between the module and their items (StgReadJobFields /
+// StgWriteJobFields with the same mask); their answers.
+constexpr uint32_t API_JOB_FIELDS_DEVMODE = 0x389F;  // every field but the telephone ones
+DWORD ApiReadJobFields(DriverContext* ctx, uint32_t fieldBits);
+DWORD ApiWriteJobFields(DriverContext* ctx, uint32_t fieldBits);
+// A stamp file for a stamp kind: kind 2 a full path of a bitmap file whose
+// header size at byte 14 is 40; kind 3 an existing full path with the
+// extension "qpo"; any other kind 0.
+BOOL ApiCheckStampFile(DriverContext* ctx, uint32_t kind, const char* path);
+// Duplex types 1, 2 and 3: the binding edges without booklet.
+BOOL ApiIsPlainBindingType(int32_t duplexType);
+// Refreshes the paper geometry from the device mode (it stays refreshed); 1
+// at 600 dpi, or when the destination and the scaled source paper both fit
+// the small limit.
+BOOL ApiPaperFitsAtResolution(DriverContext* ctx);
+// 1 when the settings must be lowered to 600 dpi (machine id 130 only).
+BOOL ApiNeedsLowResolution(DriverContext* ctx);
+// Status 7's custom paper: dmPaperSize := the u32 at 4, dmPaperWidth and
+// dmPaperLength := the low 16 bits of the u32 at 8 and 12; dmFields gains
+// DM_PAPERWIDTH | DM_PAPERLENGTH and loses DM_PAPERSIZE.
+void ApiSetCustomPaperFields(DriverContext* ctx, const void* record);
+
 // ---------------------------------------------------------------- api_text_checks.cpp: texts from callers, font test
 
 // The characters no file name may hold: \ / : ; , * ? " < > | (double-byte
