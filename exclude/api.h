@@ -34,7 +34,9 @@ constexpr int API_WHICH_STATUS = 1;
 // footer status has thirteen items. The change matrix keeps one entry per slot.
 constexpr uint32_t API_STATUS_ITEM_SLOTS = 16;
 
-typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf);
+// A capability handler answers the count of a list and writes at most
+// `capacity` entries of it (API_CAPS_UNBOUNDED for outside callers).
+typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 typedef int (*ApiStatusHandler)(DriverContext* ctx, uint32_t id, void* record, int32_t version);
 
 // One command. Handlers of commands not built yet are null: the dispatchers
@@ -147,6 +149,72 @@ DriverContext* ApiFindSessionContext(int handle);
 BOOL ApiSetLastError(DriverContext* ctx, int32_t code);
 BOOL ApiReopenPrinter(DriverContext* ctx, HANDLE* out, PRINTER_DEFAULTSW* defaults);
 void ApiClosePrinter(DriverContext* ctx, HANDLE printer, HANDLE outer);
+
+// ---------------------------------------------------------------- api_caps.cpp: capability commands
+//
+// Answer forms: a value; a pair of i16 (the answer MAKELONG(first, second),
+// buf two i16); a pair of i32 (answer 1, buf two i32); a list (the count,
+// buf u32 entries; capability 12: {i32 width, i32 length} pairs); a name
+// list (the count, buf fixed ANSI slots). A caller asks with buf null for
+// the count, then again with a buffer. The capacity of a call counts
+// entries (pairs, slots): a handler never writes more, and when the list
+// has grown beyond it since the first call the answer is the larger count,
+// so the caller sees that its copy was cut. Outside callers pass
+// API_CAPS_UNBOUNDED (the published contract: a buffer sized by the first
+// call); internal callers pass what they allocated.
+
+constexpr int32_t API_CAPS_UNBOUNDED = 0x7FFFFFFF;
+
+enum ApiCapsForm : uint8_t {
+    API_CAPS_FORM_NONE = 0,  // no such capability
+    API_CAPS_FORM_VALUE,
+    API_CAPS_FORM_PAIR16,
+    API_CAPS_FORM_PAIR32,
+    API_CAPS_FORM_LIST,
+    API_CAPS_FORM_NAMES,
+};
+// The form of a capability and the bytes of one entry (4, 8 for the size
+// pairs of capability 12, the slot size of a name list; 0 otherwise).
+ApiCapsForm ApiGetCapsForm(uint32_t id, uint32_t* entryBytes);
+
+// The dispatcher: row lookup, reopening the printer, the feature gate and
+// the terminal-server refusal, the last-error discipline (100 while the
+// handler runs, the old code back unless it answers -1), closing the
+// printer and giving the context back the handle of an outer command.
+int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+// What QUMADrvGetCaps answers for a capability id, for callers inside the
+// library (other capabilities, the all-capabilities record, status
+// handlers): an unsupported id answers 0.
+int ApiAskCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+
+// The list helpers of the handlers; each answers a count or -1 and writes
+// at most capacity entries.
+// The values of the item's PJL variable that the rules allow, in model
+// order (item 53: a leading 0, then the non-zero values when at least two).
+// An item without a PJL variable lists its enabled choices.
+int ApiListAllowedValues(DriverContext* ctx, uint32_t* out, int32_t capacity, uint16_t itemId);
+// The enabled choice values of the item's PickOne feature.
+int ApiListChoiceValuesOfItem(DriverContext* ctx, uint32_t* out, int32_t capacity, uint16_t itemId);
+// Their names in slots of slotBytes: mode 0 through the choice-text map,
+// mode 1 the first value-map row's choice id; a slot without a text keeps
+// the caller's bytes. A count of 0 answers -1.
+int ApiListChoiceNamesOfItem(DriverContext* ctx, char* out, int32_t capacity, uint16_t itemId, uint32_t slotBytes,
+                             int mode);
+// The wide text into an ANSI slot of slotBytes, cut on a character boundary
+// (double-byte code pages) and terminated. 0 when the conversion fails.
+BOOL ApiWideToAnsiSlot(char* slot, uint32_t slotBytes, const WCHAR* text);
+
+// ---------------------------------------------------------------- api_allcaps.cpp: the all-capabilities record
+
+constexpr uint32_t API_ALLCAPS_BYTES = 1144;
+// Gathers every capability the status bitmap asks for into a new record;
+// its token, or 0 (error 100 stored, nothing kept).
+uint32_t ApiGatherAllCaps(DriverContext* ctx);
+// Frees the record of a token and every buffer it points to; 1 in every
+// case (0 and unknown tokens free nothing).
+int ApiFreeAllCaps(uint32_t token);
+// The record of a live token, or null.
+const uint8_t* ApiFindAllCaps(uint32_t token);
 
 // ---------------------------------------------------------------- api_support.cpp: small services of the commands
 
