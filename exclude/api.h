@@ -391,6 +391,107 @@ BOOL ApiTextHasByte(const char* text, char byte);
 // passed over) is installed on the machine.
 BOOL ApiIsFontInstalled(DriverContext* ctx, const char* faceName);
 
+// ---------------------------------------------------------------- api_status_core.cpp: the status setting core
+//
+// QUMADrvSetStatus hands every supported id to ApiSetStatusCore. A set is
+// all or nothing for the device-mode part of the value block (its first
+// 1,236 bytes), value section 3 and the chapter array; section 2, files,
+// printer data and job-control fields that a handler wrote stay. Set and
+// confirm handlers are called as handler(ctx, id, record, versionMode) and
+// answer 1 (done) or anything else (refused, the reason in the last error).
+
+// Bytes of the change bitmap at the current level: 32 below level 6, else 64.
+uint32_t ApiChangeBitmapBytes();
+
+// The core: 0 = set; the row's structure version = set although the record is
+// newer than the row (any versionMode but 2), or nothing set (versionMode 2
+// with a newer record); -1 = refused or failed, the reason in the session's
+// last error (2, 5, 7, 100, 1000, 1002 or the handler's own), every value
+// rolled back and the change bitmap (may be null) zeroed.
+int32_t ApiSetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint8_t* changeBits, int32_t versionMode);
+// The same with a given row in place of the status table's (tests, and ids
+// whose row the caller already holds). row must not be null.
+int32_t ApiSetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint8_t* changeBits,
+                            int32_t versionMode);
+
+// Where the core finds the status rows (the ids it sets, and the rows of the
+// change matrix and bitmap): ApiFindStatusRow unless a test names its own
+// table; null goes back to ApiFindStatusRow.
+typedef const ApiCommandRow* (*ApiStatusRowLookup)(uint32_t id);
+void ApiSetStatusRowLookup(ApiStatusRowLookup lookup);
+
+// With an initial-values snapshot in the work area: the snapshot takes the
+// current values (font copies renewed) and the change matrix is refreshed.
+void ApiPrepareStatusChange(DriverContext* ctx);
+// Refills the session's change matrix from the rules as they stand: rows of
+// the enabled status rows of the current level (never more rows than the
+// matrix holds). Answers the number of rows, 0 without work area or matrix.
+uint32_t ApiRefreshStatusChangeMatrix(DriverContext* ctx);
+// The rules after a set (primary item, rules by id), the stored print
+// method, the user paper, the merge of dependent items and the change
+// bitmap against the initial snapshot. 1, or 0 when the chapter copy cannot
+// be had (nothing further done, qdmUIModeChange put back); without an
+// initial snapshot it does nothing and answers 1.
+BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const void* record, uint8_t* changeBits);
+
+// The list operation's arguments: numeric words in and out, and the typed
+// references (op 1 the text buffer, op 6 the two chapter arrays).
+struct ApiListArgs {
+    uint32_t words[6];
+    WCHAR* text;                  // op 1: the name, cut to textCch - 1 characters
+    uint32_t textCch;
+    const ChapterEntry* chaptersA;  // op 6
+    const ChapterEntry* chaptersB;
+};
+// Operations on the colour-matching profiles and the chapter list:
+constexpr uint32_t API_LIST_CMM_COUNT = 0;       // out w0 = profile count
+constexpr uint32_t API_LIST_CMM_NAME = 1;        // in w0 = index, text; out text
+constexpr uint32_t API_LIST_CHAPTER_MERGE = 2;   // in w0 first page, w2 last page or 0; out w3 0 merged, 1 refused
+constexpr uint32_t API_LIST_CHAPTER_DELETE = 3;  // in w0 index; out w1 0 done, 1 failed
+constexpr uint32_t API_LIST_CHAPTER_CLEAR = 4;   // out w0
+constexpr uint32_t API_LIST_CHAPTER_READ = 5;    // in w0 index; out w1 page, w2 kind, w3 tray, w4 print, w5 last page
+constexpr uint32_t API_LIST_CHAPTER_DIFFER = 6;  // in chaptersA, chaptersB; out w2 = 1 when they differ
+// 1 when done, 0 for an unknown operation or a missing target.
+BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args);
+
+// Snapshots: zeroed GlobalAlloc copies, or null when memory runs out. A
+// restore copies back when restore is not 0 and frees the copy in every case.
+uint8_t* ApiSnapshotDevmode(DriverContext* ctx);        // the first OptGetDevmodeSize bytes
+void ApiRestoreDevmodeSnapshot(DriverContext* ctx, uint8_t* copy, BOOL restore);
+uint8_t* ApiSnapshotWorkValues(DriverContext* ctx);     // value section 3
+void ApiRestoreWorkValues(DriverContext* ctx, uint8_t* copy, BOOL restore);
+// The whole chapter array (*count entries, at least wdmChapterMax + 1);
+// null without work area or memory. A context without array gets an empty
+// copy of wdmChapterMax + 1 entries.
+ChapterEntry* ApiSnapshotChapters(DriverContext* ctx, uint32_t* count);
+// Copies count entries back (entries the array grew by since are emptied)
+// when restore is not 0; frees the copy.
+void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, BOOL restore);
+
+// The capability dispatcher (api_caps.cpp); the core asks capabilities 34,
+// 76 and 270 through it, which opens and closes a printer handle of its own.
+int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+
+// ---------------------------------------------------------------- api_devmode_steps.cpp: device-mode steps of the commands
+
+// The full merge of the option model: of devmode (flags 0x2220000A), or of a
+// zeroed copy of the context's own device mode (flags 0x2260000A); a user
+// paper of the merged device mode (both length and width fields and values)
+// is kept; then the transacts of the media-type feature run. 0 when the copy
+// cannot be had (nothing merged), else 1.
+BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode);
+// ApiMergeDevmodeKeepPaper with qdmAdjustMode off for the merge, the detail
+// values of greyed finishing features (duplex, staple, punch, fold) kept,
+// and dmCollate following qdmFuncSelectSort. Answers as the merge.
+BOOL ApiMergeKeepingFinishing(DriverContext* ctx, const DEVMODEW* devmode);
+// qdmShiftDir to its model default; the margin, header-footer, edge-corner,
+// crop and creep items to 0.
+void ApiClearMarginItems(DriverContext* ctx);
+// The transacts of qdmDstResolutionBoth's feature with wdmCtrlWorkPrompt on.
+void ApiRunResolutionTransacts(DriverContext* ctx);
+// ApiClearMarginItems while qdmFuncSelectMargin is off.
+void ApiEnsureMarginItems(DriverContext* ctx);
+
 // ---------------------------------------------------------------- pjl_*.cpp: the PJL command base
 
 constexpr int32_t PJL_SLOT_COUNT = 724;
