@@ -97,10 +97,10 @@ bool put_text(DriverContext* ctx, uint16_t itemId, const void* rec, ApiRecField 
     return true;
 }
 
-// 1 when the feature node of the item exists and the rules do not grey it as a whole.
-bool feature_not_greyed(DriverContext* ctx, uint16_t itemId) {
+// 1 when the item's feature node exists and the rules grey the feature as a whole.
+bool feature_greyed(DriverContext* ctx, uint16_t itemId) {
     const ModelNode* node = ApiFindFeatureNode(itemId, ctx);
-    return node != nullptr && !MdlIsChoiceGreyed(node, 0, ctx);
+    return node != nullptr && MdlIsChoiceGreyed(node, 0, ctx);
 }
 
 // ---------------------------------------------------------------- the rows
@@ -242,9 +242,11 @@ int set_scale(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (switched_off(ctx, id, rec)) return 1;
     const uint32_t type = value_of(rec), h = u32(rec, REC_WORD8), v = u32(rec, REC_WORD12);
     const uint32_t centring = u32(rec, REC_WORD16);
-    const bool withH = scale_has_h(type), withV = type == 3, withCentring = withH && version >= 2;
+    // The centring is checked for the types that scale by values and taken
+    // for every type from version 2 (the confirmation compares it so).
+    const bool withH = scale_has_h(type), withV = type == 3, withCentring = version >= 2;
     if (!ok(ctx, ITEM_qdmScaleType, type) || (withH && !ok(ctx, ITEM_qdmScaleH, h)) ||
-        (withV && !ok(ctx, ITEM_qdmScaleV, v)) || (withCentring && !ok(ctx, ITEM_qdmScaleCentering, centring)))
+        (withV && !ok(ctx, ITEM_qdmScaleV, v)) || (withH && withCentring && !ok(ctx, ITEM_qdmScaleCentering, centring)))
         return -1;
     put(ctx, ITEM_qdmScaleType, type);
     if (withH) put(ctx, ITEM_qdmScaleH, h);
@@ -628,7 +630,7 @@ bool header_has_string(uint32_t flags, const void* rec) {
 
 int set_header(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const uint32_t version = ApiGetAcceptedRecordVersion(id, rec);
-    if (version == 0 || !feature_not_greyed(ctx, ITEM_qdmFuncSelectMargin)) return -1;
+    if (version == 0 || feature_greyed(ctx, ITEM_qdmFuncSelectMargin)) return -1;
     const uint32_t flags = u32(rec, HF_FLAGS) & kHeaderFlags;
     ApiRecPutU32(rec, HF_FLAGS, flags);
     for (const HeaderPart& p : kHeaderParts)
@@ -638,9 +640,10 @@ int set_header(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (header_has_string(flags, rec) && ApiRecTextLength(rec, HF_STRING) <= 0) return -1;
     const bool withOrder = flags != 0 && version >= 2 && caps_offered(ctx, 79);
     if (flags != 0) {
-        if (ApiRecTextLength(rec, HF_FONT_NAME) <= 0) return -1;
+        const int32_t faceLength = ApiRecTextLength(rec, HF_FONT_NAME);
+        if (faceLength < 0) return -1;
         const char* face = reinterpret_cast<const char*>(rec) + HF_FONT_NAME.offset;
-        if (!ApiIsFontInstalled(ctx, face)) return refuse(ctx, QUMA_ERR_FONT);
+        if (faceLength == 0 || !ApiIsFontInstalled(ctx, face)) return refuse(ctx, QUMA_ERR_FONT);
         if (!ok(ctx, ITEM_qdmHFFontPoint, u32(rec, HF_FONT_SIZE))) return -1;
         if (withOrder && !ok(ctx, ITEM_qdmHFFuncSelectOrder, u32(rec, HF_ORDER))) return -1;
     }
@@ -829,7 +832,8 @@ int set_sheet_media(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 // ---------------------------------------------------------------- family 18: margin group
 
 int set_margin_group(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
-    if (!feature_not_greyed(ctx, ITEM_qdmFuncSelectMargin)) return -1;
+    if (ApiFindFeatureNode(ITEM_qdmFuncSelectMargin, ctx) == nullptr || feature_greyed(ctx, ITEM_qdmFuncSelectMargin))
+        return -1;
     const uint32_t first = value_of(rec), second = u32(rec, REC_WORD8);
     switch (id) {
     case 68: {
