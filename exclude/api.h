@@ -440,8 +440,10 @@ struct ApiListArgs {
     uint32_t words[6];
     WCHAR* text;                  // op 1: the name, cut to textCch - 1 characters
     uint32_t textCch;
-    const ChapterEntry* chaptersA;  // op 6
+    const ChapterEntry* chaptersA;  // op 6, with the entries each array holds
     const ChapterEntry* chaptersB;
+    uint32_t countA;
+    uint32_t countB;
 };
 // Operations on the colour-matching profiles and the chapter list:
 constexpr uint32_t API_LIST_CMM_COUNT = 0;       // out w0 = profile count
@@ -450,7 +452,9 @@ constexpr uint32_t API_LIST_CHAPTER_MERGE = 2;   // in w0 first page, w2 last pa
 constexpr uint32_t API_LIST_CHAPTER_DELETE = 3;  // in w0 index; out w1 0 done, 1 failed
 constexpr uint32_t API_LIST_CHAPTER_CLEAR = 4;   // out w0
 constexpr uint32_t API_LIST_CHAPTER_READ = 5;    // in w0 index; out w1 page, w2 kind, w3 tray, w4 print, w5 last page
-constexpr uint32_t API_LIST_CHAPTER_DIFFER = 6;  // in chaptersA, chaptersB; out w2 = 1 when they differ
+// in chaptersA, chaptersB and their counts; out w2 = 1 when their first
+// wdmChapterNum entries differ, or when either holds fewer entries than that
+constexpr uint32_t API_LIST_CHAPTER_DIFFER = 6;
 // 1 when done, 0 for an unknown operation or a missing target.
 BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args);
 
@@ -468,9 +472,6 @@ ChapterEntry* ApiSnapshotChapters(DriverContext* ctx, uint32_t* count);
 // when restore is not 0; frees the copy.
 void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, BOOL restore);
 
-// The capability dispatcher (api_caps.cpp); the core asks capabilities 34,
-// 76 and 270 through it, which opens and closes a printer handle of its own.
-int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 
 // ---------------------------------------------------------------- api_devmode_steps.cpp: device-mode steps of the commands
 

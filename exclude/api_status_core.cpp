@@ -264,6 +264,7 @@ struct BitmapPass {
     const void* record;
     uint8_t* bits;
     const ChapterEntry* chapterCopy;
+    uint32_t chapterCount;
     int level;
 };
 
@@ -297,7 +298,10 @@ void mark_own_row(BitmapPass& p) {
     if (own) ApiSetBit(p.bits, id);
     ApiListArgs cmp = {};
     cmp.chaptersA = p.chapterCopy;
+    cmp.countA = p.chapterCount;
     cmp.chaptersB = ctx->work->chapters;
+    cmp.countB = ctx->work->chapters != nullptr
+                     ? static_cast<uint32_t>(GlobalSize(ctx->work->chapters) / sizeof(ChapterEntry)) : 0;
     ApiListOperation(ctx, API_LIST_CHAPTER_DIFFER, &cmp);
     if (cmp.words[2] != 0) ApiSetBit(p.bits, 67);
     if (cmp.words[2] != 0 || id == 67) OptSaveChapterItems(ctx);
@@ -451,6 +455,13 @@ int32_t gate_error(DriverContext* ctx, const ApiCommandRow* row, const void* rec
 
 void set_error(DriverContext* ctx, int32_t code) { ApiSetLastError(ctx, code); }
 
+// A refusal before anything was changed: the error, and a zero change bitmap as after every failure.
+int32_t refuse_early(DriverContext* ctx, uint8_t* changeBits, int32_t code) {
+    set_error(ctx, code);
+    if (changeBits != nullptr) std::memset(changeBits, 0, ApiChangeBitmapBytes());
+    return -1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- snapshots
@@ -570,7 +581,7 @@ BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const vo
     if (ok) {
         OptRaiseExtEvent11(ctx);
         if (changeBits != nullptr) {
-            BitmapPass pass = {ctx, row, record, changeBits, chapterCopy, ApiGetCurrentLevel()};
+            BitmapPass pass = {ctx, row, record, changeBits, chapterCopy, chapterCount, ApiGetCurrentLevel()};
             build_change_bitmap(pass);
         }
     }
@@ -647,7 +658,17 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
         }
         return TRUE;
     }
-    case API_LIST_CHAPTER_DIFFER: w[2] = OptChaptersDiffer(ctx, args->chaptersA, args->chaptersB) ? 1 : 0; return TRUE;
+    case API_LIST_CHAPTER_DIFFER: {
+        // The chapter module compares min(wdmChapterNum, wdmChapterMax + 1) entries of both arrays.
+        const int64_t num = item(ctx, ITEM_wdmChapterNum);
+        const int64_t max = item(ctx, ITEM_wdmChapterMax);
+        const int64_t need = num < 0 ? 0 : (num < (max < 0 ? 0 : max) + 1 ? num : (max < 0 ? 0 : max) + 1);
+        if (args->chaptersA == nullptr || args->chaptersB == nullptr || args->countA < need || args->countB < need)
+            w[2] = 1;
+        else
+            w[2] = OptChaptersDiffer(ctx, args->chaptersA, args->chaptersB) ? 1 : 0;
+        return TRUE;
+    }
     default: return FALSE;
     }
 }
@@ -656,35 +677,21 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
 
 int32_t ApiSetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint8_t* changeBits, int32_t versionMode) {
     const ApiCommandRow* row = find_row(id);
-    if (row == nullptr) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (row == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     return ApiSetStatusCoreRow(ctx, row, record, changeBits, versionMode);
 }
 
 int32_t ApiSetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint8_t* changeBits,
                             int32_t versionMode) {
-    if (ctx == nullptr || row == nullptr) return -1;
-    if (!row->enabled) {
-        set_error(ctx, QUMA_ERR_UNSUPPORTED);
-        return -1;
-    }
-    if (record == nullptr) {
-        set_error(ctx, QUMA_ERR_NO_RECORD);
-        return -1;
-    }
-    if (row->set == nullptr) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (ctx == nullptr || row == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
+    if (!row->enabled) return refuse_early(ctx, changeBits, QUMA_ERR_UNSUPPORTED);
+    if (record == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_NO_RECORD);
+    if (row->set == nullptr) return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     SetState st;
     st.outer = ctx->printer;
     PRINTER_DEFAULTSW allAccess = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!ApiReopenPrinter(ctx, &st.printer, &allAccess) && !ApiReopenPrinter(ctx, &st.printer, nullptr)) {
-        set_error(ctx, QUMA_ERR_PRINTER);
-        return -1;
-    }
+    if (!ApiReopenPrinter(ctx, &st.printer, &allAccess) && !ApiReopenPrinter(ctx, &st.printer, nullptr))
+        return refuse_early(ctx, changeBits, QUMA_ERR_PRINTER);
     const uint32_t id = row->id;
     int32_t result = -1;
     int32_t error = 0;
