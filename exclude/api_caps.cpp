@@ -372,7 +372,11 @@ int allowed_value_names(DriverContext* ctx, char* out, int32_t capacity, uint16_
                         CodeEnum codes, NameEnum names) {
     const int count = ApiListAllowedValues(ctx, nullptr, 0, itemId);
     if (count <= 0) return -1;
-    if (out == nullptr) return count;
+    if (out == nullptr) {
+        // The count holds only when the names can be made: both model lists exist and agree in length.
+        const int32_t nCodes = codes(ctx, nullptr, itemId);
+        return nCodes > 0 && nCodes == names(ctx, nullptr, static_cast<int32_t>(slotBytes), itemId) ? count : -1;
+    }
     // The allowed values, the model's codes and the names of those codes.
     uint32_t* values = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
     if (values == nullptr) return -1;
@@ -382,7 +386,7 @@ int allowed_value_names(DriverContext* ctx, char* out, int32_t capacity, uint16_
     const int32_t nCodes = widen_codes(ctx, &codeList, itemId, codes);
     int32_t nNames = 0;
     WCHAR* wide = wide_names(ctx, itemId, names, slotBytes, &nNames);
-    if (got > 0 && nCodes == nNames) {
+    if (got > 0 && nCodes > 0 && nCodes == nNames) {
         rc = got < count ? got : count;
         WCHAR fallback[MAX_PATH] = {};
         bool haveFallback = false;
