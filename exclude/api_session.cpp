@@ -47,7 +47,7 @@ constexpr uint32_t kQualityListIndex = 0;
 constexpr uint32_t kApiQualityListIndex = 128;
 constexpr uint32_t kApiQualityListNameString = 922;
 constexpr uint32_t kApiStampNumber = 256;
-constexpr size_t kStatusMatrixRowBytes = 8 * 2 * sizeof(uint32_t);  // 8 entries of {excluded, greyed}
+constexpr size_t kStatusMatrixRowBytes = API_STATUS_ITEM_SLOTS * 2 * sizeof(uint32_t);  // one {excluded, greyed} per item slot
 
 void destroy_session(DriverContext* ctx) {
     if (ctx == nullptr) return;
@@ -328,14 +328,16 @@ static const ApiCommandRow* status_row(DriverContext* ctx, int id, bool set) {
     return row;
 }
 
+// Every supported id goes to the status core, which answers rows without a
+// set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
-    (void)changeBits;
-    (void)versionMode;
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr) return -1;
-    const ApiCommandRow* row = status_row(ctx, id, true);
-    if (row == nullptr) return -1;
-    return row->set(ctx, static_cast<uint32_t>(id), record, versionMode);
+    if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
+        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
+        return -1;
+    }
+    return ApiSetStatusCore(ctx, static_cast<uint32_t>(id), record, changeBits, versionMode);
 }
 
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {

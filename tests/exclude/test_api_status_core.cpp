@@ -1,0 +1,456 @@
+// The status setting core with small set and confirm handlers of the test's
+// own, laid into a status table of the test: the order of its checks, the
+// version modes, the rollback of a refused set, the preset number, the change
+// bitmap and matrix, the list operation and the shared device-mode steps.
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "exc_fixture.h"
+#include "option/opt_mod_handlers.h"
+#include "plat_test.h"
+
+namespace {
+
+// What the test handlers do; each test sets it.
+struct Script {
+    int setAnswer = 1;
+    int confirmAnswer = 1;
+    int32_t setError = 0;  // stored by the set handler when not 0
+    int setCalls = 0;
+    std::function<void(DriverContext*, const void* record)> writes;  // the set handler's changes
+};
+Script g_script;
+
+int script_set(DriverContext* ctx, uint32_t, void* record, int32_t) {
+    ++g_script.setCalls;
+    if (g_script.writes) g_script.writes(ctx, record);
+    if (g_script.setError != 0) ApiSetLastError(ctx, g_script.setError);
+    return g_script.setAnswer;
+}
+int script_confirm(DriverContext*, uint32_t, void*, int32_t) { return g_script.confirmAnswer; }
+
+// The test's status table: {id, enabled, version, primary item, -, set, confirm, -, items}.
+ApiCommandRow g_rows[] = {
+    {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
+    {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
+    {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
+    {22, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputDirection}},
+    {26, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmUserID, ITEM_qdmOwnerName}},
+    {29, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
+    {36, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}},
+    {37, 0, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
+    {50, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
+    {56, 1, 2, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmPresetNo}},
+    {70, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
+    {257, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmAdjustObject}},
+    {269, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmColorMatchingMode}},
+};
+
+const ApiCommandRow* test_row(uint32_t id) {
+    for (const ApiCommandRow& r : g_rows)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+// Record of the test statuses: version at 0, a value at 4, fields up to 32.
+struct Record {
+    uint32_t version = 1;
+    uint32_t value = 0;
+    uint32_t more[6] = {};
+};
+
+std::vector<uint32_t> bits_of(const uint8_t* map, size_t bytes) {
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= bytes * 8; ++id)
+        if (ApiTestBit(map, id)) ids.push_back(id);
+    return ids;
+}
+
+class StatusCoreTest : public ExcTest {
+protected:
+    void SetUp() override {
+        ExcTest::SetUp();
+        SetApiLevel(u"16");
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        ApiSetCurrentLevel(16);
+        ApiSetStatusRowLookup(test_row);
+        g_script = Script();
+    }
+    void TearDown() override {
+        ApiSetStatusRowLookup(nullptr);
+        g_script = Script();
+        ExcTest::TearDown();
+    }
+
+    int32_t Set(uint32_t id, Record rec, uint8_t* bits = nullptr, int32_t mode = 0) {
+        return ApiSetStatusCore(ctx_, id, &rec, bits, mode);
+    }
+    int32_t LastError() const { return OptGetApiSession(ctx_)->lastError; }
+
+    // The bytes a refused set must leave as they were.
+    struct State {
+        std::vector<uint8_t> devmode, section3, chapters;
+        bool operator==(const State& o) const {
+            return devmode == o.devmode && section3 == o.section3 && chapters == o.chapters;
+        }
+    };
+    State Capture() const {
+        State s;
+        const uint8_t* block = OptGetValueBlock(ctx_);
+        s.devmode.assign(block, block + OptGetDevmodeSize());
+        const uint8_t* s3 = OptGetSection3(ctx_);
+        s.section3.assign(s3, s3 + OptGetSection3Size());
+        const auto* ch = reinterpret_cast<const uint8_t*>(ctx_->work->chapters);
+        if (ch != nullptr) s.chapters.assign(ch, ch + GlobalSize(ctx_->work->chapters));
+        return s;
+    }
+
+    // A set handler that changes the device mode, section 3 and the chapters.
+    static void WriteEverywhere(DriverContext* ctx, const void*) {
+        OptSetItemValue(ctx, ITEM_dmCopies, 42);
+        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1);
+        OptSetItemValue(ctx, ITEM_wdmChapterNum, 1);
+        ctx->work->chapters[0].page = 7;
+        ctx->work->chapters[0].kind = CHAPTER_KIND_RANGE;
+        lstrcpynW(ctx->work->chapters[0].range, u"7-9", CHAPTER_RANGE_CCH);
+    }
+
+    int handle_ = 0;
+    DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(StatusCoreTest, RowAndRecordChecksComeFirst) {
+    struct Case {
+        uint32_t id;
+        bool record;
+        int32_t error;
+    } cases[] = {
+        {300, true, QUMA_ERR_PRINTER},     // no row
+        {37, true, QUMA_ERR_UNSUPPORTED},  // disabled row
+        {9, false, QUMA_ERR_NO_RECORD},
+        {36, true, QUMA_ERR_PRINTER},      // no set handler
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        g_script.setCalls = 0;
+        Record rec;
+        uint8_t bits[64];
+        std::memset(bits, 0xFF, sizeof bits);
+        EXPECT_EQ(ApiSetStatusCore(ctx_, c.id, c.record ? &rec : nullptr, bits, 0), -1);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(g_script.setCalls, 0);
+        EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+    }
+}
+
+TEST_F(StatusCoreTest, RefusedSetChangesNothingAndZeroesTheBitmap) {
+    struct Case {
+        const char* name;
+        int setAnswer, confirmAnswer;
+        int32_t handlerError;  // 0: the handler leaves the core's preset
+        int32_t error;
+    } cases[] = {
+        {"handler refuses", -1, 1, 0, QUMA_ERR_NOT_NOW},
+        {"handler refuses with its own code", -1, 1, QUMA_ERR_DEVICE_CHECK, QUMA_ERR_DEVICE_CHECK},
+        {"handler answers neither 1 nor -1", 0, 1, 0, QUMA_ERR_NOT_NOW},
+        {"confirm refuses after the rules ran", 1, -1, 0, QUMA_ERR_NOT_NOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_script.setAnswer = c.setAnswer;
+        g_script.confirmAnswer = c.confirmAnswer;
+        g_script.setError = c.handlerError;
+        g_script.writes = WriteEverywhere;
+        const State before = Capture();
+        uint8_t bits[64];
+        std::memset(bits, 0xA5, sizeof bits);
+        EXPECT_EQ(Set(9, Record{1, 42}, bits), -1);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_TRUE(Capture() == before);
+        EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+    }
+}
+
+TEST_F(StatusCoreTest, SuccessfulSetKeepsTheLastErrorAndTheValues) {
+    ApiSetLastError(ctx_, 1234);
+    g_script.writes = WriteEverywhere;
+    EXPECT_EQ(Set(9, Record{1, 42}), 0);
+    EXPECT_EQ(LastError(), 1234);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 42);
+    EXPECT_EQ(ctx_->work->chapters[0].page, 7);
+}
+
+TEST_F(StatusCoreTest, VersionModeTwoWithANewerRecordSetsNothing) {
+    struct Case {
+        uint32_t recordVersion;
+        int32_t mode;
+        int32_t answer;
+        bool set;
+    } cases[] = {
+        {3, 2, 2, false}, {3, 0, 2, true}, {3, 1, 2, true}, {2, 2, 0, true}, {1, 2, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.recordVersion << " mode " << c.mode);
+        g_script.setCalls = 0;
+        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmNUPPOSTKind, 1); };
+        OptSetItemValue(ctx_, ITEM_qdmNUPPOSTKind, 0);
+        const State before = Capture();
+        uint8_t bits[64];
+        std::memset(bits, 0x5A, sizeof bits);
+        EXPECT_EQ(Set(14, Record{c.recordVersion, 1}, bits, c.mode), c.answer);
+        EXPECT_EQ(g_script.setCalls, c.set ? 1 : 0);
+        if (!c.set) {
+            EXPECT_TRUE(Capture() == before);
+            EXPECT_EQ(bits[0], 0x5A);  // not a failure: the bitmap is not touched
+        }
+    }
+}
+
+TEST_F(StatusCoreTest, PresetNumberIsClearedExceptByThePresetStatuses) {
+    struct Case {
+        uint32_t id;
+        int64_t preset;
+    } cases[] = {{9, 255}, {257, 255}, {50, 3}, {56, 3}};
+    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, 3); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Record rec{c.id == 56 ? 2u : 1u, 1};
+        EXPECT_EQ(Set(c.id, rec), 0);
+        EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmPresetNo, nullptr), c.preset);
+    }
+}
+
+TEST_F(StatusCoreTest, GatesRefuseBeforeTheHandler) {
+    struct Case {
+        uint32_t id;
+        int level;
+        int64_t terminalServer;
+        int32_t answer, error;
+    } cases[] = {
+        {29, 16, 1, -1, QUMA_ERR_TERMINAL_SERVER},
+        {29, 16, 0, 0, 0},
+        {70, 14, 0, -1, QUMA_ERR_UNSUPPORTED},
+        {70, 15, 0, 0, 0},
+        {9, 16, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " level " << c.level);
+        ApiSetCurrentLevel(c.level);
+        OptSetItemValue(ctx_, ITEM_qdmTSE, c.terminalServer);
+        ApiSetLastError(ctx_, 0);
+        g_script.setCalls = 0;
+        EXPECT_EQ(Set(c.id, Record{}), c.answer);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(g_script.setCalls, c.answer == 0 ? 1 : 0);
+    }
+}
+
+TEST_F(StatusCoreTest, ChangeBitmapNamesTheOtherStatusesThatChanged) {
+    g_script.writes = [](DriverContext* ctx, const void*) {
+        OptSetItemValue(ctx, ITEM_dmCopies, 3);
+        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+    };
+    uint8_t bits[64];
+    EXPECT_EQ(Set(9, Record{1, 3}, bits), 0);
+    // The set row's own change is not reported; the row of the other changed item is.
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{22});
+
+    // A set that changes nothing reports nothing.
+    g_script.writes = nullptr;
+    EXPECT_EQ(Set(9, Record{1, 3}, bits), 0);
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+}
+
+TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
+    struct Case {
+        uint32_t id;
+        uint16_t item;
+        uint32_t requested;
+        int64_t after;  // what the rules left
+        bool own;
+    } cases[] = {
+        {14, ITEM_qdmNUPType, 3, 1, true},      {14, ITEM_qdmNUPType, 2, 3, true},
+        {14, ITEM_qdmNUPType, 163, 162, false}, {14, ITEM_qdmNUPType, 162, 163, true},
+        {14, ITEM_qdmNUPType, 3, 3, false},     {15, ITEM_qdmDuplexType, 17, 18, true},
+        {15, ITEM_qdmDuplexType, 22, 20, true}, {15, ITEM_qdmDuplexType, 18, 18, false},
+        {15, ITEM_qdmDuplexType, 19, 18, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << ": " << c.requested << " -> " << c.after);
+        static const Case* current;
+        current = &c;
+        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, current->item, current->after); };
+        uint8_t bits[64];
+        ASSERT_EQ(Set(c.id, Record{1, c.requested}, bits), 0);
+        ASSERT_EQ(Value(ctx_, c.item), c.after);
+        EXPECT_EQ(ApiTestBit(bits, c.id) != 0, c.own);
+    }
+}
+
+TEST_F(StatusCoreTest, JobTextsAreCutToTheirWidthAndMarkTheirStatus) {
+    struct Case {
+        uint16_t item;
+        size_t width;  // bytes, terminator included
+    } cases[] = {{ITEM_qdmUserID, 9}, {ITEM_qdmOwnerName, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        static uint16_t target;
+        target = c.item;
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            OptSetItemText(ctx, OptFindItem(ctx, target), u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
+        };
+        ItemRecord* rec = OptFindItem(ctx_, c.item);
+        const uint8_t* field = OptGetItemAddress(ctx_, rec);
+        std::vector<uint8_t> after(field + c.width, field + c.width + 16);
+        uint8_t bits[64];
+        ASSERT_EQ(Set(26, Record{}, bits), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(field)), std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ").substr(0, c.width - 1));
+        EXPECT_EQ(std::vector<uint8_t>(field + c.width, field + c.width + 16), after);
+        EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});  // the set row's own texts are not reported
+    }
+    // Another row's job text that changed marks that row.
+    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmUserID), u"other"); };
+    uint8_t bits[64];
+    ASSERT_EQ(Set(9, Record{1, 1}, bits), 0);
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{26});
+}
+
+TEST_F(StatusCoreTest, BitmapIs32BytesBelowLevel6) {
+    ApiSetCurrentLevel(5);
+    g_script.writes = [](DriverContext* ctx, const void*) {
+        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+    };
+    for (int answer : {1, -1}) {
+        SCOPED_TRACE(answer);
+        g_script.setAnswer = answer;
+        uint8_t bits[64];
+        std::memset(bits, 0xEE, sizeof bits);
+        Set(9, Record{1, 1}, bits);
+        EXPECT_EQ(bits_of(bits, 32), answer == 1 ? std::vector<uint32_t>{22} : std::vector<uint32_t>{});
+        for (int i = 32; i < 64; ++i) EXPECT_EQ(bits[i], 0xEE) << i;
+    }
+}
+
+TEST_F(StatusCoreTest, FailedAllocationsAnswer100AndRollBack) {
+    g_script.writes = WriteEverywhere;
+    int failures = 0;
+    for (DWORD nth = 1; nth < 400; ++nth) {
+        SCOPED_TRACE(nth);
+        OptSetItemValue(ctx_, ITEM_dmCopies, 1);
+        const State before = Capture();
+        uint8_t bits[64];
+        std::memset(bits, 0x11, sizeof bits);
+        ApiSetLastError(ctx_, 0);
+        PlatInjectFault(PLAT_FAULT_ALLOC, nth, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+        const int32_t rc = Set(9, Record{1, 42}, bits);
+        PlatClearFaults();
+        if (rc == -1) {
+            ++failures;
+            EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+            EXPECT_TRUE(Capture() == before);
+            EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+        } else {
+            ASSERT_EQ(rc, 0);
+        }
+    }
+    EXPECT_GT(failures, 0);
+}
+
+TEST_F(StatusCoreTest, ChangeMatrixNeverPassesItsRows) {
+    // A matrix as a session of a lower level holds it: rows up to id 79 only.
+    ApiSession* s = OptGetApiSession(ctx_);
+    void* small = GlobalAlloc(GPTR, 79 * API_STATUS_ITEM_SLOTS * 8);
+    ASSERT_NE(small, nullptr);
+    GlobalFree(s->statusStates);
+    s->statusStates = small;
+    EXPECT_EQ(ApiRefreshStatusChangeMatrix(ctx_), 269u);  // rows 257 and 269 are not written
+    ApiSetCurrentLevel(5);
+    EXPECT_LE(ApiRefreshStatusChangeMatrix(ctx_), 79u);
+}
+
+TEST_F(StatusCoreTest, ListOperationsOnTheChapters) {
+    ApiListArgs a = {};
+    EXPECT_FALSE(ApiListOperation(ctx_, 7, &a));
+    EXPECT_FALSE(ApiListOperation(ctx_, API_LIST_CHAPTER_CLEAR, nullptr));
+
+    EXPECT_TRUE(ApiListOperation(ctx_, API_LIST_CMM_COUNT, &a));
+    EXPECT_EQ(static_cast<int32_t>(a.words[0]), OptGetCmmCount(ctx_));
+
+    // Reading a chapter's keys: a range gives its last page, a range without
+    // "-" the whole text, an empty range the first page.
+    struct Case {
+        uint32_t kind;
+        const WCHAR* range;
+        uint32_t lastPage;
+    } cases[] = {{CHAPTER_KIND_RANGE, u"3-17", 17}, {CHAPTER_KIND_RANGE, u"12", 12}, {CHAPTER_KIND_RANGE, u"", 5},
+                 {CHAPTER_KIND_TRAY, u"3-17", 0xDEAD}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        OptWriteChapterInt(ctx_, 0, CHAPTER_FIELD_PAGE, 5, nullptr);
+        OptWriteChapterInt(ctx_, 0, CHAPTER_FIELD_KIND, static_cast<int32_t>(c.kind), nullptr);
+        OptWriteChapterInt(ctx_, 0, CHAPTER_FIELD_TRAY, 2, nullptr);
+        OptWriteChapterInt(ctx_, 0, CHAPTER_FIELD_PRINT, 1, nullptr);
+        OptWriteChapterText(ctx_, 0, CHAPTER_FIELD_RANGE, c.range, nullptr);
+        ApiListArgs r = {};
+        r.words[5] = 0xDEAD;
+        ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_READ, &r));
+        EXPECT_EQ(r.words[1], 5u);
+        EXPECT_EQ(r.words[2], c.kind);
+        EXPECT_EQ(r.words[3], 2u);
+        EXPECT_EQ(r.words[4], 1u);
+        EXPECT_EQ(r.words[5], c.lastPage);
+    }
+
+    // Two arrays differ in page, kind, tray or print of their first wdmChapterNum entries.
+    uint32_t n = 0;
+    ChapterEntry* copy = ApiSnapshotChapters(ctx_, &n);
+    ASSERT_NE(copy, nullptr);
+    OptSetItemValue(ctx_, ITEM_wdmChapterNum, 1);
+    ApiListArgs d = {};
+    d.chaptersA = copy;
+    d.countA = n;
+    d.chaptersB = ctx_->work->chapters;
+    d.countB = static_cast<uint32_t>(GlobalSize(ctx_->work->chapters) / sizeof(ChapterEntry));
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
+    EXPECT_EQ(d.words[2], 0u);
+    const uint16_t tray = ctx_->work->chapters[0].tray;
+    ctx_->work->chapters[0].tray ^= 1;
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
+    EXPECT_EQ(d.words[2], 1u);
+    ctx_->work->chapters[0].tray ^= 1;
+    d.countA = 0;  // an array too short for the entries in use counts as different, unread
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DIFFER, &d));
+    EXPECT_EQ(d.words[2], 1u);
+    ctx_->work->chapters[0].tray ^= 1;
+    ApiRestoreChapters(ctx_, copy, n, TRUE);
+    EXPECT_EQ(ctx_->work->chapters[0].tray, tray);  // the restore copies the array back
+
+    // Merge, delete, clear.
+    OptSetItemValue(ctx_, ITEM_wdmChapterNum, 0);
+    ApiListArgs m = {};
+    m.words[0] = 5;
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_MERGE, &m));
+    EXPECT_EQ(m.words[3], 0u);
+    EXPECT_EQ(Value(ctx_, ITEM_wdmChapterNum), 1);
+    EXPECT_EQ(ctx_->work->chapters[0].page, 5);
+    ApiListArgs del = {};
+    del.words[0] = 3;
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DELETE, &del));
+    EXPECT_EQ(del.words[1], 1u);  // no chapter 3
+    del.words[0] = 0;
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_DELETE, &del));
+    EXPECT_EQ(OptGetApiSession(ctx_)->selectedChapter, 0);
+    EXPECT_EQ(Value(ctx_, ITEM_wdmChapterNum), 0);
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_MERGE, &m));
+    ApiListArgs clr = {};
+    clr.words[0] = 0xFFFF;
+    ASSERT_TRUE(ApiListOperation(ctx_, API_LIST_CHAPTER_CLEAR, &clr));
+    EXPECT_EQ(clr.words[0], 0u);
+    EXPECT_EQ(Value(ctx_, ITEM_wdmChapterNum), 0);
+}
+
+}  // namespace
