@@ -100,71 +100,11 @@ int32_t append_enum(U32List* list, Enum enumerate) {
 
 // ---------------------------------------------------------------- availability
 
-constexpr uint16_t kDlgDocumentPage = 0x0001;
-constexpr uint16_t kDlgNestedSheetPage = 0x0020;
-
-// The node that stands for an item: the feature of its page control when
-// the item-to-control table names a control on a document or nested-sheet
-// page whose feature is not disabled, else the item's active node.
-const ModelNode* feature_node(DriverContext* ctx, uint16_t itemId) {
-    const ItemControlEntry* row = OptFindItemDialogControl(itemId);
-    if (row != nullptr && row->dialog != 0 && row->control != 0) {
-        const DialogRecord* dialog = OptFindDialog(ctx, row->dialog);
-        const ControlRecord* control = dialog != nullptr ? OptFindControl(ctx, dialog, row->control) : nullptr;
-        if (control != nullptr && (dialog->flags & (kDlgDocumentPage | kDlgNestedSheetPage)) != 0 &&
-            !OptIsFeatureDisabledBySymbol(ctx, static_cast<uint16_t>(dialog->symbol))) {
-            const ModelNode* node = MdlLookupFeatureNodeByIndex(static_cast<uint16_t>(control->symbol), ctx);
-            if (node != nullptr) return node;
-        }
-    }
-    return MdlGetActiveFeatureNode(itemId, ctx);
-}
-
-constexpr uint32_t kUsableNotExcluded = 0x1;
-constexpr uint32_t kUsableNotGreyed = 0x2;
-
 // offered(item) with flags 1, "offered strictly" with flags 3: the feature
 // exists and the rules neither exclude (nor grey) it as a whole.
-BOOL offered(DriverContext* ctx, uint16_t itemId, uint32_t flags = kUsableNotExcluded) {
-    if (!OptHasFeature(ctx, 0, itemId)) return FALSE;
-    const ModelNode* node = feature_node(ctx, itemId);
-    if (node == nullptr) return FALSE;
-    if ((flags & kUsableNotExcluded) && MdlIsChoiceExcluded(node, 0, ctx) != 0) return FALSE;
-    if ((flags & kUsableNotGreyed) && MdlIsChoiceGreyed(node, 0, ctx) != 0) return FALSE;
-    return TRUE;
+BOOL offered(DriverContext* ctx, uint16_t itemId, uint32_t flags = API_USABLE_NOT_EXCLUDED) {
+    return ApiIsChoiceUsable(ctx, itemId, 0, flags);
 }
-
-// The item's active node exists, a control of the dialog (any dialog for 0)
-// carries its symbol, and the rules do not exclude it as a whole.
-BOOL feature_usable(DriverContext* ctx, uint16_t itemId, uint16_t dialogId = 0) {
-    const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
-    if (node == nullptr) return FALSE;
-    const DialogRecord* dialog = nullptr;
-    if (dialogId != 0 && (dialog = OptFindDialog(ctx, dialogId)) == nullptr) return FALSE;
-    if (OptFindControlBySymbol(ctx, dialog, MdlReadU16(node, MDL_NODE_SYMBOL)) == nullptr) return FALSE;
-    return MdlIsChoiceExcluded(node, 0, ctx) == 0;
-}
-
-// A dialog control whose feature the rules neither exclude (flags 1) nor
-// grey (flags 2); a feature without rules counts as both.
-BOOL control_usable(DriverContext* ctx, uint16_t dialogId, uint16_t controlId, uint32_t flags) {
-    const DialogRecord* dialog = OptFindDialog(ctx, dialogId);
-    const ControlRecord* control = dialog != nullptr ? OptFindControl(ctx, dialog, controlId) : nullptr;
-    if (control == nullptr || control->symbol == 0) return FALSE;
-    const uint16_t symbol = static_cast<uint16_t>(control->symbol);
-    if ((flags & kUsableNotExcluded) && MdlIsChoiceExcludedById(symbol, 0, ctx) != 0) return FALSE;
-    if ((flags & kUsableNotGreyed) && MdlIsChoiceGreyedById(symbol, 0, ctx) != 0) return FALSE;
-    return TRUE;
-}
-
-// "QUMAAPIFunc1" of the API INI, read at every test.
-BOOL func1_has(DriverContext* ctx, uint32_t mask) {
-    WCHAR path[MAX_PATH];
-    if (!ApiGetApiIniPath(ctx->printer, path)) return FALSE;
-    return (GetPrivateProfileIntW(u"QUMAAPI", u"QUMAAPIFunc1", 0, path) & mask) != 0;
-}
-
-BOOL terminal_server(DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_qdmTSE, nullptr) != 0; }
 
 BOOL build_feature(DriverContext* ctx, uint16_t feature) { return OptIsFeatureBuilt(ctx, feature, 0); }
 
@@ -189,30 +129,29 @@ int32_t string_max_length(DriverContext* ctx, uint16_t itemId) {
     return spec != nullptr ? MdlReadU16(spec, MDL_STR_MAX_LENGTH) : -1;
 }
 
-// Puts qdmAdjustMode to 0 for a list made per object and back afterwards.
-struct AdjustModeTrial {
+// The whole value block copied before a trial and put back afterwards, byte
+// for byte, whatever the trial answers; a trial does not run without it.
+struct ValueTrial {
     DriverContext* ctx;
-    bool was;
-    explicit AdjustModeTrial(DriverContext* c) : ctx(c), was(item(c, ITEM_qdmAdjustMode) == 1) {
-        if (was) OptSetItemValue(ctx, ITEM_qdmAdjustMode, 0);
+    uint8_t* copy;
+    explicit ValueTrial(DriverContext* c)
+        : ctx(c), copy(static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetValueBlockSize()))) {
+        if (copy != nullptr) std::memcpy(copy, OptGetValueBlock(ctx), OptGetValueBlockSize());
     }
-    ~AdjustModeTrial() {
-        if (was) OptSetItemValue(ctx, ITEM_qdmAdjustMode, 1);
+    ValueTrial(const ValueTrial&) = delete;
+    ValueTrial& operator=(const ValueTrial&) = delete;
+    ~ValueTrial() {
+        if (copy == nullptr) return;
+        std::memcpy(OptGetValueBlock(ctx), copy, OptGetValueBlockSize());
+        GlobalFree(copy);
     }
 };
 
-// The device mode (public and private part) copied before a trial and put
-// back afterwards, byte for byte; the trial does not run without the copy.
-struct DevmodeTrial {
-    DriverContext* ctx;
-    uint8_t* copy;
-    explicit DevmodeTrial(DriverContext* c) : ctx(c), copy(static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetDevmodeSize()))) {
-        if (copy != nullptr) std::memcpy(copy, OptGetValueBlock(ctx), OptGetDevmodeSize());
-    }
-    ~DevmodeTrial() {
-        if (copy == nullptr) return;
-        std::memcpy(OptGetValueBlock(ctx), copy, OptGetDevmodeSize());
-        GlobalFree(copy);
+// qdmAdjustMode 0 while a list made per object is taken (when it was 1),
+// inside a copy of the values.
+struct AdjustModeTrial : ValueTrial {
+    explicit AdjustModeTrial(DriverContext* c) : ValueTrial(c) {
+        if (copy != nullptr && item(c, ITEM_qdmAdjustMode) == 1) OptSetItemValue(c, ITEM_qdmAdjustMode, 0);
     }
 };
 
@@ -234,9 +173,9 @@ int32_t bin_names(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint16_t) { r
 
 // Every choice of a PickOne feature in model order: the codes and texts of
 // the choice lists of media types and output trays.
-int32_t all_choice_codes(DriverContext* ctx, uint16_t* out, uint16_t feature) { return OptEnumChoiceCodes(ctx, out, feature); }
+int32_t all_choice_codes(DriverContext* ctx, uint16_t* out, uint16_t feature) { return ApiListAllChoiceValues(ctx, out, feature); }
 int32_t all_choice_names(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint16_t feature) {
-    return OptEnumChoiceNames(ctx, out, slotCch, feature);
+    return ApiListAllChoiceTexts(ctx, out, slotCch, feature);
 }
 
 // The codes widened to 32 bits into list; the count or -1.
@@ -372,7 +311,11 @@ int allowed_value_names(DriverContext* ctx, char* out, int32_t capacity, uint16_
                         CodeEnum codes, NameEnum names) {
     const int count = ApiListAllowedValues(ctx, nullptr, 0, itemId);
     if (count <= 0) return -1;
-    if (out == nullptr) return count;
+    if (out == nullptr) {
+        // The count holds only when the names can be made: both model lists exist and agree in length.
+        const int32_t nCodes = codes(ctx, nullptr, itemId);
+        return nCodes > 0 && nCodes == names(ctx, nullptr, static_cast<int32_t>(slotBytes), itemId) ? count : -1;
+    }
     // The allowed values, the model's codes and the names of those codes.
     uint32_t* values = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
     if (values == nullptr) return -1;
@@ -382,7 +325,7 @@ int allowed_value_names(DriverContext* ctx, char* out, int32_t capacity, uint16_
     const int32_t nCodes = widen_codes(ctx, &codeList, itemId, codes);
     int32_t nNames = 0;
     WCHAR* wide = wide_names(ctx, itemId, names, slotBytes, &nNames);
-    if (got > 0 && nCodes == nNames) {
+    if (got > 0 && nCodes > 0 && nCodes == nNames) {
         rc = got < count ? got : count;
         WCHAR fallback[MAX_PATH] = {};
         bool haveFallback = false;
@@ -487,20 +430,20 @@ constexpr SimpleCaps kSimple[] = {
     {6, K_ALLOWED, ITEM_qdmOutputTrayID, 0},
     {15, K_ALLOWED, ITEM_qdmOutPaperSize, 0},
     {24, K_ONE, 0, 0},
-    {31, K_OFFERED, ITEM_qdmFuncSelectWaterMark, kUsableNotExcluded},
+    {31, K_OFFERED, ITEM_qdmFuncSelectWaterMark, API_USABLE_NOT_EXCLUDED},
     {39, K_ALLOWED, ITEM_qdmSortType, 0},
     {40, K_ALLOWED, ITEM_qdmStapleType, 0},
     {41, K_ALLOWED, ITEM_qdmPunchType, 0},
     {42, K_HAS, ITEM_qdmExtOutputDirection, 0},
-    {43, K_OFFERED, ITEM_qdmExtOutputOrderly, kUsableNotExcluded},
+    {43, K_OFFERED, ITEM_qdmExtOutputOrderly, API_USABLE_NOT_EXCLUDED},
     {44, K_HAS, ITEM_qdmExtOutputWhitePaper, 0},
     {46, K_HAS, ITEM_qdmUserID, 0},
     {47, K_ENABLED, ITEM_qdmExtPrintArea, 0},
     {48, K_HAS, ITEM_qdmExtOutputPaperRotation, 0},
     {50, K_NONZERO, ITEM_qdmOutputOptionTypeHDD, 0},
     {51, K_NONZERO, ITEM_qdmOutputOptionTypeHDD, 0},
-    {52, K_OFFERED, ITEM_qdmActionStored, kUsableNotExcluded},
-    {53, K_OFFERED, ITEM_qdmActionOverlay, kUsableNotExcluded},
+    {52, K_OFFERED, ITEM_qdmActionStored, API_USABLE_NOT_EXCLUDED},
+    {53, K_OFFERED, ITEM_qdmActionOverlay, API_USABLE_NOT_EXCLUDED},
     {55, K_HAS, ITEM_qdmPlaneUseCMYKCyan, 0},
     {60, K_HAS, ITEM_qdmAdjustMode, 0},
     {62, K_HAS, ITEM_qdmBrightness, 0},
@@ -513,29 +456,29 @@ constexpr SimpleCaps kSimple[] = {
     {72, K_HAS, ITEM_qdmExtOutputEMFSpool, 0},
     {73, K_HAS, ITEM_qdmImagePrint, 0},
     {74, K_LEVEL, 0, 10},
-    {78, K_OFFERED, ITEM_wdmWMFuncSelectOrder, kUsableNotExcluded},
-    {79, K_OFFERED, ITEM_qdmHFFuncSelectOrder, kUsableNotExcluded},
-    {80, K_OFFERED, ITEM_qdmFunc2SelectJobComplete, kUsableNotExcluded | kUsableNotGreyed},
-    {81, K_OFFERED, ITEM_qdmFunc2SelectJobErr, kUsableNotExcluded | kUsableNotGreyed},
-    {84, K_OFFERED, ITEM_qdmFuncSelectCopyProtect, kUsableNotExcluded},
-    {87, K_OFFERED, ITEM_qdmPreviewPrint, kUsableNotExcluded},
-    {88, K_OFFERED, ITEM_qdmExtOutput2OrientationManualTray, kUsableNotExcluded},
-    {94, K_OFFERED, ITEM_qdmExtOutputIndexRotation, kUsableNotExcluded},
+    {78, K_OFFERED, ITEM_wdmWMFuncSelectOrder, API_USABLE_NOT_EXCLUDED},
+    {79, K_OFFERED, ITEM_qdmHFFuncSelectOrder, API_USABLE_NOT_EXCLUDED},
+    {80, K_OFFERED, ITEM_qdmFunc2SelectJobComplete, API_USABLE_NOT_EXCLUDED | API_USABLE_NOT_GREYED},
+    {81, K_OFFERED, ITEM_qdmFunc2SelectJobErr, API_USABLE_NOT_EXCLUDED | API_USABLE_NOT_GREYED},
+    {84, K_OFFERED, ITEM_qdmFuncSelectCopyProtect, API_USABLE_NOT_EXCLUDED},
+    {87, K_OFFERED, ITEM_qdmPreviewPrint, API_USABLE_NOT_EXCLUDED},
+    {88, K_OFFERED, ITEM_qdmExtOutput2OrientationManualTray, API_USABLE_NOT_EXCLUDED},
+    {94, K_OFFERED, ITEM_qdmExtOutputIndexRotation, API_USABLE_NOT_EXCLUDED},
     {95, K_LEVEL, 0, 13},
-    {96, K_OFFERED, ITEM_qdmFuncSelectBack, kUsableNotExcluded},
-    {97, K_OFFERED, ITEM_qdmFuncSelectReverseCover, kUsableNotExcluded},
-    {99, K_OFFERED, ITEM_qdmFuncSelectChapter, kUsableNotExcluded},
-    {101, K_OFFERED, ITEM_qdmNupLayout, kUsableNotExcluded},
-    {102, K_OFFERED, ITEM_qdmBookLayout, kUsableNotExcluded},
-    {108, K_OFFERED, ITEM_qdmFunc2SelectEdgeCorner, kUsableNotExcluded},
-    {111, K_OFFERED, ITEM_qdmFuncSelectCrops, kUsableNotExcluded},
-    {112, K_OFFERED, ITEM_qdmCreepMarginInside, kUsableNotExcluded},
-    {117, K_OFFERED, ITEM_qdmExtOutput2PaperFace, kUsableNotExcluded},
-    {119, K_OFFERED, ITEM_qdmExtOutput2NearStandard, kUsableNotExcluded},
-    {120, K_OFFERED, ITEM_qdmPrnFuncReduceFont, kUsableNotExcluded},
-    {121, K_OFFERED, ITEM_qdmActionPause, kUsableNotExcluded},
-    {122, K_OFFERED, ITEM_qdmActionSave, kUsableNotExcluded},
-    {123, K_OFFERED, ITEM_qdmActionPrintAndSave, kUsableNotExcluded},
+    {96, K_OFFERED, ITEM_qdmFuncSelectBack, API_USABLE_NOT_EXCLUDED},
+    {97, K_OFFERED, ITEM_qdmFuncSelectReverseCover, API_USABLE_NOT_EXCLUDED},
+    {99, K_OFFERED, ITEM_qdmFuncSelectChapter, API_USABLE_NOT_EXCLUDED},
+    {101, K_OFFERED, ITEM_qdmNupLayout, API_USABLE_NOT_EXCLUDED},
+    {102, K_OFFERED, ITEM_qdmBookLayout, API_USABLE_NOT_EXCLUDED},
+    {108, K_OFFERED, ITEM_qdmFunc2SelectEdgeCorner, API_USABLE_NOT_EXCLUDED},
+    {111, K_OFFERED, ITEM_qdmFuncSelectCrops, API_USABLE_NOT_EXCLUDED},
+    {112, K_OFFERED, ITEM_qdmCreepMarginInside, API_USABLE_NOT_EXCLUDED},
+    {117, K_OFFERED, ITEM_qdmExtOutput2PaperFace, API_USABLE_NOT_EXCLUDED},
+    {119, K_OFFERED, ITEM_qdmExtOutput2NearStandard, API_USABLE_NOT_EXCLUDED},
+    {120, K_OFFERED, ITEM_qdmPrnFuncReduceFont, API_USABLE_NOT_EXCLUDED},
+    {121, K_OFFERED, ITEM_qdmActionPause, API_USABLE_NOT_EXCLUDED},
+    {122, K_OFFERED, ITEM_qdmActionSave, API_USABLE_NOT_EXCLUDED},
+    {123, K_OFFERED, ITEM_qdmActionPrintAndSave, API_USABLE_NOT_EXCLUDED},
     {257, K_HAS, ITEM_qdmAdjustObject, 0},
     {258, K_RANGE_MAX16, ITEM_qdmBrightness, 0},
     {259, K_RANGE_MIN16, ITEM_qdmBrightness, 0},
@@ -722,8 +665,8 @@ int caps_stamp_kinds(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) 
     if (ApiAskCaps(ctx, 31, nullptr, 0) == 0) return 0;
     U32List list;
     for (uint32_t kind : kStampKinds) {
-        if (kind == kStampKindOverlay && !control_usable(ctx, 1003, 2407, kUsableNotExcluded)) continue;
-        if (kind == kStampKindApi && !(ApiGetCurrentLevel() >= 3 && func1_has(ctx, 0x1))) continue;
+        if (kind == kStampKindOverlay && !ApiIsControlUsable(ctx, 1003, 2407, API_USABLE_NOT_EXCLUDED)) continue;
+        if (kind == kStampKindApi && !(ApiGetCurrentLevel() >= 3 && ApiTestFunc1Bit0(ctx))) continue;
         list.push(kind);
     }
     return put_list(list, buf, capacity);
@@ -799,15 +742,16 @@ int caps_mark_papers(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) 
     return put_list(list, buf, capacity);
 }
 
-int caps_func1_bit2(DriverContext* ctx, uint32_t, void*, int32_t) { return func1_has(ctx, 0x4) ? 1 : 0; }
+int caps_func1_bit2(DriverContext* ctx, uint32_t, void*, int32_t) { return ApiTestFunc1Bit2(ctx) ? 1 : 0; }
 
 int caps_colour_modes(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list;
     {
         AdjustModeTrial trial(ctx);
+        if (trial.copy == nullptr) return -1;
         if (append_enum(&list, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmColorMode); }) < 0) return 0;
     }
-    if (func1_has(ctx, 0x2)) list.push(255);
+    if (ApiTestFunc1Bit1(ctx)) list.push(255);
     return put_list(list, buf, capacity);
 }
 
@@ -833,8 +777,8 @@ int caps_separation_cycle(DriverContext* ctx, uint32_t, void*, int32_t) {
 
 int caps_two_plane(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list;
-    if (control_usable(ctx, 1022, 2878, kUsableNotExcluded | kUsableNotGreyed)) list.push(1);
-    if (control_usable(ctx, 1023, 2879, kUsableNotExcluded | kUsableNotGreyed)) list.push(2);
+    if (ApiIsControlUsable(ctx, 1022, 2878, API_USABLE_NOT_EXCLUDED | API_USABLE_NOT_GREYED)) list.push(1);
+    if (ApiIsControlUsable(ctx, 1023, 2879, API_USABLE_NOT_EXCLUDED | API_USABLE_NOT_GREYED)) list.push(2);
     return put_list(list, buf, capacity);
 }
 
@@ -926,7 +870,7 @@ int caps_binding_types(DriverContext* ctx, uint32_t id, void* buf, int32_t capac
     U32List list;
     if (!(build_feature(ctx, 2) && OptIsDuplexLocked(ctx))) list.push(0);
     if (id == 103) {
-        DevmodeTrial trial(ctx);
+        ValueTrial trial(ctx);
         if (trial.copy == nullptr) return -1;
         OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 1);
         append_enum(&list, [&](uint32_t* o) { return ApiListAllowedValues(ctx, o, API_CAPS_UNBOUNDED, ITEM_qdmDuplexType); });
@@ -938,7 +882,7 @@ int caps_binding_types(DriverContext* ctx, uint32_t id, void* buf, int32_t capac
 
 int caps_nup_types(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list;
-    DevmodeTrial trial(ctx);
+    ValueTrial trial(ctx);
     if (trial.copy == nullptr) return -1;
     append_enum(&list, [&](uint32_t* o) { return ApiListAllowedValues(ctx, o, API_CAPS_UNBOUNDED, ITEM_qdmNUPType); });
     if (OptCheckItemValue(ITEM_qdmNUPPOSTKind, 9, ctx) == 1) {
@@ -951,7 +895,7 @@ int caps_nup_types(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
 int caps_nup_layouts(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     U32List list, kinds;
     if (!(build_feature(ctx, 2) && OptIsNupKindLocked(ctx))) list.push(0);
-    DevmodeTrial trial(ctx);
+    ValueTrial trial(ctx);
     if (trial.copy == nullptr) return -1;
     append_enum(&kinds, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmNUPPOSTKind); });
     for (int32_t i = 0; i < kinds.n; ++i) {
@@ -980,7 +924,7 @@ int caps_margin_overlap(DriverContext* ctx, uint32_t, void*, int32_t) {
 
 int caps_reduce_font(DriverContext* ctx, uint32_t, void*, int32_t) {
     if (ApiGetCurrentLevel() < 15) return 0;
-    return func1_has(ctx, 0x200) ? 1 : 0;
+    return ApiTestFunc1Mask(ctx, API_FUNC1_PAGE_SEPARATION) ? 1 : 0;
 }
 
 int caps_folding_kinds(DriverContext* ctx, uint32_t, void*, int32_t) {
@@ -993,7 +937,7 @@ int caps_folding_kinds(DriverContext* ctx, uint32_t, void*, int32_t) {
 
 // 271 (the lists' qdmUserPrintMacro values) and 272 (their names).
 int caps_quality_lists(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
-    const int32_t stored = feature_usable(ctx, ITEM_qdmUserPrintMacro) ? StgGetQualityCount(ctx) : 0;
+    const int32_t stored = ApiIsFeatureUsable(ctx, ITEM_qdmUserPrintMacro) ? StgGetQualityCount(ctx) : 0;
     const int32_t n = 1 + (stored > 0 ? stored : 0);
     if (buf == nullptr) return n;
     UndoBracket undo(ctx);
@@ -1035,8 +979,8 @@ constexpr uint16_t kPrintQualityDialog = 1006;
 constexpr uint16_t kUserOthersDialog = 1029;
 
 uint16_t toner_save_dialog(DriverContext* ctx) {
-    if (feature_usable(ctx, ITEM_qdmFuncSelectTonerSave, kPrintQualityDialog)) return kPrintQualityDialog;
-    if (feature_usable(ctx, ITEM_qdmFuncSelectTonerSave, kUserOthersDialog)) return kUserOthersDialog;
+    if (ApiIsFeatureOnDialog(ctx, ITEM_qdmFuncSelectTonerSave, kPrintQualityDialog)) return kPrintQualityDialog;
+    if (ApiIsFeatureOnDialog(ctx, ITEM_qdmFuncSelectTonerSave, kUserOthersDialog)) return kUserOthersDialog;
     return 0;
 }
 
@@ -1048,7 +992,7 @@ int caps_toner_save(DriverContext* ctx, uint32_t, void*, int32_t) {
 int caps_toner_save_values(DriverContext* ctx, uint32_t, void* buf, int32_t capacity) {
     const uint16_t dialog = toner_save_dialog(ctx);
     if (dialog == 0) return 0;
-    if (feature_usable(ctx, ITEM_qdmTonerSave, dialog))
+    if (ApiIsFeatureOnDialog(ctx, ITEM_qdmTonerSave, dialog))
         return ApiListChoiceValuesOfItem(ctx, static_cast<uint32_t*>(buf), capacity, ITEM_qdmTonerSave);
     U32List list;
     list.push(static_cast<uint32_t>(item(ctx, ITEM_qdmTonerSave)));
@@ -1067,10 +1011,8 @@ int caps_icm_lists(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity)
     return id == 277 && n < 0 ? 0 : n;
 }
 
-// The profiles of the settings: their number and names (through the
-// profile dialog's name item, inside an undo level).
 int32_t cmm_count(DriverContext* ctx) {
-    const int32_t n = OptGetCmmCount(ctx);
+    const int32_t n = ApiGetCmmEntryCount(ctx);
     return n > 0 ? n : 0;
 }
 
@@ -1081,6 +1023,7 @@ int caps_cmm(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
         U32List list;
         {
             AdjustModeTrial trial(ctx);
+            if (trial.copy == nullptr) return -1;
             if (append_enum(&list, [&](uint32_t* o) { return OptEnumChoiceValues(ctx, o, ITEM_qdmColorMatchingMode); }) < 0)
                 list.n = 0;
         }
@@ -1090,20 +1033,18 @@ int caps_cmm(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
     int modes = 0;
     {
         AdjustModeTrial trial(ctx);
+        if (trial.copy == nullptr) return -1;
         modes = ApiListChoiceNamesOfItem(ctx, static_cast<char*>(buf), capacity, ITEM_qdmColorMatchingMode, kNameSlot, 1);
     }
     if (modes < 0) modes = 0;
     const int n = modes + profiles;
     if (buf == nullptr || profiles == 0) return n;
-    const ControlRecord* name = OptGetCmmNameControl(ctx);
-    const ItemRecord* nameItem = name != nullptr ? OptFindItemBySymbol(ctx, static_cast<uint16_t>(name->symbol)) : nullptr;
+    // The profile names, each entry loaded into its items inside an undo level.
     char* out = static_cast<char*>(buf);
     UndoBracket undo(ctx);
     for (int32_t i = 0; i < profiles && modes + i < capacity; ++i) {
-        OptLoadCmmEntry(ctx, i);
-        WCHAR wide[CONTEXT_TEXT_BUFFER_CCH] = {};
-        if (nameItem != nullptr) OptGetItemText(ctx, nameItem, wide);
-        wide[63] = 0;  // at most 63 characters
+        WCHAR wide[kNameSlot] = {};  // at most 63 characters
+        ApiGetCmmEntryName(ctx, i, wide, static_cast<int32_t>(kNameSlot));
         if (!ApiWideToAnsiSlot(out + static_cast<size_t>(modes + i) * kNameSlot, kNameSlot, wide)) return -1;
     }
     return n;
@@ -1220,9 +1161,9 @@ int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) 
         return -1;
     }
     int rc = 0;
-    if (feature_gated(id) && !feature_usable(ctx, row->primaryItem)) {
+    if (feature_gated(id) && !ApiIsFeatureUsable(ctx, row->primaryItem)) {
         rc = 0;
-    } else if (refused_on_terminal_server(id) && terminal_server(ctx)) {
+    } else if (refused_on_terminal_server(id) && ApiIsTerminalServerSession(ctx)) {
         rc = 0;
     } else {
         const ApiSession* session = OptGetApiSession(ctx);
