@@ -171,6 +171,38 @@ TEST_F(StatusCoreTest, SetExportHandsSupportedIdsToTheCore) {
     EXPECT_EQ(QUMADrvSetStatus(0, 9, &rec, nullptr, 0), -1);
 }
 
+// Through the export with the status table's own rows and handlers.
+TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    uint8_t bits[64];
+    auto set = [&](Record rec, int mode) { return QUMADrvSetStatus(handle_, 9, &rec, bits, mode); };
+
+    // A refused value changes nothing and reports no change.
+    OptSetItemValue(ctx_, ITEM_dmCopies, 2);
+    const State before = Capture();
+    std::memset(bits, 0xFF, sizeof bits);
+    EXPECT_EQ(set(Record{1, 100000}, 0), -1);
+    EXPECT_NE(QUMADrvGetLastError(handle_), 0);
+    EXPECT_TRUE(Capture() == before);
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+
+    // An accepted one sets the value and clears the preset number.
+    OptSetItemValue(ctx_, ITEM_qdmPresetNo, 2);
+    EXPECT_EQ(set(Record{1, 3}, 0), 0);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 3);
+    EXPECT_EQ(static_cast<uint8_t>(Value(ctx_, ITEM_qdmPresetNo)), 255);
+    EXPECT_FALSE(ApiTestBit(bits, 9));
+
+    // A newer record in version mode 2: the row's version, nothing set.
+    const State unchanged = Capture();
+    EXPECT_EQ(set(Record{2, 5}, 2), 1);
+    EXPECT_TRUE(Capture() == unchanged);
+    EXPECT_EQ(set(Record{2, 5}, 0), 1);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 5);
+}
+
 TEST_F(StatusCoreTest, RefusedSetChangesNothingAndZeroesTheBitmap) {
     struct Case {
         const char* name;
