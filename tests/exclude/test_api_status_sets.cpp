@@ -299,6 +299,42 @@ TEST_F(StatusSetTest, IndexRotationNeedsIndexMedia) {
     EXPECT_EQ(Confirm(62, r), -1);
 }
 
+TEST_F(StatusSetTest, ColourValuesGoToTheAdjustedObject) {
+    if (OptCheckItemValue(ITEM_qdmBrightness, 0, ctx_) != ITEM_CHECK_PASSED)
+        GTEST_SKIP() << "the sample model has no brightness feature";
+    // While the adjustment is per object, brightness goes to the image variant.
+    Put(ITEM_qdmAdjustMode, 1);
+    Put(ITEM_qdmAdjustObject, 2);
+    Rec r(1);
+    r.i16(REC_COLOUR_VALUE, -7);
+    EXPECT_EQ(Set(40, r), 1);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmBrightnessImage, nullptr), -7);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBrightness, nullptr), 0);
+    EXPECT_EQ(Confirm(40, r), 1);
+    Put(ITEM_qdmAdjustObject, 0);  // now the text variant is compared
+    EXPECT_EQ(Confirm(40, r), -1);
+    // The check is the base item's: out of its range, nothing is written.
+    r.i16(REC_COLOUR_VALUE, -51);
+    EXPECT_EQ(Set(40, r), -1);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmBrightnessText, nullptr), 0);
+}
+
+TEST_F(StatusSetTest, CreepMarginsAreTenthsOfAMillimetre) {
+    if (OptCheckItemValue(ITEM_qdmCreepMarginInside, 0, ctx_) != ITEM_CHECK_PASSED)
+        GTEST_SKIP() << "the sample model has no creep margin feature";
+    // 0.1 mm into 1200-dpi dots (1 mm: 46, the largest even count within it)
+    // and back (rounded up): the confirmation sees the caller's values.
+    Rec r(1);
+    r.u32(REC_VALUE, 10).u32(REC_WORD8, 254);
+    EXPECT_EQ(Set(71, r), 1);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginInside), 46u);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginOutside), 1200u);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectMargin), 1u);
+    EXPECT_EQ(Confirm(71, r), 1);
+    r.u32(REC_WORD8, 253);
+    EXPECT_EQ(Confirm(71, r), -1);
+}
+
 TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     Rec r(1);
     r.u32(REC_VALUE, 0x7FFF1234);
@@ -368,6 +404,7 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         {39, 1, {{REC_WORD8, 1}}, 0, 0, {{ITEM_qdmColorMode, 1}}},
         {51, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectFold, 1}, {ITEM_qdmFoldType, 1}}},
         {61, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmLoadShare, 1}}},
+
         // The model fixes the toner-save level (capability 275 answers 1): the value must be the current one.
         {264, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, -1, QUMA_ERR_NOT_NOW, {}},
         {264, 1, {{REC_VALUE, 0}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectTonerSave, 1}, {ITEM_qdmTonerSave, 0}}},
