@@ -335,6 +335,61 @@ TEST_F(StatusSetTest, CreepMarginsAreTenthsOfAMillimetre) {
     EXPECT_EQ(Confirm(71, r), -1);
 }
 
+TEST_F(StatusSetTest, LoadShareTakesTheFirstAvailableChoiceOfTheValue) {
+    ApiRadioRow* rows = ApiGetCommandRadioTable();
+    for (int i = 0; i < 6; ++i) rows[i].available = 0;
+    Rec r(1);
+    r.u32(REC_VALUE, 1);
+    EXPECT_EQ(Set(61, r), -1);  // no choice of the value is available
+    rows[2].available = 1;      // {1, 1}
+    rows[3].available = 1;      // {1, 17}
+    EXPECT_EQ(Set(61, r), 1);
+    EXPECT_EQ(Item(ITEM_qdmLoadShare), 1u);
+    EXPECT_EQ(Confirm(61, r), 1);
+    Put(ITEM_qdmLoadShare, 17);  // the rules may pick the other available choice of the same value
+    EXPECT_EQ(Confirm(61, r), 1);
+    Put(ITEM_qdmLoadShare, 2);
+    EXPECT_EQ(Confirm(61, r), -1);
+    r.u32(REC_VALUE, 3);  // {3, 18} is not available
+    EXPECT_EQ(Set(61, r), -1);
+    EXPECT_EQ(Item(ITEM_qdmLoadShare), 2u);
+}
+
+TEST_F(StatusSetTest, HeaderFlagsAboveTheThreeKnownAreCleared) {
+    // Only the date, page and string bits count; the record is written back.
+    Rec r(2, 108);
+    r.u32(HF_FLAGS, 0xFFFFFFF8u);
+    Put(ITEM_qdmHFFuncSelectDate, 1);
+    EXPECT_EQ(Set(47, r), 1);
+    EXPECT_EQ(ApiRecGetU32(r.data(), HF_FLAGS), 0u);
+    EXPECT_EQ(Item(ITEM_qdmHFFuncSelectDate), 0u);
+    EXPECT_EQ(Confirm(47, r), 1);
+    // Below the level of its version the record is refused.
+    ApiSetCurrentLevel(9);
+    EXPECT_EQ(Set(47, r), -1);
+}
+
+TEST_F(StatusSetTest, PageSeparationNeedsItsInterfaceSwitch) {
+    WCHAR ini[MAX_PATH];
+    ASSERT_TRUE(ApiGetApiIniPath(printer_, ini));
+    // Through the export: the switch is read through the printer of the call.
+    Rec r(1);
+    r.u32(REC_VALUE, 1);
+    EXPECT_EQ(QUMADrvSetStatus(handle_, 73, r.data(), nullptr, 0), -1);
+    WritePrivateProfileStringW(u"QUMAAPI", u"QUMAAPIFunc1", u"512", ini);
+    struct Case {
+        uint32_t value;
+        int rc;
+        uint32_t item;
+    } cases[] = {{1, 0, 1}, {2, -1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        r.u32(REC_VALUE, c.value);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, 73, r.data(), nullptr, 0), c.rc);
+        EXPECT_EQ(Item(ITEM_qdmFunc2SelectPageSeparation), c.item);
+    }
+}
+
 TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     Rec r(1);
     r.u32(REC_VALUE, 0x7FFF1234);
