@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exc_fixture.h"
+#include "model/mdl_eval.h"
 #include "option/opt_mod_handlers.h"
 #include "plat_test.h"
 
@@ -203,6 +204,69 @@ TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
     EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 5);
 }
 
+// The sample model's rules: right-to-left 2-up (3) becomes 1-up on small paper.
+TEST_F(StatusCoreTest, RuleMovedNupTypeSetsItsOwnBit) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        int64_t paper;  // DMPAPER code
+        int64_t nup;    // what the rules leave
+        bool own;
+    } cases[] = {{11, 1, true}, {9, 3, false}};  // A5, A4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
+        OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_PORTRAIT);
+        Record rec{1, 3};
+        rec.more[5] = 1;  // the switch at 28: N-up on
+        uint8_t bits[64];
+        ASSERT_EQ(QUMADrvSetStatus(handle_, 14, &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmNUPType), c.nup);
+        EXPECT_EQ(ApiTestBit(bits, 14) != 0, c.own);
+    }
+}
+
+// Statuses 19 and 28 go ahead while their feature is greyed as the core allows.
+TEST_F(StatusCoreTest, GreyedSortAndRotationFollowTheirExceptions) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int64_t outputTray, nupOn, staple, paper;
+        uint32_t value, onSwitch;
+        int32_t answer;
+    } cases[] = {
+        {"sort greyed by the face-up tray, switch on", 19, 4, 0, 0, 9, 0, 1, 0},
+        {"sort greyed, switch off", 19, 4, 0, 0, 9, 0, 0, -1},
+        {"sort greyed, sort type greyed under N-up", 19, 4, 1, 0, 9, 0, 1, -1},
+        {"rotation greyed while stapling", 28, 1, 0, 34, 9, 1, 0, 0},
+        {"rotation excluded on A6", 28, 1, 0, 0, 70, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmOutputTrayID, c.outputTray);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectNup, c.nupOn);
+        OptSetItemValue(ctx_, ITEM_qdmStapleType, c.staple);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectStaple, c.staple != 0 ? 1 : 0);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
+        // The rules grey (19, and 28 while stapling) or exclude (28 on A6) the feature first.
+        const ModelNode* node = ApiFindFeatureNode(c.id == 19 ? ITEM_qdmFuncSelectSort : ITEM_qdmExtOutputPaperRotation, ctx_);
+        ASSERT_NE(node, nullptr);
+        const bool excluded = c.id == 28 && c.paper == 70;
+        EXPECT_EQ(MdlIsChoiceExcluded(node, 0, ctx_) != 0, excluded);
+        EXPECT_EQ(MdlIsChoiceGreyed(node, 0, ctx_) != 0, !excluded);
+        Record rec{1, c.value};
+        rec.more[5] = c.onSwitch;
+        EXPECT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), &rec, nullptr, 0), c.answer);
+        if (c.answer == -1) {
+            EXPECT_EQ(QUMADrvGetLastError(handle_), QUMA_ERR_NOT_NOW);
+        }
+    }
+}
+
 TEST_F(StatusCoreTest, RefusedSetChangesNothingAndZeroesTheBitmap) {
     struct Case {
         const char* name;
@@ -270,7 +334,7 @@ TEST_F(StatusCoreTest, PresetNumberIsClearedExceptByThePresetStatuses) {
     struct Case {
         uint32_t id;
         uint8_t preset;  // the stored byte: 255 names no stored preset
-    } cases[] = {{9, 255}, {257, 255}, {50, 3}, {56, 3}};
+    } cases[] = {{9, 255}, {24, 255}, {50, 3}, {56, 3}};
     g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmPresetNo, 3); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -281,22 +345,29 @@ TEST_F(StatusCoreTest, PresetNumberIsClearedExceptByThePresetStatuses) {
 }
 
 TEST_F(StatusCoreTest, GatesRefuseBeforeTheHandler) {
+    // The sample model has the user quality-list switch (capability 270).
+    ASSERT_NE(ApiGetOneCaps(ctx_, 270, nullptr, 0), 0);
     struct Case {
         uint32_t id;
         int level;
         int64_t terminalServer;
+        bool ownList;  // qdmUseUserMacro on and qdmUserPrintMacro 160
         int32_t answer, error;
     } cases[] = {
-        {29, 16, 1, -1, QUMA_ERR_TERMINAL_SERVER},
-        {29, 16, 0, 0, 0},
-        {70, 14, 0, -1, QUMA_ERR_UNSUPPORTED},
-        {70, 15, 0, 0, 0},
-        {9, 16, 1, 0, 0},
+        {29, 16, 1, false, -1, QUMA_ERR_TERMINAL_SERVER},
+        {29, 16, 0, false, 0, 0},
+        {70, 14, 0, false, -1, QUMA_ERR_UNSUPPORTED},
+        {70, 15, 0, false, 0, 0},
+        {257, 16, 0, false, -1, QUMA_ERR_QUALITY_LIST},
+        {257, 16, 0, true, 0, 0},
+        {9, 16, 1, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " level " << c.level);
         ApiSetCurrentLevel(c.level);
         OptSetItemValue(ctx_, ITEM_qdmTSE, c.terminalServer);
+        OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, c.ownList ? 1 : 0);
+        OptSetItemValue(ctx_, ITEM_qdmUserPrintMacro, c.ownList ? 160 : 0);
         ApiSetLastError(ctx_, 0);
         g_script.setCalls = 0;
         EXPECT_EQ(Set(c.id, Record{}), c.answer);
