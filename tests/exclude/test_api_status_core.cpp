@@ -204,26 +204,37 @@ TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
     EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 5);
 }
 
-// The sample model's rules: right-to-left 2-up (3) becomes 1-up on small paper.
-TEST_F(StatusCoreTest, RuleMovedNupTypeSetsItsOwnBit) {
+// The sample model's rules move a requested value to a neighbour: right-to-left
+// 2-up (3) becomes 1-up on small paper, a right-bound booklet (18) is bound at
+// the top (17) on large paper.
+TEST_F(StatusCoreTest, RuleMovedValueSetsTheStatusOwnBit) {
     ApiSetStatusRowLookup(nullptr);
     const ApiInitRecord init = {0, 16};
     ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeDuplex, 1);
     struct Case {
+        uint32_t id;
+        uint16_t item;
         int64_t paper;  // DMPAPER code
-        int64_t nup;    // what the rules leave
+        uint32_t requested;
+        int64_t after;  // what the rules leave
         bool own;
-    } cases[] = {{11, 1, true}, {9, 3, false}};  // A5, A4
+    } cases[] = {
+        {14, ITEM_qdmNUPType, 11, 3, 1, true},       // A5
+        {14, ITEM_qdmNUPType, 9, 3, 3, false},       // A4
+        {15, ITEM_qdmDuplexType, 8, 18, 17, true},   // A3
+        {15, ITEM_qdmDuplexType, 9, 18, 18, false},  // A4
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.paper);
+        SCOPED_TRACE(testing::Message() << c.id << " paper " << c.paper);
         OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
         OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_PORTRAIT);
-        Record rec{1, 3};
-        rec.more[5] = 1;  // the switch at 28: N-up on
+        Record rec{1, c.requested};
+        rec.more[5] = 1;  // the switch at 28: the function on
         uint8_t bits[64];
-        ASSERT_EQ(QUMADrvSetStatus(handle_, 14, &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
-        EXPECT_EQ(Value(ctx_, ITEM_qdmNUPType), c.nup);
-        EXPECT_EQ(ApiTestBit(bits, 14) != 0, c.own);
+        ASSERT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(Value(ctx_, c.item), c.after);
+        EXPECT_EQ(ApiTestBit(bits, c.id) != 0, c.own);
     }
 }
 
@@ -400,17 +411,20 @@ TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
         int64_t after;  // what the rules left
         bool own;
     } cases[] = {
-        // The sample model stores N-up types 1 to 7 and duplex types 0 to 2, so only the
-        // N-up pairs among small values can be reached through its merge.
-        {14, ITEM_qdmNUPType, 3, 1, true}, {14, ITEM_qdmNUPType, 2, 3, true}, {14, ITEM_qdmNUPType, 1, 3, true},
-        {14, ITEM_qdmNUPType, 2, 1, false}, {14, ITEM_qdmNUPType, 3, 3, false}, {14, ITEM_qdmNUPType, 3, 2, false},
+        // The pairs whose values the sample model stores (N-up 1-3, booklet duplex 17-19).
+        {14, ITEM_qdmNUPType, 3, 1, true},     {14, ITEM_qdmNUPType, 2, 3, true},
+        {14, ITEM_qdmNUPType, 1, 3, true},     {14, ITEM_qdmNUPType, 2, 1, false},
+        {14, ITEM_qdmNUPType, 3, 3, false},    {14, ITEM_qdmNUPType, 3, 2, false},
+        {15, ITEM_qdmDuplexType, 17, 18, true}, {15, ITEM_qdmDuplexType, 18, 17, true},
+        {15, ITEM_qdmDuplexType, 19, 17, true}, {15, ITEM_qdmDuplexType, 19, 18, false},
+        {15, ITEM_qdmDuplexType, 17, 17, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.requested << " -> " << c.after);
         static const Case* current;
         current = &c;
         g_script.writes = [](DriverContext* ctx, const void*) {
-            OptSetItemValue(ctx, ITEM_qdmFuncSelectNup, 1);
+            OptSetItemValue(ctx, current->id == 14 ? ITEM_qdmFuncSelectNup : ITEM_qdmFuncSelectDuplex, 1);
             OptSetItemValue(ctx, current->item, current->after);
         };
         uint8_t bits[64];
