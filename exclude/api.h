@@ -281,7 +281,7 @@ uint16_t ApiMapAdjustValue(DriverContext* ctx, uint16_t itemId);
 BOOL ApiIsOwnQualityListSelected(DriverContext* ctx);
 // 1 when the first holding alert of the item's active feature shows the
 // message whose text is string messageId. With trial the item takes value
-// (its UI value) for the test and gets its former value back in every case.
+// (a stored value) for the test and gets its former value back in every case.
 BOOL ApiIsAlertMessage(DriverContext* ctx, uint16_t itemId, uint16_t messageId, int64_t value, BOOL trial);
 
 // Colour-matching profiles of the settings: their number (0 when none or no
@@ -361,6 +361,11 @@ BOOL ApiIsPlainBindingType(int32_t duplexType);
 // at 600 dpi, or when the destination and the scaled source paper both fit
 // the small limit.
 BOOL ApiPaperFitsAtResolution(DriverContext* ctx);
+// Re-derives the paper geometry items from the device mode at the start of
+// the value block: the resolution from qdmDstResolutionW, the source paper
+// from dmPaperWidth/Length when dmFields names both, else from dmPaperSize,
+// the output paper from qdmOutPaperSize.
+void ApiRefreshPaperGeometry(DriverContext* ctx);
 // 1 when the settings must be lowered to 600 dpi (machine id 130 only).
 BOOL ApiNeedsLowResolution(DriverContext* ctx);
 // Status 7's custom paper: dmPaperSize := the u32 at 4, dmPaperWidth and
