@@ -308,17 +308,15 @@ void mark_own_row(BitmapPass& p) {
 }
 
 // Whether a visited item of another row counts as a change of that row.
-// entry is the item's matrix entry (null when the row has none).
-BOOL counts_as_change(BitmapPass& p, uint32_t id, uint16_t itemId, const MatrixEntry* entry, BOOL* markNow) {
+// entry is the item's matrix entry (null when the row has none). A changed
+// job text counts whatever the function switch and the rules say.
+BOOL counts_as_change(BitmapPass& p, uint32_t id, uint16_t itemId, const MatrixEntry* entry) {
     DriverContext* ctx = p.ctx;
     const ItemRecord* rec = OptFindItem(ctx, itemId);
     if (rec == nullptr || !item_changed(ctx, rec)) return FALSE;
     if (ItemKindIsText(ItemTypeKind(rec->type))) {
         for (uint16_t t : kJobTextItems)
-            if (t == itemId) {
-                *markNow = TRUE;
-                return TRUE;
-            }
+            if (t == itemId) return TRUE;
     }
     const ApiOnOffRow* onOff = nullptr;
     const uint16_t onOffItem = ApiFindStatusOnOffItem(id, &onOff);
@@ -361,8 +359,7 @@ BOOL visit_item(BitmapPass& p, uint32_t id, uint16_t itemId, const MatrixEntry* 
             return FALSE;
     }
     if (id == 265 || id == 268) return item_changed(ctx, itemId);
-    BOOL markNow = FALSE;
-    return counts_as_change(p, id, itemId, entry, &markNow);
+    return counts_as_change(p, id, itemId, entry);
 }
 
 // The items of another row in order (an item 0 ends the row), with the
@@ -400,7 +397,7 @@ void build_change_bitmap(BitmapPass& p) {
             ApiSetBit(p.bits, id);
         }
     });
-    (void)ownVisited;
+    if (!ownVisited) mark_own_row(p);  // a set row outside the level's ranges still compares the chapters
 }
 
 // ---------------------------------------------------------------- the core's steps

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exc_fixture.h"
+#include "model/mdl_eval.h"
 #include "option/opt_mod_handlers.h"
 #include "plat_test.h"
 
@@ -33,10 +34,11 @@ int script_confirm(DriverContext*, uint32_t, void*, int32_t) { return g_script.c
 
 // The test's status table: {id, enabled, version, primary item, -, set, confirm, -, items}.
 ApiCommandRow g_rows[] = {
+    {7, 1, 2, 0, nullptr, script_set, nullptr, nullptr, {ITEM_dmPaperSize, ITEM_dmPaperWidth, ITEM_dmPaperLength}},
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
-    {22, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputDirection}},
+    {24, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputWhitePaper}},
     {26, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmUserID, ITEM_qdmOwnerName}},
     {29, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
     {36, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}},
@@ -112,7 +114,7 @@ protected:
     // A set handler that changes the device mode, section 3 and the chapters.
     static void WriteEverywhere(DriverContext* ctx, const void*) {
         OptSetItemValue(ctx, ITEM_dmCopies, 42);
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1);
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1);
         OptSetItemValue(ctx, ITEM_wdmChapterNum, 1);
         ctx->work->chapters[0].page = 7;
         ctx->work->chapters[0].kind = CHAPTER_KIND_RANGE;
@@ -144,6 +146,124 @@ TEST_F(StatusCoreTest, RowAndRecordChecksComeFirst) {
         EXPECT_EQ(LastError(), c.error);
         EXPECT_EQ(g_script.setCalls, 0);
         EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+    }
+}
+
+TEST_F(StatusCoreTest, SetExportHandsSupportedIdsToTheCore) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        int id;
+        int32_t error;
+    } cases[] = {
+        {36, QUMA_ERR_PRINTER}, {54, QUMA_ERR_PRINTER}, {258, QUMA_ERR_PRINTER},  // rows without a set handler
+        {37, QUMA_ERR_UNSUPPORTED}, {300, QUMA_ERR_UNSUPPORTED},                   // not supported
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Record rec;
+        uint8_t bits[64];
+        std::memset(bits, 0xFF, sizeof bits);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, c.id, &rec, bits, 0), -1);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), c.error);
+    }
+    Record rec;
+    EXPECT_EQ(QUMADrvSetStatus(0, 9, &rec, nullptr, 0), -1);
+}
+
+// Through the export with the status table's own rows and handlers.
+TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    uint8_t bits[64];
+    auto set = [&](Record rec, int mode) { return QUMADrvSetStatus(handle_, 9, &rec, bits, mode); };
+
+    // A refused value changes nothing and reports no change.
+    OptSetItemValue(ctx_, ITEM_dmCopies, 2);
+    const State before = Capture();
+    std::memset(bits, 0xFF, sizeof bits);
+    EXPECT_EQ(set(Record{1, 100000}, 0), -1);
+    EXPECT_NE(QUMADrvGetLastError(handle_), 0);
+    EXPECT_TRUE(Capture() == before);
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+
+    // An accepted one sets the value and clears the preset number.
+    OptSetItemValue(ctx_, ITEM_qdmPresetNo, 2);
+    EXPECT_EQ(set(Record{1, 3}, 0), 0);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 3);
+    EXPECT_EQ(static_cast<uint8_t>(Value(ctx_, ITEM_qdmPresetNo)), 255);
+    EXPECT_FALSE(ApiTestBit(bits, 9));
+
+    // A newer record in version mode 2: the row's version, nothing set.
+    const State unchanged = Capture();
+    EXPECT_EQ(set(Record{2, 5}, 2), 1);
+    EXPECT_TRUE(Capture() == unchanged);
+    EXPECT_EQ(set(Record{2, 5}, 0), 1);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 5);
+}
+
+// The sample model's rules: right-to-left 2-up (3) becomes 1-up on small paper.
+TEST_F(StatusCoreTest, RuleMovedNupTypeSetsItsOwnBit) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        int64_t paper;  // DMPAPER code
+        int64_t nup;    // what the rules leave
+        bool own;
+    } cases[] = {{11, 1, true}, {9, 3, false}};  // A5, A4
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paper);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
+        OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_PORTRAIT);
+        Record rec{1, 3};
+        rec.more[5] = 1;  // the switch at 28: N-up on
+        uint8_t bits[64];
+        ASSERT_EQ(QUMADrvSetStatus(handle_, 14, &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmNUPType), c.nup);
+        EXPECT_EQ(ApiTestBit(bits, 14) != 0, c.own);
+    }
+}
+
+// Statuses 19 and 28 go ahead while their feature is greyed as the core allows.
+TEST_F(StatusCoreTest, GreyedSortAndRotationFollowTheirExceptions) {
+    ApiSetStatusRowLookup(nullptr);
+    const ApiInitRecord init = {0, 16};
+    ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    struct Case {
+        const char* name;
+        uint32_t id;
+        int64_t outputTray, nupOn, staple, paper;
+        uint32_t value, onSwitch;
+        int32_t answer;
+    } cases[] = {
+        {"sort greyed by the face-up tray, switch on", 19, 4, 0, 0, 9, 0, 1, 0},
+        {"sort greyed, switch off", 19, 4, 0, 0, 9, 0, 0, -1},
+        {"sort greyed, sort type greyed under N-up", 19, 4, 1, 0, 9, 0, 1, -1},
+        {"rotation greyed while stapling", 28, 1, 0, 34, 9, 1, 0, 0},
+        {"rotation excluded on A6", 28, 1, 0, 0, 70, 1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmOutputTrayID, c.outputTray);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectNup, c.nupOn);
+        OptSetItemValue(ctx_, ITEM_qdmStapleType, c.staple);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectStaple, c.staple != 0 ? 1 : 0);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
+        // The rules grey (19, and 28 while stapling) or exclude (28 on A6) the feature first.
+        const ModelNode* node = ApiFindFeatureNode(c.id == 19 ? ITEM_qdmFuncSelectSort : ITEM_qdmExtOutputPaperRotation, ctx_);
+        ASSERT_NE(node, nullptr);
+        const bool excluded = c.id == 28 && c.paper == 70;
+        EXPECT_EQ(MdlIsChoiceExcluded(node, 0, ctx_) != 0, excluded);
+        EXPECT_EQ(MdlIsChoiceGreyed(node, 0, ctx_) != 0, !excluded);
+        Record rec{1, c.value};
+        rec.more[5] = c.onSwitch;
+        EXPECT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), &rec, nullptr, 0), c.answer);
+        if (c.answer == -1) {
+            EXPECT_EQ(QUMADrvGetLastError(handle_), QUMA_ERR_NOT_NOW);
+        }
     }
 }
 
@@ -213,34 +333,41 @@ TEST_F(StatusCoreTest, VersionModeTwoWithANewerRecordSetsNothing) {
 TEST_F(StatusCoreTest, PresetNumberIsClearedExceptByThePresetStatuses) {
     struct Case {
         uint32_t id;
-        int64_t preset;
-    } cases[] = {{9, 255}, {257, 255}, {50, 3}, {56, 3}};
-    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, 3); };
+        uint8_t preset;  // the stored byte: 255 names no stored preset
+    } cases[] = {{9, 255}, {24, 255}, {50, 3}, {56, 3}};
+    g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmPresetNo, 3); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         Record rec{c.id == 56 ? 2u : 1u, 1};
         EXPECT_EQ(Set(c.id, rec), 0);
-        EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmPresetNo, nullptr), c.preset);
+        EXPECT_EQ(static_cast<uint8_t>(Value(ctx_, ITEM_qdmPresetNo)), c.preset);
     }
 }
 
 TEST_F(StatusCoreTest, GatesRefuseBeforeTheHandler) {
+    // The sample model has the user quality-list switch (capability 270).
+    ASSERT_NE(ApiGetOneCaps(ctx_, 270, nullptr, 0), 0);
     struct Case {
         uint32_t id;
         int level;
         int64_t terminalServer;
+        bool ownList;  // qdmUseUserMacro on and qdmUserPrintMacro 160
         int32_t answer, error;
     } cases[] = {
-        {29, 16, 1, -1, QUMA_ERR_TERMINAL_SERVER},
-        {29, 16, 0, 0, 0},
-        {70, 14, 0, -1, QUMA_ERR_UNSUPPORTED},
-        {70, 15, 0, 0, 0},
-        {9, 16, 1, 0, 0},
+        {29, 16, 1, false, -1, QUMA_ERR_TERMINAL_SERVER},
+        {29, 16, 0, false, 0, 0},
+        {70, 14, 0, false, -1, QUMA_ERR_UNSUPPORTED},
+        {70, 15, 0, false, 0, 0},
+        {257, 16, 0, false, -1, QUMA_ERR_QUALITY_LIST},
+        {257, 16, 0, true, 0, 0},
+        {9, 16, 1, false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " level " << c.level);
         ApiSetCurrentLevel(c.level);
         OptSetItemValue(ctx_, ITEM_qdmTSE, c.terminalServer);
+        OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, c.ownList ? 1 : 0);
+        OptSetItemValue(ctx_, ITEM_qdmUserPrintMacro, c.ownList ? 160 : 0);
         ApiSetLastError(ctx_, 0);
         g_script.setCalls = 0;
         EXPECT_EQ(Set(c.id, Record{}), c.answer);
@@ -252,12 +379,12 @@ TEST_F(StatusCoreTest, GatesRefuseBeforeTheHandler) {
 TEST_F(StatusCoreTest, ChangeBitmapNamesTheOtherStatusesThatChanged) {
     g_script.writes = [](DriverContext* ctx, const void*) {
         OptSetItemValue(ctx, ITEM_dmCopies, 3);
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, nullptr));
     };
     uint8_t bits[64];
     EXPECT_EQ(Set(9, Record{1, 3}, bits), 0);
     // The set row's own change is not reported; the row of the other changed item is.
-    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{22});
+    EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{24});
 
     // A set that changes nothing reports nothing.
     g_script.writes = nullptr;
@@ -273,17 +400,19 @@ TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
         int64_t after;  // what the rules left
         bool own;
     } cases[] = {
-        {14, ITEM_qdmNUPType, 3, 1, true},      {14, ITEM_qdmNUPType, 2, 3, true},
-        {14, ITEM_qdmNUPType, 163, 162, false}, {14, ITEM_qdmNUPType, 162, 163, true},
-        {14, ITEM_qdmNUPType, 3, 3, false},     {15, ITEM_qdmDuplexType, 17, 18, true},
-        {15, ITEM_qdmDuplexType, 22, 20, true}, {15, ITEM_qdmDuplexType, 18, 18, false},
-        {15, ITEM_qdmDuplexType, 19, 18, false},
+        // The sample model stores N-up types 1 to 7 and duplex types 0 to 2, so only the
+        // N-up pairs among small values can be reached through its merge.
+        {14, ITEM_qdmNUPType, 3, 1, true}, {14, ITEM_qdmNUPType, 2, 3, true}, {14, ITEM_qdmNUPType, 1, 3, true},
+        {14, ITEM_qdmNUPType, 2, 1, false}, {14, ITEM_qdmNUPType, 3, 3, false}, {14, ITEM_qdmNUPType, 3, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.requested << " -> " << c.after);
         static const Case* current;
         current = &c;
-        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, current->item, current->after); };
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            OptSetItemValue(ctx, ITEM_qdmFuncSelectNup, 1);
+            OptSetItemValue(ctx, current->item, current->after);
+        };
         uint8_t bits[64];
         ASSERT_EQ(Set(c.id, Record{1, c.requested}, bits), 0);
         ASSERT_EQ(Value(ctx_, c.item), c.after);
@@ -322,7 +451,7 @@ TEST_F(StatusCoreTest, JobTextsAreCutToTheirWidthAndMarkTheirStatus) {
 TEST_F(StatusCoreTest, BitmapIs32BytesBelowLevel6) {
     ApiSetCurrentLevel(5);
     g_script.writes = [](DriverContext* ctx, const void*) {
-        OptSetItemValue(ctx, ITEM_qdmExtOutputDirection, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputDirection, nullptr));
+        OptSetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, 1 - OptGetItemValue(ctx, ITEM_qdmExtOutputWhitePaper, nullptr));
     };
     for (int answer : {1, -1}) {
         SCOPED_TRACE(answer);
@@ -330,7 +459,7 @@ TEST_F(StatusCoreTest, BitmapIs32BytesBelowLevel6) {
         uint8_t bits[64];
         std::memset(bits, 0xEE, sizeof bits);
         Set(9, Record{1, 1}, bits);
-        EXPECT_EQ(bits_of(bits, 32), answer == 1 ? std::vector<uint32_t>{22} : std::vector<uint32_t>{});
+        EXPECT_EQ(bits_of(bits, 32), answer == 1 ? std::vector<uint32_t>{24} : std::vector<uint32_t>{});
         for (int i = 32; i < 64; ++i) EXPECT_EQ(bits[i], 0xEE) << i;
     }
 }
@@ -358,6 +487,42 @@ TEST_F(StatusCoreTest, FailedAllocationsAnswer100AndRollBack) {
         }
     }
     EXPECT_GT(failures, 0);
+}
+
+TEST_F(StatusCoreTest, MarginItemsAreResetWhenAMarginStatusTurnsTheFunctionOff) {
+    struct Case {
+        uint32_t id;
+        int64_t marginAfter;  // what the handler leaves in qdmFuncSelectMargin
+        bool reset;
+    } cases[] = {{14, 0, true}, {15, 0, true}, {9, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " margin " << c.marginAfter);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectMargin, 1);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectCrops, 1);
+        static int64_t after;
+        after = c.marginAfter;
+        g_script.writes = [](DriverContext* ctx, const void*) { OptSetItemValue(ctx, ITEM_qdmFuncSelectMargin, after); };
+        ASSERT_EQ(Set(c.id, Record{1, static_cast<uint32_t>(Value(ctx_, c.id == 14 ? ITEM_qdmNUPType : ITEM_dmCopies))}), 0);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmFuncSelectMargin), c.marginAfter);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmFuncSelectCrops), c.reset ? 0 : 1);
+    }
+}
+
+TEST_F(StatusCoreTest, UserPaperOfTheRecordIsAppliedToTheDevmode) {
+    Record rec{1, 256};
+    rec.more[0] = 0x10000 | 1500;  // width at 8: the low 16 bits count
+    rec.more[1] = 2000;            // length at 12
+    ASSERT_EQ(Set(7, rec), 0);
+    const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(OptGetValueBlock(ctx_));
+    EXPECT_EQ(dm->dmPaperSize, 256);
+    EXPECT_EQ(dm->dmPaperWidth, 1500);
+    EXPECT_EQ(dm->dmPaperLength, 2000);
+    EXPECT_EQ(dm->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE), static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH));
+
+    // A later set of another status keeps that user size.
+    ASSERT_EQ(Set(9, Record{1, 2}), 0);
+    EXPECT_EQ(dm->dmPaperWidth, 1500);
+    EXPECT_EQ(dm->dmPaperLength, 2000);
 }
 
 TEST_F(StatusCoreTest, ChangeMatrixNeverPassesItsRows) {
@@ -429,7 +594,9 @@ TEST_F(StatusCoreTest, ListOperationsOnTheChapters) {
     ApiRestoreChapters(ctx_, copy, n, TRUE);
     EXPECT_EQ(ctx_->work->chapters[0].tray, tray);  // the restore copies the array back
 
-    // Merge, delete, clear.
+    // Merge, delete, clear (the sample settings keep no chapter limits: give some).
+    OptSetItemValue(ctx_, ITEM_wdmChapterMax, 10);
+    OptSetItemValue(ctx_, ITEM_wdmChapterTrayMax, 4);
     OptSetItemValue(ctx_, ITEM_wdmChapterNum, 0);
     ApiListArgs m = {};
     m.words[0] = 5;

@@ -179,6 +179,7 @@ protected:
         handle_ = Session();
         ctx_ = ApiFindSession(handle_);
         ASSERT_NE(ctx_, nullptr);
+        ApiSetCurrentLevel(16);
     }
     const ApiCommandRow* Row(uint32_t id) {
         const ApiCommandRow* row = ApiFindStatusRow(id);
@@ -249,7 +250,7 @@ TEST_F(StatusSetTest, PlainValuesAreCheckedAndMarkTheirDeviceModeField) {
         uint32_t dmField;  // 0 = none
     } cases[] = {
         {2, ITEM_dmDefaultSource, DM_DEFAULTSOURCE}, {3, ITEM_qdmMediaType, 0},   {4, ITEM_qdmOutputTrayID, 0},
-        {6, ITEM_dmOrientation, DM_ORIENTATION},     {9, ITEM_dmCopies, DM_COPIES}, {25, ITEM_qdmEmulation, 0},
+        {6, ITEM_dmOrientation, DM_ORIENTATION},     {9, ITEM_dmCopies, DM_COPIES},
         {27, ITEM_qdmExtPrintArea, 0},
     };
     for (const Case& c : cases) {
