@@ -38,7 +38,10 @@ ApiCommandRow g_rows[] = {
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
+    {23, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmFuncSelectSort}},
     {24, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputWhitePaper}},
+    {27, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputPaperRotation}},
+    {40, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmBrightness}},
     {26, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmUserID, ITEM_qdmOwnerName}},
     {29, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
     {36, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}},
@@ -401,6 +404,48 @@ TEST_F(StatusCoreTest, ChangeBitmapNamesTheOtherStatusesThatChanged) {
     g_script.writes = nullptr;
     EXPECT_EQ(Set(9, Record{1, 3}, bits), 0);
     EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
+}
+
+// Another row's changed item counts unless the rules exclude its feature now,
+// or grey it now as they did before the set; rows of colour values count
+// their per-object items too.
+TEST_F(StatusCoreTest, ChangeBitmapFollowsTheRulesAndObjectVariants) {
+    struct Change {
+        uint16_t item;
+        int64_t value;  // -1: toggles 0 and 1
+    };
+    struct Case {
+        const char* name;
+        int64_t trayBefore, paperBefore;  // output tray 4 is face up (sort greyed); paper 70 is A6 (rotation excluded)
+        Change changes[2];
+        uint32_t row;
+        bool counted;
+    } cases[] = {
+        {"sort greyed before and after", 4, 9, {{ITEM_qdmFuncSelectSort, -1}, {}}, 23, false},
+        {"sort greyed only after", 1, 9, {{ITEM_qdmOutputTrayID, 4}, {ITEM_qdmFuncSelectSort, -1}}, 23, true},
+        {"sort usable", 1, 9, {{ITEM_qdmFuncSelectSort, -1}, {}}, 23, true},
+        {"rotation excluded", 1, 70, {{ITEM_qdmExtOutputPaperRotation, -1}, {}}, 27, false},
+        {"rotation usable", 1, 9, {{ITEM_qdmExtOutputPaperRotation, -1}, {}}, 27, true},
+        {"line object of brightness", 1, 9, {{ITEM_wdmBrightnessLine, -1}, {}}, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmOutputTrayID, c.trayBefore);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paperBefore);
+        static const Case* current;
+        current = &c;
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            for (const Change& ch : current->changes)
+                if (ch.item != 0)
+                    OptSetItemValue(ctx, ch.item, ch.value >= 0 ? ch.value : 1 - OptGetItemValue(ctx, ch.item, nullptr));
+        };
+        const uint16_t watched = c.changes[c.changes[1].item != 0 ? 1 : 0].item;
+        const int64_t before = Value(ctx_, watched);
+        uint8_t bits[64];
+        ASSERT_EQ(Set(9, Record{1, 1}, bits), 0);
+        ASSERT_NE(Value(ctx_, watched), before);  // the change stands: the rules decide only whether it counts
+        EXPECT_EQ(ApiTestBit(bits, c.row) != 0, c.counted);
+    }
 }
 
 TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
