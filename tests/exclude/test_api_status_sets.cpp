@@ -403,7 +403,9 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         for (const ItemValue& v : c.after) EXPECT_EQ(OptGetItemValue(ctx_, v.item, nullptr), v.value) << v.item;
         if (c.rc < 0) {
             EXPECT_EQ(QUMADrvGetLastError(handle_), c.error);
-            if (c.error == QUMA_ERR_NOT_NOW) EXPECT_EQ(std::count(std::begin(bits), std::end(bits), 0), 64);
+            if (c.error == QUMA_ERR_NOT_NOW) {  // refused by the core: the bitmap is cleared
+                EXPECT_EQ(std::count(std::begin(bits), std::end(bits), 0), 64);
+            }
         } else {
             EXPECT_EQ(static_cast<uint8_t>(OptGetItemValue(ctx_, ITEM_qdmPresetNo, nullptr)), 255);
         }
