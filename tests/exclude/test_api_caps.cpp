@@ -1,7 +1,9 @@
 // The capability commands and the all-capabilities record through the
 // interface's exports, on the sample printer.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exc_fixture.h"
@@ -450,5 +452,205 @@ TEST_F(AllCapsTest, FailuresFreeEverything) {
     EXPECT_TRUE(failed);
 }
 
-}  // namespace
+// ---------------------------------------------------------------- every capability of the sample printer
 
+// What each capability answers for the installed sample printer at level 16:
+// the answer, then a list's entries (a pair's two halves), or a name list's
+// texts. Sizes in 0.1 mm; names a model value has no name for show string
+// 204; media choices without a resource string show "".
+struct CapsAnswer {
+    uint32_t id;
+    int answer;
+    std::vector<uint32_t> entries;
+    std::vector<std::string> names;
+};
+
+TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
+    const CapsAnswer answers[] = {
+        {1, 1, {}, {}},
+        {2, 3, {7, 1, 4}, {}},
+        {3, 3, {}, {"Auto Select", "Tray 3", "Bypass Tray"}},
+        {4, 19, {300, 301, 1, 260, 258, 264, 276, 265, 2, 266, 257, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}, {}},
+        {5, 19, {}, {"Tray 3", "Tray 3", "", "", "", "", "", "", "", "", "", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
+        {6, 1, {0}, {}},
+        {7, 1, {}, {"Tray 3"}},
+        {8, 0, {}, {}},
+        {9, 1, {}, {}},
+        {10, 13, {8, 9, 11, 70, 12, 13, 1, 5, 3, 6, 7, 14, 256}, {}},
+        {11, 13, {}, {"A3", "A4", "A5", "A6", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid", "Statement", "Executive", "Folio", "Custom Size"}},
+        {12, 13, {2970, 4200, 2100, 2970, 1480, 2100, 1050, 1480, 2570, 3640, 1820, 2570, 2159, 2794, 2159, 3556,
+              2794, 4318, 1397, 2159, 1842, 2667, 2159, 3302, 2100, 2970}, {}},
+        {13, 283117680, {2160, 4320}, {}},
+        {14, 91554432, {640, 1397}, {}},
+        {15, 29, {1024, 9, 11, 70, 13, 1, 5, 6, 7, 514, 14, 513, 20, 37, 27, 31, 28, 93, 448, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393}, {}},
+        {16, -1, {}, {}},
+        {17, 999, {}, {}},
+        {18, 3, {0, 1, 2}, {}},
+        {19, -1, {}, {}},
+        {20, -1, {}, {}},
+        {21, -1, {}, {}},
+        {22, 0, {}, {}},
+        {23, 1, {}, {}},
+        {24, 1, {}, {}},
+        {25, 0, {}, {}},
+        {26, -1, {}, {}},
+        {27, -1, {}, {}},
+        {28, -1, {}, {}},
+        {29, -1, {}, {}},
+        {30, 2, {1, 2}, {}},
+        {31, 1, {}, {}},
+        {32, 1, {256}, {}},
+        {33, 1, {}, {""}},
+        {34, 0, {}, {}},
+        {35, -1, {}, {}},
+        {36, -1, {}, {}},
+        {37, -1, {}, {}},
+        {38, -1, {}, {}},
+        {39, 1, {0}, {}},
+        {40, 2, {0, 0}, {}},
+        {41, 2, {0, 0}, {}},
+        {42, 0, {}, {}},
+        {43, 0, {}, {}},
+        {44, 0, {}, {}},
+        {45, -1, {}, {}},
+        {46, 1, {}, {}},
+        {47, -1, {}, {}},
+        {48, 1, {}, {}},
+        {49, 0, {}, {}},
+        {50, 0, {}, {}},
+        {51, 0, {}, {}},
+        {52, 0, {}, {}},
+        {53, 0, {}, {}},
+        {54, 1, {600}, {}},
+        {55, 1, {}, {}},
+        {56, 2, {1, 0}, {}},
+        {57, 0, {}, {}},
+        {60, 0, {}, {}},
+        {61, 3, {0, 1, 2}, {}},
+        {62, 0, {}, {}},
+        {63, 0, {}, {}},
+        {64, 1, {}, {}},
+        {65, 1, {}, {}},
+        {66, 2, {0, 0}, {}},
+        {67, 2, {0, 0}, {}},
+        {69, 0, {}, {}},
+        {70, 1, {}, {}},
+        {71, 0, {}, {}},
+        {72, 1, {}, {}},
+        {73, 0, {}, {}},
+        {74, 1, {}, {}},
+        {75, 1, {0}, {}},
+        {76, 0, {}, {}},
+        {77, 0, {}, {}},
+        {78, 0, {}, {}},
+        {79, 0, {}, {}},
+        {80, 0, {}, {}},
+        {81, 0, {}, {}},
+        {82, 2, {}, {}},
+        {83, 0, {}, {}},
+        {84, 1, {}, {}},
+        {85, 0, {}, {}},
+        {86, 0, {}, {}},
+        {87, 0, {}, {}},
+        {88, 0, {}, {}},
+        {89, 0, {}, {}},
+        {90, 128, {}, {}},
+        {91, 192, {}, {}},
+        {92, 3, {0, 1, 2}, {}},
+        {93, 5, {0, 0, 1, 1, 2}, {}},
+        {94, 0, {}, {}},
+        {95, 1, {}, {}},
+        {96, 1, {}, {}},
+        {97, 1, {}, {}},
+        {98, 0, {}, {}},
+        {99, 1, {}, {}},
+        {100, 0, {}, {}},
+        {101, 0, {}, {}},
+        {102, 0, {}, {}},
+        {103, 0, {}, {}},
+        {104, 0, {}, {}},
+        {105, 16, {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0}, {}},
+        {106, 29, {0, 1, 2, 3, 33, 34, 37, 38, 1, 2, 3, 33, 34, 37, 38, 1, 2, 3, 33, 34, 37, 38, 1, 2, 3, 33, 34, 37, 38}, {}},
+        {107, 0, {}, {}},
+        {108, 0, {}, {}},
+        {109, 0, {}, {}},
+        {110, 0, {}, {}},
+        {111, 0, {}, {}},
+        {112, 0, {}, {}},
+        {113, -1, {}, {}},
+        {114, -1, {}, {}},
+        {115, -1, {}, {}},
+        {116, -1, {}, {}},
+        {117, 0, {}, {}},
+        {118, 0, {}, {}},
+        {119, 0, {}, {}},
+        {120, 0, {}, {}},
+        {121, 0, {}, {}},
+        {122, 0, {}, {}},
+        {123, 0, {}, {}},
+        {124, 1, {2160, 4320}, {}},
+        {125, 1, {640, 1397}, {}},
+        {126, 0, {}, {}},
+        {127, 19, {}, {"Tray 3", "Tray 3", "", "", "", "", "", "", "", "", "", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
+        {257, 0, {}, {}},
+        {258, 65535, {}, {}},
+        {259, 65535, {}, {}},
+        {260, 65535, {}, {}},
+        {261, 65535, {}, {}},
+        {262, 50, {}, {}},
+        {263, 65486, {}, {}},
+        {264, 50, {}, {}},
+        {265, 65486, {}, {}},
+        {266, 4, {0, 1, 2, 3}, {}},
+        {267, 4, {}, {"", "", "", ""}},
+        {268, 6, {16, 17, 18, 19, 20, 32}, {}},
+        {269, 6, {}, {"", "", "", "", "", ""}},
+        {270, 1, {}, {}},
+        {271, 1, {160}, {}},
+        {272, 1, {}, {""}},
+        {274, 1, {}, {}},
+        {275, 1, {0}, {}},
+        {276, 0, {}, {}},
+        {277, 0, {}, {}},
+        {278, 0, {}, {}},
+        {279, 0, {}, {}},
+        {280, 0, {}, {}},
+        {281, 0, {}, {}},
+        {282, 0, {}, {}},
+        {API_CAPS_EXTRA_ID, 0, {}, {}}
+    };
+    std::vector<uint32_t> seen;
+    for (const CapsAnswer& a : answers) {
+        SCOPED_TRACE(a.id);
+        seen.push_back(a.id);
+        uint32_t entry = 0;
+        const ApiCapsForm form = ApiGetCapsForm(a.id, &entry);
+        EXPECT_EQ(Caps(a.id), a.answer);
+        const bool counted = form == API_CAPS_FORM_LIST || form == API_CAPS_FORM_NAMES;
+        std::vector<uint8_t> buf(static_cast<size_t>(counted && a.answer > 0 ? a.answer : 1) * 300, 0);
+        EXPECT_EQ(Caps(a.id, buf.data()), a.answer);
+        if (form == API_CAPS_FORM_NAMES) {
+            std::vector<std::string> names;
+            for (int i = 0; i < a.answer; ++i) names.emplace_back(reinterpret_cast<const char*>(&buf[static_cast<size_t>(i) * entry]));
+            EXPECT_EQ(names, a.names);
+        } else if (form == API_CAPS_FORM_PAIR16) {
+            int16_t pair[2];
+            std::memcpy(pair, buf.data(), sizeof pair);
+            if (!a.entries.empty()) {
+                EXPECT_EQ((std::vector<uint32_t>{uint32_t(pair[0]), uint32_t(pair[1])}), a.entries);
+            }
+        } else if (form == API_CAPS_FORM_LIST || form == API_CAPS_FORM_PAIR32) {
+            const size_t n = form == API_CAPS_FORM_PAIR32 ? 2 : a.answer > 0 ? static_cast<size_t>(a.answer) * entry / 4 : 0;
+            std::vector<uint32_t> entries(n);
+            if (n > 0) std::memcpy(entries.data(), buf.data(), n * 4);
+            EXPECT_EQ(entries, a.entries);
+        }
+    }
+    // The table names every capability the level supports.
+    for (uint32_t id = 1; id <= 282; ++id)
+        if (ApiIsSupported(API_WHICH_CAPS, id)) {
+            EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id;
+        }
+}
+
+}  // namespace
