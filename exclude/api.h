@@ -30,8 +30,13 @@ constexpr uint32_t API_STATUS_ID_MAX = 269;  // the highest status id of any lev
 constexpr uint32_t API_CAPS_EXTRA_ID = 0x30000;
 constexpr int API_WHICH_CAPS = 0;
 constexpr int API_WHICH_STATUS = 1;
+// The item slots of a status row (0-terminated when fewer): the header and
+// footer status has thirteen items. The change matrix keeps one entry per slot.
+constexpr uint32_t API_STATUS_ITEM_SLOTS = 16;
 
-typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf);
+// A capability handler answers the count of a list and writes at most
+// `capacity` entries of it (API_CAPS_UNBOUNDED for outside callers).
+typedef int (*ApiCapsHandler)(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 typedef int (*ApiStatusHandler)(DriverContext* ctx, uint32_t id, void* record, int32_t version);
 
 // One command. Handlers of commands not built yet are null: the dispatchers
@@ -45,7 +50,7 @@ struct ApiCommandRow {
     ApiStatusHandler set;      // status rows
     ApiStatusHandler confirm;  // status rows
     ApiStatusHandler get;      // status rows
-    uint16_t items[8];         // status rows: the command's items, 0-terminated
+    uint16_t items[API_STATUS_ITEM_SLOTS];  // status rows: the command's items, 0-terminated
 };
 
 struct ApiIdLimits {
@@ -81,7 +86,7 @@ struct ApiStatusEntry {
     uint16_t primaryItem;  // 0 = none
     ApiStatusHandler set;
     ApiStatusHandler confirm;
-    uint16_t items[8];     // 0-terminated
+    uint16_t items[API_STATUS_ITEM_SLOTS];  // 0-terminated
 };
 struct ApiStatusGetEntry {
     uint32_t id;
@@ -145,6 +150,72 @@ BOOL ApiSetLastError(DriverContext* ctx, int32_t code);
 BOOL ApiReopenPrinter(DriverContext* ctx, HANDLE* out, PRINTER_DEFAULTSW* defaults);
 void ApiClosePrinter(DriverContext* ctx, HANDLE printer, HANDLE outer);
 
+// ---------------------------------------------------------------- api_caps.cpp: capability commands
+//
+// Answer forms: a value; a pair of i16 (the answer MAKELONG(first, second),
+// buf two i16); a pair of i32 (answer 1, buf two i32); a list (the count,
+// buf u32 entries; capability 12: {i32 width, i32 length} pairs); a name
+// list (the count, buf fixed ANSI slots). A caller asks with buf null for
+// the count, then again with a buffer. The capacity of a call counts
+// entries (pairs, slots): a handler never writes more, and when the list
+// has grown beyond it since the first call the answer is the larger count,
+// so the caller sees that its copy was cut. Outside callers pass
+// API_CAPS_UNBOUNDED (the published contract: a buffer sized by the first
+// call); internal callers pass what they allocated.
+
+constexpr int32_t API_CAPS_UNBOUNDED = 0x7FFFFFFF;
+
+enum ApiCapsForm : uint8_t {
+    API_CAPS_FORM_NONE = 0,  // no such capability
+    API_CAPS_FORM_VALUE,
+    API_CAPS_FORM_PAIR16,
+    API_CAPS_FORM_PAIR32,
+    API_CAPS_FORM_LIST,
+    API_CAPS_FORM_NAMES,
+};
+// The form of a capability and the bytes of one entry (4, 8 for the size
+// pairs of capability 12, the slot size of a name list; 0 otherwise).
+ApiCapsForm ApiGetCapsForm(uint32_t id, uint32_t* entryBytes);
+
+// The dispatcher: row lookup, reopening the printer, the feature gate and
+// the terminal-server refusal, the last-error discipline (100 while the
+// handler runs, the old code back unless it answers -1), closing the
+// printer and giving the context back the handle of an outer command.
+int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+// What QUMADrvGetCaps answers for a capability id, for callers inside the
+// library (other capabilities, the all-capabilities record, status
+// handlers): an unsupported id answers 0.
+int ApiAskCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+
+// The list helpers of the handlers; each answers a count or -1 and writes
+// at most capacity entries.
+// The values of the item's PJL variable that the rules allow, in model
+// order (item 53: a leading 0, then the non-zero values when at least two).
+// An item without a PJL variable lists its enabled choices.
+int ApiListAllowedValues(DriverContext* ctx, uint32_t* out, int32_t capacity, uint16_t itemId);
+// The enabled choice values of the item's PickOne feature.
+int ApiListChoiceValuesOfItem(DriverContext* ctx, uint32_t* out, int32_t capacity, uint16_t itemId);
+// Their names in slots of slotBytes: mode 0 through the choice-text map,
+// mode 1 the first value-map row's choice id; a slot without a text keeps
+// the caller's bytes. A count of 0 answers -1.
+int ApiListChoiceNamesOfItem(DriverContext* ctx, char* out, int32_t capacity, uint16_t itemId, uint32_t slotBytes,
+                             int mode);
+// The wide text into an ANSI slot of slotBytes, cut on a character boundary
+// (double-byte code pages) and terminated. 0 when the conversion fails.
+BOOL ApiWideToAnsiSlot(char* slot, uint32_t slotBytes, const WCHAR* text);
+
+// ---------------------------------------------------------------- api_allcaps.cpp: the all-capabilities record
+
+constexpr uint32_t API_ALLCAPS_BYTES = 1144;
+// Gathers every capability the status bitmap asks for into a new record;
+// its token, or 0 (error 100 stored, nothing kept).
+uint32_t ApiGatherAllCaps(DriverContext* ctx);
+// Frees the record of a token and every buffer it points to; 1 in every
+// case (0 and unknown tokens free nothing).
+int ApiFreeAllCaps(uint32_t token);
+// The record of a live token, or null.
+const uint8_t* ApiFindAllCaps(uint32_t token);
+
 // ---------------------------------------------------------------- api_support.cpp: small services of the commands
 
 // Stores the feature node of the item's property-page control in its control record; answers it, or null.
@@ -153,6 +224,154 @@ const ModelNode* ApiBindItemControlNode(uint16_t itemId, DriverContext* ctx);
 BOOL ApiHasApiStamp(DriverContext* ctx);
 // ANSI name to wide (at most cch - 1 characters and the NUL); 0 for null, empty or too long.
 BOOL ApiWidenPrinterName(const char* name, WCHAR* out, int cch);
+
+// ---------------------------------------------------------------- api_support.cpp: feature nodes, choices, probes
+//
+// What the capability and status commands share on a session's context. No
+// locks; nothing here opens the printer (callers hold it open).
+
+// ObjectAdjustItemTable: {dialog, control, item, text, line, image} per row,
+// ended by a row whose item is 0. The per-object item of a colour item for
+// the object in qdmAdjustObject (0 text, 1 line, 2 image).
+struct ApiObjectAdjustRow {
+    uint16_t dialog;
+    uint16_t control;
+    uint16_t item;
+    uint16_t objectItem[3];  // text, line, image
+};
+const ApiObjectAdjustRow* ApiGetObjectAdjustItemTable();  // 17 rows and the end row
+
+// The node that stands for the item: the feature node of the control of its
+// item-to-control row when that control lies on a document or nested-sheet
+// page whose own feature is not disabled; else the item's active node. Null
+// when neither exists.
+const ModelNode* ApiFindFeatureNode(uint16_t itemId, DriverContext* ctx);
+// The choice value of the item's PickOne choice whose in-use enumerator
+// entry holds code; 0 when none (no node, not PickOne, no choices, a choice
+// without enumerator entry, no match).
+uint16_t ApiFindChoiceByCode(DriverContext* ctx, uint16_t itemId, uint32_t code);
+// Choice lists of the item's active PickOne node, in model order. Flags bit 0
+// (API_LIST_USABLE_ONLY) passes over choices the rules exclude or grey.
+// Answers the count (codes written to out when given), or -1: no node, not
+// PickOne, no choices, a choice without in-use enumerator entry, or nothing
+// counted. The lists come from the read-only model, so a count asked first
+// stays right for the fill that follows while the values are not changed.
+constexpr uint32_t API_LIST_USABLE_ONLY = 0x1;
+int32_t ApiListChoiceValues(DriverContext* ctx, uint16_t* out, uint16_t itemId, uint32_t flags);
+int32_t ApiListAllChoiceValues(DriverContext* ctx, uint16_t* out, uint16_t itemId);  // flags 0
+// The same walk; each counted choice's UI string (its value is the string id,
+// completed with the current values) into the next slot of slotChars WCHARs.
+int32_t ApiListChoiceTexts(DriverContext* ctx, WCHAR* out, int32_t slotChars, uint16_t itemId, uint32_t flags);
+int32_t ApiListAllChoiceTexts(DriverContext* ctx, WCHAR* out, int32_t slotChars, uint16_t itemId);  // flags 0
+
+// The caller's record against the row's structure version: 0 when the record
+// is not newer, else 2 for version mode 2 and 1 for any other; 2 for null.
+constexpr int API_VERSION_OK = 0;
+constexpr int API_VERSION_NEWER = 1;
+constexpr int API_VERSION_ASK = 2;
+int ApiCheckRecordVersion(uint32_t statusId, const void* record, uint32_t rowVersion, int versionMode);
+// 1 for status ids 14 and 15 while qdmFuncSelectMargin is on.
+BOOL ApiIsMarginCommand(DriverContext* ctx, uint32_t statusId, const void* record);
+// The per-object item of the first ObjectAdjustItemTable row of the item for
+// object (0..2); the item itself when no row has it or object is out of range.
+uint16_t ApiMapValueByTable(DriverContext* ctx, uint16_t itemId, int32_t object);
+// ApiMapValueByTable for qdmAdjustObject while qdmAdjustMode is 1, else itemId.
+uint16_t ApiMapAdjustValue(DriverContext* ctx, uint16_t itemId);
+// 1 while qdmUseUserMacro is on and qdmUserPrintMacro is 160 (the interface's own list).
+BOOL ApiIsOwnQualityListSelected(DriverContext* ctx);
+// 1 when the first holding alert of the item's active feature shows the
+// message whose text is string messageId. With trial the item takes value
+// (a stored value) for the test and gets its former value back in every case.
+BOOL ApiIsAlertMessage(DriverContext* ctx, uint16_t itemId, uint16_t messageId, int64_t value, BOOL trial);
+
+// Colour-matching profiles of the settings: their number (0 when none or no
+// context), and the name of entry index into out (cchOut WCHARs, cut to fit;
+// the entry is loaded into its items on the way). 1, or 0 with out emptied
+// when the name control or its item is missing.
+int32_t ApiGetCmmEntryCount(DriverContext* ctx);
+BOOL ApiGetCmmEntryName(DriverContext* ctx, int32_t index, WCHAR* out, int32_t cchOut);
+
+// 1 while qdmTSE is set; the user test adds qdmAdmin 0.
+BOOL ApiIsTerminalServerSession(DriverContext* ctx);
+BOOL ApiIsTerminalServerUser(DriverContext* ctx);
+void ApiSetOsKindItem(DriverContext* ctx);  // qdmOSKind := 2
+
+// OptRecomputePaper with step (every caller passes 1).
+BOOL ApiRunPaperStep(DriverContext* ctx, uint32_t step);
+// Re-derives resolution, source and output paper geometry from the device
+// mode; 1 when device condition 863 then holds (the change must be refused).
+BOOL ApiSyncPaperGeometry(DriverContext* ctx);
+
+// 1 when path names a file that exists or can be created: a missing file is
+// made with create-new and removed again, a missing last folder is made and
+// removed again; a create-new that finds the file already there counts as
+// good. A file the probe did not create is never opened for writing. For a
+// good path the full path goes to fullPath (cbFullPath bytes, ANSI, cut on a
+// character boundary) when fullPath is given. 0 otherwise (fullPath emptied).
+BOOL ApiProbeWritablePath(const char* path, char* fullPath, size_t cbFullPath);
+// Stores the item's current value under "qdmAction" of the item's section of
+// iniPath as a 16-bit unsigned value, then gives the record back its own key
+// and kind. Answers what StgWriteItem answered.
+BOOL ApiWriteItemAsAction(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath);
+
+// ---------------------------------------------------------------- api_availability.cpp: rules, API INI switches, job fields, paper
+
+// Flags of the usability tests.
+constexpr uint32_t API_USABLE_NOT_EXCLUDED = 0x1;
+constexpr uint32_t API_USABLE_NOT_GREYED = 0x2;
+// Bits of "QUMAAPIFunc1".
+constexpr uint32_t API_FUNC1_STAMP_KIND_128 = 0x1;    // capability 30 offers stamp kind 128, status 16 takes it
+constexpr uint32_t API_FUNC1_COLOUR_MODE_255 = 0x2;   // capability 61 appends 255
+constexpr uint32_t API_FUNC1_CAPS57 = 0x4;            // the answer of capability 57
+constexpr uint32_t API_FUNC1_PAGE_SEPARATION = 0x200; // capability 118, status 73
+
+// 1 when the model has the feature, ApiFindFeatureNode finds its node and,
+// as flags ask, the rules neither exclude (0x1) nor grey (0x2) value (0: the
+// feature as a whole).
+BOOL ApiIsChoiceUsable(DriverContext* ctx, uint16_t featureId, uint32_t value, uint32_t flags);
+// 1 when the feature's active node exists, some dialog has a control for its
+// symbol and the rules do not exclude the feature as a whole.
+BOOL ApiIsFeatureUsable(DriverContext* ctx, uint16_t featureId);
+// The same with the control looked for in dialogId only.
+BOOL ApiIsFeatureOnDialog(DriverContext* ctx, uint16_t featureId, uint16_t dialogId);
+// 1 when the dialog has the control, the control a symbol, and the rules of
+// that symbol neither exclude (flags 0x1) nor grey (0x2) it; a symbol without
+// rules entry counts as both.
+BOOL ApiIsControlUsable(DriverContext* ctx, uint16_t dialogId, uint16_t controlId, uint32_t flags);
+// The integer of key in section of the printer's API INI, read now; 0 when
+// absent or when the file cannot be named.
+int32_t ApiReadApiIniFlags(HANDLE printer, const WCHAR* section, const WCHAR* key);
+// Bits of "QUMAAPIFunc1" read through the context's printer: 0 or 1.
+BOOL ApiTestFunc1Bit0(DriverContext* ctx);
+BOOL ApiTestFunc1Bit1(DriverContext* ctx);
+BOOL ApiTestFunc1Bit2(DriverContext* ctx);
+BOOL ApiTestFunc1Mask(DriverContext* ctx, uint32_t mask);
+// Job-control fields between the module and their items (StgReadJobFields /
+// StgWriteJobFields with the same mask); their answers.
+constexpr uint32_t API_JOB_FIELDS_DEVMODE = 0x389F;  // every field but the telephone ones
+DWORD ApiReadJobFields(DriverContext* ctx, uint32_t fieldBits);
+DWORD ApiWriteJobFields(DriverContext* ctx, uint32_t fieldBits);
+// A stamp file for a stamp kind: kind 2 a full path of a bitmap file whose
+// header size at byte 14 is 40; kind 3 an existing full path with the
+// extension "qpo"; any other kind 0.
+BOOL ApiCheckStampFile(DriverContext* ctx, uint32_t kind, const char* path);
+// Duplex types 1, 2 and 3: the binding edges without booklet.
+BOOL ApiIsPlainBindingType(int32_t duplexType);
+// Refreshes the paper geometry from the device mode (it stays refreshed); 1
+// at 600 dpi, or when the destination and the scaled source paper both fit
+// the small limit.
+BOOL ApiPaperFitsAtResolution(DriverContext* ctx);
+// Re-derives the paper geometry items from the device mode at the start of
+// the value block: the resolution from qdmDstResolutionW, the source paper
+// from dmPaperWidth/Length when dmFields names both, else from dmPaperSize,
+// the output paper from qdmOutPaperSize.
+void ApiRefreshPaperGeometry(DriverContext* ctx);
+// 1 when the settings must be lowered to 600 dpi (machine id 130 only).
+BOOL ApiNeedsLowResolution(DriverContext* ctx);
+// Status 7's custom paper: dmPaperSize := the u32 at 4, dmPaperWidth and
+// dmPaperLength := the low 16 bits of the u32 at 8 and 12; dmFields gains
+// DM_PAPERWIDTH | DM_PAPERLENGTH and loses DM_PAPERSIZE.
+void ApiSetCustomPaperFields(DriverContext* ctx, const void* record);
 
 // ---------------------------------------------------------------- api_text_checks.cpp: texts from callers, font test
 
@@ -176,6 +395,108 @@ BOOL ApiTextHasByte(const char* text, char byte);
 // 1 when a TrueType family of that name (case-sensitive; vertical "@" faces
 // passed over) is installed on the machine.
 BOOL ApiIsFontInstalled(DriverContext* ctx, const char* faceName);
+
+// ---------------------------------------------------------------- api_status_core.cpp: the status setting core
+//
+// QUMADrvSetStatus hands every supported id to ApiSetStatusCore. A set is
+// all or nothing for the device-mode part of the value block (its first
+// 1,236 bytes), value section 3 and the chapter array; section 2, files,
+// printer data and job-control fields that a handler wrote stay. Set and
+// confirm handlers are called as handler(ctx, id, record, versionMode) and
+// answer 1 (done) or anything else (refused, the reason in the last error).
+
+// Bytes of the change bitmap at the current level: 32 below level 6, else 64.
+uint32_t ApiChangeBitmapBytes();
+
+// The core: 0 = set; the row's structure version = set although the record is
+// newer than the row (any versionMode but 2), or nothing set (versionMode 2
+// with a newer record); -1 = refused or failed, the reason in the session's
+// last error (2, 5, 7, 100, 1000, 1002 or the handler's own), every value
+// rolled back and the change bitmap (may be null) zeroed.
+int32_t ApiSetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint8_t* changeBits, int32_t versionMode);
+// The same with a given row in place of the status table's (tests, and ids
+// whose row the caller already holds). row must not be null.
+int32_t ApiSetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint8_t* changeBits,
+                            int32_t versionMode);
+
+// Where the core finds the status rows (the ids it sets, and the rows of the
+// change matrix and bitmap): ApiFindStatusRow unless a test names its own
+// table; null goes back to ApiFindStatusRow.
+typedef const ApiCommandRow* (*ApiStatusRowLookup)(uint32_t id);
+void ApiSetStatusRowLookup(ApiStatusRowLookup lookup);
+
+// With an initial-values snapshot in the work area: the snapshot takes the
+// current values (font copies renewed) and the change matrix is refreshed.
+void ApiPrepareStatusChange(DriverContext* ctx);
+// Refills the session's change matrix from the rules as they stand: rows of
+// the enabled status rows of the current level (never more rows than the
+// matrix holds). Answers the number of rows, 0 without work area or matrix.
+uint32_t ApiRefreshStatusChangeMatrix(DriverContext* ctx);
+// The rules after a set (primary item, rules by id), the stored print
+// method, the user paper, the merge of dependent items and the change
+// bitmap against the initial snapshot. 1, or 0 when the chapter copy cannot
+// be had (nothing further done, qdmUIModeChange put back); without an
+// initial snapshot it does nothing and answers 1.
+BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const void* record, uint8_t* changeBits);
+
+// The list operation's arguments: numeric words in and out, and the typed
+// references (op 1 the text buffer, op 6 the two chapter arrays).
+struct ApiListArgs {
+    uint32_t words[6];
+    WCHAR* text;                  // op 1: the name, cut to textCch - 1 characters
+    uint32_t textCch;
+    const ChapterEntry* chaptersA;  // op 6, with the entries each array holds
+    const ChapterEntry* chaptersB;
+    uint32_t countA;
+    uint32_t countB;
+};
+// Operations on the colour-matching profiles and the chapter list:
+constexpr uint32_t API_LIST_CMM_COUNT = 0;       // out w0 = profile count
+constexpr uint32_t API_LIST_CMM_NAME = 1;        // in w0 = index, text; out text
+constexpr uint32_t API_LIST_CHAPTER_MERGE = 2;   // in w0 first page, w2 last page or 0; out w3 0 merged, 1 refused
+constexpr uint32_t API_LIST_CHAPTER_DELETE = 3;  // in w0 index; out w1 0 done, 1 failed
+constexpr uint32_t API_LIST_CHAPTER_CLEAR = 4;   // out w0
+constexpr uint32_t API_LIST_CHAPTER_READ = 5;    // in w0 index; out w1 page, w2 kind, w3 tray, w4 print, w5 last page
+// in chaptersA, chaptersB and their counts; out w2 = 1 when their first
+// wdmChapterNum entries differ, or when either holds fewer entries than that
+constexpr uint32_t API_LIST_CHAPTER_DIFFER = 6;
+// 1 when done, 0 for an unknown operation or a missing target.
+BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args);
+
+// Snapshots: zeroed GlobalAlloc copies, or null when memory runs out. A
+// restore copies back when restore is not 0 and frees the copy in every case.
+uint8_t* ApiSnapshotDevmode(DriverContext* ctx);        // the first OptGetDevmodeSize bytes
+void ApiRestoreDevmodeSnapshot(DriverContext* ctx, uint8_t* copy, BOOL restore);
+uint8_t* ApiSnapshotWorkValues(DriverContext* ctx);     // value section 3
+void ApiRestoreWorkValues(DriverContext* ctx, uint8_t* copy, BOOL restore);
+// The whole chapter array (*count entries, at least wdmChapterMax + 1);
+// null without work area or memory. A context without array gets an empty
+// copy of wdmChapterMax + 1 entries.
+ChapterEntry* ApiSnapshotChapters(DriverContext* ctx, uint32_t* count);
+// Copies count entries back (entries the array grew by since are emptied)
+// when restore is not 0; frees the copy.
+void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, BOOL restore);
+
+
+// ---------------------------------------------------------------- api_devmode_steps.cpp: device-mode steps of the commands
+
+// The full merge of the option model: of devmode (flags 0x2220000A), or of a
+// zeroed copy of the context's own device mode (flags 0x2260000A); a user
+// paper of the merged device mode (both length and width fields and values)
+// is kept; then the transacts of the media-type feature run. 0 when the copy
+// cannot be had (nothing merged), else 1.
+BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode);
+// ApiMergeDevmodeKeepPaper with qdmAdjustMode off for the merge, the detail
+// values of greyed finishing features (duplex, staple, punch, fold) kept,
+// and dmCollate following qdmFuncSelectSort. Answers as the merge.
+BOOL ApiMergeKeepingFinishing(DriverContext* ctx, const DEVMODEW* devmode);
+// qdmShiftDir to its model default; the margin, header-footer, edge-corner,
+// crop and creep items to 0.
+void ApiClearMarginItems(DriverContext* ctx);
+// The transacts of qdmDstResolutionBoth's feature with wdmCtrlWorkPrompt on.
+void ApiRunResolutionTransacts(DriverContext* ctx);
+// ApiClearMarginItems while qdmFuncSelectMargin is off.
+void ApiEnsureMarginItems(DriverContext* ctx);
 
 // ---------------------------------------------------------------- pjl_*.cpp: the PJL command base
 
@@ -255,3 +576,26 @@ int64_t ApiClampPjlNumber(DriverContext* ctx, const PjlVarRow* row, int64_t valu
 int ApiResetExcContext(ExcHandle* h, int bidiQuery);
 int ApiResetExcCommands(ExcHandle* h, int recreate);
 void ApiClearExcChange(ExcHandle* h);
+
+// ---------------------------------------------------------------- api_status_sets.cpp: the ordinary status commands
+//
+// Set and confirm handlers of the statuses whose records api_records.h lays
+// out. A set handler answers 1 when the values were set, -1 when refused,
+// with the last error it stored (the core presets 7); a confirm handler
+// answers 1 when the record's values took effect after the rules ran, -1
+// otherwise, and changes nothing. Handlers read the record by its accepted
+// version (ApiGetAcceptedRecordVersion) and each text only within its field
+// (no NUL inside the field: refused). One handler writes back into the
+// caller's record: the header and footer set clears the flag bits above 2.
+
+// The resolution kind of qdmDstResolutionW's feature: 1 a numeric feature
+// without choices; 0 a list feature with choices; -1 otherwise (no node, a
+// list without choices, a numeric feature whose item holds 0, another type).
+int ApiGetResolutionKind(DriverContext* ctx);
+// The trial of a function value: 1 when the status's on/off item is already
+// on, or when with the on/off item := 1 and item := value (duplex
+// synchronised, the on/off feature's transacts run, the values merged again)
+// the on/off item stays on and the value still passes its check; 0 when not.
+// The device-mode part is put back in every case. -1 (error 100 stored)
+// when its copy cannot be made; 0 for a status without on/off item.
+int ApiTrySetWithFunctionOn(DriverContext* ctx, uint32_t statusId, uint16_t itemId, uint32_t value);

@@ -47,7 +47,7 @@ constexpr uint32_t kQualityListIndex = 0;
 constexpr uint32_t kApiQualityListIndex = 128;
 constexpr uint32_t kApiQualityListNameString = 922;
 constexpr uint32_t kApiStampNumber = 256;
-constexpr size_t kStatusMatrixRowBytes = 8 * 2 * sizeof(uint32_t);  // 8 entries of {excluded, greyed}
+constexpr size_t kStatusMatrixRowBytes = API_STATUS_ITEM_SLOTS * 2 * sizeof(uint32_t);  // one {excluded, greyed} per item slot
 
 void destroy_session(DriverContext* ctx) {
     if (ctx == nullptr) return;
@@ -306,23 +306,15 @@ QUMA_EXPORT int QUMADrvGetCaps(int handle, int id, void* buf) {
     if (ctx == nullptr) return -1;
     const uint32_t uid = static_cast<uint32_t>(id);
     if (uid == QUMA_CAPS_STATUS_BITMAP) return ApiGetStatusSupportBitmap(buf);
-    // The all-capabilities record is not built yet: no token is handed out, so none is freed.
-    if (uid == QUMA_CAPS_ALL) return 0;
-    if (uid == QUMA_CAPS_ALL_FREE) return 1;
-    if (!ApiIsSupported(API_WHICH_CAPS, uid)) return 0;
-    const ApiCommandRow* row = ApiFindCapsRow(uid);
-    if (row == nullptr || row->caps == nullptr) return 0;  // a capability not built answers as an unsupported one
-    HANDLE outer = ctx->printer, printer = nullptr;
-    if (!ApiReopenPrinter(ctx, &printer, nullptr)) {
-        ApiSetLastError(ctx, QUMA_ERR_PRINTER);
-        return -1;
+    if (uid == QUMA_CAPS_ALL) {
+        // A 64-bit caller reads the record through its address, given when buf is not null.
+        const uint32_t token = ApiGatherAllCaps(ctx);
+        const uint8_t* record = ApiFindAllCaps(token);
+        if (token != 0 && buf != nullptr) std::memcpy(buf, &record, sizeof record);
+        return static_cast<int>(token);
     }
-    const int32_t before = OptGetApiSession(ctx)->lastError;
-    ApiSetLastError(ctx, QUMA_ERR_PRINTER);
-    const int rc = row->caps(ctx, uid, buf);
-    if (rc != -1) OptSetApiLastError(ctx, before);
-    ApiClosePrinter(ctx, printer, outer);
-    return rc;
+    if (uid == QUMA_CAPS_ALL_FREE) return ApiFreeAllCaps(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buf)));
+    return ApiAskCaps(ctx, uid, buf, API_CAPS_UNBOUNDED);
 }
 
 // The gate of both status exports: the row of a supported id with its handler, or null with error 2.
@@ -336,14 +328,16 @@ static const ApiCommandRow* status_row(DriverContext* ctx, int id, bool set) {
     return row;
 }
 
+// Every supported id goes to the status core, which answers rows without a
+// set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
-    (void)changeBits;
-    (void)versionMode;
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr) return -1;
-    const ApiCommandRow* row = status_row(ctx, id, true);
-    if (row == nullptr) return -1;
-    return row->set(ctx, static_cast<uint32_t>(id), record, versionMode);
+    if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
+        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
+        return -1;
+    }
+    return ApiSetStatusCore(ctx, static_cast<uint32_t>(id), record, changeBits, versionMode);
 }
 
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {

@@ -114,6 +114,21 @@ QUMA_STATIC_ASSERT(offsetof(QumaDevmodeA, dmSpecVersion) == 32 && offsetof(QumaD
 #define QUMA_CAPS_STATUS_BITMAP 0           /* the status support bitmap (32 or 64 bytes) */
 #define QUMA_CAPS_ALL 0x80000001u           /* gather every capability; answers a token */
 #define QUMA_CAPS_ALL_FREE 0x80000002u      /* frees the record of a token */
+/* The all-capabilities record: QUMA_ALLCAPS_SIZE bytes, zero where a
+ * condition did not hold. QUMA_CAPS_ALL answers its token and, when buf is
+ * not null, writes the record's address (8 bytes) there; the token, passed
+ * in place of buf to QUMA_CAPS_ALL_FREE, frees it with every buffer it
+ * points to. At offset 0 the pointer to a copy of the status support bitmap;
+ * then each capability's answer: a value as i32, a pair of i16 or of i32 as
+ * two fields, a list as an i32 count and, at the next multiple of 8, a
+ * pointer to count entries (u32, {i32, i32} size pairs, or fixed ANSI
+ * slots). Offsets of some fields: */
+#define QUMA_ALLCAPS_SIZE 1144
+#define QUMA_ALLCAPS_BITMAP 0        /* pointer */
+#define QUMA_ALLCAPS_TRAY_COUNT 12   /* capability 2: count, pointer at 16 */
+#define QUMA_ALLCAPS_PAPER_COUNT 112 /* capability 10: count, pointer at 120 */
+#define QUMA_ALLCAPS_LARGEST_PAPER 160 /* capability 13: two i16 */
+#define QUMA_ALLCAPS_EMULATION_COUNT 380 /* capability 45: count, pointer at 384 */
 /* A command id k is bit 0x80 >> ((k - 1) & 7) of byte (k - 1) >> 3 of a
  * support or change bitmap. */
 #define QUMA_ID_BYTE(k) (((k) - 1u) >> 3)

@@ -201,7 +201,7 @@ TEST_F(OptChoiceCheck, ProfileEntriesOfColourMatchingSkipTheJudges) {
 }
 
 TEST_F(OptChoiceCheck, NupTypeBringsTheKindIntoLine) {
-    // Stored N-up types 1..3 are kind 1; 4 (4-up) is of no kind.
+    // Stored N-up types 1..3 are kind 1; 33 (4-up) is kind 2.
     struct Case {
         int switchOn, copies, tonerSave, orientation;
         uint32_t kind;  // qdmNUPPOSTKind before
@@ -214,8 +214,8 @@ TEST_F(OptChoiceCheck, NupTypeBringsTheKindIntoLine) {
         {1, 1, 0, DMORIENT_PORTRAIT, 1, 3, 1, 3},     // same kind, choice allowed: nothing
         {1, 1, 1, DMORIENT_PORTRAIT, 1, 2, 1, 1},     // same kind, choice excluded: the 1-up type
         {1, 1, 1, DMORIENT_LANDSCAPE, 1, 2, 1, 3},
-        {1, 1, 0, DMORIENT_PORTRAIT, 1, 4, 1, 4},     // kind 0: nothing
-        {1, 1, 0, DMORIENT_PORTRAIT, 9, 4, 9, 4},     // kind 0 on kind 9: nothing
+        {1, 1, 0, DMORIENT_PORTRAIT, 1, 33, 2, 33},   // kinds differ: only the kind follows a 4-up type
+        {1, 1, 0, DMORIENT_PORTRAIT, 9, 33, 2, 33},   // ... from kind 9 too
         {1, 1, 0, DMORIENT_PORTRAIT, 5, 2, 5, 2},     // a kind outside the table: nothing
         {0, 1, 0, DMORIENT_PORTRAIT, 2, 2, 2, 2},     // switch off: nothing
         {1, 8, 0, DMORIENT_PORTRAIT, 2, 2, 2, 2},     // switch feature greyed: nothing

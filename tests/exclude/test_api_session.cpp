@@ -232,15 +232,16 @@ TEST_F(ExcTest, UnsupportedStatusAndLastError) {
         int level;
         int id;
         int lastError;
+        int setError;  // the status core answers a supported row without set handler with 100
     } cases[] = {
-        {9, 300, 2}, {8, 300, -1}, {16, 37, 2}, {16, 1, 2},  // 1: its command is not built: answered as unsupported
+        {9, 300, 2, 2}, {8, 300, -1, -1}, {16, 37, 2, 2}, {16, 1, 2, 100},  // 1: its commands are not built
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         ApiSetCurrentLevel(c.level);
         OptSetApiLastError(ApiFindSession(h), 0);
         EXPECT_EQ(QUMADrvSetStatus(h, c.id, record, bits, 0), -1);
-        EXPECT_EQ(QUMADrvGetLastError(h), c.lastError);
+        EXPECT_EQ(QUMADrvGetLastError(h), c.setError);
         OptSetApiLastError(ApiFindSession(h), 0);
         EXPECT_EQ(QUMADrvGetStatus(h, c.id, record, 1), -1);
         EXPECT_EQ(QUMADrvGetLastError(h), c.lastError);

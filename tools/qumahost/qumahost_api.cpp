@@ -5,9 +5,20 @@
 // are those a caller of the installed driver gets. Verbs (run in order, on
 // one session and one PJL handle of "QUMA Sample"):
 //   level                 QUMADrvCheckAPIVer and the level a session starts with
-//   caps [ID]             the status support bitmap (id 0), or one capability
-//   get ID                a status query: its answer and the last error
+//   caps [ID]             the status support bitmap (id 0), or one capability: its
+//                         answer, then its entries (asked for the count first)
+//   allcaps               the all-capabilities record: its non-zero fields, then freed
+//   get ID [NAME=VALUE...]  a status query: its answer, the last error and the
+//                         record's named fields (version=N asks for that version)
 //   set ID NAME=VALUE...  a status set: its answer, the change bitmap and the last error
+//       Record fields by name (u32 unless marked; version=N at 0, default 1):
+//         every status: version, value (4), switch (28)
+//         11 type h v centering | 12, 13 type tray | 14 type line | 15 type odd even
+//         18 dir x y | 19 type separation cycle | 28 rotation mode nup-layout book-layout
+//         35 cyan magenta yellow black | 39-42, 46, 267, 269 colour (i16 at 8)
+//         43 red green blue (i16) | 47 flags font(text) size date-pos date-form page-pos
+//         page-form string-pos string-form string(text) order | 58 on orientation
+//         64, 65 mode tray outside | 70 crops first | 71 inside outside | 79 type sub flags
 //   devmode FLAGS         QUMADrvGetDevmode: its answer and the last error
 //   pjl-base FILE         the lines of FILE as the command base (line ends sent as CR LF)
 //   pjl-update LINE       one update line (CR LF added)
@@ -22,15 +33,18 @@
 
 #include "qumahost_api.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "api_records.h"
 #include "plat_test.h"
 #include "qumaexc.h"
 #include "sample_install.h"
@@ -128,6 +142,153 @@ int fetch(const char* what, Call call) {
     return rc < 0 ? 1 : 0;
 }
 
+// How a caller reads a capability's buffer: name lists and their slot size,
+// pairs, the size pairs of capability 12; every other count is a u32 list.
+struct CapsShape {
+    char kind;            // 'N' names, 'h' pair of i16, 'w' pair of i32, 'p' size pairs, 'L' list or value
+    uint32_t entryBytes;
+};
+CapsShape caps_shape(int id) {
+    switch (id) {
+    case 3: return {'N', 24};
+    case 127: return {'N', 260};
+    case 5: case 7: case 11: case 16: case 33: case 86: case 267: case 269: case 272: case 279: case 282: return {'N', 64};
+    case 13: case 14: case 20: case 21: return {'h', 4};
+    case 124: case 125: return {'w', 8};
+    case 12: return {'p', 8};
+    default: return {'L', 4};
+    }
+}
+
+constexpr uint8_t kUntouched = 0xEE;
+
+// The entries of an answer, up to the first the command left untouched.
+void print_caps(const CapsShape& shape, int answer, const uint8_t* buf, size_t size) {
+    if (size == 0 || buf[0] == kUntouched) return;
+    std::printf("   ");
+    if (shape.kind == 'h') {
+        int16_t v[2];
+        std::memcpy(v, buf, sizeof v);
+        std::printf(" {%d, %d}\n", v[0], v[1]);
+        return;
+    }
+    if (shape.kind == 'w') {
+        int32_t v[2];
+        std::memcpy(v, buf, sizeof v);
+        std::printf(" {%d, %d}\n", v[0], v[1]);
+        return;
+    }
+    for (size_t i = 0; i < static_cast<size_t>(answer) && (i + 1) * shape.entryBytes <= size; ++i) {
+        const uint8_t* e = buf + i * shape.entryBytes;
+        if (e[0] == kUntouched) break;
+        if (shape.kind == 'N') {
+            std::printf(" \"%.*s\"", static_cast<int>(strnlen(reinterpret_cast<const char*>(e), shape.entryBytes)),
+                        reinterpret_cast<const char*>(e));
+        } else if (shape.kind == 'p') {
+            int32_t v[2];
+            std::memcpy(v, e, sizeof v);
+            std::printf(" %dx%d", v[0], v[1]);
+        } else {
+            uint32_t v;
+            std::memcpy(&v, e, sizeof v);
+            std::printf(" %u", v);
+        }
+    }
+    std::printf("\n");
+}
+
+// ---------------------------------------------------------------- status records: fields by name
+
+// One named field of a status record: u32, i16 or a text of its field size.
+enum class Kind { U32, I16, Text };
+struct NamedField {
+    const char* name;
+    Kind kind;
+    ApiRecField field;
+};
+// The statuses (0-terminated ids) that share the named fields.
+struct StatusFields {
+    uint32_t ids[8];
+    std::vector<NamedField> fields;
+};
+const NamedField kCommonFields[] = {
+    {"version", Kind::U32, REC_VERSION}, {"value", Kind::U32, REC_VALUE}, {"switch", Kind::U32, REC_SWITCH}};
+const StatusFields kStatusFields[] = {
+    {{11}, {{"type", Kind::U32, REC_VALUE}, {"h", Kind::U32, REC_WORD8}, {"v", Kind::U32, REC_WORD12},
+            {"centering", Kind::U32, REC_WORD16}}},
+    {{12, 13}, {{"type", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}}},
+    {{14}, {{"type", Kind::U32, REC_VALUE}, {"line", Kind::U32, REC_WORD8}}},
+    {{15}, {{"type", Kind::U32, REC_VALUE}, {"odd", Kind::U32, REC_WORD8}, {"even", Kind::U32, REC_WORD12}}},
+    {{18}, {{"dir", Kind::U32, REC_VALUE}, {"x", Kind::U32, REC_WORD8}, {"y", Kind::U32, REC_WORD12}}},
+    {{19}, {{"type", Kind::U32, REC_VALUE}, {"separation", Kind::U32, REC_WORD8}, {"cycle", Kind::U32, REC_WORD12}}},
+    {{28}, {{"rotation", Kind::U32, REC_VALUE}, {"mode", Kind::U32, REC_WORD8}, {"nup-layout", Kind::U32, REC_WORD12},
+            {"book-layout", Kind::U32, REC_WORD16}}},
+    {{35}, {{"cyan", Kind::U32, REC_VALUE}, {"magenta", Kind::U32, REC_WORD8}, {"yellow", Kind::U32, REC_WORD12},
+            {"black", Kind::U32, REC_WORD16}}},
+    {{39, 40, 41, 42, 46, 267, 269}, {{"colour", Kind::I16, REC_COLOUR_VALUE}, {"text", Kind::I16, REC_COLOUR_TEXT},
+                                      {"line", Kind::I16, REC_COLOUR_LINE}, {"image", Kind::I16, REC_COLOUR_IMAGE}}},
+    {{43}, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
+            {"blue", Kind::I16, REC_BALANCE_BLUE}}},
+    {{47}, {{"flags", Kind::U32, HF_FLAGS}, {"font", Kind::Text, HF_FONT_NAME}, {"size", Kind::U32, HF_FONT_SIZE},
+            {"date-pos", Kind::U32, HF_DATE_POSITION}, {"date-form", Kind::U32, HF_DATE_FORM},
+            {"page-pos", Kind::U32, HF_PAGE_POSITION}, {"page-form", Kind::U32, HF_PAGE_FORM},
+            {"string-pos", Kind::U32, HF_STRING_POSITION}, {"string-form", Kind::U32, HF_STRING_FORM},
+            {"string", Kind::Text, HF_STRING}, {"order", Kind::U32, HF_ORDER}}},
+    {{58}, {{"on", Kind::U32, REC_VALUE}, {"orientation", Kind::U32, REC_WORD8}}},
+    {{64, 65}, {{"mode", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}, {"outside", Kind::U32, REC_WORD12}}},
+    {{70}, {{"crops", Kind::U32, REC_VALUE}, {"first", Kind::U32, REC_WORD8}}},
+    {{71}, {{"inside", Kind::U32, REC_VALUE}, {"outside", Kind::U32, REC_WORD8}}},
+    {{79}, {{"type", Kind::U32, REC_VALUE}, {"sub", Kind::U32, REC_WORD8}, {"flags", Kind::U32, REC_WORD12}}},
+};
+
+// The fields of a status: its own, then the common ones.
+std::vector<NamedField> fields_of(uint32_t id) {
+    std::vector<NamedField> out;
+    for (const StatusFields& s : kStatusFields)
+        for (uint32_t k : s.ids)
+            if (k != 0 && k == id) out = s.fields;
+    out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
+    return out;
+}
+
+// NAME=VALUE into the record; false (with the status's field names shown) for an unknown name.
+bool put_field(uint32_t id, const char* arg, std::vector<uint8_t>* record) {
+    const char* eq = std::strchr(arg, '=');
+    const std::string name(arg, eq != nullptr ? static_cast<size_t>(eq - arg) : std::strlen(arg));
+    const char* value = eq != nullptr ? eq + 1 : "";
+    for (const NamedField& f : fields_of(id)) {
+        if (name != f.name) continue;
+        if (f.kind == Kind::Text) {
+            std::memset(record->data() + f.field.offset, 0, f.field.size);
+            std::memcpy(record->data() + f.field.offset, value, std::min<size_t>(std::strlen(value), f.field.size));
+        } else if (f.kind == Kind::I16) {
+            ApiRecPutI16(record->data(), f.field, static_cast<int16_t>(std::strtol(value, nullptr, 0)));
+        } else {
+            ApiRecPutU32(record->data(), f.field, static_cast<uint32_t>(std::strtoul(value, nullptr, 0)));
+        }
+        return true;
+    }
+    std::fprintf(stderr, "qumahost: status %u has no field \"%s\"; fields:", id, name.c_str());
+    for (const NamedField& f : fields_of(id)) std::fprintf(stderr, " %s", f.name);
+    std::fprintf(stderr, "\n");
+    return false;
+}
+
+void show_fields(uint32_t id, const std::vector<uint8_t>& record) {
+    for (const NamedField& f : fields_of(id)) {
+        if (f.kind == Kind::Text) {
+            const uint8_t* p = record.data() + f.field.offset;
+            const size_t n = strnlen(reinterpret_cast<const char*>(p), f.field.size);
+            std::printf("    %s = \"%s\"%s\n", f.name, std::string(reinterpret_cast<const char*>(p), n).c_str(),
+                        n == f.field.size ? " (no NUL in the field)" : "");
+        } else if (f.kind == Kind::I16) {
+            std::printf("    %s = %d\n", f.name, ApiRecGetI16(record.data(), f.field));
+        } else {
+            std::printf("    %s = %u\n", f.name, ApiRecGetU32(record.data(), f.field));
+        }
+    }
+}
+
 class Runner {
 public:
     explicit Runner(const Api& a) : a_(a) {}
@@ -184,29 +345,67 @@ int Runner::run(int argc, char** argv, int* i) {
             std::printf("\n");
             return size > 0 ? 0 : 1;
         }
-        std::vector<uint8_t> buf(65536);
-        const int rc = a_.getCaps(session_, static_cast<int>(std::strtol(id, nullptr, 0)), buf.data());
+        const int cid = static_cast<int>(std::strtol(id, nullptr, 0));
+        const int count = a_.getCaps(session_, cid, nullptr);
+        const CapsShape shape = caps_shape(cid);
+        const size_t entries = shape.entryBytes > 0 && count > 0 ? static_cast<size_t>(count) : 1;
+        // Filled with 0xEE: a value answer leaves the buffer as it was, so nothing is listed for it.
+        std::vector<uint8_t> buf(entries * (shape.entryBytes > 0 ? shape.entryBytes : 8), kUntouched);
+        const int rc = a_.getCaps(session_, cid, buf.data());
         std::printf("QUMADrvGetCaps(%s): %d, last error %d\n", id, rc, last_error());
+        if (rc > 0) print_caps(shape, rc, buf.data(), buf.size());
+        return 0;
+    }
+    if (verb == "allcaps") {
+        if (session() == 0) return 1;
+        const uint8_t* record = nullptr;
+        const int token = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL), &record);
+        std::printf("QUMADrvGetCaps(all): token %d, last error %d\n", token, last_error());
+        if (token == 0 || record == nullptr) return 0;
+        std::printf("non-zero fields (offset: i32, or pointer):");
+        for (uint32_t at = 0; at < QUMA_ALLCAPS_SIZE; at += 4) {
+            uint32_t word;
+            std::memcpy(&word, record + at, 4);
+            if (word == 0) continue;
+            uint32_t next = 0;
+            if (at % 8 == 0 && at + 8 <= QUMA_ALLCAPS_SIZE) std::memcpy(&next, record + at + 4, 4);
+            if (next != 0 && at % 8 == 0) {  // the 8 bytes of a pointer
+                std::printf(" %u:<pointer>", at);
+                at += 4;
+            } else {
+                std::printf(" %u:%d", at, static_cast<int32_t>(word));
+            }
+        }
+        std::printf("\n");
+        const int freed = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL_FREE),
+                                     reinterpret_cast<void*>(static_cast<uintptr_t>(static_cast<uint32_t>(token))));
+        std::printf("QUMADrvGetCaps(free): %d\n", freed);
         return 0;
     }
     if (verb == "get" || verb == "set") {
         const char* id = arg();
         if (id == nullptr || session() == 0) return id == nullptr ? 2 : 1;
+        const uint32_t status = static_cast<uint32_t>(std::strtoul(id, nullptr, 0));
         std::vector<uint8_t> record(4096);
+        ApiRecPutU32(record.data(), REC_VERSION, 1);
+        while (*i < argc && std::strchr(argv[*i], '=') != nullptr)
+            if (!put_field(status, arg(), &record)) return 2;
         uint8_t bits[64] = {};
         int rc;
         if (verb == "get") {
-            rc = a_.getStatus(session_, std::atoi(id), record.data(), 1);
+            const uint32_t version = ApiRecGetU32(record.data(), REC_VERSION);
+            rc = a_.getStatus(session_, static_cast<int>(status), record.data(), static_cast<int>(version));
         } else {
-            std::string fields;
-            while (*i < argc && std::strchr(argv[*i], '=') != nullptr) fields += std::string(" ") + arg();
-            if (!fields.empty()) std::printf("fields%s: no record layout of status %s is built yet\n", fields.c_str(), id);
-            rc = a_.setStatus(session_, std::atoi(id), record.data(), bits, 0);
+            rc = a_.setStatus(session_, static_cast<int>(status), record.data(), bits, 0);
             std::printf("change bitmap:");
             for (uint8_t b : bits) std::printf(" %02X", b);
+            std::printf("\nchanged statuses:");
+            for (uint32_t k = 1; k <= sizeof bits * 8; ++k)
+                if (bits[QUMA_ID_BYTE(k)] & QUMA_ID_BIT(k)) std::printf(" %u", k);
             std::printf("\n");
         }
         std::printf("QUMADrv%sStatus(%s): %d, last error %d\n", verb == "get" ? "Get" : "Set", id, rc, last_error());
+        if (verb == "get" && rc >= 0) show_fields(status, record);
         return 0;
     }
     if (verb == "devmode") {
