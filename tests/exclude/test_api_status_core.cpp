@@ -38,7 +38,10 @@ ApiCommandRow g_rows[] = {
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
+    {23, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmFuncSelectSort}},
     {24, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputWhitePaper}},
+    {27, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputPaperRotation}},
+    {40, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmBrightness}},
     {26, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmUserID, ITEM_qdmOwnerName}},
     {29, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {}},
     {36, 1, 1, 0, nullptr, nullptr, nullptr, nullptr, {}},
@@ -204,26 +207,37 @@ TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
     EXPECT_EQ(Value(ctx_, ITEM_dmCopies), 5);
 }
 
-// The sample model's rules: right-to-left 2-up (3) becomes 1-up on small paper.
-TEST_F(StatusCoreTest, RuleMovedNupTypeSetsItsOwnBit) {
+// The sample model's rules move a requested value to a neighbour: right-to-left
+// 2-up (3) becomes 1-up on small paper, a right-bound booklet (18) is bound at
+// the top (17) on large paper.
+TEST_F(StatusCoreTest, RuleMovedValueSetsTheStatusOwnBit) {
     ApiSetStatusRowLookup(nullptr);
     const ApiInitRecord init = {0, 16};
     ASSERT_EQ(QUMADrvInit(1, &init), 1);
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeDuplex, 1);
     struct Case {
+        uint32_t id;
+        uint16_t item;
         int64_t paper;  // DMPAPER code
-        int64_t nup;    // what the rules leave
+        uint32_t requested;
+        int64_t after;  // what the rules leave
         bool own;
-    } cases[] = {{11, 1, true}, {9, 3, false}};  // A5, A4
+    } cases[] = {
+        {14, ITEM_qdmNUPType, 11, 3, 1, true},       // A5
+        {14, ITEM_qdmNUPType, 9, 3, 3, false},       // A4
+        {15, ITEM_qdmDuplexType, 8, 18, 17, true},   // A3
+        {15, ITEM_qdmDuplexType, 9, 18, 18, false},  // A4
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.paper);
+        SCOPED_TRACE(testing::Message() << c.id << " paper " << c.paper);
         OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paper);
         OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_PORTRAIT);
-        Record rec{1, 3};
-        rec.more[5] = 1;  // the switch at 28: N-up on
+        Record rec{1, c.requested};
+        rec.more[5] = 1;  // the switch at 28: the function on
         uint8_t bits[64];
-        ASSERT_EQ(QUMADrvSetStatus(handle_, 14, &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
-        EXPECT_EQ(Value(ctx_, ITEM_qdmNUPType), c.nup);
-        EXPECT_EQ(ApiTestBit(bits, 14) != 0, c.own);
+        ASSERT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(Value(ctx_, c.item), c.after);
+        EXPECT_EQ(ApiTestBit(bits, c.id) != 0, c.own);
     }
 }
 
@@ -392,6 +406,48 @@ TEST_F(StatusCoreTest, ChangeBitmapNamesTheOtherStatusesThatChanged) {
     EXPECT_EQ(bits_of(bits, 64), std::vector<uint32_t>{});
 }
 
+// Another row's changed item counts unless the rules exclude its feature now,
+// or grey it now as they did before the set; rows of colour values count
+// their per-object items too.
+TEST_F(StatusCoreTest, ChangeBitmapFollowsTheRulesAndObjectVariants) {
+    struct Change {
+        uint16_t item;
+        int64_t value;  // -1: toggles 0 and 1
+    };
+    struct Case {
+        const char* name;
+        int64_t trayBefore, paperBefore;  // output tray 4 is face up (sort greyed); paper 70 is A6 (rotation excluded)
+        Change changes[2];
+        uint32_t row;
+        bool counted;
+    } cases[] = {
+        {"sort greyed before and after", 4, 9, {{ITEM_qdmFuncSelectSort, -1}, {}}, 23, false},
+        {"sort greyed only after", 1, 9, {{ITEM_qdmOutputTrayID, 4}, {ITEM_qdmFuncSelectSort, -1}}, 23, true},
+        {"sort usable", 1, 9, {{ITEM_qdmFuncSelectSort, -1}, {}}, 23, true},
+        {"rotation excluded", 1, 70, {{ITEM_qdmExtOutputPaperRotation, -1}, {}}, 27, false},
+        {"rotation usable", 1, 9, {{ITEM_qdmExtOutputPaperRotation, -1}, {}}, 27, true},
+        {"line object of brightness", 1, 9, {{ITEM_wdmBrightnessLine, -1}, {}}, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmOutputTrayID, c.trayBefore);
+        OptSetItemValue(ctx_, ITEM_dmPaperSize, c.paperBefore);
+        static const Case* current;
+        current = &c;
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            for (const Change& ch : current->changes)
+                if (ch.item != 0)
+                    OptSetItemValue(ctx, ch.item, ch.value >= 0 ? ch.value : 1 - OptGetItemValue(ctx, ch.item, nullptr));
+        };
+        const uint16_t watched = c.changes[c.changes[1].item != 0 ? 1 : 0].item;
+        const int64_t before = Value(ctx_, watched);
+        uint8_t bits[64];
+        ASSERT_EQ(Set(9, Record{1, 1}, bits), 0);
+        ASSERT_NE(Value(ctx_, watched), before);  // the change stands: the rules decide only whether it counts
+        EXPECT_EQ(ApiTestBit(bits, c.row) != 0, c.counted);
+    }
+}
+
 TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
     struct Case {
         uint32_t id;
@@ -400,17 +456,20 @@ TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
         int64_t after;  // what the rules left
         bool own;
     } cases[] = {
-        // The sample model stores N-up types 1 to 7 and duplex types 0 to 2, so only the
-        // N-up pairs among small values can be reached through its merge.
-        {14, ITEM_qdmNUPType, 3, 1, true}, {14, ITEM_qdmNUPType, 2, 3, true}, {14, ITEM_qdmNUPType, 1, 3, true},
-        {14, ITEM_qdmNUPType, 2, 1, false}, {14, ITEM_qdmNUPType, 3, 3, false}, {14, ITEM_qdmNUPType, 3, 2, false},
+        // The pairs whose values the sample model stores (N-up 1-3, booklet duplex 17-19).
+        {14, ITEM_qdmNUPType, 3, 1, true},     {14, ITEM_qdmNUPType, 2, 3, true},
+        {14, ITEM_qdmNUPType, 1, 3, true},     {14, ITEM_qdmNUPType, 2, 1, false},
+        {14, ITEM_qdmNUPType, 3, 3, false},    {14, ITEM_qdmNUPType, 3, 2, false},
+        {15, ITEM_qdmDuplexType, 17, 18, true}, {15, ITEM_qdmDuplexType, 18, 17, true},
+        {15, ITEM_qdmDuplexType, 19, 17, true}, {15, ITEM_qdmDuplexType, 19, 18, false},
+        {15, ITEM_qdmDuplexType, 17, 17, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << ": " << c.requested << " -> " << c.after);
         static const Case* current;
         current = &c;
         g_script.writes = [](DriverContext* ctx, const void*) {
-            OptSetItemValue(ctx, ITEM_qdmFuncSelectNup, 1);
+            OptSetItemValue(ctx, current->id == 14 ? ITEM_qdmFuncSelectNup : ITEM_qdmFuncSelectDuplex, 1);
             OptSetItemValue(ctx, current->item, current->after);
         };
         uint8_t bits[64];

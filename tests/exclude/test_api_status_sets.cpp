@@ -9,6 +9,7 @@
 #include "api_records.h"
 #include "exc_fixture.h"
 #include "option/opt_checks.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -313,4 +314,100 @@ TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     for (uint16_t item : {ITEM_qdmBackCoverMediaType, ITEM_qdmMPInputMediaType, ITEM_qdmChapterMediaType,
                           ITEM_qdmReverseCoverMediaType})
         EXPECT_EQ(Item(item), media) << item;
+}
+
+// ---------------------------------------------------------------- whole sets through the export
+
+namespace {
+
+// A record field of a case: u32 at a field.
+struct Field {
+    ApiRecField field;
+    uint32_t value;
+};
+// An item value a set leaves.
+struct ItemValue {
+    uint16_t item;
+    int64_t value;
+};
+
+}  // namespace
+
+TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
+    struct Case {
+        uint32_t id;
+        uint32_t version;
+        std::vector<Field> fields;
+        int rc;         // the export's answer
+        int32_t error;  // the last error of a refusal
+        std::vector<ItemValue> after;  // item values after the call (a refusal: as before it)
+    } cases[] = {
+        {2, 1, {{REC_VALUE, 4}}, 0, 0, {{ITEM_dmDefaultSource, 4}}},
+        {3, 1, {{REC_VALUE, 2}}, 0, 0, {{ITEM_qdmMediaType, 2}}},
+        {4, 1, {{REC_VALUE, 4}}, 0, 0, {{ITEM_qdmOutputTrayID, 4}}},
+        // dmColor follows the colour mode (monochrome): the rules move a colour
+        // dmColor back, and the confirmation refuses the set.
+        {5, 1, {{REC_VALUE, 2}}, -1, QUMA_ERR_NOT_NOW, {}},
+        {5, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_dmColor, 1}}},
+        {6, 1, {{REC_VALUE, 2}}, 0, 0, {{ITEM_dmOrientation, 2}}},
+        {9, 1, {{REC_VALUE, 3}}, 0, 0, {{ITEM_dmCopies, 3}}},
+        {12, 1, {{REC_VALUE, 2}, {REC_WORD8, 4}, {REC_SWITCH, 1}}, 0, 0,
+         {{ITEM_qdmFuncSelectCover, 1}, {ITEM_qdmCoverType, 2}, {ITEM_qdmCoverInputTray, 4}}},
+        // Covers printed on both sides need duplex: the rules make the cover a
+        // printed front, the confirmation refuses, and nothing stays set.
+        {12, 1, {{REC_VALUE, 3}, {REC_WORD8, 4}, {REC_SWITCH, 1}}, -1, QUMA_ERR_NOT_NOW,
+         {{ITEM_qdmFuncSelectCover, 0}, {ITEM_qdmCoverType, 0}}},
+        {14, 1, {{REC_VALUE, 33}, {REC_SWITCH, 1}}, 0, 0,
+         {{ITEM_qdmFuncSelectNup, 1}, {ITEM_qdmNUPType, 33}, {ITEM_qdmNUPPOSTKind, 2}}},
+        {15, 1, {{REC_VALUE, 17}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectDuplex, 1}, {ITEM_qdmDuplexType, 17}}},
+        {19, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectSort, 1}, {ITEM_qdmSortType, 1}}},
+        {20, 1, {{REC_VALUE, 33}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectStaple, 1}, {ITEM_qdmStapleType, 33}}},
+        {21, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectPunch, 1}, {ITEM_qdmPunchType, 1}}},
+        {27, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmExtPrintArea, 1}}},
+        {28, 3, {{REC_VALUE, 1}, {REC_WORD8, 2}}, 0, 0, {{ITEM_qdmRotationMode, 2}, {ITEM_qdmExtOutputPaperRotation, 1}}},
+        {39, 1, {{REC_WORD8, 1}}, 0, 0, {{ITEM_qdmColorMode, 1}}},
+        {51, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectFold, 1}, {ITEM_qdmFoldType, 1}}},
+        {61, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmLoadShare, 1}}},
+        // The model fixes the toner-save level (capability 275 answers 1): the value must be the current one.
+        {264, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, -1, QUMA_ERR_NOT_NOW, {}},
+        {264, 1, {{REC_VALUE, 0}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectTonerSave, 1}, {ITEM_qdmTonerSave, 0}}},
+        // Rows without set handler, disabled rows and the unsupported 263.
+        {36, 1, {}, -1, QUMA_ERR_PRINTER, {}},  {54, 1, {}, -1, QUMA_ERR_PRINTER, {}},
+        {63, 1, {}, -1, QUMA_ERR_PRINTER, {}},  {75, 1, {}, -1, QUMA_ERR_PRINTER, {}},
+        {258, 1, {}, -1, QUMA_ERR_PRINTER, {}}, {261, 1, {}, -1, QUMA_ERR_PRINTER, {}},
+        {37, 1, {}, -1, QUMA_ERR_UNSUPPORTED, {}}, {44, 1, {}, -1, QUMA_ERR_UNSUPPORTED, {}},
+        {263, 1, {{REC_VALUE, 1}}, -1, QUMA_ERR_UNSUPPORTED, {}},
+    };
+    // The duplex unit and the finisher with its punch unit are installed
+    // (stored, as every set starts from the stored settings).
+    for (uint16_t option : {ITEM_qdmSourceOptionTypeDuplex, ITEM_qdmOutputOption2TypeFin_QB,
+                            ITEM_qdmOutputOption2TypeFIN3NA}) {
+        Put(option, 1);
+        ASSERT_TRUE(StgWriteItem(printer_, ctx_, OptFindItem(ctx_, option), OptGetSettingsIniPath(ctx_)));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        // Each case on a session of its own, with the interface's own quality
+        // list selected (the user-macro gate of the colour statuses).
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        Put(ITEM_qdmUseUserMacro, 1);
+        Put(ITEM_qdmUserPrintMacro, 160);
+        Rec r(c.version);
+        for (const Field& f : c.fields) r.u32(f.field, f.value);
+        uint8_t bits[64];
+        std::memset(bits, 0x5A, sizeof bits);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), r.data(), bits, 0), c.rc)
+            << "last error " << QUMADrvGetLastError(handle_);
+        for (const ItemValue& v : c.after) EXPECT_EQ(OptGetItemValue(ctx_, v.item, nullptr), v.value) << v.item;
+        if (c.rc < 0) {
+            EXPECT_EQ(QUMADrvGetLastError(handle_), c.error);
+            if (c.error == QUMA_ERR_NOT_NOW) {  // refused by the core: the bitmap is cleared
+                EXPECT_EQ(std::count(std::begin(bits), std::end(bits), 0), 64);
+            }
+        } else {
+            EXPECT_EQ(static_cast<uint8_t>(OptGetItemValue(ctx_, ITEM_qdmPresetNo, nullptr)), 255);
+        }
+    }
 }
