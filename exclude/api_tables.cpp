@@ -147,13 +147,17 @@ struct CommandRows {
     std::array<ApiCommandRow, kStatusHighRows> statusHigh = kStatusHigh;
     std::array<ApiCommandRow, kCapsLowRows> capsLow = kCapsLow;
     std::array<ApiCommandRow, kCapsHighRows> capsHigh = kCapsHigh;
+    std::array<ApiCommandRow, std::size(kCapsExtra)> capsExtra = std::to_array(kCapsExtra);
 
     CommandRows() {
         size_t n = 0;
         const ApiCapsEntry* caps = ApiCapsEntries(&n);
-        for (size_t i = 0; i < n; ++i)
-            if (ApiCommandRow* r = slot(capsLow.data(), kCapsLowRows, capsHigh.data(), kCapsHighRows, caps[i].id))
-                r->caps = caps[i].handler;
+        for (size_t i = 0; i < n; ++i) {
+            ApiCommandRow* r = slot(capsLow.data(), kCapsLowRows, capsHigh.data(), kCapsHighRows, caps[i].id);
+            for (ApiCommandRow& extra : capsExtra)
+                if (extra.id == caps[i].id) r = &extra;
+            if (r != nullptr) r->caps = caps[i].handler;
+        }
         const ApiStatusEntry* sets = ApiStatusSetEntries(&n);
         for (size_t i = 0; i < n; ++i) {
             ApiCommandRow* r = slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, sets[i].id);
@@ -219,7 +223,7 @@ const ApiCommandRow* ApiFindStatusRow(uint32_t id) {
 }
 
 const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id) {
-    for (const ApiCommandRow& r : kCapsExtra)
+    for (const ApiCommandRow& r : command_rows().capsExtra)
         if (r.id == id) return &r;
     return nullptr;
 }

@@ -299,6 +299,97 @@ TEST_F(StatusSetTest, IndexRotationNeedsIndexMedia) {
     EXPECT_EQ(Confirm(62, r), -1);
 }
 
+TEST_F(StatusSetTest, ColourValuesGoToTheAdjustedObject) {
+    if (OptCheckItemValue(ITEM_qdmBrightness, 0, ctx_) != ITEM_CHECK_PASSED)
+        GTEST_SKIP() << "the sample model has no brightness feature";
+    // While the adjustment is per object, brightness goes to the image variant.
+    Put(ITEM_qdmAdjustMode, 1);
+    Put(ITEM_qdmAdjustObject, 2);
+    Rec r(1);
+    r.i16(REC_COLOUR_VALUE, -7);
+    EXPECT_EQ(Set(40, r), 1);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmBrightnessImage, nullptr), -7);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBrightness, nullptr), 0);
+    EXPECT_EQ(Confirm(40, r), 1);
+    Put(ITEM_qdmAdjustObject, 0);  // now the text variant is compared
+    EXPECT_EQ(Confirm(40, r), -1);
+    // The check is the base item's: out of its range, nothing is written.
+    r.i16(REC_COLOUR_VALUE, -51);
+    EXPECT_EQ(Set(40, r), -1);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmBrightnessText, nullptr), 0);
+}
+
+TEST_F(StatusSetTest, CreepMarginsAreTenthsOfAMillimetre) {
+    if (OptCheckItemValue(ITEM_qdmCreepMarginInside, 0, ctx_) != ITEM_CHECK_PASSED)
+        GTEST_SKIP() << "the sample model has no creep margin feature";
+    // 0.1 mm into 1200-dpi dots (1 mm: 46, the largest even count within it)
+    // and back (rounded up): the confirmation sees the caller's values.
+    Rec r(1);
+    r.u32(REC_VALUE, 10).u32(REC_WORD8, 254);
+    EXPECT_EQ(Set(71, r), 1);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginInside), 46u);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginOutside), 1200u);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectMargin), 1u);
+    EXPECT_EQ(Confirm(71, r), 1);
+    r.u32(REC_WORD8, 253);
+    EXPECT_EQ(Confirm(71, r), -1);
+}
+
+TEST_F(StatusSetTest, LoadShareTakesTheFirstAvailableChoiceOfTheValue) {
+    ApiRadioRow* rows = ApiGetCommandRadioTable();
+    for (int i = 0; i < 6; ++i) rows[i].available = 0;
+    Rec r(1);
+    r.u32(REC_VALUE, 1);
+    EXPECT_EQ(Set(61, r), -1);  // no choice of the value is available
+    rows[2].available = 1;      // {1, 1}
+    rows[3].available = 1;      // {1, 17}
+    EXPECT_EQ(Set(61, r), 1);
+    EXPECT_EQ(Item(ITEM_qdmLoadShare), 1u);
+    EXPECT_EQ(Confirm(61, r), 1);
+    Put(ITEM_qdmLoadShare, 17);  // the rules may pick the other available choice of the same value
+    EXPECT_EQ(Confirm(61, r), 1);
+    Put(ITEM_qdmLoadShare, 2);
+    EXPECT_EQ(Confirm(61, r), -1);
+    r.u32(REC_VALUE, 3);  // {3, 18} is not available
+    EXPECT_EQ(Set(61, r), -1);
+    EXPECT_EQ(Item(ITEM_qdmLoadShare), 2u);
+}
+
+TEST_F(StatusSetTest, HeaderFlagsAboveTheThreeKnownAreCleared) {
+    // Only the date, page and string bits count; the record is written back.
+    Rec r(2, 108);
+    r.u32(HF_FLAGS, 0xFFFFFFF8u);
+    Put(ITEM_qdmHFFuncSelectDate, 1);
+    EXPECT_EQ(Set(47, r), 1);
+    EXPECT_EQ(ApiRecGetU32(r.data(), HF_FLAGS), 0u);
+    EXPECT_EQ(Item(ITEM_qdmHFFuncSelectDate), 0u);
+    EXPECT_EQ(Confirm(47, r), 1);
+    // Below the level of its version the record is refused.
+    ApiSetCurrentLevel(9);
+    EXPECT_EQ(Set(47, r), -1);
+}
+
+TEST_F(StatusSetTest, PageSeparationNeedsItsInterfaceSwitch) {
+    WCHAR ini[MAX_PATH];
+    ASSERT_TRUE(ApiGetApiIniPath(printer_, ini));
+    // Through the export: the switch is read through the printer of the call.
+    Rec r(1);
+    r.u32(REC_VALUE, 1);
+    EXPECT_EQ(QUMADrvSetStatus(handle_, 73, r.data(), nullptr, 0), -1);
+    WritePrivateProfileStringW(u"QUMAAPI", u"QUMAAPIFunc1", u"512", ini);
+    struct Case {
+        uint32_t value;
+        int rc;
+        uint32_t item;
+    } cases[] = {{1, 0, 1}, {2, -1, 1}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        r.u32(REC_VALUE, c.value);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, 73, r.data(), nullptr, 0), c.rc);
+        EXPECT_EQ(Item(ITEM_qdmFunc2SelectPageSeparation), c.item);
+    }
+}
+
 TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     Rec r(1);
     r.u32(REC_VALUE, 0x7FFF1234);
@@ -368,6 +459,7 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         {39, 1, {{REC_WORD8, 1}}, 0, 0, {{ITEM_qdmColorMode, 1}}},
         {51, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectFold, 1}, {ITEM_qdmFoldType, 1}}},
         {61, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmLoadShare, 1}}},
+
         // The model fixes the toner-save level (capability 275 answers 1): the value must be the current one.
         {264, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, -1, QUMA_ERR_NOT_NOW, {}},
         {264, 1, {{REC_VALUE, 0}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectTonerSave, 1}, {ITEM_qdmTonerSave, 0}}},
