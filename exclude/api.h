@@ -430,7 +430,8 @@ void ApiSetStatusRowLookup(ApiStatusRowLookup lookup);
 void ApiPrepareStatusChange(DriverContext* ctx);
 // Refills the session's change matrix from the rules as they stand: rows of
 // the enabled status rows of the current level (never more rows than the
-// matrix holds). Answers the number of rows, 0 without work area or matrix.
+// matrix holds). Answers the highest status id of the current level, 0
+// without work area or matrix.
 uint32_t ApiRefreshStatusChangeMatrix(DriverContext* ctx);
 // The rules after a set (primary item, rules by id), the stored print
 // method, the user paper, the merge of dependent items and the change

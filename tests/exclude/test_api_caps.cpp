@@ -223,6 +223,46 @@ TEST_F(CapsTest, NameSlotsAreCutOnACharacterBoundary) {
     ASSERT_TRUE(PlatSetProfileValue("CodePage", "1252"));
 }
 
+// The "QUMAAPIFunc1" switches of the API INI, read at every call, with the
+// levels the capabilities need.
+TEST_F(CapsTest, FunctionSwitchesShapeTheirCapabilities) {
+    const WCHAR ini[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini";
+    struct Case {
+        const WCHAR* func1;  // null: no key
+        int level;
+        std::vector<uint32_t> stampKinds;   // 30
+        uint32_t colourModeTail;            // the last entry of 61; 0: beyond the level's range
+        int caps57, caps118;
+    } cases[] = {
+        {nullptr, 16, {1, 2}, 2, 0, 0},
+        {u"1", 16, {1, 2, 128}, 2, 0, 0},
+        {u"1", 2, {1, 2}, 0, 0, 0},  // kind 128 from level 3 on
+        {u"2", 16, {1, 2}, 255, 0, 0},
+        {u"4", 16, {1, 2}, 2, 1, 0},
+        {u"512", 16, {1, 2}, 2, 0, 1},
+        {u"512", 14, {1, 2}, 2, 0, 0},  // 118 lies beyond level 14's range
+        {u"519", 16, {1, 2, 128}, 255, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.func1 ? "func1 set" : "no func1") << " level " << c.level);
+        WritePrivateProfileStringW(u"QUMAAPI", u"QUMAAPIFunc1", c.func1, ini);
+        ApiSetCurrentLevel(c.level);
+        uint32_t kinds[4] = {};
+        const int n = Caps(30, kinds);
+        EXPECT_EQ(std::vector<uint32_t>(kinds, kinds + (n > 0 ? n : 0)), c.stampKinds);
+        uint32_t modes[8] = {};
+        const int m = Caps(61, modes);
+        if (c.colourModeTail == 0) {
+            EXPECT_EQ(m, 0);
+        } else {
+            ASSERT_GT(m, 0);
+            EXPECT_EQ(modes[m - 1], c.colourModeTail);
+        }
+        EXPECT_EQ(Caps(57), c.caps57);
+        EXPECT_EQ(Caps(118), c.caps118);
+    }
+}
+
 // ---------------------------------------------------------------- the all-capabilities record
 
 // The record's fields: {offset, capability, kind, width, status}: V a
