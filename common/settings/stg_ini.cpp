@@ -116,15 +116,21 @@ constexpr DWORD kTempAttempts = 64;
 
 bool is_hex_digit(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
-// Whether name is leaf followed by a temp suffix (without regard to case).
+// Whether name is leaf followed by one or more temp suffixes (without regard
+// to case): a copy of the file, or a copy of one of its copies, which a
+// rewrite of a file's own new copy leaves when it is killed.
 bool is_temp_copy_of(const WCHAR* name, const WCHAR* leaf, int leafCch) {
-    if (lstrlenW(name) != leafCch + kTempSuffixCch || _wcsnicmp(name, leaf, static_cast<size_t>(leafCch)) != 0)
+    const int nameCch = lstrlenW(name);
+    if (nameCch <= leafCch || (nameCch - leafCch) % kTempSuffixCch != 0 ||
+        _wcsnicmp(name, leaf, static_cast<size_t>(leafCch)) != 0)
         return false;
-    const WCHAR* suffix = name + leafCch;
-    if (suffix[0] != kTempMark[0] || suffix[1] != kTempMark[1]) return false;
-    for (int i = 0; i < kTempDigits; ++i)
-        if (!is_hex_digit(suffix[2 + i])) return false;
-    return lstrcmpiW(suffix + 2 + kTempDigits, kTempExtension) == 0;
+    for (const WCHAR* suffix = name + leafCch; *suffix != 0; suffix += kTempSuffixCch) {
+        if (suffix[0] != kTempMark[0] || suffix[1] != kTempMark[1]) return false;
+        for (int i = 0; i < kTempDigits; ++i)
+            if (!is_hex_digit(suffix[2 + i])) return false;
+        if (_wcsnicmp(suffix + 2 + kTempDigits, kTempExtension, 4) != 0) return false;
+    }
+    return true;
 }
 
 // Deletes the copies left by killed rewrites of folder\leaf. Directories and

@@ -399,10 +399,13 @@ TEST_F(StgIni, NextSpliceRemovesTheCopyAKilledOneLeft) {
 
     // Names of another form and other files' copies are not the splice's to remove.
     const char* keep[] = {"C/ini/other.rsr.~0000ABCD.tmp", "C/ini/r.rsr.~0000ABCD.tmp.bak",
-                          "C/ini/r.rsr.~0000ABCZ.tmp", "C/ini/r.rsr.~ABCD.tmp", "C/ini/qst1A2B.tmp"};
+                          "C/ini/r.rsr.~0000ABCZ.tmp", "C/ini/r.rsr.~ABCD.tmp", "C/ini/qst1A2B.tmp",
+                          "C/ini/r.rsr.~0000ABCD.tmp.~ABCD.tmp"};
     for (const char* k : keep) WriteHostFile(k, "keep");
     ASSERT_TRUE(CreateDirectoryW(u"C:\\ini\\r.rsr.~00000001.tmp", nullptr));
     WriteHostFile("C/ini/R.RSR.~DEADbeef.TMP", "stale");  // names compare without case
+    // A rewrite of a file's own new copy (a restore export writes into one) killed on the way.
+    WriteHostFile("C/ini/r.rsr.~00000002.tmp.~00000003.tmp", "stale");
 
     const std::string fresh = "[S]\r\ns=new\r\n";
     ASSERT_TRUE(StgReplaceIniSection(nullptr, u"C:\\ini\\r.rsr", u"S", fresh.data(), static_cast<DWORD>(fresh.size())));

@@ -201,7 +201,7 @@ TEST_F(StgSoak, FourProcessesOfFourThreadsLoseNoChange) {
         ASSERT_TRUE(read_stored(ctx, ids_[w], &value));
         EXPECT_EQ(value, soak_value(w, kRounds));
     }
-    EXPECT_TRUE(LeftOvers().empty());
+    EXPECT_EQ(LeftOvers(), std::vector<std::string>{});
 }
 
 TEST_F(StgSoak, KilledRewriterLeavesOldOrNewFiles) {
@@ -259,7 +259,7 @@ TEST_F(StgSoak, KilledRewriterLeavesOldOrNewFiles) {
     ASSERT_TRUE(StgReplaceIniSection(ctx, settingsIni_.c_str(), kSoakSection, text.data(),
                                      static_cast<DWORD>(text.size())));
     ASSERT_TRUE(StgExportRestoreFile(printer_, kRestoreFile, 0, ctx));
-    EXPECT_TRUE(LeftOvers().empty());
+    EXPECT_EQ(LeftOvers(), std::vector<std::string>{});
 }
 
 }  // namespace
