@@ -205,27 +205,7 @@ WCHAR* wide_names(DriverContext* ctx, uint16_t feature, NameEnum names, uint32_t
     return w;
 }
 
-// ---------------------------------------------------------------- choice-text map
-
-// {choice UI id, UI string id}: the text a choice shows in name lists of mode 0.
-constexpr uint16_t kChoiceTextMap[][2] = {
-    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},  {2447, 1018},
-    {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},  {2857, 1144},  {2122, 60401},
-    {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},   {2565, 60405}, {2883, 13014}, {2131, 60407},
-    {2132, 60405}, {2026, 13479}, {2027, 13480}, {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468},
-    {3087, 13469}, {3088, 13470}, {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471},
-    {2674, 13473}, {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
-    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376}, {3217, 13644},
-    {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649}, {3224, 13650}, {3226, 13651},
-    {3228, 13652},
-};
-static_assert(std::size(kChoiceTextMap) == 57);
-
-uint16_t mapped_text(uint32_t choiceId) {
-    for (const auto& p : kChoiceTextMap)
-        if (p[0] == choiceId) return p[1];
-    return 0;
-}
+// ---------------------------------------------------------------- stamp kinds
 
 // Stamp kinds in the order capability 30 lists them: text, image, overlay, the API's own.
 constexpr uint32_t kStampKinds[] = {1, 2, 3, 128};
@@ -386,7 +366,7 @@ int ApiListChoiceNamesOfItem(DriverContext* ctx, char* out, int32_t capacity, ui
                 stringId = e->uiChoiceId;
                 break;
             }
-            if (const uint16_t mapped = mapped_text(e->uiChoiceId)) stringId = mapped;  // the last mapped row wins
+            if (const uint16_t mapped = OptMapChoiceText(e->uiChoiceId)) stringId = mapped;  // the last mapped row wins
         }
         if (stringId == 0) continue;  // the slot keeps the caller's bytes
         StgLoadUiString(ctx, stringId, text, static_cast<int32_t>(slotBytes), TRUE);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/mdl_image.h"
+#include "option/opt_const_tables.h"
 #include "option/opt_item_types.h"
 #include "option/opt_modules.h"
 #include "prn_sheets.h"
@@ -53,25 +54,6 @@ const ButtonLabelRow kButtonLabelTable[] = {
     {0, 0},
 };
 static_assert(std::size(kButtonLabelTable) == 25);
-
-// Summary labels: a choice string id and the string the summary shows in
-// its place. No choice occurs twice.
-struct SummaryLabelRow {
-    uint16_t choice;
-    uint16_t summary;
-};
-const SummaryLabelRow kSummaryLabelTable[] = {
-    {2284, 261},   {2285, 262},   {2286, 263},   {2431, 1012},  {2435, 1013},  {2436, 1014},  {2447, 1018},
-    {2448, 1019},  {2747, 1130},  {2746, 1131},  {2745, 1132},  {2856, 1143},  {2857, 1144},  {2122, 60401},
-    {2126, 60402}, {2127, 60403}, {2128, 60404}, {2481, 491},   {2565, 60405}, {2883, 13014}, {2131, 60407},
-    {2132, 60405}, {2026, 13479}, {2027, 13480}, {2701, 13463}, {2702, 13464}, {2514, 13467}, {2515, 13468},
-    {3087, 13469}, {3088, 13470}, {2669, 92},    {2670, 13471}, {2671, 13472}, {2672, 92},    {2673, 13471},
-    {2674, 13473}, {2184, 13474}, {2186, 13475}, {2185, 13476}, {2840, 13463}, {2841, 13464}, {3053, 13477},
-    {3055, 13478}, {3197, 13537}, {3169, 13493}, {3170, 13494}, {3171, 13495}, {2001, 13376}, {3217, 13644},
-    {3218, 13645}, {3219, 13646}, {3220, 13647}, {3221, 13648}, {3222, 13649}, {3224, 13650}, {3226, 13651},
-    {3228, 13652},
-};
-static_assert(std::size(kSummaryLabelTable) == 57);
 
 // Items whose values are lengths held in dots (shown in display units).
 const uint16_t kLengthItems[] = {ITEM_qdmShiftMarginX,     ITEM_qdmShiftMarginY,     ITEM_qdmMarginOdd,
@@ -346,8 +328,7 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
     WCHAR text[CONTEXT_TEXT_BUFFER_CCH] = {};
     if (low == 1 || low == 2) {
         uint32_t id = static_cast<uint32_t>(v);
-        for (const SummaryLabelRow& r : kSummaryLabelTable)
-            if (r.choice == id) id = r.summary;
+        if (const uint16_t label = OptMapChoiceText(id)) id = label;
         StgLoadUiString(ctx, id, out, size, TRUE);
         if (out[0] == 0) {
             wsprintfW(text, u"%d is not string-ID", static_cast<int>(id));

@@ -241,6 +241,9 @@ const BidiCodeMapEntry* OptGetBidiTrayCodeMapOverride();
 constexpr int32_t FIT_PAPER_DIVIDER = 1027;
 // Papers that fit a standard paper: 8, 12, 3, 517, then 0 (no divider in this model).
 const int32_t* OptGetFitPaperList();
+// The text a choice shows in place of its own string in summaries and in the
+// API's name lists: the string id mapped to the choice's string id, 0 when none.
+uint16_t OptMapChoiceText(uint32_t choiceStringId);
 
 // The property-page control that edits an item.
 struct ItemControlEntry {

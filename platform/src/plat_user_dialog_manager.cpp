@@ -365,6 +365,29 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
     return h;
 }
 
+BOOL RunModalDialog(HWND dialog, HWND owner, DWORD templateId, INT_PTR* result) {
+    const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
+    if (ownerWasEnabled) EnableWindow(owner, FALSE);
+    Window* record;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        record = FindAny(dialog);  // records live until the reset
+    }
+    auto done = [record] {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        return record->ended || record->destroyed;
+    };
+    const std::u16string what = u"dialog " + PlatUtf8ToUtf16(std::to_string(templateId)) + u" waits for input";
+    const BOOL answered = RunModal(dialog, templateId, done, what.c_str());
+    if (result != nullptr) {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        *result = answered && record->ended ? record->endResult : IDCANCEL;
+    }
+    if (ownerWasEnabled) EnableWindow(owner, TRUE);
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    return answered;
+}
+
 }  // namespace platuser
 
 using namespace platuser;
@@ -373,26 +396,8 @@ extern "C" INT_PTR DialogBoxParamW(HINSTANCE hInstance, LPCWSTR lpTemplateName, 
                                    DLGPROC lpDialogFunc, LPARAM dwInitParam) {
     HWND h = MakeDialog(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam, WS_VISIBLE, false);
     if (h == nullptr) return -1;
-    const bool parentWasEnabled = hWndParent != nullptr && IsWindowEnabled(hWndParent);
-    if (parentWasEnabled) EnableWindow(hWndParent, FALSE);
-    const DWORD id = template_id(lpTemplateName);
-    Window* record;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        record = FindAny(h);  // records live until the reset
-    }
-    auto done = [record] {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        return record->ended || record->destroyed;
-    };
-    std::u16string what = u"dialog " + PlatUtf8ToUtf16(std::to_string(id)) + u" waits for input";
     INT_PTR result = IDCANCEL;
-    if (RunModal(h, id, done, what.c_str())) {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        result = record->ended ? record->endResult : IDCANCEL;
-    }
-    if (parentWasEnabled) EnableWindow(hWndParent, TRUE);
-    if (IsWindow(h)) DestroyWindow(h);
+    RunModalDialog(h, hWndParent, template_id(lpTemplateName), &result);
     return result;
 }
 

@@ -430,23 +430,7 @@ BOOL run_file_dialog(OPENFILENAMEW* ofn, bool save) {
     }
     HWND owner = ofn->hwndOwner;
     HWND h = MakeDialog(instance, name, owner, file_dialog_proc, reinterpret_cast<LPARAM>(ofn), WS_VISIBLE, false);
-    if (h != nullptr) {
-        const bool ownerWasEnabled = owner != nullptr && IsWindowEnabled(owner);
-        if (ownerWasEnabled) EnableWindow(owner, FALSE);
-        Window* record;
-        {
-            std::lock_guard<std::recursive_mutex> guard(Lock());
-            record = FindAny(h);  // records live until the reset
-        }
-        auto done = [record] {
-            std::lock_guard<std::recursive_mutex> guard(Lock());
-            return record->ended || record->destroyed;
-        };
-        const std::u16string what = u"dialog " + PlatUtf8ToUtf16(std::to_string(id)) + u" waits for input";
-        if (!RunModal(h, id, done, what.c_str())) d.accepted = false;
-        if (ownerWasEnabled) EnableWindow(owner, TRUE);
-        if (IsWindow(h)) DestroyWindow(h);
-    }
+    if (h != nullptr && !RunModalDialog(h, owner, id, nullptr)) d.accepted = false;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         g_running.erase(std::remove(g_running.begin(), g_running.end(), &d), g_running.end());

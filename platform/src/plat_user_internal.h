@@ -109,6 +109,11 @@ Window* FindAny(HWND h);
 // queue is empty the script of templateId runs; then the next timer fires;
 // with neither, the wait is recorded as `what` and the loop answers FALSE.
 BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what);
+// Runs a dialog made visible and modal: its owner is disabled meanwhile, the
+// dialog is destroyed afterwards. result (may be null) gets the EndDialog
+// value, or IDCANCEL when the dialog went otherwise; FALSE when the loop
+// ended unanswered (nothing scripted).
+BOOL RunModalDialog(HWND dialog, HWND owner, DWORD templateId, INT_PTR* result);
 // The live top-level windows in creation order (lock held).
 const std::vector<HWND>& TopLevelWindows();
 // Posts a message with the screen point of its input event in MSG.pt

@@ -35,19 +35,7 @@ class PrnConfigSync : public UiPrinterTest {
 protected:
     void SetUp() override {
         UiPrinterTest::SetUp();
-        PlatSetProfileValue("OSMajor", "5");
-        PlatSetProfileValue("OSMinor", "2");
-        PlatSetProfileValue("ProductType", "1");
-        PlatSetProfileValue("SuiteMask", "16");
-        StgResetPlatformAnswers();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CONFIG_SYNC_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD one = 1;
-        RegSetValueExW(key, u"NWBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-        RegCloseKey(key);
-        WriteHostFile(kModuleHostPath, BuiltFile("modules/configsync/qumaconfigsync.so"));
+        InstallConfigSyncOnTerminalServer();
         WriteHostFile("C/srv/QM00T171.ini", "[SRV-P1]\r\nBidiFlag=1\r\nBidiFunc=3\r\n");
         WriteHostFile("C/srv/QM52T417.ini", kServerSettings);
         WriteHostFile("C/srv/pa.rsd", "[SRV-P1]\r\n");

@@ -262,19 +262,7 @@ protected:
         WritePrivateProfileStringW(u"P1", u"BidiFlag", u"1", kFlagsIni);
         WritePrivateProfileStringW(u"P2", u"BidiFlag", u"1", kFlagsIni);
         // A terminal server with the synchronisation switch and module.
-        PlatSetProfileValue("OSMajor", "5");
-        PlatSetProfileValue("OSMinor", "2");
-        PlatSetProfileValue("ProductType", "1");
-        PlatSetProfileValue("SuiteMask", "16");
-        StgResetPlatformAnswers();
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CONFIG_SYNC_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD one = 1;
-        RegSetValueExW(key, u"NWBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-        RegCloseKey(key);
-        WriteHostFile("C/Windows/System32/NWBIDISS.dll", BuiltFile("modules/configsync/qumaconfigsync.so"));
+        InstallConfigSyncOnTerminalServer();
         WriteHostFile("C/NWBIDISS.ini", kServerScript);
         WriteHostFile("C/srv/QM00T171.ini", "[SRV-P1]\r\nBidiFlag=1\r\n");
         WriteHostFile("C/srv/QM52T417.ini", kServerSettings);

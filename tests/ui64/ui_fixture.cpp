@@ -5,10 +5,15 @@
 #include <sstream>
 
 #include "core_flavour.h"
+#include "plat_test.h"
+#include "settings/settings.h"
+#include "settings/stg_bidi_flags.h"
 #include "settings/stg_job_control.h"
+#include "winreg.h"
 
 namespace {
 const char kJobControlHostPath[] = "C/Windows/System32/spool/drivers/x64/3/VOVAZ64.DLL";
+const char kConfigSyncHostPath[] = "C/Windows/System32/NWBIDISS.dll";
 }  // namespace
 
 void UiPrinterTest::SetUp() {
@@ -32,6 +37,22 @@ std::string UiPrinterTest::BuiltFile(const std::string& rel) {
 
 void UiPrinterTest::InstallJobControl() const {
     WriteHostFile(kJobControlHostPath, BuiltFile("modules/jobcontrol/qumajobcontrol.so"));
+}
+
+void UiPrinterTest::InstallConfigSyncOnTerminalServer() const {
+    PlatSetProfileValue("OSMajor", "5");
+    PlatSetProfileValue("OSMinor", "2");
+    PlatSetProfileValue("ProductType", "1");
+    PlatSetProfileValue("SuiteMask", "16");
+    StgResetPlatformAnswers();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, CONFIG_SYNC_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    RegSetValueExW(key, u"NWBIDI_FLG", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    RegCloseKey(key);
+    WriteHostFile(kConfigSyncHostPath, BuiltFile("modules/configsync/qumaconfigsync.so"));
 }
 
 void UiPrinterTest::Configure(const std::string& sections) const {

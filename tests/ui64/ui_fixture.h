@@ -20,6 +20,9 @@ protected:
     void TearDown() override;
 
     void InstallJobControl() const;
+    // A terminal server (5.2) with the configuration-sync switch on and the
+    // sync module double installed; its script is the test's to write.
+    void InstallConfigSyncOnTerminalServer() const;
     void Configure(const std::string& sections) const;
     std::vector<std::string> JobLog() const;
 
