@@ -104,22 +104,27 @@ bool plain_ref(Checker* c, uint32_t pos, uint32_t* target) {
     return true;
 }
 
-// The same for a tagged word: low nibble 1, high 32 bits 0.
+// The same for a tagged word: low nibble 1, high 32 bits 0. The offset it
+// holds is even like every record start (the bookkeeping is per 2-byte unit:
+// an odd offset would pass for the start one byte before it).
 bool tagged_ref(Checker* c, uint32_t pos, uint32_t* target) {
     uint64_t w = word_at(c, pos);
     *target = 0;
     if (w == 0) return true;
     if ((w >> 32) != 0 || (w & 0xFu) != 1u) return false;
     uint32_t offset = MdlTaggedWordOffset(w);
-    if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb) return false;
+    if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb || (offset & 1u) != 0) return false;
     set_bit(c->tagged, pos / 2);
     *target = offset;
     return true;
 }
 
 // 1 when a start was validated as `kind` before; false with *fresh when it
-// is new; false without *fresh when something else starts there.
+// is new; false without *fresh when something else starts there. An odd
+// offset is never a start.
 bool seen_as(const Checker* c, uint32_t offset, uint8_t kind, bool* fresh) {
+    *fresh = false;
+    if ((offset & 1u) != 0) return false;
     uint8_t k = c->startKind[offset / 2];
     *fresh = k == START_NONE;
     return k == kind;

@@ -694,6 +694,30 @@ TEST_F(MdlImageSample, RefusesDamagedImagesUntouched) {
     EXPECT_EQ(MdlRelocateModel(reinterpret_cast<ModelImage*>(shifted.data() + 2), cb), 0);
 }
 
+// A tagged word moved to an odd offset names no record, even when the record
+// one byte before it was validated already (a list reached twice): refused.
+TEST_F(MdlImageSample, RefusesTaggedWordsNamingOddOffsets) {
+    std::vector<uint8_t> good = SerializeSample();
+    ASSERT_FALSE(good.empty());
+    const uint32_t cb = static_cast<uint32_t>(good.size());
+    ImageCopy relocated(good);
+    ASSERT_EQ(MdlRelocateModel(relocated.image(), cb), 1);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(relocated.bytes());
+    uint32_t tagged = 0;
+    for (uint32_t pos = MDL_IMAGE_HEADER_SIZE; pos + 8 <= cb; pos += 2) {
+        uint64_t w = word(good, pos);
+        if (!MdlIsTaggedWord(w) || (w >> 32) != 0 || MdlReadU64(relocated.bytes(), pos) != address + MdlTaggedWordOffset(w))
+            continue;
+        ++tagged;
+        std::vector<uint8_t> bad = good;
+        MdlWriteU64(bad.data(), pos, MdlTagOffset(MdlTaggedWordOffset(w) + 1));
+        ImageCopy copy(bad);
+        ASSERT_EQ(MdlRelocateModel(copy.image(), cb), 0) << "word at " << pos;
+        ASSERT_EQ(copy.Bytes(), bad) << "word at " << pos;
+    }
+    EXPECT_GT(tagged, 100u);
+}
+
 // Thousands of one-byte mutations: each image is either refused or relocated
 // and then read whole without leaving the block.
 TEST_F(MdlImageSample, MutatedImagesAreRelocatedOrRefused) {
