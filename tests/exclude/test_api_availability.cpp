@@ -67,7 +67,7 @@ TEST_F(ApiAvailability, FeaturesChoicesAndControlsFollowTheRules) {
         {"right-bound booklet with duplex unit", {{ITEM_qdmSourceOptionTypeDuplex, 1}}, Choice, ITEM_qdmDuplexType, 0,
          7212, API_USABLE_NOT_EXCLUDED | API_USABLE_NOT_GREYED, TRUE},
         {"no flags: any existing feature", {}, Choice, ITEM_qdmStapleType, 0, 0, 0, TRUE},
-        {"a feature the model lacks", {}, Choice, ITEM_qdmExtOutputDirection, 0, 0, 0, FALSE},
+        {"a feature the model lacks", {}, Choice, ITEM_qdmFuncSelectPoster, 0, 0, 0, FALSE},
         // A feature needs a control on some dialog (any dialog, or the one asked).
         {"cover switch on the cover dialog", {}, Feature, ITEM_qdmFuncSelectCover, 0, 0, 0, TRUE},
         {"saturation on the balance dialog", {}, Feature, ITEM_qdmSaturation, 0, 0, 0, TRUE},

@@ -300,8 +300,7 @@ TEST_F(StatusSetTest, IndexRotationNeedsIndexMedia) {
 }
 
 TEST_F(StatusSetTest, ColourValuesGoToTheAdjustedObject) {
-    if (OptCheckItemValue(ITEM_qdmBrightness, 0, ctx_) != ITEM_CHECK_PASSED)
-        GTEST_SKIP() << "the sample model has no brightness feature";
+    ASSERT_EQ(OptCheckItemValue(ITEM_qdmBrightness, 0, ctx_), ITEM_CHECK_PASSED);
     // While the adjustment is per object, brightness goes to the image variant.
     Put(ITEM_qdmAdjustMode, 1);
     Put(ITEM_qdmAdjustObject, 2);
@@ -320,19 +319,23 @@ TEST_F(StatusSetTest, ColourValuesGoToTheAdjustedObject) {
 }
 
 TEST_F(StatusSetTest, CreepMarginsAreTenthsOfAMillimetre) {
-    if (OptCheckItemValue(ITEM_qdmCreepMarginInside, 0, ctx_) != ITEM_CHECK_PASSED)
-        GTEST_SKIP() << "the sample model has no creep margin feature";
+    ASSERT_EQ(OptCheckItemValue(ITEM_qdmCreepMarginInside, 0, ctx_), ITEM_CHECK_PASSED);
     // 0.1 mm into 1200-dpi dots (1 mm: 46, the largest even count within it)
     // and back (rounded up): the confirmation sees the caller's values.
     Rec r(1);
-    r.u32(REC_VALUE, 10).u32(REC_WORD8, 254);
+    r.u32(REC_VALUE, 10).u32(REC_WORD8, 100);
     EXPECT_EQ(Set(71, r), 1);
     EXPECT_EQ(Item(ITEM_qdmCreepMarginInside), 46u);
-    EXPECT_EQ(Item(ITEM_qdmCreepMarginOutside), 1200u);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginOutside), 472u);
     EXPECT_EQ(Item(ITEM_qdmFuncSelectMargin), 1u);
     EXPECT_EQ(Confirm(71, r), 1);
-    r.u32(REC_WORD8, 253);
+    r.u32(REC_WORD8, 99);
     EXPECT_EQ(Confirm(71, r), -1);
+    // Beyond the model's range (an inch is 1200 dots), nothing is written.
+    r.u32(REC_VALUE, 20).u32(REC_WORD8, 254);
+    EXPECT_EQ(Set(71, r), -1);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginInside), 46u);
+    EXPECT_EQ(Item(ITEM_qdmCreepMarginOutside), 472u);
 }
 
 TEST_F(StatusSetTest, LoadShareTakesTheFirstAvailableChoiceOfTheValue) {
@@ -395,8 +398,7 @@ TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     r.u32(REC_VALUE, 0x7FFF1234);
     EXPECT_EQ(Set(66, r), -1);
     const uint32_t media = Item(ITEM_qdmCoverMediaType);
-    if (OptCheckItemValue(ITEM_qdmCoverMediaType, media, ctx_) != ITEM_CHECK_PASSED)
-        GTEST_SKIP() << "the model has no cover media";
+    ASSERT_EQ(OptCheckItemValue(ITEM_qdmCoverMediaType, media, ctx_), ITEM_CHECK_PASSED);
     for (uint16_t item : {ITEM_qdmBackCoverMediaType, ITEM_qdmMPInputMediaType, ITEM_qdmChapterMediaType,
                           ITEM_qdmReverseCoverMediaType})
         Put(item, media + 1);

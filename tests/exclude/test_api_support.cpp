@@ -54,7 +54,7 @@ TEST_F(ApiSupport, FeatureNodeComesFromTheItemsPageControl) {
     Control(1002, 2064)->symbol = static_cast<int16_t>(SymbolOf("QPD_IDC_BASIC_STATIC_PREVIEW"));
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmMediaType, ctx_), MdlGetActiveFeatureNode(ITEM_qdmMediaType, ctx_));
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmStapleType, ctx_), staple);
-    EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmExtOutputDirection, ctx_), nullptr);
+    EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmFuncSelectPoster, ctx_), nullptr);
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmMediaType, nullptr), nullptr);
 }
 
@@ -69,7 +69,7 @@ TEST_F(ApiSupport, ChoiceByEnumeratorCode) {
         {ITEM_qdmMediaType, 999, 0},         // no such code
         {ITEM_qdmOutputTrayID, 4, 6904},
         {ITEM_qdmFuncSelectDuplex, 1, 0},    // Boolean: no choices
-        {ITEM_qdmExtOutputDirection, 1, 0},  // no node
+        {ITEM_qdmFuncSelectPoster, 1, 0},  // no node
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.item << " " << c.code);
@@ -110,7 +110,7 @@ TEST_F(ApiSupport, ChoiceListsOfOutputTrays) {
         const char* what;
         uint16_t item;
     } refused[] = {
-        {"no node", ITEM_qdmExtOutputDirection},
+        {"no node", ITEM_qdmFuncSelectPoster},
         {"Boolean", ITEM_qdmFuncSelectDuplex},
         {"tray slots are not PickOne", ITEM_dmDefaultSource},
     };
@@ -216,7 +216,7 @@ TEST_F(ApiSupport, AlertMessageOfATrialValue) {
     EXPECT_FALSE(ApiIsAlertMessage(ctx_, ITEM_dmPaperSize, 10205, 0, FALSE));
     OptSetItemValue(ctx_, ITEM_dmPaperSize, paper);
     EXPECT_EQ(Value(ITEM_qdmPrnMethod), jobType);
-    EXPECT_FALSE(ApiIsAlertMessage(ctx_, ITEM_qdmExtOutputDirection, 10075, 1, TRUE));
+    EXPECT_FALSE(ApiIsAlertMessage(ctx_, ITEM_qdmFuncSelectPoster, 10075, 1, TRUE));
     EXPECT_FALSE(ApiIsAlertMessage(ctx_, 0, 10075, 1, TRUE));
 }
 
