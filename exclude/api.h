@@ -97,6 +97,21 @@ struct ApiStatusGetEntry {
 const ApiCapsEntry* ApiCapsEntries(size_t* count);
 const ApiStatusEntry* ApiStatusSetEntries(size_t* count);
 const ApiStatusGetEntry* ApiStatusGetEntries(size_t* count);
+// The special statuses keep their sets, confirmations and queries together:
+// api_status_job.cpp (job type, user, authentication), api_status_paper.cpp
+// (paper, settings file, copy protection, presets, chapters) and
+// api_status_stamp.cpp (the API's stamp and the user macro).
+const ApiStatusEntry* ApiJobStatusSetEntries(size_t* count);
+const ApiStatusGetEntry* ApiJobStatusGetEntries(size_t* count);
+const ApiStatusEntry* ApiPaperStatusSetEntries(size_t* count);
+const ApiStatusGetEntry* ApiPaperStatusGetEntries(size_t* count);
+const ApiStatusEntry* ApiStampStatusSetEntries(size_t* count);
+const ApiStatusGetEntry* ApiStampStatusGetEntries(size_t* count);
+// Every family's table, in the order the rows take them.
+typedef const ApiStatusEntry* (*ApiStatusSetTable)(size_t* count);
+typedef const ApiStatusGetEntry* (*ApiStatusGetTable)(size_t* count);
+const ApiStatusSetTable* ApiStatusSetFamilies(size_t* count);
+const ApiStatusGetTable* ApiStatusGetFamilies(size_t* count);
 
 // The level in force clamped into 0..16 (a level above 16 reads row 16).
 int ApiClampLevel(int level);

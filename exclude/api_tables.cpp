@@ -158,19 +158,28 @@ struct CommandRows {
                 if (extra.id == caps[i].id) r = &extra;
             if (r != nullptr) r->caps = caps[i].handler;
         }
-        const ApiStatusEntry* sets = ApiStatusSetEntries(&n);
-        for (size_t i = 0; i < n; ++i) {
-            ApiCommandRow* r = slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, sets[i].id);
-            if (r == nullptr) continue;
-            r->primaryItem = sets[i].primaryItem;
-            r->set = sets[i].set;
-            r->confirm = sets[i].confirm;
-            std::memcpy(r->items, sets[i].items, sizeof r->items);
+        size_t families = 0;
+        const ApiStatusSetTable* setTables = ApiStatusSetFamilies(&families);
+        for (size_t f = 0; f < families; ++f) {
+            const ApiStatusEntry* sets = setTables[f](&n);
+            for (size_t i = 0; i < n; ++i) {
+                ApiCommandRow* r =
+                    slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, sets[i].id);
+                if (r == nullptr) continue;
+                r->primaryItem = sets[i].primaryItem;
+                r->set = sets[i].set;
+                r->confirm = sets[i].confirm;
+                std::memcpy(r->items, sets[i].items, sizeof r->items);
+            }
         }
-        const ApiStatusGetEntry* gets = ApiStatusGetEntries(&n);
-        for (size_t i = 0; i < n; ++i)
-            if (ApiCommandRow* r = slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, gets[i].id))
-                r->get = gets[i].get;
+        const ApiStatusGetTable* getTables = ApiStatusGetFamilies(&families);
+        for (size_t f = 0; f < families; ++f) {
+            const ApiStatusGetEntry* gets = getTables[f](&n);
+            for (size_t i = 0; i < n; ++i)
+                if (ApiCommandRow* r =
+                        slot(statusLow.data(), kStatusLowRows, statusHigh.data(), kStatusHighRows, gets[i].id))
+                    r->get = gets[i].get;
+        }
     }
 
     static ApiCommandRow* slot(ApiCommandRow* low, uint32_t lowRows, ApiCommandRow* high, uint32_t highRows,
@@ -180,6 +189,11 @@ struct CommandRows {
         return nullptr;
     }
 };
+
+constexpr ApiStatusSetTable kStatusSetFamilies[] = {ApiStatusSetEntries, ApiJobStatusSetEntries,
+                                                     ApiPaperStatusSetEntries, ApiStampStatusSetEntries};
+constexpr ApiStatusGetTable kStatusGetFamilies[] = {ApiStatusGetEntries, ApiJobStatusGetEntries,
+                                                     ApiPaperStatusGetEntries, ApiStampStatusGetEntries};
 
 const CommandRows& command_rows() {
     static const CommandRows rows;
@@ -199,6 +213,16 @@ void set_range(uint8_t* mask, uint32_t first, uint32_t last) {
 }
 
 }  // namespace
+
+const ApiStatusSetTable* ApiStatusSetFamilies(size_t* count) {
+    *count = std::size(kStatusSetFamilies);
+    return kStatusSetFamilies;
+}
+
+const ApiStatusGetTable* ApiStatusGetFamilies(size_t* count) {
+    *count = std::size(kStatusGetFamilies);
+    return kStatusGetFamilies;
+}
 
 int ApiClampLevel(int level) { return level < 0 ? 0 : level > API_LEVEL_MAX ? API_LEVEL_MAX : level; }
 

@@ -194,20 +194,35 @@ TEST(ApiTables, RegisteredHandlersNameKnownIdsOnce) {
     }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
-    for (int family = 0; family < 2; ++family) {
-        seen.clear();
-        const ApiStatusEntry* sets = ApiStatusSetEntries(&n);
-        const ApiStatusGetEntry* gets = family == 1 ? ApiStatusGetEntries(&n) : nullptr;
+    // Each status id is set by one family and queried by one family.
+    size_t families = 0;
+    seen.clear();
+    const ApiStatusSetTable* setTables = ApiStatusSetFamilies(&families);
+    for (size_t f = 0; f < families; ++f) {
+        const ApiStatusEntry* sets = setTables[f](&n);
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t id = family == 0 ? sets[i].id : gets[i].id;
-            check(id, ApiFindStatusRow(id), family == 0 ? "set" : "get");
-            const ApiCommandRow* r = ApiFindStatusRow(id);
-            if (r == nullptr) continue;
-            EXPECT_EQ(family == 0 ? r->set : r->get, family == 0 ? sets[i].set : gets[i].get);
+            check(sets[i].id, ApiFindStatusRow(sets[i].id), "set");
+            if (const ApiCommandRow* r = ApiFindStatusRow(sets[i].id)) {
+                EXPECT_EQ(r->set, sets[i].set);
+                EXPECT_EQ(r->confirm, sets[i].confirm);
+            }
         }
-        std::sort(seen.begin(), seen.end());
-        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
     }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    seen.clear();
+    const ApiStatusGetTable* getTables = ApiStatusGetFamilies(&families);
+    for (size_t f = 0; f < families; ++f) {
+        const ApiStatusGetEntry* gets = getTables[f](&n);
+        for (size_t i = 0; i < n; ++i) {
+            check(gets[i].id, ApiFindStatusRow(gets[i].id), "get");
+            if (const ApiCommandRow* r = ApiFindStatusRow(gets[i].id)) {
+                EXPECT_EQ(r->get, gets[i].get);
+            }
+        }
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
     ApiResetProcessState();
 }
 
