@@ -188,6 +188,14 @@ TEST_F(PrnFolders, WildcardDeletionAndCopyingWhenNeeded) {
     EXPECT_TRUE(PrnCopyFileIfChanged(u"C:\\Src\\X.DAT", u"C:\\Src\\x.dat", 2));  // the same file
     EXPECT_FALSE(PrnCopyFileIfChanged(u"C:\\Dst\\x.dat", u"C:\\Src\\missing.dat", 1));
     WriteHostFile("C/Dst/x.dat", "old");
+    {
+        // Two files written within one clock tick share their time: date the target back.
+        HANDLE h = CreateFileW(u"C:\\Dst\\x.dat", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const FILETIME old{0x12345678, 0x01D00000};
+        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+        CloseHandle(h);
+    }
     EXPECT_TRUE(PrnCopyFileIfChanged(u"C:\\Dst\\x.dat", u"C:\\Src\\x.dat", 1));  // mode 1 keeps a target
     EXPECT_EQ(ReadHostFile("C/Dst/x.dat"), "old");
     EXPECT_TRUE(PrnCopyFileIfChanged(u"C:\\Dst\\x.dat", u"C:\\Src\\x.dat", 2));  // other times: replaced
