@@ -351,15 +351,16 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
         else if (flags & JOB_FLAG_PASSWORD8)
             set_job_field(ctx, ITEM_qdmJOBPassword, rec, JOB_PASSWORD8, kFieldJobPassword);
         break;
-    case kTypeHold:
+    case kTypeHold: {
         // The 4-to-8-digit password only without the 4-digit one: the checks passed only the one taken.
-        if (flags & JOB_FLAG_STORED4)
-            set_job_field(ctx, ITEM_qdmStoredPassword, rec, JOB_STORED4, kFieldStoredPassword);
-        else if (flags & JOB_FLAG_STORED8)
-            set_job_field(ctx, ITEM_qdmStoredPassword, rec, JOB_STORED8, kFieldStoredPassword);
+        const bool four = (flags & JOB_FLAG_STORED4) != 0;
+        if (four) set_job_field(ctx, ITEM_qdmStoredPassword, rec, JOB_STORED4, kFieldStoredPassword);
         if (flags & JOB_FLAG_OWNER) set_job_field(ctx, ITEM_qdmOwnerName, rec, JOB_OWNER, kFieldOwner);
         if (flags & JOB_FLAG_DOCUMENT) set_job_field(ctx, ITEM_qdmDocumentName, rec, JOB_DOCUMENT, kFieldDocument);
+        if (!four && (flags & JOB_FLAG_STORED8))
+            set_job_field(ctx, ITEM_qdmStoredPassword, rec, JOB_STORED8, kFieldStoredPassword);
         break;
+    }
     case kTypeMerge:
         if (flags & JOB_FLAG_MERGE_FILE) set_job_field(ctx, ITEM_qdmMergeFileName, rec, JOB_MERGE_FILE, 0);
         break;
@@ -602,7 +603,7 @@ int get_printer_data(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     const int level = ApiGetCurrentLevel();
     if (sub == kSubVersions) {
         const ModelDescription* md = OptPublicModelDescription(ctx);
-        const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_DRIVER_VERSION].text : nullptr;
+        const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
         ApiWideToAnsiSlot(static_cast<char*>(rec) + PD_VERSION_TEXT.offset, PD_VERSION_TEXT.size,
                           text != nullptr ? text : u"");
         put_core_version(rec);
