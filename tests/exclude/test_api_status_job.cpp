@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "api_records.h"
@@ -679,5 +680,66 @@ TEST_F(JobStatusTest, SecretsReachNoFileInClear) {
     for (const char* secret : {"73914682", "55190327", "Pw-Qx7Zr0", "NetKey-J4w9", "80417"}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(FilesHolding(root_, secret), std::vector<std::string>{});
+    }
+}
+
+// ---------------------------------------------------------------- set, then get through the exports
+
+TEST_F(JobStatusTest, SetThenGetThroughTheExportsGivesTheRecordBack) {
+    struct Field {
+        ApiRecField field;
+        std::string text;  // empty: the u32 below
+        uint32_t value;
+    };
+    struct Case {
+        const char* name;
+        uint32_t id, version, bytes;
+        std::vector<Field> set;   // the record set
+        std::vector<Field> want;  // what the query gives back (the differences the queries name)
+    } cases[] = {
+        {"held job",
+         10,
+         2,
+         408,
+         {{JOB_TYPE, "", 3}, {JOB_FLAGS, "", 0x119}, {JOB_USER_ID, "U7", 0}, {JOB_OWNER, "Owner", 0},
+          {JOB_DOCUMENT, "Doc", 0}, {JOB_STORED8, "2468024", 0}},
+         {{JOB_TYPE, "", 3}, {JOB_FLAGS, "", 0x1F9}, {JOB_USER_ID, "U7", 0}, {JOB_OWNER, "Owner", 0},
+          {JOB_DOCUMENT, "Doc", 0}, {JOB_STORED8, "2468024", 0}}},
+        {"proof job", 10, 3, 484,
+         {{JOB_TYPE, "", 1}, {JOB_FLAGS, "", 0x81}, {JOB_USER_ID, "U8", 0}, {JOB_PASSWORD8, "13572468", 0}},
+         {{JOB_TYPE, "", 1}, {JOB_FLAGS, "", 0x7FF9}, {JOB_USER_ID, "U8", 0}, {JOB_PASSWORD8, "13572468", 0}}},
+        {"user id", 26, 1, USER_RECORD_BYTES, {{USER_ID, "AB12", 0}}, {{USER_FLAGS, "", 1}, {USER_ID, "AB12", 0}}},
+        {"tracking id", 50, 1, PRINTER_DATA_RECORD_BYTES, {{PD_SUBCOMMAND, "", 256}, {PD_TEXT, "T-0042", 0}},
+         {{PD_TEXT, "T-0042", 0}}},
+        {"authentication on", 60, 1, KEY_RECORD_BYTES, {{KEY_MODE, "", 1}}, {{KEY_MODE, "", 1}}},
+        {"secure authentication", 60, 1, KEY_RECORD_BYTES, {{KEY_MODE, "", 2}, {KEY_TEXT, "k3y", 0}},
+         {{KEY_MODE, "", 2}, {KEY_TEXT, "", 0}}},  // the key is not read back
+        {"authentication texts", 59, 1, AUTH_RECORD_BYTES, {{AUTH_USER_NAME, "user", 0}, {AUTH_PASSWORD, "pw", 0}},
+         {{AUTH_MODE, "", 2}, {AUTH_USER_NAME, "", 0}}},  // the mode only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rec set(c.version, c.bytes);
+        for (const Field& f : c.set) {
+            if (f.text.empty() && f.field.size == 4) set.u32(f.field, f.value);
+            else set.text(f.field, f.text);
+        }
+        ASSERT_EQ(SetStatus(c.id, set), 0) << "last error " << QUMADrvGetLastError(handle_);
+        Rec got(c.version, c.bytes);
+        if (c.id == 50) got.u32(PD_SUBCOMMAND, 256);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, static_cast<int>(c.id), got.data(), static_cast<int>(c.version)),
+                  static_cast<int>(c.bytes));
+        EXPECT_EQ(got.u32(REC_VERSION), c.version);
+        for (const Field& f : c.want) {
+            if (f.text.empty() && f.field.size == 4) EXPECT_EQ(got.u32(f.field), f.value) << f.field.offset;
+            else EXPECT_EQ(got.text(f.field), f.text) << f.field.offset;
+        }
+    }
+    // Sizes for a null record.
+    for (const auto& [id, version, bytes] : {std::tuple{10, 1, -1}, std::tuple{10, 2, 408}, std::tuple{10, 3, 484},
+                                             std::tuple{26, 1, 392}, std::tuple{50, 1, 300}, std::tuple{59, 1, 524},
+                                             std::tuple{60, 1, 44}}) {
+        SCOPED_TRACE(id * 10 + version);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, id, nullptr, version), bytes);
     }
 }
