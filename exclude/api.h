@@ -615,3 +615,10 @@ int ApiGetResolutionKind(DriverContext* ctx);
 // The device-mode part is put back in every case. -1 (error 100 stored)
 // when its copy cannot be made; 0 for a status without on/off item.
 int ApiTrySetWithFunctionOn(DriverContext* ctx, uint32_t statusId, uint16_t itemId, uint32_t value);
+
+// ---------------------------------------------------------------- api_status_paper.cpp: paper, settings file, copy protection, presets, chapters
+
+// 1 when a user paper of width and length (display units) lies within the
+// smallest and largest user size, both ends included: capabilities 14 and 13
+// below interface level 16, 125 and 124 from it. 0 for a width or length of 0.
+BOOL ApiIsUserSizeInRange(DriverContext* ctx, uint32_t width, uint32_t length);
