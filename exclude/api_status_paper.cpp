@@ -216,7 +216,15 @@ int get_settings_file(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     const uint32_t result = OptGetRestoreResult(ctx);
     if (pushed) OptPopUndo(ctx, 1);
     if (result == RST_VERSION_MISMATCH) return refuse(ctx, QUMA_ERR_IMPORT);
+    // The section the import read: the driver's when the file has a header
+    // there, else the printer's.
     const WCHAR* section = OptGetPrinterName(ctx);
+    const WCHAR* driver = OptGetDriverName(ctx);
+    WCHAR probe[16] = {};
+    if (driver != nullptr && driver[0] != 0 &&
+        GetPrivateProfileStringW(driver, u"RstVersion", u"*", probe, std::size(probe), path) > 0 &&
+        lstrcmpW(probe, u"*") != 0)
+        section = driver;
     put_preset_texts(rec, path, section != nullptr ? section : u"", u"wdmPresetName", u"wdmPresetComment");
     return static_cast<int>(SET_RECORD_BYTES);
 }
@@ -581,6 +589,9 @@ int get_copy_protect(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 
 constexpr uint32_t kNoPreset = 255;
 
+// qdmPresetNo: the stored byte (255 = no preset).
+uint32_t preset_number(DriverContext* ctx) { return get(ctx, ITEM_qdmPresetNo) & 0xFF; }
+
 int set_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (ApiGetAcceptedRecordVersion(id, rec) == 0) return -1;
     const uint32_t number = u32(rec, SET_PRESET_NUMBER);
@@ -593,7 +604,7 @@ int set_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
 }
 
 int confirm_preset(DriverContext* ctx, uint32_t, void* rec, int32_t) {
-    return u32(rec, SET_PRESET_NUMBER) - 1 == get(ctx, ITEM_qdmPresetNo) ? 1 : -1;
+    return u32(rec, SET_PRESET_NUMBER) - 1 == preset_number(ctx) ? 1 : -1;
 }
 
 int get_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
@@ -606,7 +617,7 @@ int get_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
     if (number != 0 && (count < 1 || number > static_cast<uint32_t>(count))) return refuse(ctx, QUMA_ERR_NOT_NOW);
     if (number == 0) {
         // The current preset; none (the values no longer match a stored one) fills nothing.
-        const uint32_t current = get(ctx, ITEM_qdmPresetNo);
+        const uint32_t current = preset_number(ctx);
         if (current == kNoPreset) return size;
         number = current + 1;
     }
