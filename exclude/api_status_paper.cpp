@@ -105,36 +105,6 @@ bool caps_offered(DriverContext* ctx, uint32_t capsId) {
     return answer != -1 && answer != 0;
 }
 
-// ---------------------------------------------------------------- record versions of the queries
-
-// {record bytes, lowest level} by version, from version 0 (which passes with size 0 and is read as version 1).
-struct QueryVersions {
-    uint32_t statusId;
-    ApiRecordVersion versions[4];
-};
-constexpr QueryVersions kQueryVersions[] = {
-    {7, {{0, 0}, {32, 1}, {32, 12}, {0, 0}}},
-    {8, {{0, 0}, {32, 1}, {32, 10}, {32, 12}}},
-    {56, {{0, 0}, {SET_RECORD_BYTES, 0}, {SET_RECORD_BYTES, 11}, {0, 0}}},  // the query answers version 1 too
-    {67, {{0, 0}, {36, 13}, {40, 15}, {0, 0}}},
-};
-
-// The size of the caller's version, or -1 with error 6 (a version the
-// status lacks, or one above the current level).
-int query_size(DriverContext* ctx, uint32_t id, int32_t version) {
-    for (const QueryVersions& q : kQueryVersions) {
-        if (q.statusId != id) continue;
-        if (version < 0 || static_cast<size_t>(version) >= std::size(q.versions)) break;
-        const ApiRecordVersion& v = q.versions[version];
-        if (version != 0 && v.bytes == 0) break;
-        if (v.level > ApiGetCurrentLevel()) break;
-        return static_cast<int>(v.bytes);
-    }
-    return refuse(ctx, QUMA_ERR_VERSION);
-}
-// The version a query fills: 0 is filled like 1.
-int32_t filled_version(int32_t version) { return version < 1 ? 1 : version; }
-
 // ---------------------------------------------------------------- texts read from INI files
 
 // Each backslash-"n" pair of text becomes CR LF, within cch characters (the NUL included).
@@ -327,7 +297,7 @@ uint32_t ui_length(DriverContext* ctx, uint16_t itemId) {
 }
 
 int get_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
-    const int size = query_size(ctx, id, version);
+    const int32_t size = ApiQueryRecordSize(ctx, id, version);
     if (size < 0 || rec == nullptr) return size;
     const uint32_t paper = get(ctx, ITEM_dmPaperSize);
     put_u32(rec, REC_VALUE, paper);
@@ -343,7 +313,7 @@ int get_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
             put_u32(rec, REC_WORD12, ui_length(ctx, ITEM_wdmFreeSizeLength));
         }
     }
-    if (filled_version(version) >= 2) {
+    if (ApiQueryFillVersion(version) >= 2) {
         if (paper == kUserPaper) put_u32(rec, REC_WORD16, get(ctx, ITEM_qdmPaperFreeSizeOrient));
         else if (is_source_user_code(paper)) put_u32(rec, REC_WORD16, get(ctx, ITEM_wdmSrcFreeSizeOrient));
     }
@@ -400,10 +370,10 @@ int confirm_out_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
 }
 
 int get_out_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
-    const int size = query_size(ctx, id, version);
+    const int32_t size = ApiQueryRecordSize(ctx, id, version);
     if (size < 0 || rec == nullptr) return size;
     const uint32_t code = get(ctx, ITEM_qdmOutPaperSize);
-    const int32_t v = filled_version(version);
+    const int32_t v = ApiQueryFillVersion(version);
     if (v == 1 && code == kOutUserPaper) return refuse(ctx, QUMA_ERR_VERSION);
     put_u32(rec, REC_VALUE, code);
     put_u32(rec, REC_WORD16, 0);
@@ -609,7 +579,7 @@ int confirm_preset(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 
 int get_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
     if (!caps_offered(ctx, 85)) return -1;  // the core's error 100 stands
-    const int size = query_size(ctx, id, version);
+    const int32_t size = ApiQueryRecordSize(ctx, id, version);
     if (size < 0 || rec == nullptr) return size;
     uint32_t number = u32(rec, SET_PRESET_NUMBER);
     const int32_t count = StgGetPresetCount(ctx);
@@ -749,7 +719,7 @@ int confirm_chapter(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 }
 
 int get_chapter(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
-    const int size = query_size(ctx, id, version);
+    const int32_t size = ApiQueryRecordSize(ctx, id, version);
     if (size < 0 || rec == nullptr) return size;
     const uint32_t count = prepare_chapters(ctx);
     const uint32_t number = u32(rec, CH_NUMBER);
@@ -766,7 +736,7 @@ int get_chapter(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
         put_u32(rec, CH_KIND, args.words[2]);
         put_u32(rec, CH_TRAY, args.words[3]);
         put_u32(rec, CH_PRINT, args.words[4]);
-        if (filled_version(version) >= 2) put_u32(rec, CH_LAST_PAGE, args.words[5]);
+        if (ApiQueryFillVersion(version) >= 2) put_u32(rec, CH_LAST_PAGE, args.words[5]);
     }
     return size;
 }

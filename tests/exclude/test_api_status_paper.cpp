@@ -1,6 +1,6 @@
 // The paper, settings-file, copy-protect, preset and chapter statuses: sets
-// through QUMADrvSetStatus and their queries on the same session, read back
-// as the query core reads them (printer reopened, last error 100 meanwhile).
+// through QUMADrvSetStatus and their queries through QUMADrvGetStatus on the
+// same session.
 
 #include <algorithm>
 #include <cstring>
@@ -51,25 +51,10 @@ protected:
         ApiSetCurrentLevel(16);
     }
     int Set(uint32_t id, Rec& r) { return QUMADrvSetStatus(handle_, static_cast<int>(id), r.data(), nullptr, 0); }
-    // The row's query as the query core runs it: the printer reopened for
-    // the call, the last error 100 meanwhile and put back on success.
+    // The query through the export; version -1: the record's own version.
     int Get(uint32_t id, Rec* r, int32_t version = -1) {
-        // The row as the highest level has it: the query's own level tests are under test.
-        const int level = ApiGetCurrentLevel();
-        ApiSetCurrentLevel(16);
-        const ApiCommandRow* row = ApiFindStatusRow(id);
-        ApiSetCurrentLevel(level);
-        if (row == nullptr || row->get == nullptr) return -2;
-        HANDLE outer = ctx_->printer, h = nullptr;
-        if (!ApiReopenPrinter(ctx_, &h, nullptr)) return -3;
-        ApiSession* s = OptGetApiSession(ctx_);
-        const int32_t saved = s->lastError;
-        s->lastError = QUMA_ERR_PRINTER;
         if (version < 0) version = r != nullptr ? static_cast<int32_t>(r->u32(REC_VERSION)) : 1;
-        const int rc = row->get(ctx_, id, r != nullptr ? r->data() : nullptr, version);
-        if (rc != -1) s->lastError = saved;
-        ApiClosePrinter(ctx_, h, outer);
-        return rc;
+        return QUMADrvGetStatus(handle_, static_cast<int>(id), r != nullptr ? r->data() : nullptr, version);
     }
     int64_t Item(uint16_t id) { return OptGetItemValue(ctx_, id, nullptr); }
     void Put(uint16_t id, int64_t v) { OptSetItemValue(ctx_, id, v); }
@@ -323,7 +308,7 @@ TEST_F(PaperStatusTest, NameAndCommentAreCutOnCharacterBoundariesInTheirFields) 
         SetInRestoreSections(kSettingsFile, u"wdmPresetComment", c.comment.c_str());
         for (uint32_t id : {56u, 1u}) {
             SCOPED_TRACE(id);
-            Rec r(2, SET_RECORD_BYTES);
+            Rec r(id == 56 ? 2 : 1, SET_RECORD_BYTES);
             r.u32(SET_PRESET_NUMBER, 1).text(SET_FILE_PATH, kSettingsFileA);
             std::memset(r.data() + SET_PRESET_NAME.offset, 'Z', SET_PRESET_NAME.size + SET_PRESET_COMMENT.size);
             ASSERT_EQ(Get(id, &r), static_cast<int>(SET_RECORD_BYTES)) << OptGetApiSession(ctx_)->lastError;
