@@ -648,6 +648,9 @@ int add_chapter(DriverContext* ctx, const void* rec, uint32_t version, uint32_t 
     return 1;
 }
 
+int change_chapters(DriverContext* ctx, const void* rec, uint32_t version, uint32_t function, uint32_t operation,
+                    uint32_t count);
+
 int set_chapter(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const uint32_t version = ApiGetAcceptedRecordVersion(id, rec);
     if (version == 0) return -1;
@@ -659,6 +662,16 @@ int set_chapter(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
         return 1;
     }
     put(ctx, ITEM_qdmFuncSelectChapter, 1);
+    const int rc = change_chapters(ctx, rec, version, function, operation, count);
+    // The list is stored now: the status core stores it only while it builds
+    // a change bitmap, and a caller may pass none. A refused set is put back
+    // and stored again by the core.
+    if (rc == 1) OptSaveChapterItems(ctx);
+    return rc;
+}
+
+int change_chapters(DriverContext* ctx, const void* rec, uint32_t version, uint32_t function, uint32_t operation,
+                    uint32_t count) {
     switch (operation) {
     case 1:
         return add_chapter(ctx, rec, version, function);

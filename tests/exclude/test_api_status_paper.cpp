@@ -371,7 +371,7 @@ TEST_F(PaperStatusTest, CopyProtectModesRoundTrip) {
 // ---------------------------------------------------------------- chapters
 
 TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
-    // Room for a few chapters. (The sample model offers no chapter trays, so
+    // Room for two chapters. (The sample model offers no chapter trays, so
     // only chapters without tray of their own are added here.)
     WritePrivateProfileStringW(Section(), u"ChapterMax", u"2", OptGetSettingsIniPath(ctx_));
     WritePrivateProfileStringW(Section(), u"ChapterTrayMax", u"4", OptGetSettingsIniPath(ctx_));
@@ -402,8 +402,25 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
         EXPECT_EQ(Item(ITEM_wdmChapterNum), 1);
         EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 1);
     }
-    ASSERT_EQ(chapterSet(2, 1, 1, 20, 0), 0) << "last error " << LastError();
+    // Chapters are added until the list is full: the refused merge is error 15.
+    uint32_t count = 1, page = 20;
+    int rc = 0;
+    while ((rc = chapterSet(2, 1, 1, page, 0)) == 0 && count < 64) {
+        ++count;
+        page += 10;
+        EXPECT_EQ(Item(ITEM_wdmChapterNum), static_cast<int64_t>(count));
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_DEVICE_CHECK);
+    EXPECT_EQ(count, 2u);
     EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    // A page already in the list replaces its chapter.
+    ASSERT_EQ(chapterSet(1, 1, 1, 10, 0), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    // The first of two deleted: one left, the function stays on.
+    ASSERT_EQ(chapterSet(1, 2, 0, 0, 1), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 1);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 1);
     // Clear: no chapters, the function off.
     ASSERT_EQ(chapterSet(1, 3, 0, 0, 0), 0) << "last error " << LastError();
     EXPECT_EQ(Item(ITEM_wdmChapterNum), 0);
@@ -415,6 +432,7 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
     ASSERT_EQ(Get(67, &back), 40);
     EXPECT_EQ(back.u32(CH_FUNCTION), 1u);
     EXPECT_EQ(back.u32({12, 4}), 1u);
+    EXPECT_EQ(back.u32(CH_FIRST_PAGE), 40u);
     EXPECT_EQ(back.u32(CH_KIND), 1u);
     back.u32(CH_NUMBER, 2);
     EXPECT_EQ(Get(67, &back), -1);
@@ -422,6 +440,11 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
     // Deleting the last chapter turns the function off.
     ASSERT_EQ(chapterSet(1, 2, 0, 0, 1), 0) << "last error " << LastError();
     EXPECT_EQ(Item(ITEM_wdmChapterNum), 0);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+    // Switching the function on without chapters leaves it off.
+    Rec on(1, 36);
+    on.u32(CH_FUNCTION, 1);
+    ASSERT_EQ(Set(67, on), 0) << "last error " << LastError();
     EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
 }
 
