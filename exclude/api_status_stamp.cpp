@@ -128,16 +128,6 @@ void run_item_transacts(DriverContext* ctx, uint16_t itemId) {
         if (MdlReadU16(n, MDL_NODE_FEATURE_ID) == itemId) MdlRunFeatureTransacts(reinterpret_cast<const ModelNode*>(n), ctx);
 }
 
-// The bytes of the caller's record version by the status's version table: 0
-// for version 0 (filled as version 1); -1 (error 6) for a version the table
-// lacks or whose level is above the current one.
-int32_t version_bytes(DriverContext* ctx, uint32_t id, int32_t version) {
-    if (version == 0) return 0;
-    const ApiRecordVersion* v = version > 0 ? ApiFindRecordVersion(id, static_cast<uint32_t>(version)) : nullptr;
-    if (v == nullptr || v->level == 0 || v->level > ApiGetCurrentLevel()) return refuse(ctx, QUMA_ERR_VERSION);
-    return static_cast<int32_t>(v->bytes);
-}
-
 int confirm_always(DriverContext*, uint32_t, void*, int32_t) { return 1; }
 
 // ---------------------------------------------------------------- status 16: the interface's stamp
@@ -346,14 +336,14 @@ int fill_stamp(DriverContext* ctx, void* rec, uint32_t version, int32_t bytes) {
 }
 
 int get_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t callerVersion) {
-    const int32_t bytes = version_bytes(ctx, id, callerVersion);
+    const int32_t bytes = ApiQueryRecordSize(ctx, id, callerVersion);
     if (bytes < 0 || rec == nullptr) return bytes;
     if (!ApiHasApiStamp(ctx)) return refuse(ctx, QUMA_ERR_NO_STAMP);
     if (!OptPushUndo(ctx)) return refuse(ctx, QUMA_ERR_PRINTER);
     put_text(ctx, ITEM_wdmWmChar, u"");
     put_text(ctx, ITEM_wdmWmImage, u"");
     StgLoadStamp(ctx, kApiStamp);
-    const int rc = fill_stamp(ctx, rec, callerVersion == 0 ? 1 : static_cast<uint32_t>(callerVersion), bytes);
+    const int rc = fill_stamp(ctx, rec, static_cast<uint32_t>(ApiQueryFillVersion(callerVersion)), bytes);
     OptPopUndo(ctx, 1);
     return rc;
 }
