@@ -10,6 +10,7 @@
 
 #include "api_records.h"
 #include "exc_fixture.h"
+#include "plat_test.h"
 #include "settings/settings.h"
 
 namespace {
@@ -188,4 +189,176 @@ TEST_F(StampStatusTest, ApiStampIsStoredAndReadBackWithoutTouchingTheContext) {
     // The text colour's red, green and blue come with the stored stamp.
     EXPECT_EQ(StoredStampValue(u"wdmWmColorG"), u"255");
     EXPECT_EQ(StoredStampValue(u"wdmWmTileColorB"), u"255");  // tile colour 5: magenta
+}
+
+TEST_F(StampStatusTest, RefusedStampLeavesTheStoredStampAlone) {
+    StoreText(ITEM_wdmWmChar, u"mine");
+    const std::string longText(WM_TEXT.size, 'A');  // fills the field: no terminator
+    struct Case {
+        const char* what;
+        Rec record;
+        int32_t error;
+        bool allowPatterns;
+    } cases[] = {
+        {"kind not allowed", Rec(TextStamp(3)).u32(WM_KIND, 4), QUMA_ERR_NOT_NOW, false},
+        {"pattern without the interface switch", PatternStamp(), QUMA_ERR_NOT_NOW, false},
+        {"pattern in a version-1 record", Rec(TextStamp(1)).u32(WM_KIND, 128), QUMA_ERR_NOT_NOW, true},
+        {"position", Rec(TextStamp(3)).u32(WM_POSITION, 3), QUMA_ERR_NOT_NOW, false},
+        {"opaque", Rec(TextStamp(3)).u32(WM_OPAQUE, 2), QUMA_ERR_NOT_NOW, false},
+        {"pages", Rec(TextStamp(3)).u32(WM_PAGES, 2), QUMA_ERR_NOT_NOW, false},
+        {"font style", Rec(TextStamp(3)).u32(WM_FONT_STYLE, 4), QUMA_ERR_NOT_NOW, false},
+        {"colour", Rec(TextStamp(3)).u32(WM_COLOUR, 8), QUMA_ERR_NOT_NOW, false},
+        {"density", Rec(TextStamp(3)).u32(WM_DENSITY, 101), QUMA_ERR_NOT_NOW, false},
+        {"text size below 6", Rec(TextStamp(3)).u32(WM_FONT_SIZE, 5), QUMA_ERR_NOT_NOW, false},
+        {"text size above 999", Rec(TextStamp(3)).u32(WM_FONT_SIZE, 1000), QUMA_ERR_NOT_NOW, false},
+        {"angle", Rec(TextStamp(3)).u32(WM_ANGLE, 360), QUMA_ERR_NOT_NOW, false},
+        {"turned text placed off the centre", Rec(TextStamp(3)).u32(WM_POSITION, 1), QUMA_ERR_NOT_NOW, false},
+        {"empty text", Rec(TextStamp(3)).text(WM_TEXT, ""), QUMA_ERR_NOT_NOW, false},
+        {"text without terminator", Rec(TextStamp(3)).text(WM_TEXT, longText), QUMA_ERR_NOT_NOW, false},
+        {"function order", Rec(TextStamp(3)).u32(WM_FUNC_ORDER, 2), QUMA_ERR_NOT_NOW, false},
+        {"font not installed", Rec(TextStamp(3)).text(WM_FONT_NAME, "No Such Font"), QUMA_ERR_FONT, false},
+        {"no font", Rec(TextStamp(3)).text(WM_FONT_NAME, ""), QUMA_ERR_FONT, false},
+        {"image scale below 30", Rec(TextStamp(2)).u32(WM_KIND, 2).u32(WM_FONT_SIZE, 29).text(WM_IMAGE_PATH, "C:\\stamps\\logo.bmp"),
+         QUMA_ERR_NOT_NOW, false},
+        {"image not a bitmap", Rec(TextStamp(2)).u32(WM_KIND, 2).text(WM_IMAGE_PATH, "C:\\stamps\\form.qpo"), QUMA_ERR_FILE,
+         false},
+        {"overlay missing", Rec(TextStamp(2)).u32(WM_KIND, 3).text(WM_IMAGE_PATH, "C:\\stamps\\none.qpo"), QUMA_ERR_FILE,
+         false},
+        {"overlay without path", Rec(TextStamp(2)).u32(WM_KIND, 3).text(WM_IMAGE_PATH, ""), QUMA_ERR_FILE, false},
+        {"pattern text of 33 bytes", Rec(PatternStamp()).text(WM_IMAGE_PATH, std::string(33, 'p')), QUMA_ERR_NOT_NOW,
+         true},
+        {"pattern colour", Rec(PatternStamp()).u32(WM_COLOUR, 1), QUMA_ERR_NOT_NOW, true},
+        {"line pitch", Rec(PatternStamp()).u32(WM_LINE_PITCH, 1000), QUMA_ERR_NOT_NOW, true},
+        {"tile density", Rec(PatternStamp()).u32(WM_TILE_DENSITY, 101), QUMA_ERR_NOT_NOW, true},
+        {"tile colour", Rec(PatternStamp()).u32(WM_TILE_COLOUR, 8), QUMA_ERR_NOT_NOW, true},
+        {"secret pattern", Rec(PatternStamp()).u32(WM_SECRET_PATTERN, 8), QUMA_ERR_NOT_NOW, true},
+    };
+    WCHAR apiIni[MAX_PATH];
+    ASSERT_TRUE(ApiGetApiIniPath(printer_, apiIni));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePrivateProfileStringW(u"QUMAAPI", u"QUMAAPIFunc1", c.allowPatterns ? u"1" : u"0", apiIni);
+        const std::u16string stored = StoredStamp();
+        const Rec sent = c.record;
+        EXPECT_EQ(SetStatus(16, c.record), -1);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(StoredStamp(), stored);
+        EXPECT_EQ(Text(ctx_, ITEM_wdmWmChar), u"mine");  // rolled back with the rest
+        EXPECT_EQ(c.record.bytes, sent.bytes);
+    }
+    // Below the level of its version a record is refused; below level 3 no pattern at all.
+    ApiSetCurrentLevel(9);
+    Rec v3 = TextStamp(3);
+    EXPECT_EQ(SetStatus(16, v3), -1);
+    ApiSetCurrentLevel(16);
+    EXPECT_EQ(SetStatus(16, v3), 0);
+}
+
+TEST_F(StampStatusTest, ApiStampQueryAnswersSizesAndRefusesWhatItCannotGive) {
+    // Sizes by version, with a null record; version 0 gets 0.
+    for (uint32_t version : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(version);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, 16, nullptr, static_cast<int>(version)),
+                  static_cast<int>(kStampBytes[version]));
+    }
+    EXPECT_EQ(QUMADrvGetStatus(handle_, 17, nullptr, 1), 32);
+    EXPECT_EQ(QUMADrvGetStatus(handle_, 262, nullptr, 1), 32);
+    // A version above the current level's.
+    ApiSetCurrentLevel(9);
+    Rec r(3, 420);
+    EXPECT_EQ(GetStatus(16, r, 3), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
+    ApiSetCurrentLevel(16);
+    // A pattern stamp is not given in a version-1 record; the context keeps its values.
+    AllowPatternStamps();
+    Rec pattern = PatternStamp();
+    ASSERT_EQ(SetStatus(16, pattern), 0);
+    const int64_t kind = Item(ITEM_qdmWmKind);
+    Rec v1(1, 372);
+    EXPECT_EQ(GetStatus(16, v1, 1), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
+    EXPECT_EQ(Item(ITEM_qdmWmKind), kind);
+    // Version 0 is filled as version 1 and answers 0.
+    Rec text = TextStamp(1);
+    ASSERT_EQ(SetStatus(16, text), 0);
+    Rec v0(0, 420, 0xEE);
+    EXPECT_EQ(GetStatus(16, v0, 0), 0);
+    EXPECT_EQ(v0.text(WM_TEXT), "CONFIDENTIAL");
+    EXPECT_EQ(v0.bytes[372], 0xEE);
+    // Without a stored stamp 256.
+    DeleteStoredStamp();
+    Rec none(1, 372);
+    EXPECT_EQ(GetStatus(16, none, 1), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_NO_STAMP);
+}
+
+TEST_F(StampStatusTest, StampTextsStayInTheirFieldsUnderCodePage932) {
+    // A stored image path of double-byte characters longer than the record's
+    // field: the query cuts it before the character that would not fit.
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
+    std::u16string path = u"C:\\";  // 3 bytes, then 2 bytes a character
+    path.append(200, u'\x3042');
+    Rec image = Rec(TextStamp(2)).u32(WM_KIND, 2).text(WM_IMAGE_PATH, "C:\\stamps\\logo.bmp");
+    ASSERT_EQ(SetStatus(16, image), 0);
+    WritePrivateProfileStringW(stampSection_.c_str(), u"wdmWmImage", path.c_str(), kSampleSettingsIni);
+    Rec r(1, 420, 0xEE);
+    ASSERT_EQ(GetStatus(16, r, 1), 372);
+    const std::string got = r.text(WM_IMAGE_PATH);
+    EXPECT_EQ(got.size(), 3u + 2 * 129);  // 261 of the 262 bytes: the 130th character would not fit
+    EXPECT_EQ(r.bytes[WM_IMAGE_PATH.offset + got.size()], 0);
+    EXPECT_EQ(r.bytes[372], 0xEE);
+    WCHAR wide[300];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, got.c_str(), -1, wide, 300), 3 + 129 + 1);
+    EXPECT_EQ(std::u16string(wide), path.substr(0, 3 + 129));
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "1252"));
+}
+
+// ---------------------------------------------------------------- status 17
+
+TEST_F(StampStatusTest, SelectingTheApiStampNeedsItsDefinition) {
+    DeleteStoredStamp();
+    Rec select(1);
+    select.u32(REC_VALUE, 256).u32(REC_SWITCH, 1);
+    EXPECT_EQ(SetStatus(17, select), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectWaterMark), 0);
+    Rec stamp = TextStamp(3);
+    ASSERT_EQ(SetStatus(16, stamp), 0);
+    EXPECT_EQ(SetStatus(17, select), 0);
+    EXPECT_EQ(Item(ITEM_qdmWmID), 256);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectWaterMark), 1);
+    Rec back(1, 32, 0xEE);
+    EXPECT_EQ(GetStatus(17, back, 1), 32);
+    EXPECT_EQ(back.u32(REC_VALUE), 256u);
+    EXPECT_EQ(back.u32(REC_SWITCH), 1u);
+    EXPECT_EQ(back.u32(REC_WORD8), 0xEEEEEEEEu);  // only the number and the switch are written
+}
+
+TEST_F(StampStatusTest, StampNumbersCountFromOneAndMustBeStored) {
+    // One stored stamp (index 0, number 1).
+    ctx_->printer = printer_;
+    ASSERT_TRUE(StgSaveStamp(ctx_, 0));
+    struct Case {
+        uint32_t number, on;
+        int rc;
+        int64_t id, function;  // qdmWmID and the watermark function after the call
+        uint32_t reported;     // the query's number
+    } cases[] = {
+        {1, 1, 0, 0, 1, 1},
+        {2, 1, -1, 0, 1, 1},   // not stored
+        {0, 1, -1, 0, 1, 1},
+        {7, 0, 0, 0, 0, 1},    // off: the number is not looked at
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Rec r(1);
+        r.u32(REC_VALUE, c.number).u32(REC_SWITCH, c.on);
+        EXPECT_EQ(SetStatus(17, r), c.rc);
+        EXPECT_EQ(Item(ITEM_qdmWmID), c.id);
+        EXPECT_EQ(Item(ITEM_qdmFuncSelectWaterMark), c.function);
+        Rec back(1);
+        EXPECT_EQ(GetStatus(17, back, 1), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), c.reported);
+        EXPECT_EQ(back.u32(REC_SWITCH), static_cast<uint32_t>(c.function));
+    }
 }
