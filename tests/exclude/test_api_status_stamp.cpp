@@ -362,3 +362,72 @@ TEST_F(StampStatusTest, StampNumbersCountFromOneAndMustBeStored) {
         EXPECT_EQ(back.u32(REC_SWITCH), static_cast<uint32_t>(c.function));
     }
 }
+
+// ---------------------------------------------------------------- status 262
+
+TEST_F(StampStatusTest, UserMacroSwitchesQualityLists) {
+    // Two stored lists that differ in brightness.
+    for (int i = 0; i < 2; ++i) {
+        Put(ITEM_qdmBrightness, i == 0 ? 10 : -10);
+        ASSERT_TRUE(StgExportQualityByIndex(ctx_, i));
+    }
+    Put(ITEM_qdmBrightness, 0);
+    auto macro = [](uint32_t use, uint32_t print, uint32_t balance, uint32_t list) {
+        Rec r(1);
+        r.u32(REC_VALUE, print).u32(REC_WORD8, balance).u32(REC_WORD12, list).u32(REC_SWITCH, use);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        Rec record;
+        int rc;
+        int32_t error;
+        int64_t brightness;  // after the call (a refusal: as before it)
+        Rec reported;        // the query after the call
+    } cases[] = {
+        {"second stored list", macro(1, 0, 0, 33), 0, 0, -10, macro(1, 0, 18, 33)},
+        {"first stored list", macro(1, 0, 0, 32), 0, 0, 10, macro(1, 0, 18, 32)},
+        {"a list that is not stored", macro(1, 0, 0, 34), -1, QUMA_ERR_FILE, 10, macro(1, 0, 18, 32)},
+        {"not a list value", macro(1, 0, 0, 40), -1, QUMA_ERR_NOT_NOW, 10, macro(1, 0, 18, 32)},
+        {"the interface's own list", macro(1, 0, 0, 160), 0, 0, 10, macro(1, 0, 18, 160)},
+        // Lists off: print and balance macros; the user list goes back to the first.
+        {"print and balance macros", macro(0, 2, 17, 0), 0, 0, 10, macro(0, 2, 17, 32)},
+        {"a print macro the model lacks", macro(0, 17, 17, 0), -1, QUMA_ERR_NOT_NOW, 10, macro(0, 2, 17, 32)},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SetStatus(262, c.record), c.rc) << "last error " << LastError();
+        if (c.rc < 0) {
+            EXPECT_EQ(LastError(), c.error);
+        }
+        EXPECT_EQ(Item(ITEM_qdmBrightness), c.brightness);
+        Rec back(1, 32, 0xEE);
+        EXPECT_EQ(GetStatus(262, back, 1), 32);
+        for (ApiRecField f : {REC_VALUE, REC_WORD8, REC_WORD12, REC_SWITCH})
+            EXPECT_EQ(back.u32(f), c.reported.u32(f)) << f.offset;
+        EXPECT_EQ(back.u32(REC_WORD16), 0xEEEEEEEEu);
+    }
+    // The interface's own list was written with the values then in force.
+    Put(ITEM_qdmBrightness, 0);
+    ASSERT_TRUE(StgImportQualityByIndex(ctx_, 128));
+    EXPECT_EQ(Item(ITEM_qdmBrightness), 10);
+}
+
+TEST_F(StampStatusTest, UserMacroBalanceOfTheListImportsIt) {
+    // The list keeps a print macro too: the caller asks for the list's own.
+    Put(ITEM_qdmBrightness, 7);
+    Put(ITEM_qdmPrintMacro, 1);
+    ASSERT_TRUE(StgExportQualityByIndex(ctx_, 0));
+    Put(ITEM_qdmBrightness, 0);
+    Rec r(1);
+    r.u32(REC_VALUE, 1).u32(REC_WORD8, 32).u32(REC_WORD12, 0xDEAD).u32(REC_SWITCH, 0);
+    EXPECT_EQ(SetStatus(262, r), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmBrightness), 7);
+    EXPECT_EQ(Item(ITEM_qdmBalanceMacro), 32);
+    EXPECT_EQ(Item(ITEM_qdmUserPrintMacro), 32);
+    EXPECT_EQ(Item(ITEM_qdmUseUserMacro), 0);
+    // A list the settings no longer name cannot give the balance.
+    WritePrivateProfileStringW(u"P1", u"QualityList0", nullptr, kSampleSettingsIni);
+    EXPECT_EQ(SetStatus(262, r), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_FILE);
+}
