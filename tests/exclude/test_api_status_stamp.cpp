@@ -431,3 +431,27 @@ TEST_F(StampStatusTest, UserMacroBalanceOfTheListImportsIt) {
     EXPECT_EQ(SetStatus(262, r), -1);
     EXPECT_EQ(LastError(), QUMA_ERR_FILE);
 }
+
+TEST_F(StampStatusTest, TwoPlaneTextStampPrintsWithoutColour) {
+    // In colour mode the printer prints text and image stamps in two planes:
+    // a text stamp's colour becomes 0 in the caller's record, and the
+    // two-plane word must be 0 or 1.
+    Put(ITEM_qdmColorMode, 1);
+    ctx_->printer = printer_;
+    ASSERT_EQ(ApiAskCaps(ctx_, 77, nullptr, 0), 2);
+    Rec bad = TextStamp(3);
+    bad.u32(WM_PRINTER_STAMP, 2);
+    EXPECT_EQ(SetStatus(16, bad), -1);
+    Rec r = TextStamp(3);
+    r.u32(WM_COLOUR, 3).u32(WM_PRINTER_STAMP, 1);
+    EXPECT_EQ(SetStatus(16, r), 0) << "last error " << LastError();
+    EXPECT_EQ(r.u32(WM_COLOUR), 0u);
+    EXPECT_EQ(StoredStampValue(u"wdmWmColor"), u"0");
+    EXPECT_EQ(StoredStampValue(u"wdmWmColorB"), u"0");
+    // Monochrome: the colour must be one the stamp allows, and is kept.
+    Put(ITEM_qdmColorMode, 2);
+    r.u32(WM_COLOUR, 3).u32(WM_PRINTER_STAMP, 7);  // the word is not read
+    EXPECT_EQ(SetStatus(16, r), 0) << "last error " << LastError();
+    EXPECT_EQ(r.u32(WM_COLOUR), 3u);
+    EXPECT_EQ(StoredStampValue(u"wdmWmColorB"), u"255");
+}
