@@ -664,3 +664,36 @@ int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, voi
 // part as they stand. 0 (nothing written) unless wide is a 220-byte
 // DEVMODEW with a 1016-byte private part.
 BOOL ApiWideToAnsiDevmode(const DEVMODEW* wide, const char* printerName, QumaDevmodeA* out);
+
+// ---------------------------------------------------------------- api_status_gets.cpp: the status queries
+//
+// QUMADrvGetStatus hands every supported id to ApiGetStatusCore. A get
+// handler is called as handler(ctx, id, record or null, callerVersion) and
+// answers the bytes of the record for that version (0 to 824), or -1 with
+// the session's last error set (the core presets 100). With a null record a
+// handler answers only its size, after its level and capability tests. A
+// handler writes only the fields of its record that it names; every other
+// byte stays as the caller gave it.
+
+// The caller's structure version against the row's: 0 when the caller's is 0
+// or equal, 1 when lower, 2 when higher.
+int ApiCompareStructVersion(uint32_t id, uint32_t rowVersion, uint32_t callerVersion);
+// The query core: row lookup (none: error 100; disabled: error 2; no get
+// handler: -1 with no error stored), the printer reopened for the call
+// (error 100 when it cannot be), the last error saved and 100 stored, a
+// caller version above the row's refused (error 6), the handler run, the
+// record's version word stamped (the caller's version when it is lower than
+// the row's; the row's for version 0 and every other case), the saved last
+// error put back unless the handler answered -1, the printer closed. Answers
+// the handler's result or -1.
+int32_t ApiGetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint32_t callerVersion);
+// The same with a given row (tests). row must not be null.
+int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint32_t callerVersion);
+// The record size of a query of a status with a version table (7, 8, 10, 14,
+// 16, 19, 28, 47, 56, 67) for the caller's version: 0 for version 0 (such a
+// record is filled like version 1), else the version's size; -1 with error 6
+// when the status lacks the version or its lowest level lies above the
+// current level. Version 1 of status 56 is answered at every level.
+int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version);
+// The version a getter fills: the caller's, 0 read as 1.
+inline int32_t ApiQueryFillVersion(int32_t version) { return version == 0 ? 1 : version; }

@@ -316,17 +316,6 @@ QUMA_EXPORT int QUMADrvGetCaps(int handle, int id, void* buf) {
     return ApiAskCaps(ctx, uid, buf, API_CAPS_UNBOUNDED);
 }
 
-// The gate of both status exports: the row of a supported id with its handler, or null with error 2.
-static const ApiCommandRow* status_row(DriverContext* ctx, int id, bool set) {
-    const uint32_t uid = static_cast<uint32_t>(id);
-    const ApiCommandRow* row = ApiIsSupported(API_WHICH_STATUS, uid) ? ApiFindStatusRow(uid) : nullptr;
-    if (row == nullptr || !row->enabled || (set ? row->set : row->get) == nullptr) {
-        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
-        return nullptr;
-    }
-    return row;
-}
-
 // Every supported id goes to the status core, which answers rows without a
 // set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
@@ -342,9 +331,11 @@ QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr) return -1;
-    const ApiCommandRow* row = status_row(ctx, id, false);
-    if (row == nullptr) return -1;
-    return row->get(ctx, static_cast<uint32_t>(id), out, callerVersion);
+    if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
+        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
+        return -1;
+    }
+    return ApiGetStatusCore(ctx, static_cast<uint32_t>(id), out, static_cast<uint32_t>(callerVersion));
 }
 
 QUMA_EXPORT int QUMADrvGetLastError(int handle) {
