@@ -615,3 +615,92 @@ int ApiGetResolutionKind(DriverContext* ctx);
 // The device-mode part is put back in every case. -1 (error 100 stored)
 // when its copy cannot be made; 0 for a status without on/off item.
 int ApiTrySetWithFunctionOn(DriverContext* ctx, uint32_t statusId, uint16_t itemId, uint32_t value);
+
+// ---------------------------------------------------------------- api_devmode_exports.cpp: device-mode retrieval and quality data
+//
+// The flags of QUMADrvGetDevmode are values, not bit numbers: one operation,
+// the first present of 1, 2 and 4 winning (flags 3 runs only the printer's
+// defaults), plus optional steps. QUMADrvGetDevmodeEx passes flags holding
+// 1, 2 or 4 on; otherwise only the value 8 is an operation.
+constexpr int32_t API_DEVMODE_PRINTER_DEFAULTS = 0x1;
+constexpr int32_t API_DEVMODE_DRIVER_DEFAULTS = 0x2;
+constexpr int32_t API_DEVMODE_CURRENT = 0x4;
+constexpr int32_t API_DEVMODE_MERGE = 0x8;                 // the Ex form: merge the caller's device mode
+constexpr int32_t API_DEVMODE_DEVICE_QUERY = 0x10;         // operations 1 and 2: flags INI and printer query
+constexpr int32_t API_DEVMODE_PRINT_NOTIFICATION = 0x20;   // from level 10
+constexpr int32_t API_DEVMODE_PRESET_REFRESH = 0x40;       // from level 11
+
+// qdmUIModeChange and the present UI mode to 0, the pending-update bit
+// 0x4000000 cleared; unless flags holds 4: with 1 the user quality list is
+// deselected (items 176, 179 := 0), else with 2 below level 6 the user
+// quality colours are reloaded; then paper step 1.
+void ApiResetDevmodeState(DriverContext* ctx, int32_t flags);
+// While user quality list 0-7 is selected (qdmUseUserMacro 1, qdmUserPrintMacro
+// 32-39): the list's four plane items, imported inside an undo level that is
+// taken back, are written into the current values; nothing else changes.
+void ApiReloadUserQualityColours(DriverContext* ctx);
+// qdmOSKind := 2.
+void ApiRefreshDevmodeEnvironment(DriverContext* ctx);
+// api_session.cpp: items 95 and 96 take their model defaults when the model
+// has no shift-margin ranges.
+void ApiResetShiftItemsIfUnsupported(DriverContext* ctx);
+// The operation of flags on a context whose printer is open (the caller
+// reopens and closes it): the device mode (OptGetDevmodeSize bytes) copied
+// to out when given, and its size; -1 with error 1 for no operation, error
+// 100 when the driver defaults' new value block cannot be had (the values
+// stay). A failed device query of flag 0x10 leaves error 200, 201 or 202 and
+// the call succeeds.
+int32_t ApiFillDevmode(DriverContext* ctx, int32_t flags, void* out);
+// Flags 8 of the Ex form on an open context: devmodeIn merged (greyed
+// finishing details and a user paper kept), the reset steps, the job-control
+// fields read, the values merged once more; the size and the device mode to
+// out when given. -1 with error 5 without devmodeIn.
+int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, void* out);
+// exc_exports.cpp: the 8-bit layout ExcGetDriverDevmode hands out
+// (QUMA_DRIVER_DEVMODEA_SIZE bytes at out): dmDeviceName the caller's printer
+// name cut to 31 bytes and zero-filled, the fields from dmSpecVersion to
+// dmFormName as they stand (dmSize 156), the form name converted to the ANSI
+// code page on a character boundary, dmLogPixels to the end of the private
+// part as they stand. 0 (nothing written) unless wide is a 220-byte
+// DEVMODEW with a 1016-byte private part.
+BOOL ApiWideToAnsiDevmode(const DEVMODEW* wide, const char* printerName, QumaDevmodeA* out);
+
+// ---------------------------------------------------------------- api_status_gets.cpp: the status queries
+//
+// QUMADrvGetStatus hands every supported id to ApiGetStatusCore. A get
+// handler is called as handler(ctx, id, record or null, callerVersion) and
+// answers the bytes of the record for that version (0 to 824), or -1 with
+// the session's last error set (the core presets 100). With a null record a
+// handler answers only its size, after its level and capability tests. A
+// handler writes only the fields of its record that it names; every other
+// byte stays as the caller gave it.
+
+// The caller's structure version against the row's: 0 when the caller's is 0
+// or equal, 1 when lower, 2 when higher.
+int ApiCompareStructVersion(uint32_t id, uint32_t rowVersion, uint32_t callerVersion);
+// The query core: row lookup (none: error 100; disabled: error 2; no get
+// handler: -1 with no error stored), the printer reopened for the call
+// (error 100 when it cannot be), the last error saved and 100 stored, a
+// caller version above the row's refused (error 6), the handler run, the
+// record's version word stamped (the caller's version when it is lower than
+// the row's; the row's for version 0 and every other case), the saved last
+// error put back unless the handler answered -1, the printer closed. Answers
+// the handler's result or -1.
+int32_t ApiGetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint32_t callerVersion);
+// The same with a given row (tests). row must not be null.
+int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint32_t callerVersion);
+// The record size of a query of a status with a version table (7, 8, 10, 14,
+// 16, 19, 28, 47, 56, 67) for the caller's version: 0 for version 0 (such a
+// record is filled like version 1), else the version's size; -1 with error 6
+// when the status lacks the version or its lowest level lies above the
+// current level. Version 1 of status 56 is answered at every level.
+int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version);
+// The version a getter fills: the caller's, 0 read as 1.
+inline int32_t ApiQueryFillVersion(int32_t version) { return version == 0 ? 1 : version; }
+
+// ---------------------------------------------------------------- api_status_paper.cpp: paper, settings file, copy protection, presets, chapters
+
+// 1 when a user paper of width and length (display units) lies within the
+// smallest and largest user size, both ends included: capabilities 14 and 13
+// below interface level 16, 125 and 124 from it. 0 for a width or length of 0.
+BOOL ApiIsUserSizeInRange(DriverContext* ctx, uint32_t width, uint32_t length);

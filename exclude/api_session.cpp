@@ -62,14 +62,6 @@ void destroy_session(DriverContext* ctx) {
     OptPurgeContextCache(1);
 }
 
-// Items 95 and 96 take their model defaults when the model has no shift-margin ranges.
-void reset_shift_items(DriverContext* ctx) {
-    int32_t a = 0, b = 0, c = 0, d = 0;
-    if (OptGetShiftMarginRanges(ctx, &a, &b, &c, &d)) return;
-    for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmShiftDir), static_cast<uint16_t>(ITEM_qdmShiftMarginX)})
-        OptSetItemUiValue(ctx, OptFindItem(ctx, id), MdlGetFeatureDefault(id, ctx));
-}
-
 // The ApiSession, its status matrix (sized for every status id, whatever the
 // level), the saved value block and the chapter array. 1, or 0 when memory runs out.
 BOOL attach_session(DriverContext* ctx, const WCHAR* name) {
@@ -154,7 +146,7 @@ int create_session(const char* printerName) {
     }
     ctx = OptCreateContext(printer, printer, nullptr, CTX_MODE_DRVINFO_API);
     if (ctx == nullptr) goto done;
-    reset_shift_items(ctx);
+    ApiResetShiftItemsIfUnsupported(ctx);
     if (ctx->work != nullptr && !attach_session(ctx, name)) goto done;
     OptInitEnvironmentFlags(ctx);
     OptSetOsKind2(ctx);
@@ -174,6 +166,13 @@ done:
 }  // namespace
 
 // ---------------------------------------------------------------- process state
+
+void ApiResetShiftItemsIfUnsupported(DriverContext* ctx) {
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    if (OptGetShiftMarginRanges(ctx, &a, &b, &c, &d)) return;
+    for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmShiftDir), static_cast<uint16_t>(ITEM_qdmShiftMarginX)})
+        OptSetItemUiValue(ctx, OptFindItem(ctx, id), MdlGetFeatureDefault(id, ctx));
+}
 
 ApiProcessState* ApiGetProcessState() { return &g_state; }
 int ApiGetCurrentLevel() { return g_state.currentLevel; }
@@ -317,17 +316,6 @@ QUMA_EXPORT int QUMADrvGetCaps(int handle, int id, void* buf) {
     return ApiAskCaps(ctx, uid, buf, API_CAPS_UNBOUNDED);
 }
 
-// The gate of both status exports: the row of a supported id with its handler, or null with error 2.
-static const ApiCommandRow* status_row(DriverContext* ctx, int id, bool set) {
-    const uint32_t uid = static_cast<uint32_t>(id);
-    const ApiCommandRow* row = ApiIsSupported(API_WHICH_STATUS, uid) ? ApiFindStatusRow(uid) : nullptr;
-    if (row == nullptr || !row->enabled || (set ? row->set : row->get) == nullptr) {
-        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
-        return nullptr;
-    }
-    return row;
-}
-
 // Every supported id goes to the status core, which answers rows without a
 // set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
@@ -343,39 +331,15 @@ QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr) return -1;
-    const ApiCommandRow* row = status_row(ctx, id, false);
-    if (row == nullptr) return -1;
-    return row->get(ctx, static_cast<uint32_t>(id), out, callerVersion);
+    if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
+        ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
+        return -1;
+    }
+    return ApiGetStatusCore(ctx, static_cast<uint32_t>(id), out, static_cast<uint32_t>(callerVersion));
 }
 
 QUMA_EXPORT int QUMADrvGetLastError(int handle) {
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr || g_state.currentLevel < 9) return -1;
     return OptGetApiSession(ctx)->lastError;
-}
-
-// Device-mode retrieval and the quality-data calls are not built yet: a valid
-// handle gets the answer of a command without operation.
-QUMA_EXPORT int QUMADrvGetDevmode(int handle, int flags, void* devmodeOut) {
-    (void)flags;
-    (void)devmodeOut;
-    DriverContext* ctx = ApiFindSession(handle);
-    if (ctx == nullptr) return -1;
-    ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
-    return -1;
-}
-
-QUMA_EXPORT int QUMADrvGetDevmodeEx(int handle, int flags, void* devmodeOut, const void* devmodeIn) {
-    (void)devmodeIn;
-    return QUMADrvGetDevmode(handle, flags, devmodeOut);
-}
-
-QUMA_EXPORT int QUMADrvSaveQualityData(int handle) {
-    (void)handle;
-    return 0;
-}
-
-QUMA_EXPORT int QUMADrvRestoreQualityData(int handle) {
-    (void)handle;
-    return 0;
 }

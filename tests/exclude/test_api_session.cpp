@@ -249,7 +249,8 @@ TEST_F(ExcTest, UnsupportedStatusAndLastError) {
         int lastError;
         int setError;  // the status core answers a supported row without set handler with 100
     } cases[] = {
-        {9, 300, 2, 2}, {8, 300, -1, -1}, {16, 37, 2, 2}, {16, 1, 2, 100},  // 1: its commands are not built
+        {9, 300, 2, 2}, {8, 300, -1, -1}, {16, 37, 2, 2},
+        {16, 36, 0, 100},  // 36 has no handlers: a set fails with 100, a query with no error of its own
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
