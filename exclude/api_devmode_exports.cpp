@@ -105,9 +105,9 @@ void printer_defaults(DriverContext* ctx, int32_t flags) {
 // the new block cannot be had (the old one stays).
 BOOL driver_defaults(DriverContext* ctx, int32_t flags) {
     ApiSetLastError(ctx, QUMA_ERR_NONE);
-    StgFreeContextFontLists(ctx);
     uint8_t* fresh = OptBuildValueBlock(ctx, 0);
     if (fresh == nullptr) return FALSE;
+    StgFreeContextFontLists(ctx);
     GlobalFree(ctx->values);
     ctx->values = fresh;
     StgStartContextSettings(ctx);
