@@ -73,8 +73,9 @@ void run_device_query(DriverContext* ctx, int32_t flags) {
     const BOOL ok = StgQueryDeviceNoUi(ctx);
     const DWORD error = GetLastError();
     if (ok) StgApplyDefaultTrays(ctx);
-    if (session != nullptr && session->lastError == kErrorNotRecorded)
-        OptSetApiLastError(ctx, ok ? before : StgMapBidiError(error));
+    if (session == nullptr || session->lastError != kErrorNotRecorded) return;
+    OptSetApiLastError(ctx, before);
+    if (!ok) ApiSetLastError(ctx, StgMapBidiError(error));
 }
 
 // Operation 1: the printer's defaults.
