@@ -697,3 +697,10 @@ int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* 
 int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version);
 // The version a getter fills: the caller's, 0 read as 1.
 inline int32_t ApiQueryFillVersion(int32_t version) { return version == 0 ? 1 : version; }
+
+// ---------------------------------------------------------------- api_status_paper.cpp: paper, settings file, copy protection, presets, chapters
+
+// 1 when a user paper of width and length (display units) lies within the
+// smallest and largest user size, both ends included: capabilities 14 and 13
+// below interface level 16, 125 and 124 from it. 0 for a width or length of 0.
+BOOL ApiIsUserSizeInRange(DriverContext* ctx, uint32_t width, uint32_t length);

@@ -205,6 +205,23 @@ static_assert(ApiRecEnd(KEY_TEXT) <= KEY_RECORD_BYTES);
 constexpr uint32_t PRINTER_DATA_RECORD_BYTES = 300;  // status 50
 constexpr uint32_t TRAY_RECORD_BYTES = 56;           // status 63 (getter only)
 
+// ---------------------------------------------------------------- printer-data record (status 50)
+
+// The fields lie over each other by sub-command: sub-command 0 (getter)
+// fills the driver version from 8 to 39 and the core version from 40; the
+// others use the value at 24 and the text at 40.
+constexpr ApiRecField PD_SUBCOMMAND = {4, 4};     // u32 sub-command
+constexpr ApiRecField PD_VERSION_TEXT = {8, 32};  // getter of sub-command 0: the driver version
+constexpr ApiRecField PD_VALUE = {24, 4};         // u32 value (set and get)
+// u32 of the getter of sub-command 248: a caller's buffer reference (request
+// 1) or the bytes needed (request 0). A 32-bit field cannot hold an address
+// of a 64-bit caller: it is never followed.
+constexpr ApiRecField PD_BUFFER_REF = {28, 4};
+constexpr ApiRecField PD_TEXT = {40, 260};        // text (set and get)
+static_assert(ApiRecEnd(PD_SUBCOMMAND) <= PD_VERSION_TEXT.offset && ApiRecEnd(PD_VERSION_TEXT) == PD_TEXT.offset &&
+              ApiRecEnd(PD_VALUE) == PD_BUFFER_REF.offset && ApiRecEnd(PD_BUFFER_REF) <= PD_TEXT.offset &&
+              ApiRecEnd(PD_TEXT) == PRINTER_DATA_RECORD_BYTES);
+
 // ---------------------------------------------------------------- byte accessors
 
 inline uint32_t ApiRecGetU32(const void* rec, ApiRecField f) {

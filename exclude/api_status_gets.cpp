@@ -244,6 +244,8 @@ int get_balance(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 }
 
 // Authentication mode (statuses 54, 59, 60): 0, 1 with the authentication, 2 secure.
+// Statuses 59 and 60 answer the mode alone: user name, password and network
+// key are never read back.
 int get_auth_mode(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     int32_t size = kPlain;
     if (id == 54 && !caps_offered(ctx, 82)) return -1;

@@ -19,6 +19,9 @@
 //         43 red green blue (i16) | 47 flags font(text) size date-pos date-form page-pos
 //         page-form string-pos string-form string(text) order | 58 on orientation
 //         64, 65 mode tray outside | 70 crops first | 71 inside outside | 79 type sub flags
+//         queries also: 43 text-, line-, image-red/green/blue | 54, 59, 60, 62 mode
+//         63 tray (given) paper orientation media lock, portrait- and landscape-
+//         length-max length-min width-max width-min
 //   devmode FLAGS         QUMADrvGetDevmode: its answer, the last error and the
 //                         device mode's main fields
 //   devmode-ex FLAGS [none | NAME=VALUE...]  QUMADrvGetDevmodeEx; with flags 8 the
@@ -252,13 +255,42 @@ const StatusFields kStatusFields[] = {
     {{79}, {{"type", Kind::U32, REC_VALUE}, {"sub", Kind::U32, REC_WORD8}, {"flags", Kind::U32, REC_WORD12}}},
 };
 
+// The fields only a query answers: the variants of the colour balance, the
+// authentication mode, the tray record.
+const StatusFields kQueryFields[] = {
+    {{43}, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
+            {"blue", Kind::I16, REC_BALANCE_BLUE}, {"text-red", Kind::I16, {14, 2}},
+            {"text-green", Kind::I16, {16, 2}}, {"text-blue", Kind::I16, {18, 2}}, {"line-red", Kind::I16, {20, 2}},
+            {"line-green", Kind::I16, {22, 2}}, {"line-blue", Kind::I16, {24, 2}}, {"image-red", Kind::I16, {26, 2}},
+            {"image-green", Kind::I16, {28, 2}}, {"image-blue", Kind::I16, {30, 2}}}},
+    {{54, 59, 60}, {{"mode", Kind::U32, AUTH_MODE}}},
+    {{62}, {{"mode", Kind::U32, REC_VALUE}}},
+    {{63}, {{"tray", Kind::U32, REC_VALUE}, {"paper", Kind::U32, REC_WORD8}, {"orientation", Kind::U32, REC_WORD12},
+            {"media", Kind::U32, REC_WORD16}, {"lock", Kind::U32, {20, 4}},
+            {"portrait-length-max", Kind::U32, {24, 4}}, {"portrait-length-min", Kind::U32, {28, 4}},
+            {"portrait-width-max", Kind::U32, {32, 4}}, {"portrait-width-min", Kind::U32, {36, 4}},
+            {"landscape-length-max", Kind::U32, {40, 4}}, {"landscape-length-min", Kind::U32, {44, 4}},
+            {"landscape-width-max", Kind::U32, {48, 4}}, {"landscape-width-min", Kind::U32, {52, 4}}}},
+};
+
 // The fields of a status: its own, then the common ones.
 std::vector<NamedField> fields_of(uint32_t id) {
     std::vector<NamedField> out;
     for (const StatusFields& s : kStatusFields)
         for (uint32_t k : s.ids)
             if (k != 0 && k == id) out = s.fields;
-    out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
+    bool queryOnly = false;
+    for (const StatusFields& s : kQueryFields)
+        for (uint32_t k : s.ids)
+            if (k != 0 && k == id) {
+                out = s.fields;
+                queryOnly = true;
+            }
+    // A record laid out for queries names every field it has but the version.
+    if (queryOnly)
+        out.push_back(kCommonFields[0]);
+    else
+        out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
     return out;
 }
 
