@@ -73,8 +73,9 @@ void run_device_query(DriverContext* ctx, int32_t flags) {
     const BOOL ok = StgQueryDeviceNoUi(ctx);
     const DWORD error = GetLastError();
     if (ok) StgApplyDefaultTrays(ctx);
-    if (session != nullptr && session->lastError == kErrorNotRecorded)
-        OptSetApiLastError(ctx, ok ? before : StgMapBidiError(error));
+    if (session == nullptr || session->lastError != kErrorNotRecorded) return;
+    OptSetApiLastError(ctx, before);
+    if (!ok) ApiSetLastError(ctx, StgMapBidiError(error));
 }
 
 // Operation 1: the printer's defaults.
@@ -105,9 +106,9 @@ void printer_defaults(DriverContext* ctx, int32_t flags) {
 // the new block cannot be had (the old one stays).
 BOOL driver_defaults(DriverContext* ctx, int32_t flags) {
     ApiSetLastError(ctx, QUMA_ERR_NONE);
-    StgFreeContextFontLists(ctx);
     uint8_t* fresh = OptBuildValueBlock(ctx, 0);
     if (fresh == nullptr) return FALSE;
+    StgFreeContextFontLists(ctx);
     GlobalFree(ctx->values);
     ctx->values = fresh;
     StgStartContextSettings(ctx);

@@ -3,6 +3,7 @@
 // errors with the bidirectional double, the Ex form's merge, saving and
 // restoring the quality-list items, and ExcGetDriverDevmode's 8-bit layout.
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include "exc_fixture.h"
 #include "option/opt_devmode.h"
 #include "plat_test.h"
+#include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -115,6 +118,86 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
     EXPECT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), kDevmodeBytes);
 }
 
+// While the default lock is in force the printer's defaults only bring the
+// lock defaults into line: the session's values stay as they are.
+TEST_F(DevmodeExportsTest, LockedDefaultsKeepTheValues) {
+    const int64_t copies = Value(ctx_, ITEM_dmCopies);
+    OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, 1);
+    OptSetItemValue(ctx_, ITEM_dmCopies, copies + 3);
+    OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, 1);
+    ASSERT_EQ(QUMADrvGetDevmode(handle_, 1, nullptr), kDevmodeBytes);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), copies + 3);
+    EXPECT_EQ(Value(ctx_, ITEM_qdmUseUserMacro), 1);
+    OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, 0);
+    ASSERT_EQ(QUMADrvGetDevmode(handle_, 1, nullptr), kDevmodeBytes);
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), copies);
+}
+
+// The user quality lists: below level 6 the driver's defaults take the four
+// plane items of a selected list 0-7 (and nothing else of it); the current
+// settings export the values into the interface's own list (index 128)
+// while that list is selected.
+TEST_F(DevmodeExportsTest, UserQualityListsAtDriverDefaultsAndCurrentSettings) {
+    const uint16_t planes[] = {ITEM_qdmPlaneUseCMYKCyan, ITEM_qdmPlaneUseCMYKMagenta, ITEM_qdmPlaneUseCMYKYellow,
+                               ITEM_qdmPlaneUseCMYKBlack};
+    // The sample model keeps the planes out of its lists: this context lists them.
+    for (uint16_t id : planes) OptFindItem(ctx_, id)->flags |= ITEM_IN_QUALITY_LIST;
+    // Another item of the lists, which the reload must not take.
+    uint16_t other = 0;
+    for (uint16_t i = 0; i < ctx_->items->count && other == 0; ++i) {
+        const ItemRecord& r = ctx_->items->rows[i];
+        const uint32_t kind = ItemTypeKind(r.type);
+        if ((r.flags & ITEM_IN_QUALITY_LIST_MASK) != 0 && !ItemKindIsText(kind) && !ItemKindIsBytes(kind) &&
+            !ItemKindIsBit(kind) && OptGetItemAddress(ctx_, &r) != nullptr &&
+            std::find(std::begin(planes), std::end(planes), r.id) == std::end(planes))
+            other = static_cast<uint16_t>(r.id);
+    }
+    ASSERT_NE(other, 0);
+    const WCHAR* section = StgGetPrinterSectionName(ctx_);
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"QualityList0", u"C:\\_quma\\list0.rsq", kSampleSettingsIni));
+    ASSERT_TRUE(WritePrivateProfileStringW(section, u"QualityList128", u"C:\\_quma\\list128.rsq", kSampleSettingsIni));
+    HANDLE p = nullptr;
+    ASSERT_TRUE(ApiReopenPrinter(ctx_, &p, nullptr));
+    for (uint16_t id : planes) OptSetItemValue(ctx_, id, Value(ctx_, id) == 0 ? 1 : 0);
+    std::vector<int64_t> listed;
+    for (uint16_t id : planes) listed.push_back(Value(ctx_, id));
+    const int64_t listedOther = Value(ctx_, other);
+    ASSERT_TRUE(StgExportQualityByIndex(ctx_, 0));
+    ApiClosePrinter(ctx_, p, nullptr);
+
+    for (int level : {5, 6}) {
+        SCOPED_TRACE(level);
+        ApiSetCurrentLevel(level);
+        std::vector<int64_t> before;
+        for (uint16_t id : planes) {
+            OptSetItemValue(ctx_, id, Value(ctx_, id) == 0 ? 1 : 0);
+            before.push_back(Value(ctx_, id));
+        }
+        OptSetItemValue(ctx_, other, listedOther + 1);
+        OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, 1);
+        OptSetItemValue(ctx_, ITEM_qdmUserPrintMacro, 32);
+        ASSERT_TRUE(ApiReopenPrinter(ctx_, &p, nullptr));
+        ApiResetDevmodeState(ctx_, 2);
+        ApiClosePrinter(ctx_, p, nullptr);
+        std::vector<int64_t> got;
+        for (uint16_t id : planes) got.push_back(Value(ctx_, id));
+        EXPECT_EQ(got, level < 6 ? listed : before);
+        EXPECT_EQ(Value(ctx_, other), listedOther + 1) << "only the planes are taken";
+        EXPECT_EQ(Value(ctx_, ITEM_qdmUserPrintMacro), 32);
+    }
+
+    ApiSetCurrentLevel(16);
+    DeleteFileW(u"C:\\_quma\\list128.rsq");
+    OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, 1);
+    OptSetItemValue(ctx_, ITEM_qdmUserPrintMacro, 160);
+    ASSERT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), kDevmodeBytes);
+    EXPECT_NE(GetFileAttributesW(u"C:\\_quma\\list128.rsq"), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(u"C:\\_quma\\list128.rsq");
+    OptSetItemValue(ctx_, ITEM_qdmUserPrintMacro, 32);
+    ASSERT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), kDevmodeBytes);
+    EXPECT_EQ(GetFileAttributesW(u"C:\\_quma\\list128.rsq"), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(DevmodeExportsTest, RefusedCalls) {
     struct Case {
         int handle;
@@ -134,6 +217,13 @@ TEST_F(DevmodeExportsTest, RefusedCalls) {
             EXPECT_EQ(LastError(), c.error);
         }
     }
+    // The driver's defaults without memory for their new value block.
+    const std::vector<uint8_t> values(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + OptGetValueBlockSize());
+    PlatInjectFault(PLAT_FAULT_ALLOC, 1, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    EXPECT_EQ(QUMADrvGetDevmode(handle_, 2, nullptr), -1);
+    PlatClearFaults();
+    EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+    EXPECT_EQ(std::vector<uint8_t>(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + OptGetValueBlockSize()), values);
     // A printer that cannot be reopened.
     ASSERT_TRUE(lstrcpynW(ctx_->work->printerName, u"No such printer", MAX_PATH));
     EXPECT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), -1);
