@@ -210,6 +210,11 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
         }
         EXPECT_EQ(Item(ITEM_dmOrientation), c.orientation);
     }
+    // The imported values were stored: the next set reloads them.
+    Rec copies(1);
+    copies.u32(REC_VALUE, 2);
+    ASSERT_EQ(Set(9, copies), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_dmOrientation), 2);
 }
 
 TEST_F(PaperStatusTest, SettingsFileQueryReadsNameAndCommentAndLeavesTheContext) {
