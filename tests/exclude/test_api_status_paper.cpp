@@ -238,15 +238,21 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
         EXPECT_EQ(Item(ITEM_dmOrientation), c.orientation);
     }
     // While the tray is locked the file must name the tray in use.
-    Store(ITEM_dmOrientation, 1);
     const int64_t tray = Item(ITEM_dmDefaultSource);
-    Store(ITEM_dmDefaultSource, tray == 4 ? 7 : 4);
     Store(ITEM_qdmLock000InfoBitTray, 1);
     Rec locked(1, SET_RECORD_BYTES);
     locked.text(SET_FILE_PATH, kSettingsFileA);
-    EXPECT_EQ(Set(1, locked), -1);
-    EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
-    EXPECT_EQ(Item(ITEM_dmOrientation), 1);
+    for (int64_t inUse : {tray, tray == 4 ? int64_t{7} : int64_t{4}}) {
+        SCOPED_TRACE(inUse);
+        Store(ITEM_dmOrientation, 1);
+        Store(ITEM_dmDefaultSource, inUse);
+        const bool same = inUse == tray;
+        EXPECT_EQ(Set(1, locked), same ? 0 : -1) << "last error " << LastError();
+        if (!same) {
+            EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+        }
+        EXPECT_EQ(Item(ITEM_dmOrientation), same ? 2 : 1);
+    }
     Store(ITEM_qdmLock000InfoBitTray, 0);
     Store(ITEM_dmDefaultSource, tray);
     ASSERT_EQ(Set(1, locked), 0) << "last error " << LastError();
