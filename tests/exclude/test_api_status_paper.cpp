@@ -210,6 +210,8 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
     Put(ITEM_dmOrientation, 1);
     ASSERT_TRUE(CopyFileW(kSettingsFile, u"C:\\_quma\\foreign.rsr", FALSE));
     SetInRestoreSections(u"C:\\_quma\\foreign.rsr", u"RstMachine", u"1");
+    ASSERT_TRUE(CopyFileW(kSettingsFile, u"C:\\_quma\\older.rsr", FALSE));
+    SetInRestoreSections(u"C:\\_quma\\older.rsr", u"RstVersion", u"222");  // another major version
 
     struct Case {
         const char* name;
@@ -220,6 +222,7 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
         int64_t orientation;  // dmOrientation after the call
     } cases[] = {
         {"another machine", "C:\\_quma\\foreign.rsr", 0, -1, QUMA_ERR_IMPORT, 1},
+        {"another version", "C:\\_quma\\older.rsr", 0, -1, QUMA_ERR_IMPORT, 1},
         {"a relative path", "settings.rsr", 0, -1, QUMA_ERR_FILE, 1},
         {"a missing file", "C:\\_quma\\none.rsr", 0, -1, QUMA_ERR_FILE, 1},
         {"a stored job", kSettingsFileA, 3, -1, QUMA_ERR_NOT_NOW, 1},
