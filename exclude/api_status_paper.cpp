@@ -147,6 +147,18 @@ bool settings_file_path(const void* rec, WCHAR* path) {
 
 // ---------------------------------------------------------------- status 1: settings file
 
+// The section of a settings file that an import reads: the driver's when the
+// file has a header there, else the printer's.
+const WCHAR* import_section(DriverContext* ctx, const WCHAR* path) {
+    const WCHAR* driver = OptGetDriverName(ctx);
+    WCHAR probe[16] = {};
+    if (driver != nullptr && driver[0] != 0 &&
+        GetPrivateProfileStringW(driver, u"RstVersion", u"*", probe, std::size(probe), path) > 0 &&
+        lstrcmpW(probe, u"*") != 0)
+        return driver;
+    return OptGetPrinterName(ctx);
+}
+
 constexpr uint32_t kJobFieldsWritten[] = {0x2, 0x4, 0x8, 0x10, 0x80, 0x800};
 
 int set_settings_file(DriverContext* ctx, uint32_t, void* rec, int32_t) {
@@ -155,7 +167,7 @@ int set_settings_file(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     WCHAR path[MAX_PATH + 1];
     if (!settings_file_path(rec, path)) return refuse(ctx, QUMA_ERR_FILE);
     if (OptIsAnySettingLocked(ctx)) {
-        const WCHAR* section = StgGetPrinterSectionName(ctx);
+        const WCHAR* section = import_section(ctx, path);
         const size_t cch = section != nullptr ? static_cast<size_t>(lstrlenW(section)) + 1 : 1;
         WCHAR* copy = static_cast<WCHAR*>(GlobalAlloc(GPTR, cch * sizeof(WCHAR)));
         if (copy == nullptr) return refuse(ctx, QUMA_ERR_PRINTER);
@@ -186,15 +198,7 @@ int get_settings_file(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     const uint32_t result = OptGetRestoreResult(ctx);
     if (pushed) OptPopUndo(ctx, 1);
     if (result == RST_VERSION_MISMATCH) return refuse(ctx, QUMA_ERR_IMPORT);
-    // The section the import read: the driver's when the file has a header
-    // there, else the printer's.
-    const WCHAR* section = OptGetPrinterName(ctx);
-    const WCHAR* driver = OptGetDriverName(ctx);
-    WCHAR probe[16] = {};
-    if (driver != nullptr && driver[0] != 0 &&
-        GetPrivateProfileStringW(driver, u"RstVersion", u"*", probe, std::size(probe), path) > 0 &&
-        lstrcmpW(probe, u"*") != 0)
-        section = driver;
+    const WCHAR* section = import_section(ctx, path);
     put_preset_texts(rec, path, section != nullptr ? section : u"", u"wdmPresetName", u"wdmPresetComment");
     return static_cast<int>(SET_RECORD_BYTES);
 }

@@ -155,6 +155,33 @@ TEST_F(PaperStatusTest, UserPaperIsStoredShortSideFirstAndReadBack) {
     EXPECT_EQ(a4back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
 }
 
+TEST_F(PaperStatusTest, UserPaperBeyondTheDeviceModeFieldsLeavesThemEmpty) {
+    // A model whose user sizes reach beyond what the device mode's 16-bit
+    // fields carry (32760 display units): the set handler keeps the size in
+    // the free-size items and marks the paper as beyond the short range.
+    ModelDescription* md = ctx_->model;
+    ASSERT_NE(md, nullptr);
+    const ModelSlot saved[2] = {md->slots[MODEL_SLOT_FREE_WIDTH_MAX], md->slots[MODEL_SLOT_FREE_LENGTH_MAX]};
+    md->slots[MODEL_SLOT_FREE_WIDTH_MAX].number = 240000;  // 5080 mm in 1200-dpi dots
+    md->slots[MODEL_SLOT_FREE_LENGTH_MAX].number = 240000;
+    const ApiCommandRow* row = ApiFindStatusRow(7);
+    ASSERT_NE(row, nullptr);
+    Rec r(1);
+    r.u32(REC_VALUE, 256).u32(REC_WORD8, 2100).u32(REC_WORD12, 40000);
+    const int rc = row->set(ctx_, 7, r.data(), 0);
+    const int confirmed = row->confirm(ctx_, 7, r.data(), 0);
+    md->slots[MODEL_SLOT_FREE_WIDTH_MAX] = saved[0];
+    md->slots[MODEL_SLOT_FREE_LENGTH_MAX] = saved[1];
+    ASSERT_EQ(rc, 1);
+    EXPECT_EQ(confirmed, 1);  // the device mode's width and length are not compared
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectFreeShortOver), 1);
+    EXPECT_EQ(Item(ITEM_dmPaperWidth), 0);
+    EXPECT_EQ(Item(ITEM_dmPaperLength), 0);
+    EXPECT_EQ(static_cast<uint32_t>(Item(ITEM_dmFields)) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE),
+              static_cast<uint32_t>(DM_PAPERSIZE));
+    EXPECT_EQ(Item(ITEM_qdmPaperFreeSizeLength), OptDisplayUnitsToDots(ctx_, 0, 40000));
+}
+
 // ---------------------------------------------------------------- settings file
 
 namespace {
@@ -183,6 +210,8 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
     Put(ITEM_dmOrientation, 1);
     ASSERT_TRUE(CopyFileW(kSettingsFile, u"C:\\_quma\\foreign.rsr", FALSE));
     SetInRestoreSections(u"C:\\_quma\\foreign.rsr", u"RstMachine", u"1");
+    ASSERT_TRUE(CopyFileW(kSettingsFile, u"C:\\_quma\\older.rsr", FALSE));
+    SetInRestoreSections(u"C:\\_quma\\older.rsr", u"RstVersion", u"222");  // another major version
 
     struct Case {
         const char* name;
@@ -193,6 +222,7 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
         int64_t orientation;  // dmOrientation after the call
     } cases[] = {
         {"another machine", "C:\\_quma\\foreign.rsr", 0, -1, QUMA_ERR_IMPORT, 1},
+        {"another version", "C:\\_quma\\older.rsr", 0, -1, QUMA_ERR_IMPORT, 1},
         {"a relative path", "settings.rsr", 0, -1, QUMA_ERR_FILE, 1},
         {"a missing file", "C:\\_quma\\none.rsr", 0, -1, QUMA_ERR_FILE, 1},
         {"a stored job", kSettingsFileA, 3, -1, QUMA_ERR_NOT_NOW, 1},
@@ -210,6 +240,30 @@ TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
         }
         EXPECT_EQ(Item(ITEM_dmOrientation), c.orientation);
     }
+    // While the tray is locked the file must name the tray in use.
+    const int64_t tray = Item(ITEM_dmDefaultSource);
+    Store(ITEM_qdmLock000InfoBitTray, 1);
+    Rec locked(1, SET_RECORD_BYTES);
+    locked.text(SET_FILE_PATH, kSettingsFileA);
+    for (int64_t inUse : {tray, tray == 4 ? int64_t{7} : int64_t{4}}) {
+        SCOPED_TRACE(inUse);
+        Store(ITEM_dmOrientation, 1);
+        Store(ITEM_dmDefaultSource, inUse);
+        const bool same = inUse == tray;
+        EXPECT_EQ(Set(1, locked), same ? 0 : -1) << "last error " << LastError();
+        if (!same) {
+            EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+        }
+        EXPECT_EQ(Item(ITEM_dmOrientation), same ? 2 : 1);
+    }
+    Store(ITEM_qdmLock000InfoBitTray, 0);
+    Store(ITEM_dmDefaultSource, tray);
+    ASSERT_EQ(Set(1, locked), 0) << "last error " << LastError();
+    // The imported values were stored: the next set reloads them.
+    Rec copies(1);
+    copies.u32(REC_VALUE, 2);
+    ASSERT_EQ(Set(9, copies), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_dmOrientation), 2);
 }
 
 TEST_F(PaperStatusTest, SettingsFileQueryReadsNameAndCommentAndLeavesTheContext) {
@@ -446,6 +500,53 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
     on.u32(CH_FUNCTION, 1);
     ASSERT_EQ(Set(67, on), 0) << "last error " << LastError();
     EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+}
+
+// ---------------------------------------------------------------- confirmations
+
+TEST_F(PaperStatusTest, ConfirmationsRefuseWhatTheRulesChanged) {
+    // Each confirmation compares the caller's record with the items as the
+    // rules left them: a value moved after the set answers -1.
+    struct Case {
+        const char* name;
+        uint32_t id, version, size;
+        std::vector<std::pair<ApiRecField, uint32_t>> fields;
+        std::vector<std::pair<uint16_t, int64_t>> items;  // the items as the rules left them
+        int confirm;
+    } cases[] = {
+        {"paper kept", 7, 1, 32, {{REC_VALUE, DMPAPER_A4}}, {{ITEM_dmPaperSize, DMPAPER_A4}}, 1},
+        {"paper moved", 7, 1, 32, {{REC_VALUE, DMPAPER_A4}}, {{ITEM_dmPaperSize, DMPAPER_A5}}, -1},
+        {"user width moved", 7, 1, 32, {{REC_VALUE, 256}, {REC_WORD8, 2000}, {REC_WORD12, 2500}},
+         {{ITEM_dmPaperSize, 256}, {ITEM_dmPaperWidth, 1990}, {ITEM_dmPaperLength, 2500},
+          {ITEM_qdmFuncSelectFreeShortOver, 0}},
+         -1},
+        {"output paper moved", 8, 1, 32, {{REC_VALUE, 1024}}, {{ITEM_qdmOutPaperSize, 9}}, -1},
+        {"output paper kept", 8, 1, 32, {{REC_VALUE, 1024}}, {{ITEM_qdmOutPaperSize, 1024}}, 1},
+        {"copy guard turned off", 55, 1, CP_RECORD_BYTES, {{CP_MODE, 1}},
+         {{ITEM_qdmFuncSelectCopyProtect, 1}, {ITEM_qdmCopyProtectFuncSelectCopyGuard, 0}}, -1},
+        {"copy protection turned off", 55, 1, CP_RECORD_BYTES, {{CP_MODE, 1}},
+         {{ITEM_qdmFuncSelectCopyProtect, 0}, {ITEM_qdmCopyProtectFuncSelectCopyGuard, 1}}, -1},
+        {"copy protection off asked", 55, 1, CP_RECORD_BYTES, {{CP_MODE, 0}}, {{ITEM_qdmFuncSelectCopyProtect, 1}}, 1},
+        {"another preset", 56, 2, SET_RECORD_BYTES, {{SET_PRESET_NUMBER, 2}}, {{ITEM_qdmPresetNo, 0}}, -1},
+        {"the preset", 56, 2, SET_RECORD_BYTES, {{SET_PRESET_NUMBER, 1}}, {{ITEM_qdmPresetNo, 0}}, 1},
+        {"chapters left after clearing", 67, 1, 36, {{CH_OPERATION, 3}},
+         {{ITEM_wdmChapterNum, 1}, {ITEM_qdmFuncSelectChapter, 0}}, -1},
+        {"function on without chapters", 67, 1, 36, {{CH_OPERATION, 0}, {CH_FUNCTION, 1}},
+         {{ITEM_wdmChapterNum, 0}, {ITEM_qdmFuncSelectChapter, 1}}, -1},
+        {"function off with chapters", 67, 1, 36, {{CH_OPERATION, 0}, {CH_FUNCTION, 0}},
+         {{ITEM_wdmChapterNum, 2}, {ITEM_qdmFuncSelectChapter, 1}}, -1},
+        {"settings file", 1, 1, SET_RECORD_BYTES, {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rec r(c.version, c.size);
+        for (const auto& f : c.fields) r.u32(f.first, f.second);
+        for (const auto& i : c.items) Put(i.first, i.second);
+        const ApiCommandRow* row = ApiFindStatusRow(c.id);
+        ASSERT_NE(row, nullptr);
+        ASSERT_NE(row->confirm, nullptr);
+        EXPECT_EQ(row->confirm(ctx_, c.id, r.data(), 0), c.confirm);
+    }
 }
 
 // ---------------------------------------------------------------- sizes and versions of the queries
