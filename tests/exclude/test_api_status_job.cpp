@@ -18,6 +18,7 @@
 #include "exc_fixture.h"
 #include "plat_test.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -742,4 +743,30 @@ TEST_F(JobStatusTest, SetThenGetThroughTheExportsGivesTheRecordBack) {
         SCOPED_TRACE(id * 10 + version);
         EXPECT_EQ(QUMADrvGetStatus(handle_, id, nullptr, version), bytes);
     }
+}
+
+TEST_F(JobStatusTest, StampCopyStoresTheInterfaceStampAndKeepsTheContextsOwn) {
+    // One stored text stamp, "DRAFT"; the context's own stamp text is "MINE".
+    Put(ITEM_qdmWmKind, 1);
+    SetText(ITEM_wdmWmChar, u"DRAFT");
+    ASSERT_TRUE(StgSaveStamp(ctx_, 0));
+    SetText(ITEM_wdmWmChar, u"MINE");
+    std::vector<uint32_t> stamps(8);
+    stamps.resize(static_cast<size_t>(std::max(ApiAskCaps(ctx_, 32, stamps.data(), 8), 0)));
+    ASSERT_NE(std::find(stamps.begin(), stamps.end(), 1u), stamps.end());
+    struct Case {
+        uint32_t stamp;
+        int rc;
+    } cases[] = {{256, -1}, {9999, -1}, {0, -1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const uint32_t id = Item(ITEM_qdmWmID);
+        Rec r(1, PRINTER_DATA_RECORD_BYTES);
+        r.u32(PD_SUBCOMMAND, 247).u32(PD_VALUE, c.stamp);
+        EXPECT_EQ(SetStatus(50, r), c.rc);
+        EXPECT_EQ(Item(ITEM_qdmWmID), id);
+        EXPECT_EQ(TextOf(ITEM_wdmWmChar), "MINE");
+    }
+    ASSERT_TRUE(StgLoadStamp(ctx_, 256));
+    EXPECT_EQ(TextOf(ITEM_wdmWmChar), "DRAFT");
 }
