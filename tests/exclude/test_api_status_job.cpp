@@ -629,6 +629,13 @@ TEST_F(JobStatusTest, NetworkKeyModesNeedAnAdministratorAndWriteThePrinterData) 
         }
     }
     PlatSetProfileValue("Administrator", "1");
+    // The confirmation wants both switches as the mode sets them.
+    Rec off(1, KEY_RECORD_BYTES);
+    Put(ITEM_qdmPrnFuncAuthenticationMode, 0);
+    Put(ITEM_qdmPrnFuncAuthenticationSecureMode, 1);
+    EXPECT_EQ(Confirm(60, off), -1);
+    Put(ITEM_qdmPrnFuncAuthenticationSecureMode, 0);
+    EXPECT_EQ(Confirm(60, off), 1);
     EXPECT_EQ(Get(59, nullptr, 1), 524);
     EXPECT_EQ(Get(60, nullptr, 1), 44);
 }
