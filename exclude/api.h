@@ -616,6 +616,55 @@ int ApiGetResolutionKind(DriverContext* ctx);
 // when its copy cannot be made; 0 for a status without on/off item.
 int ApiTrySetWithFunctionOn(DriverContext* ctx, uint32_t statusId, uint16_t itemId, uint32_t value);
 
+// ---------------------------------------------------------------- api_devmode_exports.cpp: device-mode retrieval and quality data
+//
+// The flags of QUMADrvGetDevmode are values, not bit numbers: one operation,
+// the first present of 1, 2 and 4 winning (flags 3 runs only the printer's
+// defaults), plus optional steps. QUMADrvGetDevmodeEx passes flags holding
+// 1, 2 or 4 on; otherwise only the value 8 is an operation.
+constexpr int32_t API_DEVMODE_PRINTER_DEFAULTS = 0x1;
+constexpr int32_t API_DEVMODE_DRIVER_DEFAULTS = 0x2;
+constexpr int32_t API_DEVMODE_CURRENT = 0x4;
+constexpr int32_t API_DEVMODE_MERGE = 0x8;                 // the Ex form: merge the caller's device mode
+constexpr int32_t API_DEVMODE_DEVICE_QUERY = 0x10;         // operations 1 and 2: flags INI and printer query
+constexpr int32_t API_DEVMODE_PRINT_NOTIFICATION = 0x20;   // from level 10
+constexpr int32_t API_DEVMODE_PRESET_REFRESH = 0x40;       // from level 11
+
+// qdmUIModeChange and the present UI mode to 0, the pending-update bit
+// 0x4000000 cleared; unless flags holds 4: with 1 the user quality list is
+// deselected (items 176, 179 := 0), else with 2 below level 6 the user
+// quality colours are reloaded; then paper step 1.
+void ApiResetDevmodeState(DriverContext* ctx, int32_t flags);
+// While user quality list 0-7 is selected (qdmUseUserMacro 1, qdmUserPrintMacro
+// 32-39): the list's four plane items, imported inside an undo level that is
+// taken back, are written into the current values; nothing else changes.
+void ApiReloadUserQualityColours(DriverContext* ctx);
+// qdmOSKind := 2.
+void ApiRefreshDevmodeEnvironment(DriverContext* ctx);
+// api_session.cpp: items 95 and 96 take their model defaults when the model
+// has no shift-margin ranges.
+void ApiResetShiftItemsIfUnsupported(DriverContext* ctx);
+// The operation of flags on a context whose printer is open (the caller
+// reopens and closes it): the device mode (OptGetDevmodeSize bytes) copied
+// to out when given, and its size; -1 with error 1 for no operation, error
+// 100 when the driver defaults' new value block cannot be had (the values
+// stay). A failed device query of flag 0x10 leaves error 200, 201 or 202 and
+// the call succeeds.
+int32_t ApiFillDevmode(DriverContext* ctx, int32_t flags, void* out);
+// Flags 8 of the Ex form on an open context: devmodeIn merged (greyed
+// finishing details and a user paper kept), the reset steps, the job-control
+// fields read, the values merged once more; the size and the device mode to
+// out when given. -1 with error 5 without devmodeIn.
+int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, void* out);
+// exc_exports.cpp: the 8-bit layout ExcGetDriverDevmode hands out
+// (QUMA_DRIVER_DEVMODEA_SIZE bytes at out): dmDeviceName the caller's printer
+// name cut to 31 bytes and zero-filled, the fields from dmSpecVersion to
+// dmFormName as they stand (dmSize 156), the form name converted to the ANSI
+// code page on a character boundary, dmLogPixels to the end of the private
+// part as they stand. 0 (nothing written) unless wide is a 220-byte
+// DEVMODEW with a 1016-byte private part.
+BOOL ApiWideToAnsiDevmode(const DEVMODEW* wide, const char* printerName, QumaDevmodeA* out);
+
 // ---------------------------------------------------------------- api_status_gets.cpp: the status queries
 //
 // QUMADrvGetStatus hands every supported id to ApiGetStatusCore. A get
@@ -648,3 +697,10 @@ int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* 
 int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version);
 // The version a getter fills: the caller's, 0 read as 1.
 inline int32_t ApiQueryFillVersion(int32_t version) { return version == 0 ? 1 : version; }
+
+// ---------------------------------------------------------------- api_status_paper.cpp: paper, settings file, copy protection, presets, chapters
+
+// 1 when a user paper of width and length (display units) lies within the
+// smallest and largest user size, both ends included: capabilities 14 and 13
+// below interface level 16, 125 and 124 from it. 0 for a width or length of 0.
+BOOL ApiIsUserSizeInRange(DriverContext* ctx, uint32_t width, uint32_t length);

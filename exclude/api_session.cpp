@@ -62,14 +62,6 @@ void destroy_session(DriverContext* ctx) {
     OptPurgeContextCache(1);
 }
 
-// Items 95 and 96 take their model defaults when the model has no shift-margin ranges.
-void reset_shift_items(DriverContext* ctx) {
-    int32_t a = 0, b = 0, c = 0, d = 0;
-    if (OptGetShiftMarginRanges(ctx, &a, &b, &c, &d)) return;
-    for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmShiftDir), static_cast<uint16_t>(ITEM_qdmShiftMarginX)})
-        OptSetItemUiValue(ctx, OptFindItem(ctx, id), MdlGetFeatureDefault(id, ctx));
-}
-
 // The ApiSession, its status matrix (sized for every status id, whatever the
 // level), the saved value block and the chapter array. 1, or 0 when memory runs out.
 BOOL attach_session(DriverContext* ctx, const WCHAR* name) {
@@ -154,7 +146,7 @@ int create_session(const char* printerName) {
     }
     ctx = OptCreateContext(printer, printer, nullptr, CTX_MODE_DRVINFO_API);
     if (ctx == nullptr) goto done;
-    reset_shift_items(ctx);
+    ApiResetShiftItemsIfUnsupported(ctx);
     if (ctx->work != nullptr && !attach_session(ctx, name)) goto done;
     OptInitEnvironmentFlags(ctx);
     OptSetOsKind2(ctx);
@@ -174,6 +166,13 @@ done:
 }  // namespace
 
 // ---------------------------------------------------------------- process state
+
+void ApiResetShiftItemsIfUnsupported(DriverContext* ctx) {
+    int32_t a = 0, b = 0, c = 0, d = 0;
+    if (OptGetShiftMarginRanges(ctx, &a, &b, &c, &d)) return;
+    for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmShiftDir), static_cast<uint16_t>(ITEM_qdmShiftMarginX)})
+        OptSetItemUiValue(ctx, OptFindItem(ctx, id), MdlGetFeatureDefault(id, ctx));
+}
 
 ApiProcessState* ApiGetProcessState() { return &g_state; }
 int ApiGetCurrentLevel() { return g_state.currentLevel; }
@@ -343,30 +342,4 @@ QUMA_EXPORT int QUMADrvGetLastError(int handle) {
     DriverContext* ctx = ApiFindSession(handle);
     if (ctx == nullptr || g_state.currentLevel < 9) return -1;
     return OptGetApiSession(ctx)->lastError;
-}
-
-// Device-mode retrieval and the quality-data calls are not built yet: a valid
-// handle gets the answer of a command without operation.
-QUMA_EXPORT int QUMADrvGetDevmode(int handle, int flags, void* devmodeOut) {
-    (void)flags;
-    (void)devmodeOut;
-    DriverContext* ctx = ApiFindSession(handle);
-    if (ctx == nullptr) return -1;
-    ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
-    return -1;
-}
-
-QUMA_EXPORT int QUMADrvGetDevmodeEx(int handle, int flags, void* devmodeOut, const void* devmodeIn) {
-    (void)devmodeIn;
-    return QUMADrvGetDevmode(handle, flags, devmodeOut);
-}
-
-QUMA_EXPORT int QUMADrvSaveQualityData(int handle) {
-    (void)handle;
-    return 0;
-}
-
-QUMA_EXPORT int QUMADrvRestoreQualityData(int handle) {
-    (void)handle;
-    return 0;
 }

@@ -229,14 +229,59 @@ QUMA_EXPORT int ExcGetIniFileName(const char* printerName, int32_t bufferSize, c
 
 QUMA_EXPORT int ExcGetDriverDevmode(const char* printerName, int32_t flags, int32_t bufferSize, QumaDevmodeA* buffer,
                                     int32_t* needed) {
-    (void)printerName;
-    const int32_t size = static_cast<int32_t>(OptGetDevmodeSize()) - 64;
+    const int32_t size = static_cast<int32_t>(OptGetDevmodeSize()) - (QUMA_DEVMODEW_SIZE - QUMA_DEVMODEA_SIZE);
     if (needed != nullptr) *needed = size;
     if (bufferSize < size || buffer == nullptr) return 1;
-    if (flags != 1) return -1;
-    // The fill (the printer's defaults with its device configuration, in the
-    // 8-bit layout) is not built yet.
-    return -1;
+    if (flags != API_DEVMODE_PRINTER_DEFAULTS) return -1;
+    WCHAR name[MAX_PATH] = {};
+    if (!ApiWidenPrinterName(printerName, name, MAX_PATH)) return -1;
+    uint8_t* wide = static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetDevmodeSize()));
+    if (wide == nullptr) return -1;
+    HANDLE printer = nullptr;
+    DriverContext* ctx = nullptr;
+    int rc = -1;
+    if (OpenPrinterW(name, &printer, nullptr)) {
+        ctx = OptCreateContext(printer, printer, nullptr, CTX_MODE_PJL_API);
+        // The printer's defaults over its stored device configuration, as the
+        // printer-defaults operation of the driver information interface
+        // gives them (without a query of the printer).
+        if (ctx != nullptr && ApiFillDevmode(ctx, API_DEVMODE_PRINTER_DEFAULTS, wide) > 0)
+            rc = ApiWideToAnsiDevmode(reinterpret_cast<const DEVMODEW*>(wide), printerName, buffer) ? 0 : -1;
+    }
+    if (ctx != nullptr) {
+        OptFreeContext(ctx);
+        OptPurgeContextCache(1);
+    }
+    GlobalFree(wide);
+    if (printer != nullptr) ClosePrinter(printer);
+    return rc;
+}
+
+BOOL ApiWideToAnsiDevmode(const DEVMODEW* wide, const char* printerName, QumaDevmodeA* out) {
+    // Offsets of the wide record: dmSpecVersion 64, dmFormName 102, dmLogPixels 166.
+    constexpr size_t kWideSpecAt = offsetof(DEVMODEW, dmSpecVersion);
+    constexpr size_t kWideFormAt = offsetof(DEVMODEW, dmFormName);
+    constexpr size_t kWideLogPixelsAt = offsetof(DEVMODEW, dmLogPixels);
+    static_assert(kWideSpecAt == 64 && kWideFormAt == 102 && kWideLogPixelsAt == 166, "DEVMODEW offsets");
+    static_assert(kWideFormAt - kWideSpecAt == offsetof(QumaDevmodeA, dmFormName) - offsetof(QumaDevmodeA, dmSpecVersion),
+                  "the block before the form name");
+    if (wide == nullptr || out == nullptr || wide->dmSize != QUMA_DEVMODEW_SIZE ||
+        wide->dmDriverExtra != QUMA_PRIVATE_DEVMODE_SIZE)
+        return FALSE;
+    const uint8_t* w = reinterpret_cast<const uint8_t*>(wide);
+    uint8_t* a = reinterpret_cast<uint8_t*>(out);
+    std::memset(a, 0, QUMA_DRIVER_DEVMODEA_SIZE);
+    std::memcpy(a + offsetof(QumaDevmodeA, dmSpecVersion), w + kWideSpecAt, kWideFormAt - kWideSpecAt);
+    const uint16_t size = QUMA_DEVMODEA_SIZE;
+    std::memcpy(a + offsetof(QumaDevmodeA, dmSize), &size, sizeof size);
+    WCHAR form[CCHFORMNAME + 1] = {};
+    std::memcpy(form, wide->dmFormName, sizeof wide->dmFormName);
+    ApiWideToAnsiSlot(out->dmFormName, sizeof out->dmFormName, form);
+    const size_t tail = static_cast<size_t>(size) + wide->dmDriverExtra - offsetof(QumaDevmodeA, dmLogPixels);
+    std::memcpy(a + offsetof(QumaDevmodeA, dmLogPixels), w + kWideLogPixelsAt, tail);
+    if (printerName != nullptr)
+        std::memcpy(out->dmDeviceName, printerName, strnlen(printerName, sizeof out->dmDeviceName - 1));
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- stamps

@@ -674,7 +674,9 @@ BOOL StgIsBidiPortReachable(DriverContext* ctx, DWORD flags) {
     BidiSession s;
     if (!load_module(ctx, flags, &s)) return FALSE;
     const BOOL result = open_device(ctx, &s) ? TRUE : FALSE;
+    const DWORD error = GetLastError();
     unload_module(&s);
+    SetLastError(error);  // a refused open's error stays for the caller
     return result;
 }
 

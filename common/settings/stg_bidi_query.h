@@ -193,7 +193,8 @@ BOOL StgQueryDevice(DriverContext* ctx, HWND owner, DWORD flags);
 // is closed and the module freed on every path. Answers 1 on success.
 BOOL StgRunBidiQuery(uint32_t osKind, DWORD flags, DriverContext* ctx);
 // Whether the device can be opened (a run of its own: load, open, close,
-// unload). flags: BIDI_RUN_ALLOW_9X as for StgRunBidiQuery.
+// unload). flags: BIDI_RUN_ALLOW_9X as for StgRunBidiQuery. The last error
+// is the open's when it was refused (no error is recorded here).
 BOOL StgIsBidiPortReachable(DriverContext* ctx, DWORD flags);
 
 // Unless a batch-install restore file is configured, copies the learnt

@@ -2,11 +2,15 @@
 // (errors, versions, the printer handle), and the getters of the ordinary
 // statuses read back after sets through QUMADrvSetStatus.
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "api_records.h"
 #include "exc_fixture.h"
+#include "model/mdl_eval.h"
+#include "plat_test.h"
 #include "settings/settings.h"
 
 namespace {
@@ -449,4 +453,88 @@ TEST_F(StatusGetTest, GatedQueriesFailWithoutTheirGate) {
     ASSERT_EQ(ApiGetResolutionKind(ctx_), -1);
     EXPECT_EQ(Get(34, r, 1), -1);
     EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+}
+
+TEST_F(StatusGetTest, TrayRecordGivesTheSlotsItemsAndTheSizeLimits) {
+    // Slot i's paper, orientation, media and lock items are 10175, 10143,
+    // 10207 and 10239 plus i; slot 0 is tray 1, slots 27 and 28 are tray 4.
+    for (uint16_t slot : {0, 27, 28}) {
+        Put(static_cast<uint16_t>(10175 + slot), 100 + slot);
+        Put(static_cast<uint16_t>(10143 + slot), slot == 27 ? 0 : 1);  // a bit
+        Put(static_cast<uint16_t>(10207 + slot), 300 + slot);
+        Put(static_cast<uint16_t>(10239 + slot), slot == 0 ? 1 : 0);
+    }
+    const bool onlySlot27 = MdlIsChoiceUnavailable(ITEM_dmDefaultSource, 8, ctx_) != 0;
+    const uint32_t slot4 = onlySlot27 ? 27 : 28;
+    struct Case {
+        uint32_t tray;
+        int32_t result;
+        std::vector<uint32_t> fields;  // the u32 from 8 to 52
+    } cases[] = {
+        // Size limits in 0.1 mm (the sample's display unit), from the 1200-dpi
+        // rows of the size-range table, rounded up: 16818 dots = 3560, 6600 =
+        // 1397, 10204 = 2160, 20408 = 4320, 3022 = 640.
+        {1, 56, {100, 1, 300, 1, 3560, 1397, 2160, 1397, 2160, 1397, 2160, 1397}},
+        {4, 56, {100 + slot4, slot4 == 27 ? 0u : 1u, 300 + slot4, 0, 4320, 1397, 2160, 640, 2160, 1397, 2160, 1397}},
+        {7, 56, std::vector<uint32_t>(12, 0)},  // automatic selection: no slot and no size rows
+        {2, -1, std::vector<uint32_t>(12, 0xEEEEEEEE)},  // not a tray of this printer: nothing written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tray);
+        Rec r(1, TRAY_RECORD_BYTES, 0xEE);
+        r.put(4, c.tray);
+        OptSetApiLastError(ctx_, 5);
+        EXPECT_EQ(Get(63, r, 1), c.result);
+        EXPECT_EQ(LastError(), c.result == -1 ? QUMA_ERR_NOT_NOW : 5);
+        EXPECT_EQ(r.u32(4), c.tray);
+        std::vector<uint32_t> got;
+        for (uint32_t offset = 8; offset < TRAY_RECORD_BYTES; offset += 4) got.push_back(r.u32(offset));
+        EXPECT_EQ(got, c.fields);
+    }
+}
+
+TEST_F(StatusGetTest, CapabilityGatesFollowTheCapabilitysAnswer) {
+    // A query behind a capability fails with 100, its record untouched, while
+    // the capability answers -1 or 0; otherwise it answers its size.
+    const uint32_t gates[][2] = {{52, 80}, {53, 81}, {54, 82}, {57, 87},  {265, 276},
+                                 {266, 277}, {267, 278}, {268, 280}, {269, 281}};
+    int gated = 0;
+    for (const auto& g : gates) {
+        SCOPED_TRACE(g[0]);
+        const int caps = QUMADrvGetCaps(handle_, static_cast<int>(g[1]), nullptr);
+        const bool open = caps != -1 && caps != 0;
+        gated += open ? 0 : 1;
+        Rec r(1, REC_PLAIN_BYTES, 0xEE);
+        OptSetApiLastError(ctx_, 5);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, static_cast<int>(g[0]), nullptr, 1), open ? 32 : -1);
+        EXPECT_EQ(Get(g[0], r, 1), open ? 32 : -1);
+        EXPECT_EQ(LastError(), open ? 5 : QUMA_ERR_PRINTER);
+        if (!open) {
+            EXPECT_EQ(r.u32(4), 0xEEEEEEEEu);
+        }
+    }
+    EXPECT_GT(gated, 0);  // the sample model closes some of them
+}
+
+TEST_F(StatusGetTest, HeaderTextsStayInsideTheirFieldsUnderADoubleByteCodePage) {
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
+    std::u16string hiragana(40, u'\u3042');  // two bytes each in code page 932
+    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFString), hiragana.c_str());
+    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFFontName), u"Arial");
+    WCHAR stored[1100] = {};
+    OptGetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFString), stored);
+    const size_t chars = std::min<size_t>(std::u16string(stored).size(), (HF_STRING.size - 1) / 2);
+    ASSERT_GT(chars, 0u);
+    Put(ITEM_qdmHFFuncSelectDate, 1);
+    Put(ITEM_qdmHFFuncSelectString, 1);
+    Put(ITEM_qdmHFFontPoint, 9);
+    ApiSetCurrentLevel(8);  // version 1: the string is the record's last field
+    Rec r(1, 104, 0xEE);
+    EXPECT_EQ(Get(47, r, 1), 104);
+    std::string expected;
+    for (size_t i = 0; i < chars; ++i) expected += "\x82\xA0";
+    EXPECT_EQ(r.text(HF_STRING), expected);
+    EXPECT_EQ(r.text(HF_FONT_NAME), "Arial");
+    EXPECT_EQ(r.u32(HF_FLAGS.offset), HF_FLAG_DATE | HF_FLAG_STRING);
+    EXPECT_EQ(r.u32(HF_FONT_SIZE.offset), 9u);
 }

@@ -19,7 +19,16 @@
 //         43 red green blue (i16) | 47 flags font(text) size date-pos date-form page-pos
 //         page-form string-pos string-form string(text) order | 58 on orientation
 //         64, 65 mode tray outside | 70 crops first | 71 inside outside | 79 type sub flags
-//   devmode FLAGS         QUMADrvGetDevmode: its answer and the last error
+//         queries also: 43 text-, line-, image-red/green/blue | 54, 59, 60, 62 mode
+//         63 tray (given) paper orientation media lock, portrait- and landscape-
+//         length-max length-min width-max width-min
+//   devmode FLAGS         QUMADrvGetDevmode: its answer, the last error and the
+//                         device mode's main fields
+//   devmode-ex FLAGS [none | NAME=VALUE...]  QUMADrvGetDevmodeEx; with flags 8 the
+//                         device mode handed in is the current settings with the
+//                         named fields changed (copies, orientation, paper-size,
+//                         or paper-length and paper-width: a user paper), or none
+//   quality save|restore  QUMADrvSaveQualityData / QUMADrvRestoreQualityData
 //   pjl-base FILE         the lines of FILE as the command base (line ends sent as CR LF)
 //   pjl-update LINE       one update line (CR LF added)
 //   pjl-change            the pending change text (read once)
@@ -29,7 +38,7 @@
 //   pjl-value NAME        the present value of an installed option
 //   pjl-wm KIND           the PJL lines of the stored stamps (0 text, 1 image)
 //   pjl-ini               the settings INI path
-//   pjl-devmode           the driver's device mode in the 8-bit layout
+//   pjl-devmode           the driver's device mode in the 8-bit layout: its main fields
 
 #include "qumahost_api.h"
 
@@ -65,6 +74,9 @@ struct Api {
     decltype(&QUMADrvSetStatus) setStatus;
     decltype(&QUMADrvGetStatus) getStatus;
     decltype(&QUMADrvGetDevmode) getDevmode;
+    decltype(&QUMADrvGetDevmodeEx) getDevmodeEx;
+    decltype(&QUMADrvSaveQualityData) saveQuality;
+    decltype(&QUMADrvRestoreQualityData) restoreQuality;
     decltype(&QUMADrvGetLastError) lastError;
     decltype(&ExcGetExclusive) getExclusive;
     decltype(&ExcFreeExclusive) freeExclusive;
@@ -92,6 +104,8 @@ bool load(HMODULE m, Api* a) {
            take(m, "QUMADrvEnable", &a->enable) && take(m, "QUMADrvDisable", &a->disable) &&
            take(m, "QUMADrvGetCaps", &a->getCaps) && take(m, "QUMADrvSetStatus", &a->setStatus) &&
            take(m, "QUMADrvGetStatus", &a->getStatus) && take(m, "QUMADrvGetDevmode", &a->getDevmode) &&
+           take(m, "QUMADrvGetDevmodeEx", &a->getDevmodeEx) && take(m, "QUMADrvSaveQualityData", &a->saveQuality) &&
+           take(m, "QUMADrvRestoreQualityData", &a->restoreQuality) &&
            take(m, "QUMADrvGetLastError", &a->lastError) && take(m, "ExcGetExclusive", &a->getExclusive) &&
            take(m, "ExcFreeExclusive", &a->freeExclusive) && take(m, "ExcSetCommandBase", &a->setBase) &&
            take(m, "ExcUpdateCommand", &a->update) && take(m, "ExcGetCommandChange", &a->getChange) &&
@@ -241,13 +255,42 @@ const StatusFields kStatusFields[] = {
     {{79}, {{"type", Kind::U32, REC_VALUE}, {"sub", Kind::U32, REC_WORD8}, {"flags", Kind::U32, REC_WORD12}}},
 };
 
+// The fields only a query answers: the variants of the colour balance, the
+// authentication mode, the tray record.
+const StatusFields kQueryFields[] = {
+    {{43}, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
+            {"blue", Kind::I16, REC_BALANCE_BLUE}, {"text-red", Kind::I16, {14, 2}},
+            {"text-green", Kind::I16, {16, 2}}, {"text-blue", Kind::I16, {18, 2}}, {"line-red", Kind::I16, {20, 2}},
+            {"line-green", Kind::I16, {22, 2}}, {"line-blue", Kind::I16, {24, 2}}, {"image-red", Kind::I16, {26, 2}},
+            {"image-green", Kind::I16, {28, 2}}, {"image-blue", Kind::I16, {30, 2}}}},
+    {{54, 59, 60}, {{"mode", Kind::U32, AUTH_MODE}}},
+    {{62}, {{"mode", Kind::U32, REC_VALUE}}},
+    {{63}, {{"tray", Kind::U32, REC_VALUE}, {"paper", Kind::U32, REC_WORD8}, {"orientation", Kind::U32, REC_WORD12},
+            {"media", Kind::U32, REC_WORD16}, {"lock", Kind::U32, {20, 4}},
+            {"portrait-length-max", Kind::U32, {24, 4}}, {"portrait-length-min", Kind::U32, {28, 4}},
+            {"portrait-width-max", Kind::U32, {32, 4}}, {"portrait-width-min", Kind::U32, {36, 4}},
+            {"landscape-length-max", Kind::U32, {40, 4}}, {"landscape-length-min", Kind::U32, {44, 4}},
+            {"landscape-width-max", Kind::U32, {48, 4}}, {"landscape-width-min", Kind::U32, {52, 4}}}},
+};
+
 // The fields of a status: its own, then the common ones.
 std::vector<NamedField> fields_of(uint32_t id) {
     std::vector<NamedField> out;
     for (const StatusFields& s : kStatusFields)
         for (uint32_t k : s.ids)
             if (k != 0 && k == id) out = s.fields;
-    out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
+    bool queryOnly = false;
+    for (const StatusFields& s : kQueryFields)
+        for (uint32_t k : s.ids)
+            if (k != 0 && k == id) {
+                out = s.fields;
+                queryOnly = true;
+            }
+    // A record laid out for queries names every field it has but the version.
+    if (queryOnly)
+        out.push_back(kCommonFields[0]);
+    else
+        out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
     return out;
 }
 
@@ -287,6 +330,61 @@ void show_fields(uint32_t id, const std::vector<uint8_t>& record) {
             std::printf("    %s = %u\n", f.name, ApiRecGetU32(record.data(), f.field));
         }
     }
+}
+
+// ---------------------------------------------------------------- device modes
+
+constexpr size_t kDevmodeBytes = QUMA_DEVMODEW_SIZE + QUMA_PRIVATE_DEVMODE_SIZE;
+
+// The main fields of a device mode: the public part's, then the private part's signature.
+void show_devmode(const char* deviceName, uint16_t size, uint16_t extra, uint32_t fields, int16_t orientation,
+                  int16_t paperSize, int16_t length, int16_t width, int16_t copies, const std::string& form,
+                  const uint8_t* privatePart) {
+    std::printf("    device %s, size %u + %u private bytes, fields 0x%08X\n", deviceName, size, extra, fields);
+    std::printf("    orientation %d, paper size %d (%d x %d), copies %d, form \"%s\"\n", orientation, paperSize, length,
+                width, copies, form.c_str());
+    std::printf("    private part signature \"%.4s\"\n", reinterpret_cast<const char*>(privatePart));
+}
+
+// A wide text of at most cch characters (terminated or not) as 8-bit text.
+std::string narrow(const WCHAR* text, size_t cch) {
+    std::u16string s;
+    for (size_t k = 0; k < cch && text[k] != 0; ++k) s.push_back(text[k]);
+    return SampleNarrow(s.c_str());
+}
+
+void show_wide_devmode(const std::vector<uint8_t>& bytes) {
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+    static const uint8_t kNone[4] = {'-', '-', '-', '-'};
+    const uint8_t* privatePart = static_cast<size_t>(dm->dmSize) + 4 <= bytes.size() ? bytes.data() + dm->dmSize : kNone;
+    show_devmode(narrow(dm->dmDeviceName, CCHDEVICENAME).c_str(), dm->dmSize, dm->dmDriverExtra, dm->dmFields,
+                 dm->dmOrientation, dm->dmPaperSize, dm->dmPaperLength, dm->dmPaperWidth, dm->dmCopies,
+                 narrow(dm->dmFormName, CCHFORMNAME), privatePart);
+}
+
+// NAME=VALUE into a wide device mode handed in by a program; false for an unknown name.
+bool put_devmode_field(const char* arg, DEVMODEW* dm) {
+    const char* eq = std::strchr(arg, '=');
+    const std::string name(arg, eq != nullptr ? static_cast<size_t>(eq - arg) : std::strlen(arg));
+    const short value = static_cast<short>(std::strtol(eq != nullptr ? eq + 1 : "", nullptr, 0));
+    if (name == "copies") {
+        dm->dmCopies = value;
+        dm->dmFields |= DM_COPIES;
+    } else if (name == "orientation") {
+        dm->dmOrientation = value;
+        dm->dmFields |= DM_ORIENTATION;
+    } else if (name == "paper-size") {
+        dm->dmPaperSize = value;
+        dm->dmFields = (dm->dmFields | DM_PAPERSIZE) & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    } else if (name == "paper-length" || name == "paper-width") {
+        (name == "paper-length" ? dm->dmPaperLength : dm->dmPaperWidth) = value;
+        dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
+    } else {
+        std::fprintf(stderr, "qumahost: no device-mode field \"%s\"; fields: copies orientation paper-size "
+                             "paper-length paper-width\n", name.c_str());
+        return false;
+    }
+    return true;
 }
 
 class Runner {
@@ -411,9 +509,39 @@ int Runner::run(int argc, char** argv, int* i) {
     if (verb == "devmode") {
         const char* flags = arg();
         if (flags == nullptr || session() == 0) return flags == nullptr ? 2 : 1;
-        std::vector<uint8_t> dm(4096);
+        std::vector<uint8_t> dm(kDevmodeBytes);
         const int rc = a_.getDevmode(session_, static_cast<int>(std::strtol(flags, nullptr, 0)), dm.data());
         std::printf("QUMADrvGetDevmode(%s): %d, last error %d\n", flags, rc, last_error());
+        if (rc == static_cast<int>(kDevmodeBytes)) show_wide_devmode(dm);
+        return 0;
+    }
+    if (verb == "devmode-ex") {
+        const char* flags = arg();
+        if (flags == nullptr || session() == 0) return flags == nullptr ? 2 : 1;
+        std::vector<uint8_t> in(kDevmodeBytes);
+        bool none = false;
+        if (*i < argc && std::strcmp(argv[*i], "none") == 0) {
+            none = arg() != nullptr;
+        } else {
+            a_.getDevmode(session_, 4, in.data());  // the current settings, changed below
+            while (*i < argc && std::strchr(argv[*i], '=') != nullptr)
+                if (!put_devmode_field(arg(), reinterpret_cast<DEVMODEW*>(in.data()))) return 2;
+        }
+        std::vector<uint8_t> out(kDevmodeBytes);
+        const int rc = a_.getDevmodeEx(session_, static_cast<int>(std::strtol(flags, nullptr, 0)), out.data(),
+                                       none ? nullptr : in.data());
+        std::printf("QUMADrvGetDevmodeEx(%s%s): %d, last error %d\n", flags, none ? ", no device mode" : "", rc,
+                    last_error());
+        if (rc == static_cast<int>(kDevmodeBytes)) show_wide_devmode(out);
+        return 0;
+    }
+    if (verb == "quality") {
+        const char* what = arg();
+        if (what == nullptr || (std::strcmp(what, "save") != 0 && std::strcmp(what, "restore") != 0)) return 2;
+        if (session() == 0) return 1;
+        const bool save = what[0] == 's';
+        const int rc = save ? a_.saveQuality(session_) : a_.restoreQuality(session_);
+        std::printf("QUMADrv%sQualityData: %d\n", save ? "Save" : "Restore", rc);
         return 0;
     }
     if (verb.rfind("pjl-", 0) != 0) return 2;
@@ -426,6 +554,14 @@ int Runner::run(int argc, char** argv, int* i) {
         std::vector<uint8_t> buf(static_cast<size_t>(needed > 0 ? needed : 1));
         rc = a_.getDriverDevmode(kPrinter, 1, needed, reinterpret_cast<QumaDevmodeA*>(buf.data()), &needed);
         std::printf("ExcGetDriverDevmode(flags 1, %d bytes): %d\n", needed, rc);
+        if (rc == 0 && buf.size() >= QUMA_DRIVER_DEVMODEA_SIZE) {
+            const auto* dm = reinterpret_cast<const QumaDevmodeA*>(buf.data());
+            show_devmode(std::string(dm->dmDeviceName, strnlen(dm->dmDeviceName, sizeof dm->dmDeviceName)).c_str(),
+                         dm->dmSize, dm->dmDriverExtra, dm->dmFields, dm->dmOrientation, dm->dmPaperSize,
+                         dm->dmPaperLength, dm->dmPaperWidth, dm->dmCopies,
+                         std::string(dm->dmFormName, strnlen(dm->dmFormName, sizeof dm->dmFormName)),
+                         buf.data() + QUMA_DEVMODEA_SIZE);
+        }
         return 0;
     }
     ExcHandle* h = pjl();

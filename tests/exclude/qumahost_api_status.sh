@@ -1,0 +1,67 @@
+#!/bin/sh
+# Status sets and queries as a program sees them: qumahost api on a freshly
+# installed machine root at interface level 16, through the installed library.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+printf '[QUMAAPI]\r\nQUMAAPIVer=16\r\n' > "$root/C/Windows/System32/spool/drivers/x64/3/QM52T419.ini" || exit 1
+fail=0
+
+# The indented lines that follow the first output line starting with $2,
+# without the indent, up to the next line that is not indented.
+block() {
+    printf '%s\n' "$1" | awk -v h="$2" '
+        !on && index($0, h) == 1 { on = 1; next }
+        on && /^    / { sub(/^    /, ""); print; next }
+        on { exit }'
+}
+expect_line() {  # output, text: the text must be one of the output's lines
+    printf '%s\n' "$1" | grep -qxF -- "$2" || { echo "missing line: $2"; fail=1; }
+}
+expect_block() {  # output, heading, expected lines
+    got=$(block "$1" "$2")
+    if [ "$got" != "$3" ]; then
+        printf 'after %s\n  expected:\n%s\n  got:\n%s\n' "$2" "$3" "$got"
+        fail=1
+    fi
+}
+api() { "$host" api "$root" "$@" 2>&1; }
+
+# A set read back; a query of a version newer than the row's; a status
+# without query answers -1 and keeps the last error.
+out=$(api level set 9 value=3 get 9 get 2 version=5 get 36)
+expect_line "$out" "QUMADrvSetStatus(9): 0, last error 0"
+expect_block "$out" "QUMADrvGetStatus(9): 32, last error 0" "version = 1
+value = 3
+switch = 0"
+expect_line "$out" "QUMADrvGetStatus(2): -1, last error 6"
+expect_line "$out" "QUMADrvGetStatus(36): -1, last error 6"
+
+# The tray record: the size limits of tray 1 in 0.1 mm; a tray the printer
+# lacks is refused with 7.
+out=$(api level get 63 tray=1 get 63 tray=2)
+expect_block "$out" "QUMADrvGetStatus(63): 56, last error 0" "tray = 1
+paper = 0
+orientation = 0
+media = 0
+lock = 0
+portrait-length-max = 3560
+portrait-length-min = 1397
+portrait-width-max = 2160
+portrait-width-min = 1397
+landscape-length-max = 2160
+landscape-length-min = 1397
+landscape-width-max = 2160
+landscape-width-min = 1397
+version = 1"
+expect_line "$out" "QUMADrvGetStatus(63): -1, last error 7"
+
+# Version 0 is answered with size 0, filled as version 1 and stamped with the row's version.
+out=$(api level get 14 version=0)
+expect_line "$out" "QUMADrvGetStatus(14): 0, last error 0"
+expect_line "$out" "    version = 2"
+exit $fail

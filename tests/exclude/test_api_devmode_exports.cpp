@@ -1,0 +1,402 @@
+// Device-mode retrieval and quality data through the exports: the three
+// operations of QUMADrvGetDevmode and its optional steps, the device query's
+// errors with the bidirectional double, the Ex form's merge, saving and
+// restoring the quality-list items, and ExcGetDriverDevmode's 8-bit layout.
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exc_fixture.h"
+#include "option/opt_devmode.h"
+#include "plat_test.h"
+
+namespace {
+
+constexpr int kDevmodeBytes = 1236;
+const char kBidiModuleHostPath[] = "C/Windows/System32/spool/drivers/x64/3/qm4man64.dll";
+const WCHAR kModelIni[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini";
+
+class DevmodeExportsTest : public ExcTest {
+protected:
+    void SetUp() override {
+        ExcTest::SetUp();
+        SetApiLevel(u"16");
+        handle_ = Session();
+        ApiSetCurrentLevel(16);
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+    }
+    int LastError() { return QUMADrvGetLastError(handle_); }
+    std::vector<uint8_t> GetDevmode(int flags, int* rc) {
+        std::vector<uint8_t> dm(kDevmodeBytes + 16, 0xEE);
+        *rc = QUMADrvGetDevmode(handle_, flags, dm.data());
+        return dm;
+    }
+    static int16_t Short(const std::vector<uint8_t>& dm, size_t at) {
+        int16_t v;
+        std::memcpy(&v, dm.data() + at, sizeof v);
+        return v;
+    }
+
+    // The bidirectional double in the driver directory and the printer
+    // marked bidirectional; a session opened afterwards (contexts keep the
+    // printer's attributes) takes the place of the fixture's.
+    void InstallBidiDouble() {
+        std::ifstream in(std::string(QUMA_BUILD_DIR) + "/modules/bidi/qumabidi.so", std::ios::binary);
+        ASSERT_TRUE(in) << "the bidirectional module double is not built";
+        WriteHostFile(kBidiModuleHostPath, std::string(std::istreambuf_iterator<char>(in), {}));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"QUMA Sample Driver", u"Models", u"QM Sample", kModelIni));
+        DWORD needed = 0;
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        ASSERT_TRUE(GetPrinterW(printer_, 2, buffer.data(), needed, &needed));
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+        info->pDevMode = nullptr;
+        info->pSecurityDescriptor = nullptr;
+        ASSERT_TRUE(SetPrinterW(printer_, 2, buffer.data(), 0));
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+    }
+
+    int handle_ = 0;
+    DriverContext* ctx_ = nullptr;
+};
+
+// Each operation hands out the whole device mode with the private part's
+// signature; the first operation value present wins, so flags 3 and 6 run
+// the printer's and the driver's defaults only. The printer's defaults start
+// from the model, the driver's from the device mode stored for the printer,
+// the current settings keep what the session holds.
+TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
+    const int64_t modelCopies = Value(ctx_, ITEM_dmCopies);
+    {
+        DWORD needed = 0;
+        GetPrinterW(printer_, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(needed);
+        ASSERT_TRUE(GetPrinterW(printer_, 2, buffer.data(), needed, &needed));
+        std::vector<uint8_t> stored(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + kDevmodeBytes);
+        reinterpret_cast<DEVMODEW*>(stored.data())->dmCopies = static_cast<short>(modelCopies + 6);
+        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+        info->pDevMode = reinterpret_cast<DEVMODEW*>(stored.data());
+        info->pSecurityDescriptor = nullptr;
+        ASSERT_TRUE(SetPrinterW(printer_, 2, buffer.data(), 0));
+    }
+    struct Case {
+        int flags;
+        int64_t copies;    // added to the model's copies
+        bool userListOff;  // the printer's defaults deselect a user quality list
+    } cases[] = {
+        {1, 0, true}, {3, 0, true}, {2, 6, true}, {6, 6, true}, {4, 4, false}, {0x74, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        OptSetItemValue(ctx_, ITEM_dmCopies, modelCopies + 4);
+        OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, 1);
+        OptSetItemValue(ctx_, ITEM_qdmUIModeChange, 3);
+        int rc = 0;
+        const std::vector<uint8_t> dm = GetDevmode(c.flags, &rc);
+        ASSERT_EQ(rc, kDevmodeBytes);
+        EXPECT_EQ(std::memcmp(dm.data(), OptGetValueBlock(ctx_), kDevmodeBytes), 0);
+        EXPECT_EQ(dm[kDevmodeBytes], 0xEE) << "written past the device mode";
+        EXPECT_EQ(std::memcmp(dm.data() + DEVMODE_HEADER_AT, "QUMA", 4), 0);
+        EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmSize)), 220);
+        EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmDriverExtra)), 1016);
+        EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmCopies)), modelCopies + c.copies);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmUseUserMacro), c.userListOff ? 0 : 1);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmUIModeChange), 3) << "the noted UI mode is put back";
+        EXPECT_EQ(LastError(), 0);
+    }
+    // Without an output buffer only the size is answered.
+    EXPECT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), kDevmodeBytes);
+}
+
+TEST_F(DevmodeExportsTest, RefusedCalls) {
+    struct Case {
+        int handle;
+        int flags;
+        int error;  // -2: the handle has no last error to read
+    } cases[] = {
+        {0, 1, -2}, {12345, 4, -2}, {-1, 0, QUMA_ERR_NO_OPERATION}, {-1, 8, QUMA_ERR_NO_OPERATION},
+        {-1, 0x70, QUMA_ERR_NO_OPERATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        const int h = c.handle < 0 ? handle_ : c.handle;
+        std::vector<uint8_t> dm(kDevmodeBytes, 0xEE);
+        EXPECT_EQ(QUMADrvGetDevmode(h, c.flags, dm.data()), -1);
+        EXPECT_EQ(dm, std::vector<uint8_t>(kDevmodeBytes, 0xEE));
+        if (c.error >= 0) {
+            EXPECT_EQ(LastError(), c.error);
+        }
+    }
+    // A printer that cannot be reopened.
+    ASSERT_TRUE(lstrcpynW(ctx_->work->printerName, u"No such printer", MAX_PATH));
+    EXPECT_EQ(QUMADrvGetDevmode(handle_, 4, nullptr), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+    EXPECT_EQ(QUMADrvGetDevmodeEx(handle_, 8, nullptr, OptGetValueBlock(ctx_)), -1);
+    lstrcpynW(ctx_->work->printerName, u"P1", MAX_PATH);
+}
+
+// Flag 0x10 asks the printer: a failed query leaves the mapped error and the
+// call still hands out the device mode. The operations without 0x10, and the
+// current settings, do not ask.
+TEST_F(DevmodeExportsTest, DeviceQueryErrorsDoNotFailTheCall) {
+    struct Case {
+        const char* answers;
+        int flags;
+        int error;
+    } cases[] = {
+        {"[Open]\r\nResult=0\r\nError=14\r\n", 0x11, QUMA_ERR_BIDI_NO_ANSWER},
+        {"[Open]\r\nResult=0\r\nError=56\r\n", 0x12, QUMA_ERR_BIDI_NO_ANSWER},
+        {"[Open]\r\nResult=0\r\nError=10\r\n", 0x11, QUMA_ERR_BIDI_UNREACHABLE},
+        {"[Open]\r\nResult=0\r\nError=5\r\n", 0x12, QUMA_ERR_BIDI},
+        {"[Request]\r\nResult=0\r\nError=10\r\n", 0x11, QUMA_ERR_BIDI_UNREACHABLE},
+        {"[Request]\r\nResult=0\r\nError=14\r\n", 0x12, QUMA_ERR_BIDI_NO_ANSWER},
+        {"[Request]\r\nResult=0\r\nError=102\r\n", 0x11, QUMA_ERR_NONE},  // a request under way is no error
+        {"[Open]\r\nResult=0\r\nError=14\r\n", 0x01, QUMA_ERR_NONE},
+        {"[Open]\r\nResult=0\r\nError=14\r\n", 0x14, QUMA_ERR_NONE},
+    };
+    InstallBidiDouble();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answers << " flags " << c.flags);
+        WriteHostFile("C/qm4man64.ini", std::string("[Log]\r\nPath=C:\\Windows\\Temp\\bidi.log\r\n") + c.answers +
+                                            "[ModelName]\r\nName=QM Sample\r\n");
+        WriteHostFile("C/Windows/Temp/bidi.log", "");
+        int rc = 0;
+        GetDevmode(c.flags, &rc);
+        EXPECT_EQ(rc, kDevmodeBytes);
+        EXPECT_EQ(LastError(), c.error);
+        const bool asked = ReadHostFile("C/Windows/Temp/bidi.log").find("open P1") != std::string::npos;
+        EXPECT_EQ(asked, (c.flags & 0x10) != 0 && (c.flags & 3) != 0);
+    }
+}
+
+// The print-notification query (capabilities only) runs for flag 0x20 from
+// level 10 on, the preset refresh for 0x40 from level 11 on.
+TEST_F(DevmodeExportsTest, OptionalStepsFollowTheLevel) {
+    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/modules/printnotify/qumaprintnotify.so", std::ios::binary);
+    ASSERT_TRUE(in) << "the print-notification double is not built";
+    WriteHostFile("C/Windows/System32/ZAZADad.dll", std::string(std::istreambuf_iterator<char>(in), {}));
+    WriteHostFile("C/ZAZADad.ini", "[Log]\r\nPath=C:\\Windows\\Temp\\notify.log\r\n[Capability]\r\nCaps=2\r\n");
+    for (int level : {9, 10}) {
+        for (int flags : {0x24, 0x21, 0x22, 0x04}) {
+            SCOPED_TRACE(testing::Message() << "level " << level << " flags " << flags);
+            WriteHostFile("C/Windows/Temp/notify.log", "");
+            ApiSetCurrentLevel(level);
+            EXPECT_EQ(QUMADrvGetDevmode(handle_, flags, nullptr), kDevmodeBytes);
+            const std::string expected = level >= 10 && (flags & 0x20) != 0 ? "capability P1\r\n" : "";
+            EXPECT_EQ(ReadHostFile("C/Windows/Temp/notify.log"), expected);
+        }
+    }
+}
+
+// The Ex form: an operation value is the plain call's; 8 merges the caller's
+// device mode (a user paper kept); anything else is no operation.
+TEST_F(DevmodeExportsTest, ExMergesTheCallersDeviceMode) {
+    std::vector<uint8_t> in(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + kDevmodeBytes);
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
+    dm->dmPaperLength = 2000;
+    dm->dmPaperWidth = 1500;
+    dm->dmCopies = 9;
+    std::vector<uint8_t> out(kDevmodeBytes, 0);
+    ASSERT_EQ(QUMADrvGetDevmodeEx(handle_, 8, out.data(), in.data()), kDevmodeBytes);
+    const auto* got = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(got->dmCopies, 9);
+    EXPECT_EQ(got->dmPaperLength, 2000);
+    EXPECT_EQ(got->dmPaperWidth, 1500);
+    EXPECT_EQ(got->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE),
+              static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH));
+    EXPECT_EQ(LastError(), 0);
+
+    // Flags 12 are the current settings: the merged values stay.
+    std::vector<uint8_t> current(kDevmodeBytes, 0);
+    ASSERT_EQ(QUMADrvGetDevmodeEx(handle_, 12, current.data(), nullptr), kDevmodeBytes);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(current.data())->dmCopies, 9);
+
+    struct Case {
+        int flags;
+        const void* devmodeIn;
+        int rc;
+        int error;
+    } cases[] = {
+        {8, nullptr, -1, QUMA_ERR_NO_RECORD}, {0, in.data(), -1, QUMA_ERR_NO_OPERATION},
+        {0x18, in.data(), -1, QUMA_ERR_NO_OPERATION}, {0x10, in.data(), -1, QUMA_ERR_NO_OPERATION},
+        {9, nullptr, kDevmodeBytes, QUMA_ERR_NONE},  // 1 is present: the printer's defaults
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        ApiSetLastError(ctx_, 77);
+        EXPECT_EQ(QUMADrvGetDevmodeEx(handle_, c.flags, nullptr, c.devmodeIn), c.rc);
+        EXPECT_EQ(LastError(), c.error);
+    }
+    EXPECT_EQ(QUMADrvGetDevmodeEx(0, 8, nullptr, in.data()), -1);
+}
+
+// The quality-list items (ItemFlags bits 4-5, and 176-178 after them) come
+// back from the block saved at session creation or by the last save; other
+// items keep their values.
+TEST_F(DevmodeExportsTest, RestoreBringsBackTheQualityListItems) {
+    std::vector<uint16_t> listed;
+    for (uint16_t i = 0; i < ctx_->items->count; ++i) {
+        const ItemRecord& r = ctx_->items->rows[i];
+        const uint32_t kind = ItemTypeKind(r.type);
+        if ((r.flags & ITEM_IN_QUALITY_LIST_MASK) != 0 && ItemTypeSection(r.type) != VALUE_SECTION_NONE &&
+            !ItemKindIsText(kind) && !ItemKindIsBytes(kind))
+            listed.push_back(static_cast<uint16_t>(r.id));
+    }
+    ASSERT_FALSE(listed.empty()) << "the model has no quality-list items";
+    const uint16_t macros[] = {ITEM_qdmPrintMacro, ITEM_qdmBalanceMacro, ITEM_qdmUseUserMacro};
+    auto flip_all = [&] {
+        for (uint16_t id : listed) OptSetItemValue(ctx_, id, Value(ctx_, id) == 0 ? 1 : 0);
+        for (uint16_t id : macros) OptSetItemValue(ctx_, id, Value(ctx_, id) == 0 ? 1 : 0);
+    };
+    auto snapshot = [&] {
+        std::vector<int64_t> v;
+        for (uint16_t id : listed) v.push_back(Value(ctx_, id));
+        for (uint16_t id : macros) v.push_back(Value(ctx_, id));
+        return v;
+    };
+
+    const std::vector<int64_t> opened = snapshot();
+    const int64_t copies = Value(ctx_, ITEM_dmCopies);
+    flip_all();
+    OptSetItemValue(ctx_, ITEM_dmCopies, copies + 2);
+    ASSERT_EQ(QUMADrvRestoreQualityData(handle_), 1);
+    EXPECT_EQ(snapshot(), opened) << "the values of the session's start";
+    EXPECT_EQ(Value(ctx_, ITEM_dmCopies), copies + 2);
+
+    flip_all();
+    const std::vector<int64_t> saved = snapshot();
+    ASSERT_EQ(QUMADrvSaveQualityData(handle_), 1);
+    flip_all();
+    ASSERT_EQ(QUMADrvRestoreQualityData(handle_), 1);
+    EXPECT_EQ(snapshot(), saved);
+
+    EXPECT_EQ(QUMADrvSaveQualityData(0), 0);
+    EXPECT_EQ(QUMADrvRestoreQualityData(0), 0);
+    EXPECT_EQ(QUMADrvRestoreQualityData(12345), 0);
+}
+
+// Text items of the lists are copied from the saved block whole (the form
+// name marked as a list item of this context for the test).
+TEST_F(DevmodeExportsTest, RestoreCopiesTextItems) {
+    ItemRecord* text = OptFindItem(ctx_, ITEM_dmFormName);
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(ItemKindIsText(ItemTypeKind(text->type)));
+    text->flags |= ITEM_IN_QUALITY_LIST;
+    const uint32_t width = ItemTypeWidth(text->type);
+    uint8_t* at = OptGetItemAddress(ctx_, text);
+    const std::vector<uint8_t> before(at, at + width);
+    std::memset(at, 'x', width);
+    ASSERT_EQ(QUMADrvRestoreQualityData(handle_), 1);
+    EXPECT_EQ(std::vector<uint8_t>(at, at + width), before);
+}
+
+// ---------------------------------------------------------------- ExcGetDriverDevmode
+
+// The 8-bit layout byte by byte, from a wide device mode whose every byte
+// tells its offset.
+TEST(ApiWideToAnsiDevmode, MovesEachFieldToItsOffset) {
+    std::vector<uint8_t> wide(kDevmodeBytes);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto* w = reinterpret_cast<DEVMODEW*>(wide.data());
+    w->dmSize = 220;
+    w->dmDriverExtra = 1016;
+    const std::u16string form = u"Letter Small";
+    std::memset(w->dmFormName, 0, sizeof w->dmFormName);
+    std::memcpy(w->dmFormName, form.data(), form.size() * 2);
+
+    std::vector<uint8_t> out(QUMA_DRIVER_DEVMODEA_SIZE + 8, 0xEE);
+    ASSERT_TRUE(ApiWideToAnsiDevmode(w, "A printer name longer than thirty-one bytes",
+                                     reinterpret_cast<QumaDevmodeA*>(out.data())));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data())), "A printer name longer than thir");
+    EXPECT_EQ(out[31], 0);
+    for (size_t i = 32; i < 70; ++i) {
+        if (i == 36 || i == 37) continue;
+        EXPECT_EQ(out[i], wide[i + 32]) << "offset " << i;
+    }
+    EXPECT_EQ(out[36] | (out[37] << 8), 156);
+    EXPECT_EQ(out[38] | (out[39] << 8), 1016);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data()) + 70), "Letter Small");
+    for (size_t i = 70 + form.size(); i < 102; ++i) EXPECT_EQ(out[i], 0) << "offset " << i;
+    for (size_t i = 102; i < QUMA_DRIVER_DEVMODEA_SIZE; ++i)
+        ASSERT_EQ(out[i], wide[i + 64]) << "offset " << i;
+    for (size_t i = QUMA_DRIVER_DEVMODEA_SIZE; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "offset " << i;
+
+    // Anything but a 220-byte record with a 1016-byte private part is refused untouched.
+    for (WORD extra : {0, 1015, 1017}) {
+        w->dmDriverExtra = extra;
+        std::vector<uint8_t> untouched(QUMA_DRIVER_DEVMODEA_SIZE, 0xEE);
+        EXPECT_FALSE(ApiWideToAnsiDevmode(w, "P1", reinterpret_cast<QumaDevmodeA*>(untouched.data())));
+        EXPECT_EQ(untouched, std::vector<uint8_t>(QUMA_DRIVER_DEVMODEA_SIZE, 0xEE));
+    }
+}
+
+class DriverDevmodeTest : public ExcTest {};
+
+// Double-byte form names are cut on a character boundary.
+TEST_F(DriverDevmodeTest, FormNameIsCutOnACharacterBoundary) {
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
+    std::vector<uint8_t> wide(kDevmodeBytes, 0);
+    auto* w = reinterpret_cast<DEVMODEW*>(wide.data());
+    w->dmSize = 220;
+    w->dmDriverExtra = 1016;
+    for (WCHAR& c : w->dmFormName) c = u'\u8868';  // 32 characters of two bytes, no terminator
+    std::vector<uint8_t> out(QUMA_DRIVER_DEVMODEA_SIZE, 0xEE);
+    ASSERT_TRUE(ApiWideToAnsiDevmode(w, "P1", reinterpret_cast<QumaDevmodeA*>(out.data())));
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char*>(out.data()) + 70), 30u);  // 15 whole characters
+    EXPECT_EQ(out[70 + 28], 0x95);
+    EXPECT_EQ(out[70 + 30], 0);
+    EXPECT_EQ(out[70 + 31], 0);
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "1252"));
+}
+
+TEST_F(DriverDevmodeTest, AnswersThePrinterDefaultsInTheAnsiLayout) {
+    int32_t needed = 0;
+    std::vector<uint8_t> small(100, 0xEE);
+    for (int32_t flags : {1, 2, 0}) {
+        SCOPED_TRACE(flags);
+        needed = 0;
+        EXPECT_EQ(ExcGetDriverDevmode("P1", flags, 100, reinterpret_cast<QumaDevmodeA*>(small.data()), &needed), 1);
+        EXPECT_EQ(needed, 1172);
+        EXPECT_EQ(ExcGetDriverDevmode("P1", flags, 1172, nullptr, &needed), 1);
+    }
+    EXPECT_EQ(small, std::vector<uint8_t>(100, 0xEE));
+
+    std::vector<uint8_t> out(1172 + 4, 0xEE);
+    auto* a = reinterpret_cast<QumaDevmodeA*>(out.data());
+    EXPECT_EQ(ExcGetDriverDevmode("P1", 2, 1172, a, &needed), -1);
+    EXPECT_EQ(ExcGetDriverDevmode("No such printer", 1, 1172, a, &needed), -1);
+    EXPECT_EQ(ExcGetDriverDevmode(nullptr, 1, 1172, a, &needed), -1);
+    EXPECT_EQ(out[0], 0xEE);
+
+    ASSERT_EQ(ExcGetDriverDevmode("P1", 1, 1172, a, &needed), 0);
+    EXPECT_EQ(needed, 1172);
+    EXPECT_STREQ(a->dmDeviceName, "P1");
+    EXPECT_EQ(a->dmSize, 156);
+    EXPECT_EQ(a->dmDriverExtra, 1016);
+    EXPECT_EQ(std::memcmp(out.data() + 156, "QUMA", 4), 0) << "the private part follows the 156 bytes";
+    EXPECT_EQ(out[1172], 0xEE);
+
+    // The same fields as the printer's defaults a session hands out.
+    const int session = Session();
+    std::vector<uint8_t> wide(kDevmodeBytes);
+    ASSERT_EQ(QUMADrvGetDevmode(session, 1, wide.data()), kDevmodeBytes);
+    const auto* w = reinterpret_cast<const DEVMODEW*>(wide.data());
+    EXPECT_EQ(a->dmPaperSize, w->dmPaperSize);
+    EXPECT_EQ(a->dmOrientation, w->dmOrientation);
+    EXPECT_EQ(a->dmCopies, w->dmCopies);
+    EXPECT_EQ(a->dmFields, w->dmFields);
+    char form[32] = {};
+    ASSERT_TRUE(ApiWideToAnsiSlot(form, sizeof form, w->dmFormName));
+    EXPECT_STREQ(a->dmFormName, form);
+    EXPECT_EQ(a->dmMediaType, w->dmMediaType);
+}
+
+}  // namespace

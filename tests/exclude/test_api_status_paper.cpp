@@ -1,0 +1,483 @@
+// The paper, settings-file, copy-protect, preset and chapter statuses: sets
+// through QUMADrvSetStatus and their queries through QUMADrvGetStatus on the
+// same session.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "api_records.h"
+#include "exc_fixture.h"
+#include "option/opt_checks.h"
+#include "option/opt_devmode.h"
+#include "plat_test.h"
+#include "settings/settings.h"
+#include "settings/stg_restore.h"
+#include "settings/stg_user_lists.h"
+
+namespace {
+
+// A caller's record of exactly `bytes` bytes, version at 0.
+struct Rec {
+    std::vector<uint8_t> bytes;
+    explicit Rec(uint32_t version, uint32_t size = REC_PLAIN_BYTES) : bytes(size, 0) {
+        ApiRecPutU32(data(), REC_VERSION, version);
+    }
+    uint8_t* data() { return bytes.data(); }
+    uint32_t u32(ApiRecField f) const { return ApiRecGetU32(bytes.data(), f); }
+    Rec& u32(ApiRecField f, uint32_t v) {
+        ApiRecPutU32(data(), f, v);
+        return *this;
+    }
+    Rec& text(ApiRecField f, const std::string& t) {
+        std::memcpy(data() + f.offset, t.c_str(), std::min<size_t>(t.size() + 1, f.size));
+        return *this;
+    }
+    std::string text(ApiRecField f) const {
+        const char* p = reinterpret_cast<const char*>(bytes.data()) + f.offset;
+        return std::string(p, strnlen(p, f.size));
+    }
+};
+
+class PaperStatusTest : public ExcTest {
+protected:
+    void SetUp() override {
+        ExcTest::SetUp();
+        SetApiLevel(u"16");
+        ASSERT_EQ(QUMADrvCheckAPIVer("P1"), 16);
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        ApiSetCurrentLevel(16);
+    }
+    int Set(uint32_t id, Rec& r) { return QUMADrvSetStatus(handle_, static_cast<int>(id), r.data(), nullptr, 0); }
+    // The query through the export; version -1: the record's own version.
+    int Get(uint32_t id, Rec* r, int32_t version = -1) {
+        if (version < 0) version = r != nullptr ? static_cast<int32_t>(r->u32(REC_VERSION)) : 1;
+        return QUMADrvGetStatus(handle_, static_cast<int>(id), r != nullptr ? r->data() : nullptr, version);
+    }
+    int64_t Item(uint16_t id) { return OptGetItemValue(ctx_, id, nullptr); }
+    void Put(uint16_t id, int64_t v) { OptSetItemValue(ctx_, id, v); }
+    void Store(uint16_t id, int64_t v) {
+        Put(id, v);
+        ASSERT_TRUE(StgWriteItem(printer_, ctx_, OptFindItem(ctx_, id), OptGetSettingsIniPath(ctx_)));
+    }
+    int32_t LastError() { return QUMADrvGetLastError(handle_); }
+    const WCHAR* Section() { return StgGetPrinterSectionName(ctx_); }
+
+    int handle_ = 0;
+    DriverContext* ctx_ = nullptr;
+};
+
+// The user size limits the model gives, as {smallest, largest} width and length.
+struct Limits {
+    int32_t minW, minL, maxW, maxL;
+};
+Limits UserLimits(DriverContext* ctx) {
+    int32_t large[2] = {}, small[2] = {};
+    ApiAskCaps(ctx, 124, large, 1);
+    ApiAskCaps(ctx, 125, small, 1);
+    return {small[0], small[1], large[0], large[1]};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- user size and paper
+
+TEST_F(PaperStatusTest, UserSizeRangeIncludesBothEndsAtEveryLevel) {
+    const Limits l = UserLimits(ctx_);
+    ASSERT_GT(l.minW, 0);
+    ASSERT_LT(l.minW, l.maxW);
+    ASSERT_LT(l.minL, l.maxL);
+    const auto w = [](int32_t v) { return static_cast<uint32_t>(v); };
+    struct Case {
+        uint32_t width, length;
+        BOOL in;
+    } cases[] = {
+        {w(l.minW), w(l.minL), TRUE},      {w(l.maxW), w(l.maxL), TRUE},      {w(l.minW - 1), w(l.minL), FALSE},
+        {w(l.minW), w(l.minL - 1), FALSE}, {w(l.maxW + 1), w(l.maxL), FALSE}, {w(l.maxW), w(l.maxL + 1), FALSE},
+        {0, w(l.minL), FALSE},             {w(l.minW), 0, FALSE},             {0xFFFFFFFFu, w(l.minL), FALSE},
+    };
+    // Below level 16 the 16-bit pairs of capabilities 13 and 14 give the same limits.
+    for (int level : {15, 16}) {
+        ApiSetCurrentLevel(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(level) + ": " + std::to_string(c.width) + " x " + std::to_string(c.length));
+            EXPECT_EQ(ApiIsUserSizeInRange(ctx_, c.width, c.length), c.in);
+        }
+    }
+}
+
+TEST_F(PaperStatusTest, UserPaperIsStoredShortSideFirstAndReadBack) {
+    const Limits l = UserLimits(ctx_);
+    const uint32_t shortSide = static_cast<uint32_t>(std::max(l.minW, l.minL) + 10);
+    const uint32_t longSide = shortSide + 100;
+    ASSERT_LE(longSide, static_cast<uint32_t>(std::min(l.maxW, l.maxL)));
+    // Width longer than length: the set swaps the two, in the caller's record too.
+    Rec r(1);
+    r.u32(REC_VALUE, 256).u32(REC_WORD8, longSide).u32(REC_WORD12, shortSide);
+    ASSERT_EQ(Set(7, r), 0) << "last error " << LastError();
+    EXPECT_EQ(r.u32(REC_WORD8), shortSide);
+    EXPECT_EQ(r.u32(REC_WORD12), longSide);
+    EXPECT_EQ(Item(ITEM_dmPaperSize), 256);
+    EXPECT_EQ(Item(ITEM_dmPaperWidth), static_cast<int64_t>(shortSide));
+    EXPECT_EQ(Item(ITEM_dmPaperLength), static_cast<int64_t>(longSide));
+    const uint32_t fields = static_cast<uint32_t>(Item(ITEM_dmFields));
+    EXPECT_EQ(fields & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE), static_cast<uint32_t>(DM_PAPERWIDTH | DM_PAPERLENGTH));
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectFreeShortOver), 0);
+
+    // The query gives the same record back; bytes past the fields it names stay.
+    Rec back(1);
+    back.u32(REC_SWITCH, 0xA5A5A5A5u);
+    EXPECT_EQ(Get(7, &back), 32);
+    EXPECT_EQ(back.u32(REC_VALUE), 256u);
+    EXPECT_EQ(back.u32(REC_WORD8), shortSide);
+    EXPECT_EQ(back.u32(REC_WORD12), longSide);
+    EXPECT_EQ(back.u32(REC_WORD16), 0u);
+    EXPECT_EQ(back.u32(REC_SWITCH), 0xA5A5A5A5u);
+
+    // A size outside the model's range is refused and changes nothing.
+    Rec big(1);
+    big.u32(REC_VALUE, 256).u32(REC_WORD8, static_cast<uint32_t>(l.maxW) + 1).u32(REC_WORD12, longSide);
+    EXPECT_EQ(Set(7, big), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+    EXPECT_EQ(Item(ITEM_dmPaperWidth), static_cast<int64_t>(shortSide));
+
+    // A standard paper gives the paper-size field back to the device mode.
+    Rec a4(1);
+    a4.u32(REC_VALUE, DMPAPER_A4);
+    ASSERT_EQ(Set(7, a4), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_dmPaperSize), DMPAPER_A4);
+    EXPECT_EQ(static_cast<uint32_t>(Item(ITEM_dmFields)) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE),
+              static_cast<uint32_t>(DM_PAPERSIZE));
+    Rec a4back(1);
+    EXPECT_EQ(Get(7, &a4back), 32);
+    EXPECT_EQ(a4back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
+}
+
+// ---------------------------------------------------------------- settings file
+
+namespace {
+
+constexpr WCHAR kSettingsFile[] = u"C:\\_quma\\settings.rsr";
+constexpr char kSettingsFileA[] = "C:\\_quma\\settings.rsr";
+
+// Writes key = value into every section of an INI file that has a restore
+// header (the section a settings file keeps its values under).
+void SetInRestoreSections(const WCHAR* file, const WCHAR* key, const WCHAR* value) {
+    WCHAR names[4096] = {};
+    GetPrivateProfileSectionNamesW(names, 4096, file);
+    for (const WCHAR* n = names; *n != 0; n += std::u16string(n).size() + 1) {
+        WCHAR version[16] = {};
+        if (GetPrivateProfileStringW(n, u"RstVersion", u"", version, 16, file) > 0)
+            WritePrivateProfileStringW(n, key, value, file);
+    }
+}
+
+}  // namespace
+
+TEST_F(PaperStatusTest, SettingsFileImportsOnlyItsOwnVersion) {
+    // A settings file with landscape orientation, exported from the session's values.
+    Put(ITEM_dmOrientation, 2);
+    ASSERT_TRUE(StgExportRestoreFile(printer_, kSettingsFile, 0, ctx_));
+    Put(ITEM_dmOrientation, 1);
+    ASSERT_TRUE(CopyFileW(kSettingsFile, u"C:\\_quma\\foreign.rsr", FALSE));
+    SetInRestoreSections(u"C:\\_quma\\foreign.rsr", u"RstMachine", u"1");
+
+    struct Case {
+        const char* name;
+        std::string path;
+        int64_t method;  // qdmPrnMethod stored before the call
+        int rc;
+        int32_t error;
+        int64_t orientation;  // dmOrientation after the call
+    } cases[] = {
+        {"another machine", "C:\\_quma\\foreign.rsr", 0, -1, QUMA_ERR_IMPORT, 1},
+        {"a relative path", "settings.rsr", 0, -1, QUMA_ERR_FILE, 1},
+        {"a missing file", "C:\\_quma\\none.rsr", 0, -1, QUMA_ERR_FILE, 1},
+        {"a stored job", kSettingsFileA, 3, -1, QUMA_ERR_NOT_NOW, 1},
+        {"its own version", kSettingsFileA, 0, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(ITEM_dmOrientation, 1);
+        Store(ITEM_qdmPrnMethod, c.method);
+        Rec r(1, SET_RECORD_BYTES);
+        r.text(SET_FILE_PATH, c.path);
+        EXPECT_EQ(Set(1, r), c.rc) << "last error " << LastError();
+        if (c.rc < 0) {
+            EXPECT_EQ(LastError(), c.error);
+        }
+        EXPECT_EQ(Item(ITEM_dmOrientation), c.orientation);
+    }
+}
+
+TEST_F(PaperStatusTest, SettingsFileQueryReadsNameAndCommentAndLeavesTheContext) {
+    Put(ITEM_dmOrientation, 2);
+    ASSERT_TRUE(StgExportRestoreFile(printer_, kSettingsFile, 0, ctx_));
+    Put(ITEM_dmOrientation, 1);
+    SetInRestoreSections(kSettingsFile, u"wdmPresetName", u"Weekly report");
+    SetInRestoreSections(kSettingsFile, u"wdmPresetComment", u"two\\nlines");
+    Rec r(1, SET_RECORD_BYTES);
+    r.text(SET_FILE_PATH, kSettingsFileA);
+    ASSERT_EQ(Get(1, &r), static_cast<int>(SET_RECORD_BYTES)) << "last error " << LastError();
+    EXPECT_EQ(r.text(SET_PRESET_NAME), "Weekly report");
+    EXPECT_EQ(r.text(SET_PRESET_COMMENT), "two\r\nlines");
+    EXPECT_EQ(Item(ITEM_dmOrientation), 1);  // the trial import was undone
+
+    SetInRestoreSections(kSettingsFile, u"RstMachine", u"1");
+    Rec foreign(1, SET_RECORD_BYTES);
+    foreign.text(SET_FILE_PATH, kSettingsFileA);
+    EXPECT_EQ(Get(1, &foreign), -1);
+    EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_IMPORT);
+    EXPECT_EQ(Item(ITEM_dmOrientation), 1);
+    Rec relative(1, SET_RECORD_BYTES);
+    relative.text(SET_FILE_PATH, "settings.rsr");
+    EXPECT_EQ(Get(1, &relative), -1);
+    EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_FILE);
+}
+
+// ---------------------------------------------------------------- presets
+
+TEST_F(PaperStatusTest, PresetIsSelectedByNumberAndReadBack) {
+    ASSERT_TRUE(StgExportRestoreFile(printer_, u"C:\\_quma\\p1.qpr", RST_CLASS_PRESET, ctx_));
+    OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", u"Draft", u"fast\\nand grey");
+    OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", u"Final", u"");
+    ASSERT_EQ(StgGetPresetCount(ctx_), 2);
+    struct Case {
+        uint32_t version, number;
+        int rc;
+    } cases[] = {
+        {2, 0, -1}, {2, 3, -1}, {1, 2, -1},  // no preset 0 or 3; version 1 is never set
+        {2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Rec r(c.version, SET_RECORD_BYTES);
+        r.u32(SET_PRESET_NUMBER, c.number);
+        EXPECT_EQ(Set(56, r), c.rc) << "last error " << LastError();
+    }
+    EXPECT_EQ(Item(ITEM_qdmPresetNo), 1);
+    // Number 0 reads the current preset; a number reads that one.
+    Rec current(2, SET_RECORD_BYTES);
+    ASSERT_EQ(Get(56, &current), static_cast<int>(SET_RECORD_BYTES));
+    EXPECT_EQ(current.text(SET_PRESET_NAME), "Final");
+    Rec first(1, SET_RECORD_BYTES);  // the query answers version 1 too
+    first.u32(SET_PRESET_NUMBER, 1);
+    ASSERT_EQ(Get(56, &first), static_cast<int>(SET_RECORD_BYTES));
+    EXPECT_EQ(first.text(SET_PRESET_NAME), "Draft");
+    EXPECT_EQ(first.text(SET_PRESET_COMMENT), "fast\r\nand grey");
+    Rec third(2, SET_RECORD_BYTES);
+    third.u32(SET_PRESET_NUMBER, 3);
+    EXPECT_EQ(Get(56, &third), -1);
+    EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_NOT_NOW);
+    // Another set leaves no preset selected: number 0 fills nothing.
+    Rec a4(1);
+    a4.u32(REC_VALUE, DMPAPER_A4);
+    ASSERT_EQ(Set(7, a4), 0);
+    Rec none(2, SET_RECORD_BYTES);
+    none.text(SET_PRESET_NAME, "caller's");
+    ASSERT_EQ(Get(56, &none), static_cast<int>(SET_RECORD_BYTES));
+    EXPECT_EQ(none.text(SET_PRESET_NAME), "caller's");
+}
+
+TEST_F(PaperStatusTest, NameAndCommentAreCutOnCharacterBoundariesInTheirFields) {
+    // Texts read from the settings INI and the named file end within their
+    // fixed fields: whole characters of the ANSI code page, always a NUL.
+    const std::u16string wide37(37, u'\u65E5');     // 37 double-byte characters under 932
+    const std::u16string odd = u"a" + std::u16string(18, u'\u65E5');  // 1 + 36 bytes
+    const std::u16string wide513(513, u'\u65E5');
+    const std::u16string ascii37(37, u'x');
+    struct Case {
+        const char* codePage;
+        std::u16string name, comment;
+        size_t nameBytes, commentBytes;  // converted lengths kept
+    } cases[] = {
+        {"932", wide37, wide513, 36, 512},
+        {"932", odd, u"\\n" + wide513, 35, 512},  // CR LF and 255 characters
+        {"1252", ascii37, std::u16string(513, u'y'), 36, 512},
+    };
+    ASSERT_TRUE(StgExportRestoreFile(printer_, u"C:\\_quma\\p1.qpr", RST_CLASS_PRESET, ctx_));
+    ASSERT_TRUE(StgExportRestoreFile(printer_, kSettingsFile, 0, ctx_));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codePage) + " " + std::to_string(c.nameBytes));
+        ASSERT_TRUE(PlatSetProfileValue("CodePage", c.codePage));
+        OptClearPresetList(ctx_);
+        OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", c.name.c_str(), c.comment.c_str());
+        SetInRestoreSections(kSettingsFile, u"wdmPresetName", c.name.c_str());
+        SetInRestoreSections(kSettingsFile, u"wdmPresetComment", c.comment.c_str());
+        for (uint32_t id : {56u, 1u}) {
+            SCOPED_TRACE(id);
+            Rec r(id == 56 ? 2 : 1, SET_RECORD_BYTES);
+            r.u32(SET_PRESET_NUMBER, 1).text(SET_FILE_PATH, kSettingsFileA);
+            std::memset(r.data() + SET_PRESET_NAME.offset, 'Z', SET_PRESET_NAME.size + SET_PRESET_COMMENT.size);
+            ASSERT_EQ(Get(id, &r), static_cast<int>(SET_RECORD_BYTES)) << OptGetApiSession(ctx_)->lastError;
+            const std::string name = r.text(SET_PRESET_NAME), comment = r.text(SET_PRESET_COMMENT);
+            EXPECT_EQ(name.size(), c.nameBytes);
+            EXPECT_EQ(comment.size(), c.commentBytes);
+            // Every byte kept is a whole character of the text.
+            WCHAR back[600] = {};
+            ASSERT_GT(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.c_str(), -1, back, 600), 0);
+            EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(back)), c.name.substr(0, std::u16string(back).size()));
+            EXPECT_GT(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, comment.c_str(), -1, back, 600), 0);
+            EXPECT_EQ(r.u32(SET_PRESET_NUMBER), 1u);  // the word past the comment stays
+        }
+    }
+    ASSERT_TRUE(PlatSetProfileValue("CodePage", "1252"));
+}
+
+// ---------------------------------------------------------------- copy protection
+
+TEST_F(PaperStatusTest, CopyProtectModesRoundTrip) {
+    // The handlers on the session's context: the sample model describes the
+    // copy-protect switch alone, so the rules keep no copy guard or pattern
+    // after a whole set; the switch itself goes through the export.
+    const ApiCommandRow* row = ApiFindStatusRow(55);
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        uint32_t mode;
+        int rc;
+        uint32_t readBack;
+    } cases[] = {
+        {1, 1, 1},   // copy guard only: the pattern text is emptied
+        {0, 1, 0},
+        {4, -1, 0},  // no such mode
+        {2, -1, 0},  // a pattern the model does not describe
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmCopyProtectChar), u"COPY");
+        Rec r(1, CP_RECORD_BYTES);
+        r.u32(CP_MODE, c.mode).text(CP_TEXT, "ignored for the guard").text(CP_FONT_NAME, "Arial");
+        EXPECT_EQ(row->set(ctx_, 55, r.data(), 0), c.rc);
+        if (c.rc == 1) {
+            EXPECT_EQ(row->confirm(ctx_, 55, r.data(), 0), 1);
+        }
+        if (c.rc != 1) continue;
+        Rec back(1, CP_RECORD_BYTES);
+        back.u32(CP_MODE, 0xFFFF);
+        ASSERT_EQ(Get(55, &back), static_cast<int>(CP_RECORD_BYTES));
+        EXPECT_EQ(back.u32(CP_MODE), c.readBack);
+        if (c.mode == 1) {
+            EXPECT_EQ(back.text(CP_TEXT), "");
+        }
+    }
+    Put(ITEM_qdmFuncSelectCopyProtect, 1);
+    Rec off(1, CP_RECORD_BYTES);
+    EXPECT_EQ(Set(55, off), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectCopyProtect), 0);
+}
+
+// ---------------------------------------------------------------- chapters
+
+TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
+    // Room for two chapters. (The sample model offers no chapter trays, so
+    // only chapters without tray of their own are added here.)
+    WritePrivateProfileStringW(Section(), u"ChapterMax", u"2", OptGetSettingsIniPath(ctx_));
+    WritePrivateProfileStringW(Section(), u"ChapterTrayMax", u"4", OptGetSettingsIniPath(ctx_));
+    const auto chapterSet = [&](uint32_t version, uint32_t op, uint32_t kind, uint32_t first, uint32_t number) {
+        Rec r(version, version == 2 ? 40 : 36);
+        r.u32(CH_FUNCTION, 1).u32(CH_OPERATION, op).u32(CH_KIND, kind).u32(CH_FIRST_PAGE, first);
+        r.u32(CH_NUMBER, number);
+        if (version == 2) r.u32(CH_LAST_PAGE, first + 2);
+        return Set(67, r);
+    };
+    ASSERT_EQ(chapterSet(1, 1, 1, 10, 0), 0) << "last error " << LastError();
+    struct Refusal {
+        const char* name;
+        uint32_t version, op, kind, first, number;
+    } refusals[] = {
+        {"page 0", 1, 1, 1, 0, 0},
+        {"page 30001", 1, 1, 1, 30001, 0},
+        {"kind 2", 1, 1, 2, 12, 0},
+        {"a page range with a tray the model lacks", 2, 1, 3, 12, 0},
+        {"operation 4", 1, 4, 0, 0, 0},
+        {"delete chapter 2 of 1", 1, 2, 0, 0, 2},
+        {"delete chapter 0", 1, 2, 0, 0, 0},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(chapterSet(r.version, r.op, r.kind, r.first, r.number), -1);
+        EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+        EXPECT_EQ(Item(ITEM_wdmChapterNum), 1);
+        EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 1);
+    }
+    // Chapters are added until the list is full: the refused merge is error 15.
+    uint32_t count = 1, page = 20;
+    int rc = 0;
+    while ((rc = chapterSet(2, 1, 1, page, 0)) == 0 && count < 64) {
+        ++count;
+        page += 10;
+        EXPECT_EQ(Item(ITEM_wdmChapterNum), static_cast<int64_t>(count));
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_DEVICE_CHECK);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    // A page already in the list replaces its chapter.
+    ASSERT_EQ(chapterSet(1, 1, 1, 10, 0), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    // The first of two deleted: one left, the function stays on.
+    ASSERT_EQ(chapterSet(1, 2, 0, 0, 1), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 1);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 1);
+    // Clear: no chapters, the function off.
+    ASSERT_EQ(chapterSet(1, 3, 0, 0, 0), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 0);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+    // Read back: the query gives the count and the fields of a chapter.
+    ASSERT_EQ(chapterSet(2, 1, 1, 40, 0), 0) << "last error " << LastError();
+    Rec back(2, 40);
+    back.u32(CH_NUMBER, 1);
+    ASSERT_EQ(Get(67, &back), 40);
+    EXPECT_EQ(back.u32(CH_FUNCTION), 1u);
+    EXPECT_EQ(back.u32({12, 4}), 1u);
+    EXPECT_EQ(back.u32(CH_FIRST_PAGE), 40u);
+    EXPECT_EQ(back.u32(CH_KIND), 1u);
+    back.u32(CH_NUMBER, 2);
+    EXPECT_EQ(Get(67, &back), -1);
+    EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_NOT_NOW);
+    // Deleting the last chapter turns the function off.
+    ASSERT_EQ(chapterSet(1, 2, 0, 0, 1), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 0);
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+    // Switching the function on without chapters leaves it off.
+    Rec on(1, 36);
+    on.u32(CH_FUNCTION, 1);
+    ASSERT_EQ(Set(67, on), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+}
+
+// ---------------------------------------------------------------- sizes and versions of the queries
+
+TEST_F(PaperStatusTest, QueriesAnswerTheirSizesAndRefuseVersionsAboveTheLevel) {
+    StgExportRestoreFile(printer_, u"C:\\_quma\\p1.qpr", RST_CLASS_PRESET, ctx_);
+    OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", u"Draft", u"");
+    struct Case {
+        uint32_t id;
+        int32_t version;
+        int level;
+        int rc;  // -1: error 6
+    } cases[] = {
+        {1, 1, 16, 824}, {7, 1, 16, 32},  {7, 2, 16, 32}, {7, 0, 16, 0},  {7, 2, 11, -1}, {8, 3, 16, 32},
+        {8, 3, 11, -1},  {8, 0, 16, 0},   {55, 1, 16, 172}, {56, 1, 16, 824}, {56, 2, 16, 824},
+        {67, 1, 13, 36}, {67, 2, 14, -1}, {67, 2, 16, 40}, {67, 0, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " v" + std::to_string(c.version) + " level " + std::to_string(c.level));
+        ApiSetCurrentLevel(c.level);
+        EXPECT_EQ(Get(c.id, nullptr, c.version), c.rc);
+        if (c.rc == -1) {
+            EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_VERSION);
+        }
+    }
+    // A version-1 record cannot carry the output paper's user size.
+    ApiSetCurrentLevel(16);
+    Put(ITEM_qdmOutPaperSize, 448);
+    Rec r(1);
+    EXPECT_EQ(Get(8, &r), -1);
+    EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_VERSION);
+    Rec v2(2);
+    EXPECT_EQ(Get(8, &v2), 32);
+    EXPECT_EQ(v2.u32(REC_VALUE), 448u);
+}
