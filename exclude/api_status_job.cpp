@@ -17,7 +17,9 @@
 // The status core (api_status_core.cpp) holds the printer open, has preset
 // error 7 and rolls back the device mode and section 3 of a refused set, but
 // not the printer data, files and job-control fields a handler has written.
-// The query handlers answer the record's size for a null record.
+// The query handlers answer the record's size for a null record; statuses
+// 59 and 60 are answered by the authentication-mode queries of
+// api_status_gets.cpp.
 
 #include <cstring>
 #include <iterator>
@@ -686,13 +688,6 @@ int set_authentication(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     return 1;
 }
 
-// Statuses 59 and 60 report the mode only: the user name, password and key are not read back.
-int get_authentication(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
-    const int size = static_cast<int>(id == 59 ? AUTH_RECORD_BYTES : KEY_RECORD_BYTES);
-    if (rec != nullptr) ApiRecPutU32(rec, AUTH_MODE, auth_mode(ctx));
-    return size;
-}
-
 // ---------------------------------------------------------------- status 60: authentication mode and network key
 
 constexpr uint32_t kNetworkKeyBytes = 32;
@@ -764,8 +759,6 @@ const ApiStatusGetEntry kGetEntries[] = {
     {10, get_job},
     {26, get_user},
     {50, get_printer_data},
-    {59, get_authentication},
-    {60, get_authentication},
 };
 
 }  // namespace
