@@ -243,16 +243,20 @@ int get_balance(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     return kPlain;
 }
 
-// Status 54, the authentication mode: 0, 1 with the authentication, 2 secure.
-// (Statuses 59 and 60 answer the same mode from their own unit.)
-int get_auth_mode(DriverContext* ctx, uint32_t, void* rec, int32_t) {
-    if (!caps_offered(ctx, 82)) return -1;
-    if (rec == nullptr) return kPlain;
+// Authentication mode (statuses 54, 59, 60): 0, 1 with the authentication, 2 secure.
+// Statuses 59 and 60 answer the mode alone: user name, password and network
+// key are never read back.
+int get_auth_mode(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
+    int32_t size = kPlain;
+    if (id == 54 && !caps_offered(ctx, 82)) return -1;
+    if (id == 59) size = static_cast<int32_t>(AUTH_RECORD_BYTES);
+    if (id == 60) size = static_cast<int32_t>(KEY_RECORD_BYTES);
+    if (rec == nullptr) return size;
     uint32_t mode = 0;
     if (is_on(ctx, ITEM_qdmPrnFuncAuthenticationMode))
         mode = is_on(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode) ? 2 : 1;
     put(rec, AUTH_MODE.offset, mode);
-    return kPlain;
+    return size;
 }
 
 // ---------------------------------------------------------------- getters of their own
@@ -516,7 +520,7 @@ const ApiStatusGetEntry kEntries[] = {
     {264, get_pair},  {58, get_pair},   {70, get_pair},
     {39, get_colour}, {40, get_colour}, {41, get_colour}, {42, get_colour}, {46, get_colour}, {267, get_colour},
     {269, get_colour}, {43, get_balance},
-    {54, get_auth_mode},
+    {54, get_auth_mode}, {59, get_auth_mode}, {60, get_auth_mode},
     {11, get_scale},  {14, get_nup},    {15, get_duplex}, {18, get_shift},  {19, get_sort},   {28, get_rotation},
     {34, get_resolution}, {35, get_planes}, {47, get_header}, {57, get_preview}, {61, get_load_share},
     {62, get_index_rotation}, {63, get_tray}, {64, get_back_cover}, {65, get_back_cover}, {71, get_creep},

@@ -284,6 +284,11 @@ TEST_F(StatusGetTest, NullRecordsAndVersionsGiveSizes) {
         {14, 0, 3, 0, 0},      {19, 2, 9, -1, 6},     {28, 3, 13, -1, 6},   {28, 3, 14, 32, 0},
         {11, 2, 3, 32, 0},     // no level test of its own
         {2, 2, 16, -1, 6},     // newer than the row
+        // The records of the special statuses (the sample's 8-digit password
+        // limit refuses a version-1 job record; it has no presets to query).
+        {1, 1, 16, 824, 0},    {26, 1, 16, 392, 0},   {10, 1, 16, -1, 6},   {10, 2, 16, 408, 0},
+        {10, 3, 16, 484, 0},   {50, 1, 16, 300, 0},   {55, 1, 16, 172, 0},  {16, 1, 16, 372, 0},
+        {16, 3, 16, 420, 0},   {67, 2, 16, 40, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id * 1000 + c.version * 100 + static_cast<uint32_t>(c.level));
