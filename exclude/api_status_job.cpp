@@ -18,8 +18,8 @@
 // error 7 and rolls back the device mode and section 3 of a refused set, but
 // not the printer data, files and job-control fields a handler has written.
 // The query handlers answer the record's size for a null record; statuses
-// 59 and 60 are answered by the authentication-mode family of the ordinary
-// queries (api_status_gets.cpp).
+// 59 and 60 are answered by the authentication-mode queries of
+// api_status_gets.cpp.
 
 #include <cstring>
 #include <iterator>
@@ -729,9 +729,12 @@ int set_network_key(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     return 1;
 }
 
+// Both switches as the mode sets them (mode 0: both off).
 int confirm_network_key(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     const uint32_t mode = u32(rec, KEY_MODE);
-    return mode > 2 || auth_mode(ctx) == mode ? 1 : -1;
+    if (mode > 2) return 1;
+    const bool first = is_on(ctx, kAuthSwitches[0].item), second = is_on(ctx, kAuthSwitches[1].item);
+    return first == (mode != 0) && second == (mode == 2) ? 1 : -1;
 }
 
 int confirm_always(DriverContext*, uint32_t, void*, int32_t) { return 1; }

@@ -18,6 +18,7 @@
 #include "exc_fixture.h"
 #include "plat_test.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -628,6 +629,13 @@ TEST_F(JobStatusTest, NetworkKeyModesNeedAnAdministratorAndWriteThePrinterData) 
         }
     }
     PlatSetProfileValue("Administrator", "1");
+    // The confirmation wants both switches as the mode sets them.
+    Rec off(1, KEY_RECORD_BYTES);
+    Put(ITEM_qdmPrnFuncAuthenticationMode, 0);
+    Put(ITEM_qdmPrnFuncAuthenticationSecureMode, 1);
+    EXPECT_EQ(Confirm(60, off), -1);
+    Put(ITEM_qdmPrnFuncAuthenticationSecureMode, 0);
+    EXPECT_EQ(Confirm(60, off), 1);
     EXPECT_EQ(Get(59, nullptr, 1), 524);
     EXPECT_EQ(Get(60, nullptr, 1), 44);
 }
@@ -742,4 +750,30 @@ TEST_F(JobStatusTest, SetThenGetThroughTheExportsGivesTheRecordBack) {
         SCOPED_TRACE(id * 10 + version);
         EXPECT_EQ(QUMADrvGetStatus(handle_, id, nullptr, version), bytes);
     }
+}
+
+TEST_F(JobStatusTest, StampCopyStoresTheInterfaceStampAndKeepsTheContextsOwn) {
+    // One stored text stamp, "DRAFT"; the context's own stamp text is "MINE".
+    Put(ITEM_qdmWmKind, 1);
+    SetText(ITEM_wdmWmChar, u"DRAFT");
+    ASSERT_TRUE(StgSaveStamp(ctx_, 0));
+    SetText(ITEM_wdmWmChar, u"MINE");
+    std::vector<uint32_t> stamps(8);
+    stamps.resize(static_cast<size_t>(std::max(ApiAskCaps(ctx_, 32, stamps.data(), 8), 0)));
+    ASSERT_NE(std::find(stamps.begin(), stamps.end(), 1u), stamps.end());
+    struct Case {
+        uint32_t stamp;
+        int rc;
+    } cases[] = {{256, -1}, {9999, -1}, {0, -1}, {1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stamp);
+        const uint32_t id = Item(ITEM_qdmWmID);
+        Rec r(1, PRINTER_DATA_RECORD_BYTES);
+        r.u32(PD_SUBCOMMAND, 247).u32(PD_VALUE, c.stamp);
+        EXPECT_EQ(SetStatus(50, r), c.rc);
+        EXPECT_EQ(Item(ITEM_qdmWmID), id);
+        EXPECT_EQ(TextOf(ITEM_wdmWmChar), "MINE");
+    }
+    ASSERT_TRUE(StgLoadStamp(ctx_, 256));
+    EXPECT_EQ(TextOf(ITEM_wdmWmChar), "DRAFT");
 }
