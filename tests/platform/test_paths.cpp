@@ -146,8 +146,9 @@ TEST_F(PlatPath, KeptMappingsFollowChangesMadeWithHostCalls) {
 TEST_F(PlatPath, WalksWithinOneTimeStepOfAChangeAreNotKept) {
     WriteHostFile("C/Data/keep.txt", "k");
     const std::string folder = HostPath("C/Data");
-    // Changed just now: the negative answer is not kept.
-    struct timespec recent = AgeFolder(folder, 0);
+    // Changed just now: the negative answer is not kept. (The time is put a
+    // second ahead, so that a loaded machine still walks within the step.)
+    struct timespec recent = AgeFolder(folder, -1);
     EXPECT_EQ(Mapped(u"C:\\Data\\late.txt"), folder + "/late.txt");
     std::ofstream(folder + "/LATE.txt") << "x";
     SetFolderTime(folder, recent);
