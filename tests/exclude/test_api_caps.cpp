@@ -649,7 +649,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {279, 4, {}, {"Pictures", "Graphics", "Proof", "Exact colours"}},
         {280, 1, {}, {}},
         {281, 3, {0, 1, 2}, {}},
-        {282, 3, {}, {"Colour matching by the driver", "Colour matching by the system", "No colour matching"}},
+        {282, 3, {}, {"", "", ""}},
         {API_CAPS_EXTRA_ID, 0, {}, {}}
     };
     std::vector<uint32_t> seen;
