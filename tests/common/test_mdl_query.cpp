@@ -507,8 +507,8 @@ TEST_F(MdlQueryTest, PaperBySizeMatchesSmallerSidesWithinTolerance) {
     }
 
     // The search answers only papers the output paper allows: the sample
-    // has no output-paper feature, a small model offers A5 alone.
-    EXPECT_EQ(MdlFindPaperBySize(ctx_, 2100, 2970, 0), 0u);
+    // offers A4 as an output paper, a small model offers A5 alone.
+    EXPECT_EQ(MdlFindPaperBySize(ctx_, 2100, 2970, 0), 9u);
     WriteHostFile("C/qm/printsize.qpd", kPrintSizeModel);
     Use(u"C:\\qm\\printsize.qpd");
     EXPECT_EQ(MdlFindPaperBySize(ctx_, 2100, 2970, 0), 0u);  // A4 is no output paper

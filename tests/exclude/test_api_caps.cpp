@@ -322,20 +322,9 @@ const RecordField kRecord[] = {
 
 class AllCapsTest : public CapsTest {
 protected:
-    void SetUp() override {
-        CapsTest::SetUp();
-        LeaveOutFailingLists();
-    }
     void TearDown() override {
         for (uint32_t t : tokens_) ApiFreeAllCaps(t);
         CapsTest::TearDown();
-    }
-    // The sample model cannot make some lists (-1): the groups of their
-    // statuses are left out here, as for a printer without those commands.
-    void LeaveOutFailingLists() {
-        for (const RecordField& f : kRecord)
-            if (f.kind == 'C' && f.caps != 45 && Caps(f.caps) < 0)
-                ApiGetProcessState()->statusSupport[(f.status - 1) >> 3] &= static_cast<uint8_t>(~(0x80u >> ((f.status - 1) & 7)));
     }
     // Gathers a record; null with a test failure when none.
     const uint8_t* Gather(uint32_t* token = nullptr) {
@@ -443,18 +432,20 @@ TEST_F(AllCapsTest, EmulationFailureIsToleratedForDriverType1) {
     }
 }
 
-// Any other list that cannot be made fails the whole record: nothing is kept.
+// Any other list that cannot be made fails the whole record: nothing is
+// kept. Here no list can be made, as the printer cannot be reopened.
 TEST_F(AllCapsTest, AFailingListFailsTheRecord) {
-    uint8_t bitmap[64];
-    ASSERT_EQ(Caps(0, bitmap), 64);
-    const uint32_t status = 8;  // the output paper sizes and their names
-    ApiGetProcessState()->statusSupport[(status - 1) >> 3] |= static_cast<uint8_t>(0x80u >> ((status - 1) & 7));
     ModelCopy model(ctx_);
     model.SetDriverType(1);
-    if (Caps(16) != -1) GTEST_SKIP() << "the model names every output paper size";
+    WCHAR saved[MAX_PATH];
+    lstrcpynW(saved, ctx_->work->printerName, MAX_PATH);
+    lstrcpynW(ctx_->work->printerName, u"gone", MAX_PATH);
     OptSetApiLastError(ctx_, 0);
-    EXPECT_EQ(Caps(QUMA_CAPS_ALL), 0);
+    const uint8_t* rec = nullptr;
+    EXPECT_EQ(Caps(QUMA_CAPS_ALL, &rec), 0);
     EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+    lstrcpynW(ctx_->work->printerName, saved, MAX_PATH);
+    EXPECT_NE(Gather(), nullptr);  // the same printer once it opens again
 }
 
 TEST_F(AllCapsTest, TokensFreeOnlyTheirRecord) {
@@ -523,7 +514,9 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {13, 283117680, {2160, 4320}, {}},
         {14, 91554432, {640, 1397}, {}},
         {15, 29, {1024, 9, 11, 70, 13, 1, 5, 6, 7, 514, 14, 513, 20, 37, 27, 31, 28, 93, 448, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393}, {}},
-        {16, -1, {}, {}},
+        {16, 29, {}, {"Same as Paper Size", "A4", "A5", "A6", "B5 (JIS)", "Letter", "Legal", "Statement", "Executive",
+                      "Tray 3", "Folio", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3",
+                      "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
         {17, 999, {}, {}},
         {18, 3, {0, 1, 2}, {}},
         {19, 1, {}, {}},
@@ -554,7 +547,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {44, 1, {}, {}},
         {45, -1, {}, {}},
         {46, 1, {}, {}},
-        {47, -1, {}, {}},
+        {47, 2, {0, 1}, {}},
         {48, 1, {}, {}},
         {49, 0, {}, {}},
         {50, 0, {}, {}},

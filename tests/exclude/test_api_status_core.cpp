@@ -38,6 +38,12 @@ ApiCommandRow g_rows[] = {
     {9, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_dmCopies}},
     {14, 1, 2, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
     {15, 1, 1, 0, nullptr, script_set, script_confirm, nullptr, {ITEM_qdmDuplexType}},
+    {19, 1, 2, 0, nullptr, script_set, nullptr, nullptr,
+     {ITEM_qdmFuncSelectSort, ITEM_qdmSortType, ITEM_qdmExtOutput2SeparationSheet, ITEM_qdmSeparationSheetCycle}},
+    {28, 1, 3, 0, nullptr, script_set, nullptr, nullptr,
+     {ITEM_qdmExtOutputPaperRotation, ITEM_qdmRotationMode, ITEM_qdmNupLayout, ITEM_qdmBookLayout}},
+    {66, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmCoverMediaType}},
+    {67, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmFuncSelectChapter}},
     {23, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmFuncSelectSort}},
     {24, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputWhitePaper}},
     {27, 1, 1, 0, nullptr, script_set, nullptr, nullptr, {ITEM_qdmExtOutputPaperRotation}},
@@ -476,6 +482,52 @@ TEST_F(StatusCoreTest, OwnBitShowsARuleMovedNeighbour) {
         ASSERT_EQ(Set(c.id, Record{1, c.requested}, bits), 0);
         ASSERT_EQ(Value(ctx_, c.item), c.after);
         EXPECT_EQ(ApiTestBit(bits, c.id) != 0, c.own);
+    }
+}
+
+// The own bits of the sort (only a separation cycle other than asked, while
+// separation sheets are offered), rotation (the mode and a layout moved,
+// from level 14), sheet media (the reverse cover outside moved: the back
+// cover's status) and chapter statuses.
+TEST_F(StatusCoreTest, OwnBitsOfSortRotationSheetMediaAndChapters) {
+    struct Change {
+        uint16_t item;
+        int64_t value;
+    };
+    struct Case {
+        const char* what;
+        uint32_t id;
+        int level;
+        Record record;
+        std::vector<Change> changes;  // what the handler and rules leave
+        uint32_t bit;                 // the bit to look at
+        bool set;
+    } cases[] = {
+        {"cycle as asked", 19, 16, {2, 1, {0, 5}}, {{ITEM_qdmExtOutput2SeparationSheet, 1}, {ITEM_qdmSeparationSheetCycle, 5}}, 19, false},
+        {"no separation sheets", 19, 16, {2, 1, {0, 7}}, {{ITEM_qdmSeparationSheetCycle, 5}}, 19, false},
+        {"mode and layout", 28, 16, {3, 0, {1}}, {{ITEM_qdmRotationMode, 1}, {ITEM_qdmNupLayout, 1}}, 28, true},
+        {"mode and layout below 14", 28, 13, {3, 0, {1}}, {{ITEM_qdmRotationMode, 1}, {ITEM_qdmNupLayout, 1}}, 28, false},
+        {"mode alone", 28, 16, {3, 0, {1}}, {{ITEM_qdmRotationMode, 1}}, 28, false},
+        {"reverse cover outside", 66, 16, {1, 1}, {{ITEM_qdmExtOutput2ReverseCoverOutside, 1}}, 64, true},
+        {"media alone", 66, 16, {1, 257}, {{ITEM_qdmCoverMediaType, 257}}, 64, false},
+        {"chapters on as asked", 67, 16, {1, 1}, {{ITEM_qdmFuncSelectChapter, 1}}, 67, false},
+        {"chapters left off", 67, 16, {1, 1}, {}, 67, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ApiSetCurrentLevel(c.level);
+        static const Case* current;
+        current = &c;
+        g_script.writes = [](DriverContext* ctx, const void*) {
+            for (const Change& ch : current->changes) OptSetItemValue(ctx, ch.item, ch.value);
+        };
+        uint8_t bits[64];
+        ASSERT_EQ(Set(c.id, c.record, bits), 0) << "last error " << LastError();
+        EXPECT_EQ(ApiTestBit(bits, c.bit) != 0, c.set);
+        // Each case from the stored settings again.
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
     }
 }
 

@@ -460,6 +460,19 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         {28, 3, {{REC_VALUE, 1}, {REC_WORD8, 2}}, 0, 0, {{ITEM_qdmRotationMode, 2}, {ITEM_qdmExtOutputPaperRotation, 1}}},
         {39, 1, {{REC_WORD8, 1}}, 0, 0, {{ITEM_qdmColorMode, 1}}},
         {51, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, 0, 0, {{ITEM_qdmFuncSelectFold, 1}, {ITEM_qdmFoldType, 1}}},
+        // Inserted-sheet media: every sheet takes the cover's media.
+        {66, 1, {{REC_VALUE, 272}}, 0, 0,
+         {{ITEM_qdmCoverMediaType, 272}, {ITEM_qdmBackCoverMediaType, 272}, {ITEM_qdmMPInputMediaType, 272},
+          {ITEM_qdmChapterMediaType, 272}, {ITEM_qdmReverseCoverMediaType, 272}}},
+        {66, 1, {{REC_VALUE, 2}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmBackCoverMediaType, 1}}},
+        // Folding: the sub-type goes to the item of its type (long fan, custom, programmed).
+        {79, 1, {{REC_VALUE, 5}, {REC_WORD8, 2}}, 0, 0,
+         {{ITEM_qdmFunc2SelectFolding, 1}, {ITEM_qdmFoldingType, 5}, {ITEM_qdmFoldingLongFanType, 2}}},
+        {79, 1, {{REC_VALUE, 6}, {REC_WORD8, 3}}, 0, 0, {{ITEM_qdmFoldingType, 6}, {ITEM_qdmFoldingCustomType, 3}}},
+        {79, 1, {{REC_VALUE, 7}, {REC_WORD8, 4}}, 0, 0, {{ITEM_qdmFoldingType, 7}, {ITEM_qdmFoldingProgramType, 4}}},
+        {79, 1, {{REC_VALUE, 2}, {REC_WORD8, 9}}, 0, 0, {{ITEM_qdmFoldingType, 2}, {ITEM_qdmFoldingLongFanType, 1}}},
+        {79, 1, {{REC_VALUE, 5}, {REC_WORD8, 3}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmFunc2SelectFolding, 0}}},
+        {79, 1, {{REC_VALUE, 7}, {REC_WORD8, 5}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmFoldingProgramType, 1}}},
         {61, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmLoadShare, 1}}},
 
         // The model fixes the toner-save level (capability 275 answers 1): the value must be the current one.
@@ -502,6 +515,70 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
             }
         } else {
             EXPECT_EQ(static_cast<uint8_t>(OptGetItemValue(ctx_, ITEM_qdmPresetNo, nullptr)), 255);
+        }
+    }
+}
+
+// The header and footer through the export: the model's positions and
+// forms, an installed font and the size range decide; a refusal leaves the
+// items as they were.
+TEST_F(StatusSetTest, HeaderAndFooterTakeTheModelsChoices) {
+    struct Case {
+        const char* what;
+        uint32_t version, flags, datePos, dateForm, pagePos, pageForm, strPos, strForm;
+        const char* text;
+        const char* font;
+        uint32_t size, order;
+        int rc;
+        int32_t error;
+    } cases[] = {
+        {"all three", 2, 7, 0, 2, 3, 2, 1, 2, "Draft", "Arial", 12, 1, 0, 0},
+        {"date alone", 1, 1, 2, 1, 0, 0, 0, 0, "", "Arial", 6, 0, 0, 0},
+        {"no position 4", 1, 1, 4, 0, 0, 0, 0, 0, "", "Arial", 12, 0, -1, QUMA_ERR_NOT_NOW},
+        {"no page form 4", 1, 2, 0, 0, 0, 4, 0, 0, "", "Arial", 12, 0, -1, QUMA_ERR_NOT_NOW},
+        {"text form without text", 1, 4, 0, 0, 0, 0, 0, 2, "", "Arial", 12, 0, -1, QUMA_ERR_NOT_NOW},
+        {"font not installed", 1, 1, 0, 0, 0, 0, 0, 0, "", "No Such Font", 12, 0, -1, QUMA_ERR_FONT},
+        {"size beyond the range", 1, 1, 0, 0, 0, 0, 0, 0, "", "Arial", 73, 0, -1, QUMA_ERR_NOT_NOW},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        Rec r(c.version, c.version == 1 ? 104 : 108);
+        r.u32(HF_FLAGS, c.flags).u32(HF_DATE_POSITION, c.datePos).u32(HF_DATE_FORM, c.dateForm);
+        r.u32(HF_PAGE_POSITION, c.pagePos).u32(HF_PAGE_FORM, c.pageForm);
+        r.u32(HF_STRING_POSITION, c.strPos).u32(HF_STRING_FORM, c.strForm).text(HF_STRING, c.text);
+        r.text(HF_FONT_NAME, c.font).u32(HF_FONT_SIZE, c.size);
+        if (c.version == 2) r.u32(HF_ORDER, c.order);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, 47, r.data(), nullptr, 0), c.rc == 0 ? 0 : -1);
+        if (c.rc != 0) {
+            EXPECT_EQ(QUMADrvGetLastError(handle_), c.error);
+            EXPECT_EQ(Item(ITEM_qdmHFFuncSelectDate), 0u);
+            EXPECT_EQ(Item(ITEM_qdmHFFontPoint), 10u);  // the model's default
+            EXPECT_EQ(Item(ITEM_qdmFuncSelectMargin), 0u);
+            continue;
+        }
+        EXPECT_EQ(Item(ITEM_qdmHFFuncSelectDate), c.flags & 1);
+        EXPECT_EQ(Item(ITEM_qdmHFFuncSelectPage), (c.flags >> 1) & 1);
+        EXPECT_EQ(Item(ITEM_qdmHFFuncSelectString), (c.flags >> 2) & 1);
+        EXPECT_EQ(Item(ITEM_qdmHFDatePosi), c.datePos);
+        EXPECT_EQ(Item(ITEM_qdmHFDateForm), c.dateForm);
+        if ((c.flags & 2) != 0) {
+            EXPECT_EQ(Item(ITEM_qdmHFPagePosi), c.pagePos);
+            EXPECT_EQ(Item(ITEM_qdmHFPageForm), c.pageForm);
+        }
+        EXPECT_EQ(Item(ITEM_qdmHFFontPoint), c.size);
+        EXPECT_EQ(Item(ITEM_qdmFuncSelectMargin), 1u);
+        if (c.version == 2) {
+            EXPECT_EQ(Item(ITEM_qdmHFFuncSelectOrder), c.order);
+        }
+        WCHAR text[64] = {};
+        ASSERT_NE(OptGetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFFontName), text), nullptr);
+        EXPECT_EQ(std::u16string(text), u"Arial");
+        if ((c.flags & 4) != 0) {
+            ASSERT_NE(OptGetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmHFString), text), nullptr);
+            EXPECT_EQ(std::u16string(text), u"Draft");
         }
     }
 }

@@ -326,8 +326,8 @@ namespace {
 
 TEST_F(PrnMerge, UnlistedCodesAreCopedWithAfterTheImport) {
     // Every field with a code outside its table: the merge's rules put the
-    // items the model has features for back to choices; the others keep
-    // -1, and a job printed with that device mode still prints.
+    // items the model has features for back to choices, and a job printed
+    // with that device mode still prints.
     DriverContext* ctx = Started(0);
     ASSERT_NE(ctx, nullptr);
     Bytes in = DevmodeOf(ctx);
@@ -340,7 +340,7 @@ TEST_F(PrnMerge, UnlistedCodesAreCopedWithAfterTheImport) {
     EXPECT_EQ(Value(ctx, ITEM_qdmOutputTrayID), 1);   // back to the model's tray choice
     EXPECT_EQ(Value(ctx, ITEM_qdmDstResolutionW), 600);
     EXPECT_EQ(Value(ctx, ITEM_qdmStapleType), 0);
-    EXPECT_EQ(Value(ctx, ITEM_qdmOutPaperSize), -1);  // no feature in this model: kept
+    EXPECT_EQ(Value(ctx, ITEM_qdmOutPaperSize), 1024);  // back to printing on the paper size itself
     HarnessJob job;
     job.printerName = u"P1";
     job.devmode = Dm(out);
