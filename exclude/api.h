@@ -201,6 +201,11 @@ int ApiGetOneCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 // library (other capabilities, the all-capabilities record, status
 // handlers): an unsupported id answers 0.
 int ApiAskCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
+// TRUE when the capability answers neither -1 nor 0.
+BOOL ApiCapsOffered(DriverContext* ctx, uint32_t id);
+// 1 when value is an entry of a list capability's list, 0 when not or when
+// there is no list, -1 (error 100 stored) without memory for it.
+int ApiCapsListHas(DriverContext* ctx, uint32_t id, uint32_t value);
 
 // The list helpers of the handlers; each answers a count or -1 and writes
 // at most capacity entries.

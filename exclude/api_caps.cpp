@@ -1160,3 +1160,23 @@ int ApiAskCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity) {
     if (!ApiIsSupported(API_WHICH_CAPS, id)) return 0;
     return ApiGetOneCaps(ctx, id, buf, capacity);
 }
+
+BOOL ApiCapsOffered(DriverContext* ctx, uint32_t id) {
+    const int answer = ApiAskCaps(ctx, id, nullptr, 0);
+    return answer != -1 && answer != 0;
+}
+
+int ApiCapsListHas(DriverContext* ctx, uint32_t id, uint32_t value) {
+    const int count = ApiAskCaps(ctx, id, nullptr, 0);
+    if (count <= 0) return 0;
+    uint32_t* list = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
+    if (list == nullptr) {
+        ApiSetLastError(ctx, QUMA_ERR_PRINTER);
+        return -1;
+    }
+    const int written = ApiAskCaps(ctx, id, list, count);
+    int found = 0;
+    for (int i = 0; i < written && i < count && !found; ++i) found = list[i] == value;
+    GlobalFree(list);
+    return found;
+}

@@ -95,12 +95,6 @@ int fail(DriverContext* ctx, int32_t code) {
 // A length item in dots as 0.1 mm (1200 dpi).
 uint32_t tenth_mm(DriverContext* ctx, uint16_t item) { return OptDotsToUserUnits(1, get(ctx, item), 1200); }
 
-// 1 when the capability answers neither -1 nor 0.
-bool caps_offered(DriverContext* ctx, uint32_t capsId) {
-    const int answer = ApiAskCaps(ctx, capsId, nullptr, 0);
-    return answer != -1 && answer != 0;
-}
-
 // The item's text into the record's ANSI field, cut on a character boundary
 // and terminated inside the field; an item without text gives an empty text.
 void put_text(DriverContext* ctx, uint16_t itemId, void* rec, ApiRecField f) {
@@ -169,7 +163,7 @@ const Row* row_of(const Row (&rows)[N], uint32_t id) {
 int get_value(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const ValueRow* r = row_of(kValues, id);
     if (r == nullptr) return -1;
-    if (r->capsGate != 0 && !caps_offered(ctx, r->capsGate)) return -1;
+    if (r->capsGate != 0 && !ApiCapsOffered(ctx, r->capsGate)) return -1;
     if (rec != nullptr) put(rec, 4, get(ctx, r->item));
     return kPlain;
 }
@@ -221,7 +215,7 @@ int64_t variant(DriverContext* ctx, uint16_t item, int32_t object) {
 int get_colour(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const ValueRow* r = row_of(kColourValues, id);
     if (r == nullptr) return -1;
-    if (r->capsGate != 0 && !caps_offered(ctx, r->capsGate)) return -1;
+    if (r->capsGate != 0 && !ApiCapsOffered(ctx, r->capsGate)) return -1;
     if (rec == nullptr) return kPlain;
     put_i16(rec, REC_COLOUR_VALUE.offset, OptGetItemValue(ctx, r->item, nullptr));
     put_i16(rec, REC_COLOUR_TEXT.offset, variant(ctx, r->item, 0));
@@ -248,7 +242,7 @@ int get_balance(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 // key are never read back.
 int get_auth_mode(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     int32_t size = kPlain;
-    if (id == 54 && !caps_offered(ctx, 82)) return -1;
+    if (id == 54 && !ApiCapsOffered(ctx, 82)) return -1;
     if (id == 59) size = static_cast<int32_t>(AUTH_RECORD_BYTES);
     if (id == 60) size = static_cast<int32_t>(KEY_RECORD_BYTES);
     if (rec == nullptr) return size;
@@ -306,7 +300,7 @@ int get_sort(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
     if (size < 0 || rec == nullptr) return size;
     put(rec, 4, get(ctx, ITEM_qdmSortType));
     if (version >= 2) {
-        const bool offered = caps_offered(ctx, 76);
+        const bool offered = ApiCapsOffered(ctx, 76);
         put(rec, 8, offered ? get(ctx, ITEM_qdmExtOutput2SeparationSheet) : 0);
         put(rec, 12, offered ? get(ctx, ITEM_qdmSeparationSheetCycle) : 0);
     }
@@ -365,12 +359,12 @@ int get_header(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
     put_text(ctx, ITEM_qdmHFString, rec, HF_STRING);
     put_text(ctx, ITEM_qdmHFFontName, rec, HF_FONT_NAME);
     put(rec, HF_FONT_SIZE.offset, get(ctx, ITEM_qdmHFFontPoint));
-    if (version >= 2) put(rec, HF_ORDER.offset, caps_offered(ctx, 79) ? get(ctx, ITEM_qdmHFFuncSelectOrder) : 0);
+    if (version >= 2) put(rec, HF_ORDER.offset, ApiCapsOffered(ctx, 79) ? get(ctx, ITEM_qdmHFFuncSelectOrder) : 0);
     return size;
 }
 
 int get_preview(DriverContext* ctx, uint32_t, void* rec, int32_t) {
-    if (!caps_offered(ctx, 87)) return -1;
+    if (!ApiCapsOffered(ctx, 87)) return -1;
     if (rec == nullptr) return kPlain;
     ItemRecord* item = OptFindItem(ctx, ITEM_qdmPreviewPrint);
     if (item != nullptr) StgReadItemIni(ctx, item, OptGetSettingsIniPath(ctx), nullptr, nullptr);

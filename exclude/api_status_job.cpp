@@ -64,12 +64,6 @@ constexpr uint32_t kFieldAuthUser = 0x800;       // wdmAuthenticationUserName
 constexpr uint32_t kFieldAuthPassword = 0x1000;  // wdmAuthenticationPassword
 constexpr uint32_t kFieldNetworkKey = 0x2000;    // wdmAuthenticationNetworkKey
 
-// 1 when the capability answers neither -1 nor 0.
-bool caps_offered(DriverContext* ctx, uint32_t capsId) {
-    const int answer = ApiAskCaps(ctx, capsId, nullptr, 0);
-    return answer != -1 && answer != 0;
-}
-
 // The ANSI bytes of a text item and their length (at most width - 1; the
 // store keeps a terminator inside the width). Null for a missing item or a
 // kind that is not 8-bit text.
@@ -672,7 +666,7 @@ uint32_t text_limit(DriverContext* ctx, uint32_t capsId, uint16_t itemId) {
 
 int set_authentication(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     for (uint32_t capsId : {89u, 90u, 91u})
-        if (!caps_offered(ctx, capsId)) return -1;
+        if (!ApiCapsOffered(ctx, capsId)) return -1;
     const char* name = rec_text(rec, AUTH_USER_NAME);
     if (check_auth_text(ctx, name, 1, text_limit(ctx, 90, ITEM_wdmAuthenticationUserName), false) != 1) return -1;
     const char* password = rec_text(rec, AUTH_PASSWORD);

@@ -100,11 +100,6 @@ void get_text(DriverContext* ctx, uint16_t itemId, void* rec, ApiRecField f) {
     ApiWideToAnsiSlot(static_cast<char*>(rec) + f.offset, f.size, text);
 }
 
-bool caps_offered(DriverContext* ctx, uint32_t capsId) {
-    const int answer = ApiAskCaps(ctx, capsId, nullptr, 0);
-    return answer != -1 && answer != 0;
-}
-
 // ---------------------------------------------------------------- texts read from INI files
 
 // Each backslash-"n" pair of text becomes CR LF, within cch characters (the NUL included).
@@ -530,7 +525,7 @@ int confirm_copy_protect(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
 }
 
 int get_copy_protect(DriverContext* ctx, uint32_t, void* rec, int32_t) {
-    if (!caps_offered(ctx, 84)) return -1;  // the core's error 100 stands
+    if (!ApiCapsOffered(ctx, 84)) return -1;  // the core's error 100 stands
     if (rec == nullptr) return static_cast<int>(CP_RECORD_BYTES);
     uint32_t mode = 0;
     if (is_on(ctx, ITEM_qdmFuncSelectCopyProtect)) {
@@ -582,7 +577,7 @@ int confirm_preset(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 }
 
 int get_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
-    if (!caps_offered(ctx, 85)) return -1;  // the core's error 100 stands
+    if (!ApiCapsOffered(ctx, 85)) return -1;  // the core's error 100 stands
     const int32_t size = ApiQueryRecordSize(ctx, id, version);
     if (size < 0 || rec == nullptr) return size;
     uint32_t number = u32(rec, SET_PRESET_NUMBER);

@@ -48,26 +48,6 @@ uint32_t switch_of(const void* rec) { return ApiRecGetU32(rec, REC_SWITCH); }
 // A length in 0.1 mm as 1200-dpi dots.
 uint32_t tenth_mm_to_dots(uint32_t value) { return OptUserUnitsToDots(1, value, 1200); }
 
-// 1 when the capability answers neither -1 nor 0.
-bool caps_offered(DriverContext* ctx, uint32_t capsId) {
-    const int answer = ApiAskCaps(ctx, capsId, nullptr, 0);
-    return answer != -1 && answer != 0;
-}
-
-// 1 when value is an entry of the list of a list capability, 0 when not or
-// when there is no list, -1 (error 100 stored) without memory for it.
-int caps_list_has(DriverContext* ctx, uint32_t capsId, uint32_t value) {
-    const int count = ApiAskCaps(ctx, capsId, nullptr, 0);
-    if (count <= 0) return 0;
-    uint32_t* list = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
-    if (list == nullptr) return refuse(ctx, QUMA_ERR_PRINTER);
-    const int written = ApiAskCaps(ctx, capsId, list, count);
-    int found = 0;
-    for (int i = 0; i < written && i < count && !found; ++i) found = list[i] == value;
-    GlobalFree(list);
-    return found;
-}
-
 // The text of a record field as UTF-16 for a text item; 0 when the field has no NUL.
 constexpr int kTextChars = 264;
 
@@ -174,7 +154,7 @@ uint16_t item_of(uint32_t id) {
 // The capability gate of the row: 1 when there is none or it holds.
 bool gate_holds(DriverContext* ctx, uint32_t id) {
     const StatusData* d = data_of(id);
-    return d == nullptr || d->capsGate == 0 || caps_offered(ctx, d->capsGate);
+    return d == nullptr || d->capsGate == 0 || ApiCapsOffered(ctx, d->capsGate);
 }
 
 // ---------------------------------------------------------------- family 1: plain value
@@ -275,7 +255,7 @@ int set_sort(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (switched_off(ctx, id, rec)) return 1;
     const uint32_t type = value_of(rec), separation = u32(rec, REC_WORD8), cycle = u32(rec, REC_WORD12);
     if (!ok(ctx, ITEM_qdmSortType, type)) return -1;
-    const bool withSeparation = version >= 2 && caps_offered(ctx, 76);
+    const bool withSeparation = version >= 2 && ApiCapsOffered(ctx, 76);
     const bool withCycle = withSeparation && separation == 1;
     if (withSeparation && !ok(ctx, ITEM_qdmExtOutput2SeparationSheet, separation)) return -1;
     if (withCycle && !ok(ctx, ITEM_qdmSeparationSheetCycle, cycle)) return -1;
@@ -289,7 +269,7 @@ int set_sort(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
 int confirm_sort(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const int s = switch_state(ctx, id, rec);
     if (s != 0) return s;
-    if (ApiGetAcceptedRecordVersion(id, rec) >= 2 && caps_offered(ctx, 76) &&
+    if (ApiGetAcceptedRecordVersion(id, rec) >= 2 && ApiCapsOffered(ctx, 76) &&
         u32(rec, REC_WORD8) != get(ctx, ITEM_qdmExtOutput2SeparationSheet))
         return -1;
     return 1;
@@ -401,7 +381,7 @@ int confirm_nup(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
 
 int set_duplex(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const uint32_t type = value_of(rec);
-    if (OptIsDuplexLocked(ctx) && caps_list_has(ctx, 104, type) != 1) return -1;
+    if (OptIsDuplexLocked(ctx) && ApiCapsListHas(ctx, 104, type) != 1) return -1;
     if (switched_off(ctx, id, rec)) {
         OptSyncDmDuplex(nullptr, ctx);
         return 1;
@@ -574,7 +554,7 @@ int set_colour(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (item == 0 || !colour_gate_holds(ctx, id, value)) return -1;
     if (!ok_i16(ctx, item, value)) return -1;
     if (id == 39 && static_cast<uint16_t>(value) == kColourModeByPrinter) {
-        const int listed = caps_list_has(ctx, 61, kColourModeByPrinter);
+        const int listed = ApiCapsListHas(ctx, 61, kColourModeByPrinter);
         if (listed != 1) return -1;
         if (get(ctx, ITEM_qdmAdjustMode) == 1 && get(ctx, ITEM_qdmAdjustObject) != 2) return -1;
     }
@@ -638,7 +618,7 @@ int set_header(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
             (!ok(ctx, p.position, u32(rec, p.positionField)) || !ok(ctx, p.form, u32(rec, p.formField))))
             return -1;
     if (header_has_string(flags, rec) && ApiRecTextLength(rec, HF_STRING) <= 0) return -1;
-    const bool withOrder = flags != 0 && version >= 2 && caps_offered(ctx, 79);
+    const bool withOrder = flags != 0 && version >= 2 && ApiCapsOffered(ctx, 79);
     if (flags != 0) {
         const int32_t faceLength = ApiRecTextLength(rec, HF_FONT_NAME);
         if (faceLength < 0) return -1;
@@ -676,7 +656,7 @@ int confirm_header(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (!item_text_is(ctx, ITEM_qdmHFFontName, rec, HF_FONT_NAME) ||
         u32(rec, HF_FONT_SIZE) != get(ctx, ITEM_qdmHFFontPoint))
         return -1;
-    if (ApiGetAcceptedRecordVersion(id, rec) >= 2 && caps_offered(ctx, 79) &&
+    if (ApiGetAcceptedRecordVersion(id, rec) >= 2 && ApiCapsOffered(ctx, 79) &&
         u32(rec, HF_ORDER) != get(ctx, ITEM_qdmHFFuncSelectOrder))
         return -1;
     return 1;

@@ -69,26 +69,6 @@ const char* field_ansi(const void* rec, ApiRecField f) {
     return reinterpret_cast<const char*>(static_cast<const uint8_t*>(rec) + f.offset);
 }
 
-// 1 when the capability answers neither -1 nor 0.
-bool caps_offered(DriverContext* ctx, uint32_t capsId) {
-    const int answer = ApiAskCaps(ctx, capsId, nullptr, 0);
-    return answer != -1 && answer != 0;
-}
-
-// 1 when value is an entry of a list capability's list, 0 when not or when
-// there is no list, -1 (error 100 stored) without memory for it.
-int caps_list_has(DriverContext* ctx, uint32_t capsId, uint32_t value) {
-    const int count = ApiAskCaps(ctx, capsId, nullptr, 0);
-    if (count <= 0) return 0;
-    uint32_t* list = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
-    if (list == nullptr) return refuse(ctx, QUMA_ERR_PRINTER);
-    const int written = ApiAskCaps(ctx, capsId, list, count);
-    int found = 0;
-    for (int i = 0; i < written && i < count && !found; ++i) found = list[i] == value;
-    GlobalFree(list);
-    return found;
-}
-
 // A record text as UTF-16: the longest field (263 bytes) with its terminator fits.
 constexpr int kFieldCch = 264;
 
@@ -254,7 +234,7 @@ int set_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (version == 0) return -1;
     const uint32_t kind = u32(rec, WM_KIND);
     const bool planesAsked = version >= 3 && (kind == kKindText || kind == kKindImage);
-    const int planes = planesAsked ? caps_list_has(ctx, kTwoPlaneCaps, kind) : 0;
+    const int planes = planesAsked ? ApiCapsListHas(ctx, kTwoPlaneCaps, kind) : 0;
     if (planes < 0) return -1;
     if (!allowed(ITEM_qdmWmKind, kind)) return -1;
     if (kind == kKindPattern && (ApiGetCurrentLevel() < 3 || version < 2 || !ApiTestFunc1Bit0(ctx))) return -1;
@@ -265,7 +245,7 @@ int set_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (kind == kKindPattern && textLength < 0) return -1;
     const StampShape s = shape_of(kind, textLength > 0);
     const bool twoPlane = planes == 1;
-    const bool order = planesAsked && caps_offered(ctx, kOrderCaps);
+    const bool order = planesAsked && ApiCapsOffered(ctx, kOrderCaps);
     if (check_stamp(ctx, s, rec, version, twoPlane, order) != 1) return -1;
 
     // Written only as stamp 256; the context gets its own values back.
@@ -326,10 +306,10 @@ int fill_stamp(DriverContext* ctx, void* rec, uint32_t version, int32_t bytes) {
         put_u32(rec, WM_PRINTER_STAMP, 0);
         put_u32(rec, WM_FUNC_ORDER, 0);
         if (kind == kKindText || kind == kKindImage) {
-            const int planes = caps_list_has(ctx, kTwoPlaneCaps, kind);
+            const int planes = ApiCapsListHas(ctx, kTwoPlaneCaps, kind);
             if (planes < 0) return bytes;  // no memory for the list: the fields stay 0
             if (planes == 1) put_u32(rec, WM_PRINTER_STAMP, get(ctx, ITEM_wdmWMPrinterStamp2PlanePrint));
-            if (caps_offered(ctx, kOrderCaps)) put_u32(rec, WM_FUNC_ORDER, get(ctx, ITEM_wdmWMFuncSelectOrder));
+            if (ApiCapsOffered(ctx, kOrderCaps)) put_u32(rec, WM_FUNC_ORDER, get(ctx, ITEM_wdmWMFuncSelectOrder));
         }
     }
     return bytes;
@@ -360,7 +340,7 @@ int set_select_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     }
     if (number == kApiStamp) {
         if (!ApiHasApiStamp(ctx)) return -1;
-    } else if (caps_list_has(ctx, 32, number) != 1) {
+    } else if (ApiCapsListHas(ctx, 32, number) != 1) {
         return -1;
     }
     put(ctx, ITEM_qdmWmID, number == kApiStamp ? kApiStamp : number - 1);
@@ -387,8 +367,8 @@ bool import_list(DriverContext* ctx, int64_t index) {
 int set_user_macro(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (ApiFindStatusOnOffItem(id, nullptr) == 0) return -1;
     const uint32_t use = u32(rec, REC_SWITCH);
-    const bool printListed = caps_offered(ctx, kPrintMacroCaps);
-    const bool balanceListed = caps_offered(ctx, kBalanceMacroCaps);
+    const bool printListed = ApiCapsOffered(ctx, kPrintMacroCaps);
+    const bool balanceListed = ApiCapsOffered(ctx, kBalanceMacroCaps);
     if (use == 0) {
         const uint32_t print = u32(rec, REC_VALUE), balance = u32(rec, REC_WORD8);
         if (printListed && !ok(ctx, ITEM_qdmPrintMacro, print)) return -1;
@@ -425,8 +405,8 @@ int confirm_user_macro(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     if (use != 0) {
         if (u32(rec, REC_WORD12) != get(ctx, ITEM_qdmUserPrintMacro)) return -1;
     } else {
-        if (caps_offered(ctx, kPrintMacroCaps) && u32(rec, REC_VALUE) != get(ctx, ITEM_qdmPrintMacro)) return -1;
-        if (caps_offered(ctx, kBalanceMacroCaps)) {
+        if (ApiCapsOffered(ctx, kPrintMacroCaps) && u32(rec, REC_VALUE) != get(ctx, ITEM_qdmPrintMacro)) return -1;
+        if (ApiCapsOffered(ctx, kBalanceMacroCaps)) {
             const uint32_t balance = u32(rec, REC_WORD8);
             if (balance == kBalanceFromList) return 1;
             if (balance != get(ctx, ITEM_qdmBalanceMacro)) return -1;
@@ -443,7 +423,7 @@ int get_user_macro(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     put_u32(rec, REC_WORD12, list);
     // Where only the balance list exists, a stored list other than the
     // interface's own is not reported as in use.
-    const bool balanceOnly = !caps_offered(ctx, kPrintMacroCaps) && caps_offered(ctx, kBalanceMacroCaps);
+    const bool balanceOnly = !ApiCapsOffered(ctx, kPrintMacroCaps) && ApiCapsOffered(ctx, kBalanceMacroCaps);
     put_u32(rec, REC_SWITCH, balanceOnly && list != kApiQualityValue ? 0 : get(ctx, ITEM_qdmUseUserMacro));
     return static_cast<int>(REC_PLAIN_BYTES);
 }
