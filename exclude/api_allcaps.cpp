@@ -156,6 +156,29 @@ static_assert(std::size(kFields) == 150, "one field group per capability the rec
 static_assert(kFields[0].at == 8 && field_end(kFields[std::size(kFields) - 1]) <= API_ALLCAPS_BYTES);
 static_assert(sizeof(void*) == 8, "the record holds 8-byte pointers");
 
+// The published pointer and i16-pair offsets are exactly those of the table,
+// so a program reading the record tells every field apart.
+constexpr uint32_t kPublishedPointers[] = QUMA_ALLCAPS_POINTERS;
+constexpr uint32_t kPublishedPairs16[] = QUMA_ALLCAPS_PAIRS16;
+constexpr bool published_layout_holds() {
+    size_t pointers = 1, pairs = 0;  // the bitmap pointer at 0
+    if (kPublishedPointers[0] != kBitmapPointerOffset) return false;
+    for (const AllCapsField& f : kFields) {
+        if (is_list(f.caps)) {
+            ++pointers;
+            if (!listed(kPublishedPointers, std::size(kPublishedPointers), f.second)) return false;
+        }
+        if (is_pair16(f.caps)) {
+            ++pairs;
+            if (!listed(kPublishedPairs16, std::size(kPublishedPairs16), f.at)) return false;
+        }
+    }
+    for (size_t i = 1; i < std::size(kPublishedPointers); ++i)
+        if (kPublishedPointers[i] <= kPublishedPointers[i - 1]) return false;
+    return pointers == std::size(kPublishedPointers) && pairs == std::size(kPublishedPairs16);
+}
+static_assert(published_layout_holds(), "the published pointer and i16-pair offsets match the record");
+
 std::map<uint32_t, uint8_t*>& records() {
     static std::map<uint32_t, uint8_t*> table;
     return table;

@@ -129,6 +129,15 @@ QUMA_STATIC_ASSERT(offsetof(QumaDevmodeA, dmSpecVersion) == 32 && offsetof(QumaD
 #define QUMA_ALLCAPS_PAPER_COUNT 112 /* capability 10: count, pointer at 120 */
 #define QUMA_ALLCAPS_LARGEST_PAPER 160 /* capability 13: two i16 */
 #define QUMA_ALLCAPS_EMULATION_COUNT 380 /* capability 45: count, pointer at 384 */
+/* Offsets of every pointer of the record (the bitmap and each list's
+ * buffer), ascending; every other 4 bytes are an i32 but those of the i16
+ * pairs below. */
+#define QUMA_ALLCAPS_POINTERS                                                                                        \
+    {0,   16,  32,  48,  64,  80,  96,  120, 136, 152, 176, 192, 208, 264, 280, 296, 328,  344,  360,  384,  400, 440, \
+     456, 472, 488, 512, 576, 592, 608, 624, 640, 656, 680, 712, 728, 768, 784, 800, 816,  832,  848,  864,  904, 920, \
+     968, 984, 1000, 1016, 1032, 1048, 1136}
+/* Offsets of the fields that hold two i16 (first at the offset, second 2 bytes on). */
+#define QUMA_ALLCAPS_PAIRS16 {160, 164, 220, 224}
 /* A command id k is bit 0x80 >> ((k - 1) & 7) of byte (k - 1) >> 3 of a
  * support or change bitmap. */
 #define QUMA_ID_BYTE(k) (((k) - 1u) >> 3)

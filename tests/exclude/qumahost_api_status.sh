@@ -64,4 +64,19 @@ expect_line "$out" "QUMADrvGetStatus(63): -1, last error 7"
 out=$(api level get 14 version=0)
 expect_line "$out" "QUMADrvGetStatus(14): 0, last error 0"
 expect_line "$out" "    version = 2"
+
+# The all-capabilities record, each field as what it is: two i32 side by side
+# at a multiple of 8 (capability 1 and the tray count; the largest user size
+# as a pair of i32) are not a pointer, a pair of i16 shows both halves, and
+# the buffers are pointers.
+out=$(api level allcaps)
+fields=$(printf '%s\n' "$out" | grep '^non-zero fields')
+for f in "0:<pointer>" "8:1" "12:3" "16:<pointer>" "160:2160/4320" "164:640/1397" "1112:2160" "1116:4320" \
+         "1120:640" "1124:1397" "1136:<pointer>"; do
+    case " $fields " in
+    *" $f "*) ;;
+    *) echo "allcaps: missing field $f in: $fields"; fail=1 ;;
+    esac
+done
+expect_line "$out" "QUMADrvGetCaps(free): 1"
 exit $fail

@@ -460,19 +460,32 @@ int Runner::run(int argc, char** argv, int* i) {
         const int token = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL), &record);
         std::printf("QUMADrvGetCaps(all): token %d, last error %d\n", token, last_error());
         if (token == 0 || record == nullptr) return 0;
-        std::printf("non-zero fields (offset: i32, or pointer):");
-        for (uint32_t at = 0; at < QUMA_ALLCAPS_SIZE; at += 4) {
-            uint32_t word;
-            std::memcpy(&word, record + at, 4);
-            if (word == 0) continue;
-            uint32_t next = 0;
-            if (at % 8 == 0 && at + 8 <= QUMA_ALLCAPS_SIZE) std::memcpy(&next, record + at + 4, 4);
-            if (next != 0 && at % 8 == 0) {  // the 8 bytes of a pointer
-                std::printf(" %u:<pointer>", at);
-                at += 4;
-            } else {
-                std::printf(" %u:%d", at, static_cast<int32_t>(word));
+        // Each field as the record's layout says it is: a pointer, two i16 or an i32.
+        static constexpr uint32_t kPointers[] = QUMA_ALLCAPS_POINTERS;
+        static constexpr uint32_t kPairs16[] = QUMA_ALLCAPS_PAIRS16;
+        auto listed = [](const uint32_t* first, const uint32_t* last, uint32_t at) {
+            return std::find(first, last, at) != last;
+        };
+        std::printf("non-zero fields (offset: i32, i16/i16, or pointer):");
+        for (uint32_t at = 0; at + 4 <= QUMA_ALLCAPS_SIZE;) {
+            if (listed(std::begin(kPointers), std::end(kPointers), at)) {
+                uint64_t p;
+                std::memcpy(&p, record + at, 8);
+                if (p != 0) std::printf(" %u:<pointer>", at);
+                at += 8;
+                continue;
             }
+            if (listed(std::begin(kPairs16), std::end(kPairs16), at)) {
+                int16_t pair[2];
+                std::memcpy(pair, record + at, 4);
+                if (pair[0] != 0 || pair[1] != 0) std::printf(" %u:%d/%d", at, pair[0], pair[1]);
+                at += 4;
+                continue;
+            }
+            int32_t value;
+            std::memcpy(&value, record + at, 4);
+            if (value != 0) std::printf(" %u:%d", at, value);
+            at += 4;
         }
         std::printf("\n");
         const int freed = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL_FREE),
