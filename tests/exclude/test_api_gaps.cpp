@@ -1,6 +1,7 @@
 // The job-field pass-throughs of the application interfaces against the
 // job-control module double (installed as VOVAZ64.DLL; it logs every call):
-// which fields a mask reads and writes, and into and from which items.
+// which fields a mask reads and writes, and into and from which items; and
+// the merge that keeps the detail of a finishing feature the rules grey.
 
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "exc_fixture.h"
+#include "model/mdl_eval.h"
 #include "plat_test.h"
 
 namespace {
@@ -120,6 +122,62 @@ TEST_F(JobFieldsTest, WithoutTheModuleNothingChanges) {
     EXPECT_NE(ApiWriteJobFields(ctx_, 0x1), 0u);
     EXPECT_EQ(TextOf(ITEM_qdmUserCode), "OLD");
     EXPECT_TRUE(Logged("").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The sample printer with the staple switch greyed while N-up is on (a rule
+// the sample does not have), so that a merge meets a greyed finishing feature.
+class GreyedFinishingTest : public ExcTest {
+protected:
+    void SetUp() override {
+        ExcTest::SetUp();
+        const std::string path = "C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD";
+        std::string text = ReadHostFile(path);
+        const std::string rule = "{ QPD_qdmFuncSelectStaple NoFinisher NULL ";
+        const size_t at = text.find(rule);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, rule.size(), "{ QPD_qdmFuncSelectStaple NoFinisher NupOn ");
+        WriteHostFile(path, text);
+        ctx_ = ApiFindSession(Session());
+        ASSERT_NE(ctx_, nullptr);
+        OptSetItemValue(ctx_, ITEM_qdmOutputOption2TypeFin_QB, 1);  // a finisher: stapling is offered
+    }
+    bool StapleGreyed() const {
+        const ModelNode* node = ApiFindFeatureNode(ITEM_qdmFuncSelectStaple, ctx_);
+        return node != nullptr && MdlIsChoiceGreyed(node, 0, ctx_) != 0;
+    }
+
+    DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(GreyedFinishingTest, MergeKeepsTheDetailOnlyWhileTheFeatureStaysGreyed) {
+    constexpr int64_t kOwn = 67, kGiven = 34;  // two-staple left and one-staple left
+    struct Case {
+        const char* name;
+        int64_t nupBefore, nupGiven;
+        int64_t staple;  // the staple type afterwards
+    } cases[] = {
+        {"greyed before and after", 1, 1, kOwn},
+        {"never greyed", 0, 0, kGiven},
+        {"greyed before, not after", 1, 0, kGiven},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectStaple, 1);
+        OptSetItemValue(ctx_, ITEM_qdmStapleType, kGiven);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectNup, c.nupGiven);
+        const uint8_t* block = OptGetValueBlock(ctx_);
+        std::vector<uint8_t> given(block, block + OptGetDevmodeSize());
+        OptSetItemValue(ctx_, ITEM_qdmStapleType, kOwn);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectNup, c.nupBefore);
+        ASSERT_EQ(StapleGreyed(), c.nupBefore != 0);
+        ASSERT_TRUE(ApiMergeKeepingFinishing(ctx_, reinterpret_cast<const DEVMODEW*>(given.data())));
+        EXPECT_EQ(StapleGreyed(), c.nupGiven != 0);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmStapleType), c.staple);
+    }
 }
 
 }  // namespace
