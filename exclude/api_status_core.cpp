@@ -212,6 +212,23 @@ void set_user_paper_fields(DriverContext* ctx) {
     dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
 }
 
+// Writes a user size into the device mode. A size beyond the 16-bit fields
+// (qdmFuncSelectFreeShortOver on) lives only in the free-size items: the
+// fields stay empty and the paper-size field stands for it, as the set left
+// them; their low 16 bits would be a wrong, even negative, size.
+void put_user_paper(DriverContext* ctx, int64_t width, int64_t length) {
+    if (item(ctx, ITEM_qdmFuncSelectFreeShortOver) != 0) {
+        OptSetItemValue(ctx, ITEM_dmPaperWidth, 0);
+        OptSetItemValue(ctx, ITEM_dmPaperLength, 0);
+        DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
+        dm->dmFields = (dm->dmFields & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH)) | DM_PAPERSIZE;
+        return;
+    }
+    OptSetItemValue(ctx, ITEM_dmPaperWidth, width);
+    OptSetItemValue(ctx, ITEM_dmPaperLength, length);
+    set_user_paper_fields(ctx);
+}
+
 // Brings the public device mode up to date and keeps (or, for status 7 with
 // paper 256, takes from the record) the user paper size.
 void apply_user_paper(DriverContext* ctx, uint32_t id, const void* record) {
@@ -221,13 +238,9 @@ void apply_user_paper(DriverContext* ctx, uint32_t id, const void* record) {
     OptSyncDevmodeAndItems(reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx)), ctx, 3);
     if (id == 7 && record_u32(record, 4) == CAP_CUSTOM_PAPER) {
         OptSetItemValue(ctx, ITEM_dmPaperSize, CAP_CUSTOM_PAPER);
-        OptSetItemValue(ctx, ITEM_dmPaperWidth, record_u32(record, 8) & 0xFFFF);
-        OptSetItemValue(ctx, ITEM_dmPaperLength, record_u32(record, 12) & 0xFFFF);
-        set_user_paper_fields(ctx);
+        put_user_paper(ctx, record_u32(record, 8) & 0xFFFF, record_u32(record, 12) & 0xFFFF);
     } else if (wasUser && item(ctx, ITEM_dmPaperSize) == CAP_CUSTOM_PAPER) {
-        OptSetItemValue(ctx, ITEM_dmPaperWidth, width);
-        OptSetItemValue(ctx, ITEM_dmPaperLength, length);
-        set_user_paper_fields(ctx);
+        put_user_paper(ctx, width, length);
     }
 }
 

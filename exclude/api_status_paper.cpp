@@ -261,6 +261,7 @@ int set_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
             put(ctx, ITEM_qdmPaperFreeSizeWidth, oldFreeWidth);
             put(ctx, ITEM_qdmPaperFreeSizeLength, oldFreeLength);
             put(ctx, ITEM_qdmFuncSelectFreeShortOver, oldShortOver);
+            ApiRefreshPaperGeometry(ctx);  // the geometry of the old paper again
             return refuse(ctx, QUMA_ERR_DEVICE_CHECK);
         }
         if (version >= 2) put(ctx, ITEM_qdmPaperFreeSizeOrient, orient);
@@ -350,6 +351,7 @@ int set_out_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
         put(ctx, ITEM_qdmOutPaperSize, oldCode);
         put(ctx, ITEM_qdmPrintFreeSizeWidth, oldWidth);
         put(ctx, ITEM_qdmPrintFreeSizeLength, oldLength);
+        ApiRefreshPaperGeometry(ctx);  // the geometry of the old paper again
         return refuse(ctx, QUMA_ERR_DEVICE_CHECK);
     }
     if (user && version >= 3) put(ctx, ITEM_qdmPrintFreeSizeOrient, orient);

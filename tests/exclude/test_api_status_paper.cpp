@@ -155,6 +155,51 @@ TEST_F(PaperStatusTest, UserPaperIsStoredShortSideFirstAndReadBack) {
     EXPECT_EQ(a4back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
 }
 
+// Custom media 13 on a restricted base (transparency) is the model's device
+// condition that forbids a user paper or an output paper: the set is refused
+// with the device check and the paper, its device-mode fields and its
+// geometry stay.
+TEST_F(PaperStatusTest, CustomMediaConditionRefusesPaperChangesAndKeepsTheOldPaper) {
+    const Limits l = UserLimits(ctx_);
+    const uint32_t shortSide = static_cast<uint32_t>(std::max(l.minW, l.minL) + 10);
+    const uint32_t longSide = shortSide + 100;
+    const uint16_t kept[] = {ITEM_dmPaperSize, ITEM_dmPaperWidth, ITEM_dmPaperLength, ITEM_dmFields,
+                             ITEM_qdmPaperFreeSizeWidth, ITEM_qdmPaperFreeSizeLength, ITEM_qdmFuncSelectFreeShortOver,
+                             ITEM_qdmOutPaperSize, ITEM_qdmPrintFreeSizeWidth, ITEM_qdmPrintFreeSizeLength,
+                             ITEM_qdmSrcPaperWidthDot, ITEM_qdmSrcPaperLengthDot};
+    struct Case {
+        const char* name;
+        uint32_t id, version, code, width, length;
+    } cases[] = {
+        {"user paper", 7, 1, 256, shortSide, longSide},
+        {"output paper", 8, 1, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(ITEM_wdmCustomMedia13Quot, 1);  // plain paper: no condition
+        Rec a4(1);
+        a4.u32(REC_VALUE, DMPAPER_A4);
+        ASSERT_EQ(Set(7, a4), 0) << "last error " << LastError();
+        const uint32_t code = c.id == 8 ? static_cast<uint32_t>(Item(ITEM_qdmOutPaperSize)) : c.code;
+        Put(ITEM_wdmCustomMedia13Quot, 2);  // transparency
+        std::vector<int64_t> before;
+        for (uint16_t id : kept) before.push_back(Item(id));
+        Rec r(c.version);
+        r.u32(REC_VALUE, code).u32(REC_WORD8, c.width).u32(REC_WORD12, c.length);
+        // The handler itself puts the paper back (the interface's own undo is not asked).
+        const ApiCommandRow* row = ApiFindStatusRow(c.id);
+        ASSERT_TRUE(row != nullptr && row->set != nullptr);
+        EXPECT_EQ(row->set(ctx_, c.id, r.data(), 0), -1);
+        EXPECT_EQ(OptGetApiSession(ctx_)->lastError, QUMA_ERR_DEVICE_CHECK);
+        for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(Item(kept[i]), before[i]) << kept[i];
+        EXPECT_EQ(Set(c.id, r), -1);
+        EXPECT_EQ(LastError(), QUMA_ERR_DEVICE_CHECK);
+        // Without the condition the same set goes through.
+        Put(ITEM_wdmCustomMedia13Quot, 1);
+        EXPECT_EQ(Set(c.id, r), 0) << "last error " << LastError();
+    }
+}
+
 TEST_F(PaperStatusTest, UserPaperBeyondTheDeviceModeFieldsLeavesThemEmpty) {
     // A model whose user sizes reach beyond what the device mode's 16-bit
     // fields carry (32760 display units): the set handler keeps the size in
