@@ -209,9 +209,9 @@ TEST_F(OptItemValidators, FillWalkWritesTheDefaultsOfUndescribedItems) {
     };
     const Expect expected[] = {
         {ITEM_qdmPaperFitType, 1027},      {ITEM_qdmSpoolType, 1},          {ITEM_qdmSkipCount, 2},
-        {ITEM_qdmPrintSpeed, 3},           {ITEM_qdmPlaneUseCMYKCyan, 1},   {ITEM_qdmActionStoredPrn, 1},
-        {ITEM_qdmPlaneUseCMYKMagenta, 0},  // the plane switches other than cyan carry symbols: left to the model
-        {ITEM_qdmPlaneUseCMYKYellow, 0},   {ITEM_qdmPlaneUseCMYKBlack, 0},
+        {ITEM_qdmPrintSpeed, 3},           {ITEM_qdmActionStoredPrn, 1},
+        {ITEM_qdmPlaneUseCMYKCyan, 0},  // the plane switches carry symbols: left to the model
+        {ITEM_qdmPlaneUseCMYKMagenta, 0},  {ITEM_qdmPlaneUseCMYKYellow, 0},   {ITEM_qdmPlaneUseCMYKBlack, 0},
         {ITEM_qdmQUMAVer, 16},             {ITEM_qdmGammaC, 5},             {ITEM_qdmSeparationSheetCycle, 100},
         {ITEM_qdmFuncSelectPoster, 0},     {ITEM_qdmTonerSaveDensityType, 1},
     };
@@ -232,7 +232,7 @@ TEST_F(OptItemValidators, KeepWalkLeavesLegalValuesAndItemsOfTheModel) {
         {ITEM_qdmGammaC, 9, 9},
         {ITEM_qdmGammaM, 10, 5},
         {ITEM_qdmSaturation, -50, -50},
-        {ITEM_qdmColorBalanceR, -51, 0},
+        {ITEM_qdmColorBalanceR, -51, -51},  // a QPD symbol: left to the model
         {ITEM_qdmAutoCorrectPhoto, 1, 0},
         {ITEM_qdmColorMatching, 1, 1},  // a QPD symbol: left to the model
         {ITEM_qdmICMIntent, 3, 3},

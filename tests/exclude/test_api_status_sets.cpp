@@ -474,6 +474,16 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         {79, 1, {{REC_VALUE, 5}, {REC_WORD8, 3}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmFunc2SelectFolding, 0}}},
         {79, 1, {{REC_VALUE, 7}, {REC_WORD8, 5}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmFoldingProgramType, 1}}},
         {61, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmLoadShare, 1}}},
+        // The colour statuses: the four planes, one value, red, green and blue (green is 0).
+        {35, 1, {{REC_VALUE, 1}, {REC_WORD8, 1}, {REC_WORD12, 1}, {REC_WORD16, 0}}, 0, 0,
+         {{ITEM_qdmPlaneUseCMYKCyan, 1}, {ITEM_qdmPlaneUseCMYKMagenta, 1}, {ITEM_qdmPlaneUseCMYKYellow, 1},
+          {ITEM_qdmPlaneUseCMYKBlack, 0}}},
+        {42, 1, {{REC_WORD8, static_cast<uint32_t>(-5) & 0xFFFFu}}, 0, 0, {{ITEM_qdmSaturation, -5}}},
+        {42, 1, {{REC_WORD8, 51}}, -1, QUMA_ERR_NOT_NOW, {{ITEM_qdmSaturation, 0}}},
+        {43, 1, {{REC_WORD8, 5}, {REC_WORD12, 3}}, 0, 0,
+         {{ITEM_qdmColorBalanceR, 5}, {ITEM_qdmColorBalanceG, 0}, {ITEM_qdmColorBalanceB, 3}}},
+        {46, 1, {{REC_WORD8, 1}}, 0, 0, {{ITEM_qdmQualityFuncColorRevision, 1}}},
+        {48, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_qdmExtOutputEMFSpool, 1}}},
 
         // The model fixes the toner-save level (capability 275 answers 1): the value must be the current one.
         {264, 1, {{REC_VALUE, 1}, {REC_SWITCH, 1}}, -1, QUMA_ERR_NOT_NOW, {}},
