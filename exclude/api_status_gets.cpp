@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "api.h"
+#include "api_item_access.h"
 #include "api_records.h"
 #include "model/mdl_eval.h"
 #include "option/opt_mod_handlers.h"
@@ -80,10 +81,11 @@ int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* 
 
 namespace {
 
+using api_item::get;
+using api_item::is_on;
+
 constexpr int32_t kPlain = static_cast<int32_t>(REC_PLAIN_BYTES);
 
-uint32_t get(DriverContext* ctx, uint16_t item) { return OptValueAsU32(OptGetItemValue(ctx, item, nullptr)); }
-BOOL is_on(DriverContext* ctx, uint16_t item) { return get(ctx, item) != 0; }
 void put(void* rec, uint32_t offset, uint32_t value) { ApiRecPutU32(rec, ApiRecField{offset, 4}, value); }
 void put_i16(void* rec, uint32_t offset, int64_t value) {
     ApiRecPutI16(rec, ApiRecField{offset, 2}, static_cast<int16_t>(value));

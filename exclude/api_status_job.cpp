@@ -25,6 +25,7 @@
 #include <iterator>
 
 #include "api.h"
+#include "api_item_access.h"
 #include "api_records.h"
 #include "model/mdl_build.h"
 #include "option/opt_checks.h"
@@ -39,18 +40,14 @@
 
 namespace {
 
+using api_item::get;
+using api_item::is_on;
+using api_item::ok;
+using api_item::put;
+using api_item::refuse;
+
 // ---------------------------------------------------------------- item access
 
-uint32_t get(DriverContext* ctx, uint16_t item) { return OptValueAsU32(OptGetItemValue(ctx, item, nullptr)); }
-BOOL is_on(DriverContext* ctx, uint16_t item) { return get(ctx, item) != 0; }
-void put(DriverContext* ctx, uint16_t item, int64_t value) { OptSetItemValue(ctx, item, value); }
-bool ok(DriverContext* ctx, uint16_t item, uint32_t value) {
-    return OptCheckItemValue(item, value, ctx) == ITEM_CHECK_PASSED;
-}
-int refuse(DriverContext* ctx, int32_t code) {
-    ApiSetLastError(ctx, code);
-    return -1;
-}
 uint32_t u32(const void* rec, ApiRecField f) { return ApiRecGetU32(rec, f); }
 
 // Field bits of the job-control module (ApiReadJobFields / ApiWriteJobFields).

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "api.h"
+#include "api_item_access.h"
 #include "api_records.h"
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
@@ -33,22 +34,18 @@
 
 namespace {
 
+using api_item::get;
+using api_item::is_on;
+using api_item::ok;
+using api_item::put;
+using api_item::refuse;
+
 // ---------------------------------------------------------------- item and record access
 
-uint32_t get(DriverContext* ctx, uint16_t item) { return OptValueAsU32(OptGetItemValue(ctx, item, nullptr)); }
-bool is_on(DriverContext* ctx, uint16_t item) { return get(ctx, item) != 0; }
-void put(DriverContext* ctx, uint16_t item, int64_t value) { OptSetItemValue(ctx, item, value); }
-bool ok(DriverContext* ctx, uint16_t item, uint32_t value) {
-    return OptCheckItemValue(item, value, ctx) == ITEM_CHECK_PASSED;
-}
 // The value check of the item's active feature (VALUE_CHECK_*); VALUE_CHECK_INVALID without item.
 uint32_t value_check(DriverContext* ctx, uint16_t itemId, uint32_t value) {
     ItemRecord* item = OptFindItem(ctx, itemId);
     return item != nullptr ? OptCheckValueForItem(item, itemId, value, ctx) : VALUE_CHECK_INVALID;
-}
-int refuse(DriverContext* ctx, int32_t code) {
-    ApiSetLastError(ctx, code);
-    return -1;
 }
 uint32_t u32(const void* rec, ApiRecField f) { return ApiRecGetU32(rec, f); }
 void put_u32(void* rec, ApiRecField f, uint32_t v) { ApiRecPutU32(rec, f, v); }

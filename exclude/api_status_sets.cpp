@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "api.h"
+#include "api_item_access.h"
 #include "api_records.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_features.h"
@@ -25,21 +26,16 @@
 
 namespace {
 
+using api_item::get;
+using api_item::is_on;
+using api_item::ok;
+using api_item::put;
+using api_item::refuse;
+
 // ---------------------------------------------------------------- item access
 
-uint32_t get(DriverContext* ctx, uint16_t item) { return OptValueAsU32(OptGetItemValue(ctx, item, nullptr)); }
-BOOL is_on(DriverContext* ctx, uint16_t item) { return get(ctx, item) != 0; }
-void put(DriverContext* ctx, uint16_t item, int64_t value) { OptSetItemValue(ctx, item, value); }
-// 1 when the model accepts value for the item.
-bool ok(DriverContext* ctx, uint16_t item, uint32_t value) {
-    return OptCheckItemValue(item, value, ctx) == ITEM_CHECK_PASSED;
-}
 bool ok_i16(DriverContext* ctx, uint16_t item, int16_t value) {
     return ok(ctx, item, static_cast<uint32_t>(static_cast<int32_t>(value)));
-}
-int refuse(DriverContext* ctx, int32_t code) {
-    ApiSetLastError(ctx, code);
-    return -1;
 }
 
 uint32_t u32(const void* rec, ApiRecField f) { return ApiRecGetU32(rec, f); }

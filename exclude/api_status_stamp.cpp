@@ -18,6 +18,7 @@
 #include <iterator>
 
 #include "api.h"
+#include "api_item_access.h"
 #include "api_records.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_image.h"
@@ -26,6 +27,11 @@
 #include "settings/settings.h"
 
 namespace {
+
+using api_item::get;
+using api_item::ok;
+using api_item::put;
+using api_item::refuse;
 
 // Stamp kinds of the watermark record.
 constexpr uint32_t kKindText = 1;
@@ -49,19 +55,9 @@ constexpr uint32_t kBalanceFromList = 32;    // the balance macro that takes the
 
 // ---------------------------------------------------------------- item and record access
 
-uint32_t get(DriverContext* ctx, uint16_t item) { return OptValueAsU32(OptGetItemValue(ctx, item, nullptr)); }
-void put(DriverContext* ctx, uint16_t item, int64_t value) { OptSetItemValue(ctx, item, value); }
-// 1 when the model accepts value for the item.
-bool ok(DriverContext* ctx, uint16_t item, uint32_t value) {
-    return OptCheckItemValue(item, value, ctx) == ITEM_CHECK_PASSED;
-}
 // 1 when value is in the item's allowed-value list.
 bool allowed(uint16_t item, uint32_t value) {
     return value <= 0x7FFFFFFFu && OptIsAllowedValue(item, static_cast<int32_t>(value));
-}
-int refuse(DriverContext* ctx, int32_t code) {
-    ApiSetLastError(ctx, code);
-    return -1;
 }
 uint32_t u32(const void* rec, ApiRecField f) { return ApiRecGetU32(rec, f); }
 void put_u32(void* rec, ApiRecField f, uint32_t v) { ApiRecPutU32(rec, f, v); }
