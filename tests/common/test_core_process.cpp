@@ -20,9 +20,7 @@ namespace {
 // (local symbols included), or 0. The libraries hide their core's globals;
 // like a debugger, the test finds them here and reads them in the loaded
 // image at module base + this address.
-uint64_t symbol_address(const std::string& hostPath, const char* name) {
-    std::ifstream in(hostPath, std::ios::binary);
-    std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+uint64_t symbol_address(const std::string& file, const char* name) {
     auto fits = [&file](uint64_t off, uint64_t size) { return off <= file.size() && size <= file.size() - off; };
     Elf64_Ehdr eh;
     if (!fits(0, sizeof eh)) return 0;
@@ -85,15 +83,21 @@ protected:
         std::ifstream in(built, std::ios::binary);
         EXPECT_TRUE(in) << built << " is not built";
         if (!in) return out;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // One read of the whole file: a character-by-character copy of a
+        // sanitizer build's library takes tens of seconds.
+        in.seekg(0, std::ios::end);
+        std::string bytes(static_cast<size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(in) << built << " could not be read";
         std::string name;
         for (const WCHAR* c = lib.windowsName; *c != 0; ++c) name += static_cast<char>(*c);
         WriteHostFile("C/Windows/System32/spool/drivers/x64/3/" + name, bytes);
         std::u16string path = std::u16string(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\") + lib.windowsName;
         out.module = LoadLibraryW(path.c_str());
         EXPECT_NE(out.module, nullptr) << name << ": error " << GetLastError();
-        const uint64_t flavourAt = symbol_address(built, kFlavourSymbol);
-        const uint64_t locksAt = symbol_address(built, kCacheLocksSymbol);
+        const uint64_t flavourAt = symbol_address(bytes, kFlavourSymbol);
+        const uint64_t locksAt = symbol_address(bytes, kCacheLocksSymbol);
         EXPECT_NE(flavourAt, 0u);
         EXPECT_NE(locksAt, 0u);
         if (out.module == nullptr || flavourAt == 0 || locksAt == 0) return out;
