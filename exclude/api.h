@@ -459,6 +459,13 @@ uint32_t ApiRefreshStatusChangeMatrix(DriverContext* ctx);
 // be had (nothing further done, qdmUIModeChange put back); without an
 // initial snapshot it does nothing and answers 1.
 BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const void* record, uint8_t* changeBits);
+// The user-paper step of ApiApplyStatusChange: brings the public device mode
+// up to date from the items and keeps the user paper size (for status 7 with
+// paper 256, the record's size at 8 and 12). A size beyond 32760, or one the
+// set marked with qdmFuncSelectFreeShortOver, leaves dmPaperWidth and
+// dmPaperLength 0 with DM_PAPERSIZE alone in dmFields and the flag on: the
+// 16-bit fields never get a cut size.
+void ApiApplyUserPaper(DriverContext* ctx, uint32_t id, const void* record);
 
 // The list operation's arguments: numeric words in and out, and the typed
 // references (op 1 the text buffer, op 6 the two chapter arrays).

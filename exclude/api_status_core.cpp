@@ -207,17 +207,21 @@ void run_rules_by_id(DriverContext* ctx, uint32_t id, const void* record) {
 
 // ---------------------------------------------------------------- user paper
 
+constexpr int64_t kShortLimit = 32760;  // the largest user size the device mode's 16-bit fields carry
+
 void set_user_paper_fields(DriverContext* ctx) {
     DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
     dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
 }
 
 // Writes a user size into the device mode. A size beyond the 16-bit fields
-// (qdmFuncSelectFreeShortOver on) lives only in the free-size items: the
-// fields stay empty and the paper-size field stands for it, as the set left
-// them; their low 16 bits would be a wrong, even negative, size.
+// (asked beyond 32760, or qdmFuncSelectFreeShortOver on) lives only in the
+// free-size items: the fields stay empty, the paper-size field stands for
+// it and the flag stays on, as the set left them; a cut value would be a
+// wrong, even negative, size.
 void put_user_paper(DriverContext* ctx, int64_t width, int64_t length) {
-    if (item(ctx, ITEM_qdmFuncSelectFreeShortOver) != 0) {
+    if (width > kShortLimit || length > kShortLimit || item(ctx, ITEM_qdmFuncSelectFreeShortOver) != 0) {
+        OptSetItemValue(ctx, ITEM_qdmFuncSelectFreeShortOver, 1);
         OptSetItemValue(ctx, ITEM_dmPaperWidth, 0);
         OptSetItemValue(ctx, ITEM_dmPaperLength, 0);
         DEVMODEW* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
@@ -227,21 +231,6 @@ void put_user_paper(DriverContext* ctx, int64_t width, int64_t length) {
     OptSetItemValue(ctx, ITEM_dmPaperWidth, width);
     OptSetItemValue(ctx, ITEM_dmPaperLength, length);
     set_user_paper_fields(ctx);
-}
-
-// Brings the public device mode up to date and keeps (or, for status 7 with
-// paper 256, takes from the record) the user paper size.
-void apply_user_paper(DriverContext* ctx, uint32_t id, const void* record) {
-    const BOOL wasUser = item(ctx, ITEM_dmPaperSize) == CAP_CUSTOM_PAPER;
-    const int64_t width = item(ctx, ITEM_dmPaperWidth);
-    const int64_t length = item(ctx, ITEM_dmPaperLength);
-    OptSyncDevmodeAndItems(reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx)), ctx, 3);
-    if (id == 7 && record_u32(record, 4) == CAP_CUSTOM_PAPER) {
-        OptSetItemValue(ctx, ITEM_dmPaperSize, CAP_CUSTOM_PAPER);
-        put_user_paper(ctx, record_u32(record, 8) & 0xFFFF, record_u32(record, 12) & 0xFFFF);
-    } else if (wasUser && item(ctx, ITEM_dmPaperSize) == CAP_CUSTOM_PAPER) {
-        put_user_paper(ctx, width, length);
-    }
 }
 
 // ---------------------------------------------------------------- change bitmap
@@ -571,6 +560,22 @@ uint32_t ApiRefreshStatusChangeMatrix(DriverContext* ctx) {
     return ApiGetStatusIdLimit(1) > ApiGetStatusIdLimit(0) ? ApiGetStatusIdLimit(1) : ApiGetStatusIdLimit(0);
 }
 
+// ---------------------------------------------------------------- user paper
+
+void ApiApplyUserPaper(DriverContext* ctx, uint32_t id, const void* record) {
+    if (ctx == nullptr || record == nullptr) return;
+    const BOOL wasUser = item(ctx, ITEM_dmPaperSize) == CAP_CUSTOM_PAPER;
+    const int64_t width = item(ctx, ITEM_dmPaperWidth);
+    const int64_t length = item(ctx, ITEM_dmPaperLength);
+    OptSyncDevmodeAndItems(reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx)), ctx, 3);
+    if (id == 7 && record_u32(record, 4) == CAP_CUSTOM_PAPER) {
+        OptSetItemValue(ctx, ITEM_dmPaperSize, CAP_CUSTOM_PAPER);
+        put_user_paper(ctx, record_u32(record, 8), record_u32(record, 12));
+    } else if (wasUser && item(ctx, ITEM_dmPaperSize) == CAP_CUSTOM_PAPER) {
+        put_user_paper(ctx, width, length);
+    }
+}
+
 // ---------------------------------------------------------------- change step
 
 BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const void* record, uint8_t* changeBits) {
@@ -584,7 +589,7 @@ BOOL ApiApplyStatusChange(DriverContext* ctx, const ApiCommandRow* row, const vo
         if (row->primaryItem != 0) run_item(ctx, row->primaryItem);
         run_rules_by_id(ctx, row->id, record);
         StgWriteItem(ctx->printer, ctx, OptFindItem(ctx, ITEM_qdmPrnMethod), OptGetSettingsIniPath(ctx));
-        apply_user_paper(ctx, row->id, record);
+        ApiApplyUserPaper(ctx, row->id, record);
         if (ApiGetCurrentLevel() < 6 && row->id == 35) OptSetItemValue(ctx, ITEM_qdmUseUserMacro, 1);
         ok = ApiMergeKeepingFinishing(ctx, nullptr);
     }

@@ -975,4 +975,23 @@ TEST_F(MdlEvalSample, TransactionsSetDependentItems) {
     EXPECT_EQ(depth(), 0u);
 }
 
+TEST_F(MdlEvalSample, OutputPaperFollowsThePaperOnlyOnAUserChange) {
+    // The paper's transactions run on every merge and commit (the pages
+    // closed) and when the user picks a paper in the open pages: only the
+    // latter puts the output paper back to the paper itself.
+    struct Case {
+        int64_t pagesOpen;  // wdmUIStart
+        const char* outputAfter;
+    } cases[] = {{0, "IDS_PRINTSIZE_A5"}, {1, "IDS_PRINTSIZE_SAME"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pagesOpen);
+        set("QPD_wdmUIStart", c.pagesOpen);
+        set("QPD_PaperSize", choice("IDS_PAPERSIZE_A4"));
+        set("QPD_qdmOutPaperSize", choice("IDS_PRINTSIZE_A5"));
+        EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_PaperSize"), ctx_), 0u);
+        EXPECT_EQ(get("QPD_qdmOutPaperSize"), choice(c.outputAfter));
+    }
+    EXPECT_EQ(depth(), 0u);
+}
+
 }  // namespace

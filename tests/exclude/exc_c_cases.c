@@ -149,15 +149,18 @@ const char* ExcCaseStoredBase(void) {
     ExcHandle* h = ExcGetExclusive("P1");
     CHECK(h != NULL, "no handle");
     /* Unknown and query-only lines are dropped, spacing is normalised, the
-     * caller's order kept; the model's paper rule moves PAPER to SAME. */
+     * caller's order kept; the model's duplex rule turns DUPLEX back on while
+     * a binding is chosen. */
     CHECK(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" L("COPIES", "2")
                                "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n" L("MEMORYSIZE", "64") L("PAPER", "A4")
-                               L("APLPAGESIZE", "A4") L("COLLATE", "OFF"), &change) == 1, "base answer");
+                               L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "OFF"),
+                          &change) == 1, "base answer");
     CHECK(fetch_base(h, buf, sizeof buf) != NULL, "base fetch");
-    CHECK(strcmp(buf, L("TRAY", "TRAY1") L("COPIES", "2") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "SAME")
-                      L("APLPAGESIZE", "A4") L("COLLATE", "OFF")) == 0, "stored base");
-    CHECK(change == (int32_t)sizeof L("PAPER", "SAME"), "change length");
-    CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("PAPER", "SAME")) == 0, "change text");
+    CHECK(strcmp(buf, L("TRAY", "TRAY1") L("COPIES", "2") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "A4")
+                      L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "ON")) == 0,
+          "stored base");
+    CHECK(change == (int32_t)sizeof L("DUPLEX", "ON"), "change length");
+    CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("DUPLEX", "ON")) == 0, "change text");
     CHECK(fetch_change(h, buf, sizeof buf) != NULL && buf[0] == 0, "a second read finds a change");
     /* Binding and booklet in either order agree on the same base. */
     CHECK(ExcSetCommandBase(h, BASE_LINES L("DUPLEX", "ON") L("BOOKLET", "BOOKLETF") L("BINDING", "LEFT"), &change) >= 0,

@@ -36,25 +36,28 @@ required='@PJL SET APLPAGESIZE = A4
 printf '%s\n' "$required" > "$work/no_tray.pjl"
 printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  TRAY1' '@PJL SET COPIES = 2' \
     '@PJL SET APLPAGELAYOUT =PORTRAIT' '@PJL SET MEMORYSIZE = 64' '@PJL SET PAPER = A4' \
-    '@PJL SET APLPAGESIZE = A4' '@PJL SET COLLATE = OFF' > "$work/messy.pjl"
+    '@PJL SET APLPAGESIZE = A4' '@PJL SET COLLATE = OFF' '@PJL SET BINDING = LEFT' '@PJL SET DUPLEX = OFF' \
+    > "$work/messy.pjl"
 printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
     '@PJL SET BINDING = LEFT' '@PJL SET COPIES = 3' > "$work/booklet_first.pjl"
 printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
     '@PJL SET BOOKLET = BOOKLETF' '@PJL SET COPIES = 3' > "$work/binding_first.pjl"
 
 # A base without TRAY is refused; a base is stored normalised, in the
-# caller's order, with only the lines the state knows (the model's paper
-# rule moves PAPER to SAME and reports it).
+# caller's order, with only the lines the state knows (the model's duplex
+# rule turns DUPLEX back on while a binding is chosen, and reports it).
 out=$(api pjl-base "$work/no_tray.pjl" pjl-base "$work/messy.pjl" pjl-change pjl-show)
 expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
-expect_line "$out" "ExcSetCommandBase: 1, change text of 25 bytes waiting"
-expect_block "$out" "ExcGetCommandChange:" "@PJL SET PAPER = SAME"
+expect_line "$out" "ExcSetCommandBase: 1, change text of 24 bytes waiting"
+expect_block "$out" "ExcGetCommandChange:" "@PJL SET DUPLEX = ON"
 expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
 @PJL SET COPIES = 2
 @PJL SET APLPAGELAYOUT = PORTRAIT
-@PJL SET PAPER = SAME
+@PJL SET PAPER = A4
 @PJL SET APLPAGESIZE = A4
-@PJL SET COLLATE = OFF"
+@PJL SET COLLATE = OFF
+@PJL SET BINDING = LEFT
+@PJL SET DUPLEX = ON"
 
 # BINDING and BOOKLET agree in either order; an update the rules revert
 # gives the base's value, read once.
@@ -62,7 +65,7 @@ for order in booklet_first binding_first; do
     out=$(api pjl-base "$work/$order.pjl" pjl-change pjl-show pjl-update "@PJL SET DUPLEX = OFF" pjl-change pjl-change)
     expect_block "$out" "ExcGetCommandBase:" "@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
-@PJL SET PAPER = SAME
+@PJL SET PAPER = A4
 @PJL SET TRAY = TRAY1
 @PJL SET DUPLEX = ON
 $(if [ $order = booklet_first ]; then printf '%s\n%s' '@PJL SET BOOKLET = BOOKLETF' '@PJL SET BINDING = LEFT'

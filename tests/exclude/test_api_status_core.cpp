@@ -620,9 +620,11 @@ TEST_F(StatusCoreTest, MarginItemsAreResetWhenAMarginStatusTurnsTheFunctionOff) 
 }
 
 TEST_F(StatusCoreTest, UserPaperOfTheRecordIsAppliedToTheDevmode) {
+    // A size past the 16-bit fields is never cut into them: the user-paper
+    // step's own test (test_api_status_paper.cpp) shows it.
     Record rec{1, 256};
-    rec.more[0] = 0x10000 | 1500;  // width at 8: the low 16 bits count
-    rec.more[1] = 2000;            // length at 12
+    rec.more[0] = 1500;  // width at 8
+    rec.more[1] = 2000;  // length at 12
     ASSERT_EQ(Set(7, rec), 0);
     const DEVMODEW* dm = reinterpret_cast<const DEVMODEW*>(OptGetValueBlock(ctx_));
     EXPECT_EQ(dm->dmPaperSize, 256);

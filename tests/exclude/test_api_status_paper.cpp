@@ -155,6 +155,49 @@ TEST_F(PaperStatusTest, UserPaperIsStoredShortSideFirstAndReadBack) {
     EXPECT_EQ(a4back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
 }
 
+TEST_F(PaperStatusTest, UserPaperOrientationRoundTripsFromVersionTwo) {
+    const Limits l = UserLimits(ctx_);
+    const uint32_t shortSide = static_cast<uint32_t>(std::max(l.minW, l.minL) + 10);
+    const uint32_t longSide = shortSide + 100;
+    struct Case {
+        uint32_t orientation;
+        int rc;
+        uint32_t kept;  // the orientation read back
+    } cases[] = {{2, 0, 2}, {0, -1, 2}, {3, -1, 2}, {1, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        Rec r(2);
+        r.u32(REC_VALUE, 256).u32(REC_WORD8, shortSide).u32(REC_WORD12, longSide).u32(REC_WORD16, c.orientation);
+        EXPECT_EQ(Set(7, r), c.rc) << "last error " << LastError();
+        if (c.rc < 0) {
+            EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+        }
+        Rec back(2);
+        ASSERT_EQ(Get(7, &back), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), 256u);
+        EXPECT_EQ(back.u32(REC_WORD8), shortSide);
+        EXPECT_EQ(back.u32(REC_WORD12), longSide);
+        EXPECT_EQ(back.u32(REC_WORD16), c.kept);
+    }
+    // A version-1 record carries no orientation: the query leaves 16 at 0
+    // and a version-1 set keeps the orientation chosen.
+    Rec v1(1);
+    v1.u32(REC_VALUE, 256).u32(REC_WORD8, shortSide).u32(REC_WORD12, longSide).u32(REC_WORD16, 2);
+    ASSERT_EQ(Set(7, v1), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmPaperFreeSizeOrient), 1);
+    Rec back(1);
+    back.u32(REC_WORD16, 0xA5A5A5A5u);
+    ASSERT_EQ(Get(7, &back), 32);
+    EXPECT_EQ(back.u32(REC_WORD16), 0u);
+    // A standard paper has no orientation of its own.
+    Rec a4(2);
+    a4.u32(REC_VALUE, DMPAPER_A4);
+    ASSERT_EQ(Set(7, a4), 0) << "last error " << LastError();
+    Rec a4back(2);
+    ASSERT_EQ(Get(7, &a4back), 32);
+    EXPECT_EQ(a4back.u32(REC_WORD16), 0u);
+}
+
 // Custom media 13 on a restricted base (transparency) is the model's device
 // condition that forbids a user paper or an output paper: the set is refused
 // with the device check and the paper, its device-mode fields and its
@@ -200,6 +243,64 @@ TEST_F(PaperStatusTest, CustomMediaConditionRefusesPaperChangesAndKeepsTheOldPap
     }
 }
 
+// The output paper chosen through the interface stays through the rules and
+// merges of later sets, and reads back with the model's size of that paper.
+TEST_F(PaperStatusTest, OutputPaperIsSetKeptAndReadBack) {
+    Rec a3(1);
+    a3.u32(REC_VALUE, DMPAPER_A3);
+    ASSERT_EQ(Set(7, a3), 0) << "last error " << LastError();
+    Rec a4(2);
+    a4.u32(REC_VALUE, DMPAPER_A4);
+    ASSERT_EQ(Set(8, a4), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmOutPaperSize), DMPAPER_A4);
+    Rec copies(1);
+    copies.u32(REC_VALUE, 2);
+    ASSERT_EQ(Set(9, copies), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmOutPaperSize), DMPAPER_A4);
+
+    // Every version reads the code; version 1 stops there. (The sample
+    // model's output-paper choices are no choices of its paper feature, so
+    // the model gives no size for a standard output paper.)
+    for (uint32_t version : {1u, 2u, 3u}) {
+        SCOPED_TRACE(version);
+        Rec back(version);
+        back.u32(REC_WORD8, 0xA5A5A5A5u);
+        EXPECT_EQ(Get(8, &back), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
+        if (version == 1) {
+            EXPECT_EQ(back.u32(REC_WORD8), 0xA5A5A5A5u);
+        }
+    }
+
+    // Refused codes leave the output paper chosen.
+    struct Refusal {
+        const char* name;
+        uint32_t version, code;
+    } refusals[] = {
+        {"a paper code the model has no output paper for", 2, 2},
+        {"a paper of the input side only", 2, 256},
+        {"a user size in a version-1 record", 1, 448},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        Rec rec(r.version);
+        rec.u32(REC_VALUE, r.code).u32(REC_WORD8, 1000).u32(REC_WORD12, 1500);
+        EXPECT_EQ(Set(8, rec), -1);
+        EXPECT_EQ(LastError(), QUMA_ERR_NOT_NOW);
+        EXPECT_EQ(Item(ITEM_qdmOutPaperSize), DMPAPER_A4);
+    }
+
+    // Back to printing on the paper itself: the query gives the paper's size.
+    Rec same(2);
+    same.u32(REC_VALUE, 1024);
+    ASSERT_EQ(Set(8, same), 0) << "last error " << LastError();
+    Rec back(2);
+    EXPECT_EQ(Get(8, &back), 32);
+    EXPECT_EQ(back.u32(REC_VALUE), 1024u);
+    EXPECT_EQ(back.u32(REC_WORD8), 2970u);
+    EXPECT_EQ(back.u32(REC_WORD12), 4200u);
+}
+
 TEST_F(PaperStatusTest, UserPaperBeyondTheDeviceModeFieldsLeavesThemEmpty) {
     // A model whose user sizes reach beyond what the device mode's 16-bit
     // fields carry (32760 display units): the set handler keeps the size in
@@ -225,6 +326,45 @@ TEST_F(PaperStatusTest, UserPaperBeyondTheDeviceModeFieldsLeavesThemEmpty) {
     EXPECT_EQ(static_cast<uint32_t>(Item(ITEM_dmFields)) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE),
               static_cast<uint32_t>(DM_PAPERSIZE));
     EXPECT_EQ(Item(ITEM_qdmPaperFreeSizeLength), OptDisplayUnitsToDots(ctx_, 0, 40000));
+}
+
+// The core's user-paper step after a paper set. The sample model's largest
+// user size (and the merge that checks the free-size items against it) keeps
+// a size past 32760 display units out of reach of the whole set, so the step
+// is driven directly: its device-mode sync recomputes the paper from the
+// model's clamped size and clears qdmFuncSelectFreeShortOver, yet the 16-bit
+// fields must never take a cut size from the record.
+TEST_F(PaperStatusTest, UserPaperStepNeverCutsASizeIntoTheDeviceMode) {
+    struct Case {
+        const char* name;
+        uint32_t id, width, length;  // the record (status 7: paper 256, sides at 8 and 12)
+        int64_t dmWidth, dmLength, shortOver;
+    } cases[] = {
+        {"past the fields", 7, 2100, 40000, 0, 0, 1},
+        {"one past the fields", 7, 2100, 32761, 0, 0, 1},
+        {"the largest the fields carry", 7, 2100, 32760, 2100, 32760, 0},
+        {"a size the fields carry", 7, 2100, 2970, 2100, 2970, 0},
+        {"another status keeps the paper", 9, 0, 0, 1480, 2100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The items as a user-paper set of A5 left them.
+        Put(ITEM_dmPaperSize, 256);
+        Put(ITEM_dmPaperWidth, 1480);
+        Put(ITEM_dmPaperLength, 2100);
+        Put(ITEM_dmFields, DM_PAPERWIDTH | DM_PAPERLENGTH);
+        Put(ITEM_qdmFuncSelectFreeShortOver, 0);
+        Rec r(1);
+        r.u32(REC_VALUE, c.id == 7 ? 256 : 2).u32(REC_WORD8, c.width).u32(REC_WORD12, c.length);
+        ApiApplyUserPaper(ctx_, c.id, r.data());
+        EXPECT_EQ(Item(ITEM_dmPaperSize), 256);
+        EXPECT_EQ(Item(ITEM_dmPaperWidth), c.dmWidth);
+        EXPECT_EQ(Item(ITEM_dmPaperLength), c.dmLength);
+        EXPECT_EQ(Item(ITEM_qdmFuncSelectFreeShortOver), c.shortOver);
+        EXPECT_EQ(static_cast<uint32_t>(Item(ITEM_dmFields)) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_PAPERSIZE),
+                  c.shortOver != 0 ? static_cast<uint32_t>(DM_PAPERSIZE)
+                                   : static_cast<uint32_t>(DM_PAPERWIDTH | DM_PAPERLENGTH));
+    }
 }
 
 // ---------------------------------------------------------------- settings file
@@ -470,8 +610,8 @@ TEST_F(PaperStatusTest, CopyProtectModesRoundTrip) {
 // ---------------------------------------------------------------- chapters
 
 TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
-    // Room for two chapters. (The sample model offers no chapter trays, so
-    // only chapters without tray of their own are added here.)
+    // Room for two chapters; chapters without tray of their own (page
+    // ranges with a tray: the next test).
     WritePrivateProfileStringW(Section(), u"ChapterMax", u"2", OptGetSettingsIniPath(ctx_));
     WritePrivateProfileStringW(Section(), u"ChapterTrayMax", u"4", OptGetSettingsIniPath(ctx_));
     const auto chapterSet = [&](uint32_t version, uint32_t op, uint32_t kind, uint32_t first, uint32_t number) {
@@ -489,7 +629,7 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
         {"page 0", 1, 1, 1, 0, 0},
         {"page 30001", 1, 1, 1, 30001, 0},
         {"kind 2", 1, 1, 2, 12, 0},
-        {"a page range with a tray the model lacks", 2, 1, 3, 12, 0},
+        {"a page range without a tray", 2, 1, 3, 12, 0},
         {"operation 4", 1, 4, 0, 0, 0},
         {"delete chapter 2 of 1", 1, 2, 0, 0, 2},
         {"delete chapter 0", 1, 2, 0, 0, 0},
@@ -544,6 +684,74 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
     Rec on(1, 36);
     on.u32(CH_FUNCTION, 1);
     ASSERT_EQ(Set(67, on), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
+}
+
+TEST_F(PaperStatusTest, ChaptersWithTraysRefuseOverlappingPages) {
+    WritePrivateProfileStringW(Section(), u"ChapterMax", u"4", OptGetSettingsIniPath(ctx_));
+    WritePrivateProfileStringW(Section(), u"ChapterTrayMax", u"4", OptGetSettingsIniPath(ctx_));
+    struct Chapter {
+        uint32_t kind, first, last, tray, print;
+    };
+    const auto add = [&](const Chapter& c) {
+        Rec r(2, 40);
+        r.u32(CH_FUNCTION, 1).u32(CH_OPERATION, 1).u32(CH_KIND, c.kind).u32(CH_FIRST_PAGE, c.first);
+        r.u32(CH_LAST_PAGE, c.last).u32(CH_TRAY, c.tray).u32(CH_PRINT, c.print);
+        return Set(67, r);
+    };
+    // Pages 10 to 20 from tray 1, then page 30 from tray 2.
+    ASSERT_EQ(add({3, 10, 20, 257, 0}), 0) << "last error " << LastError();
+    ASSERT_EQ(add({0, 30, 0, 258, 0}), 0) << "last error " << LastError();
+    ASSERT_EQ(Item(ITEM_wdmChapterNum), 2);
+
+    struct Refusal {
+        const char* name;
+        Chapter chapter;
+        int32_t error;
+    } refusals[] = {
+        {"a page inside the range", {1, 15, 0, 0, 0}, QUMA_ERR_DEVICE_CHECK},
+        {"a range ending inside the range", {3, 5, 12, 259, 0}, QUMA_ERR_DEVICE_CHECK},
+        {"a range over a tray chapter's page", {3, 25, 35, 259, 0}, QUMA_ERR_DEVICE_CHECK},
+        {"a range ending before it starts", {3, 50, 40, 259, 0}, QUMA_ERR_NOT_NOW},
+        {"a tray the model has no chapter tray for", {3, 50, 55, 7, 0}, QUMA_ERR_NOT_NOW},
+        {"a tray chapter on a tray the model lacks", {0, 50, 0, 262, 0}, QUMA_ERR_NOT_NOW},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(add(r.chapter), -1);
+        EXPECT_EQ(LastError(), r.error);
+        EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    }
+
+    // A range after the others is added; each chapter reads back with its tray.
+    ASSERT_EQ(add({3, 40, 45, 261, 0}), 0) << "last error " << LastError();
+    struct Back {
+        uint32_t number;
+        Chapter chapter;
+    } backs[] = {{1, {3, 10, 20, 257, 0}}, {2, {0, 30, 0, 258, 0}}, {3, {3, 40, 45, 261, 0}}};
+    for (const Back& b : backs) {
+        SCOPED_TRACE(b.number);
+        Rec r(2, 40);
+        r.u32(CH_NUMBER, b.number);
+        ASSERT_EQ(Get(67, &r), 40);
+        EXPECT_EQ(r.u32({12, 4}), 3u);
+        EXPECT_EQ(r.u32(CH_KIND), b.chapter.kind);
+        EXPECT_EQ(r.u32(CH_FIRST_PAGE), b.chapter.first);
+        EXPECT_EQ(r.u32(CH_LAST_PAGE), b.chapter.last);
+        EXPECT_EQ(r.u32(CH_TRAY), b.chapter.tray);
+    }
+
+    // Deleting the range frees its pages for a new chapter.
+    Rec del(1, 36);
+    del.u32(CH_FUNCTION, 1).u32(CH_OPERATION, 2).u32(CH_NUMBER, 1);
+    ASSERT_EQ(Set(67, del), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 2);
+    ASSERT_EQ(add({1, 15, 0, 0, 0}), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 3);
+    Rec clear(1, 36);
+    clear.u32(CH_FUNCTION, 1).u32(CH_OPERATION, 3);
+    ASSERT_EQ(Set(67, clear), 0) << "last error " << LastError();
+    EXPECT_EQ(Item(ITEM_wdmChapterNum), 0);
     EXPECT_EQ(Item(ITEM_qdmFuncSelectChapter), 0);
 }
 

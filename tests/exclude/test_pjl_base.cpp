@@ -51,16 +51,16 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     ASSERT_NE(h, nullptr);
     const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" + PjlLines({{"COPIES", "2"}}) +
                              "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n@PJL SET MEMORYSIZE = 64 \r\n" +
-                             PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}});
+                             PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
     ASSERT_EQ(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL SET TRAY = TRAY1 \r\n", &change), -2);
-    // The model's paper rule makes the output paper follow the page ("SAME"): the
-    // base takes the model's value and the change reports it.
+    // The model's duplex rule turns duplex printing back on while a binding
+    // is chosen: the base takes the model's value and the change reports it.
     ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 1);
     EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
-                                     {"PAPER", "SAME"}, {"APLPAGESIZE", "A4"}}));
-    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"PAPER", "SAME"}}).size()) + 1);
-    EXPECT_EQ(get_change(h), PjlLines({{"PAPER", "SAME"}}));
+                                     {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "ON"}}));
+    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"DUPLEX", "ON"}}).size()) + 1);
+    EXPECT_EQ(get_change(h), PjlLines({{"DUPLEX", "ON"}}));
     EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
