@@ -223,17 +223,9 @@ bool gather_field(DriverContext* ctx, uint8_t* rec, const AllCapsField& f) {
             // A driver of type 1 has no emulations: capability 45 fails with its own code and the fields stay 0.
             return f.caps == 45 && ctx->model != nullptr && ctx->model->slots[MODEL_SLOT_DRIVER_TYPE].number == 1;
         }
-        uint32_t entry = 0;
-        ApiGetCapsForm(f.caps, &entry);
-        if (entry == 0) return false;
-        void* buf = GlobalAlloc(GPTR, static_cast<SIZE_T>(n) * entry);
-        if (buf == nullptr) return false;
-        const int m = ApiAskCaps(ctx, f.caps, buf, n);
-        // An answer above the first count means the list grew between the calls: the copy is cut, so it fails.
-        if (m <= 0 || m > n) {
-            GlobalFree(buf);
-            return false;
-        }
+        void* buf = nullptr;
+        int32_t m = 0;
+        if (!ApiFillAllCapsList(ctx, f.caps, n, &buf, &m)) return false;
         put_i32(rec, f.at, m);
         put_ptr(rec, f.second, buf);
         return true;
@@ -257,6 +249,26 @@ bool gather_field(DriverContext* ctx, uint8_t* rec, const AllCapsField& f) {
 }
 
 }  // namespace
+
+BOOL ApiFillAllCapsList(DriverContext* ctx, uint32_t caps, int32_t firstCount, void** out, int32_t* count) {
+    *out = nullptr;
+    *count = 0;
+    uint32_t entry = 0;
+    const ApiCapsForm form = ApiGetCapsForm(caps, &entry);
+    if ((form != API_CAPS_FORM_LIST && form != API_CAPS_FORM_NAMES) || entry == 0 || firstCount <= 0) return FALSE;
+    void* buf = GlobalAlloc(GPTR, static_cast<SIZE_T>(firstCount) * entry);
+    if (buf == nullptr) return FALSE;
+    const int m = ApiAskCaps(ctx, caps, buf, firstCount);
+    // An answer above the first count means the list grew between the calls:
+    // the handler wrote only firstCount entries, and a cut list fails.
+    if (m <= 0 || m > firstCount) {
+        GlobalFree(buf);
+        return FALSE;
+    }
+    *out = buf;
+    *count = m;
+    return TRUE;
+}
 
 uint32_t ApiGatherAllCaps(DriverContext* ctx) {
     if (ctx == nullptr) return 0;

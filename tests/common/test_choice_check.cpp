@@ -28,8 +28,9 @@ const WCHAR kCheckPath[] = u"C:\\qm\\checks.qpd";
 // Features of the value-check cases. Toner save excludes the long-edge
 // duplex, the colour choice and two N-up choices; smoothing greys the
 // automatic colour mode; copies 7 exclude the duplex switch as a whole and
-// copies 8 grey the N-up switch; the profile choice (value 200) is always
-// excluded. qdmMediaType is of the bare unknown type.
+// copies 8 grey the N-up switch; the choice of the first colour-matching
+// profile (UI id 565, stored 200) is always excluded. qdmMediaType is of
+// the bare unknown type.
 const char kCheckModel[] =
     "*FileVersion: 7.68\n"
     "*OpenUI *QPD_qdmTonerSave: Boolean\n"
@@ -53,7 +54,7 @@ const char kCheckModel[] =
     "*QPD_qdmUserPrintMacro IDS_COLORMODE_AUTO: \"M\"\n"
     "*CloseUI: *QPD_qdmUserPrintMacro\n"
     "*OpenUI *QPD_qdmColorMatchingMode: PickOne\n"
-    "*QPD_qdmColorMatchingMode IDS_TRAY_AUTO: \"PROFILE\"\n"
+    "*QPD_qdmColorMatchingMode IDS_CMM_PROFILE1: \"PROFILE\"\n"
     "*CloseUI: *QPD_qdmColorMatchingMode\n"
     "*OpenUI *QPD_qdmFuncSelectNup: Boolean\n"
     "*CloseUI: *QPD_qdmFuncSelectNup\n"
@@ -70,7 +71,7 @@ const char kCheckModel[] =
     "*Judge 5=Copies8: QPD_Copies == 8\n"
     "*Item 1=DuplexChoices: { { IDS_DUPLEX_PORT_LONGEDGE TonerSaveOn SmoothOn NULL } }\n"
     "*Item 2=ColourChoices: { { IDS_COLORMODE_COLOR TonerSaveOn NULL NULL } { IDS_COLORMODE_AUTO NULL SmoothOn NULL } }\n"
-    "*Item 3=ProfileChoices: { { IDS_TRAY_AUTO Always NULL NULL } }\n"
+    "*Item 3=ProfileChoices: { { IDS_CMM_PROFILE1 Always NULL NULL } }\n"
     "*Item 4=NupChoices: { { IDS_NUP_PORT_1UP TonerSaveOn NULL NULL } { IDS_NUP_PORT_2UP_LR TonerSaveOn NULL NULL }\n"
     "   { IDS_NUP_LAND_2UP_LR TonerSaveOn NULL NULL } }\n"
     "*Exclusive: {\n"

@@ -195,6 +195,39 @@ TEST_F(CapsTest, InternalCallersPassACapacity) {
     EXPECT_EQ(ids[4], 5u);
 }
 
+// The colour-matching names: the modes' names come through the item's value
+// map, the settings' profiles follow under their own names; the first call
+// counts both parts and the second writes exactly that many slots. The
+// values list answers the same entries.
+TEST_F(CapsTest, ColourMatchingNamesAreTheModesThenTheProfiles) {
+    OptSetCmmCount(ctx_, 2);
+    const WCHAR* profiles[] = {u"Proofing", u"Newsprint"};
+    for (int32_t i = 0; i < 2; ++i) {
+        WCHAR section[64];
+        OptFormatCmmSection(section, 64, i, ctx_);
+        WritePrivateProfileStringW(section, u"qdmColorMatchingMode", profiles[i], OptGetSettingsIniPath(ctx_));
+    }
+    // The sample's name control names no item; a text item behind it carries the profile names.
+    ControlRecord* control = OptGetCmmNameControl(ctx_);
+    ASSERT_NE(control, nullptr);
+    const SymbolEntry* text = OptFindSymbolByName("QPD_wdmWmChar");
+    ASSERT_NE(text, nullptr);
+    control->symbol = static_cast<int16_t>(text->symbol);
+
+    ASSERT_EQ(Caps(282), 5);
+    std::vector<char> buf(6 * 64, '\x5A');
+    ASSERT_EQ(Caps(282, buf.data()), 5);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < 5; ++i) names.emplace_back(&buf[i * 64]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Colour matching by the driver", "Colour matching by the system",
+                                               "No colour matching", "Proofing", "Newsprint"}));
+    for (size_t i = 5 * 64; i < buf.size(); ++i) ASSERT_EQ(buf[i], '\x5A') << i;
+
+    uint32_t values[6] = {0, 0, 0, 0, 0, 0xDEADBEEF};
+    ASSERT_EQ(Caps(281, values), 5);
+    EXPECT_EQ(std::vector<uint32_t>(values, values + 6), (std::vector<uint32_t>{0, 1, 2, 200, 201, 0xDEADBEEF}));
+}
+
 // Preset names are cut to 63 bytes on a character boundary.
 TEST_F(CapsTest, NameSlotsAreCutOnACharacterBoundary) {
     struct Case {
@@ -448,6 +481,51 @@ TEST_F(AllCapsTest, AFailingListFailsTheRecord) {
     EXPECT_NE(Gather(), nullptr);  // the same printer once it opens again
 }
 
+// The fill call of a list field asks with the count call's answer as its
+// capacity: presets that grew in between are written only up to that count
+// and the cut list is refused; a list that shrank is kept at its new count.
+TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsRefused) {
+    for (int i = 0; i < 5; ++i) {
+        WCHAR key[32];
+        StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_NAME);
+        SetPrinterIni(key, u"Preset");
+    }
+    struct Case {
+        uint32_t id;
+        const WCHAR* countNow;  // the stored count at the fill call
+        BOOL filled;
+        int32_t written;
+    } cases[] = {
+        {85, u"2", TRUE, 2}, {85, u"5", FALSE, 0}, {85, u"1", TRUE, 1},
+        {86, u"2", TRUE, 2}, {86, u"5", FALSE, 0}, {86, u"1", TRUE, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.id << " with " << (c.countNow[0] - u'0') << " presets at the fill");
+        SetPrinterIni(u"Count", u"2");
+        const int first = ApiAskCaps(ctx_, c.id, nullptr, 0);
+        ASSERT_EQ(first, 2);
+        SetPrinterIni(u"Count", c.countNow);
+        void* buf = reinterpret_cast<void*>(uintptr_t{0x5A5A});
+        int32_t written = -1;
+        EXPECT_EQ(ApiFillAllCapsList(ctx_, c.id, first, &buf, &written), c.filled);
+        EXPECT_EQ(written, c.written);
+        ASSERT_EQ(buf != nullptr, c.filled != FALSE);
+        if (buf == nullptr) continue;
+        if (c.id == 85) {
+            EXPECT_EQ(static_cast<const uint32_t*>(buf)[c.written - 1], static_cast<uint32_t>(c.written));
+        } else {
+            EXPECT_STREQ(static_cast<const char*>(buf) + (c.written - 1) * 64, "Preset");
+        }
+        GlobalFree(buf);
+    }
+    // A value capability or a zero count is no list to fill.
+    void* buf = nullptr;
+    int32_t written = 0;
+    EXPECT_FALSE(ApiFillAllCapsList(ctx_, 1, 1, &buf, &written));
+    EXPECT_FALSE(ApiFillAllCapsList(ctx_, 85, 0, &buf, &written));
+    EXPECT_EQ(buf, nullptr);
+}
+
 TEST_F(AllCapsTest, TokensFreeOnlyTheirRecord) {
     uint32_t a = 0, b = 0;
     Gather(&a);
@@ -649,7 +727,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {279, 4, {}, {"Pictures", "Graphics", "Proof", "Exact colours"}},
         {280, 1, {}, {}},
         {281, 3, {0, 1, 2}, {}},
-        {282, 3, {}, {"", "", ""}},
+        {282, 3, {}, {"Colour matching by the driver", "Colour matching by the system", "No colour matching"}},
         {API_CAPS_EXTRA_ID, 0, {}, {}}
     };
     std::vector<uint32_t> seen;

@@ -120,6 +120,31 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
 
 // While the default lock is in force the printer's defaults only bring the
 // lock defaults into line: the session's values stay as they are.
+// The printer's defaults take the paper of the user's locale (the first
+// digit of its country code: 1, 2 and 5 give Letter, others A4) on a model of
+// driver type 1; the form name stays the model's default "A4" with
+// DM_FORMNAME clear, so dmPaperSize alone names the paper.
+TEST_F(DevmodeExportsTest, PrinterDefaultsTakeTheLocalesPaper) {
+    struct Case {
+        const char* country;  // the user's country code
+        int16_t paper;
+    } cases[] = {{"1", DMPAPER_LETTER}, {"49", DMPAPER_A4}, {"55", DMPAPER_LETTER}, {"2", DMPAPER_LETTER}, {"44", DMPAPER_A4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.country);
+        ASSERT_TRUE(PlatSetProfileValue("Country", c.country));
+        int rc = 0;
+        const std::vector<uint8_t> dm = GetDevmode(1, &rc);
+        ASSERT_EQ(rc, kDevmodeBytes);
+        const auto* w = reinterpret_cast<const DEVMODEW*>(dm.data());
+        EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmPaperSize)), c.paper);
+        DWORD fields = 0;
+        std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+        EXPECT_NE(fields & DM_PAPERSIZE, 0u);
+        EXPECT_EQ(fields & DM_FORMNAME, 0u);
+        EXPECT_EQ(std::u16string(w->dmFormName), u"A4");
+    }
+}
+
 TEST_F(DevmodeExportsTest, LockedDefaultsKeepTheValues) {
     const int64_t copies = Value(ctx_, ITEM_dmCopies);
     OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, 1);

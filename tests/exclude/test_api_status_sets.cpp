@@ -393,6 +393,47 @@ TEST_F(StatusSetTest, PageSeparationNeedsItsInterfaceSwitch) {
     }
 }
 
+// With a paper feed unit installed the sample printer offers separation
+// sheets: a sort set whose rules move the separation cycle away from the
+// asked one marks the sort status's own bit, and the query reads the moved
+// cycle back.
+TEST_F(StatusSetTest, SortWithSeparationSheetsShowsARuleMovedCycle) {
+    EXPECT_EQ(QUMADrvGetCaps(handle_, 76, nullptr), 0);  // no feed unit: not offered
+    Put(ITEM_qdmSourceOptionType1Step, 1);
+    ASSERT_TRUE(StgWriteItem(printer_, ctx_, OptFindItem(ctx_, ITEM_qdmSourceOptionType1Step), OptGetSettingsIniPath(ctx_)));
+    struct Case {
+        const char* what;
+        uint32_t sortType, cycle;  // asked
+        uint32_t cycleAfter;       // what the rules leave
+        bool own;
+    } cases[] = {
+        {"sorted: the cycle as asked", 1, 5, 5, false},
+        {"shifted: a sheet after each page", 3, 5, 1, true},
+        {"shifted, asked 1", 3, 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case on a session of its own: the feed unit comes from the stored settings.
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        EXPECT_EQ(QUMADrvGetCaps(handle_, 76, nullptr), 999);  // the largest cycle
+        Rec r(2);
+        r.u32(REC_VALUE, c.sortType).u32(REC_WORD8, 1).u32(REC_WORD12, c.cycle).u32(REC_SWITCH, 1);
+        uint8_t bits[64];
+        std::memset(bits, 0x5A, sizeof bits);
+        ASSERT_EQ(QUMADrvSetStatus(handle_, 19, r.data(), bits, 0), 0) << "last error " << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(ApiTestBit(bits, 19) != 0, c.own);
+        EXPECT_EQ(Item(ITEM_qdmSeparationSheetCycle), c.cycleAfter);
+        Rec back(2);
+        ASSERT_EQ(QUMADrvGetStatus(handle_, 19, back.data(), 2), 32) << "last error " << QUMADrvGetLastError(handle_);
+        EXPECT_EQ(ApiRecGetU32(back.data(), REC_VALUE), c.sortType);
+        EXPECT_EQ(ApiRecGetU32(back.data(), REC_WORD8), 1u);
+        EXPECT_EQ(ApiRecGetU32(back.data(), REC_WORD12), c.cycleAfter);
+        EXPECT_EQ(ApiRecGetU32(back.data(), REC_SWITCH), 1u);
+    }
+}
+
 TEST_F(StatusSetTest, SheetMediaSetsEveryInsertedSheet) {
     Rec r(1);
     r.u32(REC_VALUE, 0x7FFF1234);
