@@ -19,6 +19,7 @@
 #include "api_records.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_features.h"
+#include "model/mdl_image.h"
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
@@ -1057,11 +1058,11 @@ const ApiStatusEntry kEntries[] = {
 int ApiGetResolutionKind(DriverContext* ctx) {
     const ModelNode* node = ApiFindFeatureNode(ITEM_qdmDstResolutionW, ctx);
     if (node == nullptr) return -1;
-    switch (MdlBaseFeatureType(node->type)) {
+    switch (MdlBaseFeatureType(MdlReadU16(node, MDL_NODE_TYPE))) {
     case MDL_TYPE_NUMERIC:
         return get(ctx, ITEM_qdmDstResolutionW) != 0 ? 1 : -1;
     case MDL_TYPE_PICKONE:
-        return MdlCountList(node->values) > 0 ? 0 : -1;
+        return MdlCountList(MdlReadRef(node, MDL_NODE_VALUES)) > 0 ? 0 : -1;
     default:
         return -1;
     }

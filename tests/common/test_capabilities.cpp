@@ -3,9 +3,10 @@
 // list and table, custom paper extents and limits, the single values and the
 // interface's per-handle record.
 //
-// The sample tables have no item symbols for qdmDstResolutionW and the scale
-// and margin items, so no description file can give those features a node:
-// the resolution list always falls back and the range queries find nothing.
+// The sample tables have no item symbols for the scale and margin items, so
+// no description file can give those features a node: the range queries
+// find nothing. The files here have no resolution feature either, so the
+// resolution list falls back to the model's resolution.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace {
 const WCHAR kCapPath[] = u"C:\\qm\\caps.qpd";
 const WCHAR kNamesPath[] = u"C:\\qm\\names.qpd";
 const WCHAR kCopiesPath[] = u"C:\\qm\\copies.qpd";
+const WCHAR kResolutionPath[] = u"C:\\qm\\resolution.qpd";
 const WCHAR kResourceModule[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qx622dus.dll";
 
 // Papers A4, A3, the custom size and Letter: A3 is excluded while
@@ -93,6 +95,17 @@ const char kNamesModel[] =
     "*QPD_qdmOutPaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
     "*CloseUI: *QPD_qdmOutPaperSize\n";
 
+// The destination resolution as a list of 600 and 1200 dpi; 1200 is
+// excluded while qdmTonerSave is 1.
+const char kResolutionModel[] =
+    "*FileVersion: 7.68\n"
+    "*OpenUI *QPD_qdmDstResolutionW: PickOne\n"
+    "*QPD_qdmDstResolutionW: IDList { QDMDSTRES_600DPI QDMDSTRES_1200DPI }\n"
+    "*CloseUI: *QPD_qdmDstResolutionW\n"
+    "*Judge 1=NoHigh: QPD_qdmTonerSave == 1\n"
+    "*Item 1=ResolutionChoices: { { QDMDSTRES_1200DPI NoHigh NULL NULL } }\n"
+    "*Exclusive: { { QPD_qdmDstResolutionW NULL NULL ResolutionChoices NULL NULL NULL NULL } }\n";
+
 // The copies feature with its own range.
 const char kCopiesModel[] =
     "*FileVersion: 7.68\n"
@@ -120,6 +133,7 @@ protected:
         WriteHostFile("C/qm/caps.qpd", kCapModel);
         WriteHostFile("C/qm/names.qpd", kNamesModel);
         WriteHostFile("C/qm/copies.qpd", kCopiesModel);
+        WriteHostFile("C/qm/resolution.qpd", kResolutionModel);
         ASSERT_NO_FATAL_FAILURE(Use(kCapPath));
         ASSERT_TRUE(OptLoadExtensionModules(ctx_, &kListAllModule, 1));
         g_listAllBins = false;
@@ -354,6 +368,35 @@ TEST_F(OptCapabilities, ResolutionsFallBackToTheModelResolution) {
         EXPECT_EQ(out[2], S32);
     }
     EXPECT_EQ(OptEnumResolutionsEx(nullptr, nullptr, CAP_RESOLUTION_IDS), 1);
+}
+
+TEST_F(OptCapabilities, ResolutionListOfTheModel) {
+    // Each choice of the list: the id of its square row of the resolution
+    // table in id mode, its dpi twice in pair mode; an excluded choice is
+    // left out.
+    Use(kResolutionPath);
+    struct Case {
+        int64_t tonerSave;
+        int32_t mode;
+        std::vector<int32_t> out;
+    } cases[] = {
+        {0, CAP_RESOLUTION_IDS, {3, 4}},
+        {0, CAP_RESOLUTION_PAIRS, {600, 600, 1200, 1200}},
+        {1, CAP_RESOLUTION_IDS, {3}},
+        {1, CAP_RESOLUTION_PAIRS, {600, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tonerSave << " mode " << c.mode);
+        Set(ITEM_qdmTonerSave, c.tonerSave);
+        const int32_t n = c.mode == CAP_RESOLUTION_IDS ? static_cast<int32_t>(c.out.size())
+                                                       : static_cast<int32_t>(c.out.size() / 2);
+        EXPECT_EQ(OptEnumResolutionsEx(ctx_, nullptr, c.mode), n);
+        std::vector<int32_t> out(c.out.size() + 1, S32);
+        EXPECT_EQ(OptEnumResolutionsEx(ctx_, out.data(), c.mode), n);
+        EXPECT_EQ(out.back(), S32) << "nothing past the list";
+        out.pop_back();
+        EXPECT_EQ(out, c.out);
+    }
 }
 
 TEST(OptCapabilitiesTable, ResolutionLookupsInRowOrder) {

@@ -225,6 +225,7 @@ TEST_F(StatusGetTest, SetThenGetGivesTheRecordBack) {
         {28, 3, {{4, 1}, {8, 2}}},
         {30, 1, {{4, 1}}},
         {31, 1, {{4, 1}}},
+        {34, 1, {{4, 4}}},
         {38, 1, {{4, 1}}},
         {39, 1, {{8, 1, true}}},
         {40, 1, {{8, 7, true}}},
@@ -454,10 +455,87 @@ TEST_F(StatusGetTest, GatedQueriesFailWithoutTheirGate) {
     EXPECT_EQ(Get(73, r, 1), 32);
     EXPECT_EQ(LastError(), 5);
     EXPECT_EQ(r.u32(4), 1u);
-    // The sample model's destination resolution has no node the query can read.
-    ASSERT_EQ(ApiGetResolutionKind(ctx_), -1);
-    EXPECT_EQ(Get(34, r, 1), -1);
-    EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+}
+
+// The destination resolution is a list of the printer's resolutions: a set
+// names a row of the resolution table by the low 16 bits of its value, the
+// query answers the first row of the resolution held. The print quality and
+// both vertical resolutions follow; a refused set changes nothing.
+TEST_F(StatusGetTest, ResolutionIsSetAndReadByItsResolutionId) {
+    ASSERT_EQ(ApiGetResolutionKind(ctx_), 0);
+    // The resolution is the driver's own only while its own quality list is
+    // selected: the interface's list (160) while the user lists are in use.
+    Put(ITEM_qdmUseUserMacro, 0);
+    Rec closed(1);
+    closed.put(4, 4);
+    EXPECT_EQ(QUMADrvSetStatus(handle_, 34, closed.data(), nullptr, 0), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_QUALITY_LIST);
+    EXPECT_EQ(Item(ITEM_qdmDstResolutionW), 600u);
+    Put(ITEM_qdmUseUserMacro, 1);
+    Put(ITEM_qdmUserPrintMacro, 160);
+
+    struct Case {
+        uint32_t value;
+        int rc;
+        int32_t error;   // the last error of a refusal
+        int64_t dpi;     // every resolution item afterwards
+        uint32_t query;  // the id the query answers afterwards
+    } cases[] = {
+        {4, 0, 0, 1200, 4},                       // 1200 by 1200
+        {3, 0, 0, 600, 3},                        // 600 by 600
+        {0xFFFF0004u, 0, 0, 1200, 4},             // the high 16 bits are not looked at
+        {18, 0, 0, 600, 3},                       // another 600-dpi row: read back as the first
+        {1, -1, QUMA_ERR_NOT_NOW, 600, 3},        // 300 dpi: not a resolution of the printer
+        {5, -1, QUMA_ERR_NOT_NOW, 600, 3},        // 2400 dpi
+        {7, -1, QUMA_ERR_PRINTER, 600, 3},        // no row of the table
+        {0, -1, QUMA_ERR_PRINTER, 600, 3},        // the table's end is no row
+        {0x00040000u, -1, QUMA_ERR_PRINTER, 600, 3},  // 1200 dpi in the high half only: id 0
+    };
+    const uint16_t resolutionItems[] = {ITEM_qdmDstResolutionW, ITEM_qdmDstResolutionH, ITEM_dmPrintQuality,
+                                        ITEM_dmYResolution};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.value);
+        const uint8_t* block = OptGetValueBlock(ctx_);
+        const std::vector<uint8_t> devmode(block, block + OptGetDevmodeSize());
+        const uint8_t* s3 = OptGetSection3(ctx_);
+        const std::vector<uint8_t> section3(s3, s3 + OptGetSection3Size());
+        Rec set(1);
+        set.put(4, c.value);
+        uint8_t bits[64];
+        std::memset(bits, 0x5A, sizeof bits);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, 34, set.data(), bits, 0), c.rc) << "last error " << LastError();
+        if (c.rc < 0) {
+            EXPECT_EQ(LastError(), c.error);
+            EXPECT_EQ(std::vector<uint8_t>(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + OptGetDevmodeSize()),
+                      devmode);
+            EXPECT_EQ(std::vector<uint8_t>(OptGetSection3(ctx_), OptGetSection3(ctx_) + OptGetSection3Size()),
+                      section3);
+            EXPECT_EQ(std::count(std::begin(bits), std::end(bits), 0), 64);
+        }
+        for (uint16_t item : resolutionItems) EXPECT_EQ(OptGetItemValue(ctx_, item, nullptr), c.dpi) << item;
+        Rec got(1, REC_PLAIN_BYTES, 0xEE);
+        EXPECT_EQ(Get(34, got, 1), 32) << "last error " << LastError();
+        EXPECT_EQ(got.u32(4), c.query);
+    }
+
+    // The device mode handed out carries the resolution set.
+    Rec high(1);
+    high.put(4, 4);
+    ASSERT_EQ(QUMADrvSetStatus(handle_, 34, high.data(), nullptr, 0), 0);
+    std::vector<uint8_t> dm(OptGetDevmodeSize(), 0);
+    ASSERT_EQ(QUMADrvGetDevmode(handle_, 4, dm.data()), static_cast<int>(dm.size()));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmPrintQuality, 1200);
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(dm.data())->dmYResolution, 1200);
+
+    // A print quality merged from a caller's device mode is what the query answers.
+    auto* in = reinterpret_cast<DEVMODEW*>(dm.data());
+    in->dmPrintQuality = 600;
+    in->dmYResolution = 600;
+    ASSERT_EQ(QUMADrvGetDevmodeEx(handle_, 8, nullptr, dm.data()), static_cast<int>(dm.size()));
+    Rec got(1, REC_PLAIN_BYTES, 0xEE);
+    EXPECT_EQ(Get(34, got, 1), 32);
+    EXPECT_EQ(got.u32(4), 3u);
+    EXPECT_EQ(Item(ITEM_qdmDstResolutionW), 600u);
 }
 
 TEST_F(StatusGetTest, TrayRecordGivesTheSlotsItemsAndTheSizeLimits) {

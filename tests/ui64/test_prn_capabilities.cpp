@@ -107,9 +107,9 @@ TEST_F(PrnCapabilities, ListsOfTheSamplePrinter) {
     ASSERT_EQ(Ask(DC_BINNAMES), 4);
     EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
               (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
-    // One resolution (the model's, which has no resolution list).
-    ASSERT_EQ(Ask(DC_ENUMRESOLUTIONS), 1);
-    EXPECT_EQ(Fill<int32_t>(DC_ENUMRESOLUTIONS, 1, 2), (std::vector<int32_t>{600, 600}));
+    // The model's resolution list, as horizontal and vertical pairs.
+    ASSERT_EQ(Ask(DC_ENUMRESOLUTIONS), 2);
+    EXPECT_EQ(Fill<int32_t>(DC_ENUMRESOLUTIONS, 2, 2), (std::vector<int32_t>{600, 600, 1200, 1200}));
     EXPECT_EQ(static_cast<DWORD>(Ask(DC_FIELDS)), 0x7F03u);
     EXPECT_EQ(Ask(DC_TRUETYPE), 1);  // qdmFrontFunc bit 0 clear
     EXPECT_EQ(Ask(DC_COLLATE), 0);   // sorting needs a hard disk or memory

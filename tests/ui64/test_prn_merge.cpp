@@ -227,9 +227,9 @@ TEST_F(PrnMerge, TheCapabilityBlockOfTheSamplePrinter) {
     // Derived from the sample model: output papers A4, A5, A6, B5, Letter,
     // Legal and Half Letter of the output-paper list; trays "standard"
     // (code 1, no bit) and "face up" (4) with the finisher trays excluded;
-    // 600 dpi, the model's one resolution (it has no resolution list); no
-    // sort, punch or staple value allowed; no duplex unit.
-    const uint8_t expected[32] = {0, 0, 0, 3, 0, 0, 0, 0x0A, 0, 0, 0x02, 1, 0x3F, 0xAE, 0x05, 0, 0, 1};
+    // 600 and 1200 dpi, the model's resolution list; no sort, punch or
+    // staple value allowed; no duplex unit.
+    const uint8_t expected[32] = {0, 0, 0, 3, 0, 0, 0, 0x0A, 0, 0, 0x06, 1, 0x3F, 0xAE, 0x05, 0, 0, 1};
     EXPECT_EQ(Bytes(ctx->values + kCapsAt, ctx->values + kCapsAt + 32), Bytes(expected, expected + 32));
     EXPECT_EQ(Bytes(ctx->values + kCommonAt, ctx->values + kCommonAt + 32), Bytes(32, 0));
     // A duplex unit and a hard disk (which allows sorting) show.
