@@ -430,9 +430,10 @@ TEST_F(PaperStatusTest, NameAndCommentAreCutOnCharacterBoundariesInTheirFields) 
 namespace {
 
 // The copy-protect record's number fields, in record order.
-constexpr ApiRecField kCopyProtectWords[] = {CP_MODE,      CP_COLOUR,     CP_DENSITY,  CP_TILE_MASK,
-                                             CP_SWITCH_PATTERN, CP_FONT_SIZE, CP_FONT_STYLE, CP_ANGLE,
-                                             CP_POSITION,  CP_LINE_PITCH, CP_REVERSE,  CP_OUTLINE};
+constexpr ApiRecField kCopyProtectWords[] = {
+    CP_MODE, CP_COLOUR, CP_DENSITY, CP_TILE_MASK, CP_SWITCH_PATTERN, CP_FONT_SIZE,
+    CP_FONT_STYLE, CP_ANGLE, CP_POSITION, CP_LINE_PITCH, CP_REVERSE, CP_OUTLINE,
+};
 using Words = std::vector<std::pair<ApiRecField, uint32_t>>;
 
 // A pattern every check accepts: blue at density 2, mask 4, bold 48-point
