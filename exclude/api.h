@@ -204,7 +204,9 @@ int ApiAskCaps(DriverContext* ctx, uint32_t id, void* buf, int32_t capacity);
 // TRUE when the capability answers neither -1 nor 0.
 BOOL ApiCapsOffered(DriverContext* ctx, uint32_t id);
 // 1 when value is an entry of a list capability's list, 0 when not or when
-// there is no list, -1 (error 100 stored) without memory for it.
+// the list is empty; -1 when either answer of the capability is -1 (its
+// error stays stored: no list, or no memory to build one) or there is no
+// memory for the list (error 100 stored).
 int ApiCapsListHas(DriverContext* ctx, uint32_t id, uint32_t value);
 
 // The list helpers of the handlers; each answers a count or -1 and writes

@@ -1168,14 +1168,15 @@ BOOL ApiCapsOffered(DriverContext* ctx, uint32_t id) {
 
 int ApiCapsListHas(DriverContext* ctx, uint32_t id, uint32_t value) {
     const int count = ApiAskCaps(ctx, id, nullptr, 0);
-    if (count <= 0) return 0;
+    if (count < 0) return -1;  // the capability failed: its error stays stored
+    if (count == 0) return 0;
     uint32_t* list = static_cast<uint32_t*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(count) * sizeof(uint32_t)));
     if (list == nullptr) {
         ApiSetLastError(ctx, QUMA_ERR_PRINTER);
         return -1;
     }
     const int written = ApiAskCaps(ctx, id, list, count);
-    int found = 0;
+    int found = written < 0 ? -1 : 0;  // the second answer failed: no list either
     for (int i = 0; i < written && i < count && !found; ++i) found = list[i] == value;
     GlobalFree(list);
     return found;

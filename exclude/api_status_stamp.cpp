@@ -318,8 +318,11 @@ int get_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t callerVersion)
     if (!OptPushUndo(ctx)) return refuse(ctx, QUMA_ERR_PRINTER);
     put_text(ctx, ITEM_wdmWmChar, u"");
     put_text(ctx, ITEM_wdmWmImage, u"");
-    StgLoadStamp(ctx, kApiStamp);
-    const int rc = fill_stamp(ctx, rec, static_cast<uint32_t>(ApiQueryFillVersion(callerVersion)), bytes);
+    // A stamp that could not be read whole (no memory) is not reported as
+    // the stored one.
+    const int rc = StgLoadStamp(ctx, kApiStamp)
+                       ? fill_stamp(ctx, rec, static_cast<uint32_t>(ApiQueryFillVersion(callerVersion)), bytes)
+                       : refuse(ctx, QUMA_ERR_PRINTER);
     OptPopUndo(ctx, 1);
     return rc;
 }

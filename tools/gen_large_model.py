@@ -9,7 +9,9 @@ The sample description file is copied whole, and its feature section (from the l
 "*% ==== ... features" up to the line "*% ==== ... rules") is repeated after the sample's own
 features until the file holds at least N bytes (default 1048576). Each repetition gives every
 feature of the sample a new name: a QPD symbol of the symbol file that names an item and that the
-sample does not use. The unused symbols are dealt out to the features in turn; once a feature's own
+sample does not use. The unused symbols are dealt out to the features in turn; a feature left
+without one (there are fewer unused symbols than features: the last features in order) is not
+copied, and mentions of it in the copies name the sample's own feature. Once a feature's own
 names are all taken, its later copies reuse them as variant blocks ("*OpenUI *QPD_Name 2: ..."),
 whose numbers step by the sample's largest variant + 1 so that no name and variant come twice. Inside
 a repetition every mention of a sample feature (its OpenUI, Default, choice and CloseUI lines, an
@@ -105,10 +107,15 @@ def free_symbols(path, shown, used, faults):
 def copy_of(section, rename):
     """The feature section with every sample feature name and OpenUI variant replaced for one copy.
 
-    rename maps a sample name to (new name, variant of its base block, variant step)."""
+    rename maps a sample name to (new name, variant of its base block, variant step); the blocks of
+    a feature it does not map are left out."""
     out = []
+    skipping = False  # inside the block of a feature that is not copied
     for line in section:
         m = OPENUI.match(line.rstrip('\r'))
+        if skipping or (m and m.group(1) not in rename):
+            skipping = not line.startswith('*CloseUI')
+            continue
         if m and m.group(1) in rename:
             name, base, step = rename[m.group(1)]
             variant = base + (int(m.group(2)) if m.group(2) is not None else 0)
@@ -130,12 +137,12 @@ def generate(sample, sample_shown, symbols, symbols_shown, target):
     names, largest = feature_names(lines, start, end, sample_shown, faults)
     used = set(QPD_NAME.findall('\n'.join(lines)))
     pool = free_symbols(symbols, symbols_shown, used, faults)
-    if names and not faults.items and len(pool) < len(names):
-        faults.add('%s:0' % symbols_shown,
-                   '%d unused item symbols for %d features: each feature needs one' % (len(pool), len(names)))
+    if names and not faults.items and not pool:
+        faults.add('%s:0' % symbols_shown, '0 unused item symbols for %d features: the copies need one' % len(names))
     if faults.items:
         return None, None, faults.items
-    # Each feature's own names, dealt out in turn.
+    # Each feature's own names, dealt out in turn; the features past the pool's end are not copied.
+    names = names[:len(pool)]
     own = {name: pool[i::len(names)] for i, name in enumerate(names)}
     step = largest + 1
     section = lines[start + 1:end]
@@ -237,7 +244,14 @@ def self_test():
         gen_common.check_breaks(test, files, breaks, lambda broken: run(broken)[2])
         few = dict(files, **{'y.csv': TINY_SYMBOLS.replace('3,3,QPD_C', '3,0,QPD_C').replace('4,4,QPD_D', '4,0,QPD_D')
                              .replace('6,5,QPD_E', '6,0,QPD_E')})
-        test.check(any('0 unused item symbols for 2 features' in f for f in run(few)[2]), 'too few symbols is no fault')
+        test.check(any('0 unused item symbols for 2 features' in f for f in run(few)[2]), 'no symbol is no fault')
+        # One symbol for two features: QPD_A is copied as QPD_E, QPD_B (the last) stays once.
+        one = dict(files, **{'y.csv': TINY_SYMBOLS.replace('3,3,QPD_C', '3,0,QPD_C').replace('4,4,QPD_D', '4,0,QPD_D')})
+        text, _, faults = run(one)
+        opens = [line for line in (text or '').split('\n') if line.startswith('*OpenUI')]
+        test.check(not faults and opens[3:5] == ['*OpenUI *QPD_E: PickOne', '*OpenUI *QPD_E 1: PickOne'] and
+                   not any('QPD_B' in line for line in opens[3:]) and '*CloseUI: *QPD_E' in text,
+                   'a feature without a symbol of its own is copied: %s %s' % (faults, opens))
         test.check(run(dict(files, **{'s.qpd': TINY_SAMPLE[:-1]}))[2] == ['s.qpd:0: the file does not end with a line end'],
                    'a cut last line is no fault')
         os.remove(data.join('y.csv'))

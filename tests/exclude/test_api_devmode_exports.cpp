@@ -310,6 +310,56 @@ TEST_F(DevmodeExportsTest, OptionalStepsFollowTheLevel) {
     }
 }
 
+// Flag 0x40 refreshes the preset list from level 11 on, with each of the
+// three operations: a default preset that the list lacks is added (the first
+// default file never is by a refresh). Without the flag, or below level 11,
+// the list stays as it is.
+TEST_F(DevmodeExportsTest, PresetRefreshAddsTheMissingDefaultPreset) {
+    WCHAR sectionName[64];
+    lstrcpynW(sectionName, StgGetLanguageSectionName(ctx_), 64);
+    const std::string language(sectionName, sectionName + lstrlenW(sectionName));
+    const std::string driverDir = "C/Windows/System32/spool/drivers/x64/3/";
+    WriteHostFile(driverDir + "QMPRE1.rsd", "[" + language + "]\r\nsetname=First\r\n");
+    WriteHostFile(driverDir + "QMPRE2.rsd", "[" + language + "]\r\nsetname=Second\r\nsetcomment=two\r\n");
+    WriteHostFile(driverDir + "QMDEF.rsd", "[" + language +
+                                               "]\r\nNumDeficonfiles=2\r\nDeficonfiles1=QMPRE1.rsd\r\n"
+                                               "Deficonfiles2=QMPRE2.rsd\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"DefaultRst",
+                                           u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QMDEF.rsd",
+                                           OptGetSettingsIniPath(ctx_)));
+    const auto list = [&] {
+        std::vector<std::u16string> out;
+        for (int32_t i = 0; i < StgGetPresetCount(ctx_); ++i) {
+            WCHAR key[32];
+            std::u16string line = Ini(u"P1", StgFormatPresetKey(key, 32, i, PRESET_KEY_FILE));
+            line += u"|" + Ini(u"P1", StgFormatPresetKey(key, 32, i, PRESET_KEY_NAME));
+            line += u"|" + Ini(u"P1", StgFormatPresetKey(key, 32, i, PRESET_KEY_COMMENT));
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::u16string> mine = {u"C:\\_quma\\mine.rsr|Mine|"};
+    const std::vector<std::u16string> refreshed = {u"C:\\_quma\\mine.rsr|Mine|",
+                                                   u"C:\\_quma\\QMPRE2.rsr|Second|two"};
+    struct Case {
+        int level;
+        int flags;
+        bool refreshed;
+    } cases[] = {
+        {10, 0x44, false}, {11, 0x04, false}, {11, 0x44, true}, {16, 0x44, true},
+        {16, 0x01, false}, {16, 0x41, true},  {16, 0x02, false}, {16, 0x42, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " flags " << c.flags);
+        OptClearPresetList(ctx_);
+        OptAddPresetListEntry(ctx_, u"C:\\_quma\\mine.rsr", u"Mine", u"");
+        ASSERT_EQ(list(), mine);
+        ApiSetCurrentLevel(c.level);
+        EXPECT_EQ(QUMADrvGetDevmode(handle_, c.flags, nullptr), kDevmodeBytes);
+        EXPECT_EQ(list(), c.refreshed ? refreshed : mine);
+    }
+}
+
 // The Ex form: an operation value is the plain call's; 8 merges the caller's
 // device mode (a user paper kept); anything else is no operation.
 TEST_F(DevmodeExportsTest, ExMergesTheCallersDeviceMode) {

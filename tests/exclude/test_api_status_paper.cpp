@@ -567,44 +567,131 @@ TEST_F(PaperStatusTest, NameAndCommentAreCutOnCharacterBoundariesInTheirFields) 
 
 // ---------------------------------------------------------------- copy protection
 
-TEST_F(PaperStatusTest, CopyProtectModesRoundTrip) {
-    // The handlers on the session's context: the sample model describes the
-    // copy-protect switch alone, so the rules keep no copy guard or pattern
-    // after a whole set; the switch itself goes through the export.
-    const ApiCommandRow* row = ApiFindStatusRow(55);
-    ASSERT_NE(row, nullptr);
-    struct Case {
-        uint32_t mode;
-        int rc;
-        uint32_t readBack;
-    } cases[] = {
-        {1, 1, 1},   // copy guard only: the pattern text is emptied
-        {0, 1, 0},
-        {4, -1, 0},  // no such mode
-        {2, -1, 0},  // a pattern the model does not describe
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
-        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmCopyProtectChar), u"COPY");
-        Rec r(1, CP_RECORD_BYTES);
-        r.u32(CP_MODE, c.mode).text(CP_TEXT, "ignored for the guard").text(CP_FONT_NAME, "Arial");
-        EXPECT_EQ(row->set(ctx_, 55, r.data(), 0), c.rc);
-        if (c.rc == 1) {
-            EXPECT_EQ(row->confirm(ctx_, 55, r.data(), 0), 1);
-        }
-        if (c.rc != 1) continue;
+namespace {
+
+// The copy-protect record's number fields, in record order.
+constexpr ApiRecField kCopyProtectWords[] = {
+    CP_MODE, CP_COLOUR, CP_DENSITY, CP_TILE_MASK, CP_SWITCH_PATTERN, CP_FONT_SIZE,
+    CP_FONT_STYLE, CP_ANGLE, CP_POSITION, CP_LINE_PITCH, CP_REVERSE, CP_OUTLINE,
+};
+using Words = std::vector<std::pair<ApiRecField, uint32_t>>;
+
+// A pattern every check accepts: blue at density 2, mask 4, bold 48-point
+// "COPY" in Arial at the centre, turned by 45 degrees, outlined.
+Rec CopyProtect(uint32_t mode, const Words& words = {}) {
+    Rec r(1, CP_RECORD_BYTES);
+    r.u32(CP_MODE, mode).u32(CP_COLOUR, 3).u32(CP_DENSITY, 2).u32(CP_TILE_MASK, 4).u32(CP_SWITCH_PATTERN, 1);
+    r.text(CP_TEXT, "COPY").text(CP_FONT_NAME, "Arial").u32(CP_FONT_SIZE, 48).u32(CP_FONT_STYLE, 1);
+    r.u32(CP_ANGLE, 45).u32(CP_POSITION, 0).u32(CP_LINE_PITCH, 0).u32(CP_REVERSE, 0).u32(CP_OUTLINE, 3);
+    for (const auto& w : words) r.u32(w.first, w.second);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(PaperStatusTest, EveryCopyProtectModeRoundTripsThroughTheExports) {
+    // The query after each set reads what the one before it left, with the
+    // fields the set writes changed: the copy guard alone empties the text;
+    // only a plain pattern writes colour, density, mask, switch pattern and
+    // the white background; a placed pattern keeps its angle only at the
+    // centre.
+    const auto query = [&] {
         Rec back(1, CP_RECORD_BYTES);
-        back.u32(CP_MODE, 0xFFFF);
-        ASSERT_EQ(Get(55, &back), static_cast<int>(CP_RECORD_BYTES));
-        EXPECT_EQ(back.u32(CP_MODE), c.readBack);
-        if (c.mode == 1) {
-            EXPECT_EQ(back.text(CP_TEXT), "");
-        }
+        std::memset(back.data() + 4, 0xEE, CP_RECORD_BYTES - 4);
+        EXPECT_EQ(Get(55, &back), static_cast<int>(CP_RECORD_BYTES));
+        for (uint32_t at = ApiRecEnd(CP_OUTLINE); at < CP_RECORD_BYTES; ++at)
+            EXPECT_EQ(back.bytes[at], 0xEE) << "byte " << at << " is no field";
+        return back;
+    };
+    struct Case {
+        const char* what;
+        Rec record;
+        Words readBack;        // changed number fields of the query
+        const char* text;      // the text read back (null: as before)
+        const char* fontName;  // (null: as before)
+    } cases[] = {
+        {"copy guard only", CopyProtect(1), {{CP_MODE, 1}}, "", nullptr},
+        {"pattern at the centre", CopyProtect(2),
+         {{CP_MODE, 2}, {CP_COLOUR, 3}, {CP_DENSITY, 2}, {CP_TILE_MASK, 4}, {CP_SWITCH_PATTERN, 1}, {CP_FONT_SIZE, 48},
+          {CP_FONT_STYLE, 1}, {CP_ANGLE, 45}, {CP_POSITION, 0}, {CP_OUTLINE, 3}},
+         "COPY", "Arial"},
+        {"repeated pattern on white, no mask",
+         CopyProtect(2, {{CP_COLOUR, 6}, {CP_TILE_MASK, 0}, {CP_SWITCH_PATTERN, 0}, {CP_POSITION, 64},
+                         {CP_LINE_PITCH, 20}, {CP_REVERSE, 1}, {CP_ANGLE, 30}, {CP_OUTLINE, 255}}),
+         {{CP_COLOUR, 6}, {CP_TILE_MASK, 0}, {CP_SWITCH_PATTERN, 0}, {CP_POSITION, 64}, {CP_LINE_PITCH, 20},
+          {CP_REVERSE, 1}, {CP_ANGLE, 30}, {CP_OUTLINE, 255}},
+         nullptr, nullptr},
+        {"pattern with copy guard in a corner",
+         CopyProtect(3, {{CP_COLOUR, 1}, {CP_DENSITY, 5}, {CP_POSITION, 8}, {CP_FONT_STYLE, 3}, {CP_FONT_SIZE, 300},
+                         {CP_OUTLINE, 0}}),
+         {{CP_MODE, 3}, {CP_POSITION, 8}, {CP_ANGLE, 0}, {CP_FONT_STYLE, 3}, {CP_FONT_SIZE, 300}, {CP_OUTLINE, 0}},
+         "DO NOT COPY", "Arial"},
+        {"off", CopyProtect(0, {{CP_COLOUR, 7}}), {{CP_MODE, 0}}, nullptr, nullptr},
+        {"copy guard again", CopyProtect(1), {{CP_MODE, 1}}, "", nullptr},
+    };
+    cases[3].record.text(CP_TEXT, "DO NOT COPY");
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rec expected = query();
+        for (const auto& w : c.readBack) expected.u32(w.first, w.second);
+        const std::string text = c.text != nullptr ? c.text : expected.text(CP_TEXT);
+        const std::string font = c.fontName != nullptr ? c.fontName : expected.text(CP_FONT_NAME);
+        ASSERT_EQ(Set(55, c.record), 0) << "last error " << LastError();
+        const Rec back = query();
+        for (ApiRecField f : kCopyProtectWords) EXPECT_EQ(back.u32(f), expected.u32(f)) << "offset " << f.offset;
+        EXPECT_EQ(back.text(CP_TEXT), text);
+        EXPECT_EQ(back.text(CP_FONT_NAME), font);
+        EXPECT_EQ(Item(ITEM_qdmFuncSelectCopyProtect), c.record.u32(CP_MODE) != 0 ? 1 : 0);
     }
-    Put(ITEM_qdmFuncSelectCopyProtect, 1);
-    Rec off(1, CP_RECORD_BYTES);
-    EXPECT_EQ(Set(55, off), 0) << "last error " << LastError();
-    EXPECT_EQ(Item(ITEM_qdmFuncSelectCopyProtect), 0);
+}
+
+TEST_F(PaperStatusTest, RefusedCopyProtectSetsChangeNothing) {
+    Rec start = CopyProtect(2, {{CP_POSITION, 64}, {CP_LINE_PITCH, 10}});
+    ASSERT_EQ(Set(55, start), 0) << "last error " << LastError();
+    struct Case {
+        const char* what;
+        Rec record;
+        int32_t error;
+    } cases[] = {
+        {"no such mode", CopyProtect(4), QUMA_ERR_NOT_NOW},
+        {"colour without a choice", CopyProtect(2, {{CP_COLOUR, 8}}), QUMA_ERR_NOT_NOW},
+        {"density past the range", CopyProtect(2, {{CP_DENSITY, 6}}), QUMA_ERR_NOT_NOW},
+        {"tile mask past the range", CopyProtect(2, {{CP_TILE_MASK, 11}}), QUMA_ERR_NOT_NOW},
+        {"switch pattern 2", CopyProtect(2, {{CP_SWITCH_PATTERN, 2}}), QUMA_ERR_NOT_NOW},
+        {"text without end", CopyProtect(3), QUMA_ERR_NOT_NOW},
+        {"no font name", CopyProtect(3), QUMA_ERR_NOT_NOW},
+        {"font not installed", CopyProtect(3), QUMA_ERR_FONT},
+        {"font size below the range", CopyProtect(3, {{CP_FONT_SIZE, 9}}), QUMA_ERR_NOT_NOW},
+        {"font style without a choice", CopyProtect(2, {{CP_FONT_STYLE, 4}}), QUMA_ERR_NOT_NOW},
+        {"position without a choice", CopyProtect(2, {{CP_POSITION, 3}}), QUMA_ERR_NOT_NOW},
+        {"repeat: line pitch past the range", CopyProtect(2, {{CP_POSITION, 64}, {CP_LINE_PITCH, 101}}),
+         QUMA_ERR_NOT_NOW},
+        {"repeat: reverse 2", CopyProtect(3, {{CP_POSITION, 64}, {CP_REVERSE, 2}}), QUMA_ERR_NOT_NOW},
+        {"centre: angle 360", CopyProtect(2, {{CP_ANGLE, 360}}), QUMA_ERR_NOT_NOW},
+        {"outline kind 1", CopyProtect(3, {{CP_OUTLINE, 1}}), QUMA_ERR_NOT_NOW},
+    };
+    cases[5].record.text(CP_TEXT, std::string(CP_TEXT.size, 'X'));  // fills the field: no terminator
+    cases[6].record.text(CP_FONT_NAME, "");
+    cases[7].record.text(CP_FONT_NAME, "No Such Font");
+    const uint8_t* block = OptGetValueBlock(ctx_);
+    const std::vector<uint8_t> devmode(block, block + OptGetDevmodeSize());
+    const std::vector<uint8_t> section3(OptGetSection3(ctx_), OptGetSection3(ctx_) + OptGetSection3Size());
+    Rec before(1, CP_RECORD_BYTES);
+    ASSERT_EQ(Get(55, &before), static_cast<int>(CP_RECORD_BYTES));
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t bits[64];
+        std::memset(bits, 0xEE, sizeof bits);
+        EXPECT_EQ(QUMADrvSetStatus(handle_, 55, c.record.data(), bits, 0), -1);
+        EXPECT_EQ(LastError(), c.error);
+        EXPECT_EQ(std::count(bits, bits + sizeof bits, 0), static_cast<long>(sizeof bits));
+        block = OptGetValueBlock(ctx_);
+        EXPECT_TRUE(std::equal(devmode.begin(), devmode.end(), block));
+        EXPECT_TRUE(std::equal(section3.begin(), section3.end(), OptGetSection3(ctx_)));
+        Rec back(1, CP_RECORD_BYTES);
+        ASSERT_EQ(Get(55, &back), static_cast<int>(CP_RECORD_BYTES));
+        EXPECT_EQ(back.bytes, before.bytes);
+    }
 }
 
 // ---------------------------------------------------------------- chapters

@@ -10,6 +10,8 @@
 
 #include "api_records.h"
 #include "exc_fixture.h"
+#include "model/mdl_image.h"
+#include "model/mdl_query.h"
 #include "plat_test.h"
 #include "settings/settings.h"
 
@@ -313,6 +315,57 @@ TEST_F(StampStatusTest, StampTextsStayInTheirFieldsUnderCodePage932) {
     ASSERT_TRUE(PlatSetProfileValue("CodePage", "1252"));
 }
 
+// Without memory for capability 77's list the query still answers the
+// stamp; only the two-plane and function-order words stay 0. Whatever
+// allocation fails, the context keeps its own stamp values and a good
+// answer leaves the caller's last error.
+TEST_F(StampStatusTest, ApiStampQueryWithoutMemoryForThePlaneListLeavesThoseWordsZero) {
+    Put(ITEM_qdmColorMode, 1);
+    ctx_->printer = printer_;
+    ASSERT_EQ(ApiAskCaps(ctx_, 77, nullptr, 0), 2);
+    ASSERT_NE(ApiAskCaps(ctx_, 78, nullptr, 0), 0);
+    Rec r = TextStamp(3);
+    ASSERT_EQ(SetStatus(16, r), 0) << "last error " << LastError();
+    // The two words are read from the context's own items, which are not
+    // stamp items: the stored stamp leaves them as they are.
+    Put(ITEM_wdmWMPrinterStamp2PlanePrint, 1);
+    Put(ITEM_wdmWMFuncSelectOrder, 1);
+    Rec whole(3, kStampBytes[3], 0xEE);
+    ASSERT_EQ(GetStatus(16, whole, 3), static_cast<int>(kStampBytes[3]));
+    ASSERT_EQ(whole.u32(WM_PRINTER_STAMP), 1u);
+    ASSERT_EQ(whole.u32(WM_FUNC_ORDER), 1u);
+    const uint8_t* block = OptGetValueBlock(ctx_);
+    const std::vector<uint8_t> values(block, block + OptGetValueBlockSize());
+    const auto upTo = [](const Rec& rec, uint32_t end) {
+        return std::vector<uint8_t>(rec.bytes.begin(), rec.bytes.begin() + end);
+    };
+    int listMissing = 0;
+    for (DWORD nth = 1; nth <= 300; ++nth) {
+        SCOPED_TRACE(nth);
+        OptSetApiLastError(ctx_, QUMA_ERR_FILE);
+        Rec back(3, kStampBytes[3], 0xEE);
+        PlatInjectFault(PLAT_FAULT_ALLOC, nth, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+        const int rc = GetStatus(16, back, 3);
+        PlatClearFaults();
+        block = OptGetValueBlock(ctx_);
+        EXPECT_TRUE(std::equal(values.begin(), values.end(), block));
+        if (rc == -1) {
+            EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
+            continue;
+        }
+        ASSERT_EQ(rc, static_cast<int>(kStampBytes[3]));
+        EXPECT_EQ(LastError(), QUMA_ERR_FILE);
+        EXPECT_EQ(upTo(back, WM_PRINTER_STAMP.offset), upTo(whole, WM_PRINTER_STAMP.offset));
+        if (back.u32(WM_PRINTER_STAMP) == 0) {
+            ++listMissing;
+            EXPECT_EQ(back.u32(WM_FUNC_ORDER), 0u);
+        } else if (back.u32(WM_FUNC_ORDER) != 0) {
+            EXPECT_EQ(back.bytes, whole.bytes);
+        }  // else capability 78 could not answer: the order is not offered
+    }
+    EXPECT_GT(listMissing, 0);
+}
+
 // ---------------------------------------------------------------- status 17
 
 TEST_F(StampStatusTest, SelectingTheApiStampNeedsItsDefinition) {
@@ -411,6 +464,54 @@ TEST_F(StampStatusTest, UserMacroSwitchesQualityLists) {
     Put(ITEM_qdmBrightness, 0);
     ASSERT_TRUE(StgImportQualityByIndex(ctx_, 128));
     EXPECT_EQ(Item(ITEM_qdmBrightness), 10);
+}
+
+// Where the print-macro list is not offered (its feature is on no page) and
+// the balance list is, the query reports the user lists in use only for the
+// interface's own list; with both lists the switch is reported as it is.
+TEST_F(StampStatusTest, UserMacroQueryWithTheBalanceListAlone) {
+    ctx_->printer = printer_;
+    ASSERT_NE(ApiAskCaps(ctx_, 266, nullptr, 0), 0);
+    ASSERT_NE(ApiAskCaps(ctx_, 268, nullptr, 0), 0);
+    const ModelNode* node = MdlGetActiveFeatureNode(ITEM_qdmPrintMacro, ctx_);
+    ASSERT_NE(node, nullptr);
+    const uint16_t symbol = MdlReadU16(node, MDL_NODE_SYMBOL);
+    // Every control that shows the feature, with the symbol it carries.
+    std::vector<std::pair<ControlRecord*, int16_t>> unbound;
+    for (ControlRecord* control = OptFindControlBySymbol(ctx_, nullptr, symbol); control != nullptr;
+         control = OptFindControlBySymbol(ctx_, nullptr, symbol)) {
+        unbound.emplace_back(control, control->symbol);
+        control->symbol = 0;
+    }
+    ASSERT_FALSE(unbound.empty());
+    struct Case {
+        bool printList;
+        uint32_t use, list;
+        uint32_t reportedUse;
+    } cases[] = {
+        {false, 1, 33, 0},   // a stored list: not reported in use
+        {false, 1, 160, 1},  // the interface's own list
+        {false, 0, 160, 0},
+        {true, 1, 33, 1},
+        {true, 0, 33, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "print list " << c.printList << " use " << c.use << " list " << c.list);
+        for (const auto& u : unbound) u.first->symbol = c.printList ? u.second : static_cast<int16_t>(0);
+        EXPECT_EQ(ApiAskCaps(ctx_, 266, nullptr, 0) != 0, c.printList);
+        Put(ITEM_qdmUseUserMacro, c.use);
+        Put(ITEM_qdmUserPrintMacro, c.list);
+        Put(ITEM_qdmPrintMacro, 2);
+        Put(ITEM_qdmBalanceMacro, 17);
+        Rec back(1, 32, 0xEE);
+        ASSERT_EQ(GetStatus(262, back, 1), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), 2u);
+        EXPECT_EQ(back.u32(REC_WORD8), 17u);
+        EXPECT_EQ(back.u32(REC_WORD12), c.list);
+        EXPECT_EQ(back.u32(REC_SWITCH), c.reportedUse);
+        EXPECT_EQ(Item(ITEM_qdmUseUserMacro), c.use);  // the query changes nothing
+    }
+    for (const auto& u : unbound) u.first->symbol = u.second;
 }
 
 TEST_F(StampStatusTest, UserMacroBalanceOfTheListImportsIt) {
