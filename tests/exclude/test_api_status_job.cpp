@@ -372,14 +372,15 @@ TEST_F(JobStatusTest, SavedJobTypesRefuseWhatThePrinterCannotTake) {
 }
 
 TEST_F(JobStatusTest, SavedJobTypesRoundTripThroughTheExports) {
+    // Version 3 fills every type's document and password fields with the
+    // one document name and stored password.
     struct Case {
         uint32_t type, flags;
-        std::string document, password;  // given
-        std::string documentBack, passwordBack;
+        std::string document, password;
     } cases[] = {
-        {8, 0x201, "Report", "", "Report", ""},
-        {9, 0xC01, "Minutes", "1357", "Minutes", "1357"},
-        {10, 0x3001, "Plan", "24680246", "Plan", "24680246"},
+        {8, 0x201, "Report", ""},
+        {9, 0xC01, "Minutes", "1357"},
+        {10, 0x3001, "Plan", "24680246"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -398,9 +399,9 @@ TEST_F(JobStatusTest, SavedJobTypesRoundTripThroughTheExports) {
         EXPECT_EQ(got.u32(JOB_FLAGS), 0x7FF9u);
         EXPECT_EQ(got.text(JOB_USER_ID), "S" + std::to_string(c.type));
         for (ApiRecField f : {JOB_DOCUMENT, JOB_DOC_TYPE8, JOB_DOC_TYPE9, JOB_DOC_TYPE10})
-            EXPECT_EQ(got.text(f), c.documentBack) << f.offset;
+            EXPECT_EQ(got.text(f), c.document) << f.offset;
         for (ApiRecField f : {JOB_STORED8, JOB_STORED_TYPE9, JOB_STORED_TYPE10})
-            EXPECT_EQ(got.text(f), c.passwordBack) << f.offset;
+            EXPECT_EQ(got.text(f), c.password) << f.offset;
     }
 }
 
@@ -933,6 +934,9 @@ TEST_F(JobStatusTest, SecretsReachNoFileInClear) {
     Rec hold(2, 408);
     hold.u32(JOB_TYPE, 3).u32(JOB_FLAGS, 0x100).text(JOB_STORED8, "55190327");
     ASSERT_EQ(SetStatus(10, hold), 0) << "last error " << QUMADrvGetLastError(handle_);
+    Rec saved(3, 484);
+    saved.u32(JOB_TYPE, 10).u32(JOB_FLAGS, 0x2001).text(JOB_USER_ID, "U1").text(JOB_STORED8, "31857264");
+    ASSERT_EQ(SetStatus(10, saved), 0) << "last error " << QUMADrvGetLastError(handle_);
     Rec auth(1, AUTH_RECORD_BYTES);
     auth.text(AUTH_USER_NAME, "user").text(AUTH_PASSWORD, "Pw-Qx7Zr0");
     ASSERT_EQ(SetStatus(59, auth), 0) << "last error " << QUMADrvGetLastError(handle_);
@@ -944,7 +948,7 @@ TEST_F(JobStatusTest, SecretsReachNoFileInClear) {
     ASSERT_EQ(SetStatus(50, code), 0) << "last error " << QUMADrvGetLastError(handle_);
     QUMADrvDisable(handle_);
     sessions_.clear();
-    for (const char* secret : {"73914682", "55190327", "Pw-Qx7Zr0", "NetKey-J4w9", "80417"}) {
+    for (const char* secret : {"73914682", "55190327", "31857264", "Pw-Qx7Zr0", "NetKey-J4w9", "80417"}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(FilesHolding(root_, secret), std::vector<std::string>{});
     }
