@@ -50,6 +50,8 @@ protected:
         ExcTest::SetUp();
         SetApiLevel(u"16");
         ASSERT_EQ(QUMADrvCheckAPIVer("P1"), 16);
+        EditModel();
+        if (HasFatalFailure()) return;
         handle_ = Session();
         ctx_ = ApiFindSession(handle_);
         ASSERT_NE(ctx_, nullptr);
@@ -57,6 +59,17 @@ protected:
         Put(ITEM_qdmOutputOptionTypeHDD, 1);  // stored jobs need the hard disk
         InstallJobControl();
         Configure("");
+    }
+
+    // Changes the installed description file before the session reads it.
+    virtual void EditModel() {}
+    void ReplaceInModel(const std::string& from, const std::string& to) const {
+        const std::string path = "C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD";
+        std::string text = ReadHostFile(path);
+        const size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        WriteHostFile(path, text);
     }
 
     void InstallJobControl() const {
@@ -259,7 +272,10 @@ TEST_F(JobStatusTest, JobTypeChecksFollowTheType) {
         {"hold, owner without a terminator", 3, 0x8, {{JOB_OWNER, std::string(17, 'o')}}, -1, 0},
         {"merge file with a colon", 5, 0x20, {{JOB_MERGE_FILE, "a:b"}}, -1, 0},
         {"merge file", 5, 0x20, {{JOB_MERGE_FILE, "merge1"}}, 1, 0},
-        {"the model offers no overlay job", 7, 0x40, {{JOB_OVERLAY_PATH, "C:\\forms\\a.qpo"}}, -1, 0},
+        {"overlay in a folder that cannot be made", 7, 0x40, {{JOB_OVERLAY_PATH, "C:\\no\\such\\a.qpo"}}, -1, 0},
+        {"overlay that is no option file", 7, 0x40, {{JOB_OVERLAY_PATH, "C:\\forms\\a.txt"}}, -1, 0},
+        {"overlay without a folder", 7, 0x40, {{JOB_OVERLAY_PATH, "a.qpo"}}, -1, 0},
+        {"overlay without a path, none stored", 7, 0, {}, -1, 0},
         {"the model's stored-job type is no interface type", 4, 0, {}, -1, 0},
         {"type 11", 11, 0, {}, -1, 0},
     };
@@ -298,6 +314,153 @@ TEST_F(JobStatusTest, HoldTakesOnlyTheCheckedStoredPassword) {
     ASSERT_EQ(Set(10, r), 1);
     EXPECT_EQ(TextOf(ITEM_qdmStoredPassword), "1234");
     EXPECT_EQ(FieldsSet(), (std::vector<std::string>{"8=1234"}));
+}
+
+TEST_F(JobStatusTest, SavedJobTypesRefuseWhatThePrinterCannotTake) {
+    // Types 8 to 10 need a user id as the locked types do, but a text the
+    // printer cannot take is refused with error 11. Each type reads only its
+    // own document and password flags. Through the export: a refused set
+    // keeps the job type and hands the module nothing.
+    struct Field {
+        ApiRecField field;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        uint32_t type, flags;
+        std::vector<Field> texts;
+        int rc;
+        int32_t error;                    // the last error after a refusal
+        std::vector<std::string> fields;  // what the module was handed
+    } cases[] = {
+        {"saved", 8, 0x201, {{JOB_USER_ID, "S8"}, {JOB_DOCUMENT, "Report"}}, 0, 0, {"4=S8"}},
+        {"saved, user id with a hyphen", 8, 0x1, {{JOB_USER_ID, "s-8"}}, -1, QUMA_ERR_CHARACTERS, {}},
+        {"saved, empty user id", 8, 0x1, {{JOB_USER_ID, ""}}, -1, QUMA_ERR_NOT_NOW, {}},
+        {"saved, no user id given or stored", 8, 0, {}, -1, QUMA_ERR_NOT_NOW, {}},
+        {"saved, document with a quote", 8, 0x201, {{JOB_USER_ID, "S8"}, {JOB_DOCUMENT, "a\"b"}}, -1,
+         QUMA_ERR_CHARACTERS, {}},
+        {"saved, another type's document flag", 8, 0x401, {{JOB_USER_ID, "S8"}, {JOB_DOCUMENT, "a\"b"}}, 0, 0,
+         {"4=S8"}},
+        {"locked", 9, 0x801, {{JOB_USER_ID, "S9"}, {JOB_STORED8, "12345678"}}, 0, 0, {"4=S9"}},
+        {"locked, no password", 9, 0x801, {{JOB_USER_ID, "S9"}, {JOB_STORED8, ""}}, 0, 0, {"4=S9"}},
+        {"locked, password with a letter", 9, 0x801, {{JOB_USER_ID, "S9"}, {JOB_STORED8, "12a45"}}, -1,
+         QUMA_ERR_CHARACTERS, {}},
+        {"locked, short password", 9, 0x801, {{JOB_USER_ID, "S9"}, {JOB_STORED8, "123"}}, -1, QUMA_ERR_CHARACTERS, {}},
+        {"locked, document with a quote", 9, 0x401, {{JOB_USER_ID, "S9"}, {JOB_DOCUMENT, "\""}}, -1,
+         QUMA_ERR_CHARACTERS, {}},
+        {"saved and printed", 10, 0x3001, {{JOB_USER_ID, "S10"}, {JOB_DOCUMENT, "Plan"}, {JOB_STORED8, "2468"}}, 0, 0,
+         {"4=S10"}},
+        {"saved and printed, type 9's password flag", 10, 0x801, {{JOB_USER_ID, "S10"}, {JOB_STORED8, "x"}}, 0, 0,
+         {"4=S10"}},
+        {"saved and printed, password with a letter", 10, 0x2001, {{JOB_USER_ID, "S10"}, {JOB_STORED8, "1x34"}}, -1,
+         QUMA_ERR_CHARACTERS, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configure("");
+        ClearError();
+        SetText(ITEM_qdmUserID, u"");  // a set keeps the user id in the session
+        const uint32_t before = Item(ITEM_qdmPrnMethod);
+        Rec r(3, 484);
+        r.u32(JOB_TYPE, c.type).u32(JOB_FLAGS, c.flags);
+        for (const Field& f : c.texts) r.text(f.field, f.text);
+        EXPECT_EQ(SetStatus(10, r), c.rc);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), c.rc == 0 ? 0 : c.error);
+        EXPECT_EQ(FieldsSet(), c.fields);
+        EXPECT_EQ(Item(ITEM_qdmPrnMethod), c.rc == 0 ? c.type : before);
+    }
+}
+
+TEST_F(JobStatusTest, SavedJobTypesRoundTripThroughTheExports) {
+    // Version 3 fills every type's document and password fields with the
+    // one document name and stored password.
+    struct Case {
+        uint32_t type, flags;
+        std::string document, password;
+    } cases[] = {
+        {8, 0x201, "Report", ""},
+        {9, 0xC01, "Minutes", "1357"},
+        {10, 0x3001, "Plan", "24680246"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        SetText(ITEM_qdmDocumentName, u"");
+        SetText(ITEM_qdmStoredPassword, u"");
+        Rec set(3, 484);
+        set.u32(JOB_TYPE, c.type).u32(JOB_FLAGS, c.flags).text(JOB_USER_ID, "S" + std::to_string(c.type));
+        set.text(JOB_DOCUMENT, c.document).text(JOB_STORED8, c.password);
+        ASSERT_EQ(SetStatus(10, set), 0) << "last error " << QUMADrvGetLastError(handle_);
+        const std::string type = std::to_string(c.type);
+        EXPECT_EQ(Ini(StgGetPrinterSectionName(ctx_), u"PrnMethod"), std::u16string(type.begin(), type.end()));
+
+        Rec got(3, 484);
+        ASSERT_EQ(QUMADrvGetStatus(handle_, 10, got.data(), 3), 484);
+        EXPECT_EQ(got.u32(JOB_TYPE), c.type);
+        EXPECT_EQ(got.u32(JOB_FLAGS), 0x7FF9u);
+        EXPECT_EQ(got.text(JOB_USER_ID), "S" + std::to_string(c.type));
+        for (ApiRecField f : {JOB_DOCUMENT, JOB_DOC_TYPE8, JOB_DOC_TYPE9, JOB_DOC_TYPE10})
+            EXPECT_EQ(got.text(f), c.document) << f.offset;
+        for (ApiRecField f : {JOB_STORED8, JOB_STORED_TYPE9, JOB_STORED_TYPE10})
+            EXPECT_EQ(got.text(f), c.password) << f.offset;
+    }
+}
+
+TEST_F(JobStatusTest, OverlayJobTakesAnOptionFileItCanWrite) {
+    // The overlay form is registered under the full path of a file that
+    // exists or can be made; the probe leaves the folder as it found it and
+    // never touches a file that is there.
+    const std::string folder = "C/Windows/Temp/forms";
+    WriteHostFile(folder + "/kept.qpo", "FORM");
+    struct Case {
+        const char* name;
+        std::string path;  // empty: no overlay flag
+        bool watermark, hardDisk;
+        int rc;
+        std::string stored;  // the overlay path afterwards
+    } cases[] = {
+        {"no path and none stored", "", false, true, -1, ""},
+        {"a new file", "C:\\Windows\\Temp\\forms\\logo.qpo", false, true, 0, "C:\\Windows\\Temp\\forms\\logo.qpo"},
+        {"the stored path serves", "", false, true, 0, "C:\\Windows\\Temp\\forms\\logo.qpo"},
+        {"a file that is there", "C:\\Windows\\Temp\\forms\\kept.qpo", false, true, 0,
+         "C:\\Windows\\Temp\\forms\\kept.qpo"},
+        {"a new file in a new folder", "C:\\Windows\\Temp\\forms\\new\\a.qpo", false, true, 0,
+         "C:\\Windows\\Temp\\forms\\new\\a.qpo"},
+        {"a folder that cannot be made", "C:\\Windows\\Temp\\none\\deeper\\a.qpo", false, true, -1,
+         "C:\\Windows\\Temp\\forms\\new\\a.qpo"},
+        {"not an option file", "C:\\Windows\\Temp\\forms\\logo.bmp", false, true, -1,
+         "C:\\Windows\\Temp\\forms\\new\\a.qpo"},
+        {"while a stamp is printed", "C:\\Windows\\Temp\\forms\\logo.qpo", true, true, -1,
+         "C:\\Windows\\Temp\\forms\\new\\a.qpo"},
+        {"without the hard disk", "C:\\Windows\\Temp\\forms\\logo.qpo", false, false, -1,
+         "C:\\Windows\\Temp\\forms\\new\\a.qpo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(ITEM_qdmFuncSelectWaterMark, c.watermark ? 1 : 0);
+        Put(ITEM_qdmOutputOptionTypeHDD, c.hardDisk ? 1 : 0);
+        Put(ITEM_qdmPrnMethod, 0);
+        ClearError();
+        Rec r(2, 408);
+        r.u32(JOB_TYPE, 7).u32(JOB_FLAGS, c.path.empty() ? 0 : 0x40).text(JOB_OVERLAY_PATH, c.path);
+        EXPECT_EQ(SetStatus(10, r), c.rc);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), c.rc == 0 ? 0 : QUMA_ERR_NOT_NOW);
+        EXPECT_EQ(Item(ITEM_qdmPrnMethod), c.rc == 0 ? 7u : 0u);
+        EXPECT_EQ(TextOf(ITEM_wdmOvlPath), c.stored);
+        EXPECT_EQ(Ini(StgGetPrinterSectionName(ctx_), u"OvlPath"), std::u16string(c.stored.begin(), c.stored.end()));
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(HostPath(folder)))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"kept.qpo"});
+        EXPECT_FALSE(HostExists("C/Windows/Temp/none"));
+    }
+    EXPECT_EQ(ReadHostFile(folder + "/kept.qpo"), "FORM");
+
+    Put(ITEM_qdmFuncSelectWaterMark, 0);
+    Put(ITEM_qdmOutputOptionTypeHDD, 1);
+    Rec got(2, 408);
+    ASSERT_EQ(QUMADrvGetStatus(handle_, 10, got.data(), 2), 408);
+    EXPECT_EQ(got.u32(JOB_TYPE), 7u);
+    EXPECT_EQ(got.text(JOB_OVERLAY_PATH), "C:\\Windows\\Temp\\forms\\new\\a.qpo");
 }
 
 TEST_F(JobStatusTest, JobQueryReportsTheFieldsOfItsVersion) {
@@ -343,6 +506,68 @@ TEST_F(JobStatusTest, JobQueryReportsTheFieldsOfItsVersion) {
     EXPECT_EQ(Get(10, nullptr, 3), -1);
     EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
 }
+
+// The sample model's job password takes 8 digits (capability 83 answers 8);
+// a model whose password feature takes 4 answers 4. The digit rules of the
+// job and hold types and the record versions follow the limit; the saved
+// types' password is 4 to 8 digits under either.
+class PasswordLimitTest : public JobStatusTest, public ::testing::WithParamInterface<int> {
+protected:
+    void EditModel() override {
+        if (GetParam() == 4)
+            ReplaceInModel("*QPD_qdmJOBPassword: String\r\n*StringValue: 8 ",
+                           "*QPD_qdmJOBPassword: String\r\n*StringValue: 4 ");
+    }
+};
+
+TEST_P(PasswordLimitTest, DigitRulesFollowTheLimit) {
+    const int limit = GetParam();
+    ASSERT_EQ(ApiAskCaps(ctx_, 83, nullptr, 0), limit);
+    struct Case {
+        const char* name;
+        uint32_t version, type, flags;
+        ApiRecField field;
+        std::string password;
+        int rc4, rc8;  // under the limits 4 and 8
+        uint16_t item;  // where a set password is kept
+    } cases[] = {
+        {"4 digits in a version-1 record", 1, 1, 0x3, JOB_PASSWORD4, "1234", 0, -1, ITEM_qdmJOBPassword},
+        {"4 digits", 2, 1, 0x3, JOB_PASSWORD4, "4321", 0, 0, ITEM_qdmJOBPassword},
+        {"4 digits in the longer field", 2, 1, 0x81, JOB_PASSWORD8, "1357", 0, 0, ITEM_qdmJOBPassword},
+        {"5 digits", 2, 1, 0x81, JOB_PASSWORD8, "12345", -1, 0, ITEM_qdmJOBPassword},
+        {"8 digits", 2, 1, 0x81, JOB_PASSWORD8, "12345678", -1, 0, ITEM_qdmJOBPassword},
+        {"hold, 6 digits", 2, 3, 0x100, JOB_STORED8, "123456", -1, 0, ITEM_qdmStoredPassword},
+        {"hold, 4 digits", 2, 3, 0x100, JOB_STORED8, "9876", 0, 0, ITEM_qdmStoredPassword},
+        {"saved with a password, 8 digits", 3, 9, 0x801, JOB_STORED8, "87654321", 0, 0, ITEM_qdmStoredPassword},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearError();
+        SetText(c.item, u"");
+        Rec r(c.version, kJobBytes[c.version]);
+        r.u32(JOB_TYPE, c.type).u32(JOB_FLAGS, c.flags).text(JOB_USER_ID, "U1").text(c.field, c.password);
+        const int rc = limit == 4 ? c.rc4 : c.rc8;
+        EXPECT_EQ(SetStatus(10, r), rc);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), rc == 0 ? 0 : QUMA_ERR_NOT_NOW);
+        EXPECT_EQ(TextOf(c.item), rc == 0 ? c.password : "");
+    }
+
+    // A version-1 query carries 4-digit passwords only.
+    ClearError();
+    EXPECT_EQ(QUMADrvGetStatus(handle_, 10, nullptr, 1), limit == 4 ? 392 : -1);
+    EXPECT_EQ(QUMADrvGetLastError(handle_), limit == 4 ? 0 : QUMA_ERR_VERSION);
+    if (limit == 4) {
+        Rec set(1, 392);
+        set.u32(JOB_TYPE, 1).u32(JOB_FLAGS, 0x3).text(JOB_USER_ID, "U1").text(JOB_PASSWORD4, "2468");
+        ASSERT_EQ(SetStatus(10, set), 0);
+        Rec got(1, 392);
+        ASSERT_EQ(QUMADrvGetStatus(handle_, 10, got.data(), 1), 392);
+        EXPECT_EQ(got.u32(JOB_FLAGS), 0x7Fu);
+        EXPECT_EQ(got.text(JOB_PASSWORD4), "2468");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, PasswordLimitTest, ::testing::Values(4, 8));
 
 // ---------------------------------------------------------------- status 26: user id
 
@@ -433,8 +658,9 @@ TEST_F(JobStatusTest, UserCodeNeedsAnAdministratorAndOneToEightDigits) {
 }
 
 TEST_F(JobStatusTest, PrinterDataSubCommandsSetAndReport) {
-    // The job binder: the model has no such feature, so no value passes its
-    // check; the query reports the item and the confirmation compares it.
+    // The job binder: passing jobs through is refused while the job-binder
+    // application is not installed; the query reports the item and the
+    // confirmation compares it.
     Rec binder(1, PRINTER_DATA_RECORD_BYTES);
     binder.u32(PD_SUBCOMMAND, 254).u32(PD_VALUE, 1);
     EXPECT_EQ(Set(50, binder), -1);
@@ -492,6 +718,40 @@ TEST_F(JobStatusTest, PrinterDataSubCommandsSetAndReport) {
     ApiSetCurrentLevel(11);
     EXPECT_EQ(Get(50, stamp.data(), 1), 300);
     EXPECT_EQ(Get(50, nullptr, 1), 300);
+}
+
+TEST_F(JobStatusTest, JobBinderIsSetAndAskedThroughTheExports) {
+    // The model knows the binder off and on; passing jobs through to the
+    // job-binder application needs the application.
+    struct Case {
+        const char* name;
+        uint32_t value;
+        bool installed;
+        int level;
+        int rc;
+        uint32_t after;
+    } cases[] = {
+        {"on without the application", 1, false, 16, -1, 0},
+        {"on", 1, true, 16, 0, 1},
+        {"a state the model does not know", 2, true, 16, -1, 1},
+        {"below the sub-command's level", 0, true, 11, 0, 1},
+        {"off without the application", 0, false, 16, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearError();
+        Put(ITEM_qdmJBInstalled, c.installed ? 1 : 0);
+        ApiSetCurrentLevel(c.level);
+        Rec r(1, PRINTER_DATA_RECORD_BYTES);
+        r.u32(PD_SUBCOMMAND, 254).u32(PD_VALUE, c.value);
+        EXPECT_EQ(SetStatus(50, r), c.rc);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), c.rc == 0 ? 0 : QUMA_ERR_NOT_NOW);
+        EXPECT_EQ(Item(ITEM_qdmJobBinder), c.after);
+        Rec got(1, PRINTER_DATA_RECORD_BYTES);
+        got.u32(PD_SUBCOMMAND, 254).u32(PD_VALUE, 0xDEADBEEF);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, 50, got.data(), 1), 300);
+        EXPECT_EQ(got.u32(PD_VALUE), c.level >= 12 ? c.after : 0xDEADBEEF);  // nothing reported below the level
+    }
 }
 
 TEST_F(JobStatusTest, AllowedNamesQueryNeverFollowsTheCallersReference) {
@@ -674,6 +934,9 @@ TEST_F(JobStatusTest, SecretsReachNoFileInClear) {
     Rec hold(2, 408);
     hold.u32(JOB_TYPE, 3).u32(JOB_FLAGS, 0x100).text(JOB_STORED8, "55190327");
     ASSERT_EQ(SetStatus(10, hold), 0) << "last error " << QUMADrvGetLastError(handle_);
+    Rec saved(3, 484);
+    saved.u32(JOB_TYPE, 10).u32(JOB_FLAGS, 0x2001).text(JOB_USER_ID, "U1").text(JOB_STORED8, "31857264");
+    ASSERT_EQ(SetStatus(10, saved), 0) << "last error " << QUMADrvGetLastError(handle_);
     Rec auth(1, AUTH_RECORD_BYTES);
     auth.text(AUTH_USER_NAME, "user").text(AUTH_PASSWORD, "Pw-Qx7Zr0");
     ASSERT_EQ(SetStatus(59, auth), 0) << "last error " << QUMADrvGetLastError(handle_);
@@ -685,7 +948,7 @@ TEST_F(JobStatusTest, SecretsReachNoFileInClear) {
     ASSERT_EQ(SetStatus(50, code), 0) << "last error " << QUMADrvGetLastError(handle_);
     QUMADrvDisable(handle_);
     sessions_.clear();
-    for (const char* secret : {"73914682", "55190327", "Pw-Qx7Zr0", "NetKey-J4w9", "80417"}) {
+    for (const char* secret : {"73914682", "55190327", "31857264", "Pw-Qx7Zr0", "NetKey-J4w9", "80417"}) {
         SCOPED_TRACE(secret);
         EXPECT_EQ(FilesHolding(root_, secret), std::vector<std::string>{});
     }
