@@ -234,10 +234,9 @@ constexpr uint32_t API_ALLCAPS_BYTES = 1144;
 uint32_t ApiGatherAllCaps(DriverContext* ctx);
 // The fill call of a list field: a buffer of firstCount entries (the
 // count call's answer) asked again with that capacity. 1 with *out (a
-// GlobalAlloc block the caller owns) and *count the entries written; 0 with
-// both zeroed when the capability is no list, the answer is 0 or less, or
-// the answer exceeds firstCount (the list grew after it was counted: the
-// handler wrote only firstCount entries and the cut list is refused).
+// GlobalAlloc block the caller owns) and *count the entries written (a list
+// that grew after it was counted is cut to firstCount); 0 with both zeroed
+// when the capability is no list or the answer is 0 or less.
 BOOL ApiFillAllCapsList(DriverContext* ctx, uint32_t caps, int32_t firstCount, void** out, int32_t* count);
 // Frees the record of a token and every buffer it points to; 1 in every
 // case (0 and unknown tokens free nothing).

@@ -259,14 +259,14 @@ BOOL ApiFillAllCapsList(DriverContext* ctx, uint32_t caps, int32_t firstCount, v
     void* buf = GlobalAlloc(GPTR, static_cast<SIZE_T>(firstCount) * entry);
     if (buf == nullptr) return FALSE;
     const int m = ApiAskCaps(ctx, caps, buf, firstCount);
-    // An answer above the first count means the list grew between the calls:
-    // the handler wrote only firstCount entries, and a cut list fails.
-    if (m <= 0 || m > firstCount) {
+    if (m <= 0) {
         GlobalFree(buf);
         return FALSE;
     }
+    // An answer above the first count means the list grew between the calls:
+    // the handler wrote only firstCount entries, so the record keeps those.
     *out = buf;
-    *count = m;
+    *count = m > firstCount ? firstCount : m;
     return TRUE;
 }
 

@@ -482,9 +482,9 @@ TEST_F(AllCapsTest, AFailingListFailsTheRecord) {
 }
 
 // The fill call of a list field asks with the count call's answer as its
-// capacity: presets that grew in between are written only up to that count
-// and the cut list is refused; a list that shrank is kept at its new count.
-TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsRefused) {
+// capacity: presets that grew in between are cut to that count, never
+// written past it; a list that shrank is kept at its new count.
+TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsCutToThatCount) {
     for (int i = 0; i < 5; ++i) {
         WCHAR key[32];
         StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_NAME);
@@ -496,8 +496,8 @@ TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsRefused) {
         BOOL filled;
         int32_t written;
     } cases[] = {
-        {85, u"2", TRUE, 2}, {85, u"5", FALSE, 0}, {85, u"1", TRUE, 1},
-        {86, u"2", TRUE, 2}, {86, u"5", FALSE, 0}, {86, u"1", TRUE, 1},
+        {85, u"2", TRUE, 2}, {85, u"5", TRUE, 2}, {85, u"1", TRUE, 1},
+        {86, u"2", TRUE, 2}, {86, u"5", TRUE, 2}, {86, u"1", TRUE, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << " with " << (c.countNow[0] - u'0') << " presets at the fill");
