@@ -42,6 +42,14 @@ protected:
     void SetPrinterIni(const WCHAR* key, const WCHAR* value) {
         WritePrivateProfileStringW(StgGetPrinterSectionName(ctx_), key, value, OptGetSettingsIniPath(ctx_));
     }
+    // Names the first n presets "Preset"; the stored count is left as it is.
+    void NamePresets(int n) {
+        for (int i = 0; i < n; ++i) {
+            WCHAR key[32];
+            StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_NAME);
+            SetPrinterIni(key, u"Preset");
+        }
+    }
     std::vector<uint8_t> Values() {
         const uint8_t* v = OptGetValueBlock(ctx_);
         return std::vector<uint8_t>(v, v + OptGetValueBlockSize());
@@ -172,11 +180,7 @@ TEST_F(CapsTest, TrialCapabilitiesLeaveTheValuesUnchanged) {
 // entries grew after its first call; the answer tells it.
 TEST_F(CapsTest, InternalCallersPassACapacity) {
     SetPrinterIni(u"Count", u"2");
-    for (int i = 0; i < 5; ++i) {
-        WCHAR key[32];
-        StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_NAME);
-        SetPrinterIni(key, u"Preset");
-    }
+    NamePresets(5);
     struct Case {
         uint32_t id;
         uint32_t entry;
@@ -485,11 +489,7 @@ TEST_F(AllCapsTest, AFailingListFailsTheRecord) {
 // capacity: presets that grew in between are cut to that count, never
 // written past it; a list that shrank is kept at its new count.
 TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsCutToThatCount) {
-    for (int i = 0; i < 5; ++i) {
-        WCHAR key[32];
-        StgFormatPresetKey(key, 32, static_cast<uint32_t>(i), PRESET_KEY_NAME);
-        SetPrinterIni(key, u"Preset");
-    }
+    NamePresets(5);
     struct Case {
         uint32_t id;
         const WCHAR* countNow;  // the stored count at the fill call

@@ -159,6 +159,12 @@ std::vector<std::string> FilesHolding(const std::string& root, const std::string
 
 constexpr uint32_t kJobBytes[] = {0, 392, 408, 484};
 
+// A text field of a job record and what a case writes into it.
+struct JobText {
+    ApiRecField field;
+    std::string text;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- rows
@@ -247,14 +253,10 @@ TEST_F(JobStatusTest, JobTypeOnePasswordsAreDigitsAndReachTheModule) {
 TEST_F(JobStatusTest, JobTypeChecksFollowTheType) {
     // Handlers called directly; each case starts from normal paper, no
     // watermark and no stored overlay path.
-    struct Field {
-        ApiRecField field;
-        std::string text;
-    };
     struct Case {
         const char* name;
         uint32_t type, flags;
-        std::vector<Field> texts;
+        std::vector<JobText> texts;
         int rc;
         int32_t error;  // 0: the preset error stays
     } cases[] = {
@@ -286,7 +288,7 @@ TEST_F(JobStatusTest, JobTypeChecksFollowTheType) {
         SetText(ITEM_wdmOvlPath, u"");
         Rec r(2, 408);
         r.u32(JOB_TYPE, c.type).u32(JOB_FLAGS, c.flags);
-        for (const Field& f : c.texts) r.text(f.field, f.text);
+        for (const JobText& f : c.texts) r.text(f.field, f.text);
         EXPECT_EQ(Set(10, r), c.rc);
         EXPECT_EQ(LastError(), c.error);
         if (c.rc == 1) {
@@ -321,14 +323,10 @@ TEST_F(JobStatusTest, SavedJobTypesRefuseWhatThePrinterCannotTake) {
     // printer cannot take is refused with error 11. Each type reads only its
     // own document and password flags. Through the export: a refused set
     // keeps the job type and hands the module nothing.
-    struct Field {
-        ApiRecField field;
-        std::string text;
-    };
     struct Case {
         const char* name;
         uint32_t type, flags;
-        std::vector<Field> texts;
+        std::vector<JobText> texts;
         int rc;
         int32_t error;                    // the last error after a refusal
         std::vector<std::string> fields;  // what the module was handed
@@ -363,7 +361,7 @@ TEST_F(JobStatusTest, SavedJobTypesRefuseWhatThePrinterCannotTake) {
         const uint32_t before = Item(ITEM_qdmPrnMethod);
         Rec r(3, 484);
         r.u32(JOB_TYPE, c.type).u32(JOB_FLAGS, c.flags);
-        for (const Field& f : c.texts) r.text(f.field, f.text);
+        for (const JobText& f : c.texts) r.text(f.field, f.text);
         EXPECT_EQ(SetStatus(10, r), c.rc);
         EXPECT_EQ(QUMADrvGetLastError(handle_), c.rc == 0 ? 0 : c.error);
         EXPECT_EQ(FieldsSet(), c.fields);
