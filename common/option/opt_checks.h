@@ -312,7 +312,8 @@ int32_t OptGetOutputPaperFreeSizeIndex(const DriverContext* ctx);
 // model feature can describe: one row per item 35..615 (the row of item n at
 // position n - 35), each naming a validator routine (or none) and the value
 // it writes. The walk over items 35..634 calls a row's validator only for an
-// item that OptValidateItemOrRepair answered ITEM_CHECK_NO_ITEM.
+// item that OptValidateItemOrRepair answered ITEM_CHECK_NO_ITEM, and for the
+// Resolution rows also ITEM_CHECK_NO_NODE (OptItemValidatorStandsInForModel).
 
 // The modes of a walk.
 constexpr int32_t ITEM_VALIDATE_FILL_DEFAULTS = 1;  // every validator but Keep and Nothing writes its replacement
@@ -343,3 +344,9 @@ const ValidatorRow* OptGetValidatorRow(uint16_t itemId);
 // 0), or -1 when the item has no row, no validator or no record (nothing
 // written).
 int32_t OptRunItemValidator(uint16_t itemId, uint32_t value, int32_t mode, DriverContext* ctx);
+// 1 when the row of itemId also checks the item while the loaded model has
+// no active feature for it although the item carries a QPD symbol: the
+// Resolution rows (qdmDstResolutionW, qdmDstResolutionH), so that a
+// description file without a resolution feature keeps a real resolution.
+// 0 for every other item.
+BOOL OptItemValidatorStandsInForModel(uint16_t itemId);

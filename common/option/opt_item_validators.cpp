@@ -408,3 +408,8 @@ int32_t OptRunItemValidator(uint16_t itemId, uint32_t value, int32_t mode, Drive
     if (item == nullptr) return -1;
     return row->validate(itemId, value, item, row->defaultValue, mode, ctx) ? 1 : 0;
 }
+
+BOOL OptItemValidatorStandsInForModel(uint16_t itemId) {
+    const ValidatorRow* row = OptGetValidatorRow(itemId);
+    return row != nullptr && row->validate == validate_resolution ? TRUE : FALSE;
+}

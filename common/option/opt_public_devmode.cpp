@@ -435,7 +435,13 @@ void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
         ItemRecord* item = nullptr;
         const uint32_t value = OptValueAsU32(OptGetItemValue(ctx, id, &item));
         if (item == nullptr) continue;
-        if (OptValidateItemOrRepair(id, value, ctx) == ITEM_CHECK_NO_ITEM) OptRunItemValidator(id, value, mode, ctx);
+        const uint32_t check = OptValidateItemOrRepair(id, value, ctx);
+        // An item the loaded description file does not describe is left to
+        // its row only where the row stands in for the model (the
+        // destination resolution): a file without that feature still prints
+        // at the model's default resolution.
+        if (check == ITEM_CHECK_NO_ITEM || (check == ITEM_CHECK_NO_NODE && OptItemValidatorStandsInForModel(id)))
+            OptRunItemValidator(id, value, mode, ctx);
     }
 }
 

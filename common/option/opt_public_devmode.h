@@ -73,8 +73,10 @@ void OptInitPrivateStrings(DriverContext* ctx);
 
 // The walk over the private items 35..634 in ascending order (635 and above
 // are never visited): each item's value is tested with OptValidateItemOrRepair;
-// an item without QPD symbol (ITEM_CHECK_NO_ITEM) then goes to its row of
-// the per-item validator table with `mode` (ITEM_VALIDATE_*). dm is not read.
+// an item without QPD symbol (ITEM_CHECK_NO_ITEM), or one without active
+// feature node (ITEM_CHECK_NO_NODE) whose row stands in for the model
+// (OptItemValidatorStandsInForModel), then goes to its row of the per-item
+// validator table with `mode` (ITEM_VALIDATE_*). dm is not read.
 void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode);
 
 // Public fields and geometry items from the option values (dm null: the

@@ -18,7 +18,7 @@ std::string ReadFixture(const std::string& name) {
 void GrHeaderTest::SetUp() {
     SamplePrinterTest::SetUp();
     CoreSetFlavour(CoreFlavour::Renderer);
-    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD", ReadFixture("gr64/QMHEADER.QPD"));
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD", DescriptionFile());
     const SYSTEMTIME t = {2026, 3, 4, 5, 7, 8, 9, 0};
     PlatSetSystemTime(&t);
     ctx_ = OptCreateContext(printer_, printer_, nullptr, GR_CONTEXT_MODE);
@@ -31,6 +31,8 @@ void GrHeaderTest::TearDown() {
     CoreSetFlavour(CoreFlavour::None);
     SamplePrinterTest::TearDown();
 }
+
+std::string GrHeaderTest::DescriptionFile() const { return ReadFixture("gr64/QMHEADER.QPD"); }
 
 std::string GrHeaderTest::Expand(GrCommandCallback callback) {
     uint32_t measured = 0;

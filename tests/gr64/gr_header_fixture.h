@@ -18,6 +18,9 @@ protected:
     // buffer of the measured size; expects both to agree. "<failed>" when a
     // pass fails.
     std::string Expand(GrCommandCallback callback);
+    // The description file installed for "P1" before the context is made:
+    // the job-header fixture; a derived fixture may change it.
+    virtual std::string DescriptionFile() const;
 
     DriverContext* ctx_ = nullptr;
 };

@@ -8,7 +8,10 @@
 
 #include "gr_header_fixture.h"
 #include "gr_job_fixture.h"
+#include "model/mdl_query.h"
+#include "option/opt_checks.h"
 #include "option/opt_mod_handlers.h"
+#include "option/opt_public_devmode.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
 
@@ -168,6 +171,47 @@ TEST_F(GrHeaderGoldenTest, ChoiceTextsComeFromTheResourceModuleOrTheChoice) {
     EXPECT_NE(Expand(GrJobStartCommands).find("PAGEFORM = \"NONE\"\r\n"), std::string::npos);
     OptSetItemValue(ctx_, ITEM_qdmHFPageForm, 9);  // a stored value without a choice: nothing
     EXPECT_EQ(Expand(GrJobStartCommands).find("PAGEFORM"), std::string::npos);
+}
+
+// The job-header fixture without its destination-resolution feature: a
+// description file that leaves the resolution undescribed still prints at
+// the model's default resolution.
+class GrHeaderWithoutResolution : public GrHeaderTest {
+protected:
+    std::string DescriptionFile() const override {
+        std::string qpd = GrHeaderTest::DescriptionFile();
+        const std::string last = "*CloseUI: *QPD_qdmDstResolutionW";
+        const size_t from = qpd.find("*OpenUI *QPD_qdmDstResolutionW");
+        const size_t to = qpd.find(last);
+        if (from == std::string::npos || to == std::string::npos) {
+            ADD_FAILURE() << "the fixture has no destination-resolution feature to leave out";
+            return qpd;
+        }
+        qpd.erase(from, to + last.size() - from);
+        return qpd;
+    }
+};
+
+TEST_F(GrHeaderWithoutResolution, TheModelDefaultResolutionFillsTheItemsAndThePageHeader) {
+    ASSERT_NE(ctx_->image, nullptr) << "the description file did not compile";
+    ASSERT_EQ(MdlGetActiveFeatureNode(ITEM_qdmDstResolutionW, ctx_), nullptr);
+    for (uint16_t id : {ITEM_qdmDstResolutionW, ITEM_qdmDstResolutionH, ITEM_dmPrintQuality, ITEM_dmYResolution}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(OptGetItemValue(ctx_, id, nullptr), 600);
+    }
+    EXPECT_NE(Expand(GrPageStartCommands).find("QPDL RES 600\n"), std::string::npos);
+
+    // A stored device mode is checked the same way: a resolution of the
+    // item's list stays, anything else takes the print quality.
+    const struct {
+        int64_t stored, after;
+    } cases[] = {{0, 600}, {7, 600}, {-600, 600}, {1200, 1200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        OptSetItemValue(ctx_, ITEM_qdmDstResolutionW, c.stored);
+        OptValidateDevmodeItems(nullptr, ctx_, ITEM_VALIDATE_KEEP_LEGAL);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmDstResolutionW, nullptr), c.after);
+    }
 }
 
 class GrJobNameLine : public PlatTest {};
