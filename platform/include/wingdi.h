@@ -63,6 +63,7 @@
 #define DMPAPER_A5 11
 #define DMPAPER_B4 12
 #define DMPAPER_B5 13
+#define DMPAPER_A6 70
 #define DMPAPER_USER 256
 #define DMBIN_UPPER 1
 #define DMBIN_ONLYONE 1

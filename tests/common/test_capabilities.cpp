@@ -77,7 +77,7 @@ const char kCapModel[] =
 
 // Choices whose values have no enumerator entry of their feature but have
 // resource strings: two custom-media strings as trays and papers, an output
-// paper that names a paper of another item.
+// paper that names a tray.
 const char kNamesModel[] =
     "*FileVersion: 7.68\n"
     "*OpenUI *QPD_PaperSize: PickPage\n"
@@ -92,7 +92,7 @@ const char kNamesModel[] =
     "*CloseUI: *QPD_DefaultSource\n"
     "*OpenUI *QPD_qdmOutPaperSize: PickOne\n"
     "*QPD_qdmOutPaperSize IDS_PRINTSIZE_SAME: \"SAME\"\n"
-    "*QPD_qdmOutPaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
+    "*QPD_qdmOutPaperSize IDS_TRAY_AUTO: \"AUTO\"\n"
     "*CloseUI: *QPD_qdmOutPaperSize\n";
 
 // The destination resolution as a list of 600 and 1200 dpi; 1200 is
@@ -256,7 +256,8 @@ TEST_F(OptCapabilities, OtherFeaturesReportEveryChoice) {
 TEST_F(OptCapabilities, ChoicesWithoutTheirEnumeratorEntryFailTheCodes) {
     Use(kNamesPath);
     // A tray without its entry fails the bins; an output paper whose choice is
-    // another item's value fails the codes, however many choices have theirs.
+    // another item's value (a tray's) fails the codes, however many choices
+    // have theirs.
     EXPECT_EQ(OptEnumBins(ctx_, nullptr, 0), -1);
     EXPECT_EQ(OptEnumChoiceCodes(ctx_, nullptr, ITEM_qdmOutPaperSize), -1);
     EXPECT_EQ(OptEnumChoiceValues(ctx_, nullptr, ITEM_qdmOutPaperSize), -1);

@@ -393,7 +393,13 @@ TEST_F(MdlQueryTest, PaperExtentsFollowOrientationAndOutputPaper) {
     PaperExtent extent = {};
     EXPECT_EQ(MdlGetPaperExtentByItem(ctx_, &extent, ITEM_dmPaperSize), 1);
     EXPECT_EQ(extent.length, 2970);
-    EXPECT_EQ(MdlGetPaperExtentByItem(ctx_, &extent, ITEM_qdmOutPaperSize), 0);  // its UI codes name no paper choice
+    // An output paper's UI value is that of the paper choice of the same
+    // paper; "same as the paper" names none.
+    EXPECT_EQ(MdlGetPaperExtentByItem(ctx_, &extent, ITEM_qdmOutPaperSize), 1);  // A3 from the last case
+    EXPECT_EQ(extent.width, 2970);
+    EXPECT_EQ(extent.length, 4200);
+    Set(ITEM_qdmOutPaperSize, 1024);
+    EXPECT_EQ(MdlGetPaperExtentByItem(ctx_, &extent, ITEM_qdmOutPaperSize), 0);
     Set(ITEM_dmPaperSize, 118);  // a code without paper choice
     EXPECT_EQ(MdlGetPaperExtent(ctx_, &extent), 0);
     Set(ITEM_qdmOutPaperSize, 9);

@@ -258,19 +258,41 @@ TEST_F(PaperStatusTest, OutputPaperIsSetKeptAndReadBack) {
     ASSERT_EQ(Set(9, copies), 0) << "last error " << LastError();
     EXPECT_EQ(Item(ITEM_qdmOutPaperSize), DMPAPER_A4);
 
-    // Every version reads the code; version 1 stops there. (The sample
-    // model's output-paper choices are no choices of its paper feature, so
-    // the model gives no size for a standard output paper.)
+    // Every version reads the code; version 1 stops there, later versions
+    // add the size of the model's A4 paper (2100 x 2970, in 0.1 mm).
     for (uint32_t version : {1u, 2u, 3u}) {
         SCOPED_TRACE(version);
         Rec back(version);
-        back.u32(REC_WORD8, 0xA5A5A5A5u);
+        back.u32(REC_WORD8, 0xA5A5A5A5u).u32(REC_WORD12, 0xA5A5A5A5u);
         EXPECT_EQ(Get(8, &back), 32);
         EXPECT_EQ(back.u32(REC_VALUE), static_cast<uint32_t>(DMPAPER_A4));
-        if (version == 1) {
-            EXPECT_EQ(back.u32(REC_WORD8), 0xA5A5A5A5u);
-        }
+        EXPECT_EQ(back.u32(REC_WORD8), version == 1 ? 0xA5A5A5A5u : 2100u);
+        EXPECT_EQ(back.u32(REC_WORD12), version == 1 ? 0xA5A5A5A5u : 2970u);
     }
+
+    // Each standard output paper reads back with its own size from the
+    // model's paper table, turned for landscape.
+    struct Size {
+        uint32_t code, orientation, width, length;
+    } sizes[] = {
+        {DMPAPER_LETTER, DMORIENT_PORTRAIT, 2159, 2794},
+        {DMPAPER_B5, DMORIENT_PORTRAIT, 1820, 2570},
+        {DMPAPER_A6, DMORIENT_PORTRAIT, 1050, 1480},
+        {DMPAPER_A4, DMORIENT_LANDSCAPE, 2970, 2100},
+    };
+    for (const Size& s : sizes) {
+        SCOPED_TRACE(s.code);
+        Put(ITEM_dmOrientation, s.orientation);
+        Rec rec(2);
+        rec.u32(REC_VALUE, s.code);
+        ASSERT_EQ(Set(8, rec), 0) << "last error " << LastError();
+        Rec back(2);
+        EXPECT_EQ(Get(8, &back), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), s.code);
+        EXPECT_EQ(back.u32(REC_WORD8), s.width);
+        EXPECT_EQ(back.u32(REC_WORD12), s.length);
+    }
+    Put(ITEM_dmOrientation, DMORIENT_PORTRAIT);
 
     // Refused codes leave the output paper chosen.
     struct Refusal {
