@@ -777,29 +777,26 @@ const ApiStatusGetEntry kGetEntries[] = {
     {67, get_chapter},
 };
 
+// A width and length pair capability, 16- or 32-bit fields by the level.
+template <typename Field>
+void ask_size_pair(DriverContext* ctx, uint32_t caps, int64_t out[2]) {
+    Field pair[2] = {};
+    ApiAskCaps(ctx, caps, pair, 1);
+    out[0] = pair[0];
+    out[1] = pair[1];
+}
+
 }  // namespace
 
 BOOL ApiIsUserSizeInRange(DriverContext* ctx, uint32_t width, uint32_t length) {
     if (ctx == nullptr || width == 0 || length == 0) return FALSE;
     int64_t largest[2] = {}, smallest[2] = {};
     if (ApiGetCurrentLevel() < 16) {
-        int16_t pair[2] = {};
-        ApiAskCaps(ctx, 13, pair, 1);
-        largest[0] = pair[0];
-        largest[1] = pair[1];
-        pair[0] = pair[1] = 0;
-        ApiAskCaps(ctx, 14, pair, 1);
-        smallest[0] = pair[0];
-        smallest[1] = pair[1];
+        ask_size_pair<int16_t>(ctx, 13, largest);
+        ask_size_pair<int16_t>(ctx, 14, smallest);
     } else {
-        int32_t pair[2] = {};
-        ApiAskCaps(ctx, 124, pair, 1);
-        largest[0] = pair[0];
-        largest[1] = pair[1];
-        pair[0] = pair[1] = 0;
-        ApiAskCaps(ctx, 125, pair, 1);
-        smallest[0] = pair[0];
-        smallest[1] = pair[1];
+        ask_size_pair<int32_t>(ctx, 124, largest);
+        ask_size_pair<int32_t>(ctx, 125, smallest);
     }
     const int64_t w = width, l = length;
     return w >= smallest[0] && w <= largest[0] && l >= smallest[1] && l <= largest[1] ? TRUE : FALSE;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api_records.h"
+#include "api_test_record.h"
 #include "exc_fixture.h"
 #include "plat_test.h"
 #include "settings/settings.h"
@@ -22,27 +23,7 @@
 
 namespace {
 
-// A caller's record of exactly `bytes` bytes, version at 0.
-struct Rec {
-    std::vector<uint8_t> bytes;
-    explicit Rec(uint32_t version, uint32_t size) : bytes(size, 0) { ApiRecPutU32(data(), REC_VERSION, version); }
-    uint8_t* data() { return bytes.data(); }
-    uint32_t u32(ApiRecField f) const { return ApiRecGetU32(bytes.data(), f); }
-    Rec& u32(ApiRecField f, uint32_t v) {
-        ApiRecPutU32(data(), f, v);
-        return *this;
-    }
-    // The text and its NUL, cut to the field (a text that fills it has no NUL).
-    Rec& text(ApiRecField f, const std::string& t) {
-        std::memset(data() + f.offset, 0, f.size);
-        std::memcpy(data() + f.offset, t.data(), std::min<size_t>(t.size(), f.size));
-        return *this;
-    }
-    std::string text(ApiRecField f) const {
-        const char* p = reinterpret_cast<const char*>(bytes.data() + f.offset);
-        return std::string(p, strnlen(p, f.size));
-    }
-};
+using Rec = ApiTestRec;
 
 class JobStatusTest : public ExcTest {
 protected:

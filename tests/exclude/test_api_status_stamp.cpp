@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api_records.h"
+#include "api_test_record.h"
 #include "exc_fixture.h"
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
@@ -17,29 +18,7 @@
 
 namespace {
 
-// A caller's record of `size` bytes, version at 0.
-struct Rec {
-    std::vector<uint8_t> bytes;
-    explicit Rec(uint32_t version, uint32_t size = REC_PLAIN_BYTES, uint8_t fill = 0) : bytes(size, fill) {
-        ApiRecPutU32(data(), REC_VERSION, version);
-    }
-    uint8_t* data() { return bytes.data(); }
-    uint32_t u32(ApiRecField f) const { return ApiRecGetU32(bytes.data(), f); }
-    Rec& u32(ApiRecField f, uint32_t v) {
-        ApiRecPutU32(data(), f, v);
-        return *this;
-    }
-    // The text and NULs to the end of the field (a text that fills the field has no NUL).
-    Rec& text(ApiRecField f, const std::string& t) {
-        std::memset(data() + f.offset, 0, f.size);
-        std::memcpy(data() + f.offset, t.data(), std::min<size_t>(t.size(), f.size));
-        return *this;
-    }
-    std::string text(ApiRecField f) const {
-        const char* p = reinterpret_cast<const char*>(bytes.data()) + f.offset;
-        return std::string(p, strnlen(p, f.size));
-    }
-};
+using Rec = ApiTestRec;
 
 std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
