@@ -11,10 +11,13 @@
 //   [Output]  Path=  the byte stream (appended)
 //   [Filter]  OpenFails=1     Open answers FALSE
 //             EndPageFails=1  EndPage answers FALSE
+//             ChainAtClose=1  Close reads the chain of names given to Open
+//                             again (a plug-in may keep it until then)
 //
 // Trace lines: "GetInterface <v>", "Open <name>|<name>|...|(null) -> <h>",
 // "StartDoc <h> job=<id> printer=<set|null>", "StartPage <h>", "EndPage <h>",
-// "Write <h> <count>", "EndDoc <h>", "Close <h>", "Dispose".
+// "Write <h> <count>", "EndDoc <h>", "Chain <name>|...|(null)" (with
+// ChainAtClose), "Close <h>", "Dispose".
 #include <cstdint>
 #include <string>
 
@@ -31,21 +34,28 @@ const WCHAR kIni[] = u"C:\\QUMAFILT.ini";
 
 HANDLE g_stream = INVALID_HANDLE_VALUE;
 uintptr_t g_nextId = 1;
+char** g_chain = nullptr;  // the names Open was given
 
 void trace(const std::string& line) { DblAppendLog(kIni, line); }
 std::string handle_text(HANDLE h) { return std::to_string(reinterpret_cast<uintptr_t>(h)); }
 bool is_on(const WCHAR* key) { return GetPrivateProfileIntW(u"Filter", key, 0, kIni) != 0; }
 
-BOOL filter_open(HANDLE* out, char** names) {
-    std::string line = "Open ";
+std::string chain_text(char** names) {
+    std::string text;
     for (size_t i = 0; names != nullptr; ++i) {
-        if (i > 0) line += "|";
+        if (i > 0) text += "|";
         if (names[i] == nullptr) {
-            line += "(null)";
+            text += "(null)";
             break;
         }
-        line += names[i];
+        text += names[i];
     }
+    return text;
+}
+
+BOOL filter_open(HANDLE* out, char** names) {
+    const std::string line = "Open " + chain_text(names);
+    g_chain = names;
     if (is_on(u"OpenFails")) {
         trace(line + " -> refused");
         return FALSE;
@@ -60,6 +70,8 @@ BOOL filter_open(HANDLE* out, char** names) {
 }
 
 void filter_close(HANDLE h) {
+    if (is_on(u"ChainAtClose")) trace("Chain " + chain_text(g_chain));
+    g_chain = nullptr;
     trace("Close " + handle_text(h));
     if (g_stream != INVALID_HANDLE_VALUE) CloseHandle(g_stream);
     g_stream = INVALID_HANDLE_VALUE;

@@ -65,8 +65,22 @@ BOOL PlatEngineSetDeviceDdi(HDEV hdev, const DRVENABLEDATA* pded);
 // points one PATHDATA run holds (0: a whole run; Bezier runs are cut at
 // multiples of 3, a figure's first run holds its start point besides).
 BOOL PlatEngineSetPathBatch(PATHOBJ* ppo, ULONG cMaxPoints);
-// A copy of a path moved by (dx, dy) pixels, with its batch size.
+// A copy of a path moved by (dx, dy) pixels, with its batch size and quirks.
 PATHOBJ* PlatEngineClonePath(PATHOBJ* ppo, LONG dx, LONG dy);
+// Irregular enumerations of a path that a driver must survive (kept by
+// copies and by the glyph outlines PlatEngineSetGlyphOutline sets):
+// PLAT_PATH_OPEN_FIGURES  no PATHDATA carries PD_ENDSUBPATH: a figure ends
+//                         where the next begins, the last with the path;
+// PLAT_PATH_EMPTY_RUN     one PATHDATA without points or flags, answered
+//                         TRUE, comes before the PATHDATA numbered ulArg
+//                         (0-based) of the enumeration;
+// PLAT_PATH_REGULAR       both off. FALSE for an unknown path or quirk.
+typedef enum PLAT_PATH_QUIRK {
+    PLAT_PATH_REGULAR = 0,
+    PLAT_PATH_OPEN_FIGURES = 1,
+    PLAT_PATH_EMPTY_RUN = 2,
+} PLAT_PATH_QUIRK;
+BOOL PlatEngineSetPathQuirk(PATHOBJ* ppo, ULONG iQuirk, ULONG ulArg);
 
 // A clip object of iDComplexity DC_TRIVIAL (rectangles ignored, rclBounds
 // 0), DC_RECT (one rectangle) or DC_COMPLEX (one or more rectangles, not

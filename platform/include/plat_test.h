@@ -77,6 +77,18 @@ BOOL PlatSetPrinterUserAccess(LPCWSTR printerName, BOOL canWrite);
 // changed them; after this it checks them again.
 void PlatSpoolerFilesChanged(void);
 
+// Memory: the live blocks of GlobalAlloc, LocalAlloc and the process heap
+// together. The stand-in's registry keeps every block reachable, so a leak
+// shows as a count that grows, not to a leak checker.
+DWORD PlatCountMemoryBlocks(void);
+
+// Environment: the nth GetEnvironmentVariableW of the variable `name` from
+// now on (1 = the next one) answers as usual and then sets the variable to
+// `value` (null deletes it), as another thread of the process does between
+// two reads. One script at a time; a new call replaces it. Reset by
+// PlatSetRoot.
+void PlatScriptEnvironmentChange(LPCWSTR name, DWORD nth, LPCWSTR value);
+
 // Module loader: makes LoadLibrary* of a module file name (e.g.
 // u"ZAZADad.dll") fail with ERROR_MOD_NOT_FOUND as if the file were absent,
 // or lifts that again.

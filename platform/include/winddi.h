@@ -846,7 +846,9 @@ SURFOBJ* EngLockSurface(HSURF hsurf);
 void EngUnlockSurface(SURFOBJ* pso);
 // Deletes a surface (its bits too); FALSE for an unknown handle.
 BOOL EngDeleteSurface(HSURF hsurf);
-// Fills a rectangle of a bitmap with a colour index (clipped to the bitmap).
+// Fills a rectangle of a bitmap with a colour index (clipped to the bitmap);
+// FALSE for a surface that is not an engine bitmap. A null surface or
+// rectangle faults on Windows: the stand-in aborts with a message.
 BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
 
 // Palettes. PAL_INDEXED takes cColors entries of pulColors (0x00RRGGBB);

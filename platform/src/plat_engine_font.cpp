@@ -406,6 +406,8 @@ void copy_path(PATHOBJ* from, EngPath* to) {
     if (src == nullptr) return;
     to->figures = src->figures;
     to->batch = src->batch;
+    to->openFigures = src->openFigures;
+    to->emptyRunAt = src->emptyRunAt;
     EngPathUpdateHeader(to);
 }
 

@@ -88,11 +88,17 @@ struct EngPath : EngObject {
     PATHOBJ po{};
     std::vector<EngFigure> figures;
     ULONG batch = 0;  // most points of one PATHDATA, 0: whole runs
+    // Irregular enumeration (PlatEngineSetPathQuirk): no PD_ENDSUBPATH, and
+    // the PATHDATA number before which one without points is handed out.
+    bool openFigures = false;
+    size_t emptyRunAt = SIZE_MAX;
     // Enumeration position: the figure, its run and the points of the run
     // already given.
     size_t enumFigure = 0;
     size_t enumRun = 0;
     size_t enumOffset = 0;
+    size_t enumHanded = 0;  // PATHDATA with points handed out
+    bool emptyHanded = false;
 };
 
 // Updates po.cCurves and po.fl from the figures.

@@ -150,6 +150,8 @@ extern "C" void PATHOBJ_vEnumStart(PATHOBJ* ppo) {
     path->enumFigure = 0;
     path->enumRun = 0;
     path->enumOffset = 0;
+    path->enumHanded = 0;
+    path->emptyHanded = false;
 }
 
 extern "C" BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
@@ -157,8 +159,13 @@ extern "C" BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     if (ppd == nullptr) return FALSE;
     *ppd = PATHDATA{};
     if (path == nullptr || path->enumFigure >= path->figures.size()) return FALSE;
+    if (!path->emptyHanded && path->enumHanded == path->emptyRunAt) {
+        path->emptyHanded = true;
+        return TRUE;
+    }
+    ++path->enumHanded;
     EngFigure& figure = path->figures[path->enumFigure];
-    const FLONG endFlags = PD_ENDSUBPATH | (figure.closed ? PD_CLOSEFIGURE : 0);
+    const FLONG endFlags = (path->openFigures ? 0 : PD_ENDSUBPATH) | (figure.closed ? PD_CLOSEFIGURE : 0);
     if (figure.runs.empty()) {
         // A start point without segments: one PATHDATA of one point.
         ppd->flags = kBeginFlags | endFlags;
@@ -265,6 +272,27 @@ extern "C" PATHOBJ* PlatEngineClonePath(PATHOBJ* ppo, LONG dx, LONG dy) {
             p.y += dy * 16;
         }
     path->batch = from->batch;
+    path->openFigures = from->openFigures;
+    path->emptyRunAt = from->emptyRunAt;
     EngPathUpdateHeader(path);
     return &path->po;
+}
+
+extern "C" BOOL PlatEngineSetPathQuirk(PATHOBJ* ppo, ULONG iQuirk, ULONG ulArg) {
+    EngPath* path = path_of(ppo);
+    if (path == nullptr) return FALSE;
+    switch (iQuirk) {
+        case PLAT_PATH_REGULAR:
+            path->openFigures = false;
+            path->emptyRunAt = SIZE_MAX;
+            return TRUE;
+        case PLAT_PATH_OPEN_FIGURES:
+            path->openFigures = true;
+            return TRUE;
+        case PLAT_PATH_EMPTY_RUN:
+            path->emptyRunAt = ulArg;
+            return TRUE;
+        default:
+            return FALSE;
+    }
 }

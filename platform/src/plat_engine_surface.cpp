@@ -8,6 +8,8 @@
 // between calls. The registry has its own lock; the objects themselves
 // belong to the thread that draws on them.
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -245,6 +247,11 @@ extern "C" BOOL EngDeleteSurface(HSURF hsurf) {
 }
 
 extern "C" BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor) {
+    if (pso == nullptr || prcl == nullptr) {
+        // The engine reads both without a test: a fault on Windows.
+        std::fprintf(stderr, "EngEraseSurface with a null %s\n", pso == nullptr ? "surface" : "rectangle");
+        std::abort();
+    }
     std::lock_guard<std::mutex> guard(g_lock);
     Surface* s = surface_of(pso);
     if (s == nullptr || prcl == nullptr || s->so.iType != STYPE_BITMAP) {

@@ -427,3 +427,10 @@ extern "C" LPVOID CoTaskMemAlloc(SIZE_T cb) { return LocalAlloc(LMEM_FIXED, cb !
 extern "C" void CoTaskMemFree(LPVOID pv) {
     if (pv != nullptr) LocalFree(pv);
 }
+
+// ---------------------------------------------------------------- test controls
+
+extern "C" DWORD PlatCountMemoryBlocks(void) {
+    std::lock_guard<std::mutex> guard(g_lock);
+    return static_cast<DWORD>(g_blocks.size());
+}

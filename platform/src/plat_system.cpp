@@ -112,6 +112,39 @@ EnvVar* env_find(const WCHAR* name, size_t cch) {
     return nullptr;
 }
 
+// Sets (value non-null) or deletes a variable. Caller holds g_envLock.
+void env_set(const WCHAR* name, size_t cch, const WCHAR* value) {
+    EnvVar* v = env_find(name, cch);
+    if (value == nullptr) {
+        if (v != nullptr) g_env.erase(g_env.begin() + (v - g_env.data()));
+    } else if (v != nullptr) {
+        v->value = value;
+    } else {
+        g_env.push_back(EnvVar{std::u16string(name, cch), value});
+    }
+}
+
+// The change PlatScriptEnvironmentChange scripted: after the countdown-th
+// read of the variable, for the root generation it was scripted in.
+struct EnvScript {
+    unsigned generation = 0;  // 0: none
+    std::u16string name;
+    DWORD countdown = 0;
+    bool remove = false;
+    std::u16string value;
+};
+EnvScript g_envScript;  // guarded by g_envLock
+
+// Applies the script after a read of the variable name. Caller holds g_envLock.
+void env_after_read(const WCHAR* name, size_t cch) {
+    EnvScript& s = g_envScript;
+    if (s.generation != g_rootGeneration.load() || s.name.size() != cch ||
+        PlatCompareNoCase(s.name.c_str(), name, cch) != 0 || --s.countdown != 0)
+        return;
+    s.generation = 0;
+    env_set(s.name.c_str(), s.name.size(), s.remove ? nullptr : s.value.c_str());
+}
+
 // ---------------------------------------------------------------- version
 
 // Service pack numbers of a CSDVersion like "Service Pack 2" or "Service Pack 1.5".
@@ -424,17 +457,24 @@ extern "C" DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD 
     }
     std::lock_guard<std::mutex> guard(g_envLock);
     env_ensure_seeded();
-    const EnvVar* v = env_find(lpName, std::char_traits<char16_t>::length(lpName));
+    const size_t cch = std::char_traits<char16_t>::length(lpName);
+    const EnvVar* v = env_find(lpName, cch);
+    DWORD answer = 0;
     if (v == nullptr) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
-        return 0;
+    } else {
+        const DWORD need = static_cast<DWORD>(v->value.size() + 1);
+        if (lpBuffer == nullptr || nSize < need) {
+            answer = need;
+        } else {
+            std::memcpy(lpBuffer, v->value.c_str(), need * sizeof(WCHAR));
+            // An empty value answers 0; the cleared last error tells it from a missing one.
+            if (need == 1) SetLastError(ERROR_SUCCESS);
+            answer = need - 1;
+        }
     }
-    const DWORD need = static_cast<DWORD>(v->value.size() + 1);
-    if (lpBuffer == nullptr || nSize < need) return need;
-    std::memcpy(lpBuffer, v->value.c_str(), need * sizeof(WCHAR));
-    // An empty value answers 0; the cleared last error tells it from a missing one.
-    if (need == 1) SetLastError(ERROR_SUCCESS);
-    return need - 1;
+    env_after_read(lpName, cch);
+    return answer;
 }
 
 extern "C" BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
@@ -451,17 +491,20 @@ extern "C" BOOL SetEnvironmentVariableW(LPCWSTR lpName, LPCWSTR lpValue) {
     }
     std::lock_guard<std::mutex> guard(g_envLock);
     env_ensure_seeded();
-    EnvVar* v = env_find(lpName, cch);
-    if (lpValue == nullptr) {
-        if (v != nullptr) g_env.erase(g_env.begin() + (v - g_env.data()));
-        return TRUE;
-    }
-    if (v != nullptr) {
-        v->value = lpValue;
-    } else {
-        g_env.push_back(EnvVar{std::u16string(lpName, cch), lpValue});
-    }
+    env_set(lpName, cch, lpValue);
     return TRUE;
+}
+
+extern "C" void PlatScriptEnvironmentChange(LPCWSTR name, DWORD nth, LPCWSTR value) {
+    std::lock_guard<std::mutex> guard(g_envLock);
+    env_ensure_seeded();
+    g_envScript = EnvScript{};
+    if (name == nullptr || name[0] == 0 || nth == 0) return;
+    g_envScript.generation = g_rootGeneration.load();
+    g_envScript.name = name;
+    g_envScript.countdown = nth;
+    g_envScript.remove = value == nullptr;
+    if (value != nullptr) g_envScript.value = value;
 }
 
 extern "C" DWORD ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize) {
