@@ -208,7 +208,9 @@ BOOL GrMakePen(RenderDevice* d, const LINEATTRS* la, uint32_t solidColor, XFORMO
     if (geometric) {
         const float e = la->elWidth.e;
         scale = GrTransformScale(xform);
-        if (scale == 0) return FALSE;
+        // A width of 0 or below is one pixel under any transform; only a
+        // wider line needs the one scale that x and y share.
+        if (scale == 0 && e > 0.0f) return FALSE;
         if (e > 0.0f) {
             // Widths below 1 scale as the fraction they are; every width is
             // at least one pixel.

@@ -139,6 +139,16 @@ TEST_F(GrDrawTest, PenWidthJoinCapAndTransform) {
     geometric = 0;
     EXPECT_FALSE(GrMakePen(dev(), &geo, 0, xs, &pen, &geometric));
     EXPECT_EQ(geometric, 1);
+    // ... but a width of 0 or below is one pixel under any transform.
+    for (float width : {0.0f, -1.0f}) {
+        SCOPED_TRACE(width);
+        geo.elWidth.e = width;
+        geometric = 0;
+        ASSERT_TRUE(GrMakePen(dev(), &geo, 0, xs, &pen, &geometric));
+        EXPECT_EQ(pen.width, 1);
+        EXPECT_EQ(geometric, 1);
+    }
+    geo.elWidth.e = 3.0f;
 
     // A wide styled line is no pen.
     std::vector<FLOAT_LONG> style = Floats({2.0f, 2.0f});
