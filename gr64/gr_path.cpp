@@ -27,8 +27,13 @@ constexpr ULONG MAX_RESERVED_CURVES = (0x7FFFFF00u - 40u) / 40u;
 
 void put_i32(uint8_t* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
 
-int32_t moved(FIX v, int32_t delta) {
-    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(delta));
+// A coordinate moved by delta into p; false (nothing written) when the sum
+// leaves the 32-bit range.
+bool put_moved(uint8_t* p, FIX v, int32_t delta) {
+    const int64_t sum = static_cast<int64_t>(v) + delta;
+    if (sum < INT32_MIN || sum > INT32_MAX) return false;
+    put_i32(p, static_cast<int32_t>(sum));
+    return true;
 }
 
 // What packing has made of a path so far.
@@ -48,11 +53,13 @@ struct PackState {
 
 // One PATHDATA run into the state; false when it does not fit or is not
 // well formed (a figure without a start point, a Bezier run that is not
-// made of whole segments, a run outside a figure).
+// made of whole segments, a run outside a figure, a moved coordinate out of
+// range). A figure still open when the next begins is ended there.
 bool pack_run(RenderDevice* d, PackState* s, const PATHDATA& pd, int32_t dx, int32_t dy) {
     if (pd.flags & PD_BEGINSUBPATH) {
         if (pd.count == 0 || pd.pptfx == nullptr) return false;
         if (s->end - s->out < 12) return false;
+        if (s->figure != nullptr) put_i32(s->figure, static_cast<int32_t>(s->figureSegments));
         s->figure = s->out;
         s->figureSegments = 0;
         s->figureLines = 0;
@@ -65,8 +72,7 @@ bool pack_run(RenderDevice* d, PackState* s, const PATHDATA& pd, int32_t dx, int
     }
     PATHDATA rest = pd;
     if (pd.flags & PD_BEGINSUBPATH) {
-        put_i32(s->out, moved(pd.pptfx[0].x, dx));
-        put_i32(s->out + 4, moved(pd.pptfx[0].y, dy));
+        if (!put_moved(s->out, pd.pptfx[0].x, dx) || !put_moved(s->out + 4, pd.pptfx[0].y, dy)) return false;
         s->out += 8;
         rest.pptfx = pd.pptfx + 1;
         rest.count = pd.count - 1;
@@ -150,7 +156,8 @@ uint8_t fill_background(const BrushColors& c, const RealizedBrush* brush) {
 
 // The points of one PATHDATA batch: a batch that begins a subpath writes
 // its first point as the start (8 bytes) and leaves the rest in *points and
-// *count. Null for no room, no data or a begin without a point.
+// *count. Null for no room, no data, a begin without a point or a moved
+// start point out of range.
 uint8_t* pack_subpath_start(uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t dx, int32_t dy,
                             const POINTFIX** points, uint32_t* count) {
     if (out == nullptr || data == nullptr) return nullptr;
@@ -159,8 +166,7 @@ uint8_t* pack_subpath_start(uint8_t* out, uint8_t* end, const PATHDATA* data, in
     if (n > 0 && p == nullptr) return nullptr;
     if (data->flags & PD_BEGINSUBPATH) {
         if (n == 0 || end - out < 8) return nullptr;
-        put_i32(out, moved(p[0].x, dx));
-        put_i32(out + 4, moved(p[0].y, dy));
+        if (!put_moved(out, p[0].x, dx) || !put_moved(out + 4, p[0].y, dy)) return nullptr;
         out += 8;
         ++p;
         --n;
@@ -183,8 +189,7 @@ uint8_t* GrPackLineSegments(RenderDevice*, uint8_t* out, uint8_t* end, const PAT
     if (static_cast<uint64_t>(end - out) < static_cast<uint64_t>(n) * 12) return nullptr;
     for (uint32_t i = 0; i < n; ++i, out += 12) {
         put_i32(out, tag);
-        put_i32(out + 4, moved(p[i].x, dx));
-        put_i32(out + 8, moved(p[i].y, dy));
+        if (!put_moved(out + 4, p[i].x, dx) || !put_moved(out + 8, p[i].y, dy)) return nullptr;
     }
     return out;
 }
@@ -199,10 +204,9 @@ uint8_t* GrPackBezierSegments(RenderDevice*, uint8_t* out, uint8_t* end, const P
     if (static_cast<uint64_t>(end - out) < static_cast<uint64_t>(n / 3) * 28) return nullptr;
     for (uint32_t i = 0; i < n; i += 3, out += 28) {
         put_i32(out, 1);
-        for (uint32_t k = 0; k < 3; ++k) {
-            put_i32(out + 4 + k * 8, moved(p[i + k].x, dx));
-            put_i32(out + 8 + k * 8, moved(p[i + k].y, dy));
-        }
+        for (uint32_t k = 0; k < 3; ++k)
+            if (!put_moved(out + 4 + k * 8, p[i + k].x, dx) || !put_moved(out + 8 + k * 8, p[i + k].y, dy))
+                return nullptr;
     }
     return out;
 }
@@ -320,18 +324,24 @@ uint32_t GrPackGlyphOutline(RenderDevice* d, PATHOBJ* path, uint32_t* closed, ui
     bool more = true;
     while (more) {
         PATHDATA pd{};
-        more = PATHOBJ_bEnum(path, &pd) != FALSE;
+        const BOOL answer = PATHOBJ_bEnum(path, &pd);
+        if (answer == static_cast<BOOL>(DDI_ERROR)) return 0;
+        more = answer != FALSE;
+        // A run without points ends the outline, an empty path's too.
         if (pd.count == 0) return 0;
         if (!pack_run(d, &s, pd, dx, dy)) return 0;
     }
-    if (s.figure != nullptr) return 0;
+    // A figure the path leaves open ends with the path.
+    if (s.figure != nullptr) put_i32(s.figure, static_cast<int32_t>(s.figureSegments));
+    const uint64_t words = 3ull * s.lines + 7ull * s.beziers + 3ull * s.figures + (s.figures > 1 ? 1 : 0);
+    const uint64_t written = static_cast<uint64_t>(s.out - buffer);
+    const uint64_t length = (written + 3) / 4 * 4;
+    if (words > UINT32_MAX || length > cbBuffer) return 0;
+    const auto words32 = static_cast<uint32_t>(words);
+    std::memcpy(buffer, &words32, sizeof words32);
+    std::memset(s.out, 0, static_cast<size_t>(length - written));
     if (closed != nullptr) *closed = s.closed ? 1 : 0;
-    const uint32_t words = 3 * s.lines + 7 * s.beziers + 3 * s.figures + (s.figures > 1 ? 1 : 0);
-    std::memcpy(buffer, &words, 4);
-    const uint32_t length = length_of(buffer, s.out);
-    if (length > cbBuffer) return 0;
-    std::memset(s.out, 0, length - static_cast<uint32_t>(s.out - buffer));
-    return length;
+    return static_cast<uint32_t>(length);
 }
 
 // ---------------------------------------------------------------- entries

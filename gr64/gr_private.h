@@ -58,6 +58,10 @@ constexpr uint32_t OUTPUT_PIECE_BYTES = 4096;
 constexpr DWORD FILTER_INTERFACE_VERSION = 256;
 constexpr size_t GR_DRIVER_PATH_MAX = 240;
 constexpr DWORD GR_PATH_BUFFER_CCH = 4096;
+// Reads of PATH after the first, when it grows between reads.
+constexpr uint32_t GR_PATH_READ_ATTEMPTS = 4;
+// The longest PATH value (in UTF-16 units) the driver directory is added to.
+constexpr uint64_t GR_PATH_VALUE_MAX_CCH = 0x100000;
 constexpr uint32_t GR_JOB_NAME_MAX = 232;
 
 // ---------------------------------------------------------------- private block list
@@ -677,12 +681,15 @@ BOOL GrSelectDownloadFont(RenderDevice* device, STROBJ* str, FONTOBJ* font, cons
 // Device text: one REC_TEXT_RUN, or one REC_CHAR per character.
 BOOL GrPutDeviceTextRun(RenderDevice* device, FONTOBJ* font, STROBJ* str, const int32_t sizes[2], int32_t ascent,
                         const FontSelection* selection);
-// One REC_CHAR per glyph at its cell's top-left; positions (may be null:
-// enumerated) one per glyph.
+// One REC_CHAR per glyph at its cell's top-left, for the string's first
+// cGlyphs glyphs (an enumeration that gives more stops there); positions
+// (may be null: enumerated) holds cGlyphs entries.
 BOOL GrPutDeviceChars(RenderDevice* device, STROBJ* str, const int32_t sizes[2], int32_t ascent,
                       const FontSelection* selection, const POINTL* positions);
-// One outline REC_CHAR per glyph. FALSE when an outline or its buffer
-// cannot be had.
+// One outline REC_CHAR per glyph, its outline packed by GrPackGlyphOutline
+// relative to the outline's top-left; a glyph whose outline packs to
+// nothing, or whose box or outline leaves the 32-bit range, gets none.
+// FALSE when an outline or its buffer cannot be had.
 BOOL GrPutOutlineText(RenderDevice* device, FONTOBJ* font, STROBJ* str);
 // The escapement of a font transform in degrees, 0-359 counter-clockwise.
 int16_t GrTextEscapement(const XFORML* xform);
@@ -712,16 +719,6 @@ uint16_t GrGlyphCode(const STROBJ* str, ULONG i, const GLYPHPOS* glyph);
 // ulCharInc: the batch's first position plus the glyph's steps within the
 // batch along x (horizontal) or y; else the glyph's own position.
 POINTL GrGlyphPosition(const GrGlyphWalk* walk, const GLYPHPOS* glyph);
-
-// ---------------------------------------------------------------- gr_textstate.cpp
-//
-// Text sets its clip, brushes, colours, background mode, ROP and pattern
-// through the drawing state's cached setters (gr_drawstate.cpp, gr_clip.cpp).
-
-// The glyph outline (word count, then its figures moved by dx, dy in 28.4)
-// into buffer; the bytes written rounded up to 4, or 0 on failure.
-uint32_t GrTextPackOutline(RenderDevice* device, PATHOBJ* path, uint8_t* buffer, uint32_t cbBuffer, int32_t dx,
-                           int32_t dy);
 
 // ---------------------------------------------------------------- gr_variants.cpp
 
@@ -917,7 +914,8 @@ RenderDevice* GrDrawingDevice(SURFOBJ* pso, GrEntryTest* test);
 // Fills the pen from the line attributes, the pen's solid colour and the
 // transform (null: identity); *geometric (may be null) tells a geometric
 // line. FALSE when the pen cannot be expressed: a wide styled line, a
-// geometric line under a transform that scales x and y differently, a dash
+// geometric line wider than 0 under a transform that scales x and y
+// differently (width 0 or below is one pixel under any transform), a dash
 // unit above 255 or a pattern that does not fit 32 steps for a geometric
 // line (a cosmetic one falls back to solid); out is then partly filled.
 BOOL GrMakePen(RenderDevice* device, const LINEATTRS* line, uint32_t solidColor, XFORMOBJ* xform, PenAttributes* out,
@@ -1029,15 +1027,20 @@ uint8_t* GrAllocOutlineBuffer(RenderDevice* device, ULONG curves, uint32_t* size
 // Write the start point when the run begins a figure, then the run's points
 // as segments ({tag, x, y} straight, {1, six coordinates} Bezier), each
 // coordinate moved by dx, dy; every write stays below end. The new output
-// position, or null when the run does not fit or a Bezier run is not made
-// of whole segments.
+// position, or null when the run does not fit, a Bezier run is not made
+// of whole segments or a moved coordinate leaves the 32-bit range.
 uint8_t* GrPackLineSegments(RenderDevice* device, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t tag,
                             int32_t dx, int32_t dy);
 uint8_t* GrPackBezierSegments(RenderDevice* device, uint8_t* out, uint8_t* end, const PATHDATA* data, int32_t dx,
                               int32_t dy);
 // A glyph's outline into buffer (cbBuffer bytes, from GrAllocOutlineBuffer):
-// the word count, then its figures moved by dx, dy; *closed tells a closed
-// figure. The bytes written rounded up to 4, or 0 on failure.
+// the word count, then its figures packed as in a path record, every
+// coordinate moved by dx, dy; *closed := 1 when a figure is closed, else 0.
+// A figure the path leaves open at its end (or at the next figure's start)
+// is counted as far as it goes. The bytes written rounded up to 4, or 0:
+// a PATHDATA run without points (an empty path too), a run outside a
+// figure, a Bezier run not made of whole segments, a moved coordinate
+// outside the 32-bit range, or no room.
 uint32_t GrPackGlyphOutline(RenderDevice* device, PATHOBJ* path, uint32_t* closed, uint8_t* buffer, uint32_t cbBuffer,
                             int32_t dx, int32_t dy);
 

@@ -12,6 +12,7 @@
 // device's block list. No lock: a device belongs to one thread.
 
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "gr_private.h"
@@ -213,6 +214,24 @@ void string_codes(STROBJ* str, uint16_t* codes, ULONG count) {
     for (; n < count; ++n) codes[n] = 0;
 }
 
+// The box of an outline glyph at pos: the bounds' top-left in whole pixels
+// added to the position, the bounds' extent in whole pixels; *dx, *dy move
+// the outline to the bounds' top-left. False when any of them leaves the
+// 32-bit range (the glyph then gets no record).
+bool outline_box(POINTL pos, const RECTFX& bounds, RECTL* box, int32_t* dx, int32_t* dy) {
+    const int64_t left = static_cast<int64_t>(pos.x) + (bounds.xLeft >> 4);
+    const int64_t top = static_cast<int64_t>(pos.y) + (bounds.yTop >> 4);
+    const int64_t right = left + ((static_cast<int64_t>(bounds.xRight) - bounds.xLeft) >> 4);
+    const int64_t bottom = top + ((static_cast<int64_t>(bounds.yBottom) - bounds.yTop) >> 4);
+    const int64_t moveX = -static_cast<int64_t>(bounds.xLeft), moveY = -static_cast<int64_t>(bounds.yTop);
+    for (const int64_t v : {left, top, right, bottom, moveX, moveY})
+        if (v < INT32_MIN || v > INT32_MAX) return false;
+    *box = {static_cast<LONG>(left), static_cast<LONG>(top), static_cast<LONG>(right), static_cast<LONG>(bottom)};
+    *dx = static_cast<int32_t>(moveX);
+    *dy = static_cast<int32_t>(moveY);
+    return true;
+}
+
 BOOL put_rect(RenderDevice* d, const RECTL* r) { return GrPutRectangle(&d->writer, r, nullptr, 1) != nullptr; }
 
 bool empty_rect(const RECTL* r) { return r->left == r->right || r->top == r->bottom; }
@@ -362,7 +381,9 @@ BOOL GrPutDeviceChars(RenderDevice* d, STROBJ* str, const int32_t sizes[2], int3
     const int64_t sine = GrSine(sel->escapement), cosine = GrCosine(sel->escapement);
     GrGlyphWalk walk{};
     GrStartGlyphWalk(&walk, str);
-    for (GLYPHPOS* gp = GrNextGlyph(&walk); gp != nullptr; gp = GrNextGlyph(&walk)) {
+    // The string has cGlyphs glyphs (and positions as many entries); an
+    // enumeration that gives more stops there.
+    for (GLYPHPOS* gp = GrNextGlyph(&walk); gp != nullptr && walk.index < str->cGlyphs; gp = GrNextGlyph(&walk)) {
         const POINTL pos = positions != nullptr ? positions[walk.index] : GrGlyphPosition(&walk, gp);
         const int32_t x = static_cast<int32_t>(pos.x - ((ascent * sine) >> 14));
         const int32_t y = static_cast<int32_t>(pos.y - ((ascent * cosine) >> 14));
@@ -444,21 +465,19 @@ BOOL GrPutOutlineText(RenderDevice* d, FONTOBJ* font, STROBJ* str) {
         RECTFX bounds{};
         PATHOBJ_vGetBounds(path, &bounds);
         const POINTL pos = GrGlyphPosition(&walk, gp);
-        const LONG left = static_cast<LONG>(pos.x + static_cast<int64_t>(bounds.xLeft >> 4));
-        const LONG top = static_cast<LONG>(pos.y + static_cast<int64_t>(bounds.yTop >> 4));
-        const RECTL box = {left, top, static_cast<LONG>(left + static_cast<int64_t>((bounds.xRight - bounds.xLeft) >> 4)),
-                           static_cast<LONG>(top + static_cast<int64_t>((bounds.yBottom - bounds.yTop) >> 4))};
+        RECTL box{};
+        int32_t dx = 0, dy = 0;
+        if (!outline_box(pos, bounds, &box, &dx, &dy)) continue;
         uint32_t size = 0;
         uint8_t* buffer = GrAllocOutlineBuffer(d, path->cCurves, &size);
         if (buffer == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return FALSE;
         }
-        const uint32_t length = GrTextPackOutline(d, path, buffer, size, -bounds.xLeft, -bounds.yTop);
-        uint32_t words = 0;
-        if (length >= 4) std::memcpy(&words, buffer, sizeof words);
+        uint32_t closed = 0;
+        const uint32_t length = GrPackGlyphOutline(d, path, &closed, buffer, size, dx, dy);
         BOOL ok = TRUE;
-        if (length > 4 && words > 0)
+        if (length != 0)
             ok = GrPutOutlineChar(&d->writer, &box, box.left, box.top, GrGlyphCode(str, walk.index, gp), buffer,
                                   length) != nullptr;
         GrFreeBlock(d->blockList, buffer);

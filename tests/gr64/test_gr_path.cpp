@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "gr_draw_fixture.h"
 
@@ -226,4 +228,87 @@ TEST_F(GrPathTest, FailuresLeaveNothingBehind) {
     dev()->stateFlags |= DEV_OUTPUT_FAILED;
     EXPECT_EQ(DrvFillPath(target_, two, nullptr, black, nullptr, R2_COPYPEN, 0), FALSE);
     EXPECT_EQ(Take(), "");
+}
+
+TEST_F(GrPathTest, GlyphOutlinesFromIrregularEnumerations) {
+    // Two open figures, in runs of 2 points; the regular enumeration gives
+    // the reference bytes.
+    const std::vector<std::vector<POINTL>> two = {{{0, 0}, {10, 0}, {10, 10}}, {{20, 20}, {30, 20}}};
+    auto pack = [&](PATHOBJ* p, uint32_t* closed, int32_t dx = 5, int32_t dy = -5) {
+        uint32_t size = 0;
+        uint8_t* buffer = GrAllocOutlineBuffer(dev(), p->cCurves, &size);
+        EXPECT_NE(buffer, nullptr);
+        if (buffer == nullptr) return std::string();
+        std::memset(buffer, 0xEE, size);  // shows a word nobody wrote
+        const uint32_t length = GrPackGlyphOutline(dev(), p, closed, buffer, size, dx, dy);
+        const std::string out(reinterpret_cast<const char*>(buffer), length);
+        GrFreeBlock(dev()->blockList, buffer);
+        return out;
+    };
+    uint32_t closed = 7;
+    const std::string regular = pack(Path(two, false, 2), &closed);
+    ASSERT_EQ(regular.size(), 4u + 4 + 8 + 24 + 4 + 8 + 12);
+    EXPECT_EQ(regular.substr(0, 8), U32(6 + 3 + 3 + 3 + 1) + I32(2));
+    EXPECT_EQ(regular.substr(40, 4), I32(1));
+    EXPECT_EQ(closed, 0u);
+    // No PD_ENDSUBPATH anywhere: the first figure ends where the second
+    // begins, the second with the path; the same bytes.
+    PATHOBJ* open = Path(two, false, 2);
+    ASSERT_TRUE(PlatEngineSetPathQuirk(open, PLAT_PATH_OPEN_FIGURES, 0));
+    EXPECT_EQ(pack(open, &closed), regular);
+    // A closed path left open at its end keeps its closed flag.
+    PATHOBJ* closedOpen = Path(two, true);
+    ASSERT_TRUE(PlatEngineSetPathQuirk(closedOpen, PLAT_PATH_OPEN_FIGURES, 0));
+    EXPECT_EQ(pack(closedOpen, &closed).size(), regular.size());
+    EXPECT_EQ(closed, 1u);
+    // A run without points, first or amid the others, and an empty path:
+    // no outline.
+    for (ULONG at : {0u, 1u, 2u}) {
+        SCOPED_TRACE(at);
+        PATHOBJ* gap = Path(two, false, 2);
+        ASSERT_TRUE(PlatEngineSetPathQuirk(gap, PLAT_PATH_EMPTY_RUN, at));
+        closed = 7;
+        EXPECT_EQ(pack(gap, &closed), "");
+        EXPECT_EQ(closed, 0u);
+    }
+    PATHOBJ* none = EngCreatePath();
+    paths_.push_back(none);
+    EXPECT_EQ(pack(none, &closed), "");
+    // A move that takes a coordinate out of 32 bits gives no outline rather
+    // than a wrapped one.
+    EXPECT_EQ(pack(Path(two, false), &closed, INT32_MAX - 100, 0), "");
+    EXPECT_EQ(pack(Path({{{0, -100}, {10, -100}}}, false), &closed, 0, INT32_MIN + 1000), "");
+    EXPECT_EQ(pack(Path(two, false), &closed, INT32_MAX - 30 * 16, 0).size(), regular.size());
+}
+
+TEST_F(GrPathTest, ZeroWidthGeometricPenStrokesUnderAnyTransform) {
+    PATHOBJ* line = Path({{{0, 0}, {10, 0}}}, false);
+    BRUSHOBJ* black = Solid(0);
+    XFORML skew = {2.0f, 0.0f, 0.0f, 3.0f, 0.0f, 0.0f};
+    XFORMOBJ* xs = PlatEngineCreateXform(&skew);
+    Keep(xs);
+    const struct {
+        float width;
+        BOOL drawn;
+    } cases[] = {{0.0f, TRUE}, {-2.0f, TRUE}, {0.5f, FALSE}, {3.0f, FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        GrResetDrawingCaches(dev());
+        LINEATTRS geo{};
+        geo.fl = LA_GEOMETRIC;
+        geo.elWidth.e = c.width;
+        EXPECT_EQ(DrvStrokePath(target_, line, nullptr, xs, black, nullptr, &geo, R2_COPYPEN), c.drawn);
+        const std::string out = Take();
+        if (c.drawn == FALSE) {
+            EXPECT_EQ(out, "");
+            continue;
+        }
+        // A pen of one pixel, then the line.
+        EXPECT_EQ(out.substr(0, 4), Bytes({51, 1, 1, 0}));
+        EXPECT_EQ(Opcodes(out).back(), REC_PATH);
+        EXPECT_EQ(DrvStrokeAndFillPath(target_, line, nullptr, xs, black, &geo, black, nullptr, R2_COPYPEN,
+                                       FP_ALTERNATEMODE),
+                  TRUE);
+        EXPECT_EQ(Opcodes(Take()).back(), REC_PATH);
+    }
 }

@@ -554,3 +554,67 @@ TEST_F(GrTextOut, NoMemoryForARunFailsTheCall) {
     PlatClearFaults();
     EXPECT_EQ(Only(Draw(s, f), {REC_TEXT_RUN}).size(), 1u);
 }
+
+TEST_F(GrTextOut, CharactersStopAtTheStringsGlyphCount) {
+    // The engine enumerates five glyphs of a string that says it has two.
+    const struct {
+        const char* name;
+        LONG angle;
+        FLONG accel;
+        std::vector<POINTL> at;
+    } cases[] = {
+        // Gathered positions (the baseline changes, so no run): the
+        // characters take them from an array of cGlyphs entries.
+        {"gathered positions", 0, SO_HORIZONTAL, {{100, 200}, {120, 201}, {140, 202}, {160, 203}, {180, 204}}},
+        // Rotated: the positions are the enumerated ones.
+        {"enumerated positions", 90, 0, {{500, 600}, {500, 580}, {500, 560}, {500, 540}, {500, 520}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GrResetFontCache(device());
+        FONTOBJ* f = Font(u"Arial", 40, c.angle);
+        STROBJ* s = Text(f, u"ABCDE", c.at, c.accel);
+        ASSERT_NE(s, nullptr);
+        s->cGlyphs = 2;
+        const std::vector<StreamRecord> chars = Only(Draw(s, f), {REC_CHAR, REC_TEXT_RUN});
+        ASSERT_EQ(chars.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(chars[i].opcode, REC_CHAR);
+            EXPECT_EQ(Get16(chars[i].bytes, 32), i == 0 ? 'A' : 'B');
+        }
+        EXPECT_EQ(GetI32(chars[1].bytes, 24) - GetI32(chars[0].bytes, 24), c.at[1].x - c.at[0].x);
+    }
+}
+
+TEST_F(GrTextOut, OutlineGlyphsThatPackToNothingGetNoRecord) {
+    FONTOBJ* f = Font(u"Print Only Sans", 40, 0, FALSE, 0, 1000);
+    auto outline = [&](HGLYPH hg, std::vector<POINTFIX> points, ULONG emptyRunAt) {
+        PATHOBJ* p = EngCreatePath();
+        ASSERT_NE(p, nullptr);
+        PATHOBJ_bMoveTo(p, points[0]);
+        PATHOBJ_bPolyLineTo(p, points.data() + 1, static_cast<ULONG>(points.size() - 1));
+        PATHOBJ_bCloseFigure(p);
+        if (emptyRunAt != 0) {
+            PlatEngineSetPathBatch(p, 2);
+            PlatEngineSetPathQuirk(p, PLAT_PATH_EMPTY_RUN, emptyRunAt);
+        }
+        ASSERT_TRUE(PlatEngineSetGlyphOutline(f, hg, p));
+        EngDeletePath(p);
+    };
+    const std::vector<POINTFIX> square = {{16, -160}, {176, -160}, {176, 0}, {16, 0}};
+    outline('A', square, 0);
+    // B: the same square enumerated with a run without points after its first.
+    outline('B', square, 1);
+    // C: wider than 32 bits once moved to its left edge.
+    outline('C', {{-0x7FFFFF00, -160}, {0x7FFFFF00, -160}, {0x7FFFFF00, 0}}, 0);
+    // D: its left edge at the far left of 28.4, a move of 2^31.
+    outline('D', {{INT32_MIN, -160}, {INT32_MIN + 160, -160}, {INT32_MIN + 160, 0}}, 0);
+    const std::vector<StreamRecord> chars =
+        Only(Draw(Text(f, u"ABCDA", {{100, 200}, {200, 200}, {300, 200}, {400, 200}, {500, 200}}), f), {REC_CHAR});
+    ASSERT_EQ(chars.size(), 2u);
+    for (const StreamRecord& r : chars) {
+        EXPECT_EQ(Get16(r.bytes, 32), 'A');
+        EXPECT_EQ(Get32(r.bytes, 36), 12u);  // the square's word count
+    }
+    EXPECT_EQ(GetI32(chars[1].bytes, 8), 501);
+}
