@@ -143,6 +143,11 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPa
         ok = GrFillDevInfo(d, cjDevInfo, pdi, gdi.ulHTPatternSize);
     }
     if (!ok) {
+        // The settings read may have loaded the filter list (and a failed
+        // DEVINFO made no palette, but one is never left behind).
+        if (d->palette != nullptr) EngDeletePalette(d->palette);
+        d->palette = nullptr;
+        release_outputs(d);
         GrFreeRenderDevice(d);
         return nullptr;
     }
@@ -189,6 +194,11 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     n->filterInterface = o->filterInterface;
     n->filterGetInterface = o->filterGetInterface;
     n->filterDisposeInterface = o->filterDisposeInterface;
+    // The filter was opened with the chain's name array and may keep it:
+    // the array moves with the filter.
+    GrFreeFilterChain(n->filterChain);
+    n->filterChain = o->filterChain;
+    o->filterChain = nullptr;
     ow.outputModule = nullptr;
     ow.outputHandle = nullptr;
     ow.writeFunction = nullptr;

@@ -41,6 +41,24 @@ void unbind_output(RenderDevice* d) {
     w.writeFunction = nullptr;
 }
 
+// Ends the document on the bound output (the filter's EndDoc and Close, or
+// the module's DrvSplEndDoc and DrvSplClose) and frees the output.
+void end_output_document(RenderDevice* d) {
+    RecordWriter& w = d->writer;
+    if (d->filterActive != 0 && d->filterInterface != nullptr) {
+        if (d->filterInterface->pfnEndDoc != nullptr) d->filterInterface->pfnEndDoc(w.outputHandle);
+        if (d->filterInterface->pfnClose != nullptr) d->filterInterface->pfnClose(w.outputHandle);
+    } else {
+        GrSplHandleCall end = export_of<GrSplHandleCall>(w.outputModule, "DrvSplEndDoc");
+        if (end != nullptr) end(w.outputHandle);
+        GrSplHandleCall close = export_of<GrSplHandleCall>(w.outputModule, "DrvSplClose");
+        if (close != nullptr) close(w.outputHandle);
+    }
+    // The interface is disposed of and the library freed; nothing keeps a
+    // pointer into it.
+    unbind_output(d);
+}
+
 void drop_filters(RenderDevice* d) {
     StgFreePluginList(d->filterPlugins);
     d->filterPlugins = nullptr;
@@ -88,7 +106,7 @@ BOOL bind_and_start(RenderDevice* d, DWORD jobIdArgument) {
     WCHAR path[MAX_PATH] = {};
     const bool havePath = GrGetOutputModulePath(d, d->printer, path, TRUE) != FALSE;
     RecordWriter& w = d->writer;
-    w.outputModule = nullptr;
+    unbind_output(d);
     GrFreeFilterChain(d->filterChain);
     d->filterChain = nullptr;
     if (d->filterActive != 0) {
@@ -198,15 +216,23 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
     if (!ok) return FALSE;
 
     // The driver directory joins the process PATH unless the value holds it.
+    // PATH may grow between two reads (another thread sets it): a read that
+    // answers a larger size is made again with that size, a few times; PATH
+    // is left as it is when it never fits.
     WCHAR small[GR_PATH_BUFFER_CCH];
     WCHAR* value = small;
-    DWORD got = GetEnvironmentVariableW(u"PATH", small, GR_PATH_BUFFER_CCH);
+    DWORD capacity = GR_PATH_BUFFER_CCH;
     const DWORD dirLength = static_cast<DWORD>(cut);
-    if (got >= GR_PATH_BUFFER_CCH || (got + dirLength + 2 > GR_PATH_BUFFER_CCH)) {
-        const DWORD need = (got >= GR_PATH_BUFFER_CCH ? got : got + 1) + dirLength + 2;
-        value = static_cast<WCHAR*>(GrAllocBlock(d->blockList, need * sizeof(WCHAR)));
-        got = value != nullptr ? GetEnvironmentVariableW(u"PATH", value, need) : 0;
-        if (value != nullptr && got >= need) got = 0;
+    DWORD got = GetEnvironmentVariableW(u"PATH", small, capacity);
+    for (uint32_t attempt = 0; value != nullptr && (got >= capacity || got + dirLength + 2 > capacity); ++attempt) {
+        // got is the size the value needs (its NUL included) when it did not fit.
+        const uint64_t need = static_cast<uint64_t>(got >= capacity ? got : got + 1) + dirLength + 2;
+        if (value != small) GrFreeBlock(d->blockList, value);
+        value = nullptr;
+        if (attempt == GR_PATH_READ_ATTEMPTS || need > GR_PATH_VALUE_MAX_CCH) break;
+        capacity = static_cast<DWORD>(need);
+        value = static_cast<WCHAR*>(GrAllocBlock(d->blockList, capacity * static_cast<uint32_t>(sizeof(WCHAR))));
+        if (value != nullptr) got = GetEnvironmentVariableW(u"PATH", value, capacity);
     }
     if (value != nullptr) {
         if (got == 0) value[0] = 0;
@@ -306,6 +332,12 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
             return FALSE;
     }
 
+    // A document still open (DrvStartDoc again without DrvEndDoc) is ended
+    // on its output, and its library freed, before this one binds its own.
+    if ((d->stateFlags & (DEV_IN_DOCUMENT | DEV_RESET_PENDING)) == DEV_IN_DOCUMENT) {
+        end_output_document(d);
+        d->stateFlags &= ~DEV_IN_DOCUMENT;
+    }
     if ((d->stateFlags & DEV_RESET_PENDING) == 0 && !bind_and_start(d, dwJobId)) return FALSE;
 
     d->stateFlags |= DEV_IN_DOCUMENT;
@@ -375,19 +407,7 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
 BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
     RenderDevice* d = GrDeviceOfSurface(pso);
     if (d == nullptr) return FALSE;
-    RecordWriter& w = d->writer;
-    if (d->filterActive != 0 && d->filterInterface != nullptr) {
-        if (d->filterInterface->pfnEndDoc != nullptr) d->filterInterface->pfnEndDoc(w.outputHandle);
-        if (d->filterInterface->pfnClose != nullptr) d->filterInterface->pfnClose(w.outputHandle);
-    } else {
-        GrSplHandleCall end = export_of<GrSplHandleCall>(w.outputModule, "DrvSplEndDoc");
-        if (end != nullptr) end(w.outputHandle);
-        GrSplHandleCall close = export_of<GrSplHandleCall>(w.outputModule, "DrvSplClose");
-        if (close != nullptr) close(w.outputHandle);
-    }
-    // The interface is disposed of and the library freed; nothing keeps a
-    // pointer into it.
-    unbind_output(d);
+    end_output_document(d);
     free_job_name(d);
     d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_RESET_PENDING);
     return TRUE;

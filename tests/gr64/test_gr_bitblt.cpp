@@ -186,6 +186,33 @@ TEST_F(GrBitBltTest, CopyBits) {
     EXPECT_EQ(Take(), Header(0, 0x21, 0, 64, 0, 0, 2, 2, 0, 0, 2, 2) + Bytes({0x10, 0, 0, 0, 0x11, 0, 0, 0}));
 }
 
+TEST_F(GrBitBltTest, CopyBitsWithoutADestinationFailsCleanly) {
+    SURFOBJ* four = Bitmap(BMF_4BPP, 2, 2, false, [](LONG) { return Bytes({0x10, 0, 0, 0}); });
+    RECTL all = {0, 0, 2, 2};
+    POINTL origin = {0, 0};
+    // Whatever the source, a missing destination surface or rectangle is
+    // refused before anything reads it.
+    const struct {
+        const char* name;
+        SURFOBJ* dest;
+        SURFOBJ* src;
+        RECTL* rect;
+    } cases[] = {
+        {"no destination, no source", nullptr, nullptr, &all},
+        {"no destination, the device surface as source", nullptr, target_, &all},
+        {"no destination, a bitmap source", nullptr, four, &all},
+        {"no rectangle, the device surface as source", four, target_, nullptr},
+        {"no rectangle, a bitmap source", target_, four, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetLastError(0);
+        EXPECT_FALSE(DrvCopyBits(c.dest, c.src, nullptr, nullptr, c.rect, &origin));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(Take(), "");
+}
+
 TEST_F(GrBitBltTest, RowByRowWriterAndFailures) {
     // The row-by-row writer makes the bytes the ordinary writer makes.
     const uint8_t bits[3][4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}};

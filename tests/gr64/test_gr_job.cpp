@@ -8,6 +8,7 @@
 
 #include "gr_job_fixture.h"
 #include "plat_engine_test.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -231,6 +232,49 @@ TEST_F(GrJobTest, DriverDirectoryJoinsThePathOnce) {
     EXPECT_EQ(std::u16string(again), expected);
 }
 
+TEST_F(GrJobTest, PathGrowingBetweenTheTwoReadsIsReadAgain) {
+    // PATH is longer than the first read's buffer, and another thread makes
+    // it longer still right after that read.
+    const std::u16string first = u"C:\\Tools;" + std::u16string(5000, u'a');
+    const std::u16string grown = first + u";C:\\Later;" + std::u16string(6000, u'b');
+    ASSERT_TRUE(SetEnvironmentVariableW(u"PATH", first.c_str()));
+    PlatScriptEnvironmentChange(u"PATH", 1, grown.c_str());
+    ASSERT_TRUE(Print(1));
+    std::vector<WCHAR> after(20000);
+    ASSERT_GT(GetEnvironmentVariableW(u"PATH", after.data(), static_cast<DWORD>(after.size())), 0u);
+    std::u16string expected = grown + u";";
+    for (const char* p = kDriverDirWin; *p != 0; ++p) expected += static_cast<char16_t>(*p);
+    EXPECT_EQ(std::u16string(after.data()), expected);
+}
+
+TEST_F(GrJobTest, SecondStartDocWithoutEndDocEndsAndFreesTheFirst) {
+    {
+        DdiSession s(printer_);
+        ASSERT_TRUE(s.StartDoc(u"First"));
+        ASSERT_TRUE(s.StartPage());
+        ASSERT_TRUE(s.SendPage());
+        ASSERT_TRUE(s.StartDoc(u"Second"));
+        ASSERT_TRUE(s.StartPage());
+        ASSERT_TRUE(s.SendPage());
+        ASSERT_TRUE(s.EndDoc());
+        // Both loads of the output module were freed again.
+        EXPECT_EQ(GetModuleHandleW(u"QM52T124.DLL"), nullptr);
+    }
+    // The first document was ended on its output before the second began,
+    // which got a fresh load of the module (its handles count from 1 again).
+    std::vector<std::string> calls;
+    for (const std::string& line : Trace())
+        if (line.rfind("StartDoc", 0) == 0 || line.rfind("EndDoc", 0) == 0 || line.rfind("Close", 0) == 0)
+            calls.push_back(line);
+    const std::vector<std::string> expected = {"StartDocEx job=7 printer=set -> 1", "EndDoc 1", "Close 1",
+                                               "StartDocEx job=7 printer=set -> 1", "EndDoc 1", "Close 1"};
+    EXPECT_EQ(calls, expected);
+    // Two whole jobs: each with its job start and JOBNAME line.
+    bool complete = false;
+    EXPECT_EQ(CountBlocks(ParseBlocks(Stream(), &complete), 243), 4);
+    EXPECT_TRUE(complete);
+}
+
 // ---------------------------------------------------------------- output filters
 
 class GrFilterTest : public GrJobTest {
@@ -335,4 +379,62 @@ TEST_F(GrJobTest, PassThroughDropsThePageFramingOfPageOne) {
     // The output still heard of both pages.
     const std::vector<std::string> trace = Trace();
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndPage 1"), 2);
+}
+
+TEST_F(GrFilterTest, ResetMidJobHandsTheChainOnWithTheFilter) {
+    // The filter reads the chain it was opened with again at Close, after
+    // the device that built it is gone.
+    Register(kTwoPlugins, "[Filter]\r\nChainAtClose=1\r\n");
+    DdiSession s(printer_);
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    HarnessDevice fresh;
+    std::string error;
+    ASSERT_TRUE(HarnessEnableDevice(&s.r_, printer_, nullptr, &fresh, &error)) << error;
+    ASSERT_TRUE(s.r_.Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV)(s.d_.pdev, fresh.pdev));
+    HarnessDisableDevice(&s.d_);
+    s.d_ = fresh;
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.EndDoc());
+    const std::vector<std::string> trace = FilterTrace();
+    const std::string dir = std::string(kDriverDirWin) + "\\";
+    const std::string chain = dir + "filters\\QFILTA.DLL|" + dir + "filters\\QFILTB.DLL|" + dir + "QM52T124.DLL|(null)";
+    ASSERT_GE(trace.size(), 4u);
+    EXPECT_EQ(trace[1], "Open " + chain + " -> 1");
+    EXPECT_EQ(trace[trace.size() - 3], "Chain " + chain);
+    EXPECT_EQ(trace[trace.size() - 2], "Close 1");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "GetInterface 256"), 1);
+}
+
+TEST_F(GrFilterTest, EnableFailingAfterTheSettingsReadFreesThePluginList) {
+    // Every engine allocation fails, so DrvEnablePDEV fails at its palette,
+    // after it read the settings and with them the plug-in list.
+    Register(kTwoPlugins);
+    HarnessRenderer r;
+    std::string error;
+    ASSERT_TRUE(HarnessLoadRenderer(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumagr.dll", &r, &error))
+        << error;
+    auto enable = [&] {
+        GDIINFO gdi{};
+        DEVINFO info{};
+        PlatInjectFault(PLAT_FAULT_ENGINE_ALLOC, 1, 0, TRUE);
+        const DHPDEV pdev = r.Get<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
+            nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof info, &info, nullptr,
+            nullptr, printer_);
+        PlatClearFaults();
+        return pdev;
+    };
+    // The first failure may leave the core's caches filled (a parked
+    // context, the model); no later one leaves anything more behind.
+    ASSERT_EQ(enable(), nullptr);
+    const DWORD blocks = PlatCountMemoryBlocks();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(enable(), nullptr);
+        EXPECT_EQ(PlatCountMemoryBlocks(), blocks);
+    }
+    HarnessUnloadRenderer(&r);
 }
