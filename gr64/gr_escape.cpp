@@ -14,6 +14,8 @@
 #include <iterator>
 
 #include "gr_private.h"
+#include "model/mdl_image.h"
+#include "model/mdl_query.h"
 
 static_assert(sizeof(ChoiceTextRow) == CHOICE_TEXT_RECORD_SIZE);
 
@@ -110,12 +112,25 @@ ULONG get_device_units(const EscapeRow&, const EscapeCall& c) {
     return 1;
 }
 
+// The longest text the model's String feature of an item allows, or -1
+// when the model gives the item no String feature (a length of 0 sets no
+// limit either).
+int32_t model_text_length(DriverContext* ctx, uint16_t itemId) {
+    const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
+    if (node == nullptr || MdlFeatureValueShape(MdlReadU16(node, MDL_NODE_TYPE)) != MDL_SHAPE_STRING) return -1;
+    const uint8_t* spec = MdlReadRef(node, MDL_NODE_VALUES);
+    return spec != nullptr ? MdlReadU16(spec, MDL_STR_MAX_LENGTH) : -1;
+}
+
 // The set escapes of text items: at most the item's width from the input,
-// zero-padded to the width. No input changes nothing.
+// and at most the model's length when the model gives the item a String
+// feature; zero-padded to the width. No input changes nothing.
 ULONG set_text_item(const EscapeRow& row, const EscapeCall& c) {
     if (c.in == nullptr) return 1;
     uint8_t value[TEXT_ITEM_MAX] = {};
-    const ULONG n = c.cbIn < row.width ? c.cbIn : row.width;
+    ULONG n = c.cbIn < row.width ? c.cbIn : row.width;
+    const int32_t modelLength = model_text_length(c.device->settings, row.item);
+    if (modelLength > 0 && n > static_cast<ULONG>(modelLength)) n = static_cast<ULONG>(modelLength);
     std::memcpy(value, c.in, n);
     ItemRecord* item = OptFindItem(c.device->settings, row.item);
     if (item != nullptr && ItemTypeWidth(item->type) <= sizeof value)

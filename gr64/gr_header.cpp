@@ -8,7 +8,10 @@
 // the sizing pass (clock, printer data, memory) never writes past it.
 // Values from outside (string options, names, the document name) reach the
 // text with their control bytes replaced by blanks, so no value can add a
-// PJL line or leave PJL. Reads the model image, the context's items, the
+// PJL line or leave PJL, and with '"' replaced by '\'' (as in the JOBNAME
+// line), so no value ends its quotes early; only the values of secret items
+// (passwords, keys, user codes) keep '"', as the printer compares them byte
+// for byte. Reads the model image, the context's items, the
 // clock, printer data and the UI resource module; writes nothing else.
 
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
 #include "option/opt_mod_handlers.h"
+#include "settings/stg_secrets.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
@@ -57,18 +61,21 @@ void append_decimal(GrTextSink* sink, int64_t v) {
     GrSinkAppend(sink, text, static_cast<uint32_t>(n));
 }
 
-// A value from outside: control bytes (below 0x20, and 0x7F) become blanks.
-void clean_controls(char* text, uint32_t length) {
+// A value from outside: control bytes (below 0x20, and 0x7F) become blanks
+// and '"' becomes '\'' unless keepQuotes. No trail byte of a double-byte
+// code page is below 0x40, so neither touches a double-byte character.
+void clean_value(char* text, uint32_t length, bool keepQuotes) {
     for (uint32_t i = 0; i < length; ++i) {
         const auto b = static_cast<uint8_t>(text[i]);
         if (b < 0x20 || b == 0x7F) text[i] = ' ';
+        else if (b == '"' && !keepQuotes) text[i] = '\'';
     }
 }
 
 // A UTF-16 text (at most maxUnits units) as 8-bit text of at most maxBytes
-// bytes into dst (maxBytes + 1 bytes), control bytes cleaned; answers the
+// bytes into dst (maxBytes + 1 bytes), cleaned (clean_value); answers the
 // length.
-uint32_t wide_to_value(char* dst, uint32_t maxBytes, const WCHAR* src, uint32_t maxUnits) {
+uint32_t wide_to_value(char* dst, uint32_t maxBytes, const WCHAR* src, uint32_t maxUnits, bool keepQuotes = false) {
     uint32_t out = 0;
     for (uint32_t i = 0; src != nullptr && i < maxUnits && src[i] != 0; ++i) {
         char bytes[2];
@@ -78,7 +85,7 @@ uint32_t wide_to_value(char* dst, uint32_t maxBytes, const WCHAR* src, uint32_t 
         out += n;
     }
     dst[out] = 0;
-    clean_controls(dst, out);
+    clean_value(dst, out, keepQuotes);
     return out;
 }
 
@@ -405,17 +412,18 @@ int write_string_option(GrTextSink* sink, const Option& o) {
     const uint32_t width = ItemTypeWidth(o.item->type);
     const bool text = ItemKindIsAnsiText(kind) || is_wide_kind(kind) || kind == ITEM_KIND_REG_ANSI_TEXT;
     if (address == nullptr || !text) return -1;
+    const bool secret = StgIsSecretItem(static_cast<uint16_t>(o.item->id)) != FALSE;
     char value[2 * 1024 + 1];
     uint32_t n = 0;
     if (is_wide_kind(kind)) {
         WCHAR wide[1025] = {};
         const uint32_t units = width / 2 < 1024 ? width / 2 : 1024;
         std::memcpy(wide, address, units * sizeof(WCHAR));
-        n = wide_to_value(value, 2 * 1024, wide, units);
+        n = wide_to_value(value, 2 * 1024, wide, units, secret);
     } else {
         n = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(address), width < 2048 ? width : 2048));
         std::memcpy(value, address, n);
-        clean_controls(value, n);
+        clean_value(value, n, secret);
     }
     put_pair(sink, o, value, n);
     return 0;

@@ -254,13 +254,20 @@ TEST_F(GrEscapeTest, TextItemsTakeAtMostTheirWidth) {
         std::string raw;  // the item's bytes afterwards
     };
     const Case cases[] = {
-        // More than the width: the width's bytes (a 9-byte item holds 9).
-        {ESC_SET_USER_CODE, ITEM_qdmUserCode, "ABCDEFGHIJKLMNOP", "ABCDEFGHI"},
+        // Longer than the model's String feature allows (8 for the user
+        // code and the user ID, 32 for the authentication password): cut to
+        // it, zero-padded to the width.
+        {ESC_SET_USER_CODE, ITEM_qdmUserCode, "ABCDEFGHIJKLMNOP", std::string("ABCDEFGH\0", 9)},
+        {ESC_SET_USER_CODE, ITEM_qdmUserCode, "123456789", std::string("12345678\0", 9)},
+        {ESC_SET_USER_CODE, ITEM_qdmUserCode, "12345678", std::string("12345678\0", 9)},
+        {ESC_SET_USER_ID, ITEM_qdmUserID, std::string(9, 'u'), std::string(8, 'u') + std::string(1, '\0')},
+        {ESC_SET_AUTH_PASSWORD, ITEM_wdmAuthenticationPassword, std::string(300, 'p'),
+         std::string(32, 'p') + std::string(161, '\0')},
         // Less than the width: zero-padded.
         {ESC_SET_USER_CODE, ITEM_qdmUserCode, "12", std::string("12\0\0\0\0\0\0\0", 9)},
+        // Items the model gives no String feature: the width's bytes.
         {ESC_SET_OWNER_NAME, ITEM_qdmOwnerName, std::string(40, 'o'), std::string(17, 'o')},
         {ESC_SET_TEL_NO, ITEM_qdmTelNo, std::string(65, '5'), std::string(65, '5')},
-        {ESC_SET_AUTH_PASSWORD, ITEM_wdmAuthenticationPassword, std::string(300, 'p'), std::string(193, 'p')},
         {ESC_SET_AUTH_NETWORK_KEY, ITEM_wdmAuthenticationNetworkKey, "k", "k" + std::string(32, '\0')},
         {ESC_SET_USER_ID, ITEM_qdmUserID, "", std::string(9, '\0')},
     };
@@ -367,4 +374,20 @@ TEST_F(GrJobTest, PassThroughJobMatchesGolden) {
     std::string error;
     ASSERT_TRUE(HarnessPrintJob(job, &error)) << error;
     EXPECT_EQ(Stream(), ReadGolden("render_passthrough_2page.bin"));
+}
+
+TEST_F(GrEscapeTest, TextEscapesReachTheJobHeaderCutAndQuoted) {
+    // A user ID with a quote, and a 9-character user code with one where
+    // the model allows 8.
+    ASSERT_EQ(Escape(ESC_SET_USER_ID, std::string("a\"b X\0", 6)), 1u);
+    ASSERT_EQ(Escape(ESC_SET_USER_CODE, "1\"3456789"), 1u);
+    uint32_t length = 0;
+    ASSERT_GE(GrJobStartCommands(ctx_, 0, nullptr, &length), 0);
+    std::string text(length, '#');
+    ASSERT_GE(GrJobStartCommands(ctx_, length, text.data(), &length), 0);
+    // The user name's quote becomes an apostrophe, as in the JOBNAME line;
+    // the user code is a secret the printer compares byte for byte and
+    // keeps it.
+    EXPECT_NE(text.find("@PJL SET USERNAME = \"a'b X\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@PJL SET USERCODE = \"1\"345678\"\r\n"), std::string::npos) << text;
 }

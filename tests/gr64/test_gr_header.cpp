@@ -141,13 +141,14 @@ TEST_F(GrHeaderGoldenTest, NumericRulesAndBranches) {
 
 TEST_F(GrHeaderGoldenTest, HostileStringValuesAddNoLine) {
     // A user name carrying line ends, an escape and a quote: one line, the
-    // control bytes blanked, the quote kept.
+    // control bytes blanked, the quote an apostrophe (as in the JOBNAME
+    // line), so that the value's quotes hold.
     ItemRecord* item = OptFindItem(ctx_, ITEM_qdmUserID);
     uint8_t* value = OptGetItemAddress(ctx_, item);
     ASSERT_NE(value, nullptr);
     std::memcpy(value, "a\"\r\n\x1b\x7f", 7);
     const std::string text = Expand(GrJobStartCommands);
-    EXPECT_NE(text.find("@PJL SET USERNAME = \"a\"    \"\r\n@PJL SET ORIENTATION"), std::string::npos) << text;
+    EXPECT_NE(text.find("@PJL SET USERNAME = \"a'    \"\r\n@PJL SET ORIENTATION"), std::string::npos) << text;
 }
 
 TEST_F(GrHeaderGoldenTest, FillPassIsBoundedByTheMeasuredSize) {
