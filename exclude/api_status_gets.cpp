@@ -4,8 +4,8 @@
 // The core reopens the printer for the call and closes it again; getters
 // read the session context's option items (a few re-read the settings INI
 // through the settings store, which takes its own lock) and write only the
-// fields of the caller's record they name. No lock of its own: a session is
-// used by one thread at a time.
+// fields of the caller's record they name. No lock of its own: the export
+// holds the session's lock for the call.
 
 #include <cstring>
 

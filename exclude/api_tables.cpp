@@ -2,8 +2,9 @@
 // limits, the default support masks and the two process-wide support
 // bitmaps, plus the small tables the command handlers share.
 //
-// The tables are constant; the bitmaps (in ApiProcessState) and the marks of
-// the command-radio table are process-wide and unguarded. Row handlers of
+// The tables are constant; the bitmaps (in ApiProcessState) are process-wide
+// under a reader-writer lock of their own, and the marks of the
+// command-radio table are atomic. Row handlers of
 // commands that are not built yet stay null: the dispatchers answer those
 // commands as unsupported ones.
 
@@ -227,8 +228,9 @@ const ApiCommandRow* caps_row_at(uint32_t id, int level) {
     return ApiFindExtraCapsRow(id);
 }
 
-// Guards the support bitmaps of the process state and the radio marks:
-// QUMADrvEnable publishes new bitmaps while other sessions' calls test them.
+// Guards the support bitmaps of the process state: QUMADrvEnable publishes
+// new bitmaps while other sessions' calls test them. (The radio marks are
+// atomic: a session only ever sets them.)
 SRWLOCK g_supportLock = SRWLOCK_INIT;
 
 }  // namespace
