@@ -1,14 +1,16 @@
 // The application interfaces of qumaexc: a map of the library.
 //
 // Two interfaces share the library. The driver information interface keeps
-// process-wide levels and support bitmaps (unguarded: callers serialise
-// QUMADrvCheckAPIVer, QUMADrvInit and QUMADrvEnable against other calls) and a
-// per-process table of sessions, each an API context with its ApiSession. The
+// process-wide levels (atomic) and support bitmaps (under their own
+// reader-writer lock) and a per-process table of sessions (under another),
+// each an API context with its ApiSession and its own lock, held by every
+// export for the length of its call on the session. The
 // PJL command constraint interface keeps everything in its ExcHandle: a
 // context, the slot table of the items its lines named, the agreed base text
 // and the pending change text.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -71,7 +73,7 @@ struct ApiColourRow {
 struct ApiRadioRow {
     uint32_t group;
     uint32_t choice;
-    uint32_t available;  // 0 at load; set once a session finds the choice not excluded, never cleared
+    std::atomic<uint32_t> available;  // 0 at load; set once a session finds the choice not excluded, never cleared
 };
 
 // The handlers of a command family, kept in the family's own unit and laid
@@ -124,7 +126,10 @@ const ApiCommandRow* ApiFindCapsRow(uint32_t id);
 const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id);
 // The default mask of which (0 capabilities, 1 status) into a 64-byte bitmap.
 void ApiGetDefaultSupportMask(int which, uint8_t* mask);
-void ApiBuildSupportMasks();
+// The support bitmaps of the commands enabled at level, published at once
+// for every session (QUMADrvEnable); cleared by ApiClearSupportMasks.
+void ApiBuildSupportMasks(int level);
+void ApiClearSupportMasks();
 BOOL ApiIsSupported(int which, uint32_t id);
 // The answer of QUMADrvGetCaps id 0: 32 bytes below level 6, else 64; buf may be null.
 int ApiGetStatusSupportBitmap(void* buf);
@@ -140,10 +145,10 @@ inline BOOL ApiTestBit(const uint8_t* map, uint32_t id) { return (map[(id - 1) >
 // ---------------------------------------------------------------- api_session.cpp: levels, sessions, last error
 
 struct ApiProcessState {
-    uint8_t capsSupport[API_BITMAP_BYTES];
+    uint8_t capsSupport[API_BITMAP_BYTES];    // read through ApiIsSupported, written by ApiBuildSupportMasks
     uint8_t statusSupport[API_BITMAP_BYTES];
-    int currentLevel;    // 3 at load
-    int requestedLevel;  // 16 at load
+    std::atomic<int> currentLevel;    // 3 at load
+    std::atomic<int> requestedLevel;  // 16 at load
 };
 ApiProcessState* ApiGetProcessState();
 int ApiGetCurrentLevel();
@@ -157,10 +162,30 @@ void ApiResetProcessState();
 int ApiReadLevelFromIni(const char* printerName);
 // The API INI path of a printer (driver directory + the model's API INI name) into path (MAX_PATH).
 BOOL ApiGetApiIniPath(HANDLE printer, WCHAR* path);
-// The session's context for a handle, or null (0, unknown, or a session without ApiSession).
+// The session's context for a handle, or null (0, unknown, or a session
+// without ApiSession). Takes no session lock: for a thread that owns the
+// session anyway (tests); exports use ApiSessionCall.
 DriverContext* ApiFindSession(int handle);
 // Any session of the handle, with or without ApiSession; null for 0 or unknown.
 DriverContext* ApiFindSessionContext(int handle);
+// One export's call on a session: from construction to destruction the
+// session's lock is held and the session cannot be destroyed (a
+// QUMADrvDisable meanwhile takes it out of the table; the call's end
+// destroys it). context() is null for 0, an unknown handle or a session
+// without ApiSession.
+struct ApiSessionEntry;
+class ApiSessionCall {
+public:
+    explicit ApiSessionCall(int handle);
+    ~ApiSessionCall();
+    ApiSessionCall(const ApiSessionCall&) = delete;
+    ApiSessionCall& operator=(const ApiSessionCall&) = delete;
+    DriverContext* context() const { return ctx_; }
+
+private:
+    ApiSessionEntry* entry_ = nullptr;
+    DriverContext* ctx_ = nullptr;
+};
 BOOL ApiSetLastError(DriverContext* ctx, int32_t code);
 BOOL ApiReopenPrinter(DriverContext* ctx, HANDLE* out, PRINTER_DEFAULTSW* defaults);
 void ApiClosePrinter(DriverContext* ctx, HANDLE printer, HANDLE outer);
@@ -241,6 +266,10 @@ BOOL ApiFillAllCapsList(DriverContext* ctx, uint32_t caps, int32_t firstCount, v
 // Frees the record of a token and every buffer it points to; 1 in every
 // case (0 and unknown tokens free nothing).
 int ApiFreeAllCaps(uint32_t token);
+// QUMA_CAPS_ALL_RECORD: the record's address of the token in the caller's
+// QumaAllCapsRef at buf (any alignment); 1, or -1 with nothing written and
+// error 6 (buf null, cbSize not the record's size) or 5 (unknown token).
+int ApiReferAllCaps(DriverContext* ctx, void* buf);
 // The record of a live token, or null.
 const uint8_t* ApiFindAllCaps(uint32_t token);
 
@@ -703,15 +732,17 @@ int ApiCompareStructVersion(uint32_t id, uint32_t rowVersion, uint32_t callerVer
 // (error 100 when it cannot be), the last error saved and 100 stored, a
 // caller version above the row's refused (error 6), the handler run, the
 // record's version word stamped (the caller's version when it is lower than
-// the row's; the row's for version 0 and every other case), the saved last
-// error put back unless the handler answered -1, the printer closed. Answers
-// the handler's result or -1.
+// the row's, else the row's), the saved last error put back unless the
+// handler answered -1, the printer closed. Answers the handler's result or
+// -1. Caller version 0 is a size query: the handler runs as for version 1
+// without a record, so the answer is version 1's size (or its refusal) and
+// nothing of the caller's record is written.
 int32_t ApiGetStatusCore(DriverContext* ctx, uint32_t id, void* record, uint32_t callerVersion);
 // The same with a given row (tests). row must not be null.
 int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* record, uint32_t callerVersion);
 // The record size of a query of a status with a version table (7, 8, 10, 14,
-// 16, 19, 28, 47, 56, 67) for the caller's version: 0 for version 0 (such a
-// record is filled like version 1), else the version's size; -1 with error 6
+// 16, 19, 28, 47, 56, 67) for the caller's version (0 read as 1): the
+// version's size; -1 with error 6
 // when the status lacks the version or its lowest level lies above the
 // current level. Version 1 of status 56 is answered at every level.
 int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version);

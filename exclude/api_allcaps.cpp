@@ -5,9 +5,11 @@
 // Each answer is asked as QUMADrvGetCaps asks it (support test, printer
 // reopened, feature gate, last error), with the capacity of the buffer
 // allocated for it. The record and its buffers are GlobalAlloc blocks owned
-// by the per-process token table until the token comes back; no lock guards
-// the table (callers serialise, as for the session table).
+// by the per-process token table until the token comes back. A
+// reader-writer lock guards the table (lookups share it; adding and
+// removing a token take it alone); a record is gathered and freed outside it.
 
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -179,11 +181,12 @@ constexpr bool published_layout_holds() {
 }
 static_assert(published_layout_holds(), "the published pointer and i16-pair offsets match the record");
 
+SRWLOCK g_recordsLock = SRWLOCK_INIT;
 std::map<uint32_t, uint8_t*>& records() {
     static std::map<uint32_t, uint8_t*> table;
     return table;
 }
-uint32_t g_nextToken = 1;
+uint32_t g_nextToken = 1;  // under g_recordsLock
 
 void put_i32(uint8_t* rec, uint32_t at, int32_t v) { std::memcpy(rec + at, &v, sizeof v); }
 void put_i16(uint8_t* rec, uint32_t at, int16_t v) { std::memcpy(rec + at, &v, sizeof v); }
@@ -300,11 +303,13 @@ uint32_t ApiGatherAllCaps(DriverContext* ctx) {
     }
     uint32_t token = 0;
     if (ok) {
+        AcquireSRWLockExclusive(&g_recordsLock);
         for (;;) {
             token = g_nextToken++;
             if (token != 0 && records().find(token) == records().end()) break;
         }
         records()[token] = rec;
+        ReleaseSRWLockExclusive(&g_recordsLock);
         return token;
     }
     free_record(rec);
@@ -314,14 +319,40 @@ uint32_t ApiGatherAllCaps(DriverContext* ctx) {
 
 int ApiFreeAllCaps(uint32_t token) {
     if (token == 0) return 1;
+    uint8_t* rec = nullptr;
+    AcquireSRWLockExclusive(&g_recordsLock);
     auto it = records().find(token);
-    if (it == records().end()) return 1;
-    free_record(it->second);
-    records().erase(it);
+    if (it != records().end()) {
+        rec = it->second;
+        records().erase(it);
+    }
+    ReleaseSRWLockExclusive(&g_recordsLock);
+    free_record(rec);
     return 1;
 }
 
 const uint8_t* ApiFindAllCaps(uint32_t token) {
+    AcquireSRWLockShared(&g_recordsLock);
     auto it = records().find(token);
-    return it == records().end() ? nullptr : it->second;
+    const uint8_t* rec = it == records().end() ? nullptr : it->second;
+    ReleaseSRWLockShared(&g_recordsLock);
+    return rec;
+}
+
+int ApiReferAllCaps(DriverContext* ctx, void* buf) {
+    uint8_t* ref = static_cast<uint8_t*>(buf);
+    uint32_t cb = 0, token = 0;
+    if (ref != nullptr) std::memcpy(&cb, ref + offsetof(QumaAllCapsRef, cbSize), sizeof cb);
+    if (ref == nullptr || cb != sizeof(QumaAllCapsRef)) {
+        ApiSetLastError(ctx, QUMA_ERR_VERSION);
+        return -1;
+    }
+    std::memcpy(&token, ref + offsetof(QumaAllCapsRef, token), sizeof token);
+    const void* rec = token != 0 ? ApiFindAllCaps(token) : nullptr;
+    if (rec == nullptr) {
+        ApiSetLastError(ctx, QUMA_ERR_NO_RECORD);
+        return -1;
+    }
+    std::memcpy(ref + offsetof(QumaAllCapsRef, record), &rec, sizeof rec);
+    return 1;
 }

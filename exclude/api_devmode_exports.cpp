@@ -301,9 +301,10 @@ int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, voi
 
 // ---------------------------------------------------------------- exports
 
-QUMA_EXPORT int QUMADrvGetDevmode(int handle, int flags, void* devmodeOut) {
-    DriverContext* ctx = ApiFindSession(handle);
-    if (ctx == nullptr) return -1;
+namespace {
+
+// An operation of QUMADrvGetDevmode on a session whose call is in progress.
+int get_devmode(DriverContext* ctx, int flags, void* devmodeOut) {
     const HANDLE outer = ctx->printer;
     HANDLE printer = nullptr;
     if (!ApiReopenPrinter(ctx, &printer, nullptr)) {
@@ -315,11 +316,39 @@ QUMA_EXPORT int QUMADrvGetDevmode(int handle, int flags, void* devmodeOut) {
     return rc;
 }
 
+// The caller's device mode copied into a block of its own: the caller's may
+// lie at any address, so only its sizes are read there, byte-wise, and the
+// merge reads the aligned copy, which holds dmSize + dmDriverExtra bytes
+// (at least the header up to dmDriverExtra, which the sizes were read from).
+// Null when memory runs out; *cb the bytes copied.
+DEVMODEW* copy_caller_devmode(const void* devmode, size_t* cb) {
+    constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+    const uint8_t* in = static_cast<const uint8_t*>(devmode);
+    WORD size = 0, extra = 0;
+    std::memcpy(&size, in + offsetof(DEVMODEW, dmSize), sizeof size);
+    std::memcpy(&extra, in + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    const size_t total = static_cast<size_t>(size) + extra;
+    *cb = total < kSizesEnd ? kSizesEnd : total;
+    DEVMODEW* copy = static_cast<DEVMODEW*>(GlobalAlloc(GMEM_FIXED, *cb));
+    if (copy != nullptr) std::memcpy(copy, in, *cb);
+    return copy;
+}
+
+}  // namespace
+
+QUMA_EXPORT int QUMADrvGetDevmode(int handle, int flags, void* devmodeOut) {
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
+    if (ctx == nullptr) return -1;
+    return get_devmode(ctx, flags, devmodeOut);
+}
+
 QUMA_EXPORT int QUMADrvGetDevmodeEx(int handle, int flags, void* devmodeOut, const void* devmodeIn) {
     constexpr int kOperations = API_DEVMODE_PRINTER_DEFAULTS | API_DEVMODE_DRIVER_DEFAULTS | API_DEVMODE_CURRENT;
-    if ((flags & kOperations) != 0) return QUMADrvGetDevmode(handle, flags, devmodeOut);
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     if (ctx == nullptr) return -1;
+    if ((flags & kOperations) != 0) return get_devmode(ctx, flags, devmodeOut);
     if (flags != API_DEVMODE_MERGE) {
         ApiSetLastError(ctx, QUMA_ERR_NO_OPERATION);
         return -1;
@@ -330,13 +359,21 @@ QUMA_EXPORT int QUMADrvGetDevmodeEx(int handle, int flags, void* devmodeOut, con
         ApiSetLastError(ctx, QUMA_ERR_PRINTER);
         return -1;
     }
-    const int32_t rc = ApiMergeCallerDevmode(ctx, static_cast<const DEVMODEW*>(devmodeIn), devmodeOut);
+    size_t cb = 0;
+    DEVMODEW* copy = devmodeIn != nullptr ? copy_caller_devmode(devmodeIn, &cb) : nullptr;
+    int32_t rc = -1;
+    if (devmodeIn != nullptr && copy == nullptr)
+        ApiSetLastError(ctx, QUMA_ERR_PRINTER);
+    else
+        rc = ApiMergeCallerDevmode(ctx, copy, devmodeOut);
+    if (copy != nullptr) GlobalFree(copy);
     ApiClosePrinter(ctx, printer, outer);
     return rc;
 }
 
 QUMA_EXPORT int QUMADrvSaveQualityData(int handle) {
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     ApiSession* session = OptGetApiSession(ctx);
     if (session == nullptr || session->savedValues == nullptr || OptGetValueBlock(ctx) == nullptr) return 0;
     std::memcpy(session->savedValues, OptGetValueBlock(ctx), OptGetValueBlockSize());
@@ -344,7 +381,8 @@ QUMA_EXPORT int QUMADrvSaveQualityData(int handle) {
 }
 
 QUMA_EXPORT int QUMADrvRestoreQualityData(int handle) {
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     const ApiSession* session = OptGetApiSession(ctx);
     if (session == nullptr || session->savedValues == nullptr || ctx->items == nullptr || ctx->items->rows == nullptr)
         return 0;

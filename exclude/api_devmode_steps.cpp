@@ -4,6 +4,7 @@
 // transacts. They change only the session context's values (no file, no
 // lock of their own; the merge takes what the option model takes).
 
+#include <cstddef>
 #include <cstring>
 
 #include "api.h"
@@ -18,9 +19,12 @@ constexpr uint32_t kMergeOwnFlags = 0x2260000A;    // the context's own device m
 
 DEVMODEW* context_devmode(DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx)); }
 
+// A user paper: both length and width fields and values, read only from a
+// device mode whose dmSize covers them (a shorter one has no such fields).
+constexpr WORD kPaperFieldsEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(short);
 BOOL has_user_paper(const DEVMODEW* dm) {
-    return (dm->dmFields & DM_PAPERLENGTH) != 0 && (dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperLength != 0 &&
-           dm->dmPaperWidth != 0;
+    return dm->dmSize >= kPaperFieldsEnd && (dm->dmFields & DM_PAPERLENGTH) != 0 &&
+           (dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperLength != 0 && dm->dmPaperWidth != 0;
 }
 
 // A finishing feature whose detail value a merge must not change while the
@@ -63,8 +67,8 @@ BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode) {
     // The merged device mode's user paper, read before the merge (the own copy is the
     // merge's input, not its output).
     const BOOL keepPaper = has_user_paper(merged);
-    const short length = merged->dmPaperLength;
-    const short width = merged->dmPaperWidth;
+    const short length = keepPaper ? merged->dmPaperLength : 0;
+    const short width = keepPaper ? merged->dmPaperWidth : 0;
     const BOOL ok = OptMergeIncomingDevmode(ctx, merged, cb, flags);
     if (own != nullptr) GlobalFree(own);
     if (!ok) return FALSE;

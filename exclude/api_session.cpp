@@ -5,12 +5,21 @@
 // area; the table maps non-zero 32-bit handles to sessions. Session creation
 // reads the API INI in the driver directory and writes the settings INI
 // (the interface's quality list with key index 128 and its stamp 256). Every
-// command reopens the printer and closes it again. Nothing here locks: the
-// levels, bitmaps and the table are process-wide and callers serialise the
-// calls that change them.
+// command reopens the printer and closes it again.
+//
+// Locks: the table is guarded by a reader-writer lock (lookups share it,
+// adding and removing a session take it alone; it is held only while the
+// map is read or changed). Each session has its own lock, which an export
+// holds for the whole call on the session, so calls on one handle run one
+// after the other while calls on two handles never wait for each other. A
+// call counts as a reference of its session: a session removed by
+// QUMADrvDisable during a call is destroyed when that call ends. The
+// levels and support bitmaps are process-wide (api_tables.cpp guards them).
 
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <new>
 
 #include "api.h"
 #include "core_process.h"
@@ -24,18 +33,28 @@
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
 
+// One session of the table: its context, the lock a call holds and the
+// references (the table's own, one per call in progress).
+struct ApiSessionEntry {
+    DriverContext* ctx;
+    CRITICAL_SECTION call;
+    std::atomic<int32_t> refs;
+};
+
 namespace {
 
 ApiProcessState g_state = {{}, {}, API_LEVEL_MISSING, API_LEVEL_MAX};
 
-// Handle -> session context. Handles are drawn from a counter that skips 0
-// and live values, so a closed handle is not handed out again at once.
-std::map<int, DriverContext*>& sessions() {
-    static std::map<int, DriverContext*> table;
+// Handle -> session. Handles are drawn from a counter that skips 0 and
+// live values, so a closed handle is not handed out again at once.
+SRWLOCK g_tableLock = SRWLOCK_INIT;
+std::map<int, ApiSessionEntry*>& sessions() {
+    static std::map<int, ApiSessionEntry*> table;
     return table;
 }
-uint32_t g_nextHandle = 1;
+uint32_t g_nextHandle = 1;  // under g_tableLock
 
+// The caller holds g_tableLock exclusively.
 int draw_handle() {
     for (;;) {
         const int h = static_cast<int>(g_nextHandle++);
@@ -70,13 +89,10 @@ BOOL attach_session(DriverContext* ctx, const WCHAR* name) {
     ApiSession* s = static_cast<ApiSession*>(GlobalAlloc(GPTR, sizeof(ApiSession)));
     if (s == nullptr) return FALSE;
     work->apiSession = s;
-    const int saved = g_state.currentLevel;
-    g_state.currentLevel = g_state.requestedLevel;
     s->statusStates = GlobalAlloc(GPTR, API_STATUS_ID_MAX * kStatusMatrixRowBytes);
     s->savedValues = static_cast<uint8_t*>(GlobalAlloc(GPTR, OptGetValueBlockSize()));
     if (s->savedValues != nullptr) std::memcpy(s->savedValues, OptGetValueBlock(ctx), OptGetValueBlockSize());
     s->lastError = 0;
-    g_state.currentLevel = saved;
     if (s->statusStates == nullptr || s->savedValues == nullptr) return FALSE;
 
     const int64_t max = OptGetItemValue(ctx, ITEM_wdmChapterMax, nullptr);
@@ -133,6 +149,7 @@ int create_session(const char* printerName) {
     if (!ApiWidenPrinterName(printerName, name, MAX_PATH + 1)) return 0;
     HANDLE printer = nullptr;
     DriverContext* ctx = nullptr;
+    ApiSessionEntry* entry = nullptr;
     int handle = 0;
     if (!OpenPrinterW(name, &printer, nullptr)) return 0;
     {
@@ -154,13 +171,64 @@ int create_session(const char* printerName) {
     ensure_api_stamp(ctx);
     ApiBindItemControlNode(ITEM_qdmPresetNo, ctx);
     ApiMarkCommandRadioChoices(ctx);
+    entry = new (std::nothrow) ApiSessionEntry{ctx, {}, {1}};  // the table's reference
+    if (entry == nullptr) goto done;
+    InitializeCriticalSection(&entry->call);
+    AcquireSRWLockExclusive(&g_tableLock);
     handle = draw_handle();
-    sessions()[handle] = ctx;
+    sessions()[handle] = entry;
+    ReleaseSRWLockExclusive(&g_tableLock);
 
 done:
     if (handle == 0 && ctx != nullptr) destroy_session(ctx);
     ClosePrinter(printer);  // the context keeps the closed value; commands reopen
     return handle;
+}
+
+// A capability answer for a caller's buffer at an address its i16 or i32
+// fields cannot lie at: made in an aligned block (a list's sized by a count
+// call first) and copied out byte-wise. The block starts as a copy of the
+// caller's bytes, so the fields a handler leaves keep them. Values write
+// nothing and name lists are bytes: they go straight through.
+int ask_caps_unaligned(DriverContext* ctx, uint32_t id, void* buf) {
+    uint32_t entry = 0;
+    size_t bytes = 0;
+    int32_t capacity = API_CAPS_UNBOUNDED;
+    switch (ApiGetCapsForm(id, &entry)) {
+        case API_CAPS_FORM_PAIR16:
+            bytes = 2 * sizeof(int16_t);
+            break;
+        case API_CAPS_FORM_PAIR32:
+            bytes = 2 * sizeof(int32_t);
+            break;
+        case API_CAPS_FORM_LIST: {
+            const int n = ApiAskCaps(ctx, id, nullptr, 0);
+            if (n <= 0 || entry == 0) return n;
+            bytes = static_cast<size_t>(n) * entry;
+            capacity = n;
+            break;
+        }
+        default:
+            return ApiAskCaps(ctx, id, buf, API_CAPS_UNBOUNDED);
+    }
+    uint8_t* aligned = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, bytes));
+    if (aligned == nullptr) {
+        ApiSetLastError(ctx, QUMA_ERR_PRINTER);
+        return -1;
+    }
+    std::memcpy(aligned, buf, bytes);
+    const int rc = ApiAskCaps(ctx, id, aligned, capacity);
+    std::memcpy(buf, aligned, bytes);
+    GlobalFree(aligned);
+    return rc;
+}
+
+// Drops one reference; the last destroys the session.
+void release_entry(ApiSessionEntry* entry) {
+    if (entry->refs.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    destroy_session(entry->ctx);
+    DeleteCriticalSection(&entry->call);
+    delete entry;
 }
 
 }  // namespace
@@ -175,15 +243,15 @@ void ApiResetShiftItemsIfUnsupported(DriverContext* ctx) {
 }
 
 ApiProcessState* ApiGetProcessState() { return &g_state; }
-int ApiGetCurrentLevel() { return g_state.currentLevel; }
-int ApiGetRequestedLevel() { return g_state.requestedLevel; }
-void ApiSetCurrentLevel(int level) { g_state.currentLevel = ApiClampLevel(level); }
+int ApiGetCurrentLevel() { return g_state.currentLevel.load(std::memory_order_relaxed); }
+int ApiGetRequestedLevel() { return g_state.requestedLevel.load(std::memory_order_relaxed); }
+void ApiSetCurrentLevel(int level) { g_state.currentLevel.store(ApiClampLevel(level), std::memory_order_relaxed); }
 
 void ApiClearCommandRadioMarks();
 void ApiResetProcessState() {
-    std::memset(&g_state, 0, sizeof g_state);
-    g_state.currentLevel = API_LEVEL_MISSING;
-    g_state.requestedLevel = API_LEVEL_MAX;
+    ApiClearSupportMasks();
+    g_state.currentLevel.store(API_LEVEL_MISSING, std::memory_order_relaxed);
+    g_state.requestedLevel.store(API_LEVEL_MAX, std::memory_order_relaxed);
     ApiClearCommandRadioMarks();
 }
 
@@ -230,8 +298,11 @@ int ApiReadLevelFromIni(const char* printerName) {
 
 DriverContext* ApiFindSessionContext(int handle) {
     if (handle == 0) return nullptr;
+    AcquireSRWLockShared(&g_tableLock);
     auto it = sessions().find(handle);
-    return it == sessions().end() ? nullptr : it->second;
+    DriverContext* ctx = it == sessions().end() ? nullptr : it->second->ctx;
+    ReleaseSRWLockShared(&g_tableLock);
+    return ctx;
 }
 
 DriverContext* ApiFindSession(int handle) {
@@ -239,8 +310,28 @@ DriverContext* ApiFindSession(int handle) {
     return OptGetApiSession(ctx) != nullptr ? ctx : nullptr;
 }
 
+ApiSessionCall::ApiSessionCall(int handle) {
+    if (handle == 0) return;
+    AcquireSRWLockShared(&g_tableLock);
+    auto it = sessions().find(handle);
+    if (it != sessions().end()) {
+        entry_ = it->second;
+        entry_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    ReleaseSRWLockShared(&g_tableLock);
+    if (entry_ == nullptr) return;
+    EnterCriticalSection(&entry_->call);
+    if (OptGetApiSession(entry_->ctx) != nullptr) ctx_ = entry_->ctx;
+}
+
+ApiSessionCall::~ApiSessionCall() {
+    if (entry_ == nullptr) return;
+    LeaveCriticalSection(&entry_->call);
+    release_entry(entry_);
+}
+
 BOOL ApiSetLastError(DriverContext* ctx, int32_t code) {
-    if (ctx == nullptr || g_state.currentLevel < 9) return FALSE;
+    if (ctx == nullptr || ApiGetCurrentLevel() < 9) return FALSE;
     return OptSetApiLastError(ctx, code);
 }
 
@@ -269,57 +360,64 @@ QUMA_EXPORT int QUMADrvCheckAPIVer(const char* printerName) {
     int level = ApiReadLevelFromIni(printerName);
     if (level < 0) level = API_LEVEL_MISSING;  // missing, or a negative value: no level of its own
     if (level > API_LEVEL_MAX) level = API_LEVEL_MAX;
-    g_state.requestedLevel = level;
-    if (level <= API_LEVEL_MISSING) g_state.currentLevel = level;
+    g_state.requestedLevel.store(level, std::memory_order_relaxed);
+    if (level <= API_LEVEL_MISSING) g_state.currentLevel.store(level, std::memory_order_relaxed);
     return level;
 }
 
+// The caller's record may lie at any address: its level is read byte-wise.
 QUMA_EXPORT int QUMADrvInit(int enable, const ApiInitRecord* rec) {
     if (enable == 0 || rec == nullptr) return 0;
-    int level = g_state.requestedLevel;
-    if (rec->level < level) level = rec->level;
-    g_state.currentLevel = ApiClampLevel(level);
+    int32_t wanted = 0;
+    std::memcpy(&wanted, reinterpret_cast<const uint8_t*>(rec) + offsetof(ApiInitRecord, level), sizeof wanted);
+    int level = ApiGetRequestedLevel();
+    if (wanted < level) level = wanted;
+    ApiSetCurrentLevel(level);
     return 1;
 }
 
 QUMA_EXPORT int QUMADrvEnable(const char* printerName) {
     if (printerName == nullptr || printerName[0] == 0) return 0;
     QUMADrvCheckAPIVer(printerName);
-    const int saved = g_state.currentLevel;
-    g_state.currentLevel = g_state.requestedLevel;
-    ApiBuildSupportMasks();
-    g_state.currentLevel = saved;
+    ApiBuildSupportMasks(ApiGetRequestedLevel());
     return create_session(printerName);
 }
 
+// The session leaves the table at once; a call in progress on it keeps it
+// until that call ends.
 QUMA_EXPORT int QUMADrvDisable(int handle) {
-    DriverContext* ctx = ApiFindSessionContext(handle);
-    if (ctx == nullptr) return 1;
-    sessions().erase(handle);
-    destroy_session(ctx);
+    if (handle == 0) return 1;
+    AcquireSRWLockExclusive(&g_tableLock);
+    ApiSessionEntry* entry = nullptr;
+    auto it = sessions().find(handle);
+    if (it != sessions().end()) {
+        entry = it->second;
+        sessions().erase(it);
+    }
+    ReleaseSRWLockExclusive(&g_tableLock);
+    if (entry != nullptr) release_entry(entry);
     return 1;
 }
 
 QUMA_EXPORT int QUMADrvGetCaps(int handle, int id, void* buf) {
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     if (ctx == nullptr) return -1;
     const uint32_t uid = static_cast<uint32_t>(id);
     if (uid == QUMA_CAPS_STATUS_BITMAP) return ApiGetStatusSupportBitmap(buf);
-    if (uid == QUMA_CAPS_ALL) {
-        // A 64-bit caller reads the record through its address, given when buf is not null.
-        const uint32_t token = ApiGatherAllCaps(ctx);
-        const uint8_t* record = ApiFindAllCaps(token);
-        if (token != 0 && buf != nullptr) std::memcpy(buf, &record, sizeof record);
-        return static_cast<int>(token);
-    }
+    if (uid == QUMA_CAPS_ALL) return static_cast<int>(ApiGatherAllCaps(ctx));  // buf is not read
     if (uid == QUMA_CAPS_ALL_FREE) return ApiFreeAllCaps(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buf)));
+    if (uid == QUMA_CAPS_ALL_RECORD) return ApiReferAllCaps(ctx, buf);
+    if (buf != nullptr && reinterpret_cast<uintptr_t>(buf) % alignof(int32_t) != 0)
+        return ask_caps_unaligned(ctx, uid, buf);
     return ApiAskCaps(ctx, uid, buf, API_CAPS_UNBOUNDED);
 }
 
 // Every supported id goes to the status core, which answers rows without a
 // set handler itself (error 100).
 QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char* changeBits, int versionMode) {
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     if (ctx == nullptr) return -1;
     if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
         ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
@@ -329,7 +427,8 @@ QUMA_EXPORT int QUMADrvSetStatus(int handle, int id, void* record, unsigned char
 }
 
 QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersion) {
-    DriverContext* ctx = ApiFindSession(handle);
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
     if (ctx == nullptr) return -1;
     if (!ApiIsSupported(API_WHICH_STATUS, static_cast<uint32_t>(id))) {
         ApiSetLastError(ctx, QUMA_ERR_UNSUPPORTED);
@@ -339,7 +438,8 @@ QUMA_EXPORT int QUMADrvGetStatus(int handle, int id, void* out, int callerVersio
 }
 
 QUMA_EXPORT int QUMADrvGetLastError(int handle) {
-    DriverContext* ctx = ApiFindSession(handle);
-    if (ctx == nullptr || g_state.currentLevel < 9) return -1;
+    ApiSessionCall call(handle);
+    DriverContext* ctx = call.context();
+    if (ctx == nullptr || ApiGetCurrentLevel() < 9) return -1;
     return OptGetApiSession(ctx)->lastError;
 }

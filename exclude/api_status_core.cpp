@@ -7,8 +7,8 @@
 // Reads and writes the session context's value block, chapter array,
 // initial snapshot and the session's change matrix; writes the settings INI
 // (qdmPrnMethod, chapter items) through the settings store, which takes the
-// settings mutex itself. The core takes no lock of its own: a session is used
-// by one thread at a time.
+// settings mutex itself. The core takes no lock of its own: the export holds
+// the session's lock for the whole set.
 
 #include <cstring>
 

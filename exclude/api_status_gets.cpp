@@ -4,8 +4,8 @@
 // The core reopens the printer for the call and closes it again; getters
 // read the session context's option items (a few re-read the settings INI
 // through the settings store, which takes its own lock) and write only the
-// fields of the caller's record they name. No lock of its own: a session is
-// used by one thread at a time.
+// fields of the caller's record they name. No lock of its own: the export
+// holds the session's lock for the call.
 
 #include <cstring>
 
@@ -25,7 +25,7 @@ int ApiCompareStructVersion(uint32_t id, uint32_t rowVersion, uint32_t callerVer
 }
 
 int32_t ApiQueryRecordSize(DriverContext* ctx, uint32_t statusId, int32_t version) {
-    if (version == 0) return 0;
+    if (version == 0) version = 1;  // a size query: version 1's size and level
     const ApiRecordVersion* v = version > 0 ? ApiFindRecordVersion(statusId, static_cast<uint32_t>(version)) : nullptr;
     // Status 56 refuses a version-1 record for a set but answers it for a query.
     const int32_t level = v == nullptr ? 0 : (statusId == 56 && version == 1) ? 0 : v->level;
@@ -65,10 +65,14 @@ int32_t ApiGetStatusCoreRow(DriverContext* ctx, const ApiCommandRow* row, void* 
     if (ApiCompareStructVersion(row->id, row->version, callerVersion) == 2) {
         ApiSetLastError(ctx, QUMA_ERR_VERSION);
     } else {
-        result = row->get(ctx, row->id, record, static_cast<int32_t>(callerVersion));
-        // Version 0 is stamped with the row's version, as every caller not older than the row.
+        // Version 0 asks for the size of a version-1 record: the handler runs
+        // its level and capability tests for version 1 without a record, and
+        // the caller's bytes (sized by nobody yet) are never written.
+        if (callerVersion == 0) record = nullptr;
+        const uint32_t asked = callerVersion == 0 ? 1 : callerVersion;
+        result = row->get(ctx, row->id, record, static_cast<int32_t>(asked));
         if (record != nullptr) {
-            const uint32_t stamp = callerVersion != 0 && callerVersion < row->version ? callerVersion : row->version;
+            const uint32_t stamp = callerVersion < row->version ? callerVersion : row->version;
             ApiRecPutU32(record, REC_VERSION, stamp);
         }
         if (result != -1) ApiSetLastError(ctx, before);

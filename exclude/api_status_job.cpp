@@ -394,14 +394,14 @@ int confirm_job(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 // tests; the fields the version carries filled from the items and the
 // job-control module.
 int get_job(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
-    const uint32_t v = static_cast<uint32_t>(version);
-    const ApiRecordVersion* row = v == 0 ? nullptr : ApiFindRecordVersion(id, v);
-    if (v != 0 && (row == nullptr || row->level > ApiGetCurrentLevel())) return refuse(ctx, QUMA_ERR_VERSION);
+    const uint32_t v = static_cast<uint32_t>(ApiQueryFillVersion(version));  // version 0: version 1's size and tests
+    const ApiRecordVersion* row = ApiFindRecordVersion(id, v);
+    if (row == nullptr || row->level > ApiGetCurrentLevel()) return refuse(ctx, QUMA_ERR_VERSION);
     const int limit = password_limit(ctx);
     if (limit == 8 && v == 1) return refuse(ctx, QUMA_ERR_VERSION);
-    const int size = row != nullptr ? static_cast<int>(row->bytes) : 0;
+    const int size = static_cast<int>(row->bytes);
     if (rec == nullptr) return size;
-    const uint32_t filled = v == 0 ? 1 : v;  // version 0 is filled as version 1
+    const uint32_t filled = v;
 
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     for (uint16_t itemId : {ITEM_qdmPrnMethod, ITEM_qdmSharedPrnData})

@@ -2,8 +2,9 @@
 // limits, the default support masks and the two process-wide support
 // bitmaps, plus the small tables the command handlers share.
 //
-// The tables are constant; the bitmaps (in ApiProcessState) and the marks of
-// the command-radio table are process-wide and unguarded. Row handlers of
+// The tables are constant; the bitmaps (in ApiProcessState) are process-wide
+// under a reader-writer lock of their own, and the marks of the
+// command-radio table are atomic. Row handlers of
 // commands that are not built yet stay null: the dispatchers answer those
 // commands as unsupported ones.
 
@@ -212,6 +213,26 @@ void set_range(uint8_t* mask, uint32_t first, uint32_t last) {
     for (uint32_t id = first; id <= last; ++id) ApiSetBit(mask, id);
 }
 
+const ApiCommandRow* status_row_at(uint32_t id, int level) {
+    const CommandRows& rows = command_rows();
+    return find_row(id, ApiStatusIdLimits(level), rows.statusLow.data(), kStatusLowRows, rows.statusHigh.data(),
+                    kStatusHighRows);
+}
+
+const ApiCommandRow* caps_row_at(uint32_t id, int level) {
+    if (id == 0) return nullptr;
+    const ApiIdLimits* l = ApiCapsIdLimits(level);
+    if (id <= l->low || (id >= 257 && id <= l->high))
+        return find_row(id, l, command_rows().capsLow.data(), kCapsLowRows, command_rows().capsHigh.data(),
+                        kCapsHighRows);
+    return ApiFindExtraCapsRow(id);
+}
+
+// Guards the support bitmaps of the process state: QUMADrvEnable publishes
+// new bitmaps while other sessions' calls test them. (The radio marks are
+// atomic: a session only ever sets them.)
+SRWLOCK g_supportLock = SRWLOCK_INIT;
+
 }  // namespace
 
 const ApiStatusSetTable* ApiStatusSetFamilies(size_t* count) {
@@ -240,11 +261,7 @@ uint32_t ApiGetCapsIdLimit(int which) {
     return which == 0 ? l->low : l->high;
 }
 
-const ApiCommandRow* ApiFindStatusRow(uint32_t id) {
-    const CommandRows& rows = command_rows();
-    return find_row(id, ApiStatusIdLimits(ApiGetCurrentLevel()), rows.statusLow.data(), kStatusLowRows,
-                    rows.statusHigh.data(), kStatusHighRows);
-}
+const ApiCommandRow* ApiFindStatusRow(uint32_t id) { return status_row_at(id, ApiGetCurrentLevel()); }
 
 const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id) {
     for (const ApiCommandRow& r : command_rows().capsExtra)
@@ -252,14 +269,7 @@ const ApiCommandRow* ApiFindExtraCapsRow(uint32_t id) {
     return nullptr;
 }
 
-const ApiCommandRow* ApiFindCapsRow(uint32_t id) {
-    if (id == 0) return nullptr;
-    const ApiIdLimits* l = ApiCapsIdLimits(ApiGetCurrentLevel());
-    if (id <= l->low || (id >= 257 && id <= l->high))
-        return find_row(id, l, command_rows().capsLow.data(), kCapsLowRows, command_rows().capsHigh.data(),
-                        kCapsHighRows);
-    return ApiFindExtraCapsRow(id);
-}
+const ApiCommandRow* ApiFindCapsRow(uint32_t id) { return caps_row_at(id, ApiGetCurrentLevel()); }
 
 void ApiGetDefaultSupportMask(int which, uint8_t* mask) {
     std::memset(mask, 0, API_BITMAP_BYTES);
@@ -286,28 +296,42 @@ void ApiGetDefaultSupportMask(int which, uint8_t* mask) {
     }
 }
 
-void ApiBuildSupportMasks() {
-    ApiProcessState* state = ApiGetProcessState();
+void ApiBuildSupportMasks(int level) {
     uint8_t mask[API_BITMAP_BYTES];
-    std::memset(state->capsSupport, 0, API_BITMAP_BYTES);
-    std::memset(state->statusSupport, 0, API_BITMAP_BYTES);
+    uint8_t caps[API_BITMAP_BYTES] = {}, status[API_BITMAP_BYTES] = {};
     ApiGetDefaultSupportMask(API_WHICH_CAPS, mask);
     for (uint32_t id = 1; id <= 282; ++id) {
-        const ApiCommandRow* row = ApiFindCapsRow(id);
-        if (row != nullptr && row->enabled && ApiTestBit(mask, id)) ApiSetBit(state->capsSupport, id);
+        const ApiCommandRow* row = caps_row_at(id, level);
+        if (row != nullptr && row->enabled && ApiTestBit(mask, id)) ApiSetBit(caps, id);
     }
     ApiGetDefaultSupportMask(API_WHICH_STATUS, mask);
     for (uint32_t id = 1; id <= API_STATUS_ID_MAX; ++id) {
-        const ApiCommandRow* row = ApiFindStatusRow(id);
-        if (row != nullptr && row->enabled && ApiTestBit(mask, id)) ApiSetBit(state->statusSupport, id);
+        const ApiCommandRow* row = status_row_at(id, level);
+        if (row != nullptr && row->enabled && ApiTestBit(mask, id)) ApiSetBit(status, id);
     }
+    ApiProcessState* state = ApiGetProcessState();
+    AcquireSRWLockExclusive(&g_supportLock);
+    std::memcpy(state->capsSupport, caps, API_BITMAP_BYTES);
+    std::memcpy(state->statusSupport, status, API_BITMAP_BYTES);
+    ReleaseSRWLockExclusive(&g_supportLock);
+}
+
+void ApiClearSupportMasks() {
+    ApiProcessState* state = ApiGetProcessState();
+    AcquireSRWLockExclusive(&g_supportLock);
+    std::memset(state->capsSupport, 0, API_BITMAP_BYTES);
+    std::memset(state->statusSupport, 0, API_BITMAP_BYTES);
+    ReleaseSRWLockExclusive(&g_supportLock);
 }
 
 BOOL ApiIsSupported(int which, uint32_t id) {
     if (which == API_WHICH_CAPS && ApiFindExtraCapsRow(id) != nullptr) return TRUE;
     if (id < 1 || id > API_BITMAP_BYTES * 8) return FALSE;
     const ApiProcessState* state = ApiGetProcessState();
-    return ApiTestBit(which == API_WHICH_CAPS ? state->capsSupport : state->statusSupport, id);
+    AcquireSRWLockShared(&g_supportLock);
+    const BOOL set = ApiTestBit(which == API_WHICH_CAPS ? state->capsSupport : state->statusSupport, id);
+    ReleaseSRWLockShared(&g_supportLock);
+    return set;
 }
 
 int ApiGetStatusSupportBitmap(void* buf) {

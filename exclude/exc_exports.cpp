@@ -265,22 +265,28 @@ BOOL ApiWideToAnsiDevmode(const DEVMODEW* wide, const char* printerName, QumaDev
     static_assert(kWideSpecAt == 64 && kWideFormAt == 102 && kWideLogPixelsAt == 166, "DEVMODEW offsets");
     static_assert(kWideFormAt - kWideSpecAt == offsetof(QumaDevmodeA, dmFormName) - offsetof(QumaDevmodeA, dmSpecVersion),
                   "the block before the form name");
-    if (wide == nullptr || out == nullptr || wide->dmSize != QUMA_DEVMODEW_SIZE ||
-        wide->dmDriverExtra != QUMA_PRIVATE_DEVMODE_SIZE)
-        return FALSE;
+    // Both records are read and written byte-wise: the caller's may lie at
+    // any address.
+    if (wide == nullptr || out == nullptr) return FALSE;
     const uint8_t* w = reinterpret_cast<const uint8_t*>(wide);
     uint8_t* a = reinterpret_cast<uint8_t*>(out);
+    WORD wideSize = 0, extra = 0;
+    std::memcpy(&wideSize, w + offsetof(DEVMODEW, dmSize), sizeof wideSize);
+    std::memcpy(&extra, w + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
+    if (wideSize != QUMA_DEVMODEW_SIZE || extra != QUMA_PRIVATE_DEVMODE_SIZE) return FALSE;
     std::memset(a, 0, QUMA_DRIVER_DEVMODEA_SIZE);
     std::memcpy(a + offsetof(QumaDevmodeA, dmSpecVersion), w + kWideSpecAt, kWideFormAt - kWideSpecAt);
     const uint16_t size = QUMA_DEVMODEA_SIZE;
     std::memcpy(a + offsetof(QumaDevmodeA, dmSize), &size, sizeof size);
     WCHAR form[CCHFORMNAME + 1] = {};
-    std::memcpy(form, wide->dmFormName, sizeof wide->dmFormName);
-    ApiWideToAnsiSlot(out->dmFormName, sizeof out->dmFormName, form);
-    const size_t tail = static_cast<size_t>(size) + wide->dmDriverExtra - offsetof(QumaDevmodeA, dmLogPixels);
+    std::memcpy(form, w + kWideFormAt, CCHFORMNAME * sizeof(WCHAR));
+    constexpr uint32_t kFormBytes = sizeof(QumaDevmodeA::dmFormName);
+    ApiWideToAnsiSlot(reinterpret_cast<char*>(a + offsetof(QumaDevmodeA, dmFormName)), kFormBytes, form);
+    const size_t tail = static_cast<size_t>(size) + extra - offsetof(QumaDevmodeA, dmLogPixels);
     std::memcpy(a + offsetof(QumaDevmodeA, dmLogPixels), w + kWideLogPixelsAt, tail);
+    constexpr size_t kNameBytes = sizeof(QumaDevmodeA::dmDeviceName);
     if (printerName != nullptr)
-        std::memcpy(out->dmDeviceName, printerName, strnlen(printerName, sizeof out->dmDeviceName - 1));
+        std::memcpy(a + offsetof(QumaDevmodeA, dmDeviceName), printerName, strnlen(printerName, kNameBytes - 1));
     return TRUE;
 }
 

@@ -368,7 +368,9 @@ BOOL ApiParseNodeValue(DriverContext* ctx, const ModelNode* node, uint64_t type,
             return TRUE;
         }
         case PJL_TYPE_NUMBER: {
-            // Leading digits only; a value past 32 bits or a zero scale number is refused.
+            // Leading digits only; a value past 32 bits, a zero scale number
+            // or a value outside the feature's range is refused, as an
+            // unknown choice is (nothing is applied).
             int64_t n = 0;
             const char* p = text;
             const bool negative = *p == '-';
@@ -378,18 +380,20 @@ BOOL ApiParseNodeValue(DriverContext* ctx, const ModelNode* node, uint64_t type,
                 if (n > INT32_MAX) return FALSE;
             }
             if (negative) n = -n;
-            if (n == 0) return TRUE;
             const uint8_t* range = node_values(node, MDL_SHAPE_NUMERIC);
             if (range == nullptr) {
                 *value = n;
                 return TRUE;
             }
-            int64_t a = 0, b = 0;
-            scale_numbers(range, &a, &b);
-            if (a == 0) return FALSE;
-            int64_t r = n * b / a;
-            if (r == 0) r = 1;
-            if (r < INT32_MIN || r > INT32_MAX) return FALSE;
+            int64_t r = 0;
+            if (n != 0) {
+                int64_t a = 0, b = 0;
+                scale_numbers(range, &a, &b);
+                if (a == 0) return FALSE;
+                r = n * b / a;
+                if (r == 0) r = 1;
+            }
+            if (r < MdlReadI32(range, MDL_NUM_MINIMUM) || r > MdlReadI32(range, MDL_NUM_MAXIMUM)) return FALSE;
             *value = r;
             return TRUE;
         }

@@ -13,6 +13,7 @@
 #include "api.h"
 #include "model/mdl_cond_lists.h"
 #include "model/mdl_image.h"
+#include "option/opt_checks.h"
 #include "option/opt_undo.h"
 
 namespace {
@@ -255,6 +256,19 @@ int ApiTrialPjlValue(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* valu
         ApiWritePjlState(&state, h);
         ApiDiffPjlLines(&diff, h->baseText, state.text, expected.text);
         result = !expected.failed && !state.failed && !diff.failed && diff.length == 0 ? 1 : 0;
+        // The item and the items the value brings must hold choices of the
+        // model's features: a value a feature has no choice for is no value
+        // of this model, whatever the lines say. (The special variables keep
+        // their own codes in their items, which the state lines map back.)
+        auto accepted = [ctx](uint32_t id) {
+            return id > PJL_MIRRORED_ITEM_MAX ||
+                   OptCheckChoiceValue(static_cast<uint16_t>(id),
+                                       OptValueAsU32(OptGetItemValue(ctx, static_cast<uint16_t>(id), nullptr)),
+                                       ctx) != ITEM_CHECK_FAILED;
+        };
+        if (result == 1 && (row->classFlags & PJL_CLASS_SPECIAL) == 0 && !accepted(item)) result = 0;
+        for (const PjlCondition* c = value->links; result == 1 && c != nullptr; c = c->next)
+            if (!accepted(c->itemId)) result = 0;
     }
     PjlTextFree(&expected);
     PjlTextFree(&state);
@@ -294,7 +308,13 @@ int ApiListPjlValues(ExcHandle* h, const PjlVarRow* row, const char* name, int32
     (void)name;
     DriverContext* ctx = h->context;
     const int32_t before = buf->length;
-    auto entry = [buf](const char* text) {
+    // Each text once: rows that share a text (a value and its aliases) name it once.
+    auto entry = [buf, before](const char* text) {
+        for (int32_t at = before; buf->text != nullptr && at < buf->length;) {
+            const char* listed = buf->text + at;
+            if (std::strcmp(listed, text) == 0) return;
+            at += static_cast<int32_t>(std::strlen(listed)) + 1;
+        }
         PjlTextAppend(buf, text);
         PjlTextAppendByte(buf, 0);
     };

@@ -112,13 +112,31 @@ QUMA_STATIC_ASSERT(offsetof(QumaDevmodeA, dmSpecVersion) == 32 && offsetof(QumaD
 
 /* Identifiers of QUMADrvGetCaps besides the capability ids. */
 #define QUMA_CAPS_STATUS_BITMAP 0           /* the status support bitmap (32 or 64 bytes) */
-#define QUMA_CAPS_ALL 0x80000001u           /* gather every capability; answers a token */
+#define QUMA_CAPS_ALL 0x80000001u           /* gather every capability; answers a token, buf not read */
 #define QUMA_CAPS_ALL_FREE 0x80000002u      /* frees the record of a token */
+#define QUMA_CAPS_ALL_RECORD 0x80000003u    /* the address of a token's record, into a QumaAllCapsRef */
+
+/* What QUMA_CAPS_ALL_RECORD reads and writes at buf. The caller sets cbSize
+ * to sizeof(QumaAllCapsRef) and token to a live token; the call answers 1
+ * and writes record, or answers -1 and writes nothing: buf null or cbSize
+ * other than sizeof(QumaAllCapsRef) (last error 6), an unknown token (last
+ * error 5). Offsets: cbSize 0, token 4, record 8; 16 bytes in the 64-bit
+ * processes the library runs in. */
+typedef struct QumaAllCapsRef {
+    uint32_t cbSize;    /* in */
+    uint32_t token;     /* in */
+    const void* record; /* out: valid until the token is freed */
+} QumaAllCapsRef;
+QUMA_STATIC_ASSERT(offsetof(QumaAllCapsRef, token) == 4 && offsetof(QumaAllCapsRef, record) == 8,
+                   "QumaAllCapsRef offsets");
+
 /* The all-capabilities record: QUMA_ALLCAPS_SIZE bytes, zero where a
- * condition did not hold. QUMA_CAPS_ALL answers its token and, when buf is
- * not null, writes the record's address (8 bytes) there; the token, passed
- * in place of buf to QUMA_CAPS_ALL_FREE, frees it with every buffer it
- * points to. At offset 0 the pointer to a copy of the status support bitmap;
+ * condition did not hold. QUMA_CAPS_ALL answers its token (0 on failure)
+ * and neither reads nor writes buf, so a caller that passes a buffer of any
+ * size keeps it as it was; QUMA_CAPS_ALL_RECORD hands out the record's
+ * address through a QumaAllCapsRef; the token, passed in place of buf to
+ * QUMA_CAPS_ALL_FREE, frees the record with every buffer it points to.
+ * Tokens are per process. At offset 0 the pointer to a copy of the status support bitmap;
  * then each capability's answer: a value as i32, a pair of i16 or of i32 as
  * two fields, a list as an i32 count and, at the next multiple of 8, a
  * pointer to count entries (u32, {i32, i32} size pairs, or fixed ANSI

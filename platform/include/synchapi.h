@@ -1,5 +1,6 @@
 // Synchronisation: mutexes (named ones shared by every process of the
-// machine root), events, critical sections, waits and Sleep.
+// machine root), events, critical sections, slim reader-writer locks, waits
+// and Sleep.
 #pragma once
 
 #include "windef.h"
@@ -48,9 +49,32 @@ static_assert(offsetof(CRITICAL_SECTION, OwningThread) == 16);
 static_assert(offsetof(CRITICAL_SECTION, LockSemaphore) == 24);
 static_assert(offsetof(CRITICAL_SECTION, SpinCount) == 32);
 
+// Slim reader-writer lock, one pointer wide. SRWLOCK_INIT (all zero) is an
+// unlocked lock, so a static one needs no initialisation; nothing is ever
+// allocated for it and it is never deleted.
+typedef struct _RTL_SRWLOCK {
+    PVOID Ptr;
+} RTL_SRWLOCK, *PRTL_SRWLOCK, SRWLOCK, *PSRWLOCK;
+#define RTL_SRWLOCK_INIT {0}
+#define SRWLOCK_INIT RTL_SRWLOCK_INIT
+static_assert(sizeof(SRWLOCK) == 8);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+// Slim reader-writer locks: any number of shared owners or one exclusive
+// owner; not recursive (a thread acquiring a lock it holds waits for
+// itself, as on Windows) and not fair. Releasing a lock in a mode it is not
+// held in is undefined, as on Windows. The Try forms answer TRUE when they
+// acquired the lock, FALSE at once otherwise.
+void InitializeSRWLock(PSRWLOCK SRWLock);
+void AcquireSRWLockExclusive(PSRWLOCK SRWLock);
+void AcquireSRWLockShared(PSRWLOCK SRWLock);
+void ReleaseSRWLockExclusive(PSRWLOCK SRWLock);
+void ReleaseSRWLockShared(PSRWLOCK SRWLock);
+BOOLEAN TryAcquireSRWLockExclusive(PSRWLOCK SRWLock);
+BOOLEAN TryAcquireSRWLockShared(PSRWLOCK SRWLock);
 
 // Critical sections are recursive: a thread may enter one it owns again and
 // must leave it as many times. Leaving one the thread does not own is ignored.

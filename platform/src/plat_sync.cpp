@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <thread>
 #include <vector>
@@ -615,7 +616,88 @@ void cs_show(LPCRITICAL_SECTION cs, const CsLock* lock) {
     cs->LockCount = lock->owner != 0 ? -2 : -1;
 }
 
+// ---------------------------------------------------------------- slim reader-writer locks
+//
+// The lock's one word holds its whole state: bit 0 an exclusive owner,
+// bit 1 threads parked on it, the shared owners counted from bit 2. A thread
+// that cannot acquire parks on one of a few process-wide wait lists chosen by
+// the lock's address (nothing is allocated per lock, as the lock has no
+// delete); a release that finds the parked bit clears it and wakes that
+// list, whose threads try again (threads of other locks on the same list
+// wake for nothing and park again).
+
+constexpr uintptr_t kSrwExclusive = 0x1;
+constexpr uintptr_t kSrwParked = 0x2;
+constexpr uintptr_t kSrwShared = 0x4;  // one shared owner
+
+struct SrwParking {
+    std::mutex m;
+    std::condition_variable cv;
+};
+SrwParking g_srwParking[16];
+
+SrwParking& srw_parking(const SRWLOCK* lock) {
+    return g_srwParking[(reinterpret_cast<uintptr_t>(lock) >> 3) % std::size(g_srwParking)];
+}
+uintptr_t srw_load(SRWLOCK* lock) {
+    return reinterpret_cast<uintptr_t>(__atomic_load_n(&lock->Ptr, __ATOMIC_ACQUIRE));
+}
+bool srw_swap(SRWLOCK* lock, uintptr_t* expected, uintptr_t desired) {
+    void* e = reinterpret_cast<void*>(*expected);
+    const bool done = __atomic_compare_exchange_n(&lock->Ptr, &e, reinterpret_cast<void*>(desired), false,
+                                                  __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+    *expected = reinterpret_cast<uintptr_t>(e);
+    return done;
+}
+// Whether a state lets the mode in: exclusive wants no owner at all, shared
+// no exclusive owner.
+bool srw_free_for(uintptr_t state, bool exclusive) {
+    return exclusive ? (state & ~kSrwParked) == 0 : (state & kSrwExclusive) == 0;
+}
+bool srw_try(SRWLOCK* lock, bool exclusive) {
+    uintptr_t state = srw_load(lock);
+    while (srw_free_for(state, exclusive))
+        if (srw_swap(lock, &state, exclusive ? state | kSrwExclusive : state + kSrwShared)) return true;
+    return false;
+}
+void srw_acquire(SRWLOCK* lock, bool exclusive) {
+    SrwParking& parking = srw_parking(lock);
+    for (;;) {
+        if (srw_try(lock, exclusive)) return;
+        std::unique_lock<std::mutex> lk(parking.m);
+        uintptr_t state = srw_load(lock);
+        if (srw_free_for(state, exclusive)) continue;
+        // Marked under the list's mutex: a release that sees the mark wakes
+        // the list only after this thread waits on it.
+        if ((state & kSrwParked) == 0 && !srw_swap(lock, &state, state | kSrwParked)) continue;
+        parking.cv.wait(lk);
+    }
+}
+void srw_release(SRWLOCK* lock, bool exclusive) {
+    uintptr_t state = srw_load(lock);
+    uintptr_t next = 0;
+    do {
+        next = exclusive ? state & ~kSrwExclusive : state - kSrwShared;
+        if ((next & ~kSrwParked) == 0) next = 0;  // free: the parked threads are woken
+    } while (!srw_swap(lock, &state, next));
+    if ((state & kSrwParked) != 0 && next == 0) {
+        SrwParking& parking = srw_parking(lock);
+        std::lock_guard<std::mutex> lk(parking.m);
+        parking.cv.notify_all();
+    }
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------- exports: slim reader-writer locks
+
+extern "C" void InitializeSRWLock(PSRWLOCK SRWLock) { SRWLock->Ptr = nullptr; }
+extern "C" void AcquireSRWLockExclusive(PSRWLOCK SRWLock) { srw_acquire(SRWLock, true); }
+extern "C" void AcquireSRWLockShared(PSRWLOCK SRWLock) { srw_acquire(SRWLock, false); }
+extern "C" void ReleaseSRWLockExclusive(PSRWLOCK SRWLock) { srw_release(SRWLock, true); }
+extern "C" void ReleaseSRWLockShared(PSRWLOCK SRWLock) { srw_release(SRWLock, false); }
+extern "C" BOOLEAN TryAcquireSRWLockExclusive(PSRWLOCK SRWLock) { return srw_try(SRWLock, true) ? TRUE : FALSE; }
+extern "C" BOOLEAN TryAcquireSRWLockShared(PSRWLOCK SRWLock) { return srw_try(SRWLock, false) ? TRUE : FALSE; }
 
 // ---------------------------------------------------------------- exports: process and thread
 

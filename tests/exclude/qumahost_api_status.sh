@@ -60,10 +60,10 @@ landscape-width-min = 1397
 version = 1"
 expect_line "$out" "QUMADrvGetStatus(63): -1, last error 7"
 
-# Version 0 is answered with size 0, filled as version 1 and stamped with the row's version.
+# Version 0 asks for the size of a version-1 record: the record keeps its bytes.
 out=$(api level get 14 version=0)
-expect_line "$out" "QUMADrvGetStatus(14): 0, last error 0"
-expect_line "$out" "    version = 2"
+expect_line "$out" "QUMADrvGetStatus(14): 32, last error 0"
+expect_line "$out" "    version = 0"
 
 # The all-capabilities record, each field as what it is: two i32 side by side
 # at a multiple of 8 (capability 1 and the tray count; the largest user size

@@ -365,12 +365,16 @@ protected:
     }
     // Gathers a record; null with a test failure when none.
     const uint8_t* Gather(uint32_t* token = nullptr) {
-        const uint8_t* rec = nullptr;
-        const uint32_t t = static_cast<uint32_t>(Caps(QUMA_CAPS_ALL, &rec));
+        const uint32_t t = static_cast<uint32_t>(Caps(QUMA_CAPS_ALL));
         EXPECT_NE(t, 0u);
         if (t != 0) tokens_.push_back(t);
         if (token != nullptr) *token = t;
-        return t != 0 ? rec : nullptr;
+        return t != 0 ? Record(t) : nullptr;
+    }
+    // The record of a token through QUMA_CAPS_ALL_RECORD; null when refused.
+    const uint8_t* Record(uint32_t token) {
+        QumaAllCapsRef ref = {sizeof ref, token, nullptr};
+        return Caps(QUMA_CAPS_ALL_RECORD, &ref) == 1 ? static_cast<const uint8_t*>(ref.record) : nullptr;
     }
     static int32_t I32(const uint8_t* rec, uint32_t at) {
         int32_t v;
@@ -478,8 +482,7 @@ TEST_F(AllCapsTest, AFailingListFailsTheRecord) {
     lstrcpynW(saved, ctx_->work->printerName, MAX_PATH);
     lstrcpynW(ctx_->work->printerName, u"gone", MAX_PATH);
     OptSetApiLastError(ctx_, 0);
-    const uint8_t* rec = nullptr;
-    EXPECT_EQ(Caps(QUMA_CAPS_ALL, &rec), 0);
+    EXPECT_EQ(Caps(QUMA_CAPS_ALL), 0);
     EXPECT_EQ(LastError(), QUMA_ERR_PRINTER);
     lstrcpynW(ctx_->work->printerName, saved, MAX_PATH);
     EXPECT_NE(Gather(), nullptr);  // the same printer once it opens again
@@ -524,6 +527,57 @@ TEST_F(AllCapsTest, AListThatGrewAfterItsCountIsCutToThatCount) {
     EXPECT_FALSE(ApiFillAllCapsList(ctx_, 1, 1, &buf, &written));
     EXPECT_FALSE(ApiFillAllCapsList(ctx_, 85, 0, &buf, &written));
     EXPECT_EQ(buf, nullptr);
+}
+
+// The gathering answers its token and leaves the caller's buffer alone,
+// whatever its size: a 4-byte buffer keeps its 4 bytes and the bytes after
+// it are never reached. The record's address comes only through a
+// QumaAllCapsRef whose size the call checks.
+TEST_F(AllCapsTest, TokenIsTheAnswerAndTheAddressNeedsASizedReference) {
+    std::vector<uint8_t> four(4, 0xEE);
+    const uint32_t t = static_cast<uint32_t>(Caps(QUMA_CAPS_ALL, four.data()));
+    ASSERT_NE(t, 0u);
+    tokens_.push_back(t);
+    EXPECT_EQ(four, std::vector<uint8_t>(4, 0xEE));
+    ASSERT_EQ(Record(t), ApiFindAllCaps(t));
+    ASSERT_NE(Record(t), nullptr);
+
+    struct Case {
+        const char* name;
+        uint32_t cbSize, token;
+        int result;
+        int32_t error;
+    } cases[] = {
+        {"the record's size", sizeof(QumaAllCapsRef), t, 1, 5},
+        {"a 4-byte size", 4, t, -1, QUMA_ERR_VERSION},
+        {"one byte short", sizeof(QumaAllCapsRef) - 1, t, -1, QUMA_ERR_VERSION},
+        {"one byte over", sizeof(QumaAllCapsRef) + 1, t, -1, QUMA_ERR_VERSION},
+        {"token 0", sizeof(QumaAllCapsRef), 0, -1, QUMA_ERR_NO_RECORD},
+        {"an unknown token", sizeof(QumaAllCapsRef), t + 1000, -1, QUMA_ERR_NO_RECORD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetApiLastError(ctx_, 5);
+        // At an odd address, in a block of exactly the reference's size.
+        std::vector<uint8_t> block(1 + sizeof(QumaAllCapsRef), 0xEE);
+        uint8_t* ref = block.data() + 1;
+        std::memcpy(ref + offsetof(QumaAllCapsRef, cbSize), &c.cbSize, 4);
+        std::memcpy(ref + offsetof(QumaAllCapsRef, token), &c.token, 4);
+        EXPECT_EQ(Caps(QUMA_CAPS_ALL_RECORD, ref), c.result);
+        EXPECT_EQ(LastError(), c.error);
+        const uint8_t* address = nullptr;
+        std::memcpy(&address, ref + offsetof(QumaAllCapsRef, record), sizeof address);
+        if (c.result == 1) {
+            EXPECT_EQ(address, ApiFindAllCaps(t));
+        } else {
+            EXPECT_EQ(std::count(block.begin() + 9, block.end(), 0xEE), 8);  // the address field is untouched
+        }
+    }
+    EXPECT_EQ(Caps(QUMA_CAPS_ALL_RECORD, nullptr), -1);
+    EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
+    // A freed token has no record any more.
+    EXPECT_EQ(Caps(QUMA_CAPS_ALL_FREE, reinterpret_cast<void*>(uintptr_t{t})), 1);
+    EXPECT_EQ(Record(t), nullptr);
 }
 
 TEST_F(AllCapsTest, TokensFreeOnlyTheirRecord) {

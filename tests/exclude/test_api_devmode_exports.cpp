@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "api_records.h"
 #include "exc_fixture.h"
 #include "option/opt_devmode.h"
 #include "plat_test.h"
@@ -401,6 +402,103 @@ TEST_F(DevmodeExportsTest, ExMergesTheCallersDeviceMode) {
         EXPECT_EQ(LastError(), c.error);
     }
     EXPECT_EQ(QUMADrvGetDevmodeEx(0, 8, nullptr, in.data()), -1);
+}
+
+// A legal short device mode (dmSize 72 to 83, no room for one or both user
+// paper fields) merged by the Ex form: only the fields its dmSize covers are
+// read. Each sits in a block of exactly dmSize + dmDriverExtra bytes; where
+// the paper fields would lie, a foreign private part of 8 bytes holds what a
+// user paper of 0x1234 by 0x0567 would look like: it is no user paper.
+TEST_F(DevmodeExportsTest, ExReadsOnlyTheFieldsTheCallersSizeCovers) {
+    const std::vector<uint8_t> model(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + kDevmodeBytes);
+    for (WORD size = 72; size <= 84; ++size) {
+        SCOPED_TRACE(size);
+        for (WORD extra : {0, 8}) {
+            std::vector<uint8_t> in(model.begin(), model.begin() + size + extra);
+            std::memcpy(in.data() + offsetof(DEVMODEW, dmSize), &size, 2);
+            std::memcpy(in.data() + offsetof(DEVMODEW, dmDriverExtra), &extra, 2);
+            if (size >= 76) {
+                const DWORD fields = DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION;
+                std::memcpy(in.data() + offsetof(DEVMODEW, dmFields), &fields, 4);
+            }
+            for (size_t at = size; at < in.size(); at += 4) {
+                const uint8_t foreign[4] = {0x34, 0x12, 0x67, 0x05};
+                std::memcpy(in.data() + at, foreign, std::min<size_t>(4, in.size() - at));
+            }
+            std::vector<uint8_t> out(kDevmodeBytes, 0xEE);
+            ASSERT_EQ(QUMADrvGetDevmodeEx(handle_, 8, out.data(), in.data()), kDevmodeBytes);
+            EXPECT_NE(Short(out, offsetof(DEVMODEW, dmPaperLength)), 0x1234);
+            EXPECT_NE(Short(out, offsetof(DEVMODEW, dmPaperWidth)), 0x0567);
+        }
+    }
+}
+
+// Records handed over at odd addresses are read and written byte-wise: the
+// initialisation record, the device modes of the Ex form, the 8-bit device
+// mode, capability pairs and lists, and status records (the undefined
+// behaviour sanitizer stops at any access through a misaligned type).
+TEST_F(DevmodeExportsTest, CallersRecordsAtOddAddresses) {
+    // QUMADrvInit
+    {
+        std::vector<uint8_t> block(1 + sizeof(ApiInitRecord), 0);
+        const int32_t level = 11;
+        std::memcpy(block.data() + 1 + offsetof(ApiInitRecord, level), &level, 4);
+        ASSERT_EQ(QUMADrvInit(1, reinterpret_cast<const ApiInitRecord*>(block.data() + 1)), 1);
+        EXPECT_EQ(ApiGetCurrentLevel(), 11);
+        ApiSetCurrentLevel(16);
+    }
+    // QUMADrvGetDevmodeEx(8): both device modes at odd addresses.
+    {
+        std::vector<uint8_t> in(1 + kDevmodeBytes), out(1 + kDevmodeBytes, 0xEE);
+        std::memcpy(in.data() + 1, OptGetValueBlock(ctx_), kDevmodeBytes);
+        const int16_t copies = 7, length = 2000, width = 1500;
+        const DWORD fields = DM_COPIES | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_ORIENTATION;
+        std::memcpy(in.data() + 1 + offsetof(DEVMODEW, dmFields), &fields, 4);
+        std::memcpy(in.data() + 1 + offsetof(DEVMODEW, dmCopies), &copies, 2);
+        std::memcpy(in.data() + 1 + offsetof(DEVMODEW, dmPaperLength), &length, 2);
+        std::memcpy(in.data() + 1 + offsetof(DEVMODEW, dmPaperWidth), &width, 2);
+        ASSERT_EQ(QUMADrvGetDevmodeEx(handle_, 8, out.data() + 1, in.data() + 1), kDevmodeBytes);
+        const std::vector<uint8_t> got(out.begin() + 1, out.end());
+        EXPECT_EQ(Short(got, offsetof(DEVMODEW, dmCopies)), 7);
+        EXPECT_EQ(Short(got, offsetof(DEVMODEW, dmPaperLength)), 2000);
+        EXPECT_EQ(Short(got, offsetof(DEVMODEW, dmPaperWidth)), 1500);
+        EXPECT_EQ(out[0], 0xEE);
+    }
+    // ExcGetDriverDevmode
+    {
+        std::vector<uint8_t> out(1 + QUMA_DRIVER_DEVMODEA_SIZE, 0xEE);
+        int32_t needed = 0;
+        ASSERT_EQ(ExcGetDriverDevmode("P1", 1, QUMA_DRIVER_DEVMODEA_SIZE,
+                                      reinterpret_cast<QumaDevmodeA*>(out.data() + 1), &needed),
+                  0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(out.data() + 1), "P1");
+        uint16_t size = 0;
+        std::memcpy(&size, out.data() + 1 + offsetof(QumaDevmodeA, dmSize), 2);
+        EXPECT_EQ(size, QUMA_DEVMODEA_SIZE);
+        EXPECT_EQ(std::memcmp(out.data() + 1 + QUMA_DEVMODEA_SIZE, "QUMA", 4), 0);
+    }
+    // A list (the papers) and a pair (the largest paper) of QUMADrvGetCaps:
+    // the same bytes at an odd address as at an aligned one, the bytes after
+    // them untouched.
+    for (uint32_t id : {10u, 13u, 12u}) {
+        SCOPED_TRACE(id);
+        uint32_t entry = 0;
+        const ApiCapsForm form = ApiGetCapsForm(id, &entry);
+        const int count = QUMADrvGetCaps(handle_, static_cast<int>(id), nullptr);
+        const size_t bytes = form == API_CAPS_FORM_PAIR16 ? 4 : static_cast<size_t>(count > 0 ? count : 0) * entry;
+        ASSERT_GT(bytes, 0u);
+        std::vector<uint8_t> aligned(bytes + 4, 0xEE), odd(1 + bytes + 4, 0xEE);
+        const int expected = QUMADrvGetCaps(handle_, static_cast<int>(id), aligned.data());
+        EXPECT_EQ(QUMADrvGetCaps(handle_, static_cast<int>(id), odd.data() + 1), expected);
+        EXPECT_EQ(std::vector<uint8_t>(odd.begin() + 1, odd.end()), aligned);
+    }
+    // A status record.
+    {
+        std::vector<uint8_t> rec(1 + REC_PLAIN_BYTES, 0);
+        ApiRecPutU32(rec.data() + 1, REC_VERSION, 1);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, 6, rec.data() + 1, 1), static_cast<int>(REC_PLAIN_BYTES));
+        EXPECT_EQ(ApiRecGetU32(rec.data() + 1, REC_VALUE), static_cast<uint32_t>(Value(ctx_, ITEM_dmOrientation)));
+    }
 }
 
 // The quality-list items (ItemFlags bits 4-5, and 176-178 after them) come

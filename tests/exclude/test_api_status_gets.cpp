@@ -21,13 +21,15 @@ struct Script {
     int32_t error = 0;  // stored by the handler when not 0
     int calls = 0;
     int32_t version = -1;
+    bool record = false;  // the handler was given a record
     HANDLE printer = nullptr;
 };
 Script g_script;
 
-int script_get(DriverContext* ctx, uint32_t, void*, int32_t version) {
+int script_get(DriverContext* ctx, uint32_t, void* record, int32_t version) {
     ++g_script.calls;
     g_script.version = version;
+    g_script.record = record != nullptr;
     g_script.printer = ctx->printer;
     if (g_script.error != 0) ApiSetLastError(ctx, g_script.error);
     return g_script.answer;
@@ -70,7 +72,7 @@ TEST_F(QueryCoreTest, VersionWordErrorsAndLastError) {
         int32_t lastError;
         bool ran;
     } cases[] = {
-        {0, 104, 0, 104, 2, 5, true},      // version 0 takes the row's version
+        {0, 104, 0, 104, 0xEEEEEEEE, 5, true},  // version 0: version 1's size, nothing written
         {1, 104, 0, 104, 1, 5, true},      // an older caller keeps its own
         {2, 108, 0, 108, 2, 5, true},
         {3, 108, 0, -1, 0xEEEEEEEE, 6, false},  // newer than the row: refused, record untouched
@@ -91,7 +93,8 @@ TEST_F(QueryCoreTest, VersionWordErrorsAndLastError) {
         EXPECT_EQ(LastError(), c.lastError);
         EXPECT_EQ(g_script.calls, c.ran ? 1 : 0);
         if (c.ran) {
-            EXPECT_EQ(g_script.version, static_cast<int32_t>(c.caller));
+            EXPECT_EQ(g_script.version, static_cast<int32_t>(c.caller == 0 ? 1 : c.caller));
+            EXPECT_EQ(g_script.record, c.caller != 0);
         }
     }
 }
@@ -280,15 +283,15 @@ TEST_F(StatusGetTest, NullRecordsAndVersionsGiveSizes) {
         int32_t result, error;  // error: the last error of -1
     } cases[] = {
         {2, 1, 16, 32, 0},     {43, 1, 16, 32, 0},    {59, 1, 16, 524, 0},  {60, 1, 16, 44, 0},
-        {63, 1, 16, 56, 0},    {47, 1, 16, 104, 0},   {47, 2, 16, 108, 0},  {47, 0, 16, 0, 0},
+        {63, 1, 16, 56, 0},    {47, 1, 16, 104, 0},   {47, 2, 16, 108, 0},  {47, 0, 16, 104, 0},
         {47, 1, 7, -1, 6},     {47, 2, 9, -1, 6},     {14, 2, 9, -1, 6},    {14, 2, 10, 32, 0},
-        {14, 0, 3, 0, 0},      {19, 2, 9, -1, 6},     {28, 3, 13, -1, 6},   {28, 3, 14, 32, 0},
+        {14, 0, 3, 32, 0},     {19, 2, 9, -1, 6},     {28, 3, 13, -1, 6},   {28, 3, 14, 32, 0},
         {11, 2, 3, 32, 0},     // no level test of its own
         {2, 2, 16, -1, 6},     // newer than the row
         // The records of the special statuses (the sample's 8-digit password
         // limit refuses a version-1 job record; it has no presets to query).
         {1, 1, 16, 824, 0},    {26, 1, 16, 392, 0},   {10, 1, 16, -1, 6},   {10, 2, 16, 408, 0},
-        {10, 3, 16, 484, 0},   {50, 1, 16, 300, 0},   {55, 1, 16, 172, 0},  {16, 1, 16, 372, 0},
+        {10, 3, 16, 484, 0},   {10, 0, 16, -1, 6},    {26, 0, 16, 392, 0},   {50, 1, 16, 300, 0},   {55, 1, 16, 172, 0},  {16, 1, 16, 372, 0},
         {16, 3, 16, 420, 0},   {67, 2, 16, 40, 0},
     };
     for (const Case& c : cases) {
@@ -302,17 +305,28 @@ TEST_F(StatusGetTest, NullRecordsAndVersionsGiveSizes) {
     }
 }
 
-TEST_F(StatusGetTest, VersionZeroIsFilledAsVersionOneAndStampedWithTheRowsVersion) {
+TEST_F(StatusGetTest, VersionZeroAnswersVersionOnesSizeAndWritesNothing) {
+    // Every status the session supports: a caller sizing with version 0 gets
+    // what version 1 answers for a null record (its size, or its refusal
+    // with the same last error), and its record keeps every byte.
     Put(ITEM_qdmNUPType, 33);
-    Put(ITEM_qdmNUPLine, 1);
     Put(ITEM_qdmFuncSelectNup, 1);
-    Rec r(0, REC_PLAIN_BYTES, 0xEE);
-    EXPECT_EQ(Get(14, r, 0), 0);
-    EXPECT_EQ(r.u32(0), 2u);
-    EXPECT_EQ(r.u32(4), 33u);
-    EXPECT_EQ(r.u32(28), 1u);
-    EXPECT_EQ(r.u32(8), 0xEEEEEEEEu);  // the line is a field of version 2
-    // An older caller gets its own version back.
+    int asked = 0;
+    for (uint32_t id = 1; id <= API_STATUS_ID_MAX; ++id) {
+        if (!ApiIsSupported(API_WHICH_STATUS, id)) continue;
+        SCOPED_TRACE(id);
+        ++asked;
+        OptSetApiLastError(ctx_, 5);
+        const int one = QUMADrvGetStatus(handle_, static_cast<int>(id), nullptr, 1);
+        const int32_t oneError = LastError();
+        OptSetApiLastError(ctx_, 5);
+        std::vector<uint8_t> rec(1024, 0xEE);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, static_cast<int>(id), rec.data(), 0), one);
+        EXPECT_EQ(LastError(), oneError);
+        EXPECT_EQ(std::count(rec.begin(), rec.end(), 0xEE), 1024);
+    }
+    EXPECT_GT(asked, 50);
+    // An older caller still gets its own version back.
     Rec one(1, REC_PLAIN_BYTES, 0xEE);
     EXPECT_EQ(Get(28, one, 1), 32);
     EXPECT_EQ(one.u32(0), 1u);

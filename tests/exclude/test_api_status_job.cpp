@@ -472,14 +472,16 @@ TEST_F(JobStatusTest, JobQueryReportsTheFieldsOfItsVersion) {
             EXPECT_EQ(got.u32(JOB_SHARED_DATA), Item(ITEM_qdmSharedPrnData));
         }
     }
-    // Sizes for a null record; version 0 is sized 0; a version-1 record cannot
-    // carry the model's 8-digit passwords; version 3 needs level 14.
+    // Sizes for a null record; a version-1 record cannot carry the model's
+    // 8-digit passwords, nor can version 0, which asks for version 1's size;
+    // version 3 needs level 14.
     EXPECT_EQ(Get(10, nullptr, 2), 408);
     EXPECT_EQ(Get(10, nullptr, 3), 484);
-    EXPECT_EQ(Get(10, nullptr, 0), 0);
-    ClearError();
-    EXPECT_EQ(Get(10, nullptr, 1), -1);
-    EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
+    for (int32_t version : {1, 0}) {
+        ClearError();
+        EXPECT_EQ(Get(10, nullptr, version), -1);
+        EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
+    }
     ApiSetCurrentLevel(13);
     ClearError();
     EXPECT_EQ(Get(10, nullptr, 3), -1);
@@ -531,10 +533,16 @@ TEST_P(PasswordLimitTest, DigitRulesFollowTheLimit) {
         EXPECT_EQ(TextOf(c.item), rc == 0 ? c.password : "");
     }
 
-    // A version-1 query carries 4-digit passwords only.
-    ClearError();
-    EXPECT_EQ(QUMADrvGetStatus(handle_, 10, nullptr, 1), limit == 4 ? 392 : -1);
-    EXPECT_EQ(QUMADrvGetLastError(handle_), limit == 4 ? 0 : QUMA_ERR_VERSION);
+    // A version-1 query carries 4-digit passwords only; version 0 asks for
+    // version 1's size and meets the same refusal, writing nothing.
+    for (int version : {1, 0}) {
+        SCOPED_TRACE(version);
+        ClearError();
+        std::vector<uint8_t> sized(8, 0xEE);
+        EXPECT_EQ(QUMADrvGetStatus(handle_, 10, version == 0 ? sized.data() : nullptr, version), limit == 4 ? 392 : -1);
+        EXPECT_EQ(QUMADrvGetLastError(handle_), limit == 4 ? 0 : QUMA_ERR_VERSION);
+        EXPECT_EQ(sized, std::vector<uint8_t>(8, 0xEE));
+    }
     if (limit == 4) {
         Rec set(1, 392);
         set.u32(JOB_TYPE, 1).u32(JOB_FLAGS, 0x3).text(JOB_USER_ID, "U1").text(JOB_PASSWORD4, "2468");

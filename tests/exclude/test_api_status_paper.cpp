@@ -922,9 +922,9 @@ TEST_F(PaperStatusTest, QueriesAnswerTheirSizesAndRefuseVersionsAboveTheLevel) {
         int level;
         int rc;  // -1: error 6
     } cases[] = {
-        {1, 1, 16, 824}, {7, 1, 16, 32},  {7, 2, 16, 32}, {7, 0, 16, 0},  {7, 2, 11, -1}, {8, 3, 16, 32},
-        {8, 3, 11, -1},  {8, 0, 16, 0},   {55, 1, 16, 172}, {56, 1, 16, 824}, {56, 2, 16, 824},
-        {67, 1, 13, 36}, {67, 2, 14, -1}, {67, 2, 16, 40}, {67, 0, 16, 0},
+        {1, 1, 16, 824}, {7, 1, 16, 32},  {7, 2, 16, 32}, {7, 0, 16, 32},  {7, 2, 11, -1}, {8, 3, 16, 32},
+        {8, 3, 11, -1},  {8, 0, 16, 32},  {55, 1, 16, 172}, {56, 1, 16, 824}, {56, 2, 16, 824},
+        {67, 1, 13, 36}, {67, 2, 14, -1}, {67, 2, 16, 40}, {67, 0, 16, 36},  // version 0: version 1's size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " v" + std::to_string(c.version) + " level " + std::to_string(c.level));

@@ -236,11 +236,11 @@ TEST_F(StampStatusTest, RefusedStampLeavesTheStoredStampAlone) {
 }
 
 TEST_F(StampStatusTest, ApiStampQueryAnswersSizesAndRefusesWhatItCannotGive) {
-    // Sizes by version, with a null record; version 0 gets 0.
+    // Sizes by version, with a null record; version 0 gets version 1's.
     for (uint32_t version : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(version);
         EXPECT_EQ(QUMADrvGetStatus(handle_, 16, nullptr, static_cast<int>(version)),
-                  static_cast<int>(kStampBytes[version]));
+                  static_cast<int>(kStampBytes[version == 0 ? 1 : version]));
     }
     EXPECT_EQ(QUMADrvGetStatus(handle_, 17, nullptr, 1), 32);
     EXPECT_EQ(QUMADrvGetStatus(handle_, 262, nullptr, 1), 32);
@@ -259,13 +259,14 @@ TEST_F(StampStatusTest, ApiStampQueryAnswersSizesAndRefusesWhatItCannotGive) {
     EXPECT_EQ(GetStatus(16, v1, 1), -1);
     EXPECT_EQ(LastError(), QUMA_ERR_VERSION);
     EXPECT_EQ(Item(ITEM_qdmWmKind), kind);
-    // Version 0 is filled as version 1 and answers 0.
+    // Version 0 answers what version 1 answers for a null record, its size,
+    // and writes nothing.
     Rec text = TextStamp(1);
     ASSERT_EQ(SetStatus(16, text), 0);
     Rec v0(0, 420, 0xEE);
-    EXPECT_EQ(GetStatus(16, v0, 0), 0);
-    EXPECT_EQ(v0.text(WM_TEXT), "CONFIDENTIAL");
-    EXPECT_EQ(v0.bytes[372], 0xEE);
+    EXPECT_EQ(GetStatus(16, v0, 0), 372);
+    EXPECT_EQ(std::count(v0.bytes.begin() + 4, v0.bytes.end(), 0xEE), 416);
+    EXPECT_EQ(v0.u32(REC_VERSION), 0u);
     // Without a stored stamp 256.
     DeleteStoredStamp();
     Rec none(1, 372);

@@ -2,6 +2,7 @@
 // text, value lists and the query getters.
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -184,6 +185,66 @@ TEST_F(ExcTest, FailedContextRenewalLeavesNoStalePointer) {
 namespace {
 
 // The three outcomes of an update: taken, reverted by the rules, moved to a third value.
+// A number outside its feature's range (copies 1 to 999 on the sample) is
+// refused as an unknown value is: nothing is applied, the change line puts
+// the kept value back and the base keeps it, in an update and in a base.
+TEST_F(ExcTest, NumbersOutsideTheFeaturesRangeAreRefused) {
+    ExcHandle* h = Handle();
+    int32_t change = -1;
+    ASSERT_GE(ExcSetCommandBase(h, base_with({{"COPIES", "3"}}).c_str(), &change), 0);
+    get_change(h);
+    for (const char* number : {"5000", "1000", "0", "-7", "PLENTY"}) {
+        SCOPED_TRACE(number);
+        const std::string line = PjlLines({{"COPIES", number}});
+        EXPECT_EQ(ExcUpdateCommand(h, line.c_str(), &change), 1);
+        EXPECT_EQ(get_change(h), PjlLines({{"COPIES", "3"}}));
+        EXPECT_EQ(Item(h, ITEM_dmCopies), 3);
+        EXPECT_NE(get_base(h).find(PjlLines({{"COPIES", "3"}})), std::string::npos) << get_base(h);
+    }
+    // The ends of the range are taken.
+    for (const char* number : {"999", "1"}) {
+        SCOPED_TRACE(number);
+        EXPECT_EQ(ExcUpdateCommand(h, PjlLines({{"COPIES", number}}).c_str(), &change), 0);
+        EXPECT_EQ(Item(h, ITEM_dmCopies), std::atoi(number));
+    }
+    // A base naming a number outside the range keeps the model's value.
+    ExcHandle* other = Handle();
+    ASSERT_GE(ExcSetCommandBase(other, base_with({{"COPIES", "5000"}}).c_str(), &change), 0);
+    EXPECT_EQ(get_base(other).find("COPIES = 5000"), std::string::npos) << get_base(other);
+    EXPECT_GE(Item(other, ITEM_dmCopies), 1);
+    EXPECT_LE(Item(other, ITEM_dmCopies), 999);
+}
+
+// A filtered list names each value once (BINDING's three values have two
+// aliases each) and only values the model has a choice for (the sample's
+// N-up feature has no 9-in-1 or 16-in-1 layout).
+TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
+    ExcHandle* h = Handle();
+    int32_t change = 0;
+    ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"NUP", "OFF"}}).c_str(), &change),
+              0);
+    const std::vector<std::string> binding = values(h, "BINDING", 1);
+    EXPECT_FALSE(binding.empty());
+    for (const std::string& v : binding) EXPECT_EQ(std::count(binding.begin(), binding.end(), v), 1) << v;
+    const std::vector<std::string> nup = values(h, "NUP", 1);
+    EXPECT_NE(std::find(nup.begin(), nup.end(), "2IN1P1"), nup.end());
+    for (const std::string& v : nup) {
+        EXPECT_EQ(v.find("9IN1"), std::string::npos) << v;
+        EXPECT_EQ(v.find("16IN1"), std::string::npos) << v;
+        EXPECT_EQ(std::count(nup.begin(), nup.end(), v), 1) << v;
+    }
+    // Every value listed is taken by an update without a change line.
+    for (const std::string& v : nup) {
+        SCOPED_TRACE(v);
+        ExcHandle* trial = Handle();
+        ASSERT_GE(ExcSetCommandBase(trial, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"NUP", "OFF"}}).c_str(),
+                                    &change),
+                  0);
+        get_change(trial);
+        EXPECT_EQ(ExcUpdateCommand(trial, PjlLines({{"NUP", v}}).c_str(), &change), 0) << get_change(trial);
+    }
+}
+
 TEST_F(ExcTest, UpdatesAgainstTheRules) {
     ExcHandle* h = Handle();
     int32_t change = -1;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "errhandlingapi.h"
 #include "handleapi.h"
@@ -368,6 +369,71 @@ TEST_F(PlatSync, CriticalSectionIsRecursive) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(total, 8000);
     DeleteCriticalSection(&cs);
+}
+
+// Slim reader-writer locks: shared owners together, an exclusive owner
+// alone; a waiter parked on a held lock gets it once the lock is free.
+TEST_F(PlatSync, SlimReaderWriterLock) {
+    SRWLOCK lock = SRWLOCK_INIT;
+    auto otherTries = [&lock](bool exclusive) {
+        BOOLEAN got = FALSE;
+        std::thread([&] {
+            got = exclusive ? TryAcquireSRWLockExclusive(&lock) : TryAcquireSRWLockShared(&lock);
+            if (got) exclusive ? ReleaseSRWLockExclusive(&lock) : ReleaseSRWLockShared(&lock);
+        }).join();
+        return got != FALSE;
+    };
+    AcquireSRWLockShared(&lock);
+    EXPECT_TRUE(otherTries(false));
+    EXPECT_FALSE(otherTries(true));
+    ReleaseSRWLockShared(&lock);
+    AcquireSRWLockExclusive(&lock);
+    EXPECT_FALSE(otherTries(false));
+    EXPECT_FALSE(otherTries(true));
+    EXPECT_FALSE(TryAcquireSRWLockExclusive(&lock));  // not recursive
+    ReleaseSRWLockExclusive(&lock);
+    EXPECT_TRUE(otherTries(true));
+    EXPECT_EQ(lock.Ptr, nullptr);
+
+    // A writer parked behind a reader, then readers parked behind the writer.
+    std::atomic<int> stage{0};
+    AcquireSRWLockShared(&lock);
+    std::thread writer([&] {
+        AcquireSRWLockExclusive(&lock);
+        stage = 1;
+        ReleaseSRWLockExclusive(&lock);
+    });
+    Sleep(20);
+    EXPECT_EQ(stage.load(), 0);
+    ReleaseSRWLockShared(&lock);
+    writer.join();
+    EXPECT_EQ(stage.load(), 1);
+
+    // Writers and readers together never lose an update nor read one half made.
+    long total = 0, copy = 0;
+    std::atomic<int> torn{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i) {
+                if (t % 2 == 0) {
+                    AcquireSRWLockExclusive(&lock);
+                    ++total;
+                    ++copy;
+                    ReleaseSRWLockExclusive(&lock);
+                } else {
+                    AcquireSRWLockShared(&lock);
+                    if (total != copy) ++torn;
+                    ReleaseSRWLockShared(&lock);
+                }
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(total, 4000);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(lock.Ptr, nullptr);
+    InitializeSRWLock(&lock);
+    EXPECT_EQ(lock.Ptr, nullptr);
 }
 
 TEST(PlatSyncProcess, PseudoHandlesAndIds) {

@@ -456,10 +456,16 @@ int Runner::run(int argc, char** argv, int* i) {
     }
     if (verb == "allcaps") {
         if (session() == 0) return 1;
-        const uint8_t* record = nullptr;
-        const int token = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL), &record);
+        const int token = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL), nullptr);
         std::printf("QUMADrvGetCaps(all): token %d, last error %d\n", token, last_error());
-        if (token == 0 || record == nullptr) return 0;
+        if (token == 0) return 0;
+        QumaAllCapsRef ref = {sizeof ref, static_cast<uint32_t>(token), nullptr};
+        const int referred = a_.getCaps(session_, static_cast<int>(QUMA_CAPS_ALL_RECORD), &ref);
+        const uint8_t* record = static_cast<const uint8_t*>(ref.record);
+        if (referred != 1 || record == nullptr) {
+            std::printf("QUMADrvGetCaps(record): %d, last error %d\n", referred, last_error());
+            return 0;
+        }
         // Each field as the record's layout says it is: a pointer, two i16 or an i32.
         static constexpr uint32_t kPointers[] = QUMA_ALLCAPS_POINTERS;
         static constexpr uint32_t kPairs16[] = QUMA_ALLCAPS_PAIRS16;
