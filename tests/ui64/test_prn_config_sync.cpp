@@ -300,35 +300,41 @@ std::map<std::string, std::string> MachineListing() {
 }
 
 // A plain user's folder and a link to it at the common settings folder or
-// at the printer's folder below it, made before the printer's set-up or its
-// first sync stage, running as the spooler: the step that meets the link
-// fails, and nothing changes in the user's folder or anywhere on drive C:
-// outside the system folder and the settings folders.
+// at the printer's folder below it (or a link to the user's file in place of
+// a file the sync fetches), made before the printer's set-up or its first
+// sync stage: the step that meets the link fails, and nothing changes in the
+// user's folder or anywhere on drive C: outside the system folder and the
+// settings folders.
 TEST_F(PrnConfigSync, ALinkBelowTheCommonFolderIsNeverWrittenThrough) {
     const struct {
         const char* name;
         const WCHAR* link;
+        const char* hostLink;
+        bool folderLink;    // a link to the user's folder; otherwise to the user's file
         bool setup;         // the set-up run; otherwise the first sync stage
         bool setupAnswers;  // the set-up's answer
     } cases[] = {
-        {"common folder, set-up", u"C:\\_quma", true, false},
-        {"common folder, sync", u"C:\\_quma", false, false},
-        {"printer folder, set-up", u"C:\\_quma\\P1", true, true},
-        {"printer folder, sync", u"C:\\_quma\\P1", false, false},
+        {"common folder, set-up", u"C:\\_quma", "C/_quma", true, true, false},
+        {"common folder, sync", u"C:\\_quma", "C/_quma", true, false, false},
+        {"printer folder, set-up", u"C:\\_quma\\P1", "C/_quma/P1", true, true, true},
+        {"printer folder, sync", u"C:\\_quma\\P1", "C/_quma/P1", true, false, false},
+        {"file in the printer folder, sync", u"C:\\_quma\\P1\\QM00T171.ini", "C/_quma/P1/QM00T171.ini", false, false,
+         false},
     };
     ServerFlagsHeader();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // The machine as the user left it: the settings folder gone (before
-        // the driver's installation) or the printer's folder free.
+        // the driver's installation), or the folders up to the link made.
         std::filesystem::remove_all(HostPath("C/_quma"));
-        if (lstrcmpW(c.link, u"C:\\_quma") != 0) {
-            ASSERT_TRUE(CreateDirectoryW(u"C:\\_quma", nullptr));
-        }
+        const std::string link = c.hostLink;
+        for (size_t at = link.find('/', 2); at != std::string::npos; at = link.find('/', at + 1))
+            std::filesystem::create_directory(HostPath(link.substr(0, at)));
         std::filesystem::remove_all(HostPath("C/Users/User/Documents/Mine"));
         WriteHostFile("C/Users/User/Documents/Mine/keep.txt", "mine");
-        ASSERT_TRUE(CreateSymbolicLinkW(c.link, u"C:\\Users\\User\\Documents\\Mine",
-                                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+        ASSERT_TRUE(CreateSymbolicLinkW(
+            c.link, c.folderLink ? u"C:\\Users\\User\\Documents\\Mine" : u"C:\\Users\\User\\Documents\\Mine\\keep.txt",
+            (c.folderLink ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
         Server("");
         OptPurgeContextCache(1);
         const auto before = MachineListing();
@@ -355,7 +361,7 @@ TEST_F(PrnConfigSync, ALinkBelowTheCommonFolderIsNeverWrittenThrough) {
             const bool machineFolder = path.rfind("C/Windows/", 0) == 0 || path.rfind("C/_quma/", 0) == 0 ||
                                        path.rfind("C/Users/User/_quma/", 0) == 0;
             EXPECT_TRUE(machineFolder) << "written outside the settings folders: " << path;
-            EXPECT_NE(path.rfind("C/_quma/P1/", 0), 0u) << "written through the link: " << path;
+            EXPECT_NE(path.rfind(link + "/", 0), 0u) << "written through the link: " << path;
         }
         EXPECT_EQ(ReadHostFile("C/Users/User/Documents/Mine/keep.txt"), "mine");
         std::error_code none;
@@ -364,7 +370,7 @@ TEST_F(PrnConfigSync, ALinkBelowTheCommonFolderIsNeverWrittenThrough) {
                   1);
         // The link is left as the user made it.
         EXPECT_NE(GetFileAttributesW(c.link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
-        std::filesystem::remove(HostPath(lstrcmpW(c.link, u"C:\\_quma") == 0 ? "C/_quma" : "C/_quma/P1"));
+        std::filesystem::remove(HostPath(link));
     }
 }
 
