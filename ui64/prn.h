@@ -704,7 +704,7 @@ BOOL PrnApplyInstallUserCode(const WCHAR* file, const WCHAR* section, BOOL* chan
 BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, DriverContext* ctx);
 // The printer's section of the user-code INI: mode 2 "UserCode" and
 // "UserCodeFIX" "0"; mode 0 also "UserCodeString" "", then the log code
-// when qdmLogCodeUse is set and it is not empty.
+// (sealed for the machine) when qdmLogCodeUse is set and it is not empty.
 BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverContext* ctx);
 // "SpoolDirectory" (a leading "%SYSTEMDRIVE%" expanded; an existing folder
 // leaving 21 characters) to the driver registry value with
@@ -722,8 +722,14 @@ BOOL PrnApplyInstallIniDataDirectory(HANDLE printer, const WCHAR* section);
 // printer, the identity items (0x389E) are loaded from printer data and
 // sent to the job-control component, the user code too when its printer
 // data reads; then the secret values are deleted from printer data and
-// "DrvInstSet" := 0.
+// "DrvInstSet" := 0. When a deletion is refused or the mark stays set (a
+// process without administrator rights), the printer's hand-over is not
+// tried again in this process, "DrvInstSet" stays 1 for a process that may
+// finish it, and one line goes to the debugger (OutputDebugStringW).
 void PrnHandOverInstallIdentity(DriverContext* ctx);
+// Forgets which printers' hand-overs could not finish (the library's attach
+// and detach, through PrnRegisterCoreVariants).
+void PrnResetInstallHandOvers();
 
 // ================================================================ prn_model_registry.cpp
 //
@@ -883,8 +889,9 @@ BOOL PrnGetLocalAppDataLowDirectory(WCHAR* buffer, DWORD size);
 // counts), makes it hidden and gives it its owner (Administrators) and the
 // shared-folder rights. A folder that a print server named
 // ("_QUMADirectoryClient") gets owner and rights only when this call created
-// it; a reparse point in the folder's place gets nothing. Answers whether the
-// folder is there.
+// it. Answers whether the folder is there as a folder of its own: a link or
+// other reparse point in its place gets nothing and answers 0 (last error
+// ERROR_ACCESS_DENIED), so that nothing is written through it.
 BOOL PrnCreateCommonSettingsDir(DriverContext* ctx);
 BOOL PrnCreateCommonSettingsDirForPrinter(HANDLE printer);
 BOOL PrnCreateCommonSettingsDirForInfo(HANDLE printer, const PRINTER_INFO_2W* info);

@@ -142,8 +142,17 @@ BOOL copy_folder(DriverContext* ctx, WCHAR* out) {
     return join(out, common, name);
 }
 
+// A file the module is to write: in the copy folder, with no link or other
+// reparse point on the way from the common folder and no second name (a
+// user may make folders and links below the common folder).
+BOOL writable_copy(DriverContext* ctx, const WCHAR* local) {
+    if (StgConfineSettingsFile(local, STG_FILE_WRITE, nullptr, 0, ctx)) return TRUE;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
 // Fetches one named file into the copy folder with the server form.
-BOOL fetch_named(ConfigSyncBlock* block, const WCHAR* folder, const WCHAR* name) {
+BOOL fetch_named(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folder, const WCHAR* name) {
     uint32_t count = 0;
     const ConfigSyncFileEntry* row = StgGetConfigSyncFileTable(&count);
     if (row == nullptr || count == 0) return FALSE;
@@ -151,19 +160,19 @@ BOOL fetch_named(ConfigSyncBlock* block, const WCHAR* folder, const WCHAR* name)
     ConfigSyncFileEntry entry = *row;
     entry.fileName = name;
     if (StgFormatConfigSyncPath(&entry, server_form(block), server, MAX_PATH) == 0) return FALSE;
-    if (!join(local, folder, name)) return FALSE;
+    if (!join(local, folder, name) || !writable_copy(ctx, local)) return FALSE;
     return PrnFetchServerFile(block, server, local, name);
 }
 
 // The list entries' files of the fetched settings INI (count key, list key).
-BOOL fetch_list(ConfigSyncBlock* block, const WCHAR* folder, const WCHAR* ini, const WCHAR* countKey,
-                const WCHAR* listKey) {
+BOOL fetch_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folder, const WCHAR* ini,
+                const WCHAR* countKey, const WCHAR* listKey) {
     const int32_t count = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, ini));
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH];
         wsprintfW(key, u"%s%d", listKey, i);
         StgIniReadString(block->serverSection, key, u"", entry, MAX_PATH, ini);
-        if (!PrnServerListLeaf(entry, leaf) || !fetch_named(block, folder, leaf)) return FALSE;
+        if (!PrnServerListLeaf(entry, leaf) || !fetch_named(block, ctx, folder, leaf)) return FALSE;
     }
     return TRUE;
 }
@@ -337,9 +346,17 @@ BOOL PrnServerListLeaf(const WCHAR* entry, WCHAR* leaf) {
 BOOL PrnCreateServerCopyFolder(DriverContext* ctx, WCHAR* out) {
     if (ctx == nullptr || out == nullptr) return FALSE;
     out[0] = 0;
-    PrnCreateCommonSettingsDir(ctx);
+    if (!PrnCreateCommonSettingsDir(ctx)) return FALSE;
     WCHAR folder[MAX_PATH];
     if (!copy_folder(ctx, folder) || !PrnCreateDirectory(folder)) return FALSE;
+    // A user may have made the folder, or a link in its place: it must be a
+    // folder with nothing of a link on the way from the common folder.
+    const DWORD attributes = GetFileAttributesW(folder);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        !writable_copy(ctx, folder)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     lstrcpyW(out, folder);
     return TRUE;
 }
@@ -387,7 +404,8 @@ BOOL PrnFetchServerFiles(ConfigSyncBlock* block, DriverContext* ctx) {
     for (uint32_t i = 0; i < count; ++i) {
         WCHAR server[MAX_PATH], local[MAX_PATH];
         if (StgFormatConfigSyncPath(&rows[i], server_form(block), server, MAX_PATH) == 0) return FALSE;
-        if (!join(local, folder, rows[i].fileName) || !PrnFetchServerFile(block, server, local, rows[i].fileName))
+        if (!join(local, folder, rows[i].fileName) || !writable_copy(ctx, local) ||
+            !PrnFetchServerFile(block, server, local, rows[i].fileName))
             return FALSE;
     }
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
@@ -396,11 +414,11 @@ BOOL PrnFetchServerFiles(ConfigSyncBlock* block, DriverContext* ctx) {
     if (leaf == settings || *leaf == 0) return FALSE;
     WCHAR settingsLeaf[MAX_PATH];
     lstrcpynW(settingsLeaf, leaf, MAX_PATH);
-    if (!fetch_named(block, folder, settingsLeaf)) return FALSE;
+    if (!fetch_named(block, ctx, folder, settingsLeaf)) return FALSE;
     WCHAR fetched[MAX_PATH];
     if (!join(fetched, folder, settingsLeaf)) return FALSE;
-    return fetch_list(block, folder, fetched, u"Count", u"PresetList") &&
-           fetch_list(block, folder, fetched, u"QualityCount", u"QualityList");
+    return fetch_list(block, ctx, folder, fetched, u"Count", u"PresetList") &&
+           fetch_list(block, ctx, folder, fetched, u"QualityCount", u"QualityList");
 }
 
 // ---------------------------------------------------------------- first stage

@@ -82,7 +82,12 @@ BOOL PrnServerListLeaf(const WCHAR* entry, WCHAR* leaf);
 // out (MAX_PATH) := the configured common settings directory, "\" and the
 // printer's name without path characters; the common directory and the
 // folder are created (an existing one counts). 0 when a folder cannot be
-// made or the path does not fit.
+// made, the path does not fit, or either folder is a link or other reparse
+// point or lies behind one (last error ERROR_ACCESS_DENIED): users may make
+// folders and links below the common folder, and the stage, running as the
+// spooler, writes nothing through them. Each file fetched into the folder
+// is checked the same way (StgConfineSettingsFile) before the module
+// writes it.
 BOOL PrnCreateServerCopyFolder(DriverContext* ctx, WCHAR* out);
 
 // One file: its size asked for serverPath, then fetched to localPath when

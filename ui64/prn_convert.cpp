@@ -250,6 +250,30 @@ done:
     return result;
 }
 
+// CDM_CONVERT351 into out (room for kNeeded351 bytes checked): the header
+// of the NT 3.51 layout promises 1016 private bytes, so only an input with a
+// whole private part converts. The layout is made aside and copied out
+// whole; on failure out is untouched (ERROR_INVALID_PARAMETER).
+int convert_351(const DEVMODEW* in, DEVMODEW* out, PLONG cbNeeded) {
+    if (in == nullptr || in->dmDriverExtra != PRIVATE_DEVMODE_SIZE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFailed;
+    }
+    alignas(DEVMODEW) uint8_t staged[kNeeded351] = {};
+    auto* made = reinterpret_cast<DEVMODEW*>(staged);
+    made->dmSpecVersion = kSpecVersion351;
+    made->dmSize = kSize351;
+    made->dmDriverVersion = kDriverVersion351;
+    made->dmDriverExtra = PRIVATE_DEVMODE_SIZE;
+    if (OptCopyDevmode(in, devmode_bytes(in), made, kNeeded351) != kNeeded351) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return kFailed;
+    }
+    std::memcpy(out, staged, kNeeded351);
+    *cbNeeded = kNeeded351;
+    return kConverted;
+}
+
 }  // namespace
 
 int PrnConvertDevmodeStandard(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* out, PLONG cbNeeded, DWORD fMode) {
@@ -276,16 +300,7 @@ int PrnConvertDevmodeStandard(LPWSTR printerName, const DEVMODEW* in, DEVMODEW* 
                 SetLastError(ERROR_INSUFFICIENT_BUFFER);
                 return kFailed;
             }
-            out->dmSpecVersion = kSpecVersion351;
-            out->dmSize = kSize351;
-            out->dmDriverVersion = kDriverVersion351;
-            out->dmDriverExtra = PRIVATE_DEVMODE_SIZE;
-            if (OptCopyDevmode(in, devmode_bytes(in), out, kNeeded351) > 0) {
-                *cbNeeded = kNeeded351;
-                return kConverted;
-            }
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return kFailed;
+            return convert_351(in, out, cbNeeded);
         case CDM_DRIVER_DEFAULT:
             if (out == nullptr || *cbNeeded < kNeededDefault) {
                 *cbNeeded = kNeededDefault;

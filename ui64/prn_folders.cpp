@@ -327,7 +327,13 @@ BOOL PrnCreateCommonSettingsDirForInfo(HANDLE printer, const PRINTER_INFO_2W* in
     if (common_dir(printer, PrnIsConnectionInfo(info), dir, &fromServer) == 0) return FALSE;
     const bool created = CreateDirectoryW(dir, nullptr) != FALSE;
     if (!created && GetLastError() != ERROR_ALREADY_EXISTS) return FALSE;
-    if (!is_real_directory(dir)) return TRUE;  // a link in its place gets nothing
+    if (!is_real_directory(dir)) {
+        // A link or other reparse point in its place (a user may make one
+        // before the driver is installed): it gets nothing, and nothing is
+        // written through it.
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     SetFileAttributesW(dir, FILE_ATTRIBUTE_HIDDEN);
     if (!fromServer || created) {
         PrnApplyAdministratorsOwner(dir, 1);

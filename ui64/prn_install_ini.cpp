@@ -10,11 +10,17 @@
 // "SpoolDirectory" and "BatchInstallDone", and the identity items handed to
 // the job-control component. The identity values reach printer data only
 // sealed, and only until the first context of the printer has handed them
-// over (PrnHandOverInstallIdentity), which deletes them. Runs inside a
-// set-up run; takes no lock of its own.
+// over (PrnHandOverInstallIdentity), which deletes them; a process that may
+// not delete them hands over once and leaves a line for the debugger. Runs
+// inside a set-up run; takes only the lock of the list of printers whose
+// hand-over could not finish in this process.
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "debugapi.h"
 #include "model/mdl_build.h"
 #include "prn.h"
 #include "settings/stg_default_restore.h"
@@ -136,14 +142,49 @@ void write_item_data(DriverContext* ctx, uint16_t id) {
 }
 
 // Deletes the printer data of the identity values that are secrets (the
-// passwords, the network key, the authentication user name).
-void delete_secret_items(DriverContext* ctx) {
+// passwords, the network key, the authentication user name). The error of
+// the first deletion refused (a value that is not there is no refusal), or
+// ERROR_SUCCESS.
+DWORD delete_secret_items(DriverContext* ctx) {
     static const uint16_t kSecretItems[] = {ITEM_qdmJOBPassword, ITEM_qdmStoredPassword, ITEM_wdmAuthenticationPassword,
                                             ITEM_wdmAuthenticationNetworkKey, ITEM_wdmAuthenticationUserName};
+    DWORD refused = ERROR_SUCCESS;
     for (uint16_t id : kSecretItems) {
         const WCHAR* name = OptGetItemName(ctx, id);
-        if (name != nullptr && name[0] != 0) DeletePrinterDataW(ctx->printer, const_cast<LPWSTR>(name));
+        if (name == nullptr || name[0] == 0) continue;
+        const DWORD rc = DeletePrinterDataW(ctx->printer, const_cast<LPWSTR>(name));
+        if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND && refused == ERROR_SUCCESS) refused = rc;
     }
+    return refused;
+}
+
+// Printers whose identity hand-over could not finish in this process (a
+// process without the right to delete their printer data or to reset the
+// mark): the hand-over is not tried again for them here, so its writes are
+// never repeated. Guarded by g_stoppedLock.
+std::mutex g_stoppedLock;
+std::vector<std::basic_string<WCHAR>> g_stoppedHandOvers;
+
+bool hand_over_stopped(const WCHAR* printer) {
+    std::lock_guard<std::mutex> guard(g_stoppedLock);
+    for (const auto& name : g_stoppedHandOvers)
+        if (lstrcmpiW(name.c_str(), printer) == 0) return true;
+    return false;
+}
+
+// Records the printer and leaves a trace for the debugger: the hand-over
+// stays due ("DrvInstSet" 1) for a process that may finish it.
+void stop_hand_over(const WCHAR* printer, DWORD error) {
+    {
+        std::lock_guard<std::mutex> guard(g_stoppedLock);
+        g_stoppedHandOvers.emplace_back(printer);
+    }
+    WCHAR trace[MAX_PATH + 160];
+    wsprintfW(trace,
+              u"QUMA: the installation hand-over of printer \"%s\" could not finish (error %u); "
+              u"not repeated in this process\r\n",
+              printer, static_cast<unsigned>(error));
+    OutputDebugStringW(trace);
 }
 
 }  // namespace
@@ -276,7 +317,7 @@ BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverCon
     if (code[0] == 0) return TRUE;
     StgIniWriteString(printerName, u"UserCode", u"1", file);
     StgIniWriteString(printerName, u"UserCodeFIX", u"1", file);
-    StgIniWriteString(printerName, u"UserCodeString", code, file);
+    StgWriteSecretIni(printerName, u"UserCodeString", code, STG_SECRET_MACHINE, file);
     return TRUE;
 }
 
@@ -542,13 +583,18 @@ BOOL PrnApplyInstallIni(DriverContext* ctx) {
 
 // ---------------------------------------------------------------- the hand-over at context creation
 
+void PrnResetInstallHandOvers() {
+    std::lock_guard<std::mutex> guard(g_stoppedLock);
+    g_stoppedHandOvers.clear();
+}
+
 void PrnHandOverInstallIdentity(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr || (ctx->work->kind & 0xFF) != 0) return;
     WCHAR file[MAX_PATH];
     WCHAR section[MAX_PATH] = {};
     lstrcpynW(file, PrnGetInstallIniPath(ctx), MAX_PATH);
     if (file[0] == 0 || !StgFileExists(file) || !printer_name(ctx->printer, section)) return;
-    if (!PrnReadDrvInstSet(file, section)) return;
+    if (!PrnReadDrvInstSet(file, section) || hand_over_stopped(section)) return;
     PrnLoadJobItemsFromPrinterData(ctx, JOB_MASK_IDENTITY);
     PrnJobControlConnect(ctx);
     PrnSendJobItems(ctx, JOB_MASK_IDENTITY);
@@ -556,7 +602,14 @@ void PrnHandOverInstallIdentity(DriverContext* ctx) {
     if (code != nullptr && StgReadItemPrinterData(ctx->printer, ctx, code, 0, nullptr))
         PrnSendJobItems(ctx, FIELD_USER_CODE);
     PrnJobControlDisconnect(ctx);
-    // Handed over: the install-time secrets leave printer data.
-    delete_secret_items(ctx);
-    PrnWriteDrvInstSet(file, section, 0);
+    // Handed over: the install-time secrets leave printer data, then the
+    // mark is reset. While a secret stays the mark stays too, so that a
+    // process that may delete it finishes the hand-over; this process does
+    // not try again.
+    DWORD error = delete_secret_items(ctx);
+    if (error == ERROR_SUCCESS) {
+        PrnWriteDrvInstSet(file, section, 0);
+        if (PrnReadDrvInstSet(file, section)) error = ERROR_ACCESS_DENIED;
+    }
+    if (error != ERROR_SUCCESS) stop_hand_over(section, error);
 }

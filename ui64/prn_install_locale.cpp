@@ -4,9 +4,10 @@
 // locale and the driver's language and written back there; then applied to
 // the option items.
 //
-// The user code ("UserCodeString") is a hand-over format with the outside
-// installer and stays as it finds it. No lock, no messages; the results of
-// the INI writes are not looked at.
+// The user code ("UserCodeString") is read through the secrets pair: the
+// installer may leave it in clear, the core keeps it sealed for the machine
+// (a clear one is sealed where it is found). No lock, no messages; the
+// results of the INI writes are not looked at.
 
 #include <cstring>
 
@@ -62,7 +63,7 @@ BOOL PrnTakeInstallerLocaleValues(DriverContext* ctx, PrnInstallLocale* out) {
     PrnInstallLocale r{};
     r.userCodeOn = static_cast<uint8_t>(StgIniReadInt(section, u"UserCode", 0, path));
     r.userCodeFixed = static_cast<uint8_t>(StgIniReadInt(section, u"UserCodeFIX", 0, path));
-    StgIniReadString(section, u"UserCodeString", u"", r.userCode, 9, path);
+    StgReadSecretIni(section, u"UserCodeString", r.userCode, 9, STG_SECRET_MACHINE, path);
     r.displayLanguage = static_cast<uint16_t>(StgIniReadInt(section, u"DispLang", 0, path));
     r.defaultPaper = static_cast<uint16_t>(StgIniReadInt(section, u"DefPaper", 0, path));
     r.displayUnit = static_cast<uint16_t>(StgIniReadInt(section, u"DefUnit", 0, path));

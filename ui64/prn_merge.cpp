@@ -42,5 +42,6 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
 void PrnRegisterCoreVariants(BOOL on) {
     OptSetForeignDevmodeImport(on ? PrnImportCommonBlock : nullptr);
     OptSetContextCreationStep(on ? PrnHandOverInstallIdentity : nullptr);
+    PrnResetInstallHandOvers();
     PrnRegisterRestoreVariant(on);
 }

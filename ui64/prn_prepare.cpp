@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "prn.h"
+#include "prn_settings_keys.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_restore.h"
 
@@ -496,7 +497,9 @@ BOOL PrnFollowPrinterRename(DriverContext* ctx) {
     }
     PrnApplyModelDefaultRestore(0x10, -1, ctx);
     PrnRepairUserLists(ctx);
-    PrnApplyInstallLocaleDefaults(ctx);
+    // The printer keeps its paper, unit and language: they are stored for the
+    // new name, never derived again from the locale.
+    PrnStoreInstallLocaleValues(ctx);
     ctx->work->mode = mode;
     ctx->work->settingsIniPath[0] = 0;
     if (!PrnWriteInstallStamps(printer, 1, PRN_STAMP_COMMON_FIRST)) return FALSE;

@@ -10,7 +10,6 @@
 // long the file holds it.
 
 #include <iterator>
-#include <vector>
 
 #include "prn_settings_keys.h"
 #include "prn_sheets.h"
@@ -54,30 +53,15 @@ constexpr KeyRow kKeyTable[] = {
 static_assert(std::size(kKeyTable) == 22);
 
 constexpr DWORD kValueCch = MAX_PATH;
-constexpr DWORD kFirstSectionCch = 30720;
 
 // The two folder keys are read from the model INI under an OS suffix.
 bool has_os_suffix(const WCHAR* key) {
     return lstrcmpW(key, u"DrvDefJobMergePath") == 0 || lstrcmpW(key, u"DrvDefPreviewPath") == 0;
 }
 
-// A section of file, whole, into out (the buffer grows until the section
-// fits). False when the section is empty.
-bool read_section(const WCHAR* file, const WCHAR* section, std::vector<WCHAR>& out) {
-    DWORD size = kFirstSectionCch;
-    for (;;) {
-        out.assign(size, 0);
-        const DWORD n = GetPrivateProfileSectionW(section, out.data(), size, file);
-        if (n == 0) return false;
-        if (n < size - 2) return true;
-        if (size >= 0x1000000) return false;  // 16 M characters: not a settings file
-        size *= 2;
-    }
-}
-
+// A section longer than one section write takes is copied key by key.
 void copy_section(const WCHAR* source, const WCHAR* from, const WCHAR* target, const WCHAR* to) {
-    std::vector<WCHAR> text;
-    if (read_section(source, from, text)) WritePrivateProfileSectionW(to, text.data(), target);
+    PrnCopyIniSection(source, from, target, to);
 }
 
 // prefix + leaf into dst (false when it does not fit).

@@ -116,7 +116,14 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     // 3-6: data directories, the common settings folder, the device items.
     PrnApplyModelIniDataDirectory(printer, name, ctx);
     PrnApplyInstallIniDataDirectory(printer, name);
-    if (win2000) PrnCreateCommonSettingsDir(ctx);
+    if (win2000 && !PrnCreateCommonSettingsDir(ctx)) {
+        // No folder of its own (a link in its place): the set-up writes no
+        // settings and answers so.
+        const DWORD error = GetLastError();
+        OptReleaseContext(ctx, 5);
+        SetLastError(error);
+        return FALSE;
+    }
     OptResetItemToDefault(ctx, OptFindItem(ctx, ITEM_wdmCustomFunc1));
     StgSaveItems(printer, ctx, 2, 4);
     if (win2000 && !run.upgrade) remove_moved_default_folder(ctx, run);

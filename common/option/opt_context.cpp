@@ -227,6 +227,12 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
     }
     StgLeaveCacheLock(t + 1);
     for (int i = 0; i < droppedCount; ++i) free_context(dropped[i], 5);
+    // The values a property sheet saved belong to that sheet: a context taken
+    // from the park starts without them.
+    if (found != nullptr && found->work->sheetSavedValues != nullptr) {
+        GlobalFree(found->work->sheetSavedValues);
+        found->work->sheetSavedValues = nullptr;
+    }
     return found;
 }
 

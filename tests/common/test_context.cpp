@@ -78,6 +78,19 @@ TEST_F(OptContext, ReleasedContextIsReusedWithinTheParkingTime) {
     OptReleaseContext(second, 5);
 }
 
+TEST_F(OptContext, AContextTakenFromTheParkHoldsNoSheetsSavedValues) {
+    HANDLE h = Open(u"P1");
+    DriverContext* first = OptCreateContext(h, h, nullptr, CTX_MODE_DOCPROPS);
+    ASSERT_NE(first, nullptr);
+    first->work->sheetSavedValues = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, OptGetValueBlockSize()));
+    ASSERT_NE(first->work->sheetSavedValues, nullptr);
+    OptReleaseContext(first, 0);
+    DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_DOCPROPS);
+    ASSERT_EQ(second, first);  // the parked one
+    EXPECT_EQ(second->work->sheetSavedValues, nullptr);
+    OptReleaseContext(second, 5);
+}
+
 TEST_F(OptContext, ParkedContextExpiresAfterTheParkingTimeAcrossTheTickWrap) {
     for (DWORD start : {1000u, 0xFFFFFF00u}) {
         SCOPED_TRACE(start);

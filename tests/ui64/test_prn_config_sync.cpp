@@ -4,6 +4,9 @@
 // failures of single steps, the server's device mode by size and the names
 // a server may not hand over.
 
+#include <filesystem>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +274,104 @@ TEST_F(PrnConfigSync, AModuleWithoutEveryExportIsNotUsed) {
     EXPECT_FALSE(FirstStage());
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(Dword(u"TivlenConnection"), 0xFFFFFFFFu);
+}
+
+// Every entry under the machine root by its host path relative to the root:
+// a file's size and write time, a link's target text, "<dir>" for a folder.
+std::map<std::string, std::string> MachineListing() {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> out;
+    const fs::path root = PlatGetRoot();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::file_status st = fs::symlink_status(it->path());
+        const std::string rel = fs::relative(it->path(), root).generic_string();
+        if (fs::is_symlink(st)) {
+            out[rel] = "link " + fs::read_symlink(it->path()).string();
+        } else if (fs::is_directory(st)) {
+            out[rel] = "<dir>";
+        } else {
+            std::error_code ec;
+            const auto size = fs::file_size(it->path(), ec);
+            const auto time = fs::last_write_time(it->path(), ec).time_since_epoch().count();
+            out[rel] = std::to_string(size) + " " + std::to_string(time);
+        }
+    }
+    return out;
+}
+
+// A plain user's folder and a link to it at the common settings folder or
+// at the printer's folder below it (or a link to the user's file in place of
+// a file the sync fetches), made before the printer's set-up or its first
+// sync stage: the step that meets the link fails, and nothing changes in the
+// user's folder or anywhere on drive C: outside the system folder and the
+// settings folders.
+TEST_F(PrnConfigSync, ALinkBelowTheCommonFolderIsNeverWrittenThrough) {
+    const struct {
+        const char* name;
+        const WCHAR* link;
+        const char* hostLink;
+        bool folderLink;    // a link to the user's folder; otherwise to the user's file
+        bool setup;         // the set-up run; otherwise the first sync stage
+        bool setupAnswers;  // the set-up's answer
+    } cases[] = {
+        {"common folder, set-up", u"C:\\_quma", "C/_quma", true, true, false},
+        {"common folder, sync", u"C:\\_quma", "C/_quma", true, false, false},
+        {"printer folder, set-up", u"C:\\_quma\\P1", "C/_quma/P1", true, true, true},
+        {"printer folder, sync", u"C:\\_quma\\P1", "C/_quma/P1", true, false, false},
+        {"file in the printer folder, sync", u"C:\\_quma\\P1\\QM00T171.ini", "C/_quma/P1/QM00T171.ini", false, false,
+         false},
+    };
+    ServerFlagsHeader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The machine as the user left it: the settings folder gone (before
+        // the driver's installation), or the folders up to the link made.
+        std::filesystem::remove_all(HostPath("C/_quma"));
+        const std::string link = c.hostLink;
+        for (size_t at = link.find('/', 2); at != std::string::npos; at = link.find('/', at + 1))
+            std::filesystem::create_directory(HostPath(link.substr(0, at)));
+        std::filesystem::remove_all(HostPath("C/Users/User/Documents/Mine"));
+        WriteHostFile("C/Users/User/Documents/Mine/keep.txt", "mine");
+        ASSERT_TRUE(CreateSymbolicLinkW(
+            c.link, c.folderLink ? u"C:\\Users\\User\\Documents\\Mine" : u"C:\\Users\\User\\Documents\\Mine\\keep.txt",
+            (c.folderLink ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+        Server("");
+        OptPurgeContextCache(1);
+        const auto before = MachineListing();
+
+        if (c.setup) {
+            std::vector<uint8_t> dm(DEVMODE_FULL_SIZE, 0);
+            EXPECT_EQ(PrnRunPrinterSetup(printer_, reinterpret_cast<DEVMODEW*>(dm.data()), PRN_SETUP_INITIALIZE) != 0,
+                      c.setupAnswers);
+        } else {
+            EXPECT_FALSE(FirstStage());
+        }
+        OptPurgeContextCache(1);
+
+        const auto after = MachineListing();
+        std::vector<std::string> changed;
+        for (const auto& [path, bytes] : after) {
+            auto was = before.find(path);
+            if (was == before.end() || was->second != bytes) changed.push_back(path);
+        }
+        for (const auto& [path, bytes] : before)
+            if (after.find(path) == after.end()) changed.push_back(path);
+        for (const std::string& path : changed) {
+            if (path.rfind("C/", 0) != 0) continue;  // registry, spooler and profile state
+            const bool machineFolder = path.rfind("C/Windows/", 0) == 0 || path.rfind("C/_quma/", 0) == 0 ||
+                                       path.rfind("C/Users/User/_quma/", 0) == 0;
+            EXPECT_TRUE(machineFolder) << "written outside the settings folders: " << path;
+            EXPECT_NE(path.rfind(link + "/", 0), 0u) << "written through the link: " << path;
+        }
+        EXPECT_EQ(ReadHostFile("C/Users/User/Documents/Mine/keep.txt"), "mine");
+        std::error_code none;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(HostPath("C/Users/User/Documents/Mine"), none),
+                                std::filesystem::directory_iterator()),
+                  1);
+        // The link is left as the user made it.
+        EXPECT_NE(GetFileAttributesW(c.link) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        std::filesystem::remove(HostPath(link));
+    }
 }
 
 }  // namespace

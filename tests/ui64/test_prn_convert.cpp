@@ -4,6 +4,7 @@
 // and the stamps), the settings upgrade of a printer with settings, and the
 // sized copy.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,6 +107,25 @@ TEST_F(PrnConvert, TheNt351LayoutKeepsThePrivatePartAfter188Bytes) {
         EXPECT_FALSE(Convert(Dm(in), target, &cb, CDM_CONVERT351));
         EXPECT_EQ(cb, 1204);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    }
+}
+
+TEST_F(PrnConvert, TheNt351LayoutNeedsAWholePrivatePart) {
+    // Each input is in a block of exactly its stated length; the output
+    // (with its guard bytes) stays as it was.
+    const Bytes model = ModelDevmode();
+    ASSERT_EQ(model.size(), 1236u);
+    for (WORD extra : {0, 8, 1015, 1017}) {
+        SCOPED_TRACE(extra);
+        Bytes in(model.begin(), model.begin() + 220 + std::min<size_t>(extra, 1016));
+        in.resize(220 + extra, 0);
+        Dm(in)->dmDriverExtra = extra;
+        Bytes out(1204 + 8, 0xCD);
+        LONG cb = 1204;
+        SetLastError(0);
+        EXPECT_FALSE(Convert(Dm(in), Dm(out), &cb, CDM_CONVERT351));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(out, Bytes(1204 + 8, 0xCD));
     }
 }
 

@@ -52,8 +52,10 @@ TEST_F(PrnDocprops, TheDriversDevmodeWithoutAnInput) {
     EXPECT_EQ(o->dmSize, 220);
     EXPECT_EQ(o->dmDriverExtra, 1016);
     EXPECT_EQ(o->dmCopies, 1);
-    // The sample machine is en-US: the set-up's locale defaults chose Letter.
-    EXPECT_EQ(o->dmPaperSize, DMPAPER_LETTER);
+    // The sample printer was never set up, so this first call follows a
+    // rename: the printer keeps its paper (the model's A4), never the en-US
+    // locale's Letter.
+    EXPECT_EQ(o->dmPaperSize, DMPAPER_A4);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 72), Bytes(model.begin(), model.begin() + 72));
     EXPECT_TRUE(OptIsPrivateDevmodeValid(o, 1236, nullptr));
     EXPECT_EQ(Bytes(out.begin() + kCommonAt, out.begin() + kCommonAt + 32), Bytes(32, 0));

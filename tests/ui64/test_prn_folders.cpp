@@ -80,7 +80,9 @@ TEST_F(PrnFolders, ResettingRightsTouchesOnlyTheFolderAndItsOwnFiles) {
 TEST_F(PrnFolders, AFolderThatIsALinkGetsNoRightsAndIsNotEmptied) {
     MakeOutside();
     ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\_quma", u"C:\\Outside", kLinkFlags | SYMBOLIC_LINK_FLAG_DIRECTORY));
-    EXPECT_TRUE(PrnCreateCommonSettingsDirForPrinter(printer_));  // it is there, but gets nothing
+    SetLastError(0);
+    EXPECT_FALSE(PrnCreateCommonSettingsDirForPrinter(printer_));  // refused, and it gets nothing
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(PrnResetCommonSettingsSecurity(Context()));
     EXPECT_FALSE(PrnApplySharedFolderAccess(u"C:\\_quma", 0));
     EXPECT_FALSE(PrnApplyAdministratorsOwner(u"C:\\_quma", 0));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plat_debug_test.h"
 #include "plat_test.h"
 #include "ui_fixture.h"
 
@@ -229,6 +230,41 @@ TEST_F(PrnInstallIni, FirstUseApplicationAndTheHandOver) {
     Configure("");
     ASSERT_NE(Context(0), nullptr);
     EXPECT_TRUE(Sets().empty());
+}
+
+TEST_F(PrnInstallIni, AHandOverThatCannotFinishIsDoneOncePerProcess) {
+    InstallJobControl();
+    Configure("");
+    DriverContext* ctx = Context(1);
+    ASSERT_NE(ctx, nullptr);
+    Section("SetUserID=Bob7\r\nSetAuthenticationNetworkKey=Net9\r\n");
+    EXPECT_FALSE(PrnApplyInstallIni(ctx));
+    ASSERT_EQ(Key(u"DrvInstSet"), "1");
+
+    // A plain user's process: its printer handle may not delete printer data.
+    ASSERT_TRUE(PlatSetProfileValue("Administrator", "0"));
+    HANDLE user = Open(u"P1");
+    ASSERT_NE(user, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Configure("");
+        DriverContext* c = OptCreateContextEx(user, user, nullptr, 0, 0, 0, nullptr);
+        ASSERT_NE(c, nullptr);
+        OptReleaseContext(c, 5);  // never parked: each round creates anew
+        const Lines sets = Sets();
+        if (round == 0) {
+            EXPECT_NE(std::find(sets.begin(), sets.end(), "set 4"), sets.end());
+        } else {
+            EXPECT_TRUE(sets.empty());  // nothing sent again
+        }
+        EXPECT_EQ(Key(u"DrvInstSet"), "1");  // still due for a process that may finish it
+        EXPECT_EQ(Read(u"wdmAuthenticationNetworkKey").rc, static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    char trace[1024] = {};
+    PlatGetDebugOutput(trace, sizeof trace);
+    const std::string text = trace;
+    EXPECT_NE(text.find("hand-over of printer \"P1\" could not finish"), std::string::npos) << text;
+    EXPECT_EQ(text.find("could not finish"), text.rfind("could not finish"));  // one trace
 }
 
 }  // namespace

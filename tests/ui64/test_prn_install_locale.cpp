@@ -56,6 +56,26 @@ TEST_F(PrnInstallLocaleTest, HandOverOrDerivation) {
     }
 }
 
+TEST_F(PrnInstallLocaleTest, TheInstallersUserCodeIsReadThroughTheSecretsPair) {
+    // Sealed by the core before the hand-over is read, or left in clear by
+    // the installer: the item gets the code itself, and the file keeps it
+    // sealed from then on.
+    for (bool sealed : {true, false}) {
+        SCOPED_TRACE(sealed);
+        WriteHostFile(kUserCodeIniHost, "[P1]\r\nQumaInstDone=0\r\nDispLang=1\r\nUserCode=1\r\n"
+                                        "UserCodeString=12345678\r\n");
+        if (sealed) {
+            ASSERT_TRUE(StgWriteSecretIni(u"P1", u"UserCodeString", u"12345678", STG_SECRET_MACHINE, kUserCodeIni));
+        }
+        DriverContext* ctx = Context();
+        ASSERT_NE(ctx, nullptr);
+        PrnApplyInstallLocaleDefaults(ctx);
+        EXPECT_EQ(Value(ctx, ITEM_qdmLogCodeUse), 1);
+        EXPECT_EQ(Text(ctx, ITEM_qdmLogCode), u"12345678");
+        EXPECT_EQ(Ini(u"P1", u"UserCodeString", kUserCodeIni).rfind(u"qsec1:", 0), 0u);
+    }
+}
+
 TEST_F(PrnInstallLocaleTest, KeyIsSetOnlyWhenPresentAndNotZero) {
     WriteHostFile(kUserCodeIniHost, "[S]\r\nOne=1\r\nZero=0\r\nText=x\r\n");
     EXPECT_TRUE(PrnIniKeyIsSet(kUserCodeIni, u"S", u"One"));

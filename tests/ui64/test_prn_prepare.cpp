@@ -277,6 +277,36 @@ TEST_F(PrnPrepare, ARenamedPrinterTakesItsFlagsSection) {
     EXPECT_FALSE(PrnFollowPrinterRename(ctx));  // nothing more to follow
 }
 
+TEST_F(PrnPrepare, ARenameKeepsThePrintersPaperUnitAndLanguage) {
+    // A printer in a Letter-and-inch country set to A5 and millimetres, with
+    // a log code: none of it is derived again from the locale.
+    const WCHAR userCodes[] = u"C:\\_quma\\QM00T170.ini";
+    ASSERT_TRUE(PlatSetProfileValue("Country", "1"));
+    const WCHAR old[] = u"Old";
+    Write(u"QUMAPrinterName", REG_SZ, old, sizeof old);
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    OptSetItemValue(ctx, ITEM_dmPaperSize, 11);  // A5
+    OptSetItemValue(ctx, ITEM_qdmDspUnit, 0);     // millimetres
+    const int64_t language = Value(ctx, ITEM_qdmLanguageID);
+    OptSetItemValue(ctx, ITEM_qdmLogCodeUse, 1);
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmLogCode), u"4711");
+    ASSERT_TRUE(PrnFollowPrinterRename(ctx));
+    EXPECT_EQ(Value(ctx, ITEM_dmPaperSize), 11);
+    EXPECT_EQ(Value(ctx, ITEM_qdmDspUnit), 0);
+    EXPECT_EQ(Value(ctx, ITEM_qdmLanguageID), language);
+    EXPECT_EQ(Text(ctx, ITEM_qdmLogCode), u"4711");
+    // Stored for the new name and taken over at once.
+    EXPECT_EQ(Ini(u"P1", u"DefUnit", userCodes), u"0");
+    EXPECT_EQ(Ini(u"P1", u"DispLang", userCodes), std::u16string(1, static_cast<char16_t>(u'0' + language)));
+    EXPECT_EQ(Ini(u"P1", u"QumaInstDone", userCodes), u"1");
+    // The user code reaches the file only sealed.
+    EXPECT_EQ(Ini(u"P1", u"UserCodeString", userCodes).rfind(u"qsec1:", 0), 0u);
+    WCHAR code[16] = {};
+    EXPECT_TRUE(StgReadSecretIni(u"P1", u"UserCodeString", code, 16, STG_SECRET_MACHINE, userCodes));
+    EXPECT_EQ(std::u16string(code), u"4711");
+}
+
 TEST_F(PrnPrepare, SectionCopiesAreNeverCut) {
     // Past the first read buffer (61,440 characters).
     for (int keys : {2200}) {

@@ -3,6 +3,7 @@
 // the locale values stored again for a printer section.
 
 #include <string>
+#include <vector>
 
 #include "plat_test.h"
 #include "prn_settings_keys.h"
@@ -103,7 +104,9 @@ TEST_F(PrnSettingsKeys, UserJobFoldersPointIntoTheUserSettingsDirectory) {
 
 TEST_F(PrnSettingsKeys, DefaultPresetFilesReceiveTheirSections) {
     ModelIni("DefaultRst=def.rst\r\n");
-    std::string big(40000, 'v');  // longer than a fixed section buffer would hold
+    // Longer than a fixed section buffer would hold, and than one section
+    // write takes (65,535 characters): copied key by key.
+    std::string big(70000, 'v');
     WriteHostFile(std::string(kDriverDirHost) + "src.rst",
                   "[conditionp.rst]\r\nA=1\r\n[disablep.rst]\r\nB=2\r\n[" + lang_ + "p.rst]\r\nC=" + big +
                       "\r\nD=4\r\n[" + lang_ + "q.rsr]\r\nQ=5\r\n");
@@ -116,6 +119,10 @@ TEST_F(PrnSettingsKeys, DefaultPresetFilesReceiveTheirSections) {
     EXPECT_EQ(Ini(u"condition", u"A", u"C:\\_quma\\p.rst"), u"1");
     EXPECT_EQ(Ini(u"disable", u"B", u"C:\\_quma\\p.rst"), u"2");
     EXPECT_EQ(Ini(lang.c_str(), u"D", u"C:\\_quma\\p.rst"), u"4");  // the whole section, past its long line
+    std::vector<WCHAR> value(80000, 0);
+    EXPECT_EQ(GetPrivateProfileStringW(lang.c_str(), u"C", u"", value.data(), static_cast<DWORD>(value.size()),
+                                       u"C:\\_quma\\p.rst"),
+              70000u);
     EXPECT_EQ(Ini(lang.c_str(), u"Q", u"C:\\_quma\\q.rsr"), u"5");
     EXPECT_FALSE(StgFileExists(u"C:\\_quma\\noext"));
     EXPECT_FALSE(StgFileExists(u"C:\\_quma\\long.rsttt"));

@@ -21,6 +21,13 @@ namespace {
 
 std::string narrow(const WCHAR* text) { return SampleNarrow(text); }
 
+// DIR names a folder of the machine: a drive letter, ":" and "\" (a host
+// path such as /tmp/x is no folder of the machine).
+bool is_machine_folder(const char* dir) {
+    const char c = dir[0];
+    return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && dir[1] == ':' && dir[2] == '\\';
+}
+
 // The list file's entries and the files of the package folder they name.
 void show_package(const WCHAR* listFile) {
     WCHAR value[MAX_PATH] = {};
@@ -43,13 +50,24 @@ void show_package(const WCHAR* listFile) {
 
 int HostExport(int argc, char** argv) {
     if (argc != 4) return 2;
+    if (!is_machine_folder(argv[3])) {
+        std::fprintf(stderr,
+                     "qumahost: %s is not a folder of the machine: DIR is a Windows path on the machine's drive,\n"
+                     "such as C:\\Users\\User\\Documents (kept under %s/C)\n",
+                     argv[3], argv[2]);
+        return 1;
+    }
     if (!PlatSetRoot(argv[2])) {
         std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
         return 1;
     }
     std::u16string dir;
     for (const char* p = argv[3]; *p != 0; ++p) dir += static_cast<char16_t>(static_cast<unsigned char>(*p));
-    CreateDirectoryW(dir.c_str(), nullptr);
+    if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        std::fprintf(stderr, "qumahost: the folder %s cannot be made on the machine (error %u)\n", argv[3],
+                     GetLastError());
+        return 1;
+    }
     const std::u16string x = dir + u"\\QUMA Sample.rst";
     const std::u16string list = dir + u"\\QUMA Sample.lst";
 
