@@ -71,8 +71,10 @@ void OptFinishDevmodeInit(DEVMODEW* dm, DriverContext* ctx);
 // context: nothing.
 void OptInitPrivateStrings(DriverContext* ctx);
 
-// The walk over the private items 35..634 in ascending order (635 and above
-// are never visited): each item's value is tested with OptValidateItemOrRepair;
+// The walk over every private item of the device mode (35 and above, value
+// section 1) in the item table's order, ascending by id: each item's value
+// is tested with OptValidateItemOrRepair, so an item the model gives a
+// feature ends at a choice of it (or its repair) wherever it lies;
 // an item without QPD symbol (ITEM_CHECK_NO_ITEM), or one without active
 // feature node (ITEM_CHECK_NO_NODE) whose row stands in for the model
 // (OptItemValidatorStandsInForModel), then goes to its row of the per-item
