@@ -195,6 +195,26 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
 void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming,
                                   DriverContext* ctx);
 
+// The public merge's checks on the printer's stored device mode, just
+// loaded as the context's own: each field the merge tests is tested whether
+// or not dmFields announces it, a choice the rules exclude passing (the
+// installed options are loaded later; OptIsValidStoredDmField), and a
+// refused one takes the merge's repair: dmOrientation and dmDefaultSource
+// the feature default (their bits set), dmDuplex and dmColor the model
+// description's default (bits set), dmTTOption, dmICMMethod, dmICMIntent,
+// dmMediaType and dmDitherType the model description's default (bits
+// unchanged). The paper: a custom size (DMPAPER_USER, or both side bits
+// without DM_PAPERSIZE) with a side below 1, or a code that is neither a
+// user paper code nor a paper of the model, becomes the default paper
+// (DM_PAPERSIZE set, the side bits cleared) with the source geometry derived
+// from it; a custom size with sides keeps them and only a bad code takes
+// the default. dmPrintQuality: a DMRES_* code or a refused value takes the
+// feature default (600 without feature); dmYResolution := dmPrintQuality.
+// dmDeviceName and dmFormName without a terminator are cut to 31
+// characters. A field that passes is not written. Null context or no value
+// block: nothing.
+void OptRepairStoredPublicFields(DriverContext* ctx);
+
 // Merge-flag bits read by the public merge.
 constexpr uint32_t MERGE_FLAG_PROMPT = 0x00000004;           // with MERGE_FLAG_ENABLE_ALT: user quality resolution
 constexpr uint32_t MERGE_FLAG_ENABLE_ALT = 0x02000000;       // a merge enable bit
