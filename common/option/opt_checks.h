@@ -87,6 +87,10 @@ BOOL OptIsInNumericRange(const NumericRange* range, int32_t value);
 // raw type word is exactly TypeUnknown; else 1 or 0 from
 // OptIsValueSelectable. Never writes.
 uint32_t OptCheckChoiceValue(uint16_t itemId, uint32_t value, DriverContext* ctx);
+// OptCheckChoiceValue without the exclude judges: a choice the rules exclude
+// passes. The test of values stored before the installed options that the
+// rules read are loaded. Never writes.
+uint32_t OptCheckFeatureChoice(uint16_t itemId, uint32_t value, DriverContext* ctx);
 // The constraint test of the value check: ITEM_CHECK_NO_ITEM without item or
 // QPD symbol; ITEM_CHECK_NO_NODE without active feature node; else 1 when the
 // value check answers VALUE_CHECK_OK or VALUE_CHECK_GREYED, 0 otherwise.
@@ -298,6 +302,13 @@ BOOL OptIsValidDmICMMethod(uint32_t value, DriverContext* ctx);
 BOOL OptIsValidDmICMIntent(uint32_t value, DriverContext* ctx);
 BOOL OptIsValidDmMediaType(uint32_t value, DriverContext* ctx);
 BOOL OptIsValidDmDitherType(uint32_t value, DriverContext* ctx);
+// The validator above of a public field (dmPaperSize: OptIsValidDmPaperSize)
+// as the load of a stored device mode applies it: the model test is
+// OptCheckFeatureChoice (a choice the rules exclude passes, as the installed
+// options are not loaded yet), dmOrientation is tested without repair, and
+// the fallbacks are the validators'. The 16-bit fields are taken as signed
+// 16-bit values. 1 for a field without validator.
+BOOL OptIsValidStoredDmField(uint16_t item, int32_t value, DriverContext* ctx);
 
 // 1 for the device-independent resolutions DMRES_HIGH..DMRES_DRAFT (-4..-1).
 BOOL OptIsDmResCode(int32_t value, const DriverContext* ctx);

@@ -275,7 +275,10 @@ uint32_t OptCheckValueForItem(ItemRecord* item, uint16_t itemId, uint32_t value,
     return OptCheckValueAgainstNode(item, itemId, value, ctx, MdlGetActiveFeatureNode(itemId, ctx));
 }
 
-BOOL OptIsValueSelectable(ItemRecord* item, uint16_t itemId, uint32_t value, DriverContext* ctx) {
+namespace {
+
+// The choice check; judgeExclusion false: a choice the rules exclude passes.
+BOOL check_choice(ItemRecord* item, uint16_t itemId, uint32_t value, DriverContext* ctx, bool judgeExclusion) {
     if (item == nullptr) item = OptFindItem(ctx, itemId);
     const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
     if (node == nullptr) return TRUE;
@@ -286,7 +289,22 @@ BOOL OptIsValueSelectable(ItemRecord* item, uint16_t itemId, uint32_t value, Dri
     const ChoiceRecord* choices = node_choices(node);
     if (choices == nullptr) return listless_accepts(item, test) ? TRUE : FALSE;
     if (!OptChoiceListHas(choices, test)) return FALSE;
-    return MdlIsChoiceExcluded(node, test, ctx) != 0 ? FALSE : TRUE;
+    return judgeExclusion && MdlIsChoiceExcluded(node, test, ctx) != 0 ? FALSE : TRUE;
+}
+
+// The item test of the choice check (see OptCheckChoiceValue).
+uint32_t check_choice_value(uint16_t itemId, uint32_t value, DriverContext* ctx, bool judgeExclusion) {
+    ItemRecord* item = OptFindItem(ctx, itemId);
+    if (item == nullptr || item->symbol == 0) return ITEM_CHECK_NO_ITEM;
+    const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
+    if (node == nullptr || MdlReadU16(node, MDL_NODE_TYPE) == MDL_TYPE_UNKNOWN) return ITEM_CHECK_NO_NODE;
+    return check_choice(item, itemId, value, ctx, judgeExclusion) ? ITEM_CHECK_PASSED : ITEM_CHECK_FAILED;
+}
+
+}  // namespace
+
+BOOL OptIsValueSelectable(ItemRecord* item, uint16_t itemId, uint32_t value, DriverContext* ctx) {
+    return check_choice(item, itemId, value, ctx, true);
 }
 
 BOOL OptChoiceListHas(const ChoiceRecord* first, uint32_t value) {
@@ -307,11 +325,11 @@ BOOL OptIsInNumericRange(const NumericRange* range, int32_t value) {
 }
 
 uint32_t OptCheckChoiceValue(uint16_t itemId, uint32_t value, DriverContext* ctx) {
-    ItemRecord* item = OptFindItem(ctx, itemId);
-    if (item == nullptr || item->symbol == 0) return ITEM_CHECK_NO_ITEM;
-    const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
-    if (node == nullptr || MdlReadU16(node, MDL_NODE_TYPE) == MDL_TYPE_UNKNOWN) return ITEM_CHECK_NO_NODE;
-    return OptIsValueSelectable(item, itemId, value, ctx) ? ITEM_CHECK_PASSED : ITEM_CHECK_FAILED;
+    return check_choice_value(itemId, value, ctx, true);
+}
+
+uint32_t OptCheckFeatureChoice(uint16_t itemId, uint32_t value, DriverContext* ctx) {
+    return check_choice_value(itemId, value, ctx, false);
 }
 
 uint32_t OptCheckItemValue(uint16_t itemId, uint32_t value, DriverContext* ctx) {

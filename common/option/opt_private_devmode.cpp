@@ -141,8 +141,11 @@ uint8_t& env_byte(DriverContext* ctx, uint16_t item) {
 // is: the section offsets are rewritten; the bytes that describe the
 // process (the environment bytes but the three user-code markers,
 // qdmBidiFunc, qdmFrontFunc) are this process's own, as a new device mode
-// has them; the public fields are checked against the model and the private
-// items walked, keeping legal values. Rules are not judged here: the
+// has them; the public fields are checked against the model, by their
+// types and ranges and then by the public merge's own tests, each refused
+// field taking the repair the merge would make (OptRepairStoredPublicFields),
+// and the private items walked, keeping legal values. Rules are not judged
+// here: the
 // printer's installed options are not loaded yet, so a choice they exclude
 // is kept (the next merge's rule pass judges it); a value that is no choice
 // of the model, or out of its range, is repaired.
@@ -160,6 +163,7 @@ void settle_stored_devmode(DriverContext* ctx) {
     const uint32_t saved = work != nullptr ? work->mergeFlags : 0;
     if (work != nullptr) work->mergeFlags = MERGE_FLAG_KEEP_EXCLUDED;
     OptCheckPublicFields(0, ctx);
+    OptRepairStoredPublicFields(ctx);
     OptValidateDevmodeItems(current_devmode(ctx), ctx, ITEM_VALIDATE_KEEP_LEGAL);
     if (work != nullptr) work->mergeFlags = saved;
 }

@@ -125,9 +125,12 @@ void OptInitEnvironmentFlags(DriverContext* ctx);
 // the section offsets are rewritten; the environment bytes but
 // qdmUserCodeFIX, qdmUserCodeGet and qdmUserCodeDLL are this process's
 // (OptInitEnvironmentFlags), qdmBidiFunc 0 and qdmFrontFunc its model
-// default; the public fields pass OptCheckPublicFields and the private items
-// the walk with ITEM_VALIDATE_KEEP_LEGAL, with excluded choices kept (the
-// installed options are not loaded yet, so no rule is judged).
+// default; the public fields pass OptCheckPublicFields and the public
+// merge's tests with its repairs (OptRepairStoredPublicFields), and the
+// private items the walk with ITEM_VALIDATE_KEEP_LEGAL, with excluded
+// choices kept (the installed options are not loaded yet, so no rule is
+// judged). The same settling runs for every kind that loads the stored
+// device mode through OptBuildValueBlock.
 BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_full_merge.cpp

@@ -428,13 +428,17 @@ void OptInitPrivateStrings(DriverContext* ctx) {
 
 void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
     (void)dm;
-    if (ctx == nullptr || ctx->values == nullptr) return;
-    constexpr uint16_t kFirst = 35;
-    constexpr uint16_t kLast = 634;
-    for (uint16_t id = kFirst; id <= kLast; ++id) {
-        ItemRecord* item = nullptr;
-        const uint32_t value = OptValueAsU32(OptGetItemValue(ctx, id, &item));
-        if (item == nullptr) continue;
+    if (ctx == nullptr || ctx->values == nullptr || ctx->items == nullptr) return;
+    // Every private item of the device mode, wherever it lies: the items
+    // past the validator rows (the layout, creep and folding items, the job
+    // binder in the private header) come from outside like the others and
+    // are judged by their features the same way.
+    constexpr uint16_t kFirstPrivate = 35;
+    for (uint32_t row = 0; row < ctx->items->count; ++row) {
+        ItemRecord* item = &ctx->items->rows[row];
+        const uint16_t id = static_cast<uint16_t>(item->id);
+        if (id < kFirstPrivate || ItemTypeSection(item->type) != VALUE_SECTION_DEVMODE) continue;
+        const uint32_t value = OptValueAsU32(OptReadItem(ctx, item));
         const uint32_t check = OptValidateItemOrRepair(id, value, ctx);
         // An item the loaded description file does not describe is left to
         // its row only where the row stands in for the model (the

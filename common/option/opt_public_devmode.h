@@ -71,8 +71,10 @@ void OptFinishDevmodeInit(DEVMODEW* dm, DriverContext* ctx);
 // context: nothing.
 void OptInitPrivateStrings(DriverContext* ctx);
 
-// The walk over the private items 35..634 in ascending order (635 and above
-// are never visited): each item's value is tested with OptValidateItemOrRepair;
+// The walk over every private item of the device mode (35 and above, value
+// section 1) in the item table's order, ascending by id: each item's value
+// is tested with OptValidateItemOrRepair, so an item the model gives a
+// feature ends at a choice of it (or its repair) wherever it lies;
 // an item without QPD symbol (ITEM_CHECK_NO_ITEM), or one without active
 // feature node (ITEM_CHECK_NO_NODE) whose row stands in for the model
 // (OptItemValidatorStandsInForModel), then goes to its row of the per-item
@@ -192,6 +194,26 @@ void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbI
 // wdmUIStart := 0 and the private items walked with ITEM_VALIDATE_KEEP_LEGAL.
 void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming,
                                   DriverContext* ctx);
+
+// The public merge's checks on the printer's stored device mode, just
+// loaded as the context's own: each field the merge tests is tested whether
+// or not dmFields announces it, a choice the rules exclude passing (the
+// installed options are loaded later; OptIsValidStoredDmField), and a
+// refused one takes the merge's repair: dmOrientation and dmDefaultSource
+// the feature default (their bits set), dmDuplex and dmColor the model
+// description's default (bits set), dmTTOption, dmICMMethod, dmICMIntent,
+// dmMediaType and dmDitherType the model description's default (bits
+// unchanged). The paper: a custom size (DMPAPER_USER, or both side bits
+// without DM_PAPERSIZE) with a side below 1, or a code that is neither a
+// user paper code nor a paper of the model, becomes the default paper
+// (DM_PAPERSIZE set, the side bits cleared) with the source geometry derived
+// from it; a custom size with sides keeps them and only a bad code takes
+// the default. dmPrintQuality: a DMRES_* code or a refused value takes the
+// feature default (600 without feature); dmYResolution := dmPrintQuality.
+// dmDeviceName and dmFormName without a terminator are cut to 31
+// characters. A field that passes is not written. Null context or no value
+// block: nothing.
+void OptRepairStoredPublicFields(DriverContext* ctx);
 
 // Merge-flag bits read by the public merge.
 constexpr uint32_t MERGE_FLAG_PROMPT = 0x00000004;           // with MERGE_FLAG_ENABLE_ALT: user quality resolution

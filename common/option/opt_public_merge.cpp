@@ -522,6 +522,101 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
         if (F & f.bit) merge_validated(ctx, target, incoming, f);
 }
 
+// ---------------------------------------------------------------- a stored device mode's public fields
+
+namespace {
+
+// A wide name field of 32 characters without its terminator is cut to 31.
+void terminate_name(DriverContext* ctx, DEVMODEW* dm, uint16_t item, const WCHAR* field) {
+    WCHAR name[CCHFORMNAME] = {};
+    static_assert(sizeof name == sizeof DEVMODEW::dmFormName && sizeof name == sizeof DEVMODEW::dmDeviceName);
+    std::memcpy(name, field, sizeof name);
+    for (const WCHAR c : name)
+        if (c == 0) return;
+    name[CCHFORMNAME - 1] = 0;
+    if (item == ITEM_dmFormName) {
+        OptWritePublicFormName(ctx, dm, name);
+    } else if (ItemRecord* record = OptFindItem(ctx, item)) {
+        OptSetItemText(ctx, record, name);
+    }
+}
+
+// A field the stored-value test refuses takes the repair of the public
+// merge; bit: its dmFields bit, set with the repair (0: unchanged).
+struct StoredField {
+    uint16_t item;
+    uint32_t bit;
+    uint32_t slot;      // the model description's default
+    bool featureReset;  // the feature's default first (reset_field), as the merge resets it
+};
+const StoredField kStoredFields[] = {
+    {ITEM_dmOrientation, DM_ORIENTATION, MODEL_SLOT_DEFAULT_ORIENTATION, true},
+    {ITEM_dmDefaultSource, DM_DEFAULTSOURCE, MODEL_SLOT_DEFAULT_SOURCE, true},
+    {ITEM_dmDuplex, DM_DUPLEX, MODEL_SLOT_DEFAULT_DUPLEX, false},
+    {ITEM_dmColor, DM_COLOR, MODEL_SLOT_DEFAULT_COLOR, false},
+    {ITEM_dmTTOption, 0, MODEL_SLOT_DEFAULT_TT_OPTION, false},
+    {ITEM_dmICMMethod, 0, MODEL_SLOT_DEFAULT_ICM_METHOD, false},
+    {ITEM_dmICMIntent, 0, MODEL_SLOT_DEFAULT_ICM_INTENT, false},
+    {ITEM_dmMediaType, 0, MODEL_SLOT_DEFAULT_MEDIA_TYPE, false},
+    {ITEM_dmDitherType, 0, MODEL_SLOT_DEFAULT_DITHER_TYPE, false},
+};
+
+bool stored_field_valid(DriverContext* ctx, const DEVMODEW* dm, uint16_t item) {
+    return OptIsValidStoredDmField(item, OptReadPublicField(dm, item), ctx) != 0;
+}
+
+// The paper of a stored device mode, whatever dmFields announces: a custom
+// size (DMPAPER_USER, or both side bits without DM_PAPERSIZE) needs two
+// sides of at least 1 and keeps them; otherwise a user paper code or a
+// paper of the model stays. Anything else is the default paper with the
+// geometry derived from it, as the merge leaves it. True when repaired.
+bool repair_stored_paper(DriverContext* ctx, DEVMODEW* dm) {
+    const uint32_t f = target_fields(dm);
+    const int32_t code = OptReadPublicField(dm, ITEM_dmPaperSize);
+    const bool custom = code == DMPAPER_USER || ((f & kSideBits) == kSideBits && (f & DM_PAPERSIZE) == 0);
+    const bool codeValid = OptIsUserPaperCode(code, ctx) || stored_field_valid(ctx, dm, ITEM_dmPaperSize);
+    if (custom && OptReadPublicField(dm, ITEM_dmPaperLength) >= 1 && OptReadPublicField(dm, ITEM_dmPaperWidth) >= 1) {
+        if (codeValid) return false;
+        reset_field(ctx, dm, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+        return true;
+    }
+    if (!custom && codeValid) return false;
+    merge_default_paper(ctx, dm);
+    OptSetSourcePaperGeometry(static_cast<int16_t>(OptReadPublicField(dm, ITEM_dmPaperSize)), ITEM_dmPaperSize, ctx,
+                              dm);
+    return true;
+}
+
+}  // namespace
+
+void OptRepairStoredPublicFields(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->values == nullptr) return;
+    auto* dm = reinterpret_cast<DEVMODEW*>(ctx->values);
+    terminate_name(ctx, dm, ITEM_dmDeviceName, dm->dmDeviceName);
+    terminate_name(ctx, dm, ITEM_dmFormName, dm->dmFormName);
+    for (const StoredField& f : kStoredFields) {
+        if (stored_field_valid(ctx, dm, f.item)) continue;
+        if (f.featureReset)
+            reset_field(ctx, dm, f.item, f.slot);
+        else
+            OptWritePublicField(ctx, dm, f.item, OptPublicModelNumber(ctx, f.slot));
+        if (f.bit != 0) OptChangePublicBits(ctx, dm, 0, f.bit);
+    }
+    repair_stored_paper(ctx, dm);
+    // A device-independent resolution names no resolution of the printer:
+    // the merge takes the feature default for it, as for a refused one.
+    const int32_t quality = OptReadPublicField(dm, ITEM_dmPrintQuality);
+    if (OptIsDmResCode(quality, ctx) || !stored_field_valid(ctx, dm, ITEM_dmPrintQuality)) {
+        reset_field(ctx, dm, ITEM_dmPrintQuality, MODEL_SLOT_DEFAULT_PRINT_QUALITY);
+        OptChangePublicBits(ctx, dm, 0, DM_PRINTQUALITY);
+    }
+    const int32_t repaired = OptReadPublicField(dm, ITEM_dmPrintQuality);
+    if (OptReadPublicField(dm, ITEM_dmYResolution) != repaired) {
+        OptWritePublicField(ctx, dm, ITEM_dmYResolution, repaired);
+        OptChangePublicBits(ctx, dm, 0, DM_YRESOLUTION);
+    }
+}
+
 // ---------------------------------------------------------------- merged fields to items
 
 namespace {

@@ -87,16 +87,27 @@ BOOL fallback_accepts(const PublicFieldRule& rule, int32_t value) {
     return rule.useList && OptIsAllowedValue(rule.item, value) ? TRUE : FALSE;
 }
 
+// The paper size has no fallback: only a choice of the model's paper feature.
+constexpr PublicFieldRule kPaperSize{ITEM_dmPaperSize, ModelTest::Choice, 1, 0, 0, false};
+
+// The rules the load of a stored device mode applies, by item.
+constexpr const PublicFieldRule* kStoredRules[] = {
+    &kDefaultSource, &kOrientation, &kPaperSize, &kPrintQuality, &kDuplex,    &kColor,
+    &kTTOption,      &kICMMethod,   &kICMIntent, &kMediaType,    &kDitherType,
+};
+
 // 1 when the model accepts the value; the fallback when the model does not
 // describe the field (no item symbol, no node); 0 when the model refuses.
-BOOL validate_public_field(const PublicFieldRule& rule, int32_t value, DriverContext* ctx) {
+// stored: the value was stored before the installed options were loaded,
+// so a choice the rules exclude passes and nothing is repaired.
+BOOL validate_public_field(const PublicFieldRule& rule, int32_t value, DriverContext* ctx, bool stored = false) {
     const uint32_t v = static_cast<uint32_t>(value);
     uint32_t result = ITEM_CHECK_NO_ITEM;
-    switch (rule.test) {
+    switch (stored && rule.test != ModelTest::None ? ModelTest::Choice : rule.test) {
         case ModelTest::None:
             return TRUE;
         case ModelTest::Choice:
-            result = OptCheckChoiceValue(rule.item, v, ctx);
+            result = stored ? OptCheckFeatureChoice(rule.item, v, ctx) : OptCheckChoiceValue(rule.item, v, ctx);
             break;
         case ModelTest::ChoiceRepair:
             result = OptValidateChoiceOrRepair(rule.item, v, ctx);
@@ -203,6 +214,15 @@ BOOL OptIsValidDmMediaType(uint32_t value, DriverContext* ctx) {
 }
 BOOL OptIsValidDmDitherType(uint32_t value, DriverContext* ctx) {
     return validate_public_field(kDitherType, static_cast<int32_t>(value), ctx);
+}
+
+BOOL OptIsValidStoredDmField(uint16_t item, int32_t value, DriverContext* ctx) {
+    for (const PublicFieldRule* rule : kStoredRules)
+        if (rule->item == item) {
+            const int32_t v = item >= ITEM_dmICMMethod ? value : static_cast<int16_t>(value);
+            return validate_public_field(*rule, v, ctx, true);
+        }
+    return TRUE;
 }
 
 // ---------------------------------------------------------------- predicates

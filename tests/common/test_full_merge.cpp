@@ -6,8 +6,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <random>
+#include <set>
 #include <vector>
 
+#include "model/mdl_query.h"
+#include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_private_devmode.h"
 #include "plat_test.h"
@@ -303,6 +307,68 @@ TEST_F(OptFullMerge, ScratchAllocationFailureLeavesTheDeviceMode) {
         EXPECT_EQ(ctx_->work->mergeFlags, 0x8u);
         EXPECT_EQ(std::memcmp(ctx_->values, before.data(), kDevmodeBytes), 0);
     }
+}
+
+// What the repair of qdmPresetNo keeps beside the choices of its feature:
+// the number of a user preset (0..127, or 119..134 standing for 0..15) or
+// none (255). The item is i8: its typed read comes sign-extended.
+bool is_preset_number(uint32_t value) {
+    const uint32_t stored = value & 0xFFu;
+    return stored <= 134 || stored == 255;
+}
+
+// Garbage in a valid device mode's private part, wherever it falls: after
+// the merge every private item the model gives a feature holds a choice of
+// it (excluded or greyed, but never a value the feature does not have),
+// also the items past the validator rows (layout, creep, folding, job
+// binder). The bytes that decide whether the private part is this model's
+// stay, so every mutation is taken.
+TEST_F(OptFullMerge, GarbagePrivateBytesEndAtChoicesOfTheirFeatures) {
+    const std::vector<uint8_t> valid(ctx_->values, ctx_->values + kDevmodeBytes);
+    auto decides_origin = [](size_t at) {
+        return (at >= 349 && at < DEVMODE_ITEM_AREA_AT) || at == DEVMODE_MACHINE_ID_AT || at == DEVMODE_DRIVER_TYPE_AT;
+    };
+    std::vector<size_t> positions;
+    for (size_t at = DEVMODE_HEADER_AT + 4; at < kDevmodeBytes; ++at)
+        if (!decides_origin(at)) positions.push_back(at);
+
+    // The private items with a feature on the sample model, judged by value.
+    std::vector<ItemRecord*> judged;
+    for (uint32_t row = 0; row < ctx_->items->count; ++row) {
+        ItemRecord* item = &ctx_->items->rows[row];
+        const uint32_t kind = ItemTypeKind(item->type);
+        if (item->id < 35 || ItemTypeSection(item->type) != VALUE_SECTION_DEVMODE || item->symbol == 0 ||
+            ItemKindIsText(kind) || ItemKindIsBytes(kind))
+            continue;
+        if (MdlGetActiveFeatureNode(static_cast<uint16_t>(item->id), ctx_) != nullptr) judged.push_back(item);
+    }
+    ASSERT_GT(judged.size(), 100u);
+
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<size_t> pick(0, positions.size() - 1);
+    std::uniform_int_distribution<int> count(1, 24);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::set<uint32_t> offenders;
+    int failedMutations = 0;
+    constexpr int kMutations = 400;
+    for (int m = 0; m < kMutations; ++m) {
+        std::vector<uint8_t> in = valid;
+        for (int n = count(random); n > 0; --n) in[positions[pick(random)]] = static_cast<uint8_t>(byte(random));
+        std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
+        ASSERT_EQ(Merge(in, 0x8), 1);
+        bool failed = false;
+        for (ItemRecord* item : judged) {
+            const uint16_t id = static_cast<uint16_t>(item->id);
+            const uint32_t value = OptValueAsU32(OptReadItem(ctx_, item));
+            if (OptCheckValueForItem(item, id, value, ctx_) != VALUE_CHECK_INVALID) continue;
+            if (id == ITEM_qdmPresetNo && is_preset_number(value)) continue;
+            if (offenders.insert(id).second)
+                ADD_FAILURE() << "mutation " << m << ": item " << id << " ends at " << OptValueAsI32(OptReadItem(ctx_, item));
+            failed = true;
+        }
+        if (failed) ++failedMutations;
+    }
+    EXPECT_EQ(failedMutations, 0) << "of " << kMutations << " mutations";
 }
 
 TEST_F(OptFullMerge, SettingsImportMergesTheDeviceModeOntoItself) {

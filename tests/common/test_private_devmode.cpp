@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "model/mdl_query.h"
+#include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_private_devmode.h"
 #include "option/opt_public_devmode.h"
@@ -239,6 +242,112 @@ TEST_F(OptPrivateDevmode, StoredDeviceModeIsSettledAsOutsideInput) {
         EXPECT_EQ(Value(ctx, ITEM_qdmDuplexType), 0);
         EXPECT_EQ(Value(ctx, ITEM_qdmPrnMethod), 3);
         EXPECT_EQ(ctx->work->mergeFlags, 0u);
+    }
+}
+
+// A stored device mode whose header is this model's but whose public fields
+// another program wrote (SetPrinterW level 8) is repaired as it loads, for
+// every kind, before any merge: each field the public merge would refuse
+// takes the merge's repair, the fields it would take stay.
+TEST_F(OptPrivateDevmode, StoredPublicFieldsTakeTheMergesRepairAtLoad) {
+    const std::vector<uint8_t> own = ModelDevmode();
+    ASSERT_EQ(own.size(), kDevmodeBytes);
+    DriverContext* model = contexts_.back();
+    auto feature_default = [model](uint16_t id) {
+        return OptUiToStoredValue(model, OptFindItem(model, id), MdlGetFeatureDefault(id, model));
+    };
+    const int64_t paperDefault = feature_default(ITEM_dmPaperSize);
+    const int64_t sourceDefault = feature_default(ITEM_dmDefaultSource);
+    const int64_t qualityDefault = feature_default(ITEM_dmPrintQuality);
+    // A tray the rules exclude only for want of installed options, which are
+    // loaded after the device mode: it stays.
+    int16_t excludedTray = 0;
+    for (int16_t bin = 1; bin < 300 && excludedTray == 0; ++bin)
+        if (OptCheckChoiceValue(ITEM_dmDefaultSource, static_cast<uint32_t>(bin), model) == ITEM_CHECK_FAILED &&
+            OptCheckFeatureChoice(ITEM_dmDefaultSource, static_cast<uint32_t>(bin), model) == ITEM_CHECK_PASSED)
+            excludedTray = bin;
+    ASSERT_NE(excludedTray, 0);
+    constexpr size_t kNoField = 0;
+    constexpr int64_t kNoCheck = INT64_MIN;
+    struct Write {
+        size_t at;  // a 16-bit public field (kNoField: none)
+        int16_t value;
+    };
+    struct Case {
+        const char* what;
+        Write writes[3];
+        uint32_t addBits;
+        uint16_t item;  // the field checked
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"paper size 32767", {{offsetof(DEVMODEW, dmPaperSize), 32767}}, DM_PAPERSIZE, ITEM_dmPaperSize, paperDefault},
+        {"custom size with sides 0",
+         {{offsetof(DEVMODEW, dmPaperSize), DMPAPER_USER},
+          {offsetof(DEVMODEW, dmPaperLength), 0},
+          {offsetof(DEVMODEW, dmPaperWidth), 0}},
+         DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH,
+         ITEM_dmPaperSize,
+         paperDefault},
+        {"custom size by its bits alone, sides 0",
+         {{offsetof(DEVMODEW, dmPaperLength), 0}, {offsetof(DEVMODEW, dmPaperWidth), 0}},
+         DM_PAPERLENGTH | DM_PAPERWIDTH,
+         ITEM_dmPaperSize,
+         paperDefault},
+        {"duplex 4", {{offsetof(DEVMODEW, dmDuplex), 4}}, DM_DUPLEX, ITEM_dmDuplex, DMDUP_SIMPLEX},
+        {"duplex 4, its bit clear", {{offsetof(DEVMODEW, dmDuplex), 4}}, 0, ITEM_dmDuplex, DMDUP_SIMPLEX},
+        {"colour 3", {{offsetof(DEVMODEW, dmColor), 3}}, DM_COLOR, ITEM_dmColor, DMCOLOR_MONOCHROME},
+        {"colour 0x7FFF", {{offsetof(DEVMODEW, dmColor), 0x7FFF}}, 0, ITEM_dmColor, DMCOLOR_MONOCHROME},
+        {"default source 300", {{offsetof(DEVMODEW, dmDefaultSource), 300}}, DM_DEFAULTSOURCE, ITEM_dmDefaultSource,
+         sourceDefault},
+        {"default source 14", {{offsetof(DEVMODEW, dmDefaultSource), 14}}, DM_DEFAULTSOURCE, ITEM_dmDefaultSource,
+         sourceDefault},
+        {"excluded tray", {{offsetof(DEVMODEW, dmDefaultSource), excludedTray}}, DM_DEFAULTSOURCE,
+         ITEM_dmDefaultSource, excludedTray},
+        {"print quality -4 beside y resolution 600",
+         {{offsetof(DEVMODEW, dmPrintQuality), DMRES_HIGH}, {offsetof(DEVMODEW, dmYResolution), 600}},
+         DM_PRINTQUALITY | DM_YRESOLUTION,
+         ITEM_dmPrintQuality,
+         qualityDefault},
+        {"print quality 333", {{offsetof(DEVMODEW, dmPrintQuality), 333}}, DM_PRINTQUALITY, ITEM_dmPrintQuality,
+         qualityDefault},
+        {"unterminated names", {}, 0, ITEM_dmFields, kNoCheck},
+    };
+    for (const uint16_t kind : {uint16_t{0}, uint16_t{1}, uint16_t{2}, uint16_t{3}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", kind " << kind);
+            std::vector<uint8_t> dm = own;
+            put_u16(dm, offsetof(DEVMODEW, dmCopies), 7);  // a good field shows the stored one was taken
+            for (const Write& w : c.writes)
+                if (w.at != kNoField) put_u16(dm, w.at, static_cast<uint16_t>(w.value));
+            put_u32(dm, offsetof(DEVMODEW, dmFields), get_u32(dm.data(), offsetof(DEVMODEW, dmFields)) | c.addBits);
+            for (size_t i = 0; i < CCHDEVICENAME; ++i) {
+                put_u16(dm, offsetof(DEVMODEW, dmDeviceName) + 2 * i, u'D');
+                put_u16(dm, offsetof(DEVMODEW, dmFormName) + 2 * i, u'F');
+            }
+            ASSERT_NO_FATAL_FAILURE(StoreDevmode(dm));
+            DriverContext* ctx = Context(kind);
+            ASSERT_NE(ctx, nullptr);
+            const uint8_t* got = ctx->values;
+            EXPECT_EQ(Value(ctx, ITEM_dmCopies), 7);
+            if (c.expected != kNoCheck) {
+                EXPECT_EQ(Value(ctx, c.item), c.expected);
+            }
+            // What every loaded device mode holds, whatever was repaired.
+            EXPECT_EQ(OptIsValidDmPaperSize(static_cast<int16_t>(Value(ctx, ITEM_dmPaperSize)), ctx), 1);
+            const uint32_t fields = get_u32(got, offsetof(DEVMODEW, dmFields));
+            EXPECT_NE(fields & DM_PAPERSIZE, 0u);
+            if (Value(ctx, ITEM_dmPaperLength) < 1 || Value(ctx, ITEM_dmPaperWidth) < 1) {
+                EXPECT_NE(fields & (DM_PAPERLENGTH | DM_PAPERWIDTH), static_cast<uint32_t>(DM_PAPERLENGTH | DM_PAPERWIDTH));
+            }
+            EXPECT_EQ(Value(ctx, ITEM_dmYResolution), Value(ctx, ITEM_dmPrintQuality));
+            EXPECT_EQ(OptIsValidDmPrintQuality(static_cast<int16_t>(Value(ctx, ITEM_dmPrintQuality)), ctx), 1);
+            EXPECT_EQ(Text(ctx, ITEM_dmDeviceName), std::u16string(CCHDEVICENAME - 1, u'D'));
+            // The sample has no form feature: the form name is the model's.
+            EXPECT_EQ(Text(ctx, ITEM_dmFormName), u"A4");
+            EXPECT_EQ(get_u16(got, offsetof(DEVMODEW, dmDeviceName) + 2 * (CCHDEVICENAME - 1)), 0);
+            EXPECT_EQ(get_u16(got, offsetof(DEVMODEW, dmFormName) + 2 * (CCHFORMNAME - 1)), 0);
+        }
     }
 }
 

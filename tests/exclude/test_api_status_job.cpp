@@ -724,9 +724,24 @@ TEST_F(JobStatusTest, JobBinderIsSetAndAskedThroughTheExports) {
         {"below the sub-command's level", 0, true, 11, 0, 1},
         {"off without the application", 0, false, 16, 0, 0},
     };
+    // The application is installed as its installer records it; every merge
+    // asks the registry again.
+    const WCHAR kBinderKey[] = u"Software\\VORNE\\Dalvorniket\\JobBinder";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ClearError();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kBinderKey);
+        if (c.installed) {
+            HKEY key = nullptr;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kBinderKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                      ERROR_SUCCESS);
+            const DWORD count = 1;
+            ASSERT_EQ(RegSetValueExW(key, u"INSTALL_COUNT", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                                     sizeof count),
+                      ERROR_SUCCESS);
+            RegCloseKey(key);
+        }
         Put(ITEM_qdmJBInstalled, c.installed ? 1 : 0);
         ApiSetCurrentLevel(c.level);
         Rec r(1, PRINTER_DATA_RECORD_BYTES);

@@ -364,7 +364,8 @@ bool send_raw(HarnessCanvas* canvas, void*) {
 }  // namespace
 
 TEST_F(GrJobTest, PassThroughJobMatchesGolden) {
-    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}});
+    // Pass-through is a choice only where the job binder is installed.
+    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}, {ITEM_qdmJBInstalled, 1}});
     HarnessJob job;
     job.printerName = u"P1";
     job.documentName = u"Report";

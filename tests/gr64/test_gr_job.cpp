@@ -364,7 +364,8 @@ TEST_F(GrFilterTest, PluginsWithoutInstallPath) {
 }
 
 TEST_F(GrJobTest, PassThroughDropsThePageFramingOfPageOne) {
-    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}});
+    // Pass-through is a choice only where the job binder is installed.
+    const std::vector<uint8_t> dm = Devmode({{ITEM_qdmJobBinder, 1}, {ITEM_qdmJBInstalled, 1}});
     std::string error;
     ASSERT_TRUE(Print(2, u"Report", &error, reinterpret_cast<const DEVMODEW*>(dm.data()))) << error;
     bool complete = false;

@@ -389,7 +389,9 @@ TEST_F(GrJobSettingsTest, ResetCarriesUserFieldsAndMergesOnlyLikeDeviceModes) {
     ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"TakeOver"), REG_BINARY,
                               reinterpret_cast<LPBYTE>(const_cast<DWORD*>(&on)), sizeof on),
               static_cast<DWORD>(ERROR_SUCCESS));
-    const std::vector<uint8_t> passThrough = Devmode({{ITEM_qdmJobBinder, 1}, {ITEM_dmColor, 1}});
+    // Pass-through is a choice only where the job binder is installed.
+    const std::vector<uint8_t> passThrough =
+        Devmode({{ITEM_qdmJobBinder, 1}, {ITEM_qdmJBInstalled, 1}, {ITEM_dmColor, 1}});
     struct Case {
         const char* what;
         std::vector<uint8_t> next;
