@@ -5,7 +5,10 @@
 //   1 the public merge into the context's own device mode
 //     (OptMergePublicDevmode);
 //   2 DocumentPropertiesW with DM_IN_BUFFER | DM_OUT_BUFFER (the stand-in
-//     spooler loads qumaui and calls it, as for an application);
+//     spooler loads qumaui and calls it, as for an application); bit 0 of
+//     byte 1 set passes one buffer as input and output, as programs do:
+//     a block of the size DocumentPropertiesW answers, holding the device
+//     mode's bytes (cut to it, or zeros after them);
 //   3 DrvConvertDevMode of qumaui (CDM_CONVERT, CDM_CONVERT351 or
 //     CDM_DRIVER_DEFAULT, as byte 1 picks) into an output of the size bytes
 //     2-3 give.
@@ -17,7 +20,8 @@
 // under the sanitizers. Ways 2 and 3 take no length: their callers promise
 // dmSize + dmDriverExtra bytes, so there the block is that long when the
 // input is shorter (zeros after its bytes, and at least the header that
-// holds the two words).
+// holds the two words); a shared buffer is the output's block alone, whose
+// size the call is told.
 
 #include <algorithm>
 #include <cstddef>
@@ -55,12 +59,27 @@ bool keep_interface_loaded(FuzzMachine* machine) {
     return g_convert != nullptr;
 }
 
+LONG devmode_size(FuzzMachine* machine) {
+    return DocumentPropertiesW(nullptr, machine->printer(), const_cast<LPWSTR>(u"P1"), nullptr, nullptr, 0);
+}
+
 void document_properties(FuzzMachine* machine, DEVMODEW* in) {
-    const LONG needed = DocumentPropertiesW(nullptr, machine->printer(), const_cast<LPWSTR>(u"P1"), nullptr, nullptr, 0);
+    const LONG needed = devmode_size(machine);
     if (needed <= 0) return;
     std::unique_ptr<uint8_t[]> out(new uint8_t[static_cast<size_t>(needed)]);
     DocumentPropertiesW(nullptr, machine->printer(), const_cast<LPWSTR>(u"P1"), reinterpret_cast<DEVMODEW*>(out.get()),
                         in, DM_IN_BUFFER | DM_OUT_BUFFER);
+}
+
+// One buffer as input and output.
+void document_properties_shared(FuzzMachine* machine, const std::string& bytes) {
+    const LONG needed = devmode_size(machine);
+    if (needed <= 0) return;
+    const size_t cb = static_cast<size_t>(needed);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[cb]());
+    std::memcpy(block.get(), bytes.data(), std::min(cb, bytes.size()));
+    auto* dm = reinterpret_cast<DEVMODEW*>(block.get());
+    DocumentPropertiesW(nullptr, machine->printer(), const_cast<LPWSTR>(u"P1"), dm, dm, DM_IN_BUFFER | DM_OUT_BUFFER);
 }
 
 }  // namespace
@@ -74,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = input.Byte();
     const uint16_t cbOut = input.Word();
     std::string bytes = input.Rest();
+    if (way == 2 && (choice & 1) != 0) {
+        document_properties_shared(&machine, bytes);
+        return 0;
+    }
     if (way >= 2) {
         bytes.resize(std::max(bytes.size(), kHeaderBytes), '\0');
         DEVMODEW header{};

@@ -153,13 +153,17 @@ BOOL PrnUpgradePrinter(DWORD level, LPBYTE info);
 // with a PROPSHEETUI_INFO the sheet callback, without one the windowless
 // path below (both after the printer check).
 
-// The windowless path: cbOut := 1236; fMode 0 or no output device mode
-// answer 1236. Otherwise a context of the document-properties kind
+// The windowless path: fMode 0 or no output device mode answer 1236 (and
+// cbOut := 1236). An output asked for (DM_UPDATE or DM_COPY) whose cbOut
+// is below 1236: -1 (PrnCallerOutputHoldsDevmode), nothing written.
+// Otherwise cbOut := 1236, a context of the document-properties kind
 // (sub-kind fMode; none, or no compiled model: -1), its stored device mode
 // checked (PrnCheckContextDevmode), the environment items of the call set,
 // with DM_MODIFY and an input device mode the input merged with fMode |
-// 0x22000008 (a failed merge: -1), and with DM_UPDATE or DM_COPY the result
-// copied to the output (PrnCopyDevmodeToCaller). 1.
+// 0x22000008 within the bytes it holds (PrnMergeCallerDevmode with
+// PrnCallerInputBytes; a refused input: -1, ERROR_INVALID_PARAMETER,
+// nothing written), and with DM_UPDATE or DM_COPY the result copied to the
+// output (PrnCopyDevmodeToCaller). 1.
 LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged);
 // A header on the stack (48 bytes, cbOut 0); DM_PROMPT runs the sheet through
 // the property-sheet host with PrnDocumentPropertySheets (its result), else
@@ -171,8 +175,21 @@ LONG PrnRunDocumentProperties(HWND window, HANDLE printer, LPWSTR deviceName, PD
 // neither valid nor an older convertible version; an older one is upgraded;
 // a valid one stays.
 void PrnCheckContextDevmode(DriverContext* ctx);
-// The sheet state's output device mode receives the context's device mode,
-// sized by the input device mode: nothing without DM_UPDATE or DM_COPY in
+// The bytes of the caller's input device mode (pdmIn) the driver may read: its
+// dmSize + dmDriverExtra, and when it starts inside the output buffer no
+// more than that buffer holds from there (cbOut; 0 counts as 1236). 0
+// without an input.
+size_t PrnCallerInputBytes(const DOCUMENTPROPERTYHEADER* header);
+// The output buffer, when an output is asked for (DM_UPDATE or DM_COPY),
+// holds this driver's whole device mode: cbOut of 1236 or more, or 0 (the
+// legacy entries, whose callers size the output by the size answer).
+// FALSE with ERROR_INSUFFICIENT_BUFFER otherwise.
+BOOL PrnCallerOutputHoldsDevmode(const DOCUMENTPROPERTYHEADER* header);
+// The sheet state's output device mode receives the context's device mode
+// whole: 1236 bytes with this driver's header (dmSpecVersion 0x401, dmSize
+// 220, dmDriverExtra 1016, the signature, model tag, private size and model
+// version of this model, the section offsets), whatever sizes the input
+// named. Nothing without DM_UPDATE or DM_COPY in
 // sheetModeFlags; with DM_COPY the capability block is refreshed and the
 // common block cleared first; the identity items (0x389F) are cleared.
 // With DM_COPY or a document-properties context the output's DM_COLLATE and
@@ -307,8 +324,19 @@ BOOL PrnWriteBatchInstallDoneKey(const WCHAR* file, const WCHAR* section, int32_
 // platform, and with MERGE_FLAG_PROMPT the job-control fields 0x389F. 1,
 // also when neither MERGE_FLAG_ENABLE nor MERGE_FLAG_ENABLE_ALT is set
 // (nothing done); 0 when a working copy cannot be had or the device mode is
-// refused as a whole (ERROR_INVALID_PARAMETER).
+// refused as a whole (ERROR_INVALID_PARAMETER). The caller promises the
+// dmSize + dmDriverExtra bytes its header names; PrnMergeCallerDevmode
+// bounds them.
 BOOL PrnMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags);
+// PrnMergeIncomingDevmode of a caller's device mode of which cbHeld bytes
+// are known to be there (a shared input and output buffer): nothing past
+// cbHeld or past dmSize + dmDriverExtra is read. A public part under 72
+// bytes or past cbHeld refuses the device mode as a whole (0,
+// ERROR_INVALID_PARAMETER, the context unchanged). A private part is taken
+// only when it is this driver's: 1016 bytes at dmSize, all held, with the
+// signature and a private size of 1016; any other is left out and the
+// public part merged alone.
+BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags);
 // The eighteen environment items from the system (qdmJBInstalled and
 // qdmGAInstalled from the companion-utility tests).
 void PrnInitEnvironmentFlags(DriverContext* ctx);

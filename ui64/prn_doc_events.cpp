@@ -22,9 +22,13 @@ constexpr LONG kSizeTolerance = 1000;  // 1 mm in thousandths
 constexpr LONG kTenthsToThousandths = 100;
 constexpr DWORD kIniTextCch = MAX_PATH;
 
-// The job device mode reaches the end of a public field.
+// The job device mode's dmSize covers the whole of a public field; a field
+// it does not cover counts as absent, whatever dmFields says.
 bool reaches(const DEVMODEW* dm, size_t fieldEnd) { return dm->dmSize >= fieldEnd; }
 
+constexpr size_t kFieldsEnd = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+constexpr size_t kPaperSizeEnd = offsetof(DEVMODEW, dmPaperSize) + sizeof(short);
+constexpr size_t kPaperLengthEnd = offsetof(DEVMODEW, dmPaperLength) + sizeof(short);
 constexpr size_t kSizesEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(short);
 constexpr size_t kFormNameEnd = offsetof(DEVMODEW, dmFormName) + sizeof(DEVMODEW::dmFormName);
 
@@ -136,7 +140,7 @@ int PrnFindJobForm(HANDLE printer, DEVMODEW* dm, PrnJobForm* out) {
     }
     const FORM_INFO_1W* taken = nullptr;
     int answer = 2;
-    const DWORD fields = dm->dmFields;
+    const DWORD fields = reaches(dm, kFieldsEnd) ? dm->dmFields : 0;
     const bool sized = reaches(dm, kSizesEnd) && (fields & DM_PAPERLENGTH) && (fields & DM_PAPERWIDTH) &&
                        dm->dmPaperWidth > 0 && dm->dmPaperLength > 0;
     if (sized) {
@@ -151,7 +155,7 @@ int PrnFindJobForm(HANDLE printer, DEVMODEW* dm, PrnJobForm* out) {
             out->form.ImageableArea = RECTL{0, 0, cx, cy};
             answer = 1;
         }
-    } else if (fields & DM_PAPERSIZE) {
+    } else if ((fields & DM_PAPERSIZE) && reaches(dm, kPaperSizeEnd)) {
         if (dm->dmPaperSize >= 1 && static_cast<DWORD>(dm->dmPaperSize) <= count) taken = &forms[dm->dmPaperSize - 1];
     } else if ((fields & DM_FORMNAME) && reaches(dm, kFormNameEnd)) {
         WCHAR wanted[CCHFORMNAME + 1] = {};
@@ -163,11 +167,9 @@ int PrnFindJobForm(HANDLE printer, DEVMODEW* dm, PrnJobForm* out) {
         out->form = *taken;
         lstrcpynW(out->name, taken->pName != nullptr ? taken->pName : u"", static_cast<int>(std::size(out->name)));
         out->form.pName = out->name;
-        if (reaches(dm, kSizesEnd)) {
-            dm->dmPaperWidth = static_cast<short>(taken->Size.cx / kTenthsToThousandths);
-            dm->dmPaperLength = static_cast<short>(taken->Size.cy / kTenthsToThousandths);
-            dm->dmPaperSize = static_cast<short>(taken - forms + 1);
-        }
+        if (reaches(dm, kPaperSizeEnd)) dm->dmPaperSize = static_cast<short>(taken - forms + 1);
+        if (reaches(dm, kPaperLengthEnd)) dm->dmPaperLength = static_cast<short>(taken->Size.cy / kTenthsToThousandths);
+        if (reaches(dm, kSizesEnd)) dm->dmPaperWidth = static_cast<short>(taken->Size.cx / kTenthsToThousandths);
         if (reaches(dm, kFormNameEnd)) {
             dm->dmFields |= DM_FORMNAME;
             std::memset(dm->dmFormName, 0, sizeof dm->dmFormName);

@@ -6,12 +6,16 @@
 // context's stored device mode; the copy out to the caller.
 //
 // The caller's device modes are outside input: the merge reads the input
-// within its dmSize + dmDriverExtra, and the output receives at most the
-// sizes the input (or, without one, this driver) names. Reads
-// PRINTER_INFO_2 and the printer's stored settings; writes only the
-// caller's output device mode (no settings are saved here). The sheet path
-// runs through PrnRunDocumentSheetReason.
+// within its dmSize + dmDriverExtra and, when it lies in the output buffer
+// (programs pass one buffer as both), within that buffer's cbOut bytes; the
+// output always receives this driver's whole device mode (1236 bytes, its
+// own header), so its buffer must hold that. Reads PRINTER_INFO_2 and the
+// printer's stored settings; writes only the caller's output device mode
+// (no settings are saved here). The sheet path runs through
+// PrnRunDocumentSheetReason.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "option/opt_helpers.h"
@@ -30,7 +34,80 @@ constexpr uint32_t kNoUiMergeFlags = 0x22000008;
 
 DEVMODEW* current_devmode(const DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
 
+// The public fields up to dmDriverExtra: the least that names the sizes.
+constexpr size_t kSizeWordsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+// The public fields up to dmFields.
+constexpr size_t kFieldsEnd = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+
+void write_u16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, sizeof v); }
+void write_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
+
+// The bytes the caller's output buffer holds: cbOut as the spooler passes
+// it; the legacy entries pass 0, their callers sizing the output by the
+// size answer.
+size_t output_bytes(const DOCUMENTPROPERTYHEADER* header) {
+    return header->cbOut != 0 ? header->cbOut : DEVMODE_FULL_SIZE;
+}
+
+// The input asked for collation: dmFields, read only when dmSize covers it.
+bool input_asks_collation(const DEVMODEW* in) {
+    if (in == nullptr) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(in);
+    WORD size = 0;
+    std::memcpy(&size, p + offsetof(DEVMODEW, dmSize), sizeof size);
+    if (size < kFieldsEnd) return false;
+    DWORD fields = 0;
+    std::memcpy(&fields, p + offsetof(DEVMODEW, dmFields), sizeof fields);
+    return (fields & DM_COLLATE) != 0;
+}
+
+// The context's device mode into out as this driver's whole device mode:
+// all 1236 bytes, then the header words and the private header's identity
+// (signature, model tag, private size, model version, section offsets)
+// written as this driver and model make them, whatever a stored or merged
+// device mode left there.
+void write_whole_devmode(const DriverContext* ctx, DEVMODEW* out) {
+    auto* o = reinterpret_cast<uint8_t*>(out);
+    std::memcpy(o, ctx->values, DEVMODE_FULL_SIZE);
+    write_u16(o + offsetof(DEVMODEW, dmSpecVersion), DM_SPECVERSION);
+    write_u16(o + offsetof(DEVMODEW, dmSize), static_cast<uint16_t>(PUBLIC_DEVMODE_SIZE));
+    write_u16(o + offsetof(DEVMODEW, dmDriverExtra), static_cast<uint16_t>(PRIVATE_DEVMODE_SIZE));
+    std::memcpy(o + DEVMODE_HEADER_AT, DEVMODE_SIGNATURE, sizeof DEVMODE_SIGNATURE);
+    if (ctx->model != nullptr) {
+        write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, modelTag),
+                  static_cast<uint32_t>(ctx->model->slots[MODEL_SLOT_MODEL_TAG].number));
+        write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, modelVersion),
+                  static_cast<uint32_t>(ctx->model->slots[MODEL_SLOT_MODEL_VERSION].number));
+    }
+    write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, privateSize), PRIVATE_DEVMODE_SIZE);
+    OptWriteSectionOffsets(o);
+}
+
 }  // namespace
+
+size_t PrnCallerInputBytes(const DOCUMENTPROPERTYHEADER* header) {
+    const DEVMODEW* in = header != nullptr ? header->pdmIn : nullptr;
+    if (in == nullptr) return 0;
+    size_t held = SIZE_MAX;
+    if (header->pdmOut != nullptr) {
+        const auto at = reinterpret_cast<uintptr_t>(in);
+        const auto out = reinterpret_cast<uintptr_t>(header->pdmOut);
+        const size_t cbOut = output_bytes(header);
+        if (at >= out && at - out < cbOut) held = cbOut - (at - out);
+    }
+    if (held < kSizeWordsEnd) return held;
+    WORD words[2] = {};
+    std::memcpy(words, reinterpret_cast<const uint8_t*>(in) + offsetof(DEVMODEW, dmSize), sizeof words);
+    return std::min(held, static_cast<size_t>(words[0]) + words[1]);
+}
+
+BOOL PrnCallerOutputHoldsDevmode(const DOCUMENTPROPERTYHEADER* header) {
+    if (header == nullptr) return FALSE;
+    if (header->pdmOut == nullptr || (header->fMode & (DM_UPDATE | DM_COPY)) == 0) return TRUE;
+    if (output_bytes(header) >= DEVMODE_FULL_SIZE) return TRUE;
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+}
 
 void PrnSetDocumentCallEnvironment(DriverContext* ctx, DWORD fMode) {
     if (PrnIsWin2000BeforeSp4()) {
@@ -95,17 +172,17 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
     PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE);
     if ((f & DM_COPY) || (ctx->work->mode & CTX_MODE_DOCPROPS)) {
         if (out == nullptr) return TRUE;
-        // An output that took no header is left as it was.
-        if (PrnCopyDevmodeSized(current_devmode(ctx), in, out) != 1) return TRUE;
+        // Read before the output is written: it may be the input's buffer.
+        const bool inputAsked = input_asks_collation(in);
+        write_whole_devmode(ctx, out);
         // An input that asked for collation keeps its setting where the
         // system or the caller decides it.
         const bool inputDecides =
-            in != nullptr && (in->dmFields & DM_COLLATE) != 0 &&
-            (PrnIsWin2000BeforeSp4() || OptGetItemValue(ctx, ITEM_qdmCallSrc, nullptr) != 1);
+            inputAsked && (PrnIsWin2000BeforeSp4() || OptGetItemValue(ctx, ITEM_qdmCallSrc, nullptr) != 1);
         if (!OptIsCollationAvailable(ctx) || !inputDecides) set_collate(ctx, out);
         return TRUE;
     }
-    if (out != nullptr) PrnCopyDevmodeSized(current_devmode(ctx), in, out);
+    if (out != nullptr) write_whole_devmode(ctx, out);
     set_collate(ctx, current_devmode(ctx));
     return TRUE;
 }
@@ -114,9 +191,17 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
 
 LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* info, BOOL nameChanged) {
     if (header == nullptr) return -1;
-    header->cbOut = static_cast<DWORD>(devmode_size());
     const DWORD fMode = header->fMode;
-    if (fMode == 0 || header->pdmOut == nullptr) return devmode_size();
+    if (fMode == 0 || header->pdmOut == nullptr) {
+        header->cbOut = static_cast<DWORD>(devmode_size());
+        return devmode_size();
+    }
+    // The caller's buffer sizes are taken before cbOut is answered.
+    if (!PrnCallerOutputHoldsDevmode(header)) return -1;
+    // Without DM_MODIFY the input is not looked at (the spooler passes none).
+    DEVMODEW* input = (fMode & DM_MODIFY) != 0 ? header->pdmIn : nullptr;
+    const size_t cbInput = PrnCallerInputBytes(header);
+    header->cbOut = static_cast<DWORD>(devmode_size());
 
     DriverContext* ctx = PrnCreateContextFor(PRN_CTX_DOCPROPS_NO_UI, header->hPrinter, fMode, info);
     if (ctx == nullptr) return -1;
@@ -127,7 +212,7 @@ LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTE
     if (ctx->image == nullptr || ctx->work == nullptr) goto done;
 
     PrnCheckContextDevmode(ctx);
-    ctx->work->sheetInputDevmode = header->pdmIn;
+    ctx->work->sheetInputDevmode = input;
     ctx->work->sheetOutputDevmode = header->pdmOut;
     ctx->work->sheetModeFlags = fMode;
 
@@ -143,8 +228,8 @@ LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTE
     OptSetEnvGAInstalled(ctx, preview ? 1 : 0);
     userCodeGet = OptGetItemValue(ctx, ITEM_qdmUserCodeGet, nullptr) == 1 ? 1 : 0;
 
-    if ((fMode & DM_MODIFY) && header->pdmIn != nullptr) {
-        if (!PrnMergeIncomingDevmode(ctx, header->pdmIn, fMode | kNoUiMergeFlags)) goto done;
+    if (input != nullptr) {
+        if (!PrnMergeCallerDevmode(ctx, input, cbInput, fMode | kNoUiMergeFlags)) goto done;
         OptSetEnvJBInstalled(ctx, jobBinder ? 1 : 0);
         OptSetEnvGAInstalled(ctx, preview ? 1 : 0);
         OptSetEnvUserCodeGet(ctx, userCodeGet);

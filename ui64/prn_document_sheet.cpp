@@ -62,6 +62,7 @@ void release(DriverContext* ctx, PPROPSHEETUI_INFO info) {
 
 LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PRINTER_INFO_2W* record,
                 BOOL nameChanged) {
+    if (!PrnCallerOutputHoldsDevmode(header)) return -1;
     DriverContext* ctx = PrnCreateContextFor(PRN_CTX_SHEET, header->hPrinter, 0, record);
     if (ctx == nullptr) return -1;
     if (ctx->image == nullptr || ctx->work == nullptr) {
@@ -117,7 +118,7 @@ LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PR
         PrnRefreshPresetsAfterPackage(ctx, 0);
     }
 
-    if (!PrnMergeIncomingDevmode(ctx, header->pdmIn, mergeFlags | fMode)) {
+    if (!PrnMergeCallerDevmode(ctx, header->pdmIn, PrnCallerInputBytes(header), mergeFlags | fMode)) {
         PrnReleaseContextFor(PRN_CTX_SHEET, ctx);  // frees the saved values too
         return -1;
     }

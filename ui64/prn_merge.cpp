@@ -11,15 +11,72 @@
 // locked items of the model defaults. Writes only the context's value
 // block and work area; the free-size cache of the context is refreshed.
 
+#include <algorithm>
+#include <cstring>
+
 #include "option/opt_checks.h"
 #include "option/opt_private_devmode.h"
 #include "prn.h"
 #include "settings/stg_user_lists.h"
 
+namespace {
+
+// The public fields up to dmDriverExtra: the least that names the sizes.
+constexpr size_t kSizeWordsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
+
+uint16_t read_u16(const uint8_t* p) {
+    uint16_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+uint32_t read_u32(const uint8_t* p) {
+    uint32_t v = 0;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The private part at `priv` opens with this driver's header: the
+// signature and a private size of 1016.
+bool is_our_private_part(const uint8_t* priv) {
+    return std::memcmp(priv, DEVMODE_SIGNATURE, sizeof DEVMODE_SIGNATURE) == 0 &&
+           read_u32(priv + offsetof(PrivateDevmodeHeader, privateSize)) == PRIVATE_DEVMODE_SIZE;
+}
+
+}  // namespace
+
+BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
+    if (incoming == nullptr || cbHeld < kSizeWordsEnd) return OptMergeIncomingDevmode(ctx, incoming, cbHeld, flags);
+    const auto* p = reinterpret_cast<const uint8_t*>(incoming);
+    const size_t cbPublic = read_u16(p + offsetof(DEVMODEW, dmSize));
+    const size_t cbPrivate = read_u16(p + offsetof(DEVMODEW, dmDriverExtra));
+    const size_t cbNamed = cbPublic + cbPrivate;
+    // A public part that is cut or too short is refused by the merge as a
+    // whole; so is a device mode that is whole and all ours or all public.
+    const bool publicHeld = cbPublic >= kSizeWordsEnd && cbPublic <= cbHeld;
+    const bool ours = cbPrivate == PRIVATE_DEVMODE_SIZE && cbNamed <= cbHeld && is_our_private_part(p + cbPublic);
+    if (!publicHeld || cbPrivate == 0 || ours)
+        return OptMergeIncomingDevmode(ctx, incoming, std::min(cbNamed, cbHeld), flags);
+    // Any other private part is not this driver's, or not all there: the
+    // merge sees the public part alone.
+    auto* copy = static_cast<uint8_t*>(OptAllocZeroed(cbPublic));
+    if (copy == nullptr) return FALSE;
+    std::memcpy(copy, p, cbPublic);
+    const WORD none = 0;
+    std::memcpy(copy + offsetof(DEVMODEW, dmDriverExtra), &none, sizeof none);
+    const BOOL merged = OptMergeIncomingDevmode(ctx, reinterpret_cast<const DEVMODEW*>(copy), cbPublic, flags);
+    GlobalFree(copy);
+    return merged;
+}
+
 BOOL PrnMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, uint32_t flags) {
     size_t cb = 0;
-    if (incoming != nullptr) cb = static_cast<size_t>(incoming->dmSize) + incoming->dmDriverExtra;
-    return OptMergeIncomingDevmode(ctx, incoming, cb, flags);
+    if (incoming != nullptr) {
+        WORD words[2] = {};
+        std::memcpy(words, reinterpret_cast<const uint8_t*>(incoming) + offsetof(DEVMODEW, dmSize), sizeof words);
+        cb = static_cast<size_t>(words[0]) + words[1];
+    }
+    return PrnMergeCallerDevmode(ctx, incoming, cb, flags);
 }
 
 void PrnInitEnvironmentFlags(DriverContext* ctx) { OptInitEnvironmentFlags(ctx); }

@@ -104,7 +104,8 @@ extern "C" LONG DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceNa
             header.pszPrinterName = name;
             answer = sheets(nullptr, reinterpret_cast<LPARAM>(&header));  // fMode 0: the size
             if (fMode != 0 && answer > 0) {
-                header.pdmIn = pDevModeInput;
+                // As on Windows, the driver sees an input only with DM_IN_BUFFER.
+                header.pdmIn = (fMode & DM_IN_BUFFER) != 0 ? pDevModeInput : nullptr;
                 header.pdmOut = pDevModeOutput;
                 header.cbOut = static_cast<DWORD>(answer);
                 header.fMode = fMode;

@@ -93,9 +93,10 @@ TEST_F(PrnDocprops, TheCallersDevmodeIsMergedIn) {
     Dm(foreign)->dmCopies = 9;
     Bytes out2(1236, 0);
     ASSERT_EQ(Properties(&out2, &foreign, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
-    // Sized by the input: its public part only.
+    // The output is the driver's whole device mode all the same.
     EXPECT_EQ(Dm(out2)->dmSize, 220);
-    EXPECT_EQ(Dm(out2)->dmDriverExtra, 0);
+    EXPECT_EQ(Dm(out2)->dmDriverExtra, 1016);
+    EXPECT_TRUE(OptIsPrivateDevmodeValid(Dm(out2), 1236, nullptr));
     EXPECT_EQ(Dm(out2)->dmCopies, 9);
 }
 
@@ -111,27 +112,6 @@ TEST_F(PrnDocprops, WithoutModifyTheInputIsNotLookedAt) {
     // With a prompt the sheet host is needed: without it, -1.
     PlatSetModuleMissing(u"compstui.dll", TRUE);
     EXPECT_EQ(Properties(&out, &in, DM_IN_PROMPT | DM_OUT_BUFFER), -1);
-}
-
-TEST_F(PrnDocprops, AShortInputSizesTheOutputWithoutWritingPastIt) {
-    // The output takes the input's sizes: a public part of 90 bytes ends
-    // before dmCollate, which stays untouched; one of 40 bytes is no device
-    // mode (the buffer still holds the header that says so), and the output
-    // is left alone.
-    for (WORD size : {WORD{90}, WORD{40}}) {
-        SCOPED_TRACE(size);
-        Bytes in(std::max<size_t>(size, 76), 0);
-        Dm(in)->dmSize = size;
-        Dm(in)->dmSpecVersion = 0x401;
-        Bytes out(1236, 0xCD);
-        ASSERT_EQ(Properties(&out, &in, DM_OUT_BUFFER), IDOK);
-        if (size == 90) {
-            EXPECT_EQ(Dm(out)->dmSize, 90);
-            EXPECT_EQ(Dm(out)->dmDriverExtra, 0);
-            EXPECT_EQ(Dm(out)->dmCopies, 1);
-        }
-        EXPECT_EQ(Bytes(out.begin() + 90, out.end()), Bytes(1236 - 90, 0xCD));
-    }
 }
 
 TEST_F(PrnDocprops, TheStoredDevmodeIsKeptUpgradedOrRebuilt) {

@@ -4,9 +4,11 @@
 // changes; the printer properties.
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "option/opt_private_devmode.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
 #include "prn_sheets.h"
@@ -151,6 +153,35 @@ TEST_F(PrnSheets, DocumentSheetSessionsLeaveTheExpectedDevmode) {
             EXPECT_EQ(out[0], 0xCD);
             EXPECT_EQ(out[kUserCodeAt], 0xCD);
         }
+    }
+}
+
+TEST_F(PrnSheets, OneBufferAsInputAndOutputGoesBackWhole) {
+    // A program passes one buffer of the driver's size as input and output,
+    // its header sizes changed: the sheet reads nothing past the buffer,
+    // merges the public part alone and writes the whole device mode back.
+    const struct {
+        WORD dmSize;
+        WORD dmDriverExtra;
+    } cases[] = {{300, 1016}, {1000, 1016}, {220, 2000}, {220, 500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dmSize);
+        SCOPED_TRACE(c.dmDriverExtra);
+        g_state = SessionState{};
+        g_state.copies = 7;
+        Bytes dm = ModelDevmode();
+        Dm(dm)->dmSize = c.dmSize;
+        Dm(dm)->dmDriverExtra = c.dmDriverExtra;
+        std::unique_ptr<uint8_t[]> block(new uint8_t[DEVMODE_FULL_SIZE]);
+        std::memcpy(block.get(), dm.data(), DEVMODE_FULL_SIZE);
+        auto* shared = reinterpret_cast<DEVMODEW*>(block.get());
+        EXPECT_EQ(PrnRunDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(u"P1"), shared, shared,
+                                           DM_PROMPT | DM_COPY | DM_MODIFY),
+                  1);
+        EXPECT_EQ(shared->dmSize, 220);
+        EXPECT_EQ(shared->dmDriverExtra, 1016);
+        EXPECT_EQ(shared->dmCopies, 7);
+        EXPECT_TRUE(OptIsPrivateDevmodeValid(shared, DEVMODE_FULL_SIZE, nullptr));
     }
 }
 
