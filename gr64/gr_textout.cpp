@@ -84,10 +84,10 @@ uint32_t ifi_name(const IFIMETRICS* ifi, PTRDIFF offset, WCHAR* units) {
 }
 
 bool contains(const WCHAR* text, const WCHAR* part) {
-    const size_t m = std::char_traits<char16_t>::length(part);
-    size_t left = std::char_traits<char16_t>::length(text);
+    const size_t m = std::char_traits<WCHAR>::length(part);
+    size_t left = std::char_traits<WCHAR>::length(text);
     for (const WCHAR* p = text; left >= m; ++p, --left)
-        if (std::char_traits<char16_t>::compare(p, part, m) == 0) return true;
+        if (std::char_traits<WCHAR>::compare(p, part, m) == 0) return true;
     return false;
 }
 

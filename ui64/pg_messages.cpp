@@ -18,14 +18,14 @@ constexpr int32_t kCaptionCch = 262;
 constexpr uint16_t kMaxNumbers = 8;
 const WCHAR kBreak[] = u"\r\n\r\n";
 
-std::u16string load_string(DriverContext* ctx, uint16_t id, int32_t cch) {
-    std::u16string text(static_cast<size_t>(cch), u'\0');
+std::basic_string<WCHAR> load_string(DriverContext* ctx, uint16_t id, int32_t cch) {
+    std::basic_string<WCHAR> text(static_cast<size_t>(cch), u'\0');
     StgLoadUiString(ctx, id, text.data(), cch, TRUE);
     text.resize(static_cast<size_t>(lstrlenW(text.data())));
     return text;
 }
 
-void append_number(std::u16string* out, uint32_t value, bool hex, bool upper) {
+void append_number(std::basic_string<WCHAR>* out, uint32_t value, bool hex, bool upper) {
     WCHAR digits[16];
     int n = 0;
     const uint32_t base = hex ? 16 : 10;
@@ -38,8 +38,8 @@ void append_number(std::u16string* out, uint32_t value, bool hex, bool upper) {
 }
 
 // The message string with its fields filled from the request's argument.
-std::u16string fill_fields(const std::u16string& format, const MessageBoxRequest& r) {
-    std::u16string out;
+std::basic_string<WCHAR> fill_fields(const std::basic_string<WCHAR>& format, const MessageBoxRequest& r) {
+    std::basic_string<WCHAR> out;
     uint16_t numbers[kMaxNumbers] = {};
     if (r.argumentKind == MSG_ARG_NUMBERS && r.argument != nullptr) {
         // A count above the table's size takes the first number only.
@@ -63,7 +63,7 @@ std::u16string fill_fields(const std::u16string& format, const MessageBoxRequest
             ++j;
         while (j < format.size() && (format[j] == u'h' || format[j] == u'l')) ++j;
         if (j >= format.size()) {
-            out.append(format, i, std::u16string::npos);
+            out.append(format, i, std::basic_string<WCHAR>::npos);
             break;
         }
         const WCHAR type = format[j];
@@ -100,19 +100,19 @@ int PgShowFormattedMessage(DriverContext* ctx, const MessageBoxRequest* request,
     const MessageBoxRequest& r = *request;
     if (r.argument != nullptr && r.argumentKind != MSG_ARG_TEXT && r.argumentKind != MSG_ARG_NUMBERS) return 0;
     if (r.argument != nullptr && r.argumentKind == MSG_ARG_NUMBERS && r.numberCount == 0) return 0;
-    std::u16string caption;
+    std::basic_string<WCHAR> caption;
     if (r.captionId != 0) {
         caption = load_string(ctx, r.captionId, kCaptionCch);
     } else {
         const WCHAR* name = OptGetPrinterName(ctx);
         caption = name != nullptr ? name : u"";
     }
-    std::u16string body;
+    std::basic_string<WCHAR> body;
     if (r.prefix != nullptr) {
         body += r.prefix;
         body += kBreak;
     }
-    std::u16string message = load_string(ctx, r.messageId, kMessageCch);
+    std::basic_string<WCHAR> message = load_string(ctx, r.messageId, kMessageCch);
     body += r.argument != nullptr ? fill_fields(message, r) : message;
     if (r.suffix != nullptr) {
         body += kBreak;
