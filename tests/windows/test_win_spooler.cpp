@@ -4,6 +4,7 @@
 // DrvDeviceCapabilities. The answers are those the Linux stand-in's spooler
 // gives for the same printer.
 
+#include <windows.h>
 #include <winspool.h>
 
 #include <cstring>

@@ -135,12 +135,18 @@ bool WineAddSamplePrinter(const WCHAR* name, std::string* error) {
 
 WideString WinePrinterTest::DriverDirectory() { return environment_directory() + L"3\\"; }
 
-void WinePrinterTest::SetUpTestSuite() {
+bool WineEnsureSampleDriver(std::string* error) {
     // Once per program: the spooler keeps the interface library it loaded
     // for DocumentPropertiesW, and a loaded library is not replaced.
-    static std::string error;
-    static const bool installed = WineInstallSampleDriver(&error);
-    if (!installed) FAIL() << error;
+    static std::string firstError;
+    static const bool installed = WineInstallSampleDriver(&firstError);
+    if (!installed) *error = firstError;
+    return installed;
+}
+
+void WinePrinterTest::SetUpTestSuite() {
+    std::string error;
+    if (!WineEnsureSampleDriver(&error)) FAIL() << error;
 }
 
 void WinePrinterTest::SetUp() {

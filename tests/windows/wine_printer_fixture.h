@@ -42,6 +42,8 @@ private:
 extern const WCHAR kWineSampleDriver[];
 // Installs the sample driver into Wine's spooler; true, or false with *error.
 bool WineInstallSampleDriver(std::string* error);
+// WineInstallSampleDriver once per program; later calls answer the first one's result.
+bool WineEnsureSampleDriver(std::string* error);
 // Adds printer `name` of the sample driver on FILE: after deleting any
 // printer of that name; true, or false with *error.
 bool WineAddSamplePrinter(const WCHAR* name, std::string* error);

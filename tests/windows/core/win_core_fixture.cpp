@@ -1,10 +1,12 @@
 // The Windows fixtures of plat_fixture.h and sample_printer_fixture.h.
 
 #include <windows.h>
+#include <winspool.h>
 
 #include "core_flavour.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_image.h"
+#include "sample_install.h"
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
 
@@ -58,20 +60,40 @@ bool PlatTest::HostExists(const std::string& rel) const {
 
 std::string SampleNarrow(const WCHAR* s) { return Narrow(s); }
 
+const WCHAR kSampleDriverName[] = L"QUMA Sample Driver";
+const WCHAR kSamplePrinterName[] = L"QUMA Sample";
+
+bool SampleInstallDriver(SampleInstallLog, std::string* error) {
+    if (!WineEnsureSampleDriver(error)) return false;
+    if (!CreateDirectoryW(L"C:\\_quma", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        *error = "cannot create C:\\_quma, error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
+}
+
+bool SampleAddPrinter(const WCHAR* printerName, SampleInstallLog, std::string* error) {
+    return WineAddSamplePrinter(printerName, error);
+}
+
 void SamplePrinterTest::SetUp() {
     WinePrinterTest::SetUp();
-    StgInitProcessLocks();
-    StgResetPlatformAnswers();
-    OptInitContextCache();
-    MdlFreeModelList();
+    if (steps_ & SAMPLE_PROCESS_STATE) {
+        StgInitProcessLocks();
+        StgResetPlatformAnswers();
+        OptInitContextCache();
+        MdlFreeModelList();
+    }
 }
 
 void SamplePrinterTest::TearDown() {
     for (DriverContext* ctx : contexts_) OptReleaseContext(ctx, 5);
     contexts_.clear();
-    OptPurgeContextCache(1);
-    MdlFreeModelList();
-    StgFreeProcessLocks();
+    if (steps_ & SAMPLE_PROCESS_STATE) {
+        OptPurgeContextCache(1);
+        MdlFreeModelList();
+        StgFreeProcessLocks();
+    }
     WinePrinterTest::TearDown();
 }
 
@@ -80,6 +102,48 @@ DriverContext* SamplePrinterTest::Context(uint16_t kind) {
     EXPECT_NE(ctx, nullptr);
     if (ctx != nullptr) contexts_.push_back(ctx);
     return ctx;
+}
+
+DriverContext* SamplePrinterTest::Started(uint16_t kind) {
+    DriverContext* ctx = Context(kind);
+    if (ctx == nullptr) return nullptr;
+    EXPECT_EQ(StgStartContextSettings(ctx), 1);
+    OptFreeFontCopies(ctx);
+    OptSaveInitialValues(ctx);
+    return ctx;
+}
+
+SamplePrinterTest::Stored SamplePrinterTest::Read(const WCHAR* name) const {
+    Stored s;
+    DWORD needed = 0;
+    s.bytes.resize(4096);
+    s.rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &s.type, s.bytes.data(),
+                           static_cast<DWORD>(s.bytes.size()), &needed);
+    if (s.rc == ERROR_MORE_DATA) {
+        s.bytes.resize(needed);
+        s.rc = GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &s.type, s.bytes.data(),
+                               static_cast<DWORD>(s.bytes.size()), &needed);
+    }
+    s.bytes.resize(s.rc == ERROR_SUCCESS ? needed : 0);
+    return s;
+}
+
+void SamplePrinterTest::Write(const WCHAR* name, DWORD type, const void* data, DWORD size) const {
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(name), type,
+                              static_cast<LPBYTE>(const_cast<void*>(data)), size),
+              static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+WideString SamplePrinterTest::Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
+    WCHAR text[300] = {};
+    GetPrivateProfileStringW(section, key, L"<absent>", text, 300, file);
+    return text;
+}
+
+WideString SamplePrinterTest::Text(const DriverContext* ctx, uint16_t id) {
+    WCHAR text[1100] = {};
+    OptGetItemText(ctx, OptFindItem(ctx, id), text);
+    return text;
 }
 
 ModelImage* TestLoadModelImage(const WCHAR* path) {
