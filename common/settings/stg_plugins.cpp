@@ -139,6 +139,8 @@ bool registry_path(WCHAR* out, size_t cch, const char* category, const char* id)
 }
 
 constexpr size_t REGISTRY_PATH_CCH = 2 * TEXT_CCH + 64;
+// The longest registry key name, in characters without the terminator.
+constexpr DWORD KEY_NAME_CCH = 255;
 
 // The names of the category key's subkeys, in index order; names longer
 // than PLUGIN_TEXT_MAX are passed over. False only when memory runs out.
@@ -149,8 +151,8 @@ bool load_registry_ids(const char* category, PluginKeyList* ids) {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
     bool ok = true;
     for (DWORD index = 0; ok; ++index) {
-        WCHAR name[REG_MAX_KEY_NAME_CCH + 1];
-        DWORD cch = REG_MAX_KEY_NAME_CCH + 1;
+        WCHAR name[KEY_NAME_CCH + 1];
+        DWORD cch = KEY_NAME_CCH + 1;
         LSTATUS rc = RegEnumKeyExW(key, index, name, &cch, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_MORE_DATA) continue;
         if (rc != ERROR_SUCCESS) break;
