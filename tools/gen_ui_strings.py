@@ -3,6 +3,7 @@
 
 Usage:
   gen_ui_strings.py --strings FILE.csv --out FILE.cpp   write the module source (only when the text changes)
+  gen_ui_strings.py --strings FILE.csv --rc FILE.rc     write the module's resource script for the Windows build
   gen_ui_strings.py --self-test                         run the generator on tiny inputs and check outputs and errors
 
 The string file (models/sample/ui_strings.csv) has the columns id, text, origin: id 0..65535, unique; text of 1 to
@@ -13,6 +14,9 @@ error is reported as file:line: message; any error leaves the output untouched a
 
 Output: one table of PlatResourceString rows in id order, exported as PlatResourceStringTable (the layout and the
 symbol are platform/include/plat_resource_module.h's), which LoadStringW reads.
+Resource script (--rc): the same strings as one STRINGTABLE in English (United States), for windres; each text is
+written as it is in the table: '"' doubled, '\\' escaped, every character outside printable ASCII as \\xHHHH per
+UTF-16 unit.
 """
 import argparse
 import os
@@ -102,13 +106,46 @@ def emit(strings, shown):
     return '\n'.join(lines)
 
 
-def generate(path, shown):
+def rc_string(text):
+    """A wide string of a resource script: quote doubled, backslash escaped, other than printable ASCII as
+    \\xHHHH per UTF-16 unit (windres reads exactly four digits)."""
+    out = []
+    units = text.encode('utf-16-le')
+    for i in range(0, len(units), 2):
+        u = units[i] | units[i + 1] << 8
+        c = chr(u)
+        if c == '"':
+            out.append('""')
+        elif c == '\\':
+            out.append('\\\\')
+        elif 0x20 <= u < 0x7F:
+            out.append(c)
+        else:
+            out.append('\\x%04X' % u)
+    return 'L"' + ''.join(out) + '"'
+
+
+def emit_rc(strings, shown):
+    lines = [gen_common.banner('gen_ui_strings.py', shown),
+             '// The string table of a UI resource module, for windres.',
+             '',
+             'LANGUAGE 0x09, 0x01',
+             '',
+             'STRINGTABLE',
+             'BEGIN']
+    for sid, text in strings:
+        lines.append('    %d, %s' % (sid, rc_string(text)))
+    lines += ['END', '']
+    return '\n'.join(lines)
+
+
+def generate(path, shown, emitter=emit):
     """(output text, faults)."""
     faults = gen_common.Faults()
     strings = read_strings(path, shown, faults)
     if not strings and not faults.items:
         faults.add(shown + ':0', 'no strings')
-    return (None if faults.items else emit(strings, shown)), faults.items
+    return (None if faults.items else emitter(strings, shown)), faults.items
 
 
 # ---------------------------------------------------------------- self-test
@@ -139,6 +176,18 @@ def self_test():
                                 '{65535, 6, TEXT("\\u00C9t\\u00E9 \\U0001F600")},'],
                        'rows not in id order or not as written: %s' % rows)
             test.check('PlatResourceStringTable' in text and 'PLAT_RESOURCE_MAGIC' in text, 'table export missing')
+        data.write({'s.csv': TINY.replace('Width', 'Wi"d\\th')})
+        text, faults = generate(data.join('s.csv'), 's.csv', emit_rc)
+        test.check(not faults, 'the tiny file has faults for the resource script: %s' % faults)
+        if text is not None:
+            test.check(text.splitlines()[3:7] == ['LANGUAGE 0x09, 0x01', '', 'STRINGTABLE', 'BEGIN'],
+                       'resource script header wrong')
+            rows = [line.strip() for line in text.splitlines() if line.startswith('    ')]
+            test.check(rows == ['3, L"Wi""d\\\\th (%s - %s) 100%%"',
+                                '7, L"Size, small "',
+                                '65535, L"\\x00C9t\\x00E9 \\xD83D\\xDE00"'],
+                       'resource script rows wrong: %s' % rows)
+            test.check(text.endswith('END\n'), 'resource script not closed')
         breaks = [
             ('s.csv', '7,', '3,', 'id: 3 already on line 3'),
             ('s.csv', '7,', '65536,', '65536 outside 0..65535'),
@@ -163,17 +212,21 @@ def main():
     ap.add_argument('--strings', help='the string file (CSV)')
     ap.add_argument('--shown', help='how faults and the banner name the string file')
     ap.add_argument('--out', help='the C++ source to write')
+    ap.add_argument('--rc', help='the resource script to write')
     ap.add_argument('--self-test', action='store_true', help='run the self-test')
     args = ap.parse_args()
     if args.self_test:
         return self_test()
-    if not args.strings or not args.out:
-        ap.error('--strings and --out are required')
-    text, faults = generate(args.strings, args.shown or args.strings)
-    if faults:
-        gen_common.print_faults(faults, limit=50, where=args.shown or args.strings)
-        return 1
-    gen_common.write_if_changed(args.out, text)
+    if not args.strings or not (args.out or args.rc):
+        ap.error('--strings and --out or --rc are required')
+    for out, emitter in ((args.out, emit), (args.rc, emit_rc)):
+        if not out:
+            continue
+        text, faults = generate(args.strings, args.shown or args.strings, emitter)
+        if faults:
+            gen_common.print_faults(faults, limit=50, where=args.shown or args.strings)
+            return 1
+        gen_common.write_if_changed(out, text)
     return 0
 
 
