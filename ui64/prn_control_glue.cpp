@@ -343,9 +343,9 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
         if (length) {
             const uint32_t d = static_cast<uint32_t>(OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(v)));
             if (OptIsMetricUnit(ctx))
-                wsprintfW(text, u"%lu.%01lu", static_cast<unsigned long>(d / 10), static_cast<unsigned long>(d % 10));
+                wsprintfW(text, u"%lu.%01lu", static_cast<DWORD>(d / 10), static_cast<DWORD>(d % 10));
             else
-                wsprintfW(text, u"%lu.%02lu", static_cast<unsigned long>(d / 100), static_cast<unsigned long>(d % 100));
+                wsprintfW(text, u"%lu.%02lu", static_cast<DWORD>(d / 100), static_cast<DWORD>(d % 100));
         } else {
             wsprintfW(text, u"%d", static_cast<int>(v));
         }

@@ -203,7 +203,7 @@ BOOL StgReadPresetSetName(const WCHAR* file, const WCHAR* section, WCHAR* name, 
 BOOL StgIniWriteNumber(const WCHAR* file, const WCHAR* section, DWORD value, const WCHAR* key) {
     if (file == nullptr || section == nullptr || key == nullptr) return FALSE;
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%lu", static_cast<unsigned long>(value));
+    swprintf_s(text, std::size(text), u"%lu", static_cast<DWORD>(value));
     return StgIniWriteString(section, key, text, file);
 }
 
