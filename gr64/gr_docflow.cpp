@@ -93,7 +93,7 @@ BOOL bind_and_start(RenderDevice* d, DWORD jobIdArgument) {
     d->filterChain = nullptr;
     if (d->filterActive != 0) {
         char path8[2 * MAX_PATH + 1] = {};
-        GrWideToDeviceString(path8, sizeof path8, havePath ? path : u"");
+        GrWideToDeviceString(path8, sizeof path8, havePath ? path : TEXT(""));
         d->filterChain = GrBuildFilterChain(d->filterPlugins, path8);
         if (d->filterChain == nullptr) {
             StgFreePluginList(d->filterPlugins);
@@ -188,7 +188,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
     const int length = driverPath != nullptr ? lstrlenW(driverPath) : 0;
     int cut = -1;
     for (int i = 0; i < length; ++i)
-        if (driverPath[i] == u'\\') cut = i;
+        if (driverPath[i] == TEXT('\\')) cut = i;
     ok = driverPath != nullptr && length <= static_cast<int>(GR_DRIVER_PATH_MAX) && cut >= 0;
     if (ok) {
         std::memcpy(path, driverPath, static_cast<size_t>(cut) * sizeof(WCHAR));
@@ -200,12 +200,12 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
     // The driver directory joins the process PATH unless the value holds it.
     WCHAR small[GR_PATH_BUFFER_CCH];
     WCHAR* value = small;
-    DWORD got = GetEnvironmentVariableW(u"PATH", small, GR_PATH_BUFFER_CCH);
+    DWORD got = GetEnvironmentVariableW(TEXT("PATH"), small, GR_PATH_BUFFER_CCH);
     const DWORD dirLength = static_cast<DWORD>(cut);
     if (got >= GR_PATH_BUFFER_CCH || (got + dirLength + 2 > GR_PATH_BUFFER_CCH)) {
         const DWORD need = (got >= GR_PATH_BUFFER_CCH ? got : got + 1) + dirLength + 2;
         value = static_cast<WCHAR*>(GrAllocBlock(d->blockList, need * sizeof(WCHAR)));
-        got = value != nullptr ? GetEnvironmentVariableW(u"PATH", value, need) : 0;
+        got = value != nullptr ? GetEnvironmentVariableW(TEXT("PATH"), value, need) : 0;
         if (value != nullptr && got >= need) got = 0;
     }
     if (value != nullptr) {
@@ -214,10 +214,10 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
         for (DWORD i = 0; i + dirLength <= got && !present; ++i)
             present = std::memcmp(value + i, path, dirLength * sizeof(WCHAR)) == 0;
         if (!present) {
-            if (got > 0) value[got++] = u';';
+            if (got > 0) value[got++] = TEXT(';');
             std::memcpy(value + got, path, dirLength * sizeof(WCHAR));
             value[got + dirLength] = 0;
-            SetEnvironmentVariableW(u"PATH", value);
+            SetEnvironmentVariableW(TEXT("PATH"), value);
         }
         if (value != small) GrFreeBlock(d->blockList, value);
     }
@@ -227,7 +227,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
         path[0] = 0;
         return FALSE;
     }
-    path[cut] = u'\\';
+    path[cut] = TEXT('\\');
     std::memcpy(path + cut + 1, d->outputModuleName, (static_cast<size_t>(nameLength) + 1) * sizeof(WCHAR));
     return TRUE;
 }

@@ -12,7 +12,7 @@ typedef LONG(WINAPI* CommonPropertySheetUIProc)(HWND hWndOwner, PFNPROPSHEETUI p
 }  // namespace
 
 LONG PgCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result) {
-    HMODULE host = LoadLibraryW(u"compstui.dll");
+    HMODULE host = LoadLibraryW(TEXT("compstui.dll"));
     if (host == nullptr) return -1;
     auto entry = reinterpret_cast<CommonPropertySheetUIProc>(
         reinterpret_cast<void*>(GetProcAddress(host, "CommonPropertySheetUIW")));
