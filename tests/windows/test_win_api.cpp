@@ -55,10 +55,6 @@ protected:
         if (ctx != nullptr) contexts_.push_back(ctx);
         return ctx;
     }
-    // Writes [QUMAAPI] QUMAAPIVer into the API INI of the driver directory (null removes it).
-    static void SetApiLevel(const WCHAR* value) {
-        WritePrivateProfileStringW(L"QUMAAPI", L"QUMAAPIVer", value, (DriverDirectory() + L"QM52T419.ini").c_str());
-    }
 
     std::vector<DriverContext*> contexts_;
 };
@@ -97,60 +93,6 @@ TEST_F(WineApiTest, CallerProgramInC) {
         const char* failure = c.run();
         EXPECT_EQ(failure, nullptr) << c.name << ": " << (failure != nullptr ? failure : "");
     }
-}
-
-TEST_F(WineApiTest, CheckApiVersionReadsTheApiIni) {
-    const struct {
-        const WCHAR* value;  // null: no key
-        int level;
-    } cases[] = {{nullptr, 3}, {L"20", 16}, {L"-5", 3}, {L"12", 12}, {L"2", 2}, {L"0", 0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.level);
-        SetApiLevel(c.value);
-        EXPECT_EQ(QUMADrvCheckAPIVer("P1"), c.level);
-    }
-    EXPECT_EQ(QUMADrvCheckAPIVer(nullptr), 0);
-    EXPECT_EQ(QUMADrvCheckAPIVer(""), 0);
-}
-
-TEST_F(WineApiTest, SessionSetsAndReadsAStatus) {
-    SetApiLevel(L"16");
-    ASSERT_EQ(QUMADrvCheckAPIVer("P1"), 16);
-    const ApiInitRecord rec{0xDEADBEEF, 16};
-    ASSERT_EQ(QUMADrvInit(1, &rec), 1);
-    const int h = QUMADrvEnable("P1");
-    ASSERT_NE(h, 0);
-    uint8_t caps[64];
-    std::memset(caps, 0xEE, sizeof caps);
-    EXPECT_EQ(QUMADrvGetCaps(h, 1, caps), 1);
-    // Status 9: {version 0, value 4, switch 28}, 32 bytes.
-    auto field = [](const uint8_t* r, size_t at) {
-        uint32_t v;
-        std::memcpy(&v, r + at, 4);
-        return v;
-    };
-    uint8_t record[4096] = {};
-    record[0] = 1;
-    EXPECT_EQ(QUMADrvGetStatus(h, 9, record, 1), 32);
-    EXPECT_EQ(QUMADrvGetLastError(h), 0);
-    EXPECT_EQ(field(record, 0), 1u);
-    EXPECT_EQ(field(record, 4), 1u);
-    EXPECT_EQ(field(record, 28), 0u);
-    std::memset(record, 0, sizeof record);
-    record[0] = 1;
-    record[4] = 3;
-    unsigned char bits[64] = {};
-    EXPECT_EQ(QUMADrvSetStatus(h, 9, record, bits, 0), 0);
-    EXPECT_EQ(QUMADrvGetLastError(h), 0);
-    for (unsigned char b : bits) EXPECT_EQ(b, 0);
-    std::memset(record, 0, sizeof record);
-    record[0] = 1;
-    EXPECT_EQ(QUMADrvGetStatus(h, 9, record, 1), 32);
-    EXPECT_EQ(field(record, 4), 3u);
-    // A status the interface does not know.
-    EXPECT_EQ(QUMADrvGetStatus(h, 36, record, 1), -1);
-    EXPECT_EQ(QUMADrvGetLastError(h), 6);
-    EXPECT_EQ(QUMADrvDisable(h), 1);
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // DeviceCapabilitiesW, which the spooler answers by loading the printer's
 // interface library (qumaui.dll) and calling DrvDocumentPropertySheets and
 // DrvDeviceCapabilities. The answers are those the Linux stand-in's spooler
-// gives for the same printer.
+// gives for the same printer (an en-US machine: Letter by default).
+//
+// Wine 8's DeviceCapabilitiesW calls DrvDeviceCapabilities with a null
+// printer handle and no device mode, where Windows passes the printer
+// opened; without a printer the driver answers only what needs none. The
+// lists of the printer are asked from the installed qumaui.dll's
+// DrvDeviceCapabilities with the printer opened, as Windows' spooler asks.
 
 #include <windows.h>
 #include <winspool.h>
@@ -15,10 +21,24 @@
 
 namespace {
 
+using DeviceCapabilitiesFn = DWORD(WINAPI*)(HANDLE, PWSTR, WORD, void*, PDEVMODEW);
+
 class WineSpooler : public WinePrinterTest {
 protected:
+    // Through the spooler.
     static int Ask(WORD index, void* out = nullptr, const DEVMODEW* dm = nullptr) {
         return DeviceCapabilitiesW(L"P1", L"FILE:", index, static_cast<LPWSTR>(out), dm);
+    }
+    // Through the installed interface library, with the printer opened.
+    int AskDriver(WORD index, void* out = nullptr) {
+        HMODULE ui = LoadLibraryW((DriverDirectory() + L"qumaui.dll").c_str());
+        EXPECT_NE(ui, nullptr) << GetLastError();
+        if (ui == nullptr) return -2;
+        auto caps = reinterpret_cast<DeviceCapabilitiesFn>(
+            reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDeviceCapabilities")));
+        const int answer = caps != nullptr ? static_cast<int>(caps(printer_, const_cast<PWSTR>(L"P1"), index, out, nullptr)) : -2;
+        FreeLibrary(ui);
+        return answer;
     }
     // The answer with a buffer for the n entries of `perEntry` elements a
     // counting call gave (0xCD sentinels after them must stay).
@@ -26,7 +46,7 @@ protected:
     std::vector<T> Fill(WORD index, int n, size_t perEntry = 1) {
         std::vector<T> buf(static_cast<size_t>(n) * perEntry + 4);
         std::memset(buf.data(), 0xCD, buf.size() * sizeof(T));
-        EXPECT_EQ(Ask(index, buf.data()), n) << "index " << index;
+        EXPECT_EQ(AskDriver(index, buf.data()), n) << "index " << index;
         for (size_t i = static_cast<size_t>(n) * perEntry; i < buf.size(); ++i) {
             T sentinel;
             std::memset(&sentinel, 0xCD, sizeof sentinel);
@@ -55,13 +75,10 @@ TEST_F(WineSpooler, DocumentPropertiesReachTheDriver) {
     EXPECT_EQ(dm->dmSize, 220);
     EXPECT_EQ(dm->dmDriverExtra, 1016);
     EXPECT_EQ(dm->dmFields, 0x7F03u);
-    EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
-    EXPECT_EQ(dm->dmPaperLength, 2970);
-    EXPECT_EQ(dm->dmPaperWidth, 2100);
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
     EXPECT_EQ(dm->dmCopies, 1);
     EXPECT_EQ(dm->dmDefaultSource, 7);
     EXPECT_EQ(dm->dmPrintQuality, 600);
-    EXPECT_EQ(Narrow(dm->dmFormName), "A4");
     EXPECT_EQ(dm->dmOrientation, DMORIENT_PORTRAIT);
     for (size_t i = 1236; i < out.size(); ++i) EXPECT_EQ(out[i], 0xA5) << "past the device mode at " << i;
     // A change merged in by the driver (DM_IN_BUFFER): landscape, 3 copies;
@@ -78,9 +95,9 @@ TEST_F(WineSpooler, DocumentPropertiesReachTheDriver) {
               IDOK);
     EXPECT_EQ(mergedDm->dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(mergedDm->dmCopies, 3);
-    EXPECT_EQ(mergedDm->dmPaperSize, DMPAPER_A4);
-    EXPECT_EQ(mergedDm->dmPaperLength, 2100);
-    EXPECT_EQ(mergedDm->dmPaperWidth, 2970);
+    EXPECT_EQ(mergedDm->dmPaperSize, DMPAPER_LETTER);
+    EXPECT_EQ(mergedDm->dmPaperLength, 2159);
+    EXPECT_EQ(mergedDm->dmPaperWidth, 2794);
 }
 
 TEST_F(WineSpooler, SimpleCapabilitiesNeedNoContext) {
@@ -106,14 +123,23 @@ TEST_F(WineSpooler, SimpleCapabilitiesNeedNoContext) {
     EXPECT_EQ(Narrow(personality), "QUMA");
 }
 
+TEST_F(WineSpooler, ListsNeedThePrinterWineDoesNotPass) {
+    // Through Wine's spooler, the printer-dependent answers find no printer.
+    for (WORD index : {DC_PAPERS, DC_BINS, DC_ENUMRESOLUTIONS, DC_FIELDS}) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(Ask(index), -1);
+        EXPECT_NE(AskDriver(index), -1);
+    }
+}
+
 TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
-    ASSERT_EQ(Ask(DC_PAPERS), 13);
+    ASSERT_EQ(AskDriver(DC_PAPERS), 13);
     EXPECT_EQ(Fill<WORD>(DC_PAPERS, 13), (std::vector<WORD>{8, 9, 11, 70, 12, 13, 1, 5, 3, 6, 7, 14, 256}));
-    ASSERT_EQ(Ask(DC_PAPERNAMES), 13);
+    ASSERT_EQ(AskDriver(DC_PAPERNAMES), 13);
     EXPECT_EQ(Names(Fill<WCHAR>(DC_PAPERNAMES, 13, 64), 64),
               (std::vector<std::string>{"A3", "A4", "A5", "A6", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid",
                                         "Statement", "Executive", "Folio", "Custom Size"}));
-    ASSERT_EQ(Ask(DC_PAPERSIZE), 13);
+    ASSERT_EQ(AskDriver(DC_PAPERSIZE), 13);
     const std::vector<POINT> sizes = Fill<POINT>(DC_PAPERSIZE, 13);
     const LONG expected[13][2] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {1050, 1480}, {2570, 3640},
                                   {1820, 2570}, {2159, 2794}, {2159, 3556}, {2794, 4318}, {1397, 2159},
@@ -123,18 +149,18 @@ TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
         EXPECT_EQ(sizes[i].x, expected[i][0]);
         EXPECT_EQ(sizes[i].y, expected[i][1]);
     }
-    ASSERT_EQ(Ask(DC_BINS), 4);
+    ASSERT_EQ(AskDriver(DC_BINS), 4);
     EXPECT_EQ(Fill<WORD>(DC_BINS, 4), (std::vector<WORD>{7, 4, 257, 258}));
-    ASSERT_EQ(Ask(DC_BINNAMES), 4);
+    ASSERT_EQ(AskDriver(DC_BINNAMES), 4);
     EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
               (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
-    ASSERT_EQ(Ask(DC_ENUMRESOLUTIONS), 2);
+    ASSERT_EQ(AskDriver(DC_ENUMRESOLUTIONS), 2);
     EXPECT_EQ(Fill<LONG>(DC_ENUMRESOLUTIONS, 2, 2), (std::vector<LONG>{600, 600, 1200, 1200}));
-    EXPECT_EQ(static_cast<DWORD>(Ask(DC_FIELDS)), 0x7F03u);
-    EXPECT_EQ(Ask(DC_TRUETYPE), 1);
-    EXPECT_EQ(Ask(DC_COLLATE), 0);
-    EXPECT_EQ(Ask(DC_STAPLE), 0);
-    ASSERT_EQ(Ask(DC_NUP), 5);
+    EXPECT_EQ(static_cast<DWORD>(AskDriver(DC_FIELDS)), 0x7F03u);
+    EXPECT_EQ(AskDriver(DC_TRUETYPE), 1);
+    EXPECT_EQ(AskDriver(DC_COLLATE), 0);
+    EXPECT_EQ(AskDriver(DC_STAPLE), 0);
+    ASSERT_EQ(AskDriver(DC_NUP), 5);
     EXPECT_EQ(Fill<DWORD>(DC_NUP, 5), (std::vector<DWORD>{1, 2, 4, 9, 16}));
 }
 

@@ -13,7 +13,6 @@ namespace {
 const WCHAR kEnvironment[] = L"Windows x64";
 const WCHAR kPrinterName[] = L"P1";
 const WCHAR kSettingsFolder[] = L"C:\\_quma";
-const WCHAR kApiIni[] = L"QM52T419.ini";
 
 // The driver's files: the built file (build folder or source tree) and
 // its name in the driver directory.
@@ -144,6 +143,17 @@ bool WineEnsureSampleDriver(std::string* error) {
     return installed;
 }
 
+bool WineResetSampleDataFiles(std::string* error) {
+    const WideString dir = WinePrinterTest::DriverDirectory();
+    DeleteFileW((dir + L"QMSAMPLE.BCS").c_str());
+    DeleteFileW((dir + L"QM52T419.ini").c_str());
+    if (!CopyFileW(SourceFile("models/sample/QMSAMPLE.QPD").c_str(), (dir + L"QMSAMPLE.QPD").c_str(), FALSE)) {
+        *error = "cannot copy QMSAMPLE.QPD, error " + std::to_string(GetLastError());
+        return false;
+    }
+    return true;
+}
+
 void WinePrinterTest::SetUpTestSuite() {
     std::string error;
     if (!WineEnsureSampleDriver(&error)) FAIL() << error;
@@ -153,7 +163,7 @@ void WinePrinterTest::SetUp() {
     std::string error;
     ASSERT_TRUE(RemoveFolderTree(kSettingsFolder));
     ASSERT_TRUE(CreateDirectoryW(kSettingsFolder, nullptr)) << GetLastError();
-    DeleteFileW((DriverDirectory() + kApiIni).c_str());
+    ASSERT_TRUE(WineResetSampleDataFiles(&error)) << error;
     ASSERT_TRUE(WineAddSamplePrinter(kPrinterName, &error)) << error;
     printer_ = Open(kPrinterName);
     ASSERT_NE(printer_, nullptr);

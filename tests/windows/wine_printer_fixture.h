@@ -6,8 +6,9 @@
 //
 // The driver is installed once per program. Every test gets the printer
 // afresh (deleted and added again, so its printer data and stored device
-// mode start empty), an empty settings folder C:\_quma and no API INI,
-// as a fresh machine root gives each Linux test.
+// mode start empty), an empty settings folder C:\_quma, the model's data
+// file as installed with no cache file beside it and no API INI, as a fresh
+// machine root gives each Linux test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,10 @@
 #include "win_paths.h"
 
 class WinePrinterTest : public ::testing::Test {
+public:
+    // The installed driver directory ("C:\windows\system32\spool\drivers\x64\3\").
+    static WideString DriverDirectory();
+
 protected:
     static void SetUpTestSuite();
     void SetUp() override;
@@ -27,9 +32,6 @@ protected:
     // Opens a printer with full access; closed in TearDown. Null, with a
     // test failure, when it cannot be opened.
     HANDLE Open(const WCHAR* name);
-
-    // The installed driver directory ("C:\windows\system32\spool\drivers\x64\3\").
-    static WideString DriverDirectory();
 
     HANDLE printer_ = nullptr;
 
@@ -44,6 +46,10 @@ extern const WCHAR kWineSampleDriver[];
 bool WineInstallSampleDriver(std::string* error);
 // WineInstallSampleDriver once per program; later calls answer the first one's result.
 bool WineEnsureSampleDriver(std::string* error);
+// Puts the driver directory's data files back as installed: the model's
+// description file copied again, no model cache file, no API INI. True, or
+// false with *error set.
+bool WineResetSampleDataFiles(std::string* error);
 // Adds printer `name` of the sample driver on FILE: after deleting any
 // printer of that name; true, or false with *error.
 bool WineAddSamplePrinter(const WCHAR* name, std::string* error);

@@ -12,8 +12,9 @@ extern const WCHAR kSamplePrinterName[];  // "QUMA Sample"
 
 typedef void (*SampleInstallLog)(const std::string& line);
 
-// Installs the sample driver (once per program) and makes the settings
-// folder C:\_quma. True, or false with *error set. log is not called.
+// Installs the sample driver (once per program), puts its data files back
+// as installed (WineResetSampleDataFiles) and makes the settings folder
+// C:\_quma. True, or false with *error set. log is not called.
 bool SampleInstallDriver(SampleInstallLog log, std::string* error);
 // Adds a printer of the sample driver on FILE: (after deleting one of that
 // name). True, or false with *error set. log is not called.

@@ -64,7 +64,7 @@ const WCHAR kSampleDriverName[] = L"QUMA Sample Driver";
 const WCHAR kSamplePrinterName[] = L"QUMA Sample";
 
 bool SampleInstallDriver(SampleInstallLog, std::string* error) {
-    if (!WineEnsureSampleDriver(error)) return false;
+    if (!WineEnsureSampleDriver(error) || !WineResetSampleDataFiles(error)) return false;
     if (!CreateDirectoryW(L"C:\\_quma", nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         *error = "cannot create C:\\_quma, error " + std::to_string(GetLastError());
         return false;
