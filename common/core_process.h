@@ -9,10 +9,30 @@
 #include "core_flavour.h"
 #include "windef.h"
 
-#if defined(__GNUC__)
-#define QUMA_EXPORT extern "C" __attribute__((visibility("default")))
-#else
+// An entry point of a library. On Windows a library exports exactly the
+// names of its DEF file (qumagr.def, qumaui.def, qumaexc.def); elsewhere
+// the libraries are built with hidden visibility and export what this marks.
+#if defined(_WIN32) || !defined(__GNUC__)
 #define QUMA_EXPORT extern "C"
+#else
+#define QUMA_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+// Where no loader calls DllMain (the stand-in loads libraries with the
+// system's own loader), the library's load constructor runs its attach and
+// its unload destructor its detach with the handle detachModule. On Windows
+// the loader calls DllMain, and nothing else may: the core would attach
+// twice.
+#if defined(_WIN32)
+#define QUMA_RUN_DLLMAIN_AT_LOAD(detachModule)
+#else
+#define QUMA_RUN_DLLMAIN_AT_LOAD(detachModule)                        \
+    __attribute__((constructor)) static void quma_on_load() {        \
+        DllMain(CoreModuleOfSelf(), DLL_PROCESS_ATTACH, nullptr);     \
+    }                                                                 \
+    __attribute__((destructor)) static void quma_on_unload() {       \
+        DllMain((detachModule), DLL_PROCESS_DETACH, nullptr);         \
+    }
 #endif
 
 // Sets the flavour and the module handle; the first attach of the process
@@ -37,16 +57,11 @@ HINSTANCE CoreModuleOfSelf();
 // as the given flavour; thread notifications need nothing. Answers 1.
 BOOL CoreDllMain(CoreFlavour flavour, HINSTANCE module, DWORD reason);
 
-// Defines a library's DllMain export and runs it from the library's load
-// constructor and unload destructor, as the loader does on Windows.
-#define QUMA_DEFINE_DLLMAIN(flavour)                                                      \
-    QUMA_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {   \
-        (void)lpvReserved;                                                               \
-        return CoreDllMain(flavour, hinstDLL, fdwReason);                                \
-    }                                                                                    \
-    __attribute__((constructor)) static void quma_on_load() {                            \
-        DllMain(CoreModuleOfSelf(), DLL_PROCESS_ATTACH, nullptr);                        \
-    }                                                                                    \
-    __attribute__((destructor)) static void quma_on_unload() {                           \
-        DllMain(CoreModuleHandle(), DLL_PROCESS_DETACH, nullptr);                        \
-    }
+// Defines a library's DllMain export, called by the loader (see
+// QUMA_RUN_DLLMAIN_AT_LOAD).
+#define QUMA_DEFINE_DLLMAIN(flavour)                                                             \
+    QUMA_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {   \
+        (void)lpvReserved;                                                                      \
+        return CoreDllMain(flavour, hinstDLL, fdwReason);                                       \
+    }                                                                                           \
+    QUMA_RUN_DLLMAIN_AT_LOAD(CoreModuleHandle())

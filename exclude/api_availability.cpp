@@ -25,9 +25,9 @@
 
 namespace {
 
-constexpr WCHAR kApiSection[] = u"QUMAAPI";
-constexpr WCHAR kFunc1Key[] = u"QUMAAPIFunc1";
-constexpr WCHAR kOptionFileExtension[] = u"qpo";
+constexpr WCHAR kApiSection[] = TEXT("QUMAAPI");
+constexpr WCHAR kFunc1Key[] = TEXT("QUMAAPIFunc1");
+constexpr WCHAR kOptionFileExtension[] = TEXT("qpo");
 constexpr uint32_t kStampKindImage = 2;
 constexpr uint32_t kStampKindOptionFile = 3;
 constexpr int64_t kMachineNeedingLowResolution = 130;

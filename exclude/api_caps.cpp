@@ -814,7 +814,7 @@ int caps_preset_names(DriverContext* ctx, uint32_t, void* buf, int32_t capacity)
     WCHAR key[64];
     for (int i = 0; i < n && i < capacity; ++i) {
         StgFormatPresetKey(key, 64, static_cast<uint32_t>(i), PRESET_KEY_NAME);
-        StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", text, MAX_PATH + 1, OptGetSettingsIniPath(ctx));
+        StgIniReadString(StgGetPrinterSectionName(ctx), key, TEXT(""), text, MAX_PATH + 1, OptGetSettingsIniPath(ctx));
         ApiWideToAnsiSlot(out + static_cast<size_t>(i) * kNameSlot, kNameSlot, text);
     }
     GlobalFree(text);

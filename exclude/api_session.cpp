@@ -116,16 +116,16 @@ BOOL write_api_quality_list(DriverContext* ctx) {
     const WCHAR* section = StgGetPrinterSectionName(ctx);
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     StgFormatQualityKey(key, 64, kQualityListIndex);
-    StgIniReadString(section, key, u"", value, 260, ini);
+    StgIniReadString(section, key, TEXT(""), value, 260, ini);
     WCHAR* dot = nullptr;
     for (WCHAR* p = value + (value[0] != 0 ? 1 : 0); *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot != nullptr) {
-        dot[-1] = u'y';
+        dot[-1] = TEXT('y');
         StgFormatQualityKey(key, 64, kApiQualityListIndex);
         StgIniWriteString(section, key, value, ini);
         lstrcpynW(nameKey, key, 64);
-        lstrcatW(nameKey, u"Name");
+        lstrcatW(nameKey, TEXT("Name"));
         StgLoadUiString(ctx, kApiQualityListNameString, text, MAX_PATH, FALSE);
         StgIniWriteString(section, nameKey, text, ini);
     }
@@ -139,7 +139,7 @@ void ensure_api_stamp(DriverContext* ctx) {
     if (ApiHasApiStamp(ctx)) return;
     OptPushUndo(ctx);
     StgLoadStamp(ctx, 0);
-    OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmWmCharName), u"");
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmWmCharName), TEXT(""));
     StgSaveStamp(ctx, kApiStampNumber);
     OptPopUndo(ctx, 1);
 }
@@ -261,7 +261,7 @@ BOOL ApiGetApiIniPath(HANDLE printer, WCHAR* path) {
     const WCHAR* name = OptGetContextTemplate()->model->slots[MODEL_SLOT_MODEL_INI].text;
     path[0] = 0;
     if (name == nullptr || name[0] == 0) return FALSE;
-    if (name[1] == u':') {
+    if (name[1] == TEXT(':')) {
         lstrcpynW(path, name, MAX_PATH);
         return TRUE;
     }
@@ -291,7 +291,7 @@ int ApiReadLevelFromIni(const char* printerName) {
     ApiGetApiIniPath(opened ? printer : nullptr, path);
     if (opened) ClosePrinter(printer);
     if (path[0] == 0) return -1;
-    return static_cast<int>(GetPrivateProfileIntW(u"QUMAAPI", u"QUMAAPIVer", -1, path));
+    return static_cast<int>(GetPrivateProfileIntW(TEXT("QUMAAPI"), TEXT("QUMAAPIVer"), -1, path));
 }
 
 // ---------------------------------------------------------------- sessions

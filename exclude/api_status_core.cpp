@@ -634,9 +634,9 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
         const int32_t first = static_cast<int32_t>(w[0]);
         const int32_t last = static_cast<int32_t>(w[2]);
         if (last != 0 && last != first)
-            wsprintfW(ranges[0], u"%d-%d", first, last);
+            wsprintfW(ranges[0], TEXT("%d-%d"), first, last);
         else
-            wsprintfW(ranges[0], u"%d", first);
+            wsprintfW(ranges[0], TEXT("%d"), first);
         const uint32_t pages[2] = {w[0], 0};
         w[3] = static_cast<uint32_t>(OptMergeChapterPages(ctx, pages, ranges));
         return TRUE;
@@ -665,9 +665,9 @@ BOOL ApiListOperation(DriverContext* ctx, uint32_t op, ApiListArgs* args) {
             } else {
                 const WCHAR* p = range;
                 for (const WCHAR* q = range; *q != 0; ++q)
-                    if (*q == u'-') p = q + 1;
+                    if (*q == TEXT('-')) p = q + 1;
                 uint32_t v = 0;
-                for (; *p >= u'0' && *p <= u'9'; ++p) v = v * 10 + static_cast<uint32_t>(*p - u'0');
+                for (; *p >= TEXT('0') && *p <= TEXT('9'); ++p) v = v * 10 + static_cast<uint32_t>(*p - TEXT('0'));
                 w[5] = v;
             }
         }

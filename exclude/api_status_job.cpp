@@ -149,8 +149,8 @@ struct AuthSwitch {
     const WCHAR* valueName;
 };
 const AuthSwitch kAuthSwitches[] = {
-    {ITEM_qdmPrnFuncAuthenticationMode, u"AuthenticationMode"},
-    {ITEM_qdmPrnFuncAuthenticationSecureMode, u"AuthenticationSecureMode"},
+    {ITEM_qdmPrnFuncAuthenticationMode, TEXT("AuthenticationMode")},
+    {ITEM_qdmPrnFuncAuthenticationSecureMode, TEXT("AuthenticationSecureMode")},
 };
 
 // One switch to the printer's data (4 bytes, 0 or 1). 1 when written.
@@ -507,7 +507,7 @@ int set_user_code(DriverContext* ctx, const void* rec) {
     WCHAR wide[kUserCodeDigits + 1] = {};
     for (size_t i = 0; i < n; ++i) wide[i] = static_cast<WCHAR>(code[i]);  // digits only
     const BOOL written = StgWritePrinterDataTyped(ctx->printer, wide, static_cast<DWORD>((n + 1) * sizeof(WCHAR)),
-                                                  REG_SZ, u"PWUserCode");
+                                                  REG_SZ, TEXT("PWUserCode"));
     SecureZeroMemory(wide, sizeof wide);
     return written ? 1 : refuse(ctx, QUMA_ERR_PRINTER);
 }
@@ -533,7 +533,7 @@ int copy_stamp(DriverContext* ctx, uint32_t stamp) {
     if (listed != 1) return -1;
     if (!OptPushUndo(ctx)) return refuse(ctx, QUMA_ERR_PRINTER);
     for (uint16_t itemId : {ITEM_wdmWmChar, ITEM_wdmWmImage})
-        if (ItemRecord* item = OptFindItem(ctx, itemId)) OptSetItemText(ctx, item, u"");
+        if (ItemRecord* item = OptFindItem(ctx, itemId)) OptSetItemText(ctx, item, TEXT(""));
     const BOOL copied = StgLoadStamp(ctx, stamp - 1) && StgSaveStamp(ctx, kApiStamp);
     OptPopUndo(ctx, 1);
     return copied ? 1 : refuse(ctx, QUMA_ERR_PRINTER);
@@ -598,7 +598,7 @@ int get_printer_data(DriverContext* ctx, uint32_t, void* rec, int32_t) {
         const ModelDescription* md = OptPublicModelDescription(ctx);
         const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
         ApiWideToAnsiSlot(static_cast<char*>(rec) + PD_VERSION_TEXT.offset, PD_VERSION_TEXT.size,
-                          text != nullptr ? text : u"");
+                          text != nullptr ? text : TEXT(""));
         put_core_version(rec);
         return kSize;
     }

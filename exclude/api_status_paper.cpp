@@ -103,10 +103,10 @@ void get_text(DriverContext* ctx, uint16_t itemId, void* rec, ApiRecField f) {
 void expand_line_breaks(const WCHAR* text, WCHAR* out, size_t cch) {
     size_t n = 0;
     for (const WCHAR* p = text; *p != 0 && n + 1 < cch; ++p) {
-        if (p[0] == u'\\' && p[1] == u'n') {
+        if (p[0] == TEXT('\\') && p[1] == TEXT('n')) {
             if (n + 2 >= cch) break;
-            out[n++] = u'\r';
-            out[n++] = u'\n';
+            out[n++] = TEXT('\r');
+            out[n++] = TEXT('\n');
             ++p;
         } else {
             out[n++] = *p;
@@ -123,8 +123,8 @@ void put_preset_texts(void* rec, const WCHAR* file, const WCHAR* section, const 
     WCHAR name[SET_PRESET_NAME.size + 1] = {};
     WCHAR comment[SET_PRESET_COMMENT.size + 1] = {};
     WCHAR expanded[2 * SET_PRESET_COMMENT.size + 1] = {};
-    GetPrivateProfileStringW(section, nameKey, u"", name, SET_PRESET_NAME.size + 1, file);
-    GetPrivateProfileStringW(section, commentKey, u"", comment, SET_PRESET_COMMENT.size + 1, file);
+    GetPrivateProfileStringW(section, nameKey, TEXT(""), name, SET_PRESET_NAME.size + 1, file);
+    GetPrivateProfileStringW(section, commentKey, TEXT(""), comment, SET_PRESET_COMMENT.size + 1, file);
     expand_line_breaks(comment, expanded, std::size(expanded));
     char* bytes = static_cast<char*>(rec);
     ApiWideToAnsiSlot(bytes + SET_PRESET_NAME.offset, SET_PRESET_NAME.size, name);
@@ -145,8 +145,8 @@ const WCHAR* import_section(DriverContext* ctx, const WCHAR* path) {
     const WCHAR* driver = OptGetDriverName(ctx);
     WCHAR probe[16] = {};
     if (driver != nullptr && driver[0] != 0 &&
-        GetPrivateProfileStringW(driver, u"RstVersion", u"*", probe, std::size(probe), path) > 0 &&
-        lstrcmpW(probe, u"*") != 0)
+        GetPrivateProfileStringW(driver, TEXT("RstVersion"), TEXT("*"), probe, std::size(probe), path) > 0 &&
+        lstrcmpW(probe, TEXT("*")) != 0)
         return driver;
     return OptGetPrinterName(ctx);
 }
@@ -191,7 +191,7 @@ int get_settings_file(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     if (pushed) OptPopUndo(ctx, 1);
     if (result == RST_VERSION_MISMATCH) return refuse(ctx, QUMA_ERR_IMPORT);
     const WCHAR* section = import_section(ctx, path);
-    put_preset_texts(rec, path, section != nullptr ? section : u"", u"wdmPresetName", u"wdmPresetComment");
+    put_preset_texts(rec, path, section != nullptr ? section : TEXT(""), TEXT("wdmPresetName"), TEXT("wdmPresetComment"));
     return static_cast<int>(SET_RECORD_BYTES);
 }
 
@@ -420,7 +420,7 @@ int set_copy_protect(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     put(ctx, ITEM_qdmFuncSelectCopyProtect, 1);
     if (mode == 1) {
         put(ctx, ITEM_qdmCopyProtectFuncSelectCopyGuard, 1);
-        put_wide(ctx, ITEM_qdmCopyProtectChar, u"");
+        put_wide(ctx, ITEM_qdmCopyProtectChar, TEXT(""));
         return 1;
     }
     if (mode != 2 && mode != 3) return -1;
@@ -596,7 +596,7 @@ int get_preset(DriverContext* ctx, uint32_t id, void* rec, int32_t version) {
     const WCHAR* section = StgGetPrinterSectionName(ctx);
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     if (ini == nullptr) return refuse(ctx, QUMA_ERR_PRINTER);
-    put_preset_texts(rec, ini, section != nullptr ? section : u"", nameKey, commentKey);
+    put_preset_texts(rec, ini, section != nullptr ? section : TEXT(""), nameKey, commentKey);
     return size;
 }
 
@@ -633,7 +633,7 @@ int add_chapter(DriverContext* ctx, const void* rec, uint32_t version, uint32_t 
     put(ctx, ITEM_qdmFuncSelectChapter, function);
     put(ctx, ITEM_wdmChapterKind, kind);
     WCHAR page[12];
-    wsprintfW(page, u"%d", static_cast<int>(first));
+    wsprintfW(page, TEXT("%d"), static_cast<int>(first));
     put_wide(ctx, ITEM_wdmChapterPage, page);
     if (kind == CHAPTER_KIND_TRAY || kind == CHAPTER_KIND_RANGE) put(ctx, ITEM_wdmChapterTray, tray);
     if (kind == CHAPTER_KIND_TRAY) put(ctx, ITEM_wdmChapterPrint, print);
@@ -700,8 +700,8 @@ uint32_t chapter_page_item(DriverContext* ctx) {
     WCHAR text[kItemTextChars];
     item_text(ctx, ITEM_wdmChapterPage, text);
     uint32_t v = 0;
-    for (const WCHAR* p = text; *p >= u'0' && *p <= u'9' && v <= kLastPageMax; ++p)
-        v = v * 10 + static_cast<uint32_t>(*p - u'0');
+    for (const WCHAR* p = text; *p >= TEXT('0') && *p <= TEXT('9') && v <= kLastPageMax; ++p)
+        v = v * 10 + static_cast<uint32_t>(*p - TEXT('0'));
     return v;
 }
 

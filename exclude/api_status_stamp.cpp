@@ -86,7 +86,7 @@ void get_field_text(DriverContext* ctx, uint16_t itemId, void* rec, ApiRecField 
     text[CONTEXT_TEXT_BUFFER_CCH - 1] = 0;
     ApiWideToAnsiSlot(reinterpret_cast<char*>(rec) + f.offset, f.size, text);
 }
-void clear_field_text(void* rec, ApiRecField f) { ApiWideToAnsiSlot(reinterpret_cast<char*>(rec) + f.offset, f.size, u""); }
+void clear_field_text(void* rec, ApiRecField f) { ApiWideToAnsiSlot(reinterpret_cast<char*>(rec) + f.offset, f.size, TEXT("")); }
 
 // Red, green and blue of a colour index into three items (left alone for an unknown index).
 void put_rgb(DriverContext* ctx, uint32_t colour, uint16_t red, uint16_t green, uint16_t blue) {
@@ -234,8 +234,8 @@ int set_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (planes < 0) return -1;
     if (!allowed(ITEM_qdmWmKind, kind)) return -1;
     if (kind == kKindPattern && (ApiGetCurrentLevel() < 3 || version < 2 || !ApiTestFunc1Bit0(ctx))) return -1;
-    put_text(ctx, ITEM_wdmWmChar, u"");
-    put_text(ctx, ITEM_wdmWmImage, u"");
+    put_text(ctx, ITEM_wdmWmChar, TEXT(""));
+    put_text(ctx, ITEM_wdmWmImage, TEXT(""));
 
     const int32_t textLength = ApiRecTextLength(rec, WM_TEXT);
     if (kind == kKindPattern && textLength < 0) return -1;
@@ -316,8 +316,8 @@ int get_stamp(DriverContext* ctx, uint32_t id, void* rec, int32_t callerVersion)
     if (bytes < 0 || rec == nullptr) return bytes;
     if (!ApiHasApiStamp(ctx)) return refuse(ctx, QUMA_ERR_NO_STAMP);
     if (!OptPushUndo(ctx)) return refuse(ctx, QUMA_ERR_PRINTER);
-    put_text(ctx, ITEM_wdmWmChar, u"");
-    put_text(ctx, ITEM_wdmWmImage, u"");
+    put_text(ctx, ITEM_wdmWmChar, TEXT(""));
+    put_text(ctx, ITEM_wdmWmImage, TEXT(""));
     // A stamp that could not be read whole (no memory) is not reported as
     // the stored one.
     const int rc = StgLoadStamp(ctx, kApiStamp)

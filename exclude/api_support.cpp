@@ -53,7 +53,7 @@ BOOL ApiHasApiStamp(DriverContext* ctx) {
     WCHAR value[260];
     const WCHAR* key = OptGetItemName(ctx, ITEM_qdmWmKind);
     if (key == nullptr || StgFormatStampSection(section, 64, STAMP_WORKING_INDEX, ctx)[0] == 0) return FALSE;
-    return StgIniReadString(section, key, u"", value, 260, OptGetSettingsIniPath(ctx)) != 0;
+    return StgIniReadString(section, key, TEXT(""), value, 260, OptGetSettingsIniPath(ctx)) != 0;
 }
 
 // ---------------------------------------------------------------- feature nodes and choice lists
@@ -91,7 +91,7 @@ constexpr int64_t kAdjustPerObject = 1;
 constexpr int64_t kOwnQualityList = 160;
 constexpr int64_t kOsKindWindows2000 = 2;
 constexpr uint32_t kCustomMediaCheck13 = 863;  // QPD_CustomMedia13QuotCheck
-constexpr WCHAR kActionKey[] = u"qdmAction";
+constexpr WCHAR kActionKey[] = TEXT("qdmAction");
 
 int64_t value_of(const DriverContext* ctx, uint16_t itemId) { return OptGetItemValue(ctx, itemId, nullptr); }
 
@@ -335,7 +335,7 @@ BOOL probe_path(const WCHAR* path) {
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return FALSE;
     const WCHAR* slash = nullptr;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') slash = p;
+        if (*p == TEXT('\\')) slash = p;
     if (slash == nullptr || slash == path) return FALSE;
     WCHAR folder[MAX_PATH + 1];
     const size_t length = static_cast<size_t>(slash - path);

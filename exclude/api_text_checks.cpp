@@ -69,7 +69,7 @@ bool same_wide(const WCHAR* a, const WCHAR* b) {
 int CALLBACK find_truetype_face(const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM lParam) {
     (void)tm;
     FontSearch* search = reinterpret_cast<FontSearch*>(lParam);
-    if ((type & TRUETYPE_FONTTYPE) == 0 || lf->lfFaceName[0] == u'@') return 1;
+    if ((type & TRUETYPE_FONTTYPE) == 0 || lf->lfFaceName[0] == TEXT('@')) return 1;
     if (!same_wide(lf->lfFaceName, search->name)) return 1;
     search->found = TRUE;
     return 0;

@@ -35,9 +35,9 @@ void name_newest(RenderDevice* d) {
 
 }  // namespace
 
-HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID pLogColorSpace, PVOID, ULONG, PVOID pvDestProfile,
-                                           ULONG cjDestProfile, PVOID, ULONG, DWORD) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW pLogColorSpace, PVOID, ULONG,
+                                           PVOID pvDestProfile, ULONG cjDestProfile, PVOID, ULONG, DWORD) {
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -51,7 +51,7 @@ HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID pLogColorSpace, 
     auto* pair = static_cast<GrColorTransformPair*>(GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, sizeof(GrColorTransformPair)));
     HTRANSFORM transform = nullptr;
     if (pair != nullptr)
-        transform = CreateColorTransformW(static_cast<LPLOGCOLORSPACEW>(pLogColorSpace), opened, nullptr, BEST_MODE);
+        transform = CreateColorTransformW(pLogColorSpace, opened, nullptr, BEST_MODE);
     if (transform == nullptr) {
         // A profile without a transform is not kept: nothing would release it.
         CloseColorProfile(opened);
@@ -67,7 +67,7 @@ HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID pLogColorSpace, 
 }
 
 BOOL APIENTRY DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE hcmXform) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

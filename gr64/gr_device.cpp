@@ -86,7 +86,7 @@ BOOL GrIsValidRenderDevice(const RenderDevice* device) {
 }
 
 RenderDevice* GrDeviceOfSurface(SURFOBJ* pso) {
-    auto* device = pso != nullptr ? static_cast<RenderDevice*>(pso->dhpdev) : nullptr;
+    auto* device = pso != nullptr ? reinterpret_cast<RenderDevice*>(pso->dhpdev) : nullptr;
     if (!GrIsValidRenderDevice(device)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -157,11 +157,11 @@ DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPa
     d->clipCache = GrCreateClipCache(d);  // none: every clip is written anew
     d->osVersion.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
     GetVersionExW(&d->osVersion);
-    return d;
+    return reinterpret_cast<DHPDEV>(d);
 }
 
 void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return;
@@ -170,8 +170,8 @@ void APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
 }
 
 BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
-    auto* o = static_cast<RenderDevice*>(dhpdevOld);
-    auto* n = static_cast<RenderDevice*>(dhpdevNew);
+    auto* o = reinterpret_cast<RenderDevice*>(dhpdevOld);
+    auto* n = reinterpret_cast<RenderDevice*>(dhpdevNew);
     if (!GrIsValidRenderDevice(o) || !GrIsValidRenderDevice(n)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -231,7 +231,7 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
 }
 
 void APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return;

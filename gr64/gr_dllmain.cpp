@@ -1,5 +1,6 @@
-// Entry of the qumagr library: DllMain, run from the library's load
-// constructor and unload destructor.
+// Entry of the qumagr library: DllMain, called by the Windows loader,
+// or run from the library's load constructor and unload destructor where
+// the stand-in loads it.
 
 #include "core_process.h"
 

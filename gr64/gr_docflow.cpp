@@ -111,7 +111,7 @@ BOOL bind_and_start(RenderDevice* d, DWORD jobIdArgument) {
     d->filterChain = nullptr;
     if (d->filterActive != 0) {
         char path8[2 * MAX_PATH + 1] = {};
-        GrWideToDeviceString(path8, sizeof path8, havePath ? path : u"");
+        GrWideToDeviceString(path8, sizeof path8, havePath ? path : TEXT(""));
         d->filterChain = GrBuildFilterChain(d->filterPlugins, path8);
         if (d->filterChain == nullptr) {
             StgFreePluginList(d->filterPlugins);
@@ -206,7 +206,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
     const int length = driverPath != nullptr ? lstrlenW(driverPath) : 0;
     int cut = -1;
     for (int i = 0; i < length; ++i)
-        if (driverPath[i] == u'\\') cut = i;
+        if (driverPath[i] == TEXT('\\')) cut = i;
     ok = driverPath != nullptr && length <= static_cast<int>(GR_DRIVER_PATH_MAX) && cut >= 0;
     if (ok) {
         std::memcpy(path, driverPath, static_cast<size_t>(cut) * sizeof(WCHAR));
@@ -223,7 +223,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
     WCHAR* value = small;
     DWORD capacity = GR_PATH_BUFFER_CCH;
     const DWORD dirLength = static_cast<DWORD>(cut);
-    DWORD got = GetEnvironmentVariableW(u"PATH", small, capacity);
+    DWORD got = GetEnvironmentVariableW(TEXT("PATH"), small, capacity);
     for (uint32_t attempt = 0; value != nullptr && (got >= capacity || got + dirLength + 2 > capacity); ++attempt) {
         // got is the size the value needs (its NUL included) when it did not fit.
         const uint64_t need = static_cast<uint64_t>(got >= capacity ? got : got + 1) + dirLength + 2;
@@ -232,7 +232,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
         if (attempt == GR_PATH_READ_ATTEMPTS || need > GR_PATH_VALUE_MAX_CCH) break;
         capacity = static_cast<DWORD>(need);
         value = static_cast<WCHAR*>(GrAllocBlock(d->blockList, capacity * static_cast<uint32_t>(sizeof(WCHAR))));
-        if (value != nullptr) got = GetEnvironmentVariableW(u"PATH", value, capacity);
+        if (value != nullptr) got = GetEnvironmentVariableW(TEXT("PATH"), value, capacity);
     }
     if (value != nullptr) {
         if (got == 0) value[0] = 0;
@@ -240,10 +240,10 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
         for (DWORD i = 0; i + dirLength <= got && !present; ++i)
             present = std::memcmp(value + i, path, dirLength * sizeof(WCHAR)) == 0;
         if (!present) {
-            if (got > 0) value[got++] = u';';
+            if (got > 0) value[got++] = TEXT(';');
             std::memcpy(value + got, path, dirLength * sizeof(WCHAR));
             value[got + dirLength] = 0;
-            SetEnvironmentVariableW(u"PATH", value);
+            SetEnvironmentVariableW(TEXT("PATH"), value);
         }
         if (value != small) GrFreeBlock(d->blockList, value);
     }
@@ -253,7 +253,7 @@ BOOL GrGetOutputModulePath(RenderDevice* d, HANDLE printer, WCHAR* path, BOOL wi
         path[0] = 0;
         return FALSE;
     }
-    path[cut] = u'\\';
+    path[cut] = TEXT('\\');
     std::memcpy(path + cut + 1, d->outputModuleName, (static_cast<size_t>(nameLength) + 1) * sizeof(WCHAR));
     return TRUE;
 }

@@ -17,7 +17,7 @@ const FD_KERNINGPAIR kNoKerningPairs = {0, 0, 0};
 
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
 
-PVOID APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid) {
+PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid) {
     if (pid != nullptr) *pid = 0;
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -25,7 +25,7 @@ PVOID APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR* pid) {
 
 PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG iMode, ULONG_PTR* pid) {
     if (pid != nullptr) *pid = 0;
-    if (!GrIsValidRenderDevice(static_cast<const RenderDevice*>(dhpdev)) ||
+    if (!GrIsValidRenderDevice(reinterpret_cast<const RenderDevice*>(dhpdev)) ||
         (iMode != QFT_KERNPAIRS && iMode != QFT_GLYPHSET)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -34,13 +34,13 @@ PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG iMode, UL
     return const_cast<FD_KERNINGPAIR*>(&kNoKerningPairs);
 }
 
-LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, PVOID, PVOID, ULONG) {
+LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, GLYPHDATA*, PVOID, ULONG) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return static_cast<LONG>(FD_ERROR);
 }
 
 BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG iMode, HGLYPH*, PVOID, ULONG cGlyphs) {
-    if (!GrIsValidRenderDevice(static_cast<const RenderDevice*>(dhpdev))) return FALSE;
+    if (!GrIsValidRenderDevice(reinterpret_cast<const RenderDevice*>(dhpdev))) return FALSE;
     if (iMode != QAW_GETWIDTHS && iMode != QAW_GETEASYWIDTHS) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;

@@ -210,9 +210,9 @@ void parse_range(const WCHAR* text, uint32_t* first, uint32_t* last) {
     bool seenSecond = false;
     for (size_t i = 0; i < CHAPTER_RANGE_CCH && text[i] != 0; ++i) {
         const WCHAR c = text[i];
-        if (c >= u'0' && c <= u'9') {
-            if (v[which] < 100000000u) v[which] = v[which] * 10 + static_cast<uint32_t>(c - u'0');
-        } else if (c == u'-' && which == 0) {
+        if (c >= TEXT('0') && c <= TEXT('9')) {
+            if (v[which] < 100000000u) v[which] = v[which] * 10 + static_cast<uint32_t>(c - TEXT('0'));
+        } else if (c == TEXT('-') && which == 0) {
             which = 1;
             seenSecond = true;
         }

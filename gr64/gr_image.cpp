@@ -62,7 +62,7 @@ void GrSetImagePalette(GrImage* image, const XLATEOBJ* xlate, uint32_t depthCode
     if (depthCode == 4 || xlate == nullptr || grey) return;
     // The record's palette has the depth's full size; entries the
     // translation does not have are written as 0.
-    static const uint32_t kNone = 0;
+    static const ULONG kNone = 0;
     image->palette = xlate->pulXlate != nullptr ? xlate->pulXlate : &kNone;
     image->paletteEntries = xlate->pulXlate != nullptr ? xlate->cEntries : 0;
 }

@@ -83,7 +83,7 @@ bool job_has_user(HANDLE printer, DWORD jobId) {
         if (block != nullptr && GetJobW(printer, jobId, 1, block, needed, &needed)) {
             JOB_INFO_1W info;
             std::memcpy(&info, block, sizeof info);
-            found = info.pUserName != nullptr && info.pUserName[0] != 0 && lstrcmpW(info.pUserName, u"UNKNOWN") != 0;
+            found = info.pUserName != nullptr && info.pUserName[0] != 0 && lstrcmpW(info.pUserName, TEXT("UNKNOWN")) != 0;
         }
         if (block != nullptr) GlobalFree(block);
         if (found) return true;
@@ -278,7 +278,7 @@ DWORD GrGetJobControlString(const JobControlInterface* jc, uint32_t field, DWORD
 BOOL GrIsAuthenticationSecure(HANDLE printer) {
     DWORD type = 0, needed = 0;
     uint8_t value[4] = {};
-    if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"AuthenticationSecureMode"), &type, value, sizeof value,
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(TEXT("AuthenticationSecureMode")), &type, value, sizeof value,
                         &needed) != ERROR_SUCCESS ||
         needed != sizeof value)
         return FALSE;
@@ -365,6 +365,6 @@ DWORD GrClearJobField(DriverContext* ctx, uint32_t field) {
                         : field == JOB_FIELD_AUTH_PASSWORD ? ITEM_wdmAuthenticationPassword
                                                            : 0;
     ItemRecord* item = id != 0 ? OptFindItem(ctx, id) : nullptr;
-    if (item != nullptr) OptSetItemText(ctx, item, u"");
+    if (item != nullptr) OptSetItemText(ctx, item, TEXT(""));
     return 0;
 }

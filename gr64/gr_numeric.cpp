@@ -133,9 +133,10 @@ SURFOBJ* GrCreateTempSurface(RenderDevice* device, HSURF* outSurface, LONG cx, L
     if (device == nullptr || outSurface == nullptr) return nullptr;
     const SIZEL size{cx, cy};
     const auto scan = static_cast<LONG>(GrScanLineBytes(format, static_cast<uint32_t>(cx)));
-    HBITMAP_ENG bitmap = EngCreateBitmap(size, scan, format, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
+    // A bitmap's handle is also its surface's.
+    const auto bitmap = EngCreateBitmap(size, scan, format, BMF_TOPDOWN | BMF_NOZEROINIT, nullptr);
     if (bitmap == nullptr) return nullptr;
-    HSURF surface = bitmap;
+    HSURF surface = reinterpret_cast<HSURF>(bitmap);
     SURFOBJ* so = nullptr;
     if (EngAssociateSurface(surface, device->engineDevice, 0)) so = EngLockSurface(surface);
     if (so == nullptr) {

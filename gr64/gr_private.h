@@ -527,7 +527,7 @@ struct GrImage {
     uint32_t rows;
     uint32_t format;         // low nibble depth code, 0x10 grey, 0x80 blit source, bits 8-23 as given
     const uint8_t* bits;     // first row to send
-    const uint32_t* palette; // entries of the depth's palette, or null
+    const ULONG* palette;    // entries of the depth's palette, or null
     uint32_t paletteEntries; // entries available at palette
     BOOL bottomUp;           // successive rows lie at lower addresses
 };
@@ -604,7 +604,7 @@ uint32_t GrWideToDeviceString(char* dst, uint32_t cbDst, const WCHAR* src);
 
 // ---------------------------------------------------------------- gr_colortransform.cpp
 
-HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, PVOID pLogColorSpace, PVOID pvSourceProfile,
+HANDLE APIENTRY DrvIcmCreateColorTransform(DHPDEV dhpdev, LPLOGCOLORSPACEW pLogColorSpace, PVOID pvSourceProfile,
                                            ULONG cjSourceProfile, PVOID pvDestProfile, ULONG cjDestProfile,
                                            PVOID pvTargetProfile, ULONG cjTargetProfile, DWORD dwReserved);
 // Releases the pair of the transform passed; an unknown handle releases
@@ -618,9 +618,10 @@ void GrMoveColorTransforms(RenderDevice* from, RenderDevice* to);
 // ---------------------------------------------------------------- gr_fontquery.cpp
 
 ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo);
-PVOID APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
+PIFIMETRICS APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid);
 PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid);
-LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, PVOID pgd, PVOID pv, ULONG cjSize);
+LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, GLYPHDATA* pgd, PVOID pv,
+                               ULONG cjSize);
 BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
                                     ULONG cGlyphs);
 

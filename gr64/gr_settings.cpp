@@ -49,7 +49,7 @@ const COLORINFO kDeviceColors = {
 };
 
 // The default font's face name: "明朝".
-const WCHAR kDefaultFontFace[] = u"\u660E\u671D";
+const WCHAR kDefaultFontFace[] = TEXT("\u660E\u671D");
 
 void read_output_bindings(RenderDevice* d) {
     WCHAR directory[MAX_PATH] = {};

@@ -24,7 +24,7 @@ LONG GrBandRows(LONG width, LONG pageHeight) {
 }
 
 HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -57,7 +57,7 @@ HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
 }
 
 void APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
-    auto* d = static_cast<RenderDevice*>(dhpdev);
+    auto* d = reinterpret_cast<RenderDevice*>(dhpdev);
     if (!GrIsValidRenderDevice(d)) return;
     if (d->surface != nullptr) EngDeleteSurface(d->surface);
     d->surface = nullptr;

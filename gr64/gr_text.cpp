@@ -62,7 +62,7 @@ uint32_t GrWideToDeviceText(char* dst, const WCHAR* src, uint32_t cbSrc) {
             }
         }
         ULONG n = 0;
-        EngUnicodeToMultiByteN(dst + out, 2, &n, &src[i], sizeof(WCHAR));
+        EngUnicodeToMultiByteN(dst + out, 2, &n, const_cast<PWSTR>(&src[i]), sizeof(WCHAR));
         out += n;
     }
     return out;

@@ -29,7 +29,7 @@ const char kResidentGothic[] = "\xBA\xDE\xBC\xAF\xB8";
 // The full-width letters D, F, G in code page 932.
 const uint8_t kFullWidthDfg[] = {0x82, 0x63, 0x82, 0x65, 0x82, 0x66};
 // U+5916 U+5B57: the end-user-defined character faces' name.
-const WCHAR kEudcFaceWord[] = u"\u5916\u5B57";
+const WCHAR kEudcFaceWord[] = TEXT("\u5916\u5B57");
 
 constexpr uint32_t NAME_MAX_UNITS = 128;
 
@@ -85,21 +85,21 @@ uint32_t ifi_name(const IFIMETRICS* ifi, PTRDIFF offset, WCHAR* units) {
 }
 
 bool contains(const WCHAR* text, const WCHAR* part) {
-    const size_t m = std::char_traits<char16_t>::length(part);
-    size_t left = std::char_traits<char16_t>::length(text);
+    const size_t m = std::char_traits<WCHAR>::length(part);
+    size_t left = std::char_traits<WCHAR>::length(text);
     for (const WCHAR* p = text; left >= m; ++p, --left)
-        if (std::char_traits<char16_t>::compare(p, part, m) == 0) return true;
+        if (std::char_traits<WCHAR>::compare(p, part, m) == 0) return true;
     return false;
 }
 
 bool only_digits(const WCHAR* text) {
     if (text[0] == 0) return false;
     for (const WCHAR* p = text; *p != 0; ++p)
-        if (*p < u'0' || *p > u'9') return false;
+        if (*p < TEXT('0') || *p > TEXT('9')) return false;
     return true;
 }
 
-bool has_temp_suffix(const WCHAR* text) { return contains(text, u".tmp") || contains(text, u".TMP"); }
+bool has_temp_suffix(const WCHAR* text) { return contains(text, TEXT(".tmp")) || contains(text, TEXT(".TMP")); }
 
 // The converted names of a selection and their UTF-16 forms.
 struct FontNames {
@@ -333,7 +333,7 @@ BOOL GrSelectDeviceFont(RenderDevice* d, STROBJ* str, FONTOBJ* font, const IFIME
     apply_name_rules(d, sel->familyName, names.family, &kind);
     if (newer) {
         if (kind != FONT_KIND_OUTLINE &&
-            (has_temp_suffix(names.family) || contains(names.family, u"___") || only_digits(names.family)))
+            (has_temp_suffix(names.family) || contains(names.family, TEXT("___")) || only_digits(names.family)))
             kind = FONT_KIND_OUTLINE;
     } else if (has_temp_suffix(names.family)) {
         kind = FONT_KIND_OUTLINE;

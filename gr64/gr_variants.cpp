@@ -29,7 +29,7 @@ BOOL GrStartContextSettings(DriverContext* ctx) { return StgStartContextSettings
 BOOL GrGetLogFileNameData(WCHAR* buffer, DWORD cbBuffer, DriverContext* ctx) {
     if (buffer == nullptr || cbBuffer == 0 || ctx == nullptr) return FALSE;
     DWORD type = 0, needed = 0;
-    const DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(u"LogFileName"), &type,
+    const DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(TEXT("LogFileName")), &type,
                                      reinterpret_cast<LPBYTE>(buffer), cbBuffer, &needed);
     if (rc != ERROR_SUCCESS) return FALSE;
     // The value is a text of at most the buffer; it is kept terminated.

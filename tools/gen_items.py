@@ -633,21 +633,21 @@ def self_test():
         expect_true("constexpr uint16_t ITEM_COUNT = 9;" in header, "row count missing")
         expected_rows = [
             # wide text, section 1: kind 11, width 6; special code 1 from the flags file
-            '{1, 0, 0x4B000006, 0, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 1, 0x0, u"dmName"},',
+            '{1, 0, 0x4B000006, 0, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 1, 0x0, TEXT("dmName")},',
             # bit 0 of a u32 word: kind 16, width 4; value map and flags from their files
-            '{2, 0, 0x50000004, 8, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, g_valueMap2, 0, 0x44, u"qdmFlagA"},',
+            '{2, 0, 0x50000004, 8, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, g_valueMap2, 0, 0x44, TEXT("qdmFlagA")},',
             # bit 31: kind 47; primary symbol 7 (symbol 8 of the same item is not primary)
-            '{3, 7, 0x6F000004, 8, ITEM_STORE_INI, nullptr, u"FlagB", nullptr, 0, 0x0, u"qdmFlagB"},',
-            '{4, 0, 0xC4000001, 0, ITEM_STORE_NONE, nullptr, nullptr, nullptr, 0, 0x0, u"wdmByte"},',
+            '{3, 7, 0x6F000004, 8, ITEM_STORE_INI, nullptr, TEXT("FlagB"), nullptr, 0, 0x0, TEXT("qdmFlagB")},',
+            '{4, 0, 0xC4000001, 0, ITEM_STORE_NONE, nullptr, nullptr, nullptr, 0, 0x0, TEXT("wdmByte")},',
             # bit 6 in the byte of item 4, no name of its own
             '{5, 0, 0xD6000001, 0, ITEM_STORE_NONE, nullptr, nullptr, nullptr, 0, 0x0, nullptr},',
-            '{20, 0, 0x8A000003, 0, ITEM_STORE_PRINTER_DATA, u"OPTION", u"Text", nullptr, 0, 0x0, u"qdmText"},',
+            '{20, 0, 0x8A000003, 0, ITEM_STORE_PRINTER_DATA, TEXT("OPTION"), TEXT("Text"), nullptr, 0, 0x0, TEXT("qdmText")},',
             # u16 after 3 bytes of text: aligned to 4
-            '{21, 0, 0x85000002, 4, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, u"qdmWord"},',
+            '{21, 0, 0x85000002, 4, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, TEXT("qdmWord")},',
             # explicit run start
-            '{22, 0, 0x86000004, 12, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, u"qdmLate"},',
+            '{22, 0, 0x86000004, 12, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, TEXT("qdmLate")},',
             # a 16-bit bit word after it, aligned to 2
-            '{23, 0, 0x90000002, 16, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, u"qdmBit"},',
+            '{23, 0, 0x90000002, 16, ITEM_STORE_PRINTER_DATA, nullptr, nullptr, nullptr, 0, 0x0, TEXT("qdmBit")},',
         ]
         for line in expected_rows:
             expect_true("    " + line in table, "row missing or wrong: " + line)

@@ -625,7 +625,7 @@ def self_test():
                 '    {626, 2017, 48, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0x0u, 0, nullptr, 0, 0, 0},',
                 '{1001, 547, 0x0004, "QPD_IDD_T0", 0u, const_cast<ControlRecord*>(k_controls1001), 2, nullptr},',
                 '{1002, 548, 0x0004, "QPD_IDD_T1", 0u, nullptr, 0, nullptr},',
-                '    {u"Tiny \\u00C9", 0, 1u},',
+                '    {TEXT("Tiny \\u00C9"), 0, 1u},',
                 '    {.models = &g_modelNameTable},  // 65 MODELS',
                 'const DialogTable g_dialogTable = {79, const_cast<DialogRecord*>(k_dialogs)};',
                 '    {118, 0x44, 0},',

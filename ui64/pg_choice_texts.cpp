@@ -34,9 +34,9 @@ bool language_library_path(HANDLE printer, WCHAR* path) {
     // replaced as a whole.
     int dot = -1;
     for (int i = 0; name[i] != 0; ++i)
-        if (name[i] == u'.') dot = i;
+        if (name[i] == TEXT('.')) dot = i;
     const int keep = dot >= 0 ? dot + 1 : 0;
-    static const WCHAR kDll[] = u"dll";
+    static const WCHAR kDll[] = TEXT("dll");
     if (dirLength + keep + static_cast<int>(std::size(kDll)) > static_cast<int>(MAX_PATH)) return false;
     lstrcpyW(path, dir);
     name[keep] = 0;

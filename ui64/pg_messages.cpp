@@ -16,30 +16,30 @@ namespace {
 constexpr int32_t kMessageCch = 1025;
 constexpr int32_t kCaptionCch = 262;
 constexpr uint16_t kMaxNumbers = 8;
-const WCHAR kBreak[] = u"\r\n\r\n";
+const WCHAR kBreak[] = TEXT("\r\n\r\n");
 
-std::u16string load_string(DriverContext* ctx, uint16_t id, int32_t cch) {
-    std::u16string text(static_cast<size_t>(cch), u'\0');
+std::basic_string<WCHAR> load_string(DriverContext* ctx, uint16_t id, int32_t cch) {
+    std::basic_string<WCHAR> text(static_cast<size_t>(cch), TEXT('\0'));
     StgLoadUiString(ctx, id, text.data(), cch, TRUE);
     text.resize(static_cast<size_t>(lstrlenW(text.data())));
     return text;
 }
 
-void append_number(std::u16string* out, uint32_t value, bool hex, bool upper) {
+void append_number(std::basic_string<WCHAR>* out, uint32_t value, bool hex, bool upper) {
     WCHAR digits[16];
     int n = 0;
     const uint32_t base = hex ? 16 : 10;
     do {
         uint32_t d = value % base;
-        digits[n++] = static_cast<WCHAR>(d < 10 ? u'0' + d : (upper ? u'A' : u'a') + (d - 10));
+        digits[n++] = static_cast<WCHAR>(d < 10 ? TEXT('0') + d : (upper ? TEXT('A') : TEXT('a')) + (d - 10));
         value /= base;
     } while (value != 0 && n < 16);
     while (n > 0) out->push_back(digits[--n]);
 }
 
 // The message string with its fields filled from the request's argument.
-std::u16string fill_fields(const std::u16string& format, const MessageBoxRequest& r) {
-    std::u16string out;
+std::basic_string<WCHAR> fill_fields(const std::basic_string<WCHAR>& format, const MessageBoxRequest& r) {
+    std::basic_string<WCHAR> out;
     uint16_t numbers[kMaxNumbers] = {};
     if (r.argumentKind == MSG_ARG_NUMBERS && r.argument != nullptr) {
         // A count above the table's size takes the first number only.
@@ -49,32 +49,32 @@ std::u16string fill_fields(const std::u16string& format, const MessageBoxRequest
     }
     const WCHAR* text = r.argumentKind == MSG_ARG_TEXT && r.argument != nullptr
                             ? static_cast<const WCHAR*>(r.argument)
-                            : u"";
+                            : TEXT("");
     size_t next = 0;
     for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] != u'%') {
+        if (format[i] != TEXT('%')) {
             out.push_back(format[i]);
             continue;
         }
         // %[flags][width][h|l]type: flags and width are read over and dropped.
         size_t j = i + 1;
-        while (j < format.size() && (format[j] == u'-' || format[j] == u'0' || format[j] == u'#' ||
-                                     (format[j] >= u'1' && format[j] <= u'9')))
+        while (j < format.size() && (format[j] == TEXT('-') || format[j] == TEXT('0') || format[j] == TEXT('#') ||
+                                     (format[j] >= TEXT('1') && format[j] <= TEXT('9'))))
             ++j;
-        while (j < format.size() && (format[j] == u'h' || format[j] == u'l')) ++j;
+        while (j < format.size() && (format[j] == TEXT('h') || format[j] == TEXT('l'))) ++j;
         if (j >= format.size()) {
-            out.append(format, i, std::u16string::npos);
+            out.append(format, i, std::basic_string<WCHAR>::npos);
             break;
         }
         const WCHAR type = format[j];
-        if (type == u'%') {
-            out.push_back(u'%');
-        } else if (type == u's' || type == u'S') {
+        if (type == TEXT('%')) {
+            out.push_back(TEXT('%'));
+        } else if (type == TEXT('s') || type == TEXT('S')) {
             out.append(text);
-        } else if (type == u'u' || type == u'd' || type == u'i' || type == u'x' || type == u'X') {
+        } else if (type == TEXT('u') || type == TEXT('d') || type == TEXT('i') || type == TEXT('x') || type == TEXT('X')) {
             uint16_t value = next < kMaxNumbers ? numbers[next] : 0;
             ++next;
-            append_number(&out, value, type == u'x' || type == u'X', type == u'X');
+            append_number(&out, value, type == TEXT('x') || type == TEXT('X'), type == TEXT('X'));
         } else {
             out.append(format, i, j - i + 1);  // not a field of ours: kept as written
         }
@@ -100,19 +100,19 @@ int PgShowFormattedMessage(DriverContext* ctx, const MessageBoxRequest* request,
     const MessageBoxRequest& r = *request;
     if (r.argument != nullptr && r.argumentKind != MSG_ARG_TEXT && r.argumentKind != MSG_ARG_NUMBERS) return 0;
     if (r.argument != nullptr && r.argumentKind == MSG_ARG_NUMBERS && r.numberCount == 0) return 0;
-    std::u16string caption;
+    std::basic_string<WCHAR> caption;
     if (r.captionId != 0) {
         caption = load_string(ctx, r.captionId, kCaptionCch);
     } else {
         const WCHAR* name = OptGetPrinterName(ctx);
-        caption = name != nullptr ? name : u"";
+        caption = name != nullptr ? name : TEXT("");
     }
-    std::u16string body;
+    std::basic_string<WCHAR> body;
     if (r.prefix != nullptr) {
         body += r.prefix;
         body += kBreak;
     }
-    std::u16string message = load_string(ctx, r.messageId, kMessageCch);
+    std::basic_string<WCHAR> message = load_string(ctx, r.messageId, kMessageCch);
     body += r.argument != nullptr ? fill_fields(message, r) : message;
     if (r.suffix != nullptr) {
         body += kBreak;
@@ -147,7 +147,7 @@ HWND PgOpenWaitDialog(DriverContext* ctx, uint16_t stringId) {
                                      GetActiveWindow(), nullptr, 0);
     if (window == nullptr) return nullptr;
     const WCHAR* name = OptGetPrinterName(ctx);
-    SetWindowTextW(window, name != nullptr ? name : u"");
+    SetWindowTextW(window, name != nullptr ? name : TEXT(""));
     WCHAR* text = ctx != nullptr && ctx->work != nullptr ? ctx->work->textBuffer : nullptr;
     if (text != nullptr) {
         StgLoadUiString(ctx, stringId, text, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);

@@ -3,10 +3,18 @@
 
 #include "prn.h"
 
+namespace {
+
+// CommonPropertySheetUIW as GetProcAddress hands it out.
+typedef LONG(WINAPI* CommonPropertySheetUIProc)(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+                                                LPDWORD pResult);
+
+}  // namespace
+
 LONG PgCallCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI callback, LPARAM lParam, DWORD* result) {
-    HMODULE host = LoadLibraryW(u"compstui.dll");
+    HMODULE host = LoadLibraryW(TEXT("compstui.dll"));
     if (host == nullptr) return -1;
-    auto entry = reinterpret_cast<PFN_CommonPropertySheetUIW>(
+    auto entry = reinterpret_cast<CommonPropertySheetUIProc>(
         reinterpret_cast<void*>(GetProcAddress(host, "CommonPropertySheetUIW")));
     LONG rc = entry != nullptr ? entry(owner, callback, lParam, result) : -1;
     FreeLibrary(host);

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+// windows.h first: the platform's other headers build on its types.
+#include "windows.h"
 #include "compstui.h"
 #include "option/opt_devmode.h"
 #include "option/opt_helpers.h"
@@ -20,7 +22,7 @@
 #include "settings/stg_secrets.h"
 #include "settings/stg_ui_strings.h"
 #include "winddiui.h"
-#include "windows.h"
+#include "winsplp.h"
 
 // ================================================================ prn_entry.cpp
 //

@@ -48,7 +48,7 @@ BOOL PrnReadBidiFuncData(HANDLE printer, DWORD* out) {
     if (out == nullptr) return FALSE;
     *out = 0;
     BYTE value = 0;
-    if (!StgReadPrinterDataExact(printer, &value, 1, REG_BINARY, u"BidiFunc")) return FALSE;
+    if (!StgReadPrinterDataExact(printer, &value, 1, REG_BINARY, TEXT("BidiFunc"))) return FALSE;
     *out = value;
     return TRUE;
 }
@@ -56,7 +56,7 @@ BOOL PrnReadBidiFuncData(HANDLE printer, DWORD* out) {
 BOOL PrnReadBidiExFlagData(HANDLE printer, DWORD* out) {
     if (out == nullptr) return FALSE;
     *out = 0;
-    return StgReadPrinterDataExact(printer, out, sizeof *out, REG_BINARY, u"BidiExFlag");
+    return StgReadPrinterDataExact(printer, out, sizeof *out, REG_BINARY, TEXT("BidiExFlag"));
 }
 
 BOOL PrnIsBidiExFlagDataSet(HANDLE printer) {
@@ -65,20 +65,20 @@ BOOL PrnIsBidiExFlagDataSet(HANDLE printer) {
 }
 
 BOOL PrnWriteBidiExFlagData(HANDLE printer, DWORD value) {
-    return StgWritePrinterDataBinary(printer, &value, sizeof value, u"BidiExFlag");
+    return StgWritePrinterDataBinary(printer, &value, sizeof value, TEXT("BidiExFlag"));
 }
 
 BOOL PrnHasFlagsIniBidiExFlag(DriverContext* ctx) {
     WCHAR file[MAX_PATH] = {};
     if (ctx == nullptr || !flags_ini_path(ctx, file)) return FALSE;
-    return static_cast<INT>(StgIniReadInt(StgGetPrinterSectionName(ctx), u"BidiExFlag", kFlagsIniAbsent, file)) !=
+    return static_cast<INT>(StgIniReadInt(StgGetPrinterSectionName(ctx), TEXT("BidiExFlag"), kFlagsIniAbsent, file)) !=
            kFlagsIniAbsent;
 }
 
 BOOL PrnGetFlagsIniBidiExFlag(DriverContext* ctx) {
     WCHAR file[MAX_PATH] = {};
     if (ctx == nullptr || !flags_ini_path(ctx, file)) return FALSE;
-    return StgIniReadInt(StgGetPrinterSectionName(ctx), u"BidiExFlag", 0, file) != 0;
+    return StgIniReadInt(StgGetPrinterSectionName(ctx), TEXT("BidiExFlag"), 0, file) != 0;
 }
 
 BOOL PrnIsBidiExFlagSet(DriverContext* ctx) {
@@ -112,7 +112,7 @@ void PrnApplyDeviceDefaultTrays(DriverContext* ctx) {
     const WCHAR* key = OptGetItemName(ctx, ITEM_wdmChapterTray);
     if (key != nullptr && key[0] != 0) {
         WCHAR text[24];
-        wsprintfW(text, u"%d", static_cast<int>(chapter));
+        wsprintfW(text, TEXT("%d"), static_cast<int>(chapter));
         WCHAR settings[MAX_PATH];
         lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
         StgIniWriteString(StgGetPrinterSectionName(ctx), key, text, settings);
@@ -173,7 +173,7 @@ BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page) {
     if (!result) {
         for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmSystemVersion), static_cast<uint16_t>(ITEM_qdmEmulationVersion)}) {
             ItemRecord* item = OptFindItem(ctx, id);
-            if (item != nullptr) OptSetItemText(ctx, item, u"");
+            if (item != nullptr) OptSetItemText(ctx, item, TEXT(""));
         }
     }
     return result;

@@ -234,7 +234,7 @@ DWORD PrnQueryTrueTypeCapability(DriverContext* ctx) {
 DWORD PrnQueryPersonality(WCHAR* out) {
     if (out != nullptr) {
         std::memset(out, 0, kPersonalityCch * sizeof(WCHAR));
-        lstrcpynW(out, u"QUMA", static_cast<int>(kPersonalityCch));
+        lstrcpynW(out, TEXT("QUMA"), static_cast<int>(kPersonalityCch));
     }
     return 1;
 }
@@ -246,7 +246,7 @@ DWORD PrnQueryPrintRate(HANDLE printer) {
     if (path != nullptr && section != nullptr) {
         PrnBuildModelIniPath(printer, path, nullptr);
         PrnGetDriverSectionName(printer, section, 0);
-        rate = GetPrivateProfileIntW(section, u"PPM", 0, path);
+        rate = GetPrivateProfileIntW(section, TEXT("PPM"), 0, path);
     }
     if (path != nullptr) GlobalFree(path);
     if (section != nullptr) GlobalFree(section);

@@ -47,12 +47,12 @@ Fn fn(const ConfigSyncBlock* block, ConfigSyncExport which) {
     return reinterpret_cast<Fn>(block->exports[which]);
 }
 
-constexpr WCHAR kFlagsIniName[] = u"QM00T171.ini";
-constexpr WCHAR kTivlenSection[] = u"tivlen";
-constexpr WCHAR kTivlenFlg[] = u"TivlenFlg";
-constexpr WCHAR kTivlenConnection[] = u"TivlenConnection";
-constexpr WCHAR kTivlenIni[] = u"TivlenIni";
-constexpr WCHAR kPresetRefresh[] = u"PresetRefresh";
+constexpr WCHAR kFlagsIniName[] = TEXT("QM00T171.ini");
+constexpr WCHAR kTivlenSection[] = TEXT("tivlen");
+constexpr WCHAR kTivlenFlg[] = TEXT("TivlenFlg");
+constexpr WCHAR kTivlenConnection[] = TEXT("TivlenConnection");
+constexpr WCHAR kTivlenIni[] = TEXT("TivlenIni");
+constexpr WCHAR kPresetRefresh[] = TEXT("PresetRefresh");
 
 // The free-size and stamp keys the second stage copies, by item.
 const uint16_t kFreeSizeItems[] = {ITEM_wdmFreeSizeName, ITEM_wdmFreeSizeWidth, ITEM_wdmFreeSizeLength,
@@ -71,7 +71,7 @@ const uint16_t kStampItems[] = {
 BOOL join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
     if (lstrlenW(folder) + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
     lstrcpyW(out, folder);
-    lstrcatW(out, u"\\");
+    lstrcatW(out, TEXT("\\"));
     lstrcatW(out, name);
     return TRUE;
 }
@@ -170,8 +170,8 @@ BOOL fetch_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folder,
     const int32_t count = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, ini));
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH];
-        wsprintfW(key, u"%s%d", listKey, i);
-        StgIniReadString(block->serverSection, key, u"", entry, MAX_PATH, ini);
+        wsprintfW(key, TEXT("%s%d"), listKey, i);
+        StgIniReadString(block->serverSection, key, TEXT(""), entry, MAX_PATH, ini);
         if (!PrnServerListLeaf(entry, leaf) || !fetch_named(block, ctx, folder, leaf)) return FALSE;
     }
     return TRUE;
@@ -191,7 +191,7 @@ void mark_preset_refresh(ConfigSyncBlock* block, DriverContext* ctx) {
     const DWORD one = 1;
     StgWritePrinterDataBinary(ctx->printer, &one, sizeof one, kPresetRefresh);
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
-    if (StgHasDriveLetter(settings)) StgIniWriteString(StgGetPrinterSectionName(ctx), kPresetRefresh, u"1", settings);
+    if (StgHasDriveLetter(settings)) StgIniWriteString(StgGetPrinterSectionName(ctx), kPresetRefresh, TEXT("1"), settings);
 }
 
 // Copies key of section from src to dst (empty default, 260 characters);
@@ -199,7 +199,7 @@ void mark_preset_refresh(ConfigSyncBlock* block, DriverContext* ctx) {
 void copy_key(const WCHAR* srcSection, const WCHAR* dstSection, const WCHAR* key, const WCHAR* src, const WCHAR* dst,
               bool always) {
     WCHAR value[MAX_PATH] = {};
-    StgIniReadString(srcSection, key, u"", value, MAX_PATH, src);
+    StgIniReadString(srcSection, key, TEXT(""), value, MAX_PATH, src);
     if (always || value[0] != 0) StgIniWriteString(dstSection, key, value, dst);
 }
 
@@ -214,7 +214,7 @@ void copy_counted_sections(DriverContext* ctx, const WCHAR* src, const WCHAR* ds
     if (n < 0) n = 0;
     if (n > limit) n = limit;
     WCHAR text[16];
-    wsprintfW(text, u"%d", n);
+    wsprintfW(text, TEXT("%d"), n);
     StgIniWriteString(language, countKey, text, dst);
     for (int32_t i = 0; i < n; ++i) {
         WCHAR section[MAX_PATH];
@@ -235,19 +235,19 @@ BOOL copy_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* src, con
     const WCHAR* local = StgGetPrinterSectionName(ctx);
     const int32_t n = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, src));
     WCHAR text[16];
-    wsprintfW(text, u"%d", n);
+    wsprintfW(text, TEXT("%d"), n);
     StgIniWriteString(local, countKey, text, dst);
     for (int32_t i = 0; i < n; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH], rebased[MAX_PATH];
-        wsprintfW(key, u"%s%d", listKey, i);
-        StgIniReadString(block->serverSection, key, u"", entry, MAX_PATH, src);
+        wsprintfW(key, TEXT("%s%d"), listKey, i);
+        StgIniReadString(block->serverSection, key, TEXT(""), entry, MAX_PATH, src);
         if (!PrnServerListLeaf(entry, leaf) || !join(rebased, common, leaf)) return FALSE;
         StgIniWriteString(local, key, rebased, dst);
         const int base = lstrlenW(key);
-        lstrcpyW(key + base, u"Name");
+        lstrcpyW(key + base, TEXT("Name"));
         copy_key(block->serverSection, local, key, src, dst, true);
         if (withComment) {
-            lstrcpyW(key + base, u"Comment");
+            lstrcpyW(key + base, TEXT("Comment"));
             copy_key(block->serverSection, local, key, src, dst, true);
         }
     }
@@ -269,7 +269,7 @@ BOOL remake_files(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folde
             StgFormatPresetKey(key, 48, static_cast<uint32_t>(i), PRESET_KEY_FILE);
         else
             StgFormatQualityKey(key, 48, static_cast<uint32_t>(i));
-        StgIniReadString(local, key, u"", entry, MAX_PATH, ini);
+        StgIniReadString(local, key, TEXT(""), entry, MAX_PATH, ini);
         if (!StgHasDriveLetter(entry) || !join(fetched, folder, PrnPathLeaf(entry))) return FALSE;
         StgTransferNamedSection(ctx, fetched, block->serverSection,
                                 RST_SILENT | (presets ? RST_CLASS_PRESET : RST_CLASS_QUALITY), TRUE);
@@ -317,7 +317,7 @@ WCHAR* PrnStripPathChars(WCHAR* name) {
     WCHAR* out = name;
     for (const WCHAR* p = name; *p != 0; ++p) {
         switch (*p) {
-            case u'\\': case u'/': case u'*': case u'?': case u'"': case u'<': case u'>': case u'|': case u':':
+            case TEXT('\\'): case TEXT('/'): case TEXT('*'): case TEXT('?'): case TEXT('"'): case TEXT('<'): case TEXT('>'): case TEXT('|'): case TEXT(':'):
                 break;
             default:
                 *out++ = *p;
@@ -332,13 +332,13 @@ BOOL PrnServerListLeaf(const WCHAR* entry, WCHAR* leaf) {
     leaf[0] = 0;
     const WCHAR* cut = nullptr;
     for (const WCHAR* p = entry; *p != 0; ++p)
-        if (*p == u'\\') cut = p + 1;
+        if (*p == TEXT('\\')) cut = p + 1;
     if (cut == nullptr || *cut == 0 || lstrlenW(cut) >= MAX_PATH) return FALSE;
     for (const WCHAR* p = cut; *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7F || *p == u'/' || *p == u':') return FALSE;
-        if (p[0] == u'.' && p[1] == u'.') return FALSE;
+        if (*p < 0x20 || *p == 0x7F || *p == TEXT('/') || *p == TEXT(':')) return FALSE;
+        if (p[0] == TEXT('.') && p[1] == TEXT('.')) return FALSE;
     }
-    if (lstrcmpW(cut, u".") == 0) return FALSE;
+    if (lstrcmpW(cut, TEXT(".")) == 0) return FALSE;
     lstrcpyW(leaf, cut);
     return TRUE;
 }
@@ -378,7 +378,7 @@ BOOL PrnFetchServerFile(ConfigSyncBlock* block, const WCHAR* serverPath, const W
     if (fileName != nullptr && lstrcmpiW(fileName, kFlagsIniName) == 0) {
         // The server keeps no flags INI: an empty one takes its place.
         WCHAR local[MAX_PATH];
-        constexpr WCHAR kDriveMacro[] = u"%SYSTEMDRIVE%";
+        constexpr WCHAR kDriveMacro[] = TEXT("%SYSTEMDRIVE%");
         const int macro = lstrlenW(kDriveMacro);
         if (lstrlenW(localPath) >= macro && CompareStringOrdinal(localPath, macro, kDriveMacro, macro, TRUE) == CSTR_EQUAL) {
             WCHAR windows[MAX_PATH] = {};
@@ -417,8 +417,8 @@ BOOL PrnFetchServerFiles(ConfigSyncBlock* block, DriverContext* ctx) {
     if (!fetch_named(block, ctx, folder, settingsLeaf)) return FALSE;
     WCHAR fetched[MAX_PATH];
     if (!join(fetched, folder, settingsLeaf)) return FALSE;
-    return fetch_list(block, ctx, folder, fetched, u"Count", u"PresetList") &&
-           fetch_list(block, ctx, folder, fetched, u"QualityCount", u"QualityList");
+    return fetch_list(block, ctx, folder, fetched, TEXT("Count"), TEXT("PresetList")) &&
+           fetch_list(block, ctx, folder, fetched, TEXT("QualityCount"), TEXT("QualityList"));
 }
 
 // ---------------------------------------------------------------- first stage
@@ -450,12 +450,12 @@ BOOL PrnSyncAllFromServer(DriverContext* ctx) {
             WCHAR library[MAX_PATH] = {};
             WCHAR self[MAX_PATH] = {};
             GetModuleFileNameW(PrnGetModuleHandle(), self, MAX_PATH);
-            if (!join(library, OptGetDriverDirectory(ctx), *PrnPathLeaf(self) != 0 ? PrnPathLeaf(self) : u"qumaui.dll"))
+            if (!join(library, OptGetDriverDirectory(ctx), *PrnPathLeaf(self) != 0 ? PrnPathLeaf(self) : TEXT("qumaui.dll")))
                 library[0] = 0;
-            result = fn<SetDevmodeFn>(block, CS_SET_DEVMODE)(block->kind, printer, library, u"DrvConvertDevMode", 0,
+            result = fn<SetDevmodeFn>(block, CS_SET_DEVMODE)(block->kind, printer, library, TEXT("DrvConvertDevMode"), 0,
                                                              0) == 0;
         }
-        if (result) write_tivlen_flag(ctx, u"1");
+        if (result) write_tivlen_flag(ctx, TEXT("1"));
     }
     end_block(block);
     return result;
@@ -486,12 +486,12 @@ BOOL PrnCopyServerUserLists(ConfigSyncBlock* block, DriverContext* ctx) {
 
     // User sizes: the option model's slots; stamps: below the working
     // stamp's own section.
-    copy_counted_sections(ctx, src, dst, u"FreeSizeCount", StgFormatFreeSizeSection, kFreeSizeItems,
+    copy_counted_sections(ctx, src, dst, TEXT("FreeSizeCount"), StgFormatFreeSizeSection, kFreeSizeItems,
                           std::size(kFreeSizeItems), static_cast<int32_t>(FREE_SIZE_COUNT));
-    copy_counted_sections(ctx, src, dst, u"StampCount", StgFormatStampSection, kStampItems, std::size(kStampItems),
+    copy_counted_sections(ctx, src, dst, TEXT("StampCount"), StgFormatStampSection, kStampItems, std::size(kStampItems),
                           static_cast<int32_t>(STAMP_WORKING_INDEX));
-    if (!copy_list(block, ctx, src, dst, common, u"Count", u"PresetList", true) ||
-        !copy_list(block, ctx, src, dst, common, u"QualityCount", u"QualityList", false))
+    if (!copy_list(block, ctx, src, dst, common, TEXT("Count"), TEXT("PresetList"), true) ||
+        !copy_list(block, ctx, src, dst, common, TEXT("QualityCount"), TEXT("QualityList"), false))
         return FALSE;
 
     OptPushUndo(ctx);
@@ -538,7 +538,7 @@ BOOL PrnApplyPendingServerLists(DriverContext* ctx) {
         if (block->serverPrinter[0] != 0 && StgIniReadInt(kTivlenSection, kTivlenFlg, 0, fetched) == 1 &&
             PrnCopyServerUserLists(block, ctx) && PrnInstallFetchedDataFile(block, ctx)) {
             PrnWriteTivlenIni(ctx->printer, 2, ctx);
-            StgIniWriteString(kTivlenSection, kTivlenFlg, u"2", fetched);
+            StgIniWriteString(kTivlenSection, kTivlenFlg, TEXT("2"), fetched);
             result = TRUE;
         }
     }

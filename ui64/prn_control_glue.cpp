@@ -60,9 +60,9 @@ const uint16_t kLengthItems[] = {ITEM_qdmShiftMarginX,     ITEM_qdmShiftMarginY,
                                  ITEM_qdmMarginEven,       ITEM_qdmCreepMarginInside, ITEM_qdmCreepMarginOutside};
 
 // Stamp kinds of qdmWmKind as the summary shows them (half-width katakana).
-const WCHAR kStampKindText[] = u"\u6587\u5b57\uff7d\uff80\uff9d\uff8c\uff9f";           // 文字ｽﾀﾝﾌﾟ
-const WCHAR kImageStampKindText[] = u"\uff72\uff92\uff70\uff7c\uff9e\uff7d\uff80\uff9d\uff8c\uff9f";  // ｲﾒｰｼﾞｽﾀﾝﾌﾟ
-const WCHAR kOverlayKindText[] = u"\u5408\u6210";                                        // 合成
+const WCHAR kStampKindText[] = TEXT("\u6587\u5b57\uff7d\uff80\uff9d\uff8c\uff9f");           // 文字ｽﾀﾝﾌﾟ
+const WCHAR kImageStampKindText[] = TEXT("\uff72\uff92\uff70\uff7c\uff9e\uff7d\uff80\uff9d\uff8c\uff9f");  // ｲﾒｰｼﾞｽﾀﾝﾌﾟ
+const WCHAR kOverlayKindText[] = TEXT("\u5408\u6210");                                        // 合成
 
 constexpr uint16_t kEmfSpoolControl = 2478;       // QPD_IDC_OTHERS_CHOICE_EMFSPOOL
 constexpr uint16_t kStampCharNameControl = 2310;  // QPD_IDC_STAMP_CHAR_EDIT_NAME
@@ -331,7 +331,7 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
         if (const uint16_t label = OptMapChoiceText(id)) id = label;
         StgLoadUiString(ctx, id, out, size, TRUE);
         if (out[0] == 0) {
-            wsprintfW(text, u"%d is not string-ID", static_cast<int>(id));
+            wsprintfW(text, TEXT("%d is not string-ID"), static_cast<int>(id));
             put_text(out, size, text);
         }
     } else if (low == MDL_TYPE_BOOLEAN) {
@@ -343,11 +343,11 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
         if (length) {
             const uint32_t d = static_cast<uint32_t>(OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(v)));
             if (OptIsMetricUnit(ctx))
-                wsprintfW(text, u"%lu.%01lu", static_cast<unsigned long>(d / 10), static_cast<unsigned long>(d % 10));
+                wsprintfW(text, TEXT("%lu.%01lu"), static_cast<DWORD>(d / 10), static_cast<DWORD>(d % 10));
             else
-                wsprintfW(text, u"%lu.%02lu", static_cast<unsigned long>(d / 100), static_cast<unsigned long>(d % 100));
+                wsprintfW(text, TEXT("%lu.%02lu"), static_cast<DWORD>(d / 100), static_cast<DWORD>(d % 100));
         } else {
-            wsprintfW(text, u"%d", static_cast<int>(v));
+            wsprintfW(text, TEXT("%d"), static_cast<int>(v));
         }
         if (OptUsesDecimalComma(ctx)) StgUseDecimalComma(text);
         const void* values = MdlReadRef(node, MDL_NODE_VALUES);
@@ -388,7 +388,7 @@ void PrnFormatItemValueText(DriverContext* ctx, uint16_t symbol, WCHAR* out, int
             else
                 put_text(out, size, text);
         } else {
-            wsprintfW(text, u"%d", static_cast<int>(v));
+            wsprintfW(text, TEXT("%d"), static_cast<int>(v));
             put_text(out, size, text);
         }
     }
@@ -468,7 +468,7 @@ int PrnEvalThirdJudge(const FeatureRules* rules, uint16_t value, DriverContext* 
 
 void PrnRestoreHostWindowProcs(DriverContext* ctx, HWND dialog) {
     (void)ctx;
-    if (FindWindowW(u"LegacyDraw 8.0", nullptr) == nullptr && FindWindowW(u"LegacyDraw 9.0", nullptr) == nullptr)
+    if (FindWindowW(TEXT("LegacyDraw 8.0"), nullptr) == nullptr && FindWindowW(TEXT("LegacyDraw 9.0"), nullptr) == nullptr)
         return;
     for (HWND child = GetTopWindow(dialog); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         WCHAR className[48] = {};

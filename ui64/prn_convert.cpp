@@ -155,7 +155,7 @@ BOOL driver_default(LPWSTR name, DEVMODEW* out) {
     }
     const int32_t kind = apply_server_devmode(name, printer, out);
     if (kind >= 0) {
-        const bool client = contains(name, u"\\Client");
+        const bool client = contains(name, TEXT("\\Client"));
         const uint16_t place = client || kind == kServerKindClient ? PRN_STAMP_COMMON : PRN_STAMP_COMMON_FIRST;
         result = PrnWriteInstallStamps(printer, kStampSetup, place);
     }

@@ -151,7 +151,7 @@ BOOL PrnPrinterProperties(HWND window, HANDLE printer) {
     header.hPrinter = printer;
     header.pszPrinterName = nullptr;
     DWORD result = 1;
-    if (SetPrinterDataW(printer, const_cast<LPWSTR>(u"Permission"), REG_DWORD, reinterpret_cast<LPBYTE>(&result),
+    if (SetPrinterDataW(printer, const_cast<LPWSTR>(TEXT("Permission")), REG_DWORD, reinterpret_cast<LPBYTE>(&result),
                         sizeof result) != ERROR_SUCCESS)
         header.Flags = DPS_NOPERMISSION;
     if (PgCallCommonPropertySheetUI(window, PrnDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result) < 0)

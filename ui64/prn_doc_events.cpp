@@ -84,15 +84,15 @@ BOOL PrnIsJobPromptSuppressedByPrintMethod(HANDLE printer) {
     WCHAR path[MAX_PATH] = {};
     if (key == nullptr || !settings_ini_of(printer, name, path)) return FALSE;
     WCHAR method[kIniTextCch] = {};
-    GetPrivateProfileStringW(name, key, u"", method, kIniTextCch, path);
-    return method[0] == u'5' || method[0] == u'7';
+    GetPrivateProfileStringW(name, key, TEXT(""), method, kIniTextCch, path);
+    return method[0] == TEXT('5') || method[0] == TEXT('7');
 }
 
 UINT PrnIsApiUseFlagSet(HANDLE printer) {
     WCHAR name[MAX_PATH] = {};
     WCHAR path[MAX_PATH] = {};
     if (!settings_ini_of(printer, name, path)) return 0;
-    return GetPrivateProfileIntW(name, u"APIUseFlag", 0, path);
+    return GetPrivateProfileIntW(name, TEXT("APIUseFlag"), 0, path);
 }
 
 BOOL PrnDevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
@@ -165,7 +165,7 @@ int PrnFindJobForm(HANDLE printer, DEVMODEW* dm, PrnJobForm* out) {
     }
     if (taken != nullptr) {
         out->form = *taken;
-        lstrcpynW(out->name, taken->pName != nullptr ? taken->pName : u"", static_cast<int>(std::size(out->name)));
+        lstrcpynW(out->name, taken->pName != nullptr ? taken->pName : TEXT(""), static_cast<int>(std::size(out->name)));
         out->form.pName = out->name;
         if (reaches(dm, kPaperSizeEnd)) dm->dmPaperSize = static_cast<short>(taken - forms + 1);
         if (reaches(dm, kPaperLengthEnd)) dm->dmPaperLength = static_cast<short>(taken->Size.cy / kTenthsToThousandths);

@@ -154,10 +154,10 @@ void finish_confirmed(PPROPSHEETUI_INFO info, DriverContext* ctx, BOOL traysPend
     const uint32_t m = PrnGetAuthFieldsMask(ctx, PRN_AUTH_USER | PRN_AUTH_PASSWORD);
     if ((m & PRN_AUTH_USER) == 0) {
         PrnJobControlNotify(ctx, kUserNameNoticeField);
-        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationUserName), u"");
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationUserName), TEXT(""));
     }
     if ((m & PRN_AUTH_PASSWORD) == 0) {
-        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationPassword), u"");
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationPassword), TEXT(""));
         PrnSendJobItems(ctx, kPasswordMask);
     }
     PrnFetchJobItems(ctx, kUserCodeMask);
@@ -211,13 +211,13 @@ BOOL PrnAreDeviceTraysPending(DriverContext* ctx) {
 void PrnTakeInstallerHandOver(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return;
     WCHAR path[MAX_PATH] = {};
-    StgBuildCommonSettingsPath(path, MAX_PATH, u"QM00T170.ini", ctx);
+    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
     if (path[0] == 0 || !StgFileExists(path)) return;
     WCHAR section[MAX_PATH] = {};
     if (PrnCopyPrinterName(ctx->printer, section, MAX_PATH) == nullptr || section[0] == 0) return;
-    const uint8_t done = static_cast<uint8_t>(GetPrivateProfileIntW(section, u"QumaInstDone", -1, path) & 0xFF);
+    const uint8_t done = static_cast<uint8_t>(GetPrivateProfileIntW(section, TEXT("QumaInstDone"), -1, path) & 0xFF);
     if (done == 1) {
-        const UINT lang = GetPrivateProfileIntW(section, u"DispLang", 0, path);
+        const UINT lang = GetPrivateProfileIntW(section, TEXT("DispLang"), 0, path);
         OptSetItemUiValueById(ctx, ITEM_qdmLanguageID, lang & 0xFF);
     } else if (done == 0) {
         PrnApplyInstallLocaleDefaults(ctx);

@@ -174,7 +174,7 @@ BOOL PrnIsShellProcess() {
     DWORD n = GetModuleFileNameW(nullptr, image, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return FALSE;
     UINT w = GetWindowsDirectoryW(shell, MAX_PATH);
-    static const WCHAR kShell[] = u"\\explorer.exe";
+    static const WCHAR kShell[] = TEXT("\\explorer.exe");
     if (w == 0 || w + std::size(kShell) > MAX_PATH) return FALSE;
     lstrcatW(shell, kShell);
     return lstrcmpiW(image, shell) == 0;
@@ -199,16 +199,16 @@ BOOL PrnHasPrinterNameChanged(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (PrnIsServerKind17(printer, info->pPrinterName)) return FALSE;
     WCHAR stored[MAX_PATH + 1] = {};
     DWORD type = 0;
-    if (!StgReadPrinterData(printer, stored, sizeof stored - sizeof(WCHAR), u"QUMAPrinterName", nullptr, &type) ||
+    if (!StgReadPrinterData(printer, stored, sizeof stored - sizeof(WCHAR), TEXT("QUMAPrinterName"), nullptr, &type) ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return TRUE;
-    const WCHAR* name = info->pPrinterName != nullptr ? info->pPrinterName : u"";
+    const WCHAR* name = info->pPrinterName != nullptr ? info->pPrinterName : TEXT("");
     return lstrcmpiW(stored, name) != 0;
 }
 
 BOOL PrnReadAdminChange(HANDLE printer, DWORD* out) {
     DWORD value = 0;
-    BOOL read = StgReadPrinterDword(printer, u"AdminChange", &value);
+    BOOL read = StgReadPrinterDword(printer, TEXT("AdminChange"), &value);
     if (out != nullptr) *out = value;
     return read && value != 0;
 }

@@ -18,14 +18,14 @@
 
 namespace {
 
-constexpr WCHAR kHeaderSection[] = u"ScenarioInstallData";
+constexpr WCHAR kHeaderSection[] = TEXT("ScenarioInstallData");
 constexpr int kIndexChar = 7;      // the index character of a package file name ("Q" + 6 digits)
 constexpr uint32_t kMaxListEntries = 36;  // d(i) stays within 0-9 and A-Z
 
 const WCHAR* leaf(const WCHAR* path) {
     const WCHAR* l = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') l = p + 1;
+        if (*p == TEXT('\\')) l = p + 1;
     return l;
 }
 WCHAR* mutable_leaf(WCHAR* path) { return path + (leaf(path) - path); }
@@ -35,15 +35,15 @@ bool set_extension(WCHAR* path, const WCHAR* ext, DWORD cch) {
     WCHAR* l = mutable_leaf(path);
     WCHAR* dot = nullptr;
     for (WCHAR* p = l; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot == nullptr) dot = l + lstrlenW(l);
     if (static_cast<DWORD>(dot - path) + 1 + lstrlenW(ext) >= cch) return false;
-    dot[0] = u'.';
+    dot[0] = TEXT('.');
     lstrcpyW(dot + 1, ext);
     return true;
 }
 
-WCHAR index_char(uint32_t i) { return static_cast<WCHAR>(i < 10 ? u'0' + i : u'A' + (i - 10)); }
+WCHAR index_char(uint32_t i) { return static_cast<WCHAR>(i < 10 ? TEXT('0') + i : TEXT('A') + (i - 10)); }
 
 uint32_t list_count(DriverContext* ctx, const WCHAR* settings, const WCHAR* key) {
     const INT n = static_cast<INT>(StgIniReadInt(StgGetPrinterSectionName(ctx), key, 0, settings));
@@ -60,7 +60,7 @@ bool copy_section(const WCHAR* from, const WCHAR* fromSection, const WCHAR* to, 
 
 bool write_number(const WCHAR* file, const WCHAR* section, const WCHAR* key, uint32_t value) {
     WCHAR text[16];
-    wsprintfW(text, u"%u", value);
+    wsprintfW(text, TEXT("%u"), value);
     return StgIniWriteString(section, key, text, file) != 0;
 }
 
@@ -86,12 +86,12 @@ void PrnFormatBase36Count(uint32_t count, WCHAR* out) {
 
 void PrnNextPackageName(WCHAR* digits) {
     for (int i = 5; i >= 0; --i) {
-        if (digits[i] == u'9') {
-            digits[i] = u'A';
+        if (digits[i] == TEXT('9')) {
+            digits[i] = TEXT('A');
             return;
         }
-        if (digits[i] == u'Z') {
-            digits[i] = u'0';
+        if (digits[i] == TEXT('Z')) {
+            digits[i] = TEXT('0');
             continue;
         }
         ++digits[i];
@@ -101,12 +101,12 @@ void PrnNextPackageName(WCHAR* digits) {
 
 void PrnPreviousPackageName(WCHAR* digits) {
     for (int i = 5; i >= 0; --i) {
-        if (digits[i] == u'A') {
-            digits[i] = u'9';
+        if (digits[i] == TEXT('A')) {
+            digits[i] = TEXT('9');
             return;
         }
-        if (digits[i] == u'0') {
-            digits[i] = u'Z';
+        if (digits[i] == TEXT('0')) {
+            digits[i] = TEXT('Z');
             continue;
         }
         --digits[i];
@@ -117,10 +117,10 @@ void PrnPreviousPackageName(WCHAR* digits) {
 BOOL PrnWritePackageHeader(const WCHAR* file, DriverContext* ctx) {
     const ModelDescription* md = ctx->model != nullptr ? ctx->model : OptGetContextTemplate()->model;
     const WCHAR* version = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
-    StgIniWriteString(kHeaderSection, u"DriverType", u"QUMA", file);
-    StgIniWriteString(kHeaderSection, u"RstFileOSVersion", u"1", file);
-    StgIniWriteString(kHeaderSection, u"DriverVersion", version != nullptr ? version : u"", file);
-    StgIniWriteString(kHeaderSection, u"DrvInst", OptGetDriverName(ctx), file);
+    StgIniWriteString(kHeaderSection, TEXT("DriverType"), TEXT("QUMA"), file);
+    StgIniWriteString(kHeaderSection, TEXT("RstFileOSVersion"), TEXT("1"), file);
+    StgIniWriteString(kHeaderSection, TEXT("DriverVersion"), version != nullptr ? version : TEXT(""), file);
+    StgIniWriteString(kHeaderSection, TEXT("DrvInst"), OptGetDriverName(ctx), file);
     return TRUE;
 }
 
@@ -131,7 +131,7 @@ BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx) {
     lstrcpynW(base, leaf(x), MAX_PATH);
     WCHAR* dot = nullptr;
     for (WCHAR* p = base; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot != nullptr) *dot = 0;
     WCHAR dir[MAX_PATH] = {};
     const DWORD n = StgGetConfiguredSettingsDir(dir, MAX_PATH, ctx);
@@ -141,19 +141,19 @@ BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx) {
     if (lstrlenW(base) > room) base[room] = 0;
     BOOL ok = PrnCreateCommonSettingsDir(ctx);
     WCHAR folder[MAX_PATH];
-    wsprintfW(folder, u"%s\\quma", dir);
+    wsprintfW(folder, TEXT("%s\\quma"), dir);
     if (ok) ok = PrnCreateDirectory(folder);
     SYSTEMTIME now{};
     GetLocalTime(&now);
     WCHAR time[16];
-    wsprintfW(time, u"%04d%02d%02d%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
-    lstrcatW(folder, u"\\");
+    wsprintfW(time, TEXT("%04d%02d%02d%02d%02d%02d"), now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
+    lstrcatW(folder, TEXT("\\"));
     lstrcatW(folder, time);
     lstrcatW(folder, base);
     if (ok) ok = PrnCreateDirectory(folder);
     WCHAR digits[7];
     PrnFormatBase36Count(PrnPackageTimeCount(&now), digits);
-    wsprintfW(out, u"%s\\Q%s1.rsb", folder, digits);
+    wsprintfW(out, TEXT("%s\\Q%s1.rsb"), folder, digits);
     return ok;
 }
 
@@ -164,48 +164,48 @@ BOOL PrnWritePackageDefaultFile(const WCHAR* file, const WCHAR* x, DriverContext
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     lstrcpynW(language, StgGetRsdSectionName(ctx), 8);
     lstrcpynW(printer, StgGetPrinterSectionName(ctx), MAX_PATH);
-    const uint32_t presets = list_count(ctx, settings, u"Count");
-    const uint32_t qualities = list_count(ctx, settings, u"QualityCount");
+    const uint32_t presets = list_count(ctx, settings, TEXT("Count"));
+    const uint32_t qualities = list_count(ctx, settings, TEXT("QualityCount"));
     // "%sysdir%" + the default file's name with the extension "rsd".
     WCHAR entry[32];
-    wsprintfW(entry, u"%%sysdir%%%s", leaf(file));
+    wsprintfW(entry, TEXT("%%sysdir%%%s"), leaf(file));
     WCHAR* name = entry + 8;
-    set_extension(entry, u"rsd", 32);
-    write_number(file, language, u"NumDeficonfiles", presets);
+    set_extension(entry, TEXT("rsd"), 32);
+    write_number(file, language, TEXT("NumDeficonfiles"), presets);
     for (uint32_t i = 1; i <= presets; ++i) {
         WCHAR key[32];
         name[kIndexChar] = index_char(i - 1);
-        wsprintfW(key, u"Deficonfiles%u", i);
+        wsprintfW(key, TEXT("Deficonfiles%u"), i);
         StgIniWriteString(language, key, entry, file);
     }
     PrnNextPackageName(name + 1);
-    set_extension(entry, u"rsq", 32);
-    write_number(file, language, u"NumDefqualityfiles", qualities);
+    set_extension(entry, TEXT("rsq"), 32);
+    write_number(file, language, TEXT("NumDefqualityfiles"), qualities);
     for (uint32_t i = 1; i <= qualities; ++i) {
         WCHAR key[32];
         name[kIndexChar] = index_char(i - 1);
-        wsprintfW(key, u"Defqualityfiles%u", i);
+        wsprintfW(key, TEXT("Defqualityfiles%u"), i);
         StgIniWriteString(language, key, entry, file);
     }
     DWORD position = 0;
     StgWriteRestoreHeader(file, nullptr, ctx, language, &position, FALSE);
     StgTransferItemRange(file, RST_EXPORT | RST_CLASS_MODEL_TEXT, ctx, language, 10001, 10434);
     StgTransferItemRange(file, RST_EXPORT | RST_CLASS_MODEL_TEXT, ctx, language, 1453, 1543);
-    write_number(file, language, u"FreeSizeCount", 10);
+    write_number(file, language, TEXT("FreeSizeCount"), 10);
     for (int i = 0; i < 10; ++i) {
         WCHAR section[48];
-        wsprintfW(section, u"FreeSize%d%s", i, language);
+        wsprintfW(section, TEXT("FreeSize%d%s"), i, language);
         if (!copy_section(settings, section, file, section)) return FALSE;
     }
-    const uint32_t stamps = list_count(ctx, settings, u"StampCount");
-    write_number(file, language, u"StampCount", stamps);
+    const uint32_t stamps = list_count(ctx, settings, TEXT("StampCount"));
+    write_number(file, language, TEXT("StampCount"), stamps);
     for (uint32_t i = 0; i < stamps; ++i) {
         WCHAR section[48];
-        wsprintfW(section, u"Stamp%u%s", i, language);
+        wsprintfW(section, TEXT("Stamp%u%s"), i, language);
         if (!copy_section(settings, section, file, section)) return FALSE;
     }
     PrnWritePackageHeader(file, ctx);
-    StgIniWriteString(kHeaderSection, u"DefaultRstName", x, file);
+    StgIniWriteString(kHeaderSection, TEXT("DefaultRstName"), x, file);
     (void)printer;
     return TRUE;
 }
@@ -215,22 +215,22 @@ BOOL PrnWritePackagePresetFiles(WCHAR* path, DriverContext* ctx) {
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     lstrcpynW(language, StgGetRsdSectionName(ctx), 8);
     lstrcpynW(printer, StgGetPrinterSectionName(ctx), MAX_PATH);
-    const uint32_t presets = list_count(ctx, settings, u"Count");
+    const uint32_t presets = list_count(ctx, settings, TEXT("Count"));
     WCHAR* name = mutable_leaf(path);
     for (uint32_t i = 0; i < presets; ++i) {
         name[kIndexChar] = index_char(i);
-        if (!set_extension(path, u"rsd", MAX_PATH)) return FALSE;
+        if (!set_extension(path, TEXT("rsd"), MAX_PATH)) return FALSE;
         WCHAR key[48], source[MAX_PATH] = {};
-        wsprintfW(key, u"PresetList%u", i);
-        StgIniReadString(printer, key, u"", source, MAX_PATH, settings);
+        wsprintfW(key, TEXT("PresetList%u"), i);
+        StgIniReadString(printer, key, TEXT(""), source, MAX_PATH, settings);
         if (source[0] == 0 || !copy_section(source, printer, path, language)) return FALSE;
-        for (const WCHAR* suffix : {u"Name", u"Comment"}) {
+        for (const WCHAR* suffix : {TEXT("Name"), TEXT("Comment")}) {
             WCHAR k[64], value[1024] = {};
-            wsprintfW(k, u"%s%s", key, suffix);
-            StgIniReadString(printer, k, u"", value, 1024, settings);
-            StgIniWriteString(language, suffix[0] == u'N' ? u"setname" : u"setcomment", value, path);
+            wsprintfW(k, TEXT("%s%s"), key, suffix);
+            StgIniReadString(printer, k, TEXT(""), value, 1024, settings);
+            StgIniWriteString(language, suffix[0] == TEXT('N') ? TEXT("setname") : TEXT("setcomment"), value, path);
         }
-        for (const WCHAR* section : {u"condition", u"disable"}) {
+        for (const WCHAR* section : {TEXT("condition"), TEXT("disable")}) {
             WCHAR probe[4] = {};
             if (GetPrivateProfileSectionW(section, probe, 4, source) != 0 && !copy_section(source, section, path, section))
                 return FALSE;
@@ -245,22 +245,22 @@ BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx) {
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     lstrcpynW(language, StgGetRsdSectionName(ctx), 8);
     lstrcpynW(printer, StgGetPrinterSectionName(ctx), MAX_PATH);
-    const uint32_t qualities = list_count(ctx, settings, u"QualityCount");
+    const uint32_t qualities = list_count(ctx, settings, TEXT("QualityCount"));
     WCHAR* name = mutable_leaf(path);
     PrnNextPackageName(name + 1);
     BOOL ok = TRUE;
     for (uint32_t i = 0; i < qualities && ok; ++i) {
         name[kIndexChar] = index_char(i);
-        if (!set_extension(path, u"rsq", MAX_PATH)) ok = FALSE;
+        if (!set_extension(path, TEXT("rsq"), MAX_PATH)) ok = FALSE;
         WCHAR key[48], source[MAX_PATH] = {};
-        wsprintfW(key, u"QualityList%u", i);
-        if (ok) StgIniReadString(printer, key, u"", source, MAX_PATH, settings);
+        wsprintfW(key, TEXT("QualityList%u"), i);
+        if (ok) StgIniReadString(printer, key, TEXT(""), source, MAX_PATH, settings);
         if (ok && (source[0] == 0 || !copy_section(source, printer, path, language))) ok = FALSE;
         if (ok) {
             WCHAR k[64], value[MAX_PATH + 1] = {};
-            wsprintfW(k, u"%sName", key);
-            StgIniReadString(printer, k, u"", value, MAX_PATH + 1, settings);
-            StgIniWriteString(language, u"qualityname", value, path);
+            wsprintfW(k, TEXT("%sName"), key);
+            StgIniReadString(printer, k, TEXT(""), value, MAX_PATH + 1, settings);
+            StgIniWriteString(language, TEXT("qualityname"), value, path);
             PrnWritePackageHeader(path, ctx);
         }
     }
@@ -271,30 +271,30 @@ BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx) {
 BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx) {
     WCHAR settings[MAX_PATH];
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
-    const uint32_t presets = list_count(ctx, settings, u"Count");
-    const uint32_t qualities = list_count(ctx, settings, u"QualityCount");
+    const uint32_t presets = list_count(ctx, settings, TEXT("Count"));
+    const uint32_t qualities = list_count(ctx, settings, TEXT("QualityCount"));
     WCHAR copy[MAX_PATH];
     lstrcpynW(copy, path, MAX_PATH);
     lstrcpynW(path, x, MAX_PATH);
-    if (!set_extension(path, u"lst", MAX_PATH)) return FALSE;
-    StgIniWriteString(kHeaderSection, u"VORNEQUMADriverFileList", u"1", path);
+    if (!set_extension(path, TEXT("lst"), MAX_PATH)) return FALSE;
+    StgIniWriteString(kHeaderSection, TEXT("VORNEQUMADriverFileList"), TEXT("1"), path);
     WCHAR* name = mutable_leaf(copy);
-    name[kIndexChar] = u'1';
-    set_extension(copy, u"rsb", MAX_PATH);
-    StgIniWriteString(kHeaderSection, u"DefaultRst", copy, path);
-    set_extension(copy, u"rsd", MAX_PATH);
+    name[kIndexChar] = TEXT('1');
+    set_extension(copy, TEXT("rsb"), MAX_PATH);
+    StgIniWriteString(kHeaderSection, TEXT("DefaultRst"), copy, path);
+    set_extension(copy, TEXT("rsd"), MAX_PATH);
     for (uint32_t i = 0; i < presets; ++i) {
         WCHAR key[32];
         name[kIndexChar] = index_char(i);
-        wsprintfW(key, u"OtherFiles%u", i + 1);
+        wsprintfW(key, TEXT("OtherFiles%u"), i + 1);
         StgIniWriteString(kHeaderSection, key, copy, path);
     }
-    set_extension(copy, u"rsq", MAX_PATH);
+    set_extension(copy, TEXT("rsq"), MAX_PATH);
     PrnNextPackageName(name + 1);
     for (uint32_t i = 0; i < qualities; ++i) {
         WCHAR key[32];
         name[kIndexChar] = index_char(i);
-        wsprintfW(key, u"OtherFiles%u", presets + i + 1);
+        wsprintfW(key, TEXT("OtherFiles%u"), presets + i + 1);
         StgIniWriteString(kHeaderSection, key, copy, path);
     }
     PrnWritePackageHeader(path, ctx);
@@ -307,8 +307,8 @@ BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx) {
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     // One index character per file: more than 36 entries would leave 0-9
     // and A-Z (a path separator, names that differ only in case).
-    if (list_count(ctx, settings, u"Count") > kMaxListEntries ||
-        list_count(ctx, settings, u"QualityCount") > kMaxListEntries) {
+    if (list_count(ctx, settings, TEXT("Count")) > kMaxListEntries ||
+        list_count(ctx, settings, TEXT("QualityCount")) > kMaxListEntries) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
@@ -349,7 +349,7 @@ BOOL PrnDeletePackageFolder(const WCHAR* file) {
     l[-1] = 0;
     WCHAR pattern[MAX_PATH];
     if (lstrlenW(folder) + 4 >= MAX_PATH) return FALSE;
-    wsprintfW(pattern, u"%s\\*.*", folder);
+    wsprintfW(pattern, TEXT("%s\\*.*"), folder);
     if (!PrnDeleteMatchingFiles(pattern)) return FALSE;
     return RemoveDirectoryW(folder);
 }
@@ -358,19 +358,19 @@ BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx) {
     if (x == nullptr || ctx == nullptr) return FALSE;
     WCHAR list[MAX_PATH];
     lstrcpynW(list, x, MAX_PATH);
-    if (!set_extension(list, u"lst", MAX_PATH) || !StgFileExists(list)) return TRUE;
+    if (!set_extension(list, TEXT("lst"), MAX_PATH) || !StgFileExists(list)) return TRUE;
     // Only a package folder of the configured common directory, and only
     // the files the list names inside it.
     WCHAR root[MAX_PATH] = {};
     const DWORD n = StgGetConfiguredSettingsDir(root, MAX_PATH, ctx);
     WCHAR rst[MAX_PATH + 1] = {};
-    StgIniReadString(kHeaderSection, u"DefaultRst", u"", rst, MAX_PATH + 1, list);
+    StgIniReadString(kHeaderSection, TEXT("DefaultRst"), TEXT(""), rst, MAX_PATH + 1, list);
     WCHAR folder[MAX_PATH] = {};
     bool inside = false;
     if (n != 0 && n + 6 < MAX_PATH && rst[0] != 0 && leaf(rst) != rst) {
         lstrcpynW(folder, rst, static_cast<int>(leaf(rst) - rst));
         WCHAR packages[MAX_PATH];
-        wsprintfW(packages, u"%s\\quma\\", root);
+        wsprintfW(packages, TEXT("%s\\quma\\"), root);
         WCHAR canonical[MAX_PATH] = {};
         const DWORD c = GetFullPathNameW(folder, MAX_PATH, canonical, nullptr);
         const int plen = lstrlenW(packages);
@@ -378,7 +378,7 @@ BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx) {
                  CompareStringOrdinal(canonical, plen, packages, plen, TRUE) == CSTR_EQUAL &&
                  lstrcmpiW(canonical, folder) == 0;
         for (const WCHAR* p = canonical + plen; inside && *p != 0; ++p)
-            if (*p == u'\\') inside = false;  // the package folder itself, not below it
+            if (*p == TEXT('\\')) inside = false;  // the package folder itself, not below it
         const DWORD attributes = inside ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) inside = false;
     }
@@ -386,17 +386,17 @@ BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx) {
         const int flen = lstrlenW(folder);
         auto remove_named = [&](const WCHAR* named) {
             if (named[0] == 0 || lstrlenW(named) <= flen + 1) return;
-            if (CompareStringOrdinal(named, flen, folder, flen, TRUE) != CSTR_EQUAL || named[flen] != u'\\') return;
+            if (CompareStringOrdinal(named, flen, folder, flen, TRUE) != CSTR_EQUAL || named[flen] != TEXT('\\')) return;
             for (const WCHAR* p = named + flen + 1; *p != 0; ++p)
-                if (*p == u'\\' || *p == u'/' || *p == u':') return;
+                if (*p == TEXT('\\') || *p == TEXT('/') || *p == TEXT(':')) return;
             SetFileAttributesW(named, FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(named);
         };
         remove_named(rst);
         for (int i = 1; i < 65535; ++i) {
             WCHAR key[32], other[MAX_PATH + 1] = {};
-            wsprintfW(key, u"OtherFiles%d", i);
-            if (StgIniReadString(kHeaderSection, key, u"", other, MAX_PATH + 1, list) == 0) break;
+            wsprintfW(key, TEXT("OtherFiles%d"), i);
+            if (StgIniReadString(kHeaderSection, key, TEXT(""), other, MAX_PATH + 1, list) == 0) break;
             remove_named(other);
         }
         RemoveDirectoryW(folder);  // only when nothing else is left in it

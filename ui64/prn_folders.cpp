@@ -149,20 +149,20 @@ bool join_path(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
     const int b = lstrlenW(name);
     if (a + 1 + b >= MAX_PATH) return false;
     lstrcpyW(out, folder);
-    if (a == 0 || folder[a - 1] != u'\\') lstrcatW(out, u"\\");
+    if (a == 0 || folder[a - 1] != TEXT('\\')) lstrcatW(out, TEXT("\\"));
     lstrcatW(out, name);
     return true;
 }
 
 bool is_dots(const WCHAR* name) {
-    return (name[0] == u'.' && name[1] == 0) || (name[0] == u'.' && name[1] == u'.' && name[2] == 0);
+    return (name[0] == TEXT('.') && name[1] == 0) || (name[0] == TEXT('.') && name[1] == TEXT('.') && name[2] == 0);
 }
 
 // Every file directly in the folder gets the file rights; subfolders, links
 // and files with a second name are left alone.
 void apply_to_files(const WCHAR* folder, PSECURITY_DESCRIPTOR sd) {
     WCHAR pattern[MAX_PATH];
-    if (!join_path(pattern, folder, u"*.*")) return;
+    if (!join_path(pattern, folder, TEXT("*.*"))) return;
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -184,7 +184,7 @@ bool is_real_directory(const WCHAR* path) {
 
 // ---------------------------------------------------------------- the common directory
 
-constexpr WCHAR kClientFolderValue[] = u"_QUMADirectoryClient";
+constexpr WCHAR kClientFolderValue[] = TEXT("_QUMADirectoryClient");
 
 // The common settings directory of a printer, and whether a print server
 // named it (printer data "_QUMADirectoryClient" of a client connection).
@@ -202,7 +202,7 @@ DWORD common_dir(HANDLE printer, BOOL client, WCHAR* out, bool* fromServer) {
 bool delete_tree(const WCHAR* folder, int depth) {
     if (depth <= 0 || !is_real_directory(folder)) return false;
     WCHAR pattern[MAX_PATH];
-    if (!join_path(pattern, folder, u"*.*")) return false;
+    if (!join_path(pattern, folder, TEXT("*.*"))) return false;
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find == INVALID_HANDLE_VALUE) return false;
@@ -230,7 +230,7 @@ bool delete_tree(const WCHAR* folder, int depth) {
 // holds at most this many).
 constexpr int kMaxTreeDepth = 130;
 
-bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
+bool has_drive_letter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == TEXT(':'); }
 
 }  // namespace
 
@@ -249,7 +249,7 @@ WCHAR* PrnBuildUserSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, HANDL
         dst[0] = 0;
         return dst;
     }
-    lstrcatW(dst, u"\\");
+    lstrcatW(dst, TEXT("\\"));
     lstrcatW(dst, name);
     return dst;
 }
@@ -283,8 +283,8 @@ BOOL PrnGetUserProfileDirectory(WCHAR* buffer, DWORD size, HANDLE printer) {
 
 BOOL PrnGetLocalAppDataLowDirectory(WCHAR* buffer, DWORD size) {
     if (buffer == nullptr) return FALSE;
-    HMODULE shell = LoadLibraryW(u"shell32.dll");
-    HMODULE ole = LoadLibraryW(u"ole32.dll");
+    HMODULE shell = LoadLibraryW(TEXT("shell32.dll"));
+    HMODULE ole = LoadLibraryW(TEXT("ole32.dll"));
     BOOL ok = FALSE;
     typedef HRESULT (*KnownFolderFn)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
     typedef void (*FreeFn)(LPVOID);
@@ -396,7 +396,7 @@ BOOL PrnDeleteFolderTree(const WCHAR* folder) {
 
 BOOL PrnRemoveDefaultSettingsDir() {
     WCHAR dir[MAX_PATH];
-    StgBuildSystemDrivePath(dir, MAX_PATH, u"_quma");
+    StgBuildSystemDrivePath(dir, MAX_PATH, TEXT("_quma"));
     if (dir[0] == 0 || !PrnDeleteFolderTree(dir)) return FALSE;
     return RemoveDirectoryW(dir);
 }
@@ -477,14 +477,14 @@ BOOL PrnCopyFileIfChanged(const WCHAR* target, const WCHAR* source, int mode) {
 const WCHAR* PrnPathLeaf(const WCHAR* path) {
     const WCHAR* leaf = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
+        if (*p == TEXT('\\')) leaf = p + 1;
     return leaf;
 }
 
 bool PrnPathFolder(const WCHAR* path, WCHAR* out) {
     const WCHAR* slash = nullptr;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') slash = p;
+        if (*p == TEXT('\\')) slash = p;
     if (slash == nullptr) return false;
     lstrcpynW(out, path, static_cast<int>(slash - path) + 1);
     return true;

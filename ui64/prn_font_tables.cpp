@@ -47,7 +47,7 @@ const WCHAR* PrnGetFontNameEntry(const DriverContext* ctx, uint32_t index) {
         index -= devices;
         list = buffer_of<FontListEntry>(ctx, ITEM_qdmOptionFont);
     }
-    return list != nullptr ? terminated(list[index].name) : u"";
+    return list != nullptr ? terminated(list[index].name) : TEXT("");
 }
 
 void PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table) {
@@ -91,7 +91,7 @@ BOOL PrnLoadDefaultFontTable(HANDLE printer, DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmFontTable, 0);
     OptSetItemValue(ctx, ITEM_qdmFontTableNum, 0);
     uint16_t n = 0;
-    if (!StgReadPrinterDataExact(printer, &n, sizeof n, REG_BINARY, u"DefFontTableNum") || n == 0 || n > 0x7FFF)
+    if (!StgReadPrinterDataExact(printer, &n, sizeof n, REG_BINARY, TEXT("DefFontTableNum")) || n == 0 || n > 0x7FFF)
         return TRUE;
     void* block = GlobalAlloc(GPTR, static_cast<SIZE_T>(n) * FONT_TABLE_ENTRY_SIZE);
     if (block == nullptr) return FALSE;
@@ -139,6 +139,6 @@ BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx) {
 
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
     uint16_t n = 0;
-    if (StgReadPrinterDataExact(printer, &n, sizeof n, REG_BINARY, u"DefFontTableNum")) return TRUE;
+    if (StgReadPrinterDataExact(printer, &n, sizeof n, REG_BINARY, TEXT("DefFontTableNum"))) return TRUE;
     return StgSaveFontTable(printer, ctx, STG_FONT_FROM_MODEL | STG_FONT_DEFAULT_TABLE);
 }

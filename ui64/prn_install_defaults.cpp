@@ -34,15 +34,15 @@ void append_quality_entry(DriverContext* ctx, const WCHAR* file, const WCHAR* na
     WCHAR printer[MAX_PATH];
     lstrcpynW(ini, settings, MAX_PATH);
     lstrcpynW(printer, section, MAX_PATH);
-    const int n = static_cast<int>(StgIniReadInt(printer, u"QualityCount", 0, ini));
+    const int n = static_cast<int>(StgIniReadInt(printer, TEXT("QualityCount"), 0, ini));
     WCHAR key[40];
-    wsprintfW(key, u"QualityList%d", n);
+    wsprintfW(key, TEXT("QualityList%d"), n);
     StgIniWriteString(printer, key, file, ini);
-    lstrcatW(key, u"Name");
+    lstrcatW(key, TEXT("Name"));
     StgIniWriteString(printer, key, name, ini);
     WCHAR count[16];
-    wsprintfW(count, u"%d", n + 1);
-    StgIniWriteString(printer, u"QualityCount", count, ini);
+    wsprintfW(count, TEXT("%d"), n + 1);
+    StgIniWriteString(printer, TEXT("QualityCount"), count, ini);
 }
 
 // A path as the model INI gives it: a full path is synchronised from the
@@ -50,7 +50,7 @@ void append_quality_entry(DriverContext* ctx, const WCHAR* file, const WCHAR* na
 // driver directory (Windows 2000 and later) or synchronised into the
 // system directory. "" when it cannot be placed.
 void place_model_file(WCHAR* path, DriverContext* ctx) {
-    if (path[0] != 0 && path[1] == u':') {
+    if (path[0] != 0 && path[1] == TEXT(':')) {
         StgSyncFile(path, nullptr, 2, ctx);
         return;
     }
@@ -68,12 +68,12 @@ void place_model_file(WCHAR* path, DriverContext* ctx) {
 
 BOOL PrnCopyInstallFiles(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     if (file == nullptr || section == nullptr || ctx == nullptr) return TRUE;
-    const UINT count = read_count(file, section, u"NumInstallfiles");
+    const UINT count = read_count(file, section, TEXT("NumInstallfiles"));
     for (UINT i = 1; i <= count && i < kNoCount; ++i) {
         WCHAR key[32];
-        wsprintfW(key, u"Installfiles%u", i);
+        wsprintfW(key, TEXT("Installfiles%u"), i);
         WCHAR target[MAX_PATH] = {};
-        StgIniReadString(section, key, u"", target, MAX_PATH, file);
+        StgIniReadString(section, key, TEXT(""), target, MAX_PATH, file);
         if (target[0] == 0 || !StgExpandPathMacros(target, MAX_PATH, 0, ctx)) continue;
         StgSyncFileFromDriverDir(target, nullptr, 2, ctx, 1);
     }
@@ -85,29 +85,29 @@ BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWOR
     WCHAR language[MAX_PATH];
     lstrcpynW(language, section != nullptr ? section : StgGetLanguageSectionName(ctx), MAX_PATH);
     if ((flags & 0x0001) != 0)
-        StgIniWriteString(StgGetPrinterSectionName(ctx), u"QualityCount", u"0", OptGetSettingsIniPath(ctx));
-    const UINT count = read_count(file, language, u"NumDefqualityfiles");
+        StgIniWriteString(StgGetPrinterSectionName(ctx), TEXT("QualityCount"), TEXT("0"), OptGetSettingsIniPath(ctx));
+    const UINT count = read_count(file, language, TEXT("NumDefqualityfiles"));
     if (count == 0) return TRUE;
     WCHAR settings[MAX_PATH];
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
-    if (settings[0] == 0 || settings[1] != u':') return FALSE;
+    if (settings[0] == 0 || settings[1] != TEXT(':')) return FALSE;
 
     BOOL result = TRUE;
     for (UINT i = 1; i <= count && i < kNoCount; ++i) {
         WCHAR key[32];
-        wsprintfW(key, u"Defqualityfiles%u", i);
+        wsprintfW(key, TEXT("Defqualityfiles%u"), i);
         WCHAR quality[MAX_PATH] = {};
-        StgIniReadString(language, key, u"", quality, MAX_PATH, file);
+        StgIniReadString(language, key, TEXT(""), quality, MAX_PATH, file);
         if (quality[0] == 0 || !StgExpandRestoreFilePath(quality, MAX_PATH, ctx)) continue;
         const WCHAR* leaf = quality;
         for (const WCHAR* p = quality; *p != 0; ++p)
-            if (*p == u'\\') leaf = p + 1;
+            if (*p == TEXT('\\')) leaf = p + 1;
         WCHAR copy[MAX_PATH] = {};
         if (!StgMakeUserRsrFileName(copy, quality, MAX_PATH, ctx)) continue;
 
         if ((flags & 0x0001) != 0) {
             WCHAR name[INI_VALUE_CCH] = {};
-            if (!StgReadIniValue(quality, language, u"qualityname", name)) lstrcpyW(name, u"NoName");
+            if (!StgReadIniValue(quality, language, TEXT("qualityname"), name)) lstrcpyW(name, TEXT("NoName"));
             append_quality_entry(ctx, copy, name);
             if ((flags & 0x0010) != 0) StgRewriteRestoreFile(copy, quality, 16, ctx);
         }
@@ -125,7 +125,7 @@ BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWOR
         }
         if ((flags & 0x0020) != 0) DeleteFileW(copy);
     }
-    if ((flags & 0x0100) != 0 && result) StgIniWriteString(language, u"DrvInstQualityDone", u"1", file);
+    if ((flags & 0x0100) != 0 && result) StgIniWriteString(language, TEXT("DrvInstQualityDone"), TEXT("1"), file);
     return result;
 }
 
@@ -145,7 +145,7 @@ BOOL PrnInstallModelFiles(DriverContext* ctx, uint32_t flags) {
     PrnCopyInstallFiles(modelIni, language, ctx);
 
     WCHAR rst[MAX_PATH] = {};
-    StgIniReadString(language, u"DefaultRst", u"", rst, MAX_PATH, modelIni);
+    StgIniReadString(language, TEXT("DefaultRst"), TEXT(""), rst, MAX_PATH, modelIni);
     if (rst[0] == 0) return TRUE;
     place_model_file(rst, ctx);
     if (rst[0] == 0) return TRUE;
@@ -158,15 +158,15 @@ BOOL PrnGetModelDefaultRst(WCHAR* buffer, DriverContext* ctx) {
     if (buffer == nullptr || ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR modelIni[MAX_PATH];
     lstrcpynW(modelIni, OptGetModelIniPath(ctx), MAX_PATH);
-    if (modelIni[0] == 0 || modelIni[1] != u':') return FALSE;
-    StgIniReadString(StgGetLanguageSectionName(ctx), u"DefaultRst", u"", buffer, MAX_PATH, modelIni);
+    if (modelIni[0] == 0 || modelIni[1] != TEXT(':')) return FALSE;
+    StgIniReadString(StgGetLanguageSectionName(ctx), TEXT("DefaultRst"), TEXT(""), buffer, MAX_PATH, modelIni);
     return buffer[0] != 0;
 }
 
 BOOL PrnIsBatchRestoreFile(const WCHAR* path) {
     if (path == nullptr || !StgHasShortExtension(path)) return FALSE;
     const int n = lstrlenW(path);
-    return n > 4 && lstrcmpiW(path + n - 4, u".rsb") == 0 && StgFileExists(path);
+    return n > 4 && lstrcmpiW(path + n - 4, TEXT(".rsb")) == 0 && StgFileExists(path);
 }
 
 BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx) {
@@ -206,8 +206,8 @@ BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ct
     WCHAR installIni[MAX_PATH];
     lstrcpynW(installIni, PrnGetInstallIniPath(ctx), MAX_PATH);
     if (installIni[0] != 0 && StgFileExists(installIni)) {
-        StgIniWriteString(section, u"DefaultRstName", nullptr, installIni);
-        StgIniWriteString(section, u"BatchInstallDone", nullptr, installIni);
+        StgIniWriteString(section, TEXT("DefaultRstName"), nullptr, installIni);
+        StgIniWriteString(section, TEXT("BatchInstallDone"), nullptr, installIni);
     }
     return TRUE;
 }

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr WCHAR kInstallIniName[] = u"QUMA.ini";
-constexpr WCHAR kAbsent[] = u"*";
+constexpr WCHAR kInstallIniName[] = TEXT("QUMA.ini");
+constexpr WCHAR kAbsent[] = TEXT("*");
 
 // Authentication flags of the work area (installAuthFlags).
 constexpr uint8_t AUTH_MODE_GIVEN = 0x01;
@@ -75,8 +75,8 @@ void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
 
 // "0" or "1" (empty: 0); -1 for anything else.
 int mode_value(const WCHAR* value) {
-    if (value[0] == 0 || lstrcmpW(value, u"0") == 0) return 0;
-    if (lstrcmpW(value, u"1") == 0) return 1;
+    if (value[0] == 0 || lstrcmpW(value, TEXT("0")) == 0) return 0;
+    if (lstrcmpW(value, TEXT("1")) == 0) return 1;
     return -1;
 }
 
@@ -87,8 +87,8 @@ bool expand_folder(WCHAR* folder, bool systemRoot) {
     WCHAR windows[MAX_PATH] = {};
     const UINT n = GetWindowsDirectoryW(windows, MAX_PATH);
     if (n == 0 || n >= MAX_PATH) return false;
-    static const WCHAR kDrive[] = u"%SYSTEMDRIVE%";
-    static const WCHAR kRoot[] = u"%SYSTEMROOT%";
+    static const WCHAR kDrive[] = TEXT("%SYSTEMDRIVE%");
+    static const WCHAR kRoot[] = TEXT("%SYSTEMROOT%");
     WCHAR prefix[MAX_PATH] = {};
     int skip = 0;
     if (CompareStringOrdinal(folder, 13, kDrive, 13, TRUE) == CSTR_EQUAL && lstrlenW(folder) >= 13) {
@@ -114,7 +114,7 @@ bool folder_exists(const WCHAR* folder) {
     lstrcpynW(probe, folder, MAX_PATH);
     // FindFirstFileW of a folder named with a trailing "\" finds nothing.
     int n = lstrlenW(probe);
-    if (n > 3 && probe[n - 1] == u'\\') probe[n - 1] = 0;
+    if (n > 3 && probe[n - 1] == TEXT('\\')) probe[n - 1] = 0;
     HANDLE h = FindFirstFileW(probe, &data);
     if (h == INVALID_HANDLE_VALUE) return false;
     FindClose(h);
@@ -181,8 +181,8 @@ void stop_hand_over(const WCHAR* printer, DWORD error) {
     }
     WCHAR trace[MAX_PATH + 160];
     wsprintfW(trace,
-              u"QUMA: the installation hand-over of printer \"%s\" could not finish (error %u); "
-              u"not repeated in this process\r\n",
+              TEXT("QUMA: the installation hand-over of printer \"%s\" could not finish (error %u); ")
+              TEXT("not repeated in this process\r\n"),
               printer, static_cast<unsigned>(error));
     OutputDebugStringW(trace);
 }
@@ -198,28 +198,28 @@ WCHAR* PrnBuildInstallIniPath(WCHAR* buffer, DWORD size) {
 }
 
 const WCHAR* PrnGetInstallIniPath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     return PrnBuildInstallIniPath(ctx->work->installIniPath, MAX_PATH);
 }
 
 BOOL PrnInstallIniIsEmpty(const WCHAR* file, const WCHAR* section) {
     if (file == nullptr || section == nullptr) return FALSE;
     WCHAR value[MAX_PATH];
-    StgIniReadString(section, u"DefaultRst", u"", value, MAX_PATH, file);
+    StgIniReadString(section, TEXT("DefaultRst"), TEXT(""), value, MAX_PATH, file);
     if (value[0] != 0) return FALSE;
-    const WCHAR* starKeys[] = {u"SetUserCode",
-                               u"SetAuthenticationMode",
-                               u"SetAuthenticationSecureMode",
-                               u"SetAuthenticationNetworkKey",
-                               u"SetAuthenticationUserName",
-                               u"QUMADirectory",
-                               u"QUMADirectoryClient"};
+    const WCHAR* starKeys[] = {TEXT("SetUserCode"),
+                               TEXT("SetAuthenticationMode"),
+                               TEXT("SetAuthenticationSecureMode"),
+                               TEXT("SetAuthenticationNetworkKey"),
+                               TEXT("SetAuthenticationUserName"),
+                               TEXT("QUMADirectory"),
+                               TEXT("QUMADirectoryClient")};
     for (const WCHAR* key : starKeys) {
         read_key(file, section, key, value, MAX_PATH);
         if (!is_absent(value)) return FALSE;
     }
-    for (const WCHAR* key : {u"SetUserID", u"SetOwnerID"}) {
-        StgIniReadString(section, key, u"", value, MAX_PATH, file);
+    for (const WCHAR* key : {TEXT("SetUserID"), TEXT("SetOwnerID")}) {
+        StgIniReadString(section, key, TEXT(""), value, MAX_PATH, file);
         if (value[0] != 0) return FALSE;
     }
     return TRUE;
@@ -259,10 +259,10 @@ BOOL PrnInstallIniHasSection(HANDLE printer) {
 BOOL PrnGetInstallIniDefaultRst(WCHAR* buffer, DriverContext* ctx) {
     if (buffer == nullptr || ctx == nullptr || ctx->work == nullptr) return FALSE;
     const WCHAR* file = PrnGetInstallIniPath(ctx);
-    if (file[0] == 0 || file[1] != u':') return FALSE;
+    if (file[0] == 0 || file[1] != TEXT(':')) return FALSE;
     WCHAR name[MAX_PATH] = {};
     if (!printer_name(ctx->printer, name)) return FALSE;
-    StgIniReadString(name, u"DefaultRst", u"", buffer, MAX_PATH, file);
+    StgIniReadString(name, TEXT("DefaultRst"), TEXT(""), buffer, MAX_PATH, file);
     return buffer[0] != 0;
 }
 
@@ -270,8 +270,8 @@ BOOL PrnIsRestoreFileUsable(const WCHAR* path) {
     if (path == nullptr) return FALSE;
     const WCHAR* leaf = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
-    if (leaf[0] == 0 || leaf[0] == u'.') return FALSE;  // no base name
+        if (*p == TEXT('\\')) leaf = p + 1;
+    if (leaf[0] == 0 || leaf[0] == TEXT('.')) return FALSE;  // no base name
     return StgHasShortExtension(path) && StgFileExists(path);
 }
 
@@ -279,13 +279,13 @@ BOOL PrnIsRestoreFileUsable(const WCHAR* path) {
 
 BOOL PrnWriteDrvInstSet(const WCHAR* file, const WCHAR* section, int32_t value) {
     if (file == nullptr || section == nullptr) return FALSE;
-    StgIniWriteNumber(file, section, static_cast<DWORD>(value), u"DrvInstSet");
+    StgIniWriteNumber(file, section, static_cast<DWORD>(value), TEXT("DrvInstSet"));
     return TRUE;
 }
 
 BOOL PrnReadDrvInstSet(const WCHAR* file, const WCHAR* section) {
     if (file == nullptr || section == nullptr) return FALSE;
-    const UINT value = StgIniReadInt(section, u"DrvInstSet", 0, file);
+    const UINT value = StgIniReadInt(section, TEXT("DrvInstSet"), 0, file);
     return value != 0 && value != 0x7FFF;
 }
 
@@ -294,7 +294,7 @@ BOOL PrnMarkBatchInstallDone(const WCHAR* settingsIni, const WCHAR* section, int
     PrnWriteBatchInstallDoneKey(settingsIni, section, value);
     if (alsoPrinterData && ctx != nullptr) {
         const DWORD v = static_cast<DWORD>(value);
-        StgWritePrinterDataTyped(ctx->printer, &v, sizeof v, REG_BINARY, u"BatchInstallDone");
+        StgWritePrinterDataTyped(ctx->printer, &v, sizeof v, REG_BINARY, TEXT("BatchInstallDone"));
     }
     return TRUE;
 }
@@ -305,19 +305,19 @@ BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverCon
     if (printerName == nullptr || ctx == nullptr) return FALSE;
     WCHAR file[MAX_PATH] = {};
     if (StgBuildCommonSettingsPath(file, MAX_PATH, USER_CODE_INI_NAME, ctx)[0] == 0) return FALSE;
-    StgIniWriteString(printerName, u"UserCode", u"0", file);
-    StgIniWriteString(printerName, u"UserCodeFIX", u"0", file);
+    StgIniWriteString(printerName, TEXT("UserCode"), TEXT("0"), file);
+    StgIniWriteString(printerName, TEXT("UserCodeFIX"), TEXT("0"), file);
     if (mode == 2) return TRUE;
-    StgIniWriteString(printerName, u"UserCodeString", u"", file);
+    StgIniWriteString(printerName, TEXT("UserCodeString"), TEXT(""), file);
     if (mode != 0 || OptGetItemValue(ctx, ITEM_qdmLogCodeUse, nullptr) == 0) return TRUE;
     WCHAR code[64] = {};
     ItemRecord* item = OptFindItem(ctx, ITEM_qdmLogCode);
     if (item == nullptr) return TRUE;
     OptGetItemText(ctx, item, code);
     if (code[0] == 0) return TRUE;
-    StgIniWriteString(printerName, u"UserCode", u"1", file);
-    StgIniWriteString(printerName, u"UserCodeFIX", u"1", file);
-    StgWriteSecretIni(printerName, u"UserCodeString", code, STG_SECRET_MACHINE, file);
+    StgIniWriteString(printerName, TEXT("UserCode"), TEXT("1"), file);
+    StgIniWriteString(printerName, TEXT("UserCodeFIX"), TEXT("1"), file);
+    StgWriteSecretIni(printerName, TEXT("UserCodeString"), code, STG_SECRET_MACHINE, file);
     return TRUE;
 }
 
@@ -325,7 +325,7 @@ BOOL PrnApplyInstallUserCode(const WCHAR* file, const WCHAR* section, BOOL* chan
     if (changed != nullptr) *changed = FALSE;
     if (file == nullptr || section == nullptr || ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR value[9] = {};
-    read_key(file, section, u"SetUserCode", value, 9);
+    read_key(file, section, TEXT("SetUserCode"), value, 9);
     ctx->work->installUserCodeSet = 0;
     PrnClearEnvItem(ctx, ITEM_qdmPrintLog);
     if (!is_absent(value)) {
@@ -350,7 +350,7 @@ BOOL PrnApplyInstallUserCode(const WCHAR* file, const WCHAR* section, BOOL* chan
             if (!empty) PrnSetEnvItem(ctx, ITEM_qdmPrintLog);
         }
     }
-    delete_key(file, section, u"SetUserCode");
+    delete_key(file, section, TEXT("SetUserCode"));
     return TRUE;
 }
 
@@ -363,7 +363,7 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
     WCHAR value[130] = {};
 
     // The user ID: letters and digits, at most 8 bytes.
-    StgIniReadString(section, u"SetUserID", u"", value, 10, file);
+    StgIniReadString(section, TEXT("SetUserID"), TEXT(""), value, 10, file);
     if (value[0] != 0) {
         present = true;
         if (ansi_fits(value, 8, true)) {
@@ -371,9 +371,9 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
             mask |= FIELD_USER_ID;
         }
     }
-    delete_key(file, section, u"SetUserID");
+    delete_key(file, section, TEXT("SetUserID"));
     // The owner: at most 16 bytes of any characters.
-    StgIniReadString(section, u"SetOwnerID", u"", value, 18, file);
+    StgIniReadString(section, TEXT("SetOwnerID"), TEXT(""), value, 18, file);
     if (value[0] != 0) {
         present = true;
         if (ansi_fits(value, 16, false)) {
@@ -381,14 +381,14 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
             mask |= FIELD_OWNER;
         }
     }
-    delete_key(file, section, u"SetOwnerID");
+    delete_key(file, section, TEXT("SetOwnerID"));
 
     // The network key: its entry is blanked before it is deleted.
-    read_key(file, section, u"SetAuthenticationNetworkKey", value, 34);
+    read_key(file, section, TEXT("SetAuthenticationNetworkKey"), value, 34);
     if (!is_absent(value)) {
         present = true;
         if (value[0] == 0) {
-            set_text(ctx, ITEM_wdmAuthenticationNetworkKey, u"");
+            set_text(ctx, ITEM_wdmAuthenticationNetworkKey, TEXT(""));
             mask |= FIELD_NETWORK_KEY;
             flags |= 0x0F;
         } else if (ansi_fits(value, 32, true)) {
@@ -398,14 +398,14 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
         }
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode, 1);
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationMode, 1);
-        delete_key(file, section, u"SetAuthenticationSecureMode");
-        delete_key(file, section, u"SetAuthenticationMode");
+        delete_key(file, section, TEXT("SetAuthenticationSecureMode"));
+        delete_key(file, section, TEXT("SetAuthenticationMode"));
     }
     SecureZeroMemory(value, sizeof value);
-    StgIniWriteString(section, u"SetAuthenticationNetworkKey", u" ", file);
-    delete_key(file, section, u"SetAuthenticationNetworkKey");
+    StgIniWriteString(section, TEXT("SetAuthenticationNetworkKey"), TEXT(" "), file);
+    delete_key(file, section, TEXT("SetAuthenticationNetworkKey"));
 
-    read_key(file, section, u"SetAuthenticationSecureMode", value, 3);
+    read_key(file, section, TEXT("SetAuthenticationSecureMode"), value, 3);
     if (!is_absent(value)) {
         present = true;
         const int m = mode_value(value);
@@ -418,15 +418,15 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
             flags |= AUTH_MODE_GIVEN | AUTH_SECURE_GIVEN;
         }
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationMode, 1);
-        delete_key(file, section, u"SetAuthenticationMode");
-        delete_key(file, section, u"SetAuthenticationSecureMode");
+        delete_key(file, section, TEXT("SetAuthenticationMode"));
+        delete_key(file, section, TEXT("SetAuthenticationSecureMode"));
     }
 
-    read_key(file, section, u"SetAuthenticationUserName", value, 130);
+    read_key(file, section, TEXT("SetAuthenticationUserName"), value, 130);
     if (!is_absent(value)) {
         present = true;
         if (value[0] == 0) {
-            set_text(ctx, ITEM_wdmAuthenticationUserName, u"");
+            set_text(ctx, ITEM_wdmAuthenticationUserName, TEXT(""));
             mask |= FIELD_AUTH_USER;
             flags |= 0x31;
         } else if (ansi_fits(value, 128, true)) {
@@ -435,11 +435,11 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
             flags |= 0x11;
         }
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationMode, 1);
-        delete_key(file, section, u"SetAuthenticationMode");
-        delete_key(file, section, u"SetAuthenticationUserName");
+        delete_key(file, section, TEXT("SetAuthenticationMode"));
+        delete_key(file, section, TEXT("SetAuthenticationUserName"));
     }
 
-    read_key(file, section, u"SetAuthenticationMode", value, 3);
+    read_key(file, section, TEXT("SetAuthenticationMode"), value, 3);
     if (!is_absent(value)) {
         present = true;
         const int m = mode_value(value);
@@ -451,14 +451,14 @@ BOOL PrnApplyInstallUserSettings(const WCHAR* file, const WCHAR* section, Driver
             modeGiven = true;
             flags |= AUTH_MODE_GIVEN;
         }
-        delete_key(file, section, u"SetAuthenticationMode");
+        delete_key(file, section, TEXT("SetAuthenticationMode"));
     }
     ctx->work->installAuthFlags = flags;
 
     if (mask != 0 || modeGiven) {
         if (mask != 0) {
             if ((flags & AUTH_KEY_CLEARED) != 0) {
-                set_text(ctx, ITEM_wdmAuthenticationNetworkKey, u"");
+                set_text(ctx, ITEM_wdmAuthenticationNetworkKey, TEXT(""));
                 PrnJobControlConnect(ctx);
                 PrnSendJobItems(ctx, FIELD_NETWORK_KEY);
                 PrnJobControlDisconnect(ctx);
@@ -484,47 +484,47 @@ BOOL PrnApplyInstallSpoolDirectory(const WCHAR* file, const WCHAR* section, Driv
     if (file == nullptr || section == nullptr || ctx == nullptr) return TRUE;
     WCHAR folder[MAX_PATH + 1] = {};
     WCHAR all[33] = {};
-    read_key(file, section, u"SpoolDirectory", folder, MAX_PATH + 1);
-    StgIniReadString(section, u"SpoolDirectoryAll", u"OFF", all, 33, file);
-    const bool machineWide = lstrcmpW(all, u"ON") == 0;
+    read_key(file, section, TEXT("SpoolDirectory"), folder, MAX_PATH + 1);
+    StgIniReadString(section, TEXT("SpoolDirectoryAll"), TEXT("OFF"), all, 33, file);
+    const bool machineWide = lstrcmpW(all, TEXT("ON")) == 0;
     if (folder[0] == 0) {
-        if (machineWide) PrnWriteDrvRegistryValue(u"SpoolDirectory", u"", sizeof(WCHAR));
+        if (machineWide) PrnWriteDrvRegistryValue(TEXT("SpoolDirectory"), TEXT(""), sizeof(WCHAR));
     } else if (!is_absent(folder) && expand_folder(folder, false) && folder_exists(folder) &&
                lstrlenW(folder) + 21 < MAX_PATH) {
         if (machineWide)
-            PrnWriteDrvRegistryValue(u"SpoolDirectory", folder, text_bytes(folder));
+            PrnWriteDrvRegistryValue(TEXT("SpoolDirectory"), folder, text_bytes(folder));
         else
-            StgWritePrinterDataTyped(ctx->printer, folder, text_bytes(folder), REG_SZ, u"SpoolDirectory");
+            StgWritePrinterDataTyped(ctx->printer, folder, text_bytes(folder), REG_SZ, TEXT("SpoolDirectory"));
     }
-    PrnIniWriteKeepTime(section, u"SpoolDirectory", nullptr, file);
-    PrnIniWriteKeepTime(section, u"SpoolDirectoryAll", nullptr, file);
+    PrnIniWriteKeepTime(section, TEXT("SpoolDirectory"), nullptr, file);
+    PrnIniWriteKeepTime(section, TEXT("SpoolDirectoryAll"), nullptr, file);
     return TRUE;
 }
 
 BOOL PrnApplyInstallDataDirectory(HANDLE printer, const WCHAR* section, const WCHAR* file) {
     if (section == nullptr || file == nullptr) return TRUE;
     WCHAR folder[MAX_PATH + 1] = {};
-    read_key(file, section, u"QUMADirectory", folder, MAX_PATH + 1);
+    read_key(file, section, TEXT("QUMADirectory"), folder, MAX_PATH + 1);
     if (folder[0] == 0) {
-        PrnWriteDrvRegistryValue(u"_QUMADirectory", u"", sizeof(WCHAR));
+        PrnWriteDrvRegistryValue(TEXT("_QUMADirectory"), TEXT(""), sizeof(WCHAR));
     } else if (!is_absent(folder) && expand_folder(folder, true) && folder_exists(folder)) {
         int n = lstrlenW(folder);
-        if (folder[n - 1] != u'\\' && n + 1 < MAX_PATH) {
-            folder[n++] = u'\\';
+        if (folder[n - 1] != TEXT('\\') && n + 1 < MAX_PATH) {
+            folder[n++] = TEXT('\\');
             folder[n] = 0;
         }
         if (n + 46 < MAX_PATH) {
-            lstrcatW(folder, u"_quma");
-            PrnWriteDrvRegistryValue(u"_QUMADirectory", folder, text_bytes(folder));
+            lstrcatW(folder, TEXT("_quma"));
+            PrnWriteDrvRegistryValue(TEXT("_QUMADirectory"), folder, text_bytes(folder));
         }
     }
-    PrnIniWriteKeepTime(section, u"QUMADirectory", nullptr, file);
+    PrnIniWriteKeepTime(section, TEXT("QUMADirectory"), nullptr, file);
 
     if (PrnIsLocalPrinter(printer)) {
-        read_key(file, section, u"QUMADirectoryClient", folder, MAX_PATH + 1);
+        read_key(file, section, TEXT("QUMADirectoryClient"), folder, MAX_PATH + 1);
         if (!is_absent(folder))
-            StgWritePrinterDataTyped(printer, folder, text_bytes(folder), REG_SZ, u"_QUMADirectoryClient");
-        PrnIniWriteKeepTime(section, u"QUMADirectoryClient", nullptr, file);
+            StgWritePrinterDataTyped(printer, folder, text_bytes(folder), REG_SZ, TEXT("_QUMADirectoryClient"));
+        PrnIniWriteKeepTime(section, TEXT("QUMADirectoryClient"), nullptr, file);
     }
     return TRUE;
 }

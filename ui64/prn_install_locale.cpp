@@ -23,7 +23,7 @@ constexpr uint16_t kA4 = 9;
 
 bool user_code_ini(DriverContext* ctx, WCHAR* path) {
     path[0] = 0;
-    StgBuildCommonSettingsPath(path, MAX_PATH, u"QM00T170.ini", ctx);
+    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
     return path[0] != 0;
 }
 
@@ -34,7 +34,7 @@ const WCHAR* section_of(DriverContext* ctx) {
 
 void write_number(const WCHAR* section, const WCHAR* key, uint32_t value, const WCHAR* file) {
     WCHAR text[16];
-    wsprintfW(text, u"%u", value);
+    wsprintfW(text, TEXT("%u"), value);
     StgIniWriteString(section, key, text, file);
 }
 
@@ -58,17 +58,17 @@ BOOL PrnTakeInstallerLocaleValues(DriverContext* ctx, PrnInstallLocale* out) {
     WCHAR path[MAX_PATH];
     const WCHAR* section = section_of(ctx);
     if (out == nullptr || section == nullptr || !user_code_ini(ctx, path) || !StgFileExists(path)) return FALSE;
-    if (StgIniReadInt(section, u"QumaInstDone", kAbsent, path) != 0) return FALSE;
-    if (StgIniReadInt(section, u"DispLang", kAbsent, path) == static_cast<UINT>(kAbsent)) return FALSE;
+    if (StgIniReadInt(section, TEXT("QumaInstDone"), kAbsent, path) != 0) return FALSE;
+    if (StgIniReadInt(section, TEXT("DispLang"), kAbsent, path) == static_cast<UINT>(kAbsent)) return FALSE;
     PrnInstallLocale r{};
-    r.userCodeOn = static_cast<uint8_t>(StgIniReadInt(section, u"UserCode", 0, path));
-    r.userCodeFixed = static_cast<uint8_t>(StgIniReadInt(section, u"UserCodeFIX", 0, path));
-    StgReadSecretIni(section, u"UserCodeString", r.userCode, 9, STG_SECRET_MACHINE, path);
-    r.displayLanguage = static_cast<uint16_t>(StgIniReadInt(section, u"DispLang", 0, path));
-    r.defaultPaper = static_cast<uint16_t>(StgIniReadInt(section, u"DefPaper", 0, path));
-    r.displayUnit = static_cast<uint16_t>(StgIniReadInt(section, u"DefUnit", 0, path));
+    r.userCodeOn = static_cast<uint8_t>(StgIniReadInt(section, TEXT("UserCode"), 0, path));
+    r.userCodeFixed = static_cast<uint8_t>(StgIniReadInt(section, TEXT("UserCodeFIX"), 0, path));
+    StgReadSecretIni(section, TEXT("UserCodeString"), r.userCode, 9, STG_SECRET_MACHINE, path);
+    r.displayLanguage = static_cast<uint16_t>(StgIniReadInt(section, TEXT("DispLang"), 0, path));
+    r.defaultPaper = static_cast<uint16_t>(StgIniReadInt(section, TEXT("DefPaper"), 0, path));
+    r.displayUnit = static_cast<uint16_t>(StgIniReadInt(section, TEXT("DefUnit"), 0, path));
     *out = r;
-    StgIniWriteString(section, u"QumaInstDone", u"1", path);
+    StgIniWriteString(section, TEXT("QumaInstDone"), TEXT("1"), path);
     return TRUE;
 }
 
@@ -93,9 +93,9 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx) {
     } else {
         PrnDeriveLocaleDefaults(ctx, &r);
         if (haveIni) {
-            write_number(section, u"DispLang", r.displayLanguage, path);
-            write_number(section, u"DefPaper", r.defaultPaper, path);
-            write_number(section, u"DefUnit", r.displayUnit, path);
+            write_number(section, TEXT("DispLang"), r.displayLanguage, path);
+            write_number(section, TEXT("DefPaper"), r.defaultPaper, path);
+            write_number(section, TEXT("DefUnit"), r.displayUnit, path);
         }
     }
     // The driver's own language wins; its Japanese row also means A4 and mm.
@@ -107,16 +107,16 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx) {
             r.displayUnit = 0;
         }
         if (haveIni) {
-            write_number(section, u"DispLang", r.displayLanguage, path);
+            write_number(section, TEXT("DispLang"), r.displayLanguage, path);
             if (driverLanguage == kJapaneseLanguageRow) {
-                write_number(section, u"DefPaper", r.defaultPaper, path);
-                write_number(section, u"DefUnit", r.displayUnit, path);
+                write_number(section, TEXT("DefPaper"), r.defaultPaper, path);
+                write_number(section, TEXT("DefUnit"), r.displayUnit, path);
             }
         }
     }
     if (OptPublicModelNumber(ctx, MODEL_SLOT_DRIVER_TYPE) == 0) {
         r.defaultPaper = kA4;
-        if (haveIni) write_number(section, u"DefPaper", r.defaultPaper, path);
+        if (haveIni) write_number(section, TEXT("DefPaper"), r.defaultPaper, path);
     }
     OptSetItemValue(ctx, ITEM_qdmLanguageID, r.displayLanguage);
     OptSetItemValue(ctx, ITEM_qdmDspLanguageID, r.displayLanguage);

@@ -21,7 +21,7 @@ constexpr DWORD kTimeCch = 260;
 const WCHAR* driver_version_text() {
     const ModelDescription* md = OptPublicModelDescription(nullptr);
     const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
-    return text != nullptr ? text : u"";
+    return text != nullptr ? text : TEXT("");
 }
 
 }  // namespace
@@ -43,12 +43,12 @@ BOOL PrnWriteInstallStamps(HANDLE printer, uint16_t type, uint16_t place) {
     if (PrnGetPrinterNameInto(printer, name, MAX_PATH) && OptBuildIniFileName(path, nullptr, place, printer) &&
         path[0] != 0) {
         built = TRUE;
-        WritePrivateProfileStringW(name, u"DrvInstTime", time, path);
-        if (place == PRN_STAMP_COMMON_FIRST) WritePrivateProfileStringW(name, u"DrvFirstInstTime", time, path);
+        WritePrivateProfileStringW(name, TEXT("DrvInstTime"), time, path);
+        if (place == PRN_STAMP_COMMON_FIRST) WritePrivateProfileStringW(name, TEXT("DrvFirstInstTime"), time, path);
         WCHAR number[16] = {};
-        wsprintfW(number, u"%u", static_cast<unsigned>(type));
-        WritePrivateProfileStringW(name, u"DrvInstType", number, path);
-        WritePrivateProfileStringW(name, u"DrvInstVersion", driver_version_text(), path);
+        wsprintfW(number, TEXT("%u"), static_cast<unsigned>(type));
+        WritePrivateProfileStringW(name, TEXT("DrvInstType"), number, path);
+        WritePrivateProfileStringW(name, TEXT("DrvInstVersion"), driver_version_text(), path);
     }
     StgUnlockSettings(nullptr);
     return built;
@@ -56,11 +56,11 @@ BOOL PrnWriteInstallStamps(HANDLE printer, uint16_t type, uint16_t place) {
 
 BOOL PrnIsBatchInstallDone(HANDLE printer) {
     DWORD value = 0;
-    return StgReadPrinterData(printer, &value, sizeof value, u"BatchInstallDone") && value != 0;
+    return StgReadPrinterData(printer, &value, sizeof value, TEXT("BatchInstallDone")) && value != 0;
 }
 
 BOOL PrnWriteBatchInstallDoneKey(const WCHAR* file, const WCHAR* section, int32_t value) {
     if (file == nullptr || section == nullptr) return FALSE;
-    StgIniWriteNumber(file, section, static_cast<DWORD>(value), u"BatchInstallDone");
+    StgIniWriteNumber(file, section, static_cast<DWORD>(value), TEXT("BatchInstallDone"));
     return TRUE;
 }

@@ -23,7 +23,7 @@ namespace {
 
 PgRunSubDialogFn g_subDialog = nullptr;
 
-constexpr WCHAR kPresetRefresh[] = u"PresetRefresh";
+constexpr WCHAR kPresetRefresh[] = TEXT("PresetRefresh");
 // The user code key of a default restore file is read up to 8 characters.
 constexpr int kUserCodeCch = 9;
 
@@ -87,10 +87,10 @@ bool read_installer_user_code(const WCHAR* file, DriverContext* ctx, WCHAR* code
     code[0] = 0;
     const WCHAR* key = OptGetItemName(ctx, ITEM_qdmUserCode);
     if (key == nullptr || key[0] == 0 || !StgHasDriveLetter(file)) return false;
-    StgIniReadString(StgGetLanguageSectionName(ctx), key, u"", code, kUserCodeCch, file);
+    StgIniReadString(StgGetLanguageSectionName(ctx), key, TEXT(""), code, kUserCodeCch, file);
     if (code[0] == 0) return false;
     for (const WCHAR* p = code; *p != 0; ++p)
-        if (*p < u'0' || *p > u'9') return false;
+        if (*p < TEXT('0') || *p > TEXT('9')) return false;
     return true;
 }
 
@@ -101,7 +101,7 @@ void hand_over_identity(DriverContext* ctx, const WCHAR* installIni, const WCHAR
     uint32_t mask = JOB_MASK_IDENTITY;
     WCHAR stored[MAX_PATH] = {};
     if (ctx->work->installUserCodeSet == 0 &&
-        StgIniReadString(section, u"DefaultRst", u"", stored, MAX_PATH, installIni) != 0) {
+        StgIniReadString(section, TEXT("DefaultRst"), TEXT(""), stored, MAX_PATH, installIni) != 0) {
         PrnResolveDriverRelativePath(stored, MAX_PATH, ctx);
         WCHAR code[kUserCodeCch];
         if (read_installer_user_code(stored, ctx, code)) {
@@ -126,7 +126,7 @@ void hand_over_identity(DriverContext* ctx, const WCHAR* installIni, const WCHAR
 void refresh_and_mark(DriverContext* ctx) {
     PrnRefreshPresetList(ctx, 0);
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
-    if (StgHasDriveLetter(settings)) StgIniWriteString(StgGetPrinterSectionName(ctx), kPresetRefresh, u"1", settings);
+    if (StgHasDriveLetter(settings)) StgIniWriteString(StgGetPrinterSectionName(ctx), kPresetRefresh, TEXT("1"), settings);
     const DWORD one = 1;
     StgWritePrinterDataBinary(ctx->printer, &one, sizeof one, kPresetRefresh);
 }
@@ -141,7 +141,7 @@ BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch)
     const BOOL keys = PrnContextInstallIniHasKeys(ctx);
     const BOOL terminalServer = StgQueryTerminalServer(ctx->printer);
     if (!keys && !(batch == 1 && terminalServer && installIni[0] != 0 &&
-                   StgIniReadInt(section, u"BatchInstallDone", 0, installIni) != 0))
+                   StgIniReadInt(section, TEXT("BatchInstallDone"), 0, installIni) != 0))
         return FALSE;
 
     WCHAR name[MAX_PATH] = {};
@@ -185,10 +185,10 @@ BOOL PrnApplyInstallDefaults(uint32_t flags, DriverContext* ctx, uint32_t batch)
     }
     if (installIni[0] != 0 && StgFileExists(installIni)) {
         PrnClearReadOnly(installIni);
-        PrnIniWriteKeepTime(section, u"BatchInstallDone", u"1", installIni);
+        PrnIniWriteKeepTime(section, TEXT("BatchInstallDone"), TEXT("1"), installIni);
         PrnMarkBatchInstallDone(OptGetSettingsIniPath(ctx), section, 1, TRUE, ctx);
-        PrnIniWriteKeepTime(section, u"DefaultRstName", name, installIni);
-        PrnIniWriteKeepTime(section, u"DefaultRst", nullptr, installIni);
+        PrnIniWriteKeepTime(section, TEXT("DefaultRstName"), name, installIni);
+        PrnIniWriteKeepTime(section, TEXT("DefaultRst"), nullptr, installIni);
     }
     return result;
 }
@@ -206,12 +206,12 @@ BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, Driv
     if (file == nullptr || section == nullptr || ctx == nullptr || ctx->work == nullptr) return TRUE;
     // The option model has FREE_SIZE_COUNT user sizes; a larger count in
     // the file names sections nothing reads.
-    const int32_t n = static_cast<int32_t>(StgIniReadInt(section, u"FreeSizeCount", 0, file));
+    const int32_t n = static_cast<int32_t>(StgIniReadInt(section, TEXT("FreeSizeCount"), 0, file));
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(FREE_SIZE_COUNT); ++i) {
         WCHAR sizeSection[MAX_PATH];
         StgFormatFreeSizeSection(sizeSection, MAX_PATH, static_cast<uint32_t>(i), ctx);
         if (sizeSection[0] == 0) continue;
-        set_text(ctx, ITEM_wdmFreeSizeName, u"");
+        set_text(ctx, ITEM_wdmFreeSizeName, TEXT(""));
         for (uint16_t id : {ITEM_wdmFreeSizeWidth, ITEM_wdmFreeSizeLength, ITEM_wdmFreeSizeTray, ITEM_wdmFreeSizeOrient})
             OptSetItemValue(ctx, id, 0);
         if (StgTransferNamedSection(ctx, file, sizeSection, RST_CLASS_SIZE, TRUE))
@@ -223,7 +223,7 @@ BOOL PrnImportFreeSizesFromRestore(const WCHAR* file, const WCHAR* section, Driv
 BOOL PrnImportStampsFromRestore(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     if (file == nullptr || section == nullptr || ctx == nullptr || ctx->work == nullptr) return TRUE;
     // Stamps lie below the working stamp's own section.
-    int32_t n = static_cast<int32_t>(StgIniReadInt(section, u"StampCount", 0, file));
+    int32_t n = static_cast<int32_t>(StgIniReadInt(section, TEXT("StampCount"), 0, file));
     if (n <= 0) return TRUE;
     if (n > static_cast<int32_t>(STAMP_WORKING_INDEX)) n = static_cast<int32_t>(STAMP_WORKING_INDEX);
     if (StgGetStampCount(ctx) < n) StgSetStampCount(ctx, n);
@@ -258,7 +258,7 @@ BOOL PrnRefreshPresetsAfterPackage(DriverContext* ctx, uint32_t mode) {
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     lstrcpynW(section, StgGetPrinterSectionName(ctx), MAX_PATH);
     if (!StgHasDriveLetter(settings)) return TRUE;
-    const uint32_t packDone = StgIniReadInt(section, u"PackInstallDone", 0, settings) & 0xFF;
+    const uint32_t packDone = StgIniReadInt(section, TEXT("PackInstallDone"), 0, settings) & 0xFF;
     if (mode == PRN_PRESET_REFRESH_DEVICE_OPEN && packDone == 1) return TRUE;
     if (mode == PRN_PRESET_REFRESH_DOCUMENT && (OptGetItemValue(ctx, ITEM_qdmBiDirect, nullptr) == 1 || packDone == 1))
         mode = PRN_PRESET_REFRESH_COMMITTED;

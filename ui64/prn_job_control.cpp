@@ -144,7 +144,7 @@ void PrnResetJobItems(DriverContext* ctx, uint32_t mask) {
     if (ctx == nullptr) return;
     for_items(ctx, mask, [ctx](ItemRecord* item) {
         if (item->id == ITEM_qdmTelLine) OptWriteItem(ctx, item, 0);
-        else OptSetItemText(ctx, item, u"");
+        else OptSetItemText(ctx, item, TEXT(""));
     });
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-const WCHAR kDefaultCode[] = u"us";
+const WCHAR kDefaultCode[] = TEXT("us");
 constexpr uint16_t kDefaultIndex = 1;
 
 // The driver help file's leaf into the context's text buffer; null without.

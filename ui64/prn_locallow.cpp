@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr WCHAR kDone[] = u"LocalLowCorrectDone";
+constexpr WCHAR kDone[] = TEXT("LocalLowCorrectDone");
 // The longest counted lists taken: stamps below the working stamp's section
 // (colour-matching entries alike), the option model's user sizes.
 constexpr int kStampLimit = static_cast<int>(STAMP_WORKING_INDEX);
@@ -24,7 +24,7 @@ constexpr int kFreeSizeLimit = static_cast<int>(FREE_SIZE_COUNT);
 const WCHAR* settings_ini_name() {
     const ModelDescription* md = OptGetContextTemplate() != nullptr ? OptGetContextTemplate()->model : nullptr;
     const WCHAR* name = md != nullptr ? md->slots[MODEL_SLOT_SETTINGS_INI].text : nullptr;
-    return name != nullptr ? name : u"";
+    return name != nullptr ? name : TEXT("");
 }
 
 
@@ -32,7 +32,7 @@ const WCHAR* settings_ini_name() {
 bool join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
     if (lstrlenW(folder) + 1 + lstrlenW(name) >= MAX_PATH) return false;
     lstrcpyW(out, folder);
-    lstrcatW(out, u"\\");
+    lstrcatW(out, TEXT("\\"));
     lstrcatW(out, name);
     return true;
 }
@@ -42,8 +42,8 @@ bool join(WCHAR* out, const WCHAR* folder, const WCHAR* name) {
 bool plain_name(const WCHAR* name) {
     if (name[0] == 0) return false;
     for (const WCHAR* p = name; *p != 0; ++p) {
-        if (*p < 0x20 || *p == u'\\' || *p == u'/' || *p == u':') return false;
-        if (p[0] == u'.' && p[1] == u'.') return false;
+        if (*p < 0x20 || *p == TEXT('\\') || *p == TEXT('/') || *p == TEXT(':')) return false;
+        if (p[0] == TEXT('.') && p[1] == TEXT('.')) return false;
     }
     return true;
 }
@@ -73,15 +73,15 @@ bool move_list(const Places& at, const WCHAR* countKey, const WCHAR* listKey, bo
     const int n = read_int(at.oldIni, at.printer, countKey);
     for (int i = 0; i < n; ++i) {
         WCHAR key[48], file[MAX_PATH] = {}, dir[MAX_PATH], moved[MAX_PATH];
-        wsprintfW(key, u"%s%d", listKey, i);
-        StgIniReadString(at.printer, key, u"", file, MAX_PATH, at.oldIni);
+        wsprintfW(key, TEXT("%s%d"), listKey, i);
+        StgIniReadString(at.printer, key, TEXT(""), file, MAX_PATH, at.oldIni);
         if (!PrnPathFolder(file, dir) || lstrcmpiW(dir, at.oldDir) != 0) continue;
         if (!join(moved, at.userDir, PrnPathLeaf(file))) continue;
         StgIniWriteString(at.printer, key, moved, at.userIni);
         if (!PrnCopyIniSection(file, at.printer, moved, at.printer) ||
-            !PrnCopyIniSection(file, u"disable", moved, u"disable"))
+            !PrnCopyIniSection(file, TEXT("disable"), moved, TEXT("disable")))
             return false;
-        if (withConditions && !PrnCopyIniSection(file, u"condition", moved, u"condition")) return false;
+        if (withConditions && !PrnCopyIniSection(file, TEXT("condition"), moved, TEXT("condition"))) return false;
     }
     return true;
 }
@@ -90,10 +90,10 @@ bool move_list(const Places& at, const WCHAR* countKey, const WCHAR* listKey, bo
 // per-user one.
 void move_folder_value(const Places& at, const WCHAR* key) {
     WCHAR value[MAX_PATH] = {};
-    StgIniReadString(at.printer, key, u"", value, MAX_PATH, at.userIni);
+    StgIniReadString(at.printer, key, TEXT(""), value, MAX_PATH, at.userIni);
     const int n = lstrlenW(at.oldDir);
     if (lstrlenW(value) < n || CompareStringOrdinal(value, n, at.oldDir, n, TRUE) != CSTR_EQUAL) return;
-    if (value[n] != 0 && value[n] != u'\\') return;
+    if (value[n] != 0 && value[n] != TEXT('\\')) return;
     WCHAR moved[MAX_PATH];
     if (lstrlenW(at.userDir) + lstrlenW(value + n) >= MAX_PATH) return;
     lstrcpyW(moved, at.userDir);
@@ -108,7 +108,7 @@ bool copy_counted(const Places& at, const WCHAR* countKey, const WCHAR* prefix, 
     for (int i = 0; i < n && i < limit; ++i) {
         WCHAR section[MAX_PATH];
         if (lstrlenW(prefix) + 12 + lstrlenW(at.language) >= MAX_PATH) return true;
-        wsprintfW(section, u"%s%d%s", prefix, i, at.language);
+        wsprintfW(section, TEXT("%s%d%s"), prefix, i, at.language);
         if (has_section(at.oldIni, section) && !PrnCopyIniSection(at.oldIni, section, at.userIni, section)) return false;
     }
     return true;
@@ -118,27 +118,27 @@ bool copy_counted(const Places& at, const WCHAR* countKey, const WCHAR* prefix, 
 // ("%sysdir%" entries): copied into the per-user folder.
 void copy_default_companions(const Places& at) {
     WCHAR rst[MAX_PATH] = {};
-    StgIniReadString(at.printer, u"DefaultRst", u"", rst, MAX_PATH, at.userIni);
+    StgIniReadString(at.printer, TEXT("DefaultRst"), TEXT(""), rst, MAX_PATH, at.userIni);
     if (!StgHasDriveLetter(rst)) return;
     const struct {
         const WCHAR* countKey;
         const WCHAR* listKey;
-    } lists[] = {{u"NumDeficonfiles", u"Deficonfiles"}, {u"NumDefqualityfiles", u"Defqualityfiles"}};
+    } lists[] = {{TEXT("NumDeficonfiles"), TEXT("Deficonfiles")}, {TEXT("NumDefqualityfiles"), TEXT("Defqualityfiles")}};
     for (const auto& list : lists) {
         const UINT n = StgIniReadInt(at.language, list.countKey, 0, rst);
         for (UINT i = 1; i <= n && i < 65535; ++i) {
             WCHAR key[48], entry[MAX_PATH] = {};
-            wsprintfW(key, u"%s%u", list.listKey, i);
-            StgIniReadString(at.language, key, u"", entry, MAX_PATH, rst);
+            wsprintfW(key, TEXT("%s%u"), list.listKey, i);
+            StgIniReadString(at.language, key, TEXT(""), entry, MAX_PATH, rst);
             bool sysdir = false;
             const WCHAR* name = nullptr;
             for (const WCHAR* p = entry; *p != 0; ++p) {
-                if (CompareStringOrdinal(p, lstrlenW(p) < 8 ? lstrlenW(p) : 8, u"%sysdir%", 8, TRUE) == CSTR_EQUAL)
+                if (CompareStringOrdinal(p, lstrlenW(p) < 8 ? lstrlenW(p) : 8, TEXT("%sysdir%"), 8, TRUE) == CSTR_EQUAL)
                     sysdir = true;
-                if (*p == u'%') name = p + 1;
+                if (*p == TEXT('%')) name = p + 1;
             }
             if (!sysdir || name == nullptr) continue;
-            while (*name == u'\\') ++name;
+            while (*name == TEXT('\\')) ++name;
             WCHAR from[MAX_PATH], to[MAX_PATH];
             if (!plain_name(name) || !join(from, at.oldDir, name) || !join(to, at.userDir, name)) continue;
             CopyFileW(from, to, FALSE);
@@ -164,7 +164,7 @@ BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
     PrnCreateDirectory(userDir);
     WCHAR low[MAX_PATH] = {}, oldDir[MAX_PATH], oldIni[MAX_PATH];
     bool ok = true;
-    if (PrnGetLocalAppDataLowDirectory(low, MAX_PATH) && join(oldDir, low, u"_quma") &&
+    if (PrnGetLocalAppDataLowDirectory(low, MAX_PATH) && join(oldDir, low, TEXT("_quma")) &&
         join(oldIni, oldDir, settings_ini_name()) && StgFileExists(oldIni)) {
         const Places at = {oldIni, oldDir, userIni, userDir, printerSection, language};
         const bool copiedP = needP && has_section(oldIni, printerSection);
@@ -172,21 +172,21 @@ BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
         if (copiedP) ok = PrnCopyIniSection(oldIni, printerSection, userIni, printerSection) != 0;
         if (ok && copiedL) ok = PrnCopyIniSection(oldIni, language, userIni, language) != 0;
         if (ok && copiedP) {
-            ok = move_list(at, u"Count", u"PresetList", true) && move_list(at, u"QualityCount", u"QualityList", false);
-            move_folder_value(at, u"DrvDefJobMergePath");
-            move_folder_value(at, u"DrvDefPreviewPath");
+            ok = move_list(at, TEXT("Count"), TEXT("PresetList"), true) && move_list(at, TEXT("QualityCount"), TEXT("QualityList"), false);
+            move_folder_value(at, TEXT("DrvDefJobMergePath"));
+            move_folder_value(at, TEXT("DrvDefPreviewPath"));
         }
         if (ok && copiedL) {
-            if (has_section(oldIni, u"PrinterInformation"))
-                ok = PrnCopyIniSection(oldIni, u"PrinterInformation", userIni, u"PrinterInformation") != 0;
-            ok = ok && copy_counted(at, u"StampCount", u"Stamp", kStampLimit) &&
-                 copy_counted(at, u"FreeSizeCount", u"FreeSize", kFreeSizeLimit) &&
-                 copy_counted(at, u"CmmCount", u"ColorMatching", kStampLimit);
+            if (has_section(oldIni, TEXT("PrinterInformation")))
+                ok = PrnCopyIniSection(oldIni, TEXT("PrinterInformation"), userIni, TEXT("PrinterInformation")) != 0;
+            ok = ok && copy_counted(at, TEXT("StampCount"), TEXT("Stamp"), kStampLimit) &&
+                 copy_counted(at, TEXT("FreeSizeCount"), TEXT("FreeSize"), kFreeSizeLimit) &&
+                 copy_counted(at, TEXT("CmmCount"), TEXT("ColorMatching"), kStampLimit);
             if (ok) copy_default_companions(at);
         }
     }
     if (!ok) return FALSE;
-    if (needP) StgIniWriteString(printerSection, kDone, u"1", userIni);
-    if (needL) StgIniWriteString(language, kDone, u"1", userIni);
+    if (needP) StgIniWriteString(printerSection, kDone, TEXT("1"), userIni);
+    if (needL) StgIniWriteString(language, kDone, TEXT("1"), userIni);
     return TRUE;
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr DWORD kValueCch = MAX_PATH;
 constexpr DWORD kKeyCch = 40;
-constexpr WCHAR kBatchSection[] = u"BatchInstallDone";
+constexpr WCHAR kBatchSection[] = TEXT("BatchInstallDone");
 
 constexpr uint16_t kSizeItems[] = {ITEM_wdmFreeSizeName, ITEM_wdmFreeSizeWidth, ITEM_wdmFreeSizeLength,
                                    ITEM_wdmFreeSizeTray, ITEM_wdmFreeSizeOrient};
@@ -37,13 +37,13 @@ constexpr uint16_t kStampItems[] = {
 static_assert(std::size(kStampItems) == 27);
 
 const WCHAR* language_of(DriverContext* ctx, WCHAR (&dst)[16]) {
-    lstrcpynW(dst, ctx != nullptr && ctx->work != nullptr ? StgGetLanguageSectionName(ctx) : u"", 16);
+    lstrcpynW(dst, ctx != nullptr && ctx->work != nullptr ? StgGetLanguageSectionName(ctx) : TEXT(""), 16);
     return dst;
 }
 
 void read(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR (&dst)[kValueCch]) {
     dst[0] = 0;
-    StgIniReadString(section, key, u"", dst, kValueCch, file);
+    StgIniReadString(section, key, TEXT(""), dst, kValueCch, file);
 }
 
 // key of section copied from source to target as read (empty included,
@@ -58,7 +58,7 @@ void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language,
     auto n = static_cast<int32_t>(StgIniReadInt(language, key, 0, source));
     if (n < 0) n = 0;
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%d", n);
+    swprintf_s(text, std::size(text), TEXT("%d"), n);
     StgIniWriteString(language, key, text, target);
     *count = n;
 }
@@ -71,7 +71,7 @@ void copy_list(DriverContext* ctx, const WCHAR* source, const WCHAR* target, con
     for (int32_t i = 0; i < count; ++i) {
         WCHAR section[kKeyCch];
         if (swprintf_s(section, kKeyCch, sectionFormat, i, language) < 0) continue;
-        copy_key(source, target, section, u"RstVersion", true);
+        copy_key(source, target, section, TEXT("RstVersion"), true);
         for (uint16_t item : items) {
             const WCHAR* name = OptGetItemName(ctx, item);
             if (name != nullptr && name[0] != 0) copy_key(source, target, section, name, false);
@@ -163,11 +163,11 @@ BOOL PrnMigrateUserLists(const WCHAR* target, const WCHAR* source, DriverContext
     WCHAR language[16];
     language_of(ctx, language);
     if (OptGetPrinterName(ctx)[0] == 0 || language[0] == 0) return FALSE;
-    copy_list(ctx, source, target, language, u"FreeSizeCount", u"FreeSize%d%s", kSizeItems);
-    copy_list(ctx, source, target, language, u"StampCount", u"Stamp%d%s", kStampItems);
+    copy_list(ctx, source, target, language, TEXT("FreeSizeCount"), TEXT("FreeSize%d%s"), kSizeItems);
+    copy_list(ctx, source, target, language, TEXT("StampCount"), TEXT("Stamp%d%s"), kStampItems);
     raise_list_copy(ctx, source, target, 0);
     for (const WCHAR* key :
-         {u"RstVersion", u"bIsBIDISupportForQUMAModel", u"bIsBIDISupportForQUMAFont", u"bIsBIDISupportForQUMA"})
+         {TEXT("RstVersion"), TEXT("bIsBIDISupportForQUMAModel"), TEXT("bIsBIDISupportForQUMAFont"), TEXT("bIsBIDISupportForQUMA")})
         copy_key(source, target, language, key, false);
     return TRUE;
 }
@@ -175,12 +175,12 @@ BOOL PrnMigrateUserLists(const WCHAR* target, const WCHAR* source, DriverContext
 BOOL PrnCopyRestoreVersion(const WCHAR* target, const WCHAR* source, DriverContext* ctx) {
     WCHAR language[16];
     if (target == nullptr || source == nullptr || language_of(ctx, language)[0] == 0) return FALSE;
-    copy_key(source, target, language, u"RstVersion", false);
+    copy_key(source, target, language, TEXT("RstVersion"), false);
     return TRUE;
 }
 
 BOOL PrnCopyPrinterInformation(const WCHAR* target, const WCHAR* source) {
-    if (target != nullptr && source != nullptr) copy_key(source, target, u"PrinterInformation", u"VORNEINFO", false);
+    if (target != nullptr && source != nullptr) copy_key(source, target, TEXT("PrinterInformation"), TEXT("VORNEINFO"), false);
     return TRUE;
 }
 
@@ -188,13 +188,13 @@ BOOL PrnApplyBatchUserSizes(const WCHAR* target, const WCHAR* modelIni, DriverCo
     WCHAR language[16];
     if (target == nullptr || modelIni == nullptr || language_of(ctx, language)[0] == 0) return FALSE;
     WCHAR rst[kValueCch];
-    read(modelIni, language, u"DefaultRst", rst);
-    if (rst[0] != 0 && rst[1] != u':') PrnResolveDriverRelativePath(rst, MAX_PATH, ctx);
+    read(modelIni, language, TEXT("DefaultRst"), rst);
+    if (rst[0] != 0 && rst[1] != TEXT(':')) PrnResolveDriverRelativePath(rst, MAX_PATH, ctx);
     if (rst[0] == 0) return FALSE;
-    auto count = static_cast<int32_t>(StgIniReadInt(language, u"FreeSizeCount", 0, modelIni));
+    auto count = static_cast<int32_t>(StgIniReadInt(language, TEXT("FreeSizeCount"), 0, modelIni));
     for (int32_t i = 0; i < count && i < static_cast<int32_t>(FREE_SIZE_COUNT); ++i) {
         WCHAR section[kKeyCch];
-        swprintf_s(section, kKeyCch, u"FreeSize%d%s", i, language);
+        swprintf_s(section, kKeyCch, TEXT("FreeSize%d%s"), i, language);
         for (uint16_t item : kSizeItems) {
             const WCHAR* name = OptGetItemName(ctx, item);
             if (name == nullptr || name[0] == 0) continue;
@@ -211,7 +211,7 @@ BOOL PrnApplyBatchUserSizes(const WCHAR* target, const WCHAR* modelIni, DriverCo
         haveTime = GetFileTime(file, nullptr, nullptr, &written) != FALSE;
         CloseHandle(file);
     }
-    StgIniWriteString(kBatchSection, kBatchSection, u"1", modelIni);
+    StgIniWriteString(kBatchSection, kBatchSection, TEXT("1"), modelIni);
     if (haveTime) {
         file = CreateFileW(modelIni, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -238,7 +238,7 @@ BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverConte
     if (versionOnly) {
         WCHAR mark[33];
         mark[0] = 0;
-        StgIniReadString(kBatchSection, kBatchSection, u"", mark, 33, source);
+        StgIniReadString(kBatchSection, kBatchSection, TEXT(""), mark, 33, source);
         if (mark[0] != 0) return TRUE;  // a batch installation of this driver has run already
         PrnCopyRestoreVersion(target, source, ctx);
     } else {

@@ -35,7 +35,7 @@ bool load_files(DriverContext* ctx, RegistryFiles* f) {
     const ModelDescription* md = ctx->model != nullptr ? ctx->model : OptGetContextTemplate()->model;
     f->resDll = md != nullptr && md->slots[MODEL_SLOT_RESOURCE_MODULE].text != nullptr
                     ? md->slots[MODEL_SLOT_RESOURCE_MODULE].text
-                    : u"";
+                    : TEXT("");
     return f->modelIni[0] != 0 && f->database[0] != 0 && f->driverSection != nullptr;
 }
 
@@ -45,11 +45,11 @@ bool load_files(DriverContext* ctx, RegistryFiles* f) {
 bool read_model_name(DriverContext* ctx, const RegistryFiles& f, int index, WCHAR* out) {
     WCHAR key[16];
     if (index == 0)
-        lstrcpyW(key, u"Models");
+        lstrcpyW(key, TEXT("Models"));
     else
-        wsprintfW(key, u"Models%d", index);
+        wsprintfW(key, TEXT("Models%d"), index);
     WCHAR raw[kModelNameCch] = {};
-    StgIniReadString(f.driverSection, key, u"", raw, kModelNameCch, f.modelIni);
+    StgIniReadString(f.driverSection, key, TEXT(""), raw, kModelNameCch, f.modelIni);
     lstrcpynW(out, PrnSkipBlanks(raw), kModelNameCch);
     lstrcpynW(ctx->work->deviceModelName, out, kModelNameCch);
     return out[0] != 0;
@@ -62,14 +62,14 @@ struct ModelEntry {
 };
 
 void read_installer_entry(const RegistryFiles& f, const WCHAR* model, ModelEntry* e) {
-    StgIniReadString(model, u"LoadDll32", u"", e->loadDll, kValueCch, f.installerIni);
-    StgIniReadString(model, u"Version32", u"", e->version, kValueCch, f.installerIni);
+    StgIniReadString(model, TEXT("LoadDll32"), TEXT(""), e->loadDll, kValueCch, f.installerIni);
+    StgIniReadString(model, TEXT("Version32"), TEXT(""), e->version, kValueCch, f.installerIni);
 }
 
 void read_database_entry(const RegistryFiles& f, const WCHAR* model, ModelEntry* e) {
-    StgIniReadString(model, u"LoadDll", u"", e->loadDll, kValueCch, f.database);
-    StgIniReadString(model, u"ResDll", u"", e->resDll, kValueCch, f.database);
-    StgIniReadString(model, u"Version", u"", e->version, kValueCch, f.database);
+    StgIniReadString(model, TEXT("LoadDll"), TEXT(""), e->loadDll, kValueCch, f.database);
+    StgIniReadString(model, TEXT("ResDll"), TEXT(""), e->resDll, kValueCch, f.database);
+    StgIniReadString(model, TEXT("Version"), TEXT(""), e->version, kValueCch, f.database);
 }
 
 void write_if_set(const RegistryFiles& f, const WCHAR* model, const WCHAR* key, const WCHAR* value) {
@@ -103,10 +103,10 @@ int walk_model_list(DriverContext* ctx, const RegistryFiles& f, bool refresh) {
         }
         ModelEntry e = {};
         read_installer_entry(f, model, &e);
-        StgIniReadString(model, u"ResDll", u"", e.resDll, kValueCch, f.modelIni);
-        write_if_set(f, model, u"LoadDll", e.loadDll);
-        write_if_set(f, model, u"ResDll", e.resDll);
-        write_if_set(f, model, u"Version", e.version);
+        StgIniReadString(model, TEXT("ResDll"), TEXT(""), e.resDll, kValueCch, f.modelIni);
+        write_if_set(f, model, TEXT("LoadDll"), e.loadDll);
+        write_if_set(f, model, TEXT("ResDll"), e.resDll);
+        write_if_set(f, model, TEXT("Version"), e.version);
     }
 }
 
@@ -116,15 +116,15 @@ int walk_model_list(DriverContext* ctx, const RegistryFiles& f, bool refresh) {
 // directory: a relative path of plain names joined by "\", with no ":",
 // "/", control character, empty component or component made of dots only.
 bool is_contained_name(const WCHAR* value) {
-    if (value[0] == u'\\') return false;
+    if (value[0] == TEXT('\\')) return false;
     const WCHAR* component = value;
     for (const WCHAR* p = value;; ++p) {
-        if (*p == u':' || *p == u'/' || (*p != 0 && *p < 0x20)) return false;
-        if (*p == u'\\' || *p == 0) {
+        if (*p == TEXT(':') || *p == TEXT('/') || (*p != 0 && *p < 0x20)) return false;
+        if (*p == TEXT('\\') || *p == 0) {
             if (p == component) return false;  // empty component ("a\\b", trailing "\")
             bool dotsOnly = true;
             for (const WCHAR* q = component; q < p; ++q)
-                if (*q != u'.') dotsOnly = false;
+                if (*q != TEXT('.')) dotsOnly = false;
             if (dotsOnly) return false;
             if (*p == 0) return true;
             component = p + 1;
@@ -138,7 +138,7 @@ bool is_contained_name(const WCHAR* value) {
 bool contained_program_path(const WCHAR* driverDir, const WCHAR* value, WCHAR* out) {
     if (!is_contained_name(value)) return false;
     const int dirLen = lstrlenW(driverDir);
-    if (dirLen == 0 || driverDir[dirLen - 1] != u'\\' || dirLen + lstrlenW(value) >= MAX_PATH) return false;
+    if (dirLen == 0 || driverDir[dirLen - 1] != TEXT('\\') || dirLen + lstrlenW(value) >= MAX_PATH) return false;
     WCHAR joined[MAX_PATH];
     lstrcpyW(joined, driverDir);
     lstrcatW(joined, value);
@@ -150,7 +150,7 @@ bool contained_program_path(const WCHAR* driverDir, const WCHAR* value, WCHAR* o
     // Every step below the driver directory: no link; the last a file.
     WCHAR step[MAX_PATH];
     for (int i = dirLen;; ++i) {
-        if (canonical[i] != u'\\' && canonical[i] != 0) continue;
+        if (canonical[i] != TEXT('\\') && canonical[i] != 0) continue;
         lstrcpynW(step, canonical, i + 1);
         const DWORD attributes = GetFileAttributesW(step);
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
@@ -185,12 +185,12 @@ void start_program(const WCHAR* path, const WCHAR* currentDir, PrnInstallProgram
 
 void run_program_list(const WCHAR* modelIni, const WCHAR* driverDir, const WCHAR* countKey, const WCHAR* entryFormat,
                       const WCHAR* currentDir, PrnInstallProgramReport* report) {
-    const UINT count = StgIniReadInt(u"Expand File", countKey, 0, modelIni);
+    const UINT count = StgIniReadInt(TEXT("Expand File"), countKey, 0, modelIni);
     for (UINT i = 1; i <= count; ++i) {
         WCHAR key[32];
         wsprintfW(key, entryFormat, static_cast<int>(i));
         WCHAR value[kValueCch] = {};
-        StgIniReadString(u"Expand File", key, u"", value, kValueCch, modelIni);
+        StgIniReadString(TEXT("Expand File"), key, TEXT(""), value, kValueCch, modelIni);
         if (value[0] == 0) continue;
         WCHAR program[MAX_PATH];
         if (!contained_program_path(driverDir, value, program)) {
@@ -204,11 +204,11 @@ void run_program_list(const WCHAR* modelIni, const WCHAR* driverDir, const WCHAR
 
 }  // namespace
 
-const WCHAR PRN_MODEL_DATABASE_INI[] = u"daver.ini";
+const WCHAR PRN_MODEL_DATABASE_INI[] = TEXT("daver.ini");
 
 const WCHAR* PrnSkipBlanks(const WCHAR* text) {
     if (text == nullptr) return nullptr;
-    while (*text == u' ') ++text;
+    while (*text == TEXT(' ')) ++text;
     return text;
 }
 
@@ -233,9 +233,9 @@ BOOL PrnRegisterModels(DriverContext* ctx) {
     if (f.resDll[0] == 0) return TRUE;
     ModelEntry e = {};
     read_installer_entry(f, model, &e);
-    write_if_set(f, model, u"LoadDll", e.loadDll);
-    StgIniWriteString(model, u"ResDll", f.resDll, f.database);
-    write_if_set(f, model, u"Version", e.version);
+    write_if_set(f, model, TEXT("LoadDll"), e.loadDll);
+    StgIniWriteString(model, TEXT("ResDll"), f.resDll, f.database);
+    write_if_set(f, model, TEXT("Version"), e.version);
     return TRUE;
 }
 
@@ -256,8 +256,8 @@ BOOL PrnReadInstallerModelInfo(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* version,
     if (loadDll == nullptr || version == nullptr || !load_files(ctx, &f)) return FALSE;
     WCHAR model[kModelNameCch] = {};
     if (!read_model_name(ctx, f, 0, model)) return FALSE;
-    StgIniReadString(model, u"LoadDll32", u"", loadDll, cchLoadDll, f.installerIni);
-    StgIniReadString(model, u"Version32", u"", version, cchVersion, f.installerIni);
+    StgIniReadString(model, TEXT("LoadDll32"), TEXT(""), loadDll, cchLoadDll, f.installerIni);
+    StgIniReadString(model, TEXT("Version32"), TEXT(""), version, cchVersion, f.installerIni);
     return TRUE;
 }
 
@@ -268,9 +268,9 @@ BOOL PrnReadModelDatabaseEntry(WCHAR* loadDll, DWORD cchLoadDll, WCHAR* resDll, 
         return FALSE;
     WCHAR model[kModelNameCch] = {};
     if (!read_model_name(ctx, f, 0, model)) return FALSE;
-    StgIniReadString(model, u"LoadDll", u"", loadDll, cchLoadDll, database);
-    StgIniReadString(model, u"ResDll", u"", resDll, cchResDll, database);
-    StgIniReadString(model, u"Version", u"", version, cchVersion, database);
+    StgIniReadString(model, TEXT("LoadDll"), TEXT(""), loadDll, cchLoadDll, database);
+    StgIniReadString(model, TEXT("ResDll"), TEXT(""), resDll, cchResDll, database);
+    StgIniReadString(model, TEXT("Version"), TEXT(""), version, cchVersion, database);
     return TRUE;
 }
 
@@ -285,13 +285,13 @@ void PrnRunExpandFilePrograms(DriverContext* ctx, PrnInstallProgramReport* repor
     lstrcpynW(modelIni, OptGetModelIniPath(ctx), MAX_PATH);
     lstrcpynW(driverDir, OptGetDriverDirectory(ctx), MAX_PATH);
     if (modelIni[0] == 0 || driverDir[0] == 0) return;
-    const UINT systemCount = StgIniReadInt(u"Expand File", u"SystemDirfiles", 0, modelIni);
-    const UINT driverCount = StgIniReadInt(u"Expand File", u"DriverDirfiles", 0, modelIni);
+    const UINT systemCount = StgIniReadInt(TEXT("Expand File"), TEXT("SystemDirfiles"), 0, modelIni);
+    const UINT driverCount = StgIniReadInt(TEXT("Expand File"), TEXT("DriverDirfiles"), 0, modelIni);
     if (systemCount == 0 && driverCount == 0) return;
     if (systemCount != 0) {
         const UINT n = GetSystemDirectoryW(systemDir, MAX_PATH);
         if (n != 0 && n < MAX_PATH)
-            run_program_list(modelIni, driverDir, u"SystemDirfiles", u"SystemDir%d", systemDir, report);
+            run_program_list(modelIni, driverDir, TEXT("SystemDirfiles"), TEXT("SystemDir%d"), systemDir, report);
     }
-    if (driverCount != 0) run_program_list(modelIni, driverDir, u"DriverDirfiles", u"DriverDir%d", driverDir, report);
+    if (driverCount != 0) run_program_list(modelIni, driverDir, TEXT("DriverDirfiles"), TEXT("DriverDir%d"), driverDir, report);
 }

@@ -30,7 +30,7 @@ const ModelDescription* model_of(const DriverContext* ctx) {
 const WCHAR* version_text(const DriverContext* ctx) {
     const ModelDescription* md = model_of(ctx);
     const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
-    return text != nullptr ? text : u"";
+    return text != nullptr ? text : TEXT("");
 }
 uint32_t model_version(const DriverContext* ctx) {
     const ModelDescription* md = model_of(ctx);
@@ -39,7 +39,7 @@ uint32_t model_version(const DriverContext* ctx) {
 const WCHAR* settings_ini_name() {
     const ModelDescription* md = model_of(nullptr);
     const WCHAR* name = md != nullptr ? md->slots[MODEL_SLOT_SETTINGS_INI].text : nullptr;
-    return name != nullptr ? name : u"";
+    return name != nullptr ? name : TEXT("");
 }
 
 struct MutexScope {
@@ -55,7 +55,7 @@ bool common_ini(WCHAR* out, HANDLE printer, const PRINTER_INFO_2W* info) {
     const DWORD n = PrnGetSettingsDirForPrinterInfo(dir, MAX_PATH, printer, info);
     if (n == 0 || n + 1 + lstrlenW(settings_ini_name()) >= MAX_PATH) return false;
     lstrcpyW(out, dir);
-    lstrcatW(out, u"\\");
+    lstrcatW(out, TEXT("\\"));
     lstrcatW(out, settings_ini_name());
     return true;
 }
@@ -70,7 +70,7 @@ int read_number(const WCHAR* file, const WCHAR* section, const WCHAR* key, int m
 }
 void write_number(const WCHAR* file, const WCHAR* section, const WCHAR* key, uint32_t value) {
     WCHAR text[16];
-    wsprintfW(text, u"%u", value);
+    wsprintfW(text, TEXT("%u"), value);
     StgIniWriteString(section, key, text, file);
 }
 
@@ -101,11 +101,11 @@ BOOL PrnCopyIniSection(const WCHAR* fromFile, const WCHAR* fromSection, const WC
             WritePrivateProfileStringW(toSection, nullptr, nullptr, toFile);
             for (WCHAR* line = buffer; *line != 0 && ok; line += lstrlenW(line) + 1) {
                 WCHAR* eq = line;
-                while (*eq != 0 && *eq != u'=') ++eq;
+                while (*eq != 0 && *eq != TEXT('=')) ++eq;
                 if (*eq == 0) continue;
                 *eq = 0;
                 ok = WritePrivateProfileStringW(toSection, line, eq + 1, toFile);
-                *eq = u'=';
+                *eq = TEXT('=');
             }
         }
         GlobalFree(buffer);
@@ -129,11 +129,11 @@ BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR
     else if (!PrnGetPrinterNameInto(printer, name, MAX_PATH))
         return FALSE;
     const uint32_t current = model_version(nullptr);
-    const int stored = read_number(path, name, u"RstVersion", 65535);
+    const int stored = read_number(path, name, TEXT("RstVersion"), 65535);
     const int comparison = stored == 65535 ? 2 : StgCompareVersions(static_cast<uint32_t>(stored), current);
     if (comparison == 0) {
         WCHAR installed[MAX_PATH] = {};
-        StgIniReadString(name, u"DrvInstVersion", u"", installed, MAX_PATH, path);
+        StgIniReadString(name, TEXT("DrvInstVersion"), TEXT(""), installed, MAX_PATH, path);
         if (lstrcmpiW(installed, version_text(nullptr)) == 0) return TRUE;
     }
     if (comparison == 2 && !PrnRunPrinterSetup(printer, nullptr, PRN_SETUP_CONNECTION)) return FALSE;
@@ -148,8 +148,8 @@ BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR
             OptIsDefaultLocked(ctx))
             StgSyncLockDefaults(ctx);
     }
-    write_number(path, name, u"RstVersion", current);
-    StgIniWriteString(name, u"DrvInstVersion", version_text(ctx), path);
+    write_number(path, name, TEXT("RstVersion"), current);
+    StgIniWriteString(name, TEXT("DrvInstVersion"), version_text(ctx), path);
     PrnResetCommonSettingsSecurity(ctx);
     PrnReleaseContext(ctx, 0);
     return TRUE;
@@ -158,7 +158,7 @@ BOOL PrnCheckClientSettingsVersion(HANDLE printer, const WCHAR* ini, const WCHAR
 BOOL PrnCheckClientDataFolder(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!PrnIsConnectionInfo(info) || !StgIsWin2000OrLater()) return TRUE;
     WCHAR folder[MAX_PATH] = {};
-    const int found = StgGetFolderFromPrinterData(printer, u"_QUMADirectoryClient", folder, MAX_PATH);
+    const int found = StgGetFolderFromPrinterData(printer, TEXT("_QUMADirectoryClient"), folder, MAX_PATH);
     if (found < 0) return FALSE;
     if (found == 0) return TRUE;
     return PrnCheckClientSettingsVersion(printer, nullptr, nullptr);
@@ -179,15 +179,15 @@ BOOL PrnGetUserIniState(HANDLE printer, uint16_t* state, const PRINTER_INFO_2W* 
     BOOL ok = FALSE;
     if (info != nullptr && user_ini(user, printer) && common_ini(common, printer, info)) {
         ok = TRUE;
-        const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : u"";
+        const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : TEXT("");
         if (!StgFileExists(user)) {
             *state = 1;
         } else {
             MutexScope lock;
             WCHAR u[MAX_PATH] = {}, f[MAX_PATH] = {}, c[MAX_PATH] = {};
-            StgIniReadString(section, u"DrvInstTime", u"", u, MAX_PATH, user);
-            StgIniReadString(section, u"DrvFirstInstTime", u"", f, MAX_PATH, common);
-            StgIniReadString(section, u"DrvInstTime", u"", c, MAX_PATH, common);
+            StgIniReadString(section, TEXT("DrvInstTime"), TEXT(""), u, MAX_PATH, user);
+            StgIniReadString(section, TEXT("DrvFirstInstTime"), TEXT(""), f, MAX_PATH, common);
+            StgIniReadString(section, TEXT("DrvInstTime"), TEXT(""), c, MAX_PATH, common);
             if (u[0] == 0 || CompareStringOrdinal(u, std::min(lstrlenW(u), 14), f, std::min(lstrlenW(f), 14), FALSE) ==
                                  CSTR_LESS_THAN) {
                 *state = 1;
@@ -208,10 +208,10 @@ uint16_t PrnGetTsCorrectionState(HANDLE printer, const PRINTER_INFO_2W* info) {
     WCHAR user[MAX_PATH];
     if (!user_ini(user, printer)) return 1;
     if (!StgFileExists(user)) return 3;
-    const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : u"";
+    const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : TEXT("");
     WCHAR value[16] = {};
-    if (StgIniReadString(section, u"TSIniCorrectDone", u"", value, 16, user) != 0) return 0;
-    if (StgIniReadString(section, u"Count", u"", value, 16, user) != 0) return 2;
+    if (StgIniReadString(section, TEXT("TSIniCorrectDone"), TEXT(""), value, 16, user) != 0) return 0;
+    if (StgIniReadString(section, TEXT("Count"), TEXT(""), value, 16, user) != 0) return 2;
     return 3;
 }
 
@@ -221,36 +221,36 @@ uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info) {
     if (!user_ini(user, printer) || !common_ini(common, printer, info) || !PrnPathFolder(user, userDir) ||
         !PrnPathFolder(common, commonDir))
         return 1;
-    const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : u"";
+    const WCHAR* section = info->pPrinterName != nullptr ? info->pPrinterName : TEXT("");
     const struct {
         const WCHAR* countKey;
         const WCHAR* format;
         bool withConditions;
-    } lists[] = {{u"Count", u"PresetList%d", true}, {u"QualityCount", u"QualityList%d", false}};
+    } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), true}, {TEXT("QualityCount"), TEXT("QualityList%d"), false}};
     for (const auto& list : lists) {
         const int count = read_number(user, section, list.countKey, 0);
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, folder[MAX_PATH];
             wsprintfW(key, list.format, i);
-            if (StgIniReadString(section, key, u"", path, MAX_PATH, user) == 0 || !PrnPathFolder(path, folder)) return 3;
+            if (StgIniReadString(section, key, TEXT(""), path, MAX_PATH, user) == 0 || !PrnPathFolder(path, folder)) return 3;
             if (lstrcmpiW(folder, commonDir) == 0) {
                 WCHAR moved[MAX_PATH];
                 if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
-                wsprintfW(moved, u"%s\\%s", userDir, PrnPathLeaf(path));
+                wsprintfW(moved, TEXT("%s\\%s"), userDir, PrnPathLeaf(path));
                 StgIniWriteString(section, key, moved, user);
                 PrnCopyIniSection(path, section, moved, section);
                 if (list.withConditions) {
-                    PrnCopyIniSection(path, u"condition", moved, u"condition");
-                    PrnCopyIniSection(path, u"disable", moved, u"disable");
+                    PrnCopyIniSection(path, TEXT("condition"), moved, TEXT("condition"));
+                    PrnCopyIniSection(path, TEXT("disable"), moved, TEXT("disable"));
                 }
             }
-            lstrcatW(key, u"Name");
+            lstrcatW(key, TEXT("Name"));
             WCHAR name[MAX_PATH];
-            if (StgIniReadString(section, key, u"", name, MAX_PATH, user) == 0) return 3;
+            if (StgIniReadString(section, key, TEXT(""), name, MAX_PATH, user) == 0) return 3;
         }
     }
     if (!PrnSetUserJobFolders(printer)) return 3;
-    StgIniWriteString(section, u"TSIniCorrectDone", u"1", user);
+    StgIniWriteString(section, TEXT("TSIniCorrectDone"), TEXT("1"), user);
     return 0;
 }
 
@@ -265,16 +265,16 @@ BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
         const WCHAR* countKey;
         const WCHAR* format;
         BOOL (*companion)(WCHAR*, const WCHAR*, DWORD);
-    } lists[] = {{u"Count", u"PresetList%d", StgMakeRsdFileName}, {u"QualityCount", u"QualityList%d", StgMakeRsqFileName}};
+    } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), StgMakeRsdFileName}, {TEXT("QualityCount"), TEXT("QualityList%d"), StgMakeRsqFileName}};
     for (const auto& list : lists) {
         const int count = read_number(common, name, list.countKey, 0);
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, source[MAX_PATH] = {}, target[MAX_PATH];
             wsprintfW(key, list.format, i);
-            if (StgIniReadString(name, key, u"", path, MAX_PATH, common) == 0) continue;
+            if (StgIniReadString(name, key, TEXT(""), path, MAX_PATH, common) == 0) continue;
             if (!list.companion(source, path, MAX_PATH) || source[0] == 0) continue;
             if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(source)) >= MAX_PATH) continue;
-            wsprintfW(target, u"%s\\%s", userDir, PrnPathLeaf(source));
+            wsprintfW(target, TEXT("%s\\%s"), userDir, PrnPathLeaf(source));
             PrnCopyFileIfChanged(target, source, 0);
         }
     }
@@ -293,8 +293,8 @@ BOOL PrnCheckUserSettingsVersion(HANDLE printer, uint16_t state) {
         if (paths) {
             MutexScope lock;
             const WCHAR* language = StgGetLanguageSectionName(ctx);
-            u = read_number(user, language, u"RstVersion", -1);
-            c = read_number(common, language, u"RstVersion", -1);
+            u = read_number(user, language, TEXT("RstVersion"), -1);
+            c = read_number(common, language, TEXT("RstVersion"), -1);
         }
         if (u < 0 || c < 0) {
             PrnReleaseContext(ctx, 0);
@@ -334,8 +334,8 @@ int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
         return 1;
     MutexScope lock;
     WCHAR rst[MAX_PATH] = {};
-    if (StgIniReadString(name, u"BatchInstRst", u"", rst, MAX_PATH, common) == 0) return 0;
-    StgIniWriteString(name, u"BatchInstRst", rst, user);
+    if (StgIniReadString(name, TEXT("BatchInstRst"), TEXT(""), rst, MAX_PATH, common) == 0) return 0;
+    StgIniWriteString(name, TEXT("BatchInstRst"), rst, user);
     DriverContext* ctx =
         PrnCreateContextWithFlags(printer, 1 | CTX_FLAG_AS_ADMIN | CTX_FLAG_NO_MUTEX, CTX_MODE_UI);
     if (ctx == nullptr) return 1;
@@ -350,28 +350,28 @@ int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
         const WCHAR* format;
         bool withConditions;
         const WCHAR* extraKeys[2];
-    } lists[] = {{u"Count", u"PresetList%d", true, {u"Name", u"Comment"}},
-                 {u"QualityCount", u"QualityList%d", false, {u"Name", nullptr}}};
+    } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), true, {TEXT("Name"), TEXT("Comment")}},
+                 {TEXT("QualityCount"), TEXT("QualityList%d"), false, {TEXT("Name"), nullptr}}};
     for (const auto& list : lists) {
         const int count = read_number(common, name, list.countKey, 0);
         write_number(user, name, list.countKey, static_cast<uint32_t>(count < 0 ? 0 : count));
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, moved[MAX_PATH];
             wsprintfW(key, list.format, i);
-            if (StgIniReadString(name, key, u"", path, MAX_PATH, common) == 0) continue;
+            if (StgIniReadString(name, key, TEXT(""), path, MAX_PATH, common) == 0) continue;
             if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
-            wsprintfW(moved, u"%s\\%s", userDir, PrnPathLeaf(path));
+            wsprintfW(moved, TEXT("%s\\%s"), userDir, PrnPathLeaf(path));
             StgIniWriteString(name, key, moved, user);
             PrnCopyIniSection(path, name, moved, name);
             if (list.withConditions) {
-                PrnCopyIniSection(path, u"condition", moved, u"condition");
-                PrnCopyIniSection(path, u"disable", moved, u"disable");
+                PrnCopyIniSection(path, TEXT("condition"), moved, TEXT("condition"));
+                PrnCopyIniSection(path, TEXT("disable"), moved, TEXT("disable"));
             }
             for (const WCHAR* suffix : list.extraKeys) {
                 if (suffix == nullptr) continue;
                 WCHAR extra[64], value[1024] = {};
-                wsprintfW(extra, u"%s%s", key, suffix);
-                if (StgIniReadString(name, extra, u"", value, 1024, common) != 0)
+                wsprintfW(extra, TEXT("%s%s"), key, suffix);
+                if (StgIniReadString(name, extra, TEXT(""), value, 1024, common) != 0)
                     StgIniWriteString(name, extra, value, user);
             }
         }
@@ -392,13 +392,13 @@ BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO
         WCHAR common[MAX_PATH];
         const WCHAR* section = info->pPrinterName;
         if (section != nullptr && common_ini(common, printer, info) && StgFileExists(common)) {
-            const int done = read_number(common, section, u"BatchInstallDone", 0);
+            const int done = read_number(common, section, TEXT("BatchInstallDone"), 0);
             WCHAR installed[MAX_PATH] = {};
-            StgIniReadString(section, u"DrvInstVersion", u"", installed, MAX_PATH, common);
+            StgIniReadString(section, TEXT("DrvInstVersion"), TEXT(""), installed, MAX_PATH, common);
             if (done == 0) {
                 if (StgIsTerminalServer(printer)) {
-                    StgIniWriteString(section, u"BatchInstallDone", u"1", common);
-                    StgIniWriteString(section, u"DrvInstVersion", version_text(nullptr), common);
+                    StgIniWriteString(section, TEXT("BatchInstallDone"), TEXT("1"), common);
+                    StgIniWriteString(section, TEXT("DrvInstVersion"), version_text(nullptr), common);
                 } else {
                     BOOL ok;
                     {
@@ -407,7 +407,7 @@ BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO
                     }
                     if (ok) {
                         PrnWriteInstallStamps(printer, 1, PRN_STAMP_COMMON);
-                        StgIniWriteString(section, u"DrvInstVersion", version_text(nullptr), common);
+                        StgIniWriteString(section, TEXT("DrvInstVersion"), version_text(nullptr), common);
                     }
                     result = ok && PrnPrepareUserSettingsDir(printer) && PrnCheckUserSettingsVersion(printer, 1) &&
                              PrnCopyBatchRestoreToUser(printer, info) == 0;
@@ -420,7 +420,7 @@ BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO
                     PrnResetCommonSettingsSecurity(ctx);
                     PrnReleaseContext(ctx, 0);
                 }
-                StgIniWriteString(section, u"DrvInstVersion", version_text(nullptr), common);
+                StgIniWriteString(section, TEXT("DrvInstVersion"), version_text(nullptr), common);
             }
         }
     }
@@ -452,7 +452,7 @@ BOOL PrnPreparePrinterSettings(HANDLE printer, uint32_t mode, const PRINTER_INFO
                     WCHAR user[MAX_PATH];
                     if (result && c == 3 && info->pPrinterName != nullptr && user_ini(user, printer)) {
                         MutexScope lock;
-                        StgIniWriteString(info->pPrinterName, u"TSIniCorrectDone", u"1", user);
+                        StgIniWriteString(info->pPrinterName, TEXT("TSIniCorrectDone"), TEXT("1"), user);
                     }
                 } else if (state != 0) {
                     result = PrnCheckUserSettingsVersion(printer, state) && PrnCopyBatchRestoreToUser(printer, info) == 0;
@@ -471,7 +471,7 @@ BOOL PrnPrepareForEntry(HANDLE printer) { return PrnPreparePrinterSettings(print
 BOOL PrnHasClientNameData(HANDLE printer) {
     WCHAR name[MAX_PATH + 1] = {};
     DWORD type = 0;
-    if (!StgReadPrinterData(printer, name, sizeof name - sizeof(WCHAR), u"ClientName", nullptr, &type)) return FALSE;
+    if (!StgReadPrinterData(printer, name, sizeof name - sizeof(WCHAR), TEXT("ClientName"), nullptr, &type)) return FALSE;
     return (type == REG_SZ || type == REG_EXPAND_SZ) && name[0] != 0;
 }
 
@@ -511,7 +511,7 @@ BOOL PrnFollowPrinterRename(DriverContext* ctx) {
 BOOL PrnIsRstVersionMajorChanged(const WCHAR* file, BOOL* missing, DriverContext* ctx) {
     if (missing != nullptr) *missing = FALSE;
     if (file == nullptr) return FALSE;
-    const int stored = read_number(file, StgGetLanguageSectionName(ctx), u"RstVersion", -1);
+    const int stored = read_number(file, StgGetLanguageSectionName(ctx), TEXT("RstVersion"), -1);
     if (stored < 0) {
         if (missing != nullptr) *missing = TRUE;
         return TRUE;

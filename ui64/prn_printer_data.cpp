@@ -15,8 +15,8 @@
 
 namespace {
 
-const WCHAR kPrintLogKey[] = u"Software\\VORNE\\PrintLog";
-const WCHAR kCustomSetupKey[] = u"Software\\VORNE\\QumaDrvCustomSetup";
+const WCHAR kPrintLogKey[] = TEXT("Software\\VORNE\\PrintLog");
+const WCHAR kCustomSetupKey[] = TEXT("Software\\VORNE\\QumaDrvCustomSetup");
 // Characters of "DriverEDFileName" in the model INI, with the terminator.
 constexpr DWORD kEdNameCch = 26;
 
@@ -36,7 +36,7 @@ bool driver_file_leaf(DriverContext* ctx, bool help, WCHAR* out) {
     if (path != nullptr) {
         const WCHAR* slash = nullptr;
         for (const WCHAR* p = path; *p != 0; ++p)
-            if (*p == u'\\') slash = p;
+            if (*p == TEXT('\\')) slash = p;
         if (slash != nullptr && lstrlenW(slash + 1) < MAX_PATH) {
             lstrcpyW(out, slash + 1);
             ok = true;
@@ -84,12 +84,12 @@ struct LockRow {
     uint16_t items[2];
 };
 const LockRow kLocks[] = {
-    {OptIsTrayLocked, {u"LockTrayData", nullptr}, {ITEM_dmDefaultSource, 0}},
-    {OptIsMediaTypeLocked, {u"LockMediaData", nullptr}, {ITEM_qdmMediaType, 0}},
-    {OptIsPrintTypeLocked, {u"LockPrnMethodData", nullptr}, {ITEM_qdmLockPrnMethod, 0}},
-    {OptIsColorLocked, {u"LockColorData", nullptr}, {ITEM_dmColor, 0}},
-    {OptIsNupKindLocked, {u"LockNUPPOSTKindData", u"LockNUPTypeData"}, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
-    {OptIsDuplexLocked, {u"LockDuplexTypeData", nullptr}, {ITEM_qdmDuplexType, 0}},
+    {OptIsTrayLocked, {TEXT("LockTrayData"), nullptr}, {ITEM_dmDefaultSource, 0}},
+    {OptIsMediaTypeLocked, {TEXT("LockMediaData"), nullptr}, {ITEM_qdmMediaType, 0}},
+    {OptIsPrintTypeLocked, {TEXT("LockPrnMethodData"), nullptr}, {ITEM_qdmLockPrnMethod, 0}},
+    {OptIsColorLocked, {TEXT("LockColorData"), nullptr}, {ITEM_dmColor, 0}},
+    {OptIsNupKindLocked, {TEXT("LockNUPPOSTKindData"), TEXT("LockNUPTypeData")}, {ITEM_qdmNUPPOSTKind, ITEM_qdmNUPType}},
+    {OptIsDuplexLocked, {TEXT("LockDuplexTypeData"), nullptr}, {ITEM_qdmDuplexType, 0}},
 };
 
 bool registry_value_exists(const WCHAR* key, const WCHAR* name) {
@@ -145,7 +145,7 @@ BOOL PrnBuildSettingsIniPath(WCHAR* out, void* ignored, uint16_t kind, HANDLE pr
     const WCHAR* name = model_text(nullptr, MODEL_SLOT_SETTINGS_INI);
     if (length == 0 || name == nullptr || length + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
     lstrcpyW(out, dir);
-    lstrcatW(out, u"\\");
+    lstrcatW(out, TEXT("\\"));
     lstrcatW(out, name);
     return TRUE;
 }
@@ -156,7 +156,7 @@ WCHAR* PrnBuildModelIniPath(HANDLE printer, WCHAR* out, void* ignored) {
     out[0] = 0;
     const WCHAR* name = model_text(nullptr, MODEL_SLOT_MODEL_INI);
     if (name == nullptr) return out;
-    if (name[0] != 0 && name[1] == u':') {
+    if (name[0] != 0 && name[1] == TEXT(':')) {
         lstrcpynW(out, name, MAX_PATH);
         return out;
     }
@@ -170,34 +170,34 @@ WCHAR* PrnBuildModelIniPath(HANDLE printer, WCHAR* out, void* ignored) {
 
 const WCHAR* PrnGetInstallerIniPath(DriverContext* ctx) {
     const WCHAR* name = model_text(ctx, MODEL_SLOT_INSTALL_INI);
-    return OptGetDriverFilePath(ctx, name != nullptr ? name : u"");
+    return OptGetDriverFilePath(ctx, name != nullptr ? name : TEXT(""));
 }
 
 const WCHAR* PrnGetHelpFilePath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     WCHAR help[130] = {};  // the value as 260 bytes
     if (StgGetHelpFileName(help, sizeof help, ctx) && help[0] != 0) return OptGetDriverFilePath(ctx, help);
     // Without it: the resource module's path ending in "hlp".
     WCHAR* path = ctx->work->filePath;
     lstrcpynW(path, OptGetResourceModulePath(ctx), MAX_PATH);
     const int n = lstrlenW(path);
-    if (n >= 3) lstrcpyW(path + n - 3, u"hlp");
+    if (n >= 3) lstrcpyW(path + n - 3, TEXT("hlp"));
     return path;
 }
 
 const WCHAR* PrnBuildSecondResourceModulePath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     WCHAR name[MAX_PATH] = {};
     const WCHAR* ui = MdlGetUiResDllName(ctx);
-    if (ui == nullptr || lstrlenW(ui) >= MAX_PATH) return u"";
+    if (ui == nullptr || lstrlenW(ui) >= MAX_PATH) return TEXT("");
     lstrcpyW(name, ui);
     // qx622d64.dll -> qx62CdXX.dll: the eighth character from the end, then
     // the sixth and fifth.
     const int n = lstrlenW(name);
     if (n >= 8) {
-        name[n - 8] = u'C';
-        name[n - 6] = u'X';
-        name[n - 5] = u'X';
+        name[n - 8] = TEXT('C');
+        name[n - 6] = TEXT('X');
+        name[n - 5] = TEXT('X');
     }
     return OptGetDriverFilePath(ctx, name);
 }
@@ -227,9 +227,9 @@ BOOL PrnWritePrinterDataString(HANDLE printer, const WCHAR* text, DWORD cb, cons
 BOOL PrnWriteDriverFileNames(HANDLE printer, DriverContext* ctx) {
     BOOL ok = TRUE;
     const WCHAR* output = model_text(ctx, MODEL_SLOT_OUTPUT_MODULE);
-    if (output != nullptr && !write_string(printer, output, u"SPLUserModePrinterDriver", false)) ok = FALSE;
+    if (output != nullptr && !write_string(printer, output, TEXT("SPLUserModePrinterDriver"), false)) ok = FALSE;
     const WCHAR* ini = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
-    if (ini != nullptr && !write_string(printer, ini, u"DriverIniFileName", false)) ok = FALSE;
+    if (ini != nullptr && !write_string(printer, ini, TEXT("DriverIniFileName"), false)) ok = FALSE;
     PrnWriteGrFileName(ctx);
     PrnWriteEdFileName(ctx);
     return ok;
@@ -249,26 +249,26 @@ BOOL PrnGetHelpFileLeaf(void* ignored, WCHAR* out, DWORD ignoredSize, DriverCont
 
 BOOL PrnWriteGrFileName(DriverContext* ctx) {
     WCHAR leaf[MAX_PATH];
-    return PrnGetGrFileLeaf(nullptr, leaf, MAX_PATH, ctx) && write_string(ctx->printer, leaf, u"DriverGRFileName", true);
+    return PrnGetGrFileLeaf(nullptr, leaf, MAX_PATH, ctx) && write_string(ctx->printer, leaf, TEXT("DriverGRFileName"), true);
 }
 
 BOOL PrnWriteHelpFileName(DriverContext* ctx) {
     WCHAR leaf[MAX_PATH];
-    return PrnGetHelpFileLeaf(nullptr, leaf, MAX_PATH, ctx) && write_string(ctx->printer, leaf, u"HelpFileName", true);
+    return PrnGetHelpFileLeaf(nullptr, leaf, MAX_PATH, ctx) && write_string(ctx->printer, leaf, TEXT("HelpFileName"), true);
 }
 
 BOOL PrnWriteEdFileName(DriverContext* ctx) {
     if (ctx == nullptr) return FALSE;
     WCHAR name[kEdNameCch] = {};
-    GetPrivateProfileStringW(u"DriversFileName", u"DriverEDFileName", u"", name, kEdNameCch, OptGetModelIniPath(ctx));
+    GetPrivateProfileStringW(TEXT("DriversFileName"), TEXT("DriverEDFileName"), TEXT(""), name, kEdNameCch, OptGetModelIniPath(ctx));
     if (name[0] == 0) return FALSE;  // the model INI names no such file
-    return write_string(ctx->printer, name, u"DriverEDFileName", true);
+    return write_string(ctx->printer, name, TEXT("DriverEDFileName"), true);
 }
 
 BOOL PrnWritePrinterNameData(HANDLE printer) {
     WCHAR name[MAX_PATH] = {};
     if (!PrnGetPrinterNameInto(printer, name, MAX_PATH)) return FALSE;
-    return write_string(printer, name, u"QUMAPrinterName", true);
+    return write_string(printer, name, TEXT("QUMAPrinterName"), true);
 }
 
 BOOL PrnLoadPrinterNameData(HANDLE printer, WCHAR* out, DriverContext* ctx) {
@@ -276,25 +276,25 @@ BOOL PrnLoadPrinterNameData(HANDLE printer, WCHAR* out, DriverContext* ctx) {
         if (ctx == nullptr || ctx->work == nullptr) return FALSE;
         out = ctx->work->printerName;
     }
-    return read_string(printer, out, MAX_PATH * sizeof(WCHAR), u"QUMAPrinterName");
+    return read_string(printer, out, MAX_PATH * sizeof(WCHAR), TEXT("QUMAPrinterName"));
 }
 
 BOOL PrnReadPrinterNameData(HANDLE printer, WCHAR* out) {
     if (out == nullptr) return FALSE;
-    return read_string(printer, out, 522, u"QUMAPrinterName");
+    return read_string(printer, out, 522, TEXT("QUMAPrinterName"));
 }
 
 BOOL PrnWriteDriverNameData(HANDLE printer) {
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(printer, 2));
     if (info == nullptr) return FALSE;
-    BOOL ok = info->pDriverName != nullptr && write_string(printer, info->pDriverName, u"DriverName", true);
+    BOOL ok = info->pDriverName != nullptr && write_string(printer, info->pDriverName, TEXT("DriverName"), true);
     GlobalFree(info);
     return ok;
 }
 
 BOOL PrnGetHelpFileNameData(WCHAR* out, DWORD cb, HANDLE printer) {
     if (out == nullptr || cb == 0) return FALSE;
-    return read_string(printer, out, cb, u"HelpFileName");
+    return read_string(printer, out, cb, TEXT("HelpFileName"));
 }
 
 // ---------------------------------------------------------------- other values
@@ -309,18 +309,18 @@ BOOL PrnWriteItemNamedPrinterData(HANDLE printer, DriverContext* ctx, ItemRecord
 
 BOOL PrnWritePermission(HANDLE printer, const void* data, DWORD size) {
     if (data == nullptr || size != sizeof(DWORD)) return FALSE;
-    return StgWritePrinterDataTyped(printer, data, size, REG_DWORD, u"Permission");
+    return StgWritePrinterDataTyped(printer, data, size, REG_DWORD, TEXT("Permission"));
 }
 
 BOOL PrnReadAuthenticationMode(HANDLE printer, DWORD* out) {
     if (out == nullptr) return FALSE;
-    return StgReadPrinterData(printer, out, sizeof *out, u"AuthenticationMode");
+    return StgReadPrinterData(printer, out, sizeof *out, TEXT("AuthenticationMode"));
 }
 
 BOOL PrnReadLockInfoBits(HANDLE printer, uint8_t* out, uint16_t item) {
     if (out == nullptr) return FALSE;
-    const WCHAR* name = item == ITEM_qdmLock000InfoBitDefault ? u"qdmLock000InfoBit"
-                        : item == ITEM_qdmLock001InfoBitColor ? u"qdmLock001InfoBit"
+    const WCHAR* name = item == ITEM_qdmLock000InfoBitDefault ? TEXT("qdmLock000InfoBit")
+                        : item == ITEM_qdmLock001InfoBitColor ? TEXT("qdmLock001InfoBit")
                                                                : nullptr;
     if (name == nullptr) return FALSE;
     return StgReadPrinterData(printer, out, 1, name);
@@ -359,21 +359,21 @@ BOOL PrnEnsurePrintLogSettings(DriverContext* ctx) {
     (void)ctx;
     WCHAR folder[260 + 1] = {};  // the value as 520 bytes
     DWORD type = 0;
-    const bool present = StgReadHklmValue(kPrintLogKey, u"LogFileDirectory", folder, 520, nullptr, &type) &&
+    const bool present = StgReadHklmValue(kPrintLogKey, TEXT("LogFileDirectory"), folder, 520, nullptr, &type) &&
                          (type == REG_SZ || type == REG_EXPAND_SZ) && folder[0] != 0;
     if (!present) {
         WCHAR dir[MAX_PATH] = {};
-        static const WCHAR kTail[] = u"\\temp\\PrintLog";
+        static const WCHAR kTail[] = TEXT("\\temp\\PrintLog");
         const UINT n = GetWindowsDirectoryW(dir, MAX_PATH);
         if (n != 0 && n + std::size(kTail) <= MAX_PATH) {
             lstrcatW(dir, kTail);
-            PrnWriteHklmValue(kPrintLogKey, u"LogFileDirectory", dir,
+            PrnWriteHklmValue(kPrintLogKey, TEXT("LogFileDirectory"), dir,
                               static_cast<DWORD>((lstrlenW(dir) + 1) * sizeof(WCHAR)), REG_SZ);
         }
     }
-    if (!registry_value_exists(kPrintLogKey, u"MaxLogFileSize")) {
+    if (!registry_value_exists(kPrintLogKey, TEXT("MaxLogFileSize"))) {
         const DWORD size = 64;
-        PrnWriteHklmValue(kPrintLogKey, u"MaxLogFileSize", &size, sizeof size, REG_DWORD);
+        PrnWriteHklmValue(kPrintLogKey, TEXT("MaxLogFileSize"), &size, sizeof size, REG_DWORD);
     }
     return TRUE;
 }
@@ -384,14 +384,14 @@ BOOL PrnWriteLogFileName(BOOL flag, DriverContext* ctx) {
     WCHAR leaf[MAX_PATH];
     if (!PrnGetGrFileLeaf(nullptr, leaf, MAX_PATH, ctx)) return FALSE;
     WCHAR log[MAX_PATH];
-    if (!StgReplaceExtension(log, leaf, u"log", MAX_PATH)) return FALSE;
-    return write_string(ctx->printer, log, u"LogFileName", true);
+    if (!StgReplaceExtension(log, leaf, TEXT("log"), MAX_PATH)) return FALSE;
+    return write_string(ctx->printer, log, TEXT("LogFileName"), true);
 }
 
 BOOL PrnIsSaveDeviceSetupOn(DriverContext* ctx) {
     (void)ctx;
     uint16_t data[260] = {};  // 520 bytes
-    if (!StgReadHklmValue(kCustomSetupKey, u"SaveDeviceSetup", data, sizeof data)) return FALSE;
+    if (!StgReadHklmValue(kCustomSetupKey, TEXT("SaveDeviceSetup"), data, sizeof data)) return FALSE;
     return data[0] == 1;
 }
 

@@ -99,7 +99,7 @@ BOOL PrnOnDeleteConnection(LPWSTR printerName) {
     DriverContext* ctx = PrnCreateContextFor(PRN_CTX_EVENTS, printer, 0, nullptr);
     if (ctx != nullptr) {
         PrnJobControlConnect(ctx);
-        if (ItemRecord* code = OptFindItem(ctx, ITEM_qdmUserCode)) OptSetItemText(ctx, code, u"");
+        if (ItemRecord* code = OptFindItem(ctx, ITEM_qdmUserCode)) OptSetItemText(ctx, code, TEXT(""));
         PrnSendJobItems(ctx, kUserCodeField);
         for (DWORD notice : kConnectionNotices) PrnJobControlNotify(ctx, notice);
         PrnJobControlDisconnect(ctx);
@@ -107,7 +107,7 @@ BOOL PrnOnDeleteConnection(LPWSTR printerName) {
         const WCHAR* section = OptGetPrinterName(ctx);
         if (ini != nullptr && ini[0] != 0 && section != nullptr) {
             PrnWriteBatchInstallDoneKey(ini, section, 0);
-            WritePrivateProfileStringW(section, u"DrvInstVersion", u"", ini);
+            WritePrivateProfileStringW(section, TEXT("DrvInstVersion"), TEXT(""), ini);
         }
         PrnReleaseContextFor(PRN_CTX_EVENTS, ctx);
     }

@@ -27,28 +27,28 @@ struct KeyRow {
 
 // The key table, in its order; a key may appear under several classes.
 constexpr KeyRow kKeyTable[] = {
-    {u"MergeKey", 0},
-    {u"MergeSubKey", 0},
-    {u"MergeFilePath", 0},
-    {u"MergeFileName", 0},
-    {u"DrvDefJobMergeFileName", 0},
-    {u"DrvDefJobMergeFileExt", 0},
-    {u"DrvDefJobMergePath", 0},
-    {u"APIJobMergeFileName", 0},
-    {u"APIJobMergePath", 0},
-    {u"APIUseFlag", 0},
-    {u"DriverJobMergeFileName", 0},
-    {u"DriverJobMergePath", 0},
-    {u"SAVEPrnMethod", 0},
-    {u"SAVEACT_FILEMERGEPRINT", 0},
-    {u"APIAPLName", 0},
-    {u"APIAPLInfo", 0},
-    {u"DefaultRst", 1},
-    {u"PresetRefresh", 2},
-    {u"DefaultRst", 3},
-    {u"BatchInstRst", 3},
-    {u"BatchInstRst", 4},
-    {u"DrvDefPreviewPath", 0},
+    {TEXT("MergeKey"), 0},
+    {TEXT("MergeSubKey"), 0},
+    {TEXT("MergeFilePath"), 0},
+    {TEXT("MergeFileName"), 0},
+    {TEXT("DrvDefJobMergeFileName"), 0},
+    {TEXT("DrvDefJobMergeFileExt"), 0},
+    {TEXT("DrvDefJobMergePath"), 0},
+    {TEXT("APIJobMergeFileName"), 0},
+    {TEXT("APIJobMergePath"), 0},
+    {TEXT("APIUseFlag"), 0},
+    {TEXT("DriverJobMergeFileName"), 0},
+    {TEXT("DriverJobMergePath"), 0},
+    {TEXT("SAVEPrnMethod"), 0},
+    {TEXT("SAVEACT_FILEMERGEPRINT"), 0},
+    {TEXT("APIAPLName"), 0},
+    {TEXT("APIAPLInfo"), 0},
+    {TEXT("DefaultRst"), 1},
+    {TEXT("PresetRefresh"), 2},
+    {TEXT("DefaultRst"), 3},
+    {TEXT("BatchInstRst"), 3},
+    {TEXT("BatchInstRst"), 4},
+    {TEXT("DrvDefPreviewPath"), 0},
 };
 static_assert(std::size(kKeyTable) == 22);
 
@@ -56,7 +56,7 @@ constexpr DWORD kValueCch = MAX_PATH;
 
 // The two folder keys are read from the model INI under an OS suffix.
 bool has_os_suffix(const WCHAR* key) {
-    return lstrcmpW(key, u"DrvDefJobMergePath") == 0 || lstrcmpW(key, u"DrvDefPreviewPath") == 0;
+    return lstrcmpW(key, TEXT("DrvDefJobMergePath")) == 0 || lstrcmpW(key, TEXT("DrvDefPreviewPath")) == 0;
 }
 
 // A section longer than one section write takes is copied key by key.
@@ -77,10 +77,10 @@ bool joined(WCHAR (&dst)[MAX_PATH], const WCHAR* prefix, const WCHAR* leaf) {
 const WCHAR* usable_leaf(const WCHAR* path) {
     const WCHAR* leaf = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
+        if (*p == TEXT('\\')) leaf = p + 1;
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = leaf; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot == nullptr || dot == leaf) return nullptr;
     const int ext = lstrlenW(dot + 1);
     return ext >= 1 && ext <= 3 ? leaf : nullptr;
@@ -94,21 +94,21 @@ void install_list(DriverContext* ctx, const WCHAR* rst, const WCHAR* language, c
     WCHAR key[40];
     WCHAR source[MAX_PATH];
     swprintf_s(key, std::size(key), entryKey, 0u);
-    StgIniReadString(language, key, u"", source, MAX_PATH, rst);
+    StgIniReadString(language, key, TEXT(""), source, MAX_PATH, rst);
     if (source[0] == 0) return;
-    if (source[1] != u':') PrnResolveDriverRelativePath(source, MAX_PATH, ctx);
+    if (source[1] != TEXT(':')) PrnResolveDriverRelativePath(source, MAX_PATH, ctx);
     const UINT count = StgIniReadInt(language, countKey, 0, rst);
     for (UINT i = 1; i <= count && i < 0x10000; ++i) {
         WCHAR target[MAX_PATH];
         swprintf_s(key, std::size(key), entryKey, i);
-        StgIniReadString(language, key, u"", target, MAX_PATH, rst);
+        StgIniReadString(language, key, TEXT(""), target, MAX_PATH, rst);
         if (target[0] == 0 || !StgExpandRestoreFilePath(target, MAX_PATH, ctx)) continue;
         const WCHAR* leaf = usable_leaf(target);
         if (leaf == nullptr) continue;
         WCHAR from[MAX_PATH];
         if (presets) {
-            if (joined(from, u"condition", leaf)) copy_section(source, from, target, u"condition");
-            if (joined(from, u"disable", leaf)) copy_section(source, from, target, u"disable");
+            if (joined(from, TEXT("condition"), leaf)) copy_section(source, from, target, TEXT("condition"));
+            if (joined(from, TEXT("disable"), leaf)) copy_section(source, from, target, TEXT("disable"));
         }
         if (joined(from, language, leaf)) copy_section(source, from, target, language);
     }
@@ -138,18 +138,18 @@ BOOL PrnCopyPrinterSettingsKeys(DriverContext* ctx, uint32_t mode, const WCHAR* 
     for (const KeyRow& row : kKeyTable) {
         if (row.keyClass == 2) {
             DWORD refresh = 0;
-            const bool on = mode == 2 || (StgReadPrinterData(ctx->printer, &refresh, sizeof refresh, u"PresetRefresh") &&
+            const bool on = mode == 2 || (StgReadPrinterData(ctx->printer, &refresh, sizeof refresh, TEXT("PresetRefresh")) &&
                                           refresh != 0);
-            StgIniWriteString(section, row.key, on ? u"1" : u"0", ini);
+            StgIniWriteString(section, row.key, on ? TEXT("1") : TEXT("0"), ini);
             continue;
         }
         if (row.keyClass != 0) continue;
         WCHAR sourceKey[48];
         lstrcpynW(sourceKey, row.key, 40);
-        if (has_os_suffix(row.key)) lstrcatW(sourceKey, StgIsWin2000OrLater() ? u"2k" : u"nt");
+        if (has_os_suffix(row.key)) lstrcatW(sourceKey, StgIsWin2000OrLater() ? TEXT("2k") : TEXT("nt"));
         WCHAR text[kValueCch];
         text[0] = 0;
-        if (model[0] != 0) StgIniReadString(language, sourceKey, u"", text, kValueCch, model);
+        if (model[0] != 0) StgIniReadString(language, sourceKey, TEXT(""), text, kValueCch, model);
         if (mode == 0 || text[0] == 0) StgIniWriteString(section, row.key, text, ini);
     }
     StgSaveSections3And1(ctx->printer, ctx);
@@ -171,10 +171,10 @@ BOOL PrnSetUserJobFolders(HANDLE printer) {
     StgGetUserSettingsDirForPrinter(dir, MAX_PATH, printer);
     if (name[0] == 0 || dir[0] == 0) return FALSE;
     WCHAR path[MAX_PATH];
-    if (!joined(path, dir, u"\\QMP")) return FALSE;
-    StgIniWriteString(name, u"DrvDefJobMergePath", path, ini);
-    if (!joined(path, dir, u"\\PREVIEW")) return FALSE;
-    StgIniWriteString(name, u"DrvDefPreviewPath", path, ini);
+    if (!joined(path, dir, TEXT("\\QMP"))) return FALSE;
+    StgIniWriteString(name, TEXT("DrvDefJobMergePath"), path, ini);
+    if (!joined(path, dir, TEXT("\\PREVIEW"))) return FALSE;
+    StgIniWriteString(name, TEXT("DrvDefPreviewPath"), path, ini);
     return TRUE;
 }
 
@@ -199,12 +199,12 @@ BOOL PrnInstallDefaultSettingFiles(DriverContext* ctx) {
     WCHAR rst[MAX_PATH];
     rst[0] = 0;
     if (!PrnGetModelDefaultRst(rst, ctx)) return TRUE;
-    if (rst[1] != u':') PrnResolveDriverRelativePath(rst, MAX_PATH, ctx);
+    if (rst[1] != TEXT(':')) PrnResolveDriverRelativePath(rst, MAX_PATH, ctx);
     if (rst[0] == 0) return TRUE;
     WCHAR language[16];
     lstrcpynW(language, StgGetLanguageSectionName(ctx), 16);
-    install_list(ctx, rst, language, u"Deficonfiles%u", u"NumDeficonfiles", true);
-    install_list(ctx, rst, language, u"Defqualityfiles%u", u"NumDefqualityfiles", false);
+    install_list(ctx, rst, language, TEXT("Deficonfiles%u"), TEXT("NumDeficonfiles"), true);
+    install_list(ctx, rst, language, TEXT("Defqualityfiles%u"), TEXT("NumDefqualityfiles"), false);
     return TRUE;
 }
 
@@ -212,20 +212,20 @@ BOOL PrnStoreInstallLocaleValues(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR path[MAX_PATH];
     path[0] = 0;
-    StgBuildCommonSettingsPath(path, MAX_PATH, u"QM00T170.ini", ctx);
+    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
     if (path[0] == 0) return FALSE;
     WCHAR section[MAX_PATH];
     lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
     const int64_t localeClass = OptGetItemValue(ctx, ITEM_qdmLocaleID, nullptr);
     const bool letter = localeClass == 1 || localeClass == 2 || localeClass == 5;
     WCHAR text[24];
-    swprintf_s(text, std::size(text), u"%d", static_cast<int>(OptGetItemValue(ctx, ITEM_qdmLanguageID, nullptr)));
-    StgIniWriteString(section, u"DispLang", text, path);
-    StgIniWriteString(section, u"DefPaper", letter ? u"1" : u"9", path);
-    swprintf_s(text, std::size(text), u"%d", static_cast<int>(OptGetItemValue(ctx, ITEM_qdmDspUnit, nullptr)));
-    StgIniWriteString(section, u"DefUnit", text, path);
+    swprintf_s(text, std::size(text), TEXT("%d"), static_cast<int>(OptGetItemValue(ctx, ITEM_qdmLanguageID, nullptr)));
+    StgIniWriteString(section, TEXT("DispLang"), text, path);
+    StgIniWriteString(section, TEXT("DefPaper"), letter ? TEXT("1") : TEXT("9"), path);
+    swprintf_s(text, std::size(text), TEXT("%d"), static_cast<int>(OptGetItemValue(ctx, ITEM_qdmDspUnit, nullptr)));
+    StgIniWriteString(section, TEXT("DefUnit"), text, path);
     PrnWriteUserCodeIniState(section, 0, ctx);
-    StgIniWriteString(section, u"QumaInstDone", u"0", path);
+    StgIniWriteString(section, TEXT("QumaInstDone"), TEXT("0"), path);
     PrnInstallLocale taken{};
     PrnTakeInstallerLocaleValues(ctx, &taken);
     return TRUE;

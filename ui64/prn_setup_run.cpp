@@ -47,7 +47,7 @@ void remove_moved_default_folder(DriverContext* ctx, const SetupRun& run) {
     if (OptGetItemValue(ctx, ITEM_wdmCustomFunc1, nullptr) == 0 && OptGetItemValue(ctx, ITEM_qdmHidden2Func7, nullptr) == 0)
         return;
     WCHAR moved[MAX_PATH + 1] = {};
-    if (!StgReadDriverRegistryValue(u"_QUMADirectory", moved, sizeof moved - sizeof(WCHAR)) || moved[0] == 0) return;
+    if (!StgReadDriverRegistryValue(TEXT("_QUMADirectory"), moved, sizeof moved - sizeof(WCHAR)) || moved[0] == 0) return;
     PrnRemoveDefaultSettingsDir();
 }
 
@@ -65,7 +65,7 @@ void write_local_printer_data(HANDLE printer, DriverContext* ctx) {
     PrnWriteDriverFileNames(printer, ctx);
     StgWriteBidiFlagData(printer, 0, ctx);
     const DWORD zero = 0;
-    StgWritePrinterDataTyped(printer, &zero, sizeof zero, REG_BINARY, u"BidiExFlag");
+    StgWritePrinterDataTyped(printer, &zero, sizeof zero, REG_BINARY, TEXT("BidiExFlag"));
     StgWriteBidiFuncData(printer, 0, ctx);
 }
 
@@ -76,8 +76,8 @@ void load_client_lock_groups(HANDLE printer, DriverContext* ctx) {
     const struct {
         uint16_t first;
         const WCHAR* group;
-    } groups[] = {{ITEM_qdmLock000InfoBitDefault, u"qdmLock000InfoBit"},
-                  {ITEM_qdmLock001InfoBitColor, u"qdmLock001InfoBit"}};
+    } groups[] = {{ITEM_qdmLock000InfoBitDefault, TEXT("qdmLock000InfoBit")},
+                  {ITEM_qdmLock001InfoBitColor, TEXT("qdmLock001InfoBit")}};
     for (const auto& g : groups) {
         ItemRecord* first = OptFindItem(ctx, g.first);
         if (first != nullptr)
@@ -94,7 +94,7 @@ void load_client_lock_groups(HANDLE printer, DriverContext* ctx) {
 const WCHAR* driver_version_text(const DriverContext* ctx) {
     const ModelDescription* md = ctx->model != nullptr ? ctx->model : OptGetContextTemplate()->model;
     const WCHAR* text = md != nullptr ? md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text : nullptr;
-    return text != nullptr ? text : u"";
+    return text != nullptr ? text : TEXT("");
 }
 
 BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
@@ -164,9 +164,9 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
         PrnCopyPrinterSettingsKeys(ctx, 0, 0);
         WCHAR settings[MAX_PATH];
         lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
-        if (packageInstall) StgIniWriteString(name, u"PackInstallDone", u"1", settings);
+        if (packageInstall) StgIniWriteString(name, TEXT("PackInstallDone"), TEXT("1"), settings);
         if (run.connectionKind() && !run.upgrade)
-            StgIniWriteString(name, u"DrvInstVersion", driver_version_text(ctx), settings);
+            StgIniWriteString(name, TEXT("DrvInstVersion"), driver_version_text(ctx), settings);
         if (localKind) {
             if (!StgIsClientConnection(ctx)) PrnRegisterModels(ctx);
         } else {

@@ -47,13 +47,13 @@ void PrnSendNetworkKeyIfSecure(DriverContext* ctx, uint32_t authMask) {
     } else {
         // Outside secure mode the key is not kept anywhere: neither in the
         // item, nor in the component, nor in the page's field.
-        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationNetworkKey), u"");
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmAuthenticationNetworkKey), TEXT(""));
         PrnSendJobItems(ctx, kNetworkKeyMask);
         if (ctx->work != nullptr) ctx->work->textBuffer[0] = 0;
         const DialogRecord* dialog = OptFindDialog(ctx, kNetworkKeyDialog);
         const ControlRecord* control =
             dialog != nullptr ? OptFindControl(ctx, dialog, kNetworkKeyControl) : nullptr;
-        if (control != nullptr && control->window != nullptr) SetWindowTextW(control->window, u"");
+        if (control != nullptr && control->window != nullptr) SetWindowTextW(control->window, TEXT(""));
     }
     if (OptGetItemValue(ctx, ITEM_qdmPrnFuncAuthenticationMode, nullptr) == 0)
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode, 0);

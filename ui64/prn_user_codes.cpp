@@ -61,10 +61,10 @@ BOOL PrnCopyLogCodeToUserCode(DriverContext* ctx) {
 
 BOOL PrnLoadServerLogCode(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr || StgIsClientConnection(ctx)) return FALSE;
-    if (printer_byte(ctx->printer, u"ServerUse") == 0) return StgLoadUserCodeIni(ctx);
-    OptSetItemValue(ctx, ITEM_qdmLogCodeUse, printer_byte(ctx->printer, u"UserCodeUse"));
+    if (printer_byte(ctx->printer, TEXT("ServerUse")) == 0) return StgLoadUserCodeIni(ctx);
+    OptSetItemValue(ctx, ITEM_qdmLogCodeUse, printer_byte(ctx->printer, TEXT("UserCodeUse")));
     char code[kUserCodeBytes + 1] = {};
-    StgReadSecretPrinterData(ctx->printer, u"UserCode", code, kUserCodeBytes, REG_BINARY);
+    StgReadSecretPrinterData(ctx->printer, TEXT("UserCode"), code, kUserCodeBytes, REG_BINARY);
     WCHAR wide[kUserCodeBytes + 1] = {};
     MdlAnsiToWide(wide, code, static_cast<int>(kUserCodeBytes));
     ItemRecord* logCode = OptFindItem(ctx, ITEM_qdmLogCode);

@@ -50,7 +50,7 @@ struct PrinterKeys {
     }
     void Read(const WCHAR* key, WCHAR* dst, DWORD size) const {
         dst[0] = 0;
-        if (ok && key != nullptr) StgIniReadString(section, key, u"", dst, size, ini);
+        if (ok && key != nullptr) StgIniReadString(section, key, TEXT(""), dst, size, ini);
     }
     int32_t ReadInt(const WCHAR* key) const {
         return ok ? static_cast<int32_t>(StgIniReadInt(section, key, 0, ini)) : 0;
@@ -91,11 +91,11 @@ void import_preset(DriverContext* ctx, const PrinterKeys& keys, const WCHAR* key
 void read_name_and_comment(DriverContext* ctx, const PrinterKeys& keys, const WCHAR* key) {
     WCHAR sub[kKeyCch];
     WCHAR text[kTextCch];
-    if (char* name = PrnGetPresetNameBuffer(ctx); name != nullptr && suffixed(sub, key, u"Name")) {
+    if (char* name = PrnGetPresetNameBuffer(ctx); name != nullptr && suffixed(sub, key, TEXT("Name"))) {
         keys.Read(sub, text, kTextCch);
         MdlWideToAnsi(name, text, kPresetNameBytes);
     }
-    if (char* comment = PrnGetPresetCommentBuffer(ctx); comment != nullptr && suffixed(sub, key, u"Comment")) {
+    if (char* comment = PrnGetPresetCommentBuffer(ctx); comment != nullptr && suffixed(sub, key, TEXT("Comment"))) {
         keys.Read(sub, text, kTextCch);
         MdlWideToAnsi(comment, text, kPresetCommentBytes);
     }
@@ -138,11 +138,11 @@ BOOL export_class(DriverContext* ctx, const WCHAR* key, DWORD flags) {
 bool companion_leaf(const WCHAR* path, const WCHAR* ext, WCHAR (&leaf)[MAX_PATH]) {
     const WCHAR* start = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\' || *p == u'/' || *p == u':') start = p + 1;
+        if (*p == TEXT('\\') || *p == TEXT('/') || *p == TEXT(':')) start = p + 1;
     lstrcpynW(leaf, start, MAX_PATH);
     WCHAR* dot = nullptr;
     for (WCHAR* p = leaf; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot == nullptr || dot == leaf) return false;
     if ((dot - leaf) + 1 + lstrlenW(ext) >= static_cast<int>(MAX_PATH)) return false;
     lstrcpyW(dot + 1, ext);
@@ -167,7 +167,7 @@ bool model_ini(DriverContext* ctx, WCHAR (&path)[MAX_PATH]) {
 
 // ---------------------------------------------------------------- presets
 
-const WCHAR* PrnGetSettingsSection(DriverContext* ctx) { return usable(ctx) ? OptGetPrinterName(ctx) : u""; }
+const WCHAR* PrnGetSettingsSection(DriverContext* ctx) { return usable(ctx) ? OptGetPrinterName(ctx) : TEXT(""); }
 
 char* PrnGetPresetNameBuffer(DriverContext* ctx) {
     ItemRecord* item = ctx != nullptr ? OptFindItem(ctx, ITEM_wdmPresetName) : nullptr;
@@ -192,7 +192,7 @@ BOOL PrnApplyPresetByKey(DriverContext* ctx, const WCHAR* key) {
     bool warn = false;
     if (OptGetRestoreResult(ctx) != RST_OK) {
         warn = true;
-        keys.Write(key, u"");
+        keys.Write(key, TEXT(""));
         OptSetRestoreResult(ctx, RST_OK);
         import_preset(ctx, keys, first, RST_CLASS_PRESET);
     }
@@ -218,7 +218,7 @@ void PrnApplyPresetSlotLanguageFile(DriverContext* ctx, int32_t slot) {
     keys.Read(key, path, MAX_PATH);
     OptSetRestoreResult(ctx, RST_OK);
     WCHAR leaf[MAX_PATH];
-    if (path[0] == 0 || !companion_leaf(path, u"rsd", leaf)) return;
+    if (path[0] == 0 || !companion_leaf(path, TEXT("rsd"), leaf)) return;
     WCHAR companion[MAX_PATH];
     companion[0] = 0;
     StgBuildCommonSettingsPath(companion, MAX_PATH, leaf, ctx);
@@ -247,12 +247,12 @@ BOOL PrnSavePresetNameComment(DriverContext* ctx, const WCHAR* key) {
     PrinterKeys keys(ctx);
     WCHAR sub[kKeyCch];
     WCHAR text[kPresetCommentBytes + 1];
-    if (const char* name = PrnGetPresetNameBuffer(ctx); name != nullptr && suffixed(sub, key, u"Name")) {
+    if (const char* name = PrnGetPresetNameBuffer(ctx); name != nullptr && suffixed(sub, key, TEXT("Name"))) {
         char bytes[kPresetNameBytes + 1] = {};
         std::memcpy(bytes, name, kPresetNameBytes);
         keys.Write(sub, MdlAnsiToWide(text, bytes, kPresetNameBytes + 1));
     }
-    if (const char* comment = PrnGetPresetCommentBuffer(ctx); comment != nullptr && suffixed(sub, key, u"Comment")) {
+    if (const char* comment = PrnGetPresetCommentBuffer(ctx); comment != nullptr && suffixed(sub, key, TEXT("Comment"))) {
         char bytes[kPresetCommentBytes + 1] = {};
         std::memcpy(bytes, comment, kPresetCommentBytes);
         keys.Write(sub, MdlAnsiToWide(text, bytes, kPresetCommentBytes + 1));
@@ -270,7 +270,7 @@ BOOL PrnIsRestoreFileWritable(DriverContext* ctx, const WCHAR* path) {
     if (!usable(ctx) || path == nullptr || path[0] == 0) return TRUE;
     WCHAR section[MAX_PATH];
     lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
-    return StgIniReadInt(section, u"Readonly", 0, path) == 1 ? FALSE : TRUE;
+    return StgIniReadInt(section, TEXT("Readonly"), 0, path) == 1 ? FALSE : TRUE;
 }
 
 BOOL PrnIsPresetSlotWritable(DriverContext* ctx, int32_t slot) {
@@ -298,7 +298,7 @@ BOOL PrnMakeUserRestoreFileName(DriverContext* ctx, WCHAR* out, DWORD size) {
     lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
     for (uint32_t i = 0; i < kUserFileNames; ++i) {
         WCHAR path[MAX_PATH];
-        if (swprintf_s(path, MAX_PATH, u"%s\\user%04u.rst", dir, i) < 0 || static_cast<DWORD>(lstrlenW(path)) >= size)
+        if (swprintf_s(path, MAX_PATH, TEXT("%s\\user%04u.rst"), dir, i) < 0 || static_cast<DWORD>(lstrlenW(path)) >= size)
             return FALSE;
         if (StgIniReadInt(section, RST_KEY_MACHINE, 0, path) == 0) {
             lstrcpynW(out, path, static_cast<int>(size));
@@ -315,7 +315,7 @@ BOOL PrnAssignUserPresetFile(DriverContext* ctx, int32_t slot) {
     WCHAR path[MAX_PATH];
     keys.Read(key, path, MAX_PATH);
     const int n = lstrlenW(path);
-    const bool printerLevel = n >= 3 && (path[n - 1] == u'R' || path[n - 1] == u'r');
+    const bool printerLevel = n >= 3 && (path[n - 1] == TEXT('R') || path[n - 1] == TEXT('r'));
     if (n != 0 && !printerLevel) return TRUE;
     WCHAR name[MAX_PATH];
     if (!PrnMakeUserRestoreFileName(ctx, name, MAX_PATH)) return FALSE;
@@ -325,7 +325,7 @@ BOOL PrnAssignUserPresetFile(DriverContext* ctx, int32_t slot) {
 void PrnRewritePresetFiles(DriverContext* ctx) {
     if (!usable(ctx)) return;
     PrinterKeys keys(ctx);
-    const int32_t n = keys.ReadInt(u"Count");
+    const int32_t n = keys.ReadInt(TEXT("Count"));
     if (!OptPushUndo(ctx)) return;
     for (int32_t i = 0; i < n && i < static_cast<int32_t>(PRESET_SLOT_COUNT); ++i) {
         WCHAR key[kKeyCch];
@@ -336,12 +336,12 @@ void PrnRewritePresetFiles(DriverContext* ctx) {
         readonly[0] = 0;
         WCHAR section[MAX_PATH];
         lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
-        if (path[0] != 0) StgIniReadString(section, u"Readonly", u"", readonly, 16, path);
+        if (path[0] != 0) StgIniReadString(section, TEXT("Readonly"), TEXT(""), readonly, 16, path);
         PrnApplyPresetSlotLanguageFile(ctx, i);
         PrnApplyPresetSlot(ctx, i);
         PrnSavePresetSlot(ctx, i);
         if (readonly[0] != 0 && StgConfineSettingsFile(path, STG_FILE_WRITE, nullptr, 0, ctx))
-            StgIniWriteString(section, u"Readonly", readonly, path);
+            StgIniWriteString(section, TEXT("Readonly"), readonly, path);
     }
     OptPopUndo(ctx, 1);
 }
@@ -350,7 +350,7 @@ void PrnRewritePresetFiles(DriverContext* ctx) {
 
 WCHAR* PrnFormatQualityKey(WCHAR* buffer, DWORD size, int32_t index, int kind) {
     if (buffer == nullptr || size == 0) return buffer;
-    if (swprintf_s(buffer, size, kind == 1 ? u"QualityList%dName" : u"QualityList%d", index) < 0) buffer[0] = 0;
+    if (swprintf_s(buffer, size, kind == 1 ? TEXT("QualityList%dName") : TEXT("QualityList%d"), index) < 0) buffer[0] = 0;
     return buffer;
 }
 
@@ -365,7 +365,7 @@ BOOL PrnSaveQualitySetName(DriverContext* ctx, const WCHAR* key) {
     if (!usable(ctx) || key == nullptr) return FALSE;
     const BOOL ok = StgExportQualityByKey(ctx, key);
     WCHAR sub[kKeyCch];
-    if (suffixed(sub, key, u"Name")) {
+    if (suffixed(sub, key, TEXT("Name"))) {
         WCHAR name[kTextCch];
         name[0] = 0;
         if (const ItemRecord* item = OptFindItem(ctx, ITEM_wdmUserSetName)) OptGetItemText(ctx, item, name);
@@ -389,7 +389,7 @@ void PrnLoadQualitySetName(DriverContext* ctx, const WCHAR* key) {
     WCHAR rsr[MAX_PATH];
     WCHAR rsq[MAX_PATH];
     if (path[0] != 0 && StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) && StgMakeRsqFileName(rsq, rsr, MAX_PATH))
-        StgIniReadString(StgGetLanguageSectionName(ctx), u"qualityname", u"", name, MAX_PATH, rsq);
+        StgIniReadString(StgGetLanguageSectionName(ctx), TEXT("qualityname"), TEXT(""), name, MAX_PATH, rsq);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmUserSetName), name);
 }
 
@@ -400,7 +400,7 @@ void PrnLoadQualitySetNameBySlot(DriverContext* ctx, int32_t slot) {
 
 void PrnRewriteQualityFiles(DriverContext* ctx) {
     if (!usable(ctx)) return;
-    const int32_t n = PrinterKeys(ctx).ReadInt(u"QualityCount");
+    const int32_t n = PrinterKeys(ctx).ReadInt(TEXT("QualityCount"));
     if (!OptPushUndo(ctx)) return;
     for (int32_t i = 0; i < n; ++i) {
         StgImportUserQualityByIndex(ctx, i);
@@ -410,33 +410,33 @@ void PrnRewriteQualityFiles(DriverContext* ctx) {
     OptPopUndo(ctx, 1);
 }
 
-void PrnResetQualityCount(DriverContext* ctx) { PrinterKeys(ctx).Write(u"QualityCount", u"0"); }
+void PrnResetQualityCount(DriverContext* ctx) { PrinterKeys(ctx).Write(TEXT("QualityCount"), TEXT("0")); }
 
 BOOL PrnReadQualityFileName(const WCHAR* file, const WCHAR* section, WCHAR* out) {
     if (out == nullptr) return FALSE;
     out[0] = 0;
     if (file == nullptr || section == nullptr) return FALSE;
-    StgIniReadString(section, u"qualityname", u"", out, MAX_PATH, file);
+    StgIniReadString(section, TEXT("qualityname"), TEXT(""), out, MAX_PATH, file);
     return TRUE;
 }
 
 BOOL PrnAppendQualityListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name) {
     PrinterKeys keys(ctx);
     if (!keys.ok) return FALSE;
-    int32_t n = keys.ReadInt(u"QualityCount");
+    int32_t n = keys.ReadInt(TEXT("QualityCount"));
     if (n < 0) n = 0;
     WCHAR key[kKeyCch];
-    keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 0), file != nullptr ? file : u"");
-    keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 1), name != nullptr ? name : u"");
+    keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 0), file != nullptr ? file : TEXT(""));
+    keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 1), name != nullptr ? name : TEXT(""));
     WCHAR count[16];
-    swprintf_s(count, std::size(count), u"%d", n + 1);
-    return keys.Write(u"QualityCount", count);
+    swprintf_s(count, std::size(count), TEXT("%d"), n + 1);
+    return keys.Write(TEXT("QualityCount"), count);
 }
 
 BOOL PrnRegisterQualityFile(void* ignored, const WCHAR* file, const WCHAR* name, void* ignored2, DriverContext* ctx) {
     (void)ignored;
     (void)ignored2;
-    PrnAppendQualityListEntry(ctx, file, name != nullptr ? name : u"NoName");
+    PrnAppendQualityListEntry(ctx, file, name != nullptr ? name : TEXT("NoName"));
     return TRUE;
 }
 
@@ -471,7 +471,7 @@ void PrnRewriteStampEntries(DriverContext* ctx) {
 
 int32_t PrnGetModelStampCount(DriverContext* ctx) {
     WCHAR model[MAX_PATH];
-    return model_ini(ctx, model) ? language_count(ctx, model, u"StampCount") : 0;
+    return model_ini(ctx, model) ? language_count(ctx, model, TEXT("StampCount")) : 0;
 }
 
 BOOL PrnLoadModelStampSection(DriverContext* ctx, const WCHAR* section) {
@@ -489,7 +489,7 @@ BOOL PrnLoadModelStamp(DriverContext* ctx, int32_t index) {
 int32_t PrnReadStampCountOf(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     (void)ctx;
     if (file == nullptr || section == nullptr) return 0;
-    const auto n = static_cast<int32_t>(StgIniReadInt(section, u"StampCount", 0, file));
+    const auto n = static_cast<int32_t>(StgIniReadInt(section, TEXT("StampCount"), 0, file));
     return n < 0 ? 0 : n;
 }
 
@@ -518,10 +518,10 @@ void PrnLoadFreeSizeTable(DriverContext* ctx) {
         INT initial;
     };
     static constexpr Field kFields[] = {
-        {ITEM_wdmFreeSizeWidth, u"wdmFreeSizeWidth", 9921},
-        {ITEM_wdmFreeSizeLength, u"wdmFreeSizeLength", 14031},
-        {ITEM_wdmFreeSizeTray, u"wdmFreeSizeTray", 4},
-        {ITEM_wdmFreeSizeOrient, u"wdmFreeSizeOrient", 1},
+        {ITEM_wdmFreeSizeWidth, TEXT("wdmFreeSizeWidth"), 9921},
+        {ITEM_wdmFreeSizeLength, TEXT("wdmFreeSizeLength"), 14031},
+        {ITEM_wdmFreeSizeTray, TEXT("wdmFreeSizeTray"), 4},
+        {ITEM_wdmFreeSizeOrient, TEXT("wdmFreeSizeOrient"), 1},
     };
     for (uint32_t i = 0; i < FREE_SIZE_COUNT; ++i) {
         FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, i);
@@ -569,7 +569,7 @@ void PrnReloadAndSaveFreeSizes(DriverContext* ctx) {
 int32_t PrnGetModelFreeSizeCount(DriverContext* ctx) {
     WCHAR model[MAX_PATH];
     if (!model_ini(ctx, model)) return 0;
-    return language_count(ctx, model, u"FreeSizeCount") == static_cast<int32_t>(FREE_SIZE_COUNT)
+    return language_count(ctx, model, TEXT("FreeSizeCount")) == static_cast<int32_t>(FREE_SIZE_COUNT)
                ? static_cast<int32_t>(FREE_SIZE_COUNT)
                : 0;
 }
@@ -580,8 +580,8 @@ BOOL PrnSetFreeSizeCount(DriverContext* ctx, int32_t count) {
     lstrcpynW(ini, OptGetSettingsIniPath(ctx), MAX_PATH);
     if (ini[0] == 0) return FALSE;
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%d", count);
-    return StgIniWriteString(StgGetLanguageSectionName(ctx), u"FreeSizeCount", text, ini);
+    swprintf_s(text, std::size(text), TEXT("%d"), count);
+    return StgIniWriteString(StgGetLanguageSectionName(ctx), TEXT("FreeSizeCount"), text, ini);
 }
 
 BOOL PrnApplyFreeSizeEntry(DriverContext* ctx, const WCHAR* section) {

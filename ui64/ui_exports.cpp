@@ -1,11 +1,11 @@
-// The twelve exports of qumaui, each a plain forwarder to its body, and the
-// load constructor and unload destructor that run DllMain as the loader does
-// on Windows.
+// The twelve exports of qumaui, each a plain forwarder to its body (the
+// names of qumaui.def), and where no loader calls DllMain the load
+// constructor and unload destructor that run it.
 
 #include "core_process.h"
 #include "prn.h"
 
-QUMA_EXPORT BOOL DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
+QUMA_EXPORT BOOL WINAPI DllMain(HINSTANCE hinstDLL, DWORD fdwReason, LPVOID lpvReserved) {
     return PrnDllMain(hinstDLL, fdwReason, lpvReserved);
 }
 
@@ -54,8 +54,4 @@ QUMA_EXPORT BOOL DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
     return PrnUpgradePrinter(Level, pDriverUpgradeInfo);
 }
 
-__attribute__((constructor)) static void quma_on_load() { DllMain(CoreModuleOfSelf(), DLL_PROCESS_ATTACH, nullptr); }
-
-__attribute__((destructor)) static void quma_on_unload() {
-    DllMain(PrnGetModuleHandle(), DLL_PROCESS_DETACH, nullptr);
-}
+QUMA_RUN_DLLMAIN_AT_LOAD(PrnGetModuleHandle())

@@ -39,13 +39,13 @@ LoadCounters g_counters;
 
 bool same_text_nocase(LPCWSTR a, LPCWSTR b) { return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL; }
 
-bool is_separator(WCHAR ch) { return ch == u'\\' || ch == u'/' || ch == u':'; }
+bool is_separator(WCHAR ch) { return ch == TEXT('\\') || ch == TEXT('/') || ch == TEXT(':'); }
 
 // The FileVersion this build expects (model description slot 58).
 LPCWSTR expected_version(const DriverContext* ctx) {
     const ModelDescription* md = ctx != nullptr && ctx->model != nullptr ? ctx->model : &g_modelDescription;
     LPCWSTR text = md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text;
-    return text != nullptr ? text : u"";
+    return text != nullptr ? text : TEXT("");
 }
 
 // The image's FileVersion field, copied and terminated (the field is not
@@ -185,13 +185,13 @@ BOOL MdlMakeCacheFileName(WCHAR* dst, LPCWSTR path) {
         if (is_separator(path[len])) {
             nameStart = len + 1;
             dot = -1;
-        } else if (path[len] == u'.') {
+        } else if (path[len] == TEXT('.')) {
             dot = len;
         }
     }
     if (nameStart == len) return FALSE;  // no file name
     const int keep = dot >= 0 ? dot + 1 : len;  // characters copied, '.' included
-    const WCHAR* tail = dot >= 0 ? u"BCS" : u".BCS";
+    const WCHAR* tail = dot >= 0 ? TEXT("BCS") : TEXT(".BCS");
     const int cchTail = dot >= 0 ? 3 : 4;
     if (keep + cchTail + 1 > MAX_PATH) return FALSE;
     std::memcpy(dst, path, static_cast<size_t>(keep) * sizeof(WCHAR));
@@ -219,7 +219,7 @@ BOOL MdlWriteCacheFile(const ModelImage* image, LPCWSTR path) {
     // The temporary file: the cache name with its last character ('S') as '~'.
     WCHAR temp[MAX_PATH];
     lstrcpynW(temp, name, MAX_PATH);
-    temp[lstrlenW(temp) - 1] = u'~';
+    temp[lstrlenW(temp) - 1] = TEXT('~');
     HANDLE file = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return FALSE;
     DWORD written = 0;

@@ -489,7 +489,7 @@ BOOL OptApplySelectedUserQuality(DriverContext* ctx) {
     lstrcpynW(iniPath, OptGetSettingsIniPath(ctx), MAX_PATH);
     if (iniPath[0] == 0) return FALSE;
     WCHAR path[MAX_PATH];
-    StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", path, MAX_PATH, iniPath);
+    StgIniReadString(StgGetPrinterSectionName(ctx), key, TEXT(""), path, MAX_PATH, iniPath);
     // No list stored under the key, or one that may not be read: nothing
     // to import.
     if (path[0] == 0 || !StgConfineSettingsFile(path, STG_FILE_READ, nullptr, 0, ctx)) return FALSE;

@@ -47,12 +47,12 @@ bool is_empty(const WCHAR* s) { return s == nullptr || s[0] == 0; }
 
 void copy_text(WCHAR* dst, size_t cch, const WCHAR* src) {
     if (cch == 0) return;
-    lstrcpynW(dst, src != nullptr ? src : u"", static_cast<int>(cch));
+    lstrcpynW(dst, src != nullptr ? src : TEXT(""), static_cast<int>(cch));
 }
 
 const WCHAR* model_text(const DriverContext* ctx, int slot) {
     const ModelDescription* md = ctx != nullptr && ctx->model != nullptr ? ctx->model : &g_modelDescription;
-    return md->slots[slot].text != nullptr ? md->slots[slot].text : u"";
+    return md->slots[slot].text != nullptr ? md->slots[slot].text : TEXT("");
 }
 
 // The parked context's printer name, compared exactly (case-sensitive).
@@ -404,7 +404,7 @@ BOOL OptFreeFontCopies(DriverContext* ctx) {
 // ---------------------------------------------------------------- names
 
 const WCHAR* OptGetPrinterName(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     if (is_empty(ctx->work->printerName)) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
         StgCachePrinterInfo(info, ctx);
@@ -414,7 +414,7 @@ const WCHAR* OptGetPrinterName(DriverContext* ctx) {
 }
 
 const WCHAR* OptGetDriverName(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     if (is_empty(ctx->work->driverName)) {
         auto* info = reinterpret_cast<PRINTER_INFO_2W*>(StgGetPrinterInfo(ctx->printer, 2));
         StgCachePrinterInfo(info, ctx);
@@ -426,22 +426,22 @@ const WCHAR* OptGetDriverName(DriverContext* ctx) {
 }
 
 const WCHAR* OptCacheLanguageCode(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"us";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("us");
     uint16_t index = static_cast<uint16_t>(OptGetItemValue(ctx, ITEM_qdmLanguageID, nullptr));
     copy_text(ctx->work->languageCode, 3, OptLanguageCodeFromIndex(index));
     return ctx->work->languageCode;
 }
 
 const WCHAR* OptCacheHelpFileLanguageCode(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"us";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("us");
     WCHAR* text = ctx->work->textBuffer;
     DWORD type = 0;
     DWORD needed = 0;
     const DWORD cb = static_cast<DWORD>((CONTEXT_TEXT_BUFFER_CCH - 1) * sizeof(WCHAR));
     std::memset(text, 0, sizeof ctx->work->textBuffer);
-    DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(u"HelpFileName"), &type,
+    DWORD rc = GetPrinterDataW(ctx->printer, const_cast<LPWSTR>(TEXT("HelpFileName")), &type,
                                reinterpret_cast<LPBYTE>(text), cb, &needed);
-    const WCHAR* code = u"us";
+    const WCHAR* code = TEXT("us");
     if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ))
         code = OptLanguageCodeFromFileName(text, ctx);
     copy_text(ctx->work->languageCode, 3, code);
@@ -459,7 +459,7 @@ BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved) {
         const WCHAR* path = info->pDriverPath;
         int len = lstrlenW(path);
         int cut = len;
-        while (cut > 0 && path[cut - 1] != u'\\') --cut;
+        while (cut > 0 && path[cut - 1] != TEXT('\\')) --cut;
         if (cut > 0 && cut < MAX_PATH) {
             lstrcpynW(buffer, path, cut + 1);
             MdlFreeMemory(info);
@@ -468,7 +468,7 @@ BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved) {
     }
     MdlFreeMemory(info);
     // The 64-bit driver directory under the system directory.
-    static const WCHAR kTail[] = u"\\spool\\drivers\\x64\\3\\";
+    static const WCHAR kTail[] = TEXT("\\spool\\drivers\\x64\\3\\");
     UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
     if (n == 0 || n + lstrlenW(kTail) >= MAX_PATH) {
         buffer[0] = 0;
@@ -479,13 +479,13 @@ BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved) {
 }
 
 const WCHAR* OptGetDriverDirectory(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     if (is_empty(ctx->work->driverDirectory)) OptGetDriverDirectoryOf(ctx->printer, ctx->work->driverDirectory, nullptr);
     return ctx->work->driverDirectory;
 }
 
 const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name) {
-    if (ctx == nullptr || ctx->work == nullptr || name == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr || name == nullptr) return TEXT("");
     const WCHAR* dir = OptGetDriverDirectory(ctx);
     if (lstrlenW(dir) + lstrlenW(name) >= MAX_PATH) {
         ctx->work->filePath[0] = 0;
@@ -497,7 +497,7 @@ const WCHAR* OptGetDriverFilePath(DriverContext* ctx, const WCHAR* name) {
 }
 
 const WCHAR* OptGetResourceModulePath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     WCHAR* path = ctx->work->resourceModulePath;
     path[0] = 0;
     const WCHAR* name = MdlGetUiResDllName(ctx);
@@ -509,7 +509,7 @@ const WCHAR* OptGetResourceModulePath(DriverContext* ctx) {
     lstrcatW(path, name);
     WCHAR* dot = nullptr;
     for (WCHAR* p = leaf; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     // The language code comes from the language table, never raw text.
     const WCHAR* code = OptCanonicalLanguageCode(ctx->work->languageCode);
     if (dot != nullptr && dot - leaf >= 2) {
@@ -522,14 +522,14 @@ const WCHAR* OptGetResourceModulePath(DriverContext* ctx) {
 BOOL OptIsJapaneseResource(DriverContext* ctx) {
     const WCHAR* path = OptGetResourceModulePath(ctx);
     int len = lstrlenW(path);
-    if (len < 6 || path[len - 4] != u'.') return FALSE;
-    return (path[len - 6] == u'J' || path[len - 6] == u'j') && (path[len - 5] == u'P' || path[len - 5] == u'p');
+    if (len < 6 || path[len - 4] != TEXT('.')) return FALSE;
+    return (path[len - 6] == TEXT('J') || path[len - 6] == TEXT('j')) && (path[len - 5] == TEXT('P') || path[len - 5] == TEXT('p'));
 }
 
 const WCHAR* OptGetModelIniPath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     const WCHAR* name = model_text(ctx, MODEL_SLOT_MODEL_INI);
-    if (name[0] != 0 && name[1] == u':') {
+    if (name[0] != 0 && name[1] == TEXT(':')) {
         copy_text(ctx->work->modelIniPath, MAX_PATH, name);
     } else {
         const WCHAR* dir = OptGetDriverDirectory(ctx);
@@ -544,11 +544,11 @@ const WCHAR* OptGetModelIniPath(DriverContext* ctx) {
 }
 
 const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->work == nullptr) return u"";
+    if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     ContextWorkArea* work = ctx->work;
     if (work->settingsIniPath[0] != 0) return work->settingsIniPath;  // computed on first use
     const WCHAR* name = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
-    if (name[0] != 0 && name[1] == u':') {
+    if (name[0] != 0 && name[1] == TEXT(':')) {
         copy_text(work->settingsIniPath, MAX_PATH, name);
         return work->settingsIniPath;
     }
@@ -562,7 +562,7 @@ const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
         return work->settingsIniPath;
     }
     lstrcpyW(work->settingsIniPath, dir);
-    lstrcatW(work->settingsIniPath, u"\\");
+    lstrcatW(work->settingsIniPath, TEXT("\\"));
     lstrcatW(work->settingsIniPath, name);
     return work->settingsIniPath;
 }
@@ -577,7 +577,7 @@ BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer
                           : StgGetCommonSettingsDirForPrinter(dir, MAX_PATH, printer);
     if (len == 0 || len + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
     lstrcpyW(buffer, dir);
-    lstrcatW(buffer, u"\\");
+    lstrcatW(buffer, TEXT("\\"));
     lstrcatW(buffer, name);
     return TRUE;
 }

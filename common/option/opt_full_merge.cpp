@@ -215,9 +215,9 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
         if (fate == PrivateFate::Keep)
             std::memcpy(scratch + PUBLIC_DEVMODE_SIZE, ctx->values + PUBLIC_DEVMODE_SIZE, PRIVATE_DEVMODE_SIZE);
     }
-    const bool interface = CoreGetFlavour() == CoreFlavour::Interface;
+    const bool interfaceLib = CoreGetFlavour() == CoreFlavour::Interface;
     const OptForeignDevmodeImport import = g_foreignImport.load();
-    if (interface && import != nullptr) {
+    if (interfaceLib && import != nullptr) {
         import(ctx, S);
         if (ctx->work->mergeFlags & MERGE_FLAG_CLAMP_SCALE) flags |= MERGE_FLAG_CLAMP_SCALE;
     }
@@ -231,14 +231,14 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
     // platform; the renderer leaves the companion-application bytes as they
     // are.
     const bool renderer = CoreGetFlavour() == CoreFlavour::Renderer;
-    if ((flags & MERGE_MASK_LOCKS) && (renderer || interface || !StgIsWin9x())) load_lock_data(ctx);
+    if ((flags & MERGE_MASK_LOCKS) && (renderer || interfaceLib || !StgIsWin9x())) load_lock_data(ctx);
 
     OptMergePublicDevmode(current, S, DEVMODE_FULL_SIZE, ctx);
     if (!renderer) {
         OptSetEnvJBInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_JOB_BINDER, ctx) ? 1 : 0);
         OptSetEnvGAInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
     }
-    if (interface && (flags & MERGE_FLAG_PROMPT)) StgReadJobFields(ctx, kPromptJobFields);
+    if (interfaceLib && (flags & MERGE_FLAG_PROMPT)) StgReadJobFields(ctx, kPromptJobFields);
     if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0 && (flags & MERGE_MASK_LOCKS))
         StgLoadSection(ctx->printer, ctx, VALUE_SECTION_DEVMODE, 0);
     StgLoadUserCodeIfEnabled(ctx);

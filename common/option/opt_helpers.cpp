@@ -26,7 +26,7 @@
 #include "wcrt.h"
 #include "winbase.h"
 
-const WCHAR PRINT_NOTIFY_MODULE_NAME[] = u"ZAZADad.dll";
+const WCHAR PRINT_NOTIFY_MODULE_NAME[] = TEXT("ZAZADad.dll");
 
 namespace {
 
@@ -138,8 +138,8 @@ void OptLoadChapterLimits(DriverContext* ctx) {
     const WCHAR* section = OptGetPrinterName(ctx);
     const WCHAR* file = OptGetSettingsIniPath(ctx);
     if (section == nullptr || section[0] == 0 || file == nullptr || file[0] == 0) return;
-    OptSetItemValue(ctx, ITEM_wdmChapterMax, static_cast<int32_t>(StgIniReadInt(section, u"ChapterMax", 0, file)));
-    OptSetItemValue(ctx, ITEM_wdmChapterTrayMax, static_cast<int32_t>(StgIniReadInt(section, u"ChapterTrayMax", 0, file)));
+    OptSetItemValue(ctx, ITEM_wdmChapterMax, static_cast<int32_t>(StgIniReadInt(section, TEXT("ChapterMax"), 0, file)));
+    OptSetItemValue(ctx, ITEM_wdmChapterTrayMax, static_cast<int32_t>(StgIniReadInt(section, TEXT("ChapterTrayMax"), 0, file)));
 }
 
 uint32_t OptPrepareChapterData(DriverContext* ctx) {
@@ -210,7 +210,7 @@ void OptQueryPrintNotification(DriverContext* ctx, uint32_t flags) {
     const UINT cch = GetSystemDirectoryW(path, kPrintNotifyPathMax);
     const size_t nameLength = std::size(PRINT_NOTIFY_MODULE_NAME) - 1;
     if (cch > 0 && cch + 1 + nameLength < kPrintNotifyPathMax) {
-        path[cch] = u'\\';
+        path[cch] = TEXT('\\');
         lstrcpynW(path + cch + 1, PRINT_NOTIFY_MODULE_NAME, static_cast<int>(kPrintNotifyPathMax - cch - 1));
         module = LoadLibraryW(path);
     }

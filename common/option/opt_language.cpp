@@ -14,16 +14,16 @@ namespace {
 // sub-language id (0 = none). Stored in this order ("ru" last); the default
 // language is index 1, "us".
 const LanguageEntry kLanguages[] = {
-    {0, u"jp", 0x11, 0},  {1, u"us", 0x09, 0},  {2, u"cz", 0x05, 0},  {3, u"dn", 0x06, 0},
-    {4, u"gm", 0x07, 0},  {5, u"sp", 0x0A, 0},  {6, u"fr", 0x0C, 0},  {7, u"it", 0x10, 0},
-    {8, u"hn", 0x0E, 0},  {9, u"dt", 0x13, 0},  {10, u"nw", 0x14, 0}, {11, u"pl", 0x15, 0},
-    {12, u"pr", 0x16, 0}, {13, u"fn", 0x0B, 0}, {14, u"sw", 0x1D, 0}, {16, u"cs", 0x04, 2},
-    {17, u"ct", 0x04, 1}, {18, u"kr", 0x12, 0}, {15, u"ru", 0x19, 0}, {LANGUAGE_END, nullptr, 0, 0},
+    {0, TEXT("jp"), 0x11, 0},  {1, TEXT("us"), 0x09, 0},  {2, TEXT("cz"), 0x05, 0},  {3, TEXT("dn"), 0x06, 0},
+    {4, TEXT("gm"), 0x07, 0},  {5, TEXT("sp"), 0x0A, 0},  {6, TEXT("fr"), 0x0C, 0},  {7, TEXT("it"), 0x10, 0},
+    {8, TEXT("hn"), 0x0E, 0},  {9, TEXT("dt"), 0x13, 0},  {10, TEXT("nw"), 0x14, 0}, {11, TEXT("pl"), 0x15, 0},
+    {12, TEXT("pr"), 0x16, 0}, {13, TEXT("fn"), 0x0B, 0}, {14, TEXT("sw"), 0x1D, 0}, {16, TEXT("cs"), 0x04, 2},
+    {17, TEXT("ct"), 0x04, 1}, {18, TEXT("kr"), 0x12, 0}, {15, TEXT("ru"), 0x19, 0}, {LANGUAGE_END, nullptr, 0, 0},
 };
 static_assert(sizeof(kLanguages) / sizeof(kLanguages[0]) == 20);
 
 constexpr uint16_t kDefaultLanguage = 1;
-const WCHAR kDefaultCode[] = u"us";
+const WCHAR kDefaultCode[] = TEXT("us");
 
 const LanguageEntry* find_code(const WCHAR* code) {
     if (code == nullptr || code[0] == 0) return nullptr;
@@ -58,10 +58,10 @@ const WCHAR* OptLanguageCodeFromFileName(const WCHAR* name, const DriverContext*
     // The leaf, then its last '.'; the two characters just before it.
     const WCHAR* leaf = name;
     for (const WCHAR* p = name; *p != 0; ++p)
-        if (*p == u'\\' || *p == u'/') leaf = p + 1;
+        if (*p == TEXT('\\') || *p == TEXT('/')) leaf = p + 1;
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = leaf; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot == nullptr || dot - leaf < 2) return kDefaultCode;
     const WCHAR code[3] = {dot[-2], dot[-1], 0};
     return OptCanonicalLanguageCode(code);

@@ -94,7 +94,7 @@ int32_t range_end(const WCHAR* text, int32_t first) {
     while (len < CHAPTER_RANGE_CCH && text[len] != 0) ++len;
     if (len == 0) return first;
     for (size_t i = 0; i < len; ++i)
-        if (text[i] == u'-') return parse_number(text + i + 1, len - i - 1);
+        if (text[i] == TEXT('-')) return parse_number(text + i + 1, len - i - 1);
     return parse_number(text, len);
 }
 
@@ -179,12 +179,12 @@ ChapterEntry* OptGetChapterEntry(DriverContext* ctx, int32_t index) {
 
 WCHAR* OptFormatChapterKey(WCHAR* dst, DWORD size, int32_t index, int field) {
     if (dst == nullptr || size == 0) return dst;
-    const WCHAR* format = u"wdmChapterPrint%d";
+    const WCHAR* format = TEXT("wdmChapterPrint%d");
     switch (field) {
-        case CHAPTER_FIELD_PAGE: format = u"wdmChapterPage%d"; break;
-        case CHAPTER_FIELD_TRAY: format = u"wdmChapterTray%d"; break;
-        case CHAPTER_FIELD_KIND: format = u"wdmChapterKind%d"; break;
-        case CHAPTER_FIELD_RANGE: format = u"wdmChapterPageRange%d"; break;
+        case CHAPTER_FIELD_PAGE: format = TEXT("wdmChapterPage%d"); break;
+        case CHAPTER_FIELD_TRAY: format = TEXT("wdmChapterTray%d"); break;
+        case CHAPTER_FIELD_KIND: format = TEXT("wdmChapterKind%d"); break;
+        case CHAPTER_FIELD_RANGE: format = TEXT("wdmChapterPageRange%d"); break;
         default: break;
     }
     if (swprintf_s(dst, size, format, static_cast<int>(static_cast<int64_t>(index) + 1)) < 0) dst[0] = 0;
@@ -208,12 +208,12 @@ DWORD OptReadChapterRange(DriverContext* ctx, int32_t index, const WCHAR* file, 
     if (ctx == nullptr) return 0;
     WCHAR key[kKeyCch];
     OptFormatChapterKey(key, kKeyCch, index, CHAPTER_FIELD_RANGE);
-    return StgIniReadString(read_section(ctx, flags), key, u"", dst, CHAPTER_RANGE_CCH, file_or_settings(ctx, file));
+    return StgIniReadString(read_section(ctx, flags), key, TEXT(""), dst, CHAPTER_RANGE_CCH, file_or_settings(ctx, file));
 }
 
 BOOL OptWriteChapterInt(DriverContext* ctx, int32_t index, int field, int32_t value, const WCHAR* file) {
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%d", value);
+    swprintf_s(text, std::size(text), TEXT("%d"), value);
     return OptWriteChapterText(ctx, index, field, text, file);
 }
 
@@ -221,7 +221,7 @@ BOOL OptWriteChapterText(DriverContext* ctx, int32_t index, int field, const WCH
     if (ctx == nullptr) return FALSE;
     WCHAR key[kKeyCch];
     OptFormatChapterKey(key, kKeyCch, index, field);
-    return StgIniWriteString(StgGetPrinterSectionName(ctx), key, text != nullptr ? text : u"",
+    return StgIniWriteString(StgGetPrinterSectionName(ctx), key, text != nullptr ? text : TEXT(""),
                              file_or_settings(ctx, file));
 }
 
@@ -304,7 +304,7 @@ int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WC
         }
         if (page != 0 && ranges != nullptr) {
             const WCHAR* range = kind == CHAPTER_KIND_RANGE ? ranges[i] : nullptr;
-            if (!fits_beside(copy[j], page, kind, range != nullptr ? range : u"") ||
+            if (!fits_beside(copy[j], page, kind, range != nullptr ? range : TEXT("")) ||
                 (kind == CHAPTER_KIND_RANGE && coverBlocksPageOne && page == 1)) {
                 refused = true;
                 break;

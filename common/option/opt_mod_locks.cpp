@@ -24,13 +24,13 @@ namespace {
 constexpr DWORD kTextCch = MAX_PATH;
 // The text a key read answers when the key is absent (no INI value can hold
 // the control character).
-constexpr WCHAR kAbsent[] = u"\x1" "absent";
+constexpr WCHAR kAbsent[] = TEXT("\x1") "absent";
 // Quality-list entries walked at most; a larger "QualityCount" is a damaged
 // settings file, not that many lists.
 constexpr int32_t kQualityListLimit = 256;
 // Marker suffix: the key of an item's name followed by it holds the file's own
 // value from before the lock.
-constexpr WCHAR kMarkerSuffix[] = u"Lock";
+constexpr WCHAR kMarkerSuffix[] = TEXT("Lock");
 
 // Lock-capture items and the item each one takes (stored values).
 struct CaptureRow {
@@ -75,8 +75,8 @@ struct ItemKeys {
 bool make_keys(DriverContext* ctx, uint16_t itemId, ItemKeys* keys) {
     const WCHAR* name = OptGetItemName(ctx, itemId);
     if (name == nullptr || name[0] == 0) return false;
-    if (swprintf_s(keys->name, kTextCch, u"%s", name) < 0) return false;
-    return swprintf_s(keys->marker, kTextCch, u"%s%s", name, kMarkerSuffix) >= 0;
+    if (swprintf_s(keys->name, kTextCch, TEXT("%s"), name) < 0) return false;
+    return swprintf_s(keys->marker, kTextCch, TEXT("%s%s"), name, kMarkerSuffix) >= 0;
 }
 
 // The key's text into dst; false (dst "") when the key is absent.
@@ -97,7 +97,7 @@ void delete_key(const ListFile& f, const WCHAR* key) { StgIniWriteString(f.secti
 
 // The item's current stored value as decimal text.
 void current_text(const DriverContext* ctx, uint16_t itemId, WCHAR* dst) {
-    swprintf_s(dst, kTextCch, u"%lld", static_cast<long long>(OptGetItemValue(ctx, itemId, nullptr)));
+    swprintf_s(dst, kTextCch, TEXT("%lld"), static_cast<long long>(OptGetItemValue(ctx, itemId, nullptr)));
 }
 
 // What a lock pass over the list files works with: the printer's section, the
@@ -122,7 +122,7 @@ bool begin_lock_pass(DriverContext* ctx, uint16_t itemId, const WCHAR* settingsI
 // The file named by a list key of the settings INI; false when it may not
 // be written (StgConfineSettingsFile).
 bool list_file_path(DriverContext* ctx, const WCHAR* settingsIni, const WCHAR* key, WCHAR* dst) {
-    StgIniReadString(StgGetPrinterSectionName(ctx), key, u"", dst, kTextCch, settingsIni);
+    StgIniReadString(StgGetPrinterSectionName(ctx), key, TEXT(""), dst, kTextCch, settingsIni);
     return StgConfineSettingsFile(dst, STG_FILE_WRITE, nullptr, 0, ctx) != FALSE;
 }
 
@@ -173,7 +173,7 @@ bool lock_quality_file(DriverContext* ctx, const ListFile& f, const ItemKeys& ke
             if (known && partKeys) {
                 for (size_t k = 0; k < 2; ++k) {
                     WCHAR text[16];
-                    swprintf_s(text, std::size(text), u"%u", dpi[k]);
+                    swprintf_s(text, std::size(text), TEXT("%u"), dpi[k]);
                     write_key(f, parts[k].name, text);
                 }
             }
@@ -189,7 +189,7 @@ bool lock_quality_file(DriverContext* ctx, const ListFile& f, const ItemKeys& ke
                     if (!read_key(f, parts[k].name, partValue)) continue;
                     write_key(f, parts[k].marker, partValue);
                     WCHAR text[16];
-                    swprintf_s(text, std::size(text), u"%u", dpi[k]);
+                    swprintf_s(text, std::size(text), TEXT("%u"), dpi[k]);
                     write_key(f, parts[k].name, text);
                 }
             }

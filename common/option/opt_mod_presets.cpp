@@ -40,11 +40,11 @@ constexpr uint16_t kControlCmmChoice = 2256;     // QPD_IDC_USER_QUALITY_CHOICE_
 constexpr uint16_t kControlDensitySample = 3039; // QPD_IDC_DENSITY_BMP_SAMPLE
 
 // Keys of the list and of an entry.
-constexpr const WCHAR* kKeyCount = u"CmmCount";
-constexpr const WCHAR* kKeyDefault = u"CmmDefault";
-constexpr const WCHAR* kKeyMax = u"CmmMax";
-constexpr const WCHAR* kKeyName = u"qdmColorMatchingMode";
-constexpr const WCHAR* kKeyFile = u"wdmColorProfilePath";
+constexpr const WCHAR* kKeyCount = TEXT("CmmCount");
+constexpr const WCHAR* kKeyDefault = TEXT("CmmDefault");
+constexpr const WCHAR* kKeyMax = TEXT("CmmMax");
+constexpr const WCHAR* kKeyName = TEXT("qdmColorMatchingMode");
+constexpr const WCHAR* kKeyFile = TEXT("wdmColorProfilePath");
 constexpr int32_t kDefaultCount = 0;
 constexpr int32_t kDefaultDefault = 4;
 constexpr int32_t kDefaultMax = 16;
@@ -101,7 +101,7 @@ int32_t read_list_key(DriverContext* ctx, const WCHAR* key, int32_t fallback)
 void write_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini)
 {
     WCHAR text[16];
-    wsprintfW(text, u"%d", value);
+    wsprintfW(text, TEXT("%d"), value);
     StgIniWriteString(section, key, text, ini);
 }
 
@@ -139,7 +139,7 @@ void read_entry_text(DriverContext* ctx, int32_t index, const WCHAR* key, WCHAR*
     if (index < 0 || !list_location(ctx, &ini, &list)) return;
     WCHAR section[64];
     OptFormatCmmSection(section, static_cast<uint32_t>(std::size(section)), index, ctx);
-    StgIniReadString(section, key, u"", text, cchText, ini);
+    StgIniReadString(section, key, TEXT(""), text, cchText, ini);
 }
 
 // A control of the add-profile dialog and the entry key it shows.
@@ -271,7 +271,7 @@ WCHAR* OptFormatCmmSection(WCHAR* dst, uint32_t cchDst, int32_t index, DriverCon
     if (dst == nullptr || cchDst == 0) return dst;
     const WCHAR* code = StgGetLanguageCode(ctx);
     WCHAR text[64];
-    wsprintfW(text, u"ColorMatching%d%s", index, code != nullptr ? code : u"");
+    wsprintfW(text, TEXT("ColorMatching%d%s"), index, code != nullptr ? code : TEXT(""));
     lstrcpynW(dst, text, static_cast<int>(cchDst));
     return dst;
 }

@@ -177,8 +177,8 @@ uint32_t OptLoadDriverId(DriverContext* ctx) {
     if (ctx == nullptr) return 0;
     const WCHAR* path = OptGetModelIniPath(ctx);
     uint32_t id = 0;
-    if (path != nullptr && path[0] != 0 && path[1] == u':')
-        id = StgIniReadInt(OptGetDriverName(ctx), u"DriverID", 0, path);
+    if (path != nullptr && path[0] != 0 && path[1] == TEXT(':'))
+        id = StgIniReadInt(OptGetDriverName(ctx), TEXT("DriverID"), 0, path);
     OptSetItemValue(ctx, ITEM_qdmDriverID, id);
     return OptValueAsU32(value_of(ctx, ITEM_qdmDriverID));
 }
@@ -190,7 +190,7 @@ BOOL OptIsValidInputChar(WCHAR ch, uint32_t type) {
     const bool backspace = ch == 8;
     switch (type) {
         case INPUT_CHAR_NAME:
-            return ((printable && ch != u'"' && ch != u':') || backspace) ? TRUE : FALSE;
+            return ((printable && ch != TEXT('"') && ch != TEXT(':')) || backspace) ? TRUE : FALSE;
         case INPUT_CHAR_TEXT:
             return (printable || backspace) ? TRUE : FALSE;
         default:

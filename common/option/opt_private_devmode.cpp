@@ -444,7 +444,7 @@ void OptSetDriverVersionItem(DriverContext* ctx) {
     const ModelDescription* md = OptPublicModelDescription(ctx);
     if (ctx == nullptr || md == nullptr) return;
     const WCHAR* version = md->slots[MODEL_SLOT_COMPILED_MODEL_VERSION].text;
-    set_text(ctx, ITEM_wdmDriverVersion, version != nullptr ? version : u"");
+    set_text(ctx, ITEM_wdmDriverVersion, version != nullptr ? version : TEXT(""));
 }
 
 void OptInitEnvironmentFlags(DriverContext* ctx) {

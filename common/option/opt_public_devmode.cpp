@@ -418,11 +418,11 @@ void OptInitPrivateStrings(DriverContext* ctx) {
         {ITEM_qdmiQPJLVerStr, MODEL_SLOT_QPJL_VERSION_TEXT},
     };
     for (const TextItem& t : kTexts) {
-        const WCHAR* text = md != nullptr && md->slots[t.slot].text != nullptr ? md->slots[t.slot].text : u"";
+        const WCHAR* text = md != nullptr && md->slots[t.slot].text != nullptr ? md->slots[t.slot].text : TEXT("");
         if (ItemRecord* item = OptFindItem(ctx, t.item)) OptSetItemText(ctx, item, text);
     }
     for (uint16_t id : {ITEM_qdmQcomMark, ITEM_qdmQcomMember, ITEM_qdmQcomCaps})
-        if (ItemRecord* item = OptFindItem(ctx, id)) OptSetItemText(ctx, item, u"");
+        if (ItemRecord* item = OptFindItem(ctx, id)) OptSetItemText(ctx, item, TEXT(""));
     OptSetItemValue(ctx, ITEM_qdmQcomVersion, 0);
 }
 

@@ -230,7 +230,7 @@ void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
     std::memcpy(name, in->dmFormName, sizeof name);
     name[CCHFORMNAME - 1] = 0;  // an unterminated incoming name is cut
     if (name[0] == 0 || target->dmFormName[0] == 0) {
-        OptWritePublicFormName(ctx, target, u"");
+        OptWritePublicFormName(ctx, target, TEXT(""));
         OptChangePublicBits(ctx, target, DM_FORMNAME, 0);
         return;
     }

@@ -67,8 +67,8 @@ constexpr ActionPairs kActionPairs = make_action_pairs();
 const BidiOptionItem kBidiOptionItems[] = {{0, 0}};
 
 // Identifier texts of the driver: 14 hexadecimal characters each.
-const WCHAR kIdentifierType0[] = u"51554D41303030";
-const WCHAR kIdentifierOther[] = u"51554D41313030";
+const WCHAR kIdentifierType0[] = TEXT("51554D41303030");
+const WCHAR kIdentifierOther[] = TEXT("51554D41313030");
 
 const DialogTable* dialogs_of(const DriverContext* ctx) {
     return ctx != nullptr && ctx->dialogs != nullptr ? ctx->dialogs : &g_dialogTable;

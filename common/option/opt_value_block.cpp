@@ -368,7 +368,7 @@ const uint8_t* OptGetItemText(const DriverContext* ctx, const ItemRecord* item, 
         std::memcpy(dest, p, width);
         if (width >= sizeof(WCHAR)) dest[width / sizeof(WCHAR) - 1] = 0;
     } else {
-        static const WCHAR kWrong[] = u"wrong";
+        static const WCHAR kWrong[] = TEXT("wrong");
         std::memcpy(dest, kWrong, sizeof kWrong);
     }
     return p;

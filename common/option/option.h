@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+// windows.h first: the platform's other headers build on its types.
+#include "windows.h"
 #include "option/opt_context.h"
 #include "option/opt_item_ids.h"
 #include "option/opt_item_types.h"

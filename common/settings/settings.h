@@ -22,7 +22,7 @@
 
 // Name of the machine-wide settings mutex. Every process that prints or
 // changes settings opens and waits on it.
-inline constexpr WCHAR SETTINGS_MUTEX_NAME[] = u"Global\\QumaMutexTse";
+inline constexpr WCHAR SETTINGS_MUTEX_NAME[] = TEXT("Global\\QumaMutexTse");
 // The only rights this code asks for on the mutex, and the only rights that
 // Authenticated Users get in its DACL (SYSTEM and Administrators: all).
 inline constexpr DWORD SETTINGS_MUTEX_ACCESS = SYNCHRONIZE | MUTEX_MODIFY_STATE;
@@ -78,7 +78,7 @@ uint32_t StgGetSettingsLockDepth();
 
 // Terminal-server query module of the driver directory and its export: no
 // arguments, answers 1 on a terminal server.
-inline constexpr WCHAR TSE_QUERY_MODULE_NAME[] = u"QM00T150.dll";
+inline constexpr WCHAR TSE_QUERY_MODULE_NAME[] = TEXT("QM00T150.dll");
 inline constexpr char TSE_QUERY_EXPORT_NAME[] = "_IsTSE_WMICOM_QUMA_Printer_Driver";
 
 // Printer records by the size protocol. Answers a zero-filled GlobalAlloc
@@ -444,7 +444,7 @@ const char* StgNextTextLine(const char* text, DWORD remaining, DWORD* outCount);
 struct ConfigSyncApi;  // stg_config_sync.h
 
 // HKLM key of the driver's own values (the settings folder "_QUMADirectory").
-inline constexpr WCHAR DRIVER_REGISTRY_KEY[] = u"SOFTWARE\\VORNE\\QumaDrv";
+inline constexpr WCHAR DRIVER_REGISTRY_KEY[] = TEXT("SOFTWARE\\VORNE\\QumaDrv");
 // Which companion application StgIsCompanionAppInstalled asks about.
 constexpr int COMPANION_APP_JOB_BINDER = 2;  // "INSTALL_COUNT" of its key
 constexpr int COMPANION_APP_PREVIEW = 8;     // "VERSION" of its key
@@ -574,7 +574,7 @@ constexpr DWORD STG_SAVE_BY_NAME = 0x2;
 constexpr DWORD STG_SAVE_CUSTOM_FUNCS = 0x4;
 constexpr DWORD STG_SAVE_FORCE = 0x80000000;
 // The flags INI of the bidirectional results (common settings directory).
-inline constexpr WCHAR FLAGS_INI_NAME[] = u"QM00T171.ini";
+inline constexpr WCHAR FLAGS_INI_NAME[] = TEXT("QM00T171.ini");
 
 // The load at context creation: every section in mode 0, then the font
 // lists (StgLoadSettings (ctx->printer, -1, ctx)), then the take-over of the

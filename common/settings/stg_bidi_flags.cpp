@@ -24,11 +24,11 @@
 
 namespace {
 
-constexpr WCHAR kBidiFlag[] = u"BidiFlag";
-constexpr WCHAR kBidiFunc[] = u"BidiFunc";
-constexpr WCHAR kBidiExFlag[] = u"BidiExFlag";
-constexpr WCHAR kConnection[] = u"TivlenConnection";
-constexpr WCHAR kPresetRefresh[] = u"PresetRefresh";
+constexpr WCHAR kBidiFlag[] = TEXT("BidiFlag");
+constexpr WCHAR kBidiFunc[] = TEXT("BidiFunc");
+constexpr WCHAR kBidiExFlag[] = TEXT("BidiExFlag");
+constexpr WCHAR kConnection[] = TEXT("TivlenConnection");
+constexpr WCHAR kPresetRefresh[] = TEXT("PresetRefresh");
 // Default of a "BidiFlag" read that tells a missing key.
 constexpr INT kBidiFlagAbsent = 7;
 // Characters of a "BidiFunc" value that are looked at ("255" and room to
@@ -43,8 +43,8 @@ struct ConfigSyncModule {
     const WCHAR* moduleName;  // file in the system directory
 };
 const ConfigSyncModule kConfigSyncModules[] = {
-    {7, u"NWBIDI_FLG", u"NWBIDISS.dll"},
-    {0, u"TIVLEN_FLG", u"TIVLENSV.dll"},
+    {7, TEXT("NWBIDI_FLG"), TEXT("NWBIDISS.dll")},
+    {0, TEXT("TIVLEN_FLG"), TEXT("TIVLENSV.dll")},
 };
 
 const ConfigSyncModule* build_module() {
@@ -78,8 +78,8 @@ bool parse_bidi_func(const WCHAR* text, DWORD* out) {
     DWORD value = 0;
     int digits = 0;
     for (const WCHAR* p = text; *p != 0; ++p, ++digits) {
-        if (*p < u'0' || *p > u'9' || digits == 3) return false;
-        value = value * 10 + static_cast<DWORD>(*p - u'0');
+        if (*p < TEXT('0') || *p > TEXT('9') || digits == 3) return false;
+        value = value * 10 + static_cast<DWORD>(*p - TEXT('0'));
     }
     if (value > 0xFF) return false;
     *out = value;
@@ -90,7 +90,7 @@ bool parse_bidi_func(const WCHAR* text, DWORD* out) {
 BOOL read_bidi_func(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     if (!usable(ctx) || !StgHasDriveLetter(file) || section == nullptr || section[0] == 0) return FALSE;
     WCHAR text[kBidiFuncTextCch] = {};
-    StgIniReadString(section, kBidiFunc, u"", text, kBidiFuncTextCch, file);
+    StgIniReadString(section, kBidiFunc, TEXT(""), text, kBidiFuncTextCch, file);
     DWORD value = 0;
     if (!parse_bidi_func(text, &value)) return FALSE;
     OptSetItemValue(ctx, ITEM_qdmBidiFunc, value);
@@ -100,12 +100,12 @@ BOOL read_bidi_func(const WCHAR* file, const WCHAR* section, DriverContext* ctx)
 BOOL write_flag_key(DriverContext* ctx, const WCHAR* key, BOOL on) {
     FlagsIniPlace place;
     if (!find_flags_ini(ctx, &place)) return FALSE;
-    return StgIniWriteString(place.section, key, on ? u"1" : u"0", place.path);
+    return StgIniWriteString(place.section, key, on ? TEXT("1") : TEXT("0"), place.path);
 }
 
 BOOL write_bidi_func_key(const FlagsIniPlace& place, DWORD value) {
     WCHAR text[kBidiFuncTextCch];
-    wsprintfW(text, u"%u", static_cast<unsigned>(value & 0xFF));
+    wsprintfW(text, TEXT("%u"), static_cast<unsigned>(value & 0xFF));
     return StgIniWriteString(place.section, kBidiFunc, text, place.path);
 }
 
@@ -196,9 +196,9 @@ BOOL StgSaveFlagsIni(DriverContext* ctx) {
     if (!usable(ctx) || !find_flags_ini(ctx, &place)) return FALSE;
     StgLockSettings(ctx);
     BOOL ok = StgExportRestoreFile(ctx->printer, place.path, RST_CLASS_DEVICE, ctx);
-    if (ok) ok = StgIniWriteString(place.section, kBidiFlag, u"1", place.path);
+    if (ok) ok = StgIniWriteString(place.section, kBidiFlag, TEXT("1"), place.path);
     if (ok) ok = write_bidi_func_key(place, bidi_func_of(ctx));
-    if (ok) ok = StgIniWriteString(place.section, kBidiExFlag, u"1", place.path);
+    if (ok) ok = StgIniWriteString(place.section, kBidiExFlag, TEXT("1"), place.path);
     StgUnlockSettings(ctx);
     return ok;
 }
@@ -265,7 +265,7 @@ BOOL StgApplyReceivedFlagsFile(const WCHAR* localPath, ConfigSyncApi* api, Drive
             const DWORD one = 1;
             StgWritePrinterDataBinary(ctx->printer, &one, sizeof one, kPresetRefresh);
             const WCHAR* settingsIni = OptGetSettingsIniPath(ctx);
-            if (StgHasDriveLetter(settingsIni)) StgIniWriteString(place.section, kPresetRefresh, u"1", settingsIni);
+            if (StgHasDriveLetter(settingsIni)) StgIniWriteString(place.section, kPresetRefresh, TEXT("1"), settingsIni);
         }
     }
     StgUnlockSettings(ctx);

@@ -35,7 +35,7 @@
 #include "windef.h"
 
 // HKLM key of the configuration-sync switches.
-inline constexpr WCHAR CONFIG_SYNC_REGISTRY_KEY[] = u"Software\\VORNE\\Terrovane";
+inline constexpr WCHAR CONFIG_SYNC_REGISTRY_KEY[] = TEXT("Software\\VORNE\\Terrovane");
 
 // ---------------------------------------------------------------- printer data
 

@@ -115,7 +115,7 @@ uint16_t tray_item(TrayFamilyIndex family, uint32_t code) {
 BOOL read_model_switch(DriverContext* ctx, const WCHAR* key) {
     if (ctx == nullptr || ctx->work == nullptr) return FALSE;
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
-    if (ini[0] == 0 || ini[1] != u':') return FALSE;
+    if (ini[0] == 0 || ini[1] != TEXT(':')) return FALSE;
     return StgIniReadInt(OptCacheLanguageCode(ctx), key, 1, ini) == 1 ? TRUE : FALSE;
 }
 
@@ -535,9 +535,9 @@ bool model_accepted(DriverContext* ctx, const WCHAR* deviceName, const WCHAR* dr
     const BOOL check = StgIsBidiModelCheckOn(ctx);
     for (int i = 1;; ++i) {
         WCHAR key[kModelKeyCch];
-        wsprintfW(key, u"Models%d", i);
+        wsprintfW(key, TEXT("Models%d"), i);
         WCHAR name[kModelNameCch] = {};
-        StgIniReadString(section, key, u"", name, kModelNameCch, ini);
+        StgIniReadString(section, key, TEXT(""), name, kModelNameCch, ini);
         if (name[0] == 0) {
             if (i == 1) return !check || lstrcmpW(deviceName, driverModel) == 0;
             return false;
@@ -625,8 +625,8 @@ BOOL StgQueryDevice(DriverContext* ctx, HWND, DWORD flags) {
         }
     }
     if (!result) {
-        OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmSystemVersion), u"");
-        OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmEmulationVersion), u"");
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmSystemVersion), TEXT(""));
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmEmulationVersion), TEXT(""));
     }
     return result;
 }

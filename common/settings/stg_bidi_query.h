@@ -32,13 +32,13 @@
 
 // The module in the driver directory, its Windows 9x name (never used: this
 // driver runs on the NT family only) and its initialisation export.
-inline constexpr WCHAR BIDI_MODULE_NAME[] = u"qm4man64.dll";
-inline constexpr WCHAR BIDI_MODULE_NAME_9X[] = u"qmoman32.dll";
+inline constexpr WCHAR BIDI_MODULE_NAME[] = TEXT("qm4man64.dll");
+inline constexpr WCHAR BIDI_MODULE_NAME_9X[] = TEXT("qmoman32.dll");
 inline constexpr char BIDI_INIT_EXPORT[] = "VorneInitializeBidiApiV2W";
 
 // Model switches of the settings INI (section: the language code).
-inline constexpr WCHAR BIDI_SWITCH_ALLOWED[] = u"bIsBIDISupportForQUMA";
-inline constexpr WCHAR BIDI_SWITCH_MODEL_CHECK[] = u"bIsBIDISupportForQUMAModel";
+inline constexpr WCHAR BIDI_SWITCH_ALLOWED[] = TEXT("bIsBIDISupportForQUMA");
+inline constexpr WCHAR BIDI_SWITCH_MODEL_CHECK[] = TEXT("bIsBIDISupportForQUMAModel");
 
 // The module's entry points, in table order. Handles are the module's own.
 typedef BOOL (*BidiOpenFn)(const WCHAR* printerName, HANDLE* outDevice, DWORD* outOk);

@@ -35,7 +35,7 @@ constexpr DWORD kSectionCopyCch = 30720;
 constexpr DWORD kSectionCopyMaxCch = 4 * kSectionCopyCch;
 // Characters of "Readonly".
 constexpr DWORD kReadonlyCch = 260;
-constexpr WCHAR kNoName[] = u"NoName";
+constexpr WCHAR kNoName[] = TEXT("NoName");
 
 bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nullptr; }
 
@@ -183,9 +183,9 @@ BOOL StgEvalRestoreConditions(const WCHAR* file, DriverContext* ctx) {
         bool group = false;
         for (uint32_t l = 0; l < kConditionLines; ++l) {
             WCHAR key[32];
-            swprintf_s(key, std::size(key), u"ConditionOption%u_%u", g, l);
+            swprintf_s(key, std::size(key), TEXT("ConditionOption%u_%u"), g, l);
             WCHAR wide[RSD_CONDITION_LINE_SIZE] = {};
-            StgIniReadString(RSD_CONDITION_SECTION, key, u"", wide, RSD_CONDITION_LINE_SIZE, file);
+            StgIniReadString(RSD_CONDITION_SECTION, key, TEXT(""), wide, RSD_CONDITION_LINE_SIZE, file);
             if (wide[0] == 0) break;
             // Double-byte code pages take up to two bytes a character.
             char line[2 * RSD_CONDITION_LINE_SIZE];
@@ -210,8 +210,8 @@ BOOL StgCheckRestoreWatermarkRule(const WCHAR* file, DriverContext* ctx) {
     DWORD extLength = 0;
     const WCHAR* ext = StgFindExtension(file, &extLength);
     const WCHAR* section = nullptr;
-    if (extLength == 3 && lstrcmpiW(ext, u"rsr") == 0) section = OptGetPrinterName(ctx);
-    else if (extLength == 3 && lstrcmpiW(ext, u"rsd") == 0) section = StgGetLanguageSectionName(ctx);
+    if (extLength == 3 && lstrcmpiW(ext, TEXT("rsr")) == 0) section = OptGetPrinterName(ctx);
+    else if (extLength == 3 && lstrcmpiW(ext, TEXT("rsd")) == 0) section = StgGetLanguageSectionName(ctx);
     if (section == nullptr || section[0] == 0) return FALSE;
     return StgIniReadInt(section, name, 0, file) == 0;
 }
@@ -223,7 +223,7 @@ BOOL StgAcceptAndAddPreset(const WCHAR* file, const WCHAR* name, const WCHAR* co
           StgCheckRestoreWatermarkRule(file, ctx)))
         return TRUE;
     OptAddPresetListEntry(ctx, file, name != nullptr && name[0] != 0 ? name : kNoName,
-                          comment != nullptr ? comment : u"");
+                          comment != nullptr ? comment : TEXT(""));
     return TRUE;
 }
 
@@ -250,7 +250,7 @@ BOOL StgRewriteRestoreFile(const WCHAR* target, const WCHAR* source, DWORD flags
     StgImportRestoreFile(ctx->printer, source, flags | RST_LANGUAGE_LEVEL, ctx);
     const BOOL result = StgExportRestoreFile(ctx->printer, target, flags | RST_LANGUAGE_LEVEL, ctx);
     WCHAR readonly[kReadonlyCch] = {};
-    StgIniReadString(language, RSD_KEY_READONLY, u"", readonly, kReadonlyCch, source);
+    StgIniReadString(language, RSD_KEY_READONLY, TEXT(""), readonly, kReadonlyCch, source);
     if (readonly[0] != 0) StgIniWriteString(OptGetPrinterName(ctx), RSD_KEY_READONLY, readonly, target);
     OptPopUndo(ctx, 1);
     return result;

@@ -26,14 +26,14 @@
 #include "windef.h"
 
 // Sections and keys of default restore files.
-inline constexpr WCHAR RSD_CONDITION_SECTION[] = u"condition";
-inline constexpr WCHAR RSD_DISABLE_SECTION[] = u"disable";
-inline constexpr WCHAR RSD_KEY_READONLY[] = u"Readonly";
-inline constexpr WCHAR RSD_KEY_FILE_COUNT[] = u"NumDeficonfiles";
-inline constexpr WCHAR RSD_KEY_INSTALL_DONE[] = u"DrvInstPresetDone";
+inline constexpr WCHAR RSD_CONDITION_SECTION[] = TEXT("condition");
+inline constexpr WCHAR RSD_DISABLE_SECTION[] = TEXT("disable");
+inline constexpr WCHAR RSD_KEY_READONLY[] = TEXT("Readonly");
+inline constexpr WCHAR RSD_KEY_FILE_COUNT[] = TEXT("NumDeficonfiles");
+inline constexpr WCHAR RSD_KEY_INSTALL_DONE[] = TEXT("DrvInstPresetDone");
 // Keys of the settings INI (printer section).
-inline constexpr WCHAR RSD_KEY_DEFAULT_FILE[] = u"DefaultRst";
-inline constexpr WCHAR RSD_KEY_BATCH_FILE[] = u"BatchInstRst";
+inline constexpr WCHAR RSD_KEY_DEFAULT_FILE[] = TEXT("DefaultRst");
+inline constexpr WCHAR RSD_KEY_BATCH_FILE[] = TEXT("BatchInstRst");
 // The description-file feature whose choices name the installed options.
 inline constexpr char RSD_CONDITION_FEATURE[] = "QPD_ConditionOption";
 // "NumDeficonfiles" when absent.

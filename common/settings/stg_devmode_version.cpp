@@ -21,7 +21,7 @@ namespace {
 constexpr uint32_t kFirstConvertibleMajor = 3;
 // The model version of the private part, counted from its start.
 constexpr uint32_t kPrivateVersionAt = offsetof(PrivateDevmodeHeader, modelVersion);
-constexpr inline WCHAR kDefaultSectionSuffix[] = u".DefaultSection";
+constexpr inline WCHAR kDefaultSectionSuffix[] = TEXT(".DefaultSection");
 constexpr inline char kConvertFeature[] = "QPD_ConvertDevmode";
 // Ranges of the default section kept by name besides the plain export.
 constexpr uint16_t kDeviceFirst = 10001;
@@ -133,7 +133,7 @@ BOOL StgLoadDefaultSection(DriverContext* ctx) {
     {
         DefaultSectionSlot slot(ctx);
         WCHAR probe[261] = {};
-        if (slot.ok()) StgIniReadString(slot.section(), machineKey, u"", probe, 261, iniPath);
+        if (slot.ok()) StgIniReadString(slot.section(), machineKey, TEXT(""), probe, 261, iniPath);
         if (probe[0] != 0) {
             transfer_default_section(ctx, slot, iniPath, RST_IMPORT);
             result = TRUE;

@@ -82,14 +82,14 @@ BOOL StgSyncFileToSystemDir(const WCHAR* name, const WCHAR* sourceName, int mode
     if (name == nullptr || name[0] == 0) return FALSE;
     WCHAR target[MAX_PATH] = {};
     StgBuildSystemPath(target, MAX_PATH, name);
-    if (target[0] == 0 || target[1] != u':') return FALSE;  // never hands a relative target back
+    if (target[0] == 0 || target[1] != TEXT(':')) return FALSE;  // never hands a relative target back
     return StgSyncFileFromDriverDir(target, sourceName, mode, ctx, 1);
 }
 
 BOOL StgSyncFileFromDriverDir(const WCHAR* target, const WCHAR* sourceName, int mode, DriverContext* ctx,
                               int timeMode) {
     if (target == nullptr || target[0] == 0) return FALSE;
-    if (target[1] != u':') return StgSyncFileToSystemDir(target, sourceName, mode, ctx);
+    if (target[1] != TEXT(':')) return StgSyncFileToSystemDir(target, sourceName, mode, ctx);
 
     WCHAR source[MAX_PATH] = {};
     StgBuildDriverPath(source, MAX_PATH, sourceName != nullptr ? sourceName : StgFindLeafName(target),
@@ -111,7 +111,7 @@ BOOL StgSyncFile(const WCHAR* target, const WCHAR* sourceName, int mode, DriverC
 
 namespace {
 
-bool is_sep(WCHAR c) { return c == u'\\'; }
+bool is_sep(WCHAR c) { return c == TEXT('\\'); }
 
 // The text form the rule accepts: a drive path whose components are plain
 // names, "." or "..".
@@ -121,8 +121,8 @@ bool is_plain_name(const WCHAR* path) {
     if (length >= MAX_PATH) return false;
     for (size_t i = 2; i < length; ++i) {
         const WCHAR c = path[i];
-        if (c < 32 || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
-            c == u'|')
+        if (c < 32 || c == TEXT('/') || c == TEXT(':') || c == TEXT('*') || c == TEXT('?') || c == TEXT('"') || c == TEXT('<') || c == TEXT('>') ||
+            c == TEXT('|'))
             return false;
     }
     const WCHAR* component = path + 3;
@@ -130,9 +130,9 @@ bool is_plain_name(const WCHAR* path) {
         if (*p != 0 && !is_sep(*p)) continue;
         const size_t n = static_cast<size_t>(p - component);
         if (n == 0) return false;  // two separators in a row, or one at the end
-        const bool dots = (n == 1 && component[0] == u'.') || (n == 2 && component[0] == u'.' && component[1] == u'.');
+        const bool dots = (n == 1 && component[0] == TEXT('.')) || (n == 2 && component[0] == TEXT('.') && component[1] == TEXT('.'));
         // Windows drops a final "." or " ": the name would not be the one checked.
-        if (!dots && (component[n - 1] == u'.' || component[n - 1] == u' ')) return false;
+        if (!dots && (component[n - 1] == TEXT('.') || component[n - 1] == TEXT(' '))) return false;
         if (*p == 0) break;
         component = p + 1;
     }
@@ -167,7 +167,7 @@ bool final_path(const WCHAR* path, WCHAR* dst, DWORD* links) {
     CloseHandle(h);
     if (n == 0 || n >= std::size(raw) || !haveInfo) return false;
     const WCHAR* text = raw;
-    if (n >= 4 && raw[0] == u'\\' && raw[1] == u'\\' && raw[2] == u'?' && raw[3] == u'\\') text += 4;
+    if (n >= 4 && raw[0] == TEXT('\\') && raw[1] == TEXT('\\') && raw[2] == TEXT('?') && raw[3] == TEXT('\\')) text += 4;
     if (!StgIsDrivePath(text) || static_cast<DWORD>(lstrlenW(text)) >= MAX_PATH) return false;
     lstrcpyW(dst, text);
     *links = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : info.nNumberOfLinks;
@@ -260,7 +260,7 @@ BOOL StgIsLocalFolderPath(const WCHAR* path) {
     for (int end = 3; end <= length; ++end) {
         if (end < length && !is_sep(path[end])) continue;
         const int n = end - start;
-        if ((n == 1 && path[start] == u'.') || (n == 2 && path[start] == u'.' && path[start + 1] == u'.')) return FALSE;
+        if ((n == 1 && path[start] == TEXT('.')) || (n == 2 && path[start] == TEXT('.') && path[start + 1] == TEXT('.'))) return FALSE;
         // Each component that exists: a directory, never a reparse point.
         prefix[end] = 0;
         const DWORD attributes = GetFileAttributesW(prefix);

@@ -32,9 +32,9 @@ struct FontList {
     uint16_t bufferItem;
     FontListEntry* (*fromModel)(const DriverContext*, uint32_t*);
 };
-const FontList kDeviceFonts = {u"DeviceFontNum", u"DeviceFont", ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont,
+const FontList kDeviceFonts = {TEXT("DeviceFontNum"), TEXT("DeviceFont"), ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont,
                                MdlGetDeviceFontList};
-const FontList kOptionFonts = {u"OptionFontNum", u"OptionFont", ITEM_qdmOptionFontNum, ITEM_qdmOptionFont,
+const FontList kOptionFonts = {TEXT("OptionFontNum"), TEXT("OptionFont"), ITEM_qdmOptionFontNum, ITEM_qdmOptionFont,
                                MdlGetOptionFontList};
 
 // Value names of a substitution table.
@@ -43,9 +43,9 @@ struct TableNames {
     const WCHAR* secondHalf;
     const WCHAR* countAfter;  // written after the entries
 };
-const TableNames kCurrentTable = {u"TTFontTable%d", u"DevFontTable%d", u"LastFontTableNum"};
-const TableNames kDefaultTable = {u"TTFontDefTable%d", u"DevFontDefTable%d", u"DefFontTableNum"};
-const WCHAR kTableCountName[] = u"FontTableNum";
+const TableNames kCurrentTable = {TEXT("TTFontTable%d"), TEXT("DevFontTable%d"), TEXT("LastFontTableNum")};
+const TableNames kDefaultTable = {TEXT("TTFontDefTable%d"), TEXT("DevFontDefTable%d"), TEXT("DefFontTableNum")};
+const WCHAR kTableCountName[] = TEXT("FontTableNum");
 
 const TableNames& table_names(DWORD flags) {
     return (flags & STG_FONT_DEFAULT_TABLE) ? kDefaultTable : kCurrentTable;

@@ -237,7 +237,7 @@ const FreeSizeIndexItems* StgGetFreeSizeIndexItems(uint32_t index) {
 WCHAR* StgFormatFreeSizeSection(WCHAR* dst, DWORD size, uint32_t index, DriverContext* ctx) {
     if (dst == nullptr) return nullptr;
     if (size == 0) return dst;
-    if (swprintf_s(dst, size, u"FreeSize%u%s", index, OptGetLanguageCodeOfItem(ctx)) < 0) dst[0] = 0;
+    if (swprintf_s(dst, size, TEXT("FreeSize%u%s"), index, OptGetLanguageCodeOfItem(ctx)) < 0) dst[0] = 0;
     return dst;
 }
 

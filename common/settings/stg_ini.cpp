@@ -41,7 +41,7 @@ struct SectionCopy {
 // A GlobalAlloc block holding text in the ANSI code page, or null (memory).
 // *outLength (may be null) := its length without the terminator.
 char* to_ansi(const WCHAR* text, DWORD* outLength) {
-    if (text == nullptr) text = u"";
+    if (text == nullptr) text = TEXT("");
     int needed = WideCharToMultiByte(GetACP(), 0, text, -1, nullptr, 0, nullptr, nullptr);
     if (needed < 1) needed = 1;
     char* out = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(needed)));
@@ -53,7 +53,7 @@ char* to_ansi(const WCHAR* text, DWORD* outLength) {
 
 bool holds_line_break(const WCHAR* text) {
     for (; text != nullptr && *text != 0; ++text)
-        if (*text == u'\r' || *text == u'\n') return true;
+        if (*text == TEXT('\r') || *text == TEXT('\n')) return true;
     return false;
 }
 
@@ -90,7 +90,7 @@ DWORD next_line(const char* section, DWORD pos) {
 
 // Copies the default (or "") into dst, at most dstSize - 1 characters.
 DWORD copy_default(WCHAR* dst, DWORD dstSize, const WCHAR* defaultValue) {
-    lstrcpynW(dst, defaultValue != nullptr ? defaultValue : u"", static_cast<int>(dstSize));
+    lstrcpynW(dst, defaultValue != nullptr ? defaultValue : TEXT(""), static_cast<int>(dstSize));
     return static_cast<DWORD>(lstrlenW(dst));
 }
 
@@ -106,15 +106,15 @@ bool write_all(HANDLE file, const char* bytes, DWORD length) {
 // behind; the next rewrite of the same file removes every name of that form
 // first (under the settings mutex, so no live rewrite's copy is among them).
 
-constexpr WCHAR kTempMark[] = u".~";
-constexpr WCHAR kTempExtension[] = u".tmp";
+constexpr WCHAR kTempMark[] = TEXT(".~");
+constexpr WCHAR kTempExtension[] = TEXT(".tmp");
 constexpr int kTempDigits = 8;
 constexpr int kTempSuffixCch = 2 + kTempDigits + 4;  // ".~" digits ".tmp"
 // Names tried before the new copy gives up (they are taken only by copies
 // that could not be removed).
 constexpr DWORD kTempAttempts = 64;
 
-bool is_hex_digit(WCHAR c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool is_hex_digit(WCHAR c) { return (c >= TEXT('0') && c <= TEXT('9')) || (c >= TEXT('a') && c <= TEXT('f')) || (c >= TEXT('A') && c <= TEXT('F')); }
 
 // Whether name is leaf followed by one or more temp suffixes (without regard
 // to case): a copy of the file, or a copy of one of its copies, which a
@@ -139,7 +139,7 @@ bool is_temp_copy_of(const WCHAR* name, const WCHAR* leaf, int leafCch) {
 void remove_stale_copies(const WCHAR* folder, const WCHAR* leaf) {
     const int leafCch = lstrlenW(leaf);
     WCHAR pattern[MAX_PATH];
-    swprintf_s(pattern, MAX_PATH, u"%s\\%s%s*%s", folder, leaf, kTempMark, kTempExtension);
+    swprintf_s(pattern, MAX_PATH, TEXT("%s\\%s%s*%s"), folder, leaf, kTempMark, kTempExtension);
     WIN32_FIND_DATAW found;
     HANDLE find = FindFirstFileW(pattern, &found);
     if (find == INVALID_HANDLE_VALUE) return;
@@ -147,7 +147,7 @@ void remove_stale_copies(const WCHAR* folder, const WCHAR* leaf) {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
         if (!is_temp_copy_of(found.cFileName, leaf, leafCch)) continue;
         WCHAR path[MAX_PATH];
-        swprintf_s(path, MAX_PATH, u"%s\\%s", folder, found.cFileName);
+        swprintf_s(path, MAX_PATH, TEXT("%s\\%s"), folder, found.cFileName);
         DeleteFileW(path);
     } while (FindNextFileW(find, &found));
     FindClose(find);
@@ -159,7 +159,7 @@ void remove_stale_copies(const WCHAR* folder, const WCHAR* leaf) {
 DWORD split_for_copy(const WCHAR* file, WCHAR* folder, int* leaf) {
     const int fileCch = lstrlenW(file);
     int cut = fileCch;
-    while (cut > 0 && file[cut - 1] != u'\\') --cut;
+    while (cut > 0 && file[cut - 1] != TEXT('\\')) --cut;
     if (cut < 2 || cut >= fileCch || cut >= static_cast<int>(MAX_PATH)) return ERROR_INVALID_NAME;
     if (fileCch + kTempSuffixCch >= static_cast<int>(MAX_PATH)) return ERROR_FILENAME_EXCED_RANGE;
     lstrcpynW(folder, file, cut);
@@ -177,7 +177,7 @@ HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWO
     DWORD unique = GetTickCount() ^ (GetCurrentProcessId() << 16);
     for (DWORD attempt = 0; attempt < kTempAttempts; ++attempt, ++unique) {
         WCHAR path[MAX_PATH];
-        swprintf_s(path, MAX_PATH, u"%s\\%s%s%08X%s", folder, leaf, kTempMark, static_cast<unsigned>(unique),
+        swprintf_s(path, MAX_PATH, TEXT("%s\\%s%s%08X%s"), folder, leaf, kTempMark, static_cast<unsigned>(unique),
                    kTempExtension);
         HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -197,7 +197,7 @@ HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWO
 
 WCHAR* StgNormaliseSectionName(WCHAR* name) {
     for (WCHAR* p = name; p != nullptr && *p != 0; ++p)
-        if (*p == u'[' || *p == u']') *p = u',';
+        if (*p == TEXT('[') || *p == TEXT(']')) *p = TEXT(',');
     return name;
 }
 
@@ -214,7 +214,7 @@ DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defa
 
 BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR* out) {
     if (file == nullptr || section == nullptr || key == nullptr || out == nullptr) return FALSE;
-    return StgIniReadString(section, key, u"", out, INI_VALUE_CCH, file) != 0 ? TRUE : FALSE;
+    return StgIniReadString(section, key, TEXT(""), out, INI_VALUE_CCH, file) != 0 ? TRUE : FALSE;
 }
 
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
@@ -256,7 +256,7 @@ done:
 }
 
 char* StgLoadIniImage(const WCHAR* path) {
-    if (path == nullptr || path[0] == 0 || path[1] != u':') return nullptr;
+    if (path == nullptr || path[0] == 0 || path[1] != TEXT(':')) return nullptr;
     char* image = nullptr;
     return StgReadWholeFile(path, &image, nullptr) == 1 ? image : nullptr;
 }
@@ -350,7 +350,7 @@ DWORD StgReadIniImageString(const WCHAR* key, const WCHAR* defaultValue, WCHAR* 
 
 int StgReadIniImageInt(const WCHAR* key, int defaultValue, const char* section, DWORD* cursor) {
     WCHAR text[INI_INT_TEXT_CCH + 1] = {};
-    if (StgReadIniImageString(key, u"", text, INI_INT_TEXT_CCH + 1, section, cursor) == 0 || text[0] == 0)
+    if (StgReadIniImageString(key, TEXT(""), text, INI_INT_TEXT_CCH + 1, section, cursor) == 0 || text[0] == 0)
         return defaultValue;
     return _wtoi(text);
 }
@@ -375,7 +375,7 @@ BOOL StgAppendIniLine(DWORD* position, const WCHAR* key, const WCHAR* value, cha
     if (key == nullptr || key[0] == 0) return TRUE;
     if (holds_line_break(key) || holds_line_break(value)) return FALSE;
     for (const WCHAR* p = key; *p != 0; ++p)
-        if (*p == u'=') return FALSE;
+        if (*p == TEXT('=')) return FALSE;
     DWORD keyLength = 0;
     DWORD valueLength = 0;
     char* ansiKey = to_ansi(key, &keyLength);

@@ -69,10 +69,10 @@ struct PackedGroup {
     const WCHAR* name;
 };
 const PackedGroup kPackedGroups[] = {
-    {10386, 10417, ITEM_KIND_U32, VALUE_SECTION_PRINTER, u"qdmLockInfo"},        // 32 bits, 4 bytes
-    {10418, 10425, ITEM_KIND_U8, VALUE_SECTION_PRINTER, u"qdmLock000InfoBit"},   // 8 bits, 1 byte
-    {10426, 10433, ITEM_KIND_U8, VALUE_SECTION_PRINTER, u"qdmLock001InfoBit"},   // 8 bits, 1 byte
-    {kActionFirst, kActionLast, ITEM_KIND_U16, VALUE_SECTION_DEVMODE, u"qdmAction"},  // 16 bits, decimal text
+    {10386, 10417, ITEM_KIND_U32, VALUE_SECTION_PRINTER, TEXT("qdmLockInfo")},        // 32 bits, 4 bytes
+    {10418, 10425, ITEM_KIND_U8, VALUE_SECTION_PRINTER, TEXT("qdmLock000InfoBit")},   // 8 bits, 1 byte
+    {10426, 10433, ITEM_KIND_U8, VALUE_SECTION_PRINTER, TEXT("qdmLock001InfoBit")},   // 8 bits, 1 byte
+    {kActionFirst, kActionLast, ITEM_KIND_U16, VALUE_SECTION_DEVMODE, TEXT("qdmAction")},  // 16 bits, decimal text
 };
 constexpr size_t kActionGroup = 3;
 constexpr size_t kLockGroupCount = 3;
@@ -265,25 +265,25 @@ bool format_number(const DriverContext* ctx, const ItemRecord* item, WCHAR* text
     const uint32_t kind = ItemTypeKind(item->type);
     const uint32_t width = ItemTypeWidth(item->type);
     const int64_t v = OptReadItem(ctx, item);
-    if (ItemKindIsBit(kind)) return swprintf_s(text, cch, u"%d", v != 0 ? 1 : 0) > 0;
+    if (ItemKindIsBit(kind)) return swprintf_s(text, cch, TEXT("%d"), v != 0 ? 1 : 0) > 0;
     switch (kind) {
         case ITEM_KIND_I32:
-            return swprintf_s(text, cch, u"%ld", static_cast<LONG>(OptValueAsI32(v))) > 0;
+            return swprintf_s(text, cch, TEXT("%ld"), static_cast<LONG>(OptValueAsI32(v))) > 0;
         case ITEM_KIND_U8:
         case ITEM_KIND_U16:
-            return swprintf_s(text, cch, u"%u", OptValueAsU32(v)) > 0;
+            return swprintf_s(text, cch, TEXT("%u"), OptValueAsU32(v)) > 0;
         case ITEM_KIND_U32:
-            return swprintf_s(text, cch, u"%lu", static_cast<ULONG>(OptValueAsU32(v))) > 0;
+            return swprintf_s(text, cch, TEXT("%lu"), static_cast<ULONG>(OptValueAsU32(v))) > 0;
         case ITEM_KIND_I8:
         case ITEM_KIND_I16:
-            return swprintf_s(text, cch, u"%d", OptValueAsI32(v)) > 0;
+            return swprintf_s(text, cch, TEXT("%d"), OptValueAsI32(v)) > 0;
         default:
             break;
     }
     if (!ItemKindIsBytes(kind) || (width != 1 && width != 2 && width != 4)) return false;
     uint32_t word = 0;
     std::memcpy(&word, OptValueAsBytes(v), width);
-    return swprintf_s(text, cch, u"%lu", static_cast<ULONG>(word)) > 0;
+    return swprintf_s(text, cch, TEXT("%lu"), static_cast<ULONG>(word)) > 0;
 }
 
 bool is_text_kind(uint32_t kind) { return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind); }
@@ -318,20 +318,20 @@ public:
         const WCHAR* text = s->text.data();
         for (const WCHAR* line = text; *line != 0; line += lstrlenW(line) + 1) {
             const WCHAR* eq = line;
-            while (*eq != 0 && *eq != u'=') ++eq;
-            if (*eq != u'=' || static_cast<size_t>(eq - line) != keyCch || _wcsnicmp(line, key, keyCch) != 0)
+            while (*eq != 0 && *eq != TEXT('=')) ++eq;
+            if (*eq != TEXT('=') || static_cast<size_t>(eq - line) != keyCch || _wcsnicmp(line, key, keyCch) != 0)
                 continue;
             const WCHAR* value = eq + 1;
             size_t n = static_cast<size_t>(lstrlenW(value));
-            if (n >= 2 && (value[0] == u'"' || value[0] == u'\'') && value[n - 1] == value[0]) {
+            if (n >= 2 && (value[0] == TEXT('"') || value[0] == TEXT('\'')) && value[n - 1] == value[0]) {
                 ++value;
                 n -= 2;
             }
             return copy_cut(value, n, dst, cch);
         }
-        const WCHAR* d = def != nullptr ? def : u"";
+        const WCHAR* d = def != nullptr ? def : TEXT("");
         size_t n = static_cast<size_t>(lstrlenW(d));
-        while (n > 0 && (d[n - 1] == u' ' || d[n - 1] == u'\t')) --n;
+        while (n > 0 && (d[n - 1] == TEXT(' ') || d[n - 1] == TEXT('\t'))) --n;
         return copy_cut(d, n, dst, cch);
     }
 
@@ -411,9 +411,9 @@ int read_item_ini(DriverContext* ctx, ItemRecord* item, const IniSource& src) {
         if (block == nullptr) return -1;
         auto* text = static_cast<WCHAR*>(block);
         WCHAR* def = text + cch;
-        const WCHAR* useDefault = u"";
+        const WCHAR* useDefault = TEXT("");
         if (mayBeEmpty) {
-            for (DWORD i = 0; i < width + kEmptyDefaultExtra; ++i) def[i] = u'*';
+            for (DWORD i = 0; i < width + kEmptyDefaultExtra; ++i) def[i] = TEXT('*');
             def[width + kEmptyDefaultExtra] = 0;
             useDefault = def;
         }
@@ -435,7 +435,7 @@ int read_item_ini(DriverContext* ctx, ItemRecord* item, const IniSource& src) {
         return result;
     }
     WCHAR text[kNumberTextCch + 1] = {};
-    src.read(item->key, u"", text, kNumberTextCch + 1);
+    src.read(item->key, TEXT(""), text, kNumberTextCch + 1);
     if (text[0] == 0) return 0;
     // Parsed at 64 bits and cut to the item's width: "-1" is -1 for an i8 and
     // 255 for a byte, and u32 texts above 2^31 keep their value.

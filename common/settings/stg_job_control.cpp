@@ -184,14 +184,14 @@ void copy_text_cut(void* buffer, DWORD cbBuffer, const std::vector<uint8_t>& blo
 
 // Decimal digits with optional blanks around them, within 0..max.
 bool parse_decimal(const WCHAR* text, uint32_t max, uint32_t* out) {
-    while (*text == u' ') ++text;
+    while (*text == TEXT(' ')) ++text;
     uint64_t value = 0;
     int digits = 0;
-    for (; *text >= u'0' && *text <= u'9'; ++text, ++digits) {
-        value = value * 10 + static_cast<uint64_t>(*text - u'0');
+    for (; *text >= TEXT('0') && *text <= TEXT('9'); ++text, ++digits) {
+        value = value * 10 + static_cast<uint64_t>(*text - TEXT('0'));
         if (value > max) return false;
     }
-    while (*text == u' ') ++text;
+    while (*text == TEXT(' ')) ++text;
     if (digits == 0 || *text != 0) return false;
     *out = static_cast<uint32_t>(value);
     return true;
@@ -394,7 +394,7 @@ DWORD StgWriteJobField(DriverContext* ctx, uint32_t field, uint32_t mode) {
 
     WCHAR buffer[FIELD_BUFFER_CCH + 1] = {};
     if (mode == JOB_OP_CLEAR) {
-        if (row->form == FieldForm::Text && item != nullptr) OptSetItemText(ctx, item, u"");
+        if (row->form == FieldForm::Text && item != nullptr) OptSetItemText(ctx, item, TEXT(""));
         if (row->form == FieldForm::DecimalNumber && item != nullptr)
             OptWriteItem(ctx, item, MdlGetFeatureDefault(row->item, ctx));
     }
@@ -409,10 +409,10 @@ DWORD StgWriteJobField(DriverContext* ctx, uint32_t field, uint32_t mode) {
         if (item != nullptr) OptGetItemText(ctx, item, buffer);
         break;
     case FieldForm::DecimalNumber:
-        wsprintfW(buffer, u"%u", item != nullptr ? OptValueAsU32(OptReadItem(ctx, item)) : 0u);
+        wsprintfW(buffer, TEXT("%u"), item != nullptr ? OptValueAsU32(OptReadItem(ctx, item)) : 0u);
         break;
     case FieldForm::PrinterLanguage:
-        lstrcpynW(buffer, u"QUMA", static_cast<int>(cch));
+        lstrcpynW(buffer, TEXT("QUMA"), static_cast<int>(cch));
         break;
     case FieldForm::DriverVersion: {
         if (item != nullptr) OptGetItemText(ctx, item, buffer);

@@ -23,7 +23,7 @@
 #include "windef.h"
 
 // The module file in the driver directory and its two exports.
-inline constexpr WCHAR JOB_CONTROL_MODULE_NAME[] = u"VOVAZ64.DLL";
+inline constexpr WCHAR JOB_CONTROL_MODULE_NAME[] = TEXT("VOVAZ64.DLL");
 inline constexpr char JOB_CONTROL_GET_INTERFACE_EXPORT[] = "PWGetInterface";
 inline constexpr char JOB_CONTROL_DISPOSE_INTERFACE_EXPORT[] = "PWDisposeInterface";
 

@@ -22,9 +22,9 @@
 
 namespace {
 
-const WCHAR kLeaf[] = u"_quma";
-const WCHAR kClientFolderValue[] = u"_QUMADirectoryClient";
-const WCHAR kRegistryValue[] = u"_QUMADirectory";
+const WCHAR kLeaf[] = TEXT("_quma");
+const WCHAR kClientFolderValue[] = TEXT("_QUMADirectoryClient");
+const WCHAR kRegistryValue[] = TEXT("_QUMADirectory");
 
 bool starts_with_no_case(const WCHAR* s, const WCHAR* prefix) {
     int n = lstrlenW(prefix);
@@ -71,7 +71,7 @@ DWORD configured_dir(WCHAR* buffer, DWORD size, HANDLE printer, bool clientConne
 // The user's profile directory through UserEnv.dll, with the thread's token
 // or else the process token.
 bool profile_dir(WCHAR* buffer, DWORD size) {
-    HMODULE userenv = LoadLibraryW(u"UserEnv.dll");
+    HMODULE userenv = LoadLibraryW(TEXT("UserEnv.dll"));
     if (userenv == nullptr) return false;
     typedef BOOL (*GetProfileDir)(HANDLE, LPWSTR, LPDWORD);
     auto fn = reinterpret_cast<GetProfileDir>(reinterpret_cast<void*>(GetProcAddress(userenv, "GetUserProfileDirectoryW")));
@@ -95,7 +95,7 @@ DWORD user_dir_from_profile(WCHAR* buffer, DWORD size, HANDLE printer) {
     WCHAR dir[MAX_PATH] = {};
     if (!StgGetUserProfileDir(dir, MAX_PATH, printer)) return 0;
     if (lstrlenW(dir) + 1 + lstrlenW(kLeaf) >= MAX_PATH) return 0;
-    lstrcatW(dir, u"\\");
+    lstrcatW(dir, TEXT("\\"));
     lstrcatW(dir, kLeaf);
     return put(buffer, size, dir);
 }
@@ -131,12 +131,12 @@ DWORD StgGetCommonSettingsDirForPrinter(WCHAR* buffer, DWORD size, HANDLE printe
 DWORD StgGetUserSettingsDir(WCHAR* buffer, DWORD size, DriverContext* ctx) {
     if (ctx == nullptr) return 0;
     // (a) The folder of a settings INI path already held as a drive path.
-    const WCHAR* held = ctx->work != nullptr ? ctx->work->settingsIniPath : u"";
-    if (held[0] != 0 && held[1] == u':') {
+    const WCHAR* held = ctx->work != nullptr ? ctx->work->settingsIniPath : TEXT("");
+    if (held[0] != 0 && held[1] == TEXT(':')) {
         WCHAR dir[MAX_PATH];
         lstrcpynW(dir, held, MAX_PATH);
         int cut = lstrlenW(dir);
-        while (cut > 0 && dir[cut - 1] != u'\\') --cut;
+        while (cut > 0 && dir[cut - 1] != TEXT('\\')) --cut;
         if (cut > 1) {
             dir[cut - 1] = 0;
             return put(buffer, size, dir);
@@ -174,8 +174,8 @@ int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* b
 
     WCHAR folder[MAX_PATH] = {};
     bool perUser = false;
-    static const WCHAR kSystemRoot[] = u"%SYSTEMROOT%";
-    static const WCHAR kUserProfile[] = u"%USERPROFILE%";
+    static const WCHAR kSystemRoot[] = TEXT("%SYSTEMROOT%");
+    static const WCHAR kUserProfile[] = TEXT("%USERPROFILE%");
     if (starts_with_no_case(value, kSystemRoot)) {
         UINT n = GetWindowsDirectoryW(folder, MAX_PATH);
         const WCHAR* rest = value + lstrlenW(kSystemRoot);
@@ -193,18 +193,18 @@ int StgGetFolderFromPrinterData(HANDLE printer, const WCHAR* valueName, WCHAR* b
         // A print server names this folder: only a plain local folder is used.
         WCHAR named[MAX_PATH];
         lstrcpyW(named, folder);
-        if (len > 3 && named[len - 1] == u'\\') named[len - 1] = 0;
+        if (len > 3 && named[len - 1] == TEXT('\\')) named[len - 1] = 0;
         if (!StgIsLocalFolderPath(named)) return 0;
         // A folder written with its trailing "\" is looked for by its entries
         // (a search for "X\" itself never finds anything).
         WCHAR probe[MAX_PATH + 1];
         lstrcpyW(probe, folder);
-        if (folder[len - 1] == u'\\') lstrcatW(probe, u"*");
+        if (folder[len - 1] == TEXT('\\')) lstrcatW(probe, TEXT("*"));
         WIN32_FIND_DATAW found;
         HANDLE h = FindFirstFileW(probe, &found);
         if (h == INVALID_HANDLE_VALUE) return 0;
         FindClose(h);
-        if (folder[len - 1] != u'\\') lstrcatW(folder, u"\\");
+        if (folder[len - 1] != TEXT('\\')) lstrcatW(folder, TEXT("\\"));
         lstrcatW(folder, kLeaf);
     }
     if (static_cast<DWORD>(lstrlenW(folder)) < size && buffer != nullptr) lstrcpyW(buffer, folder);
@@ -217,9 +217,9 @@ namespace {
 
 // dst := a + b + c when it fits `size` with its terminator, else "". Answers dst.
 WCHAR* join(WCHAR* dst, DWORD size, const WCHAR* a, const WCHAR* b, const WCHAR* c) {
-    if (a == nullptr) a = u"";
-    if (b == nullptr) b = u"";
-    if (c == nullptr) c = u"";
+    if (a == nullptr) a = TEXT("");
+    if (b == nullptr) b = TEXT("");
+    if (c == nullptr) c = TEXT("");
     const DWORD la = static_cast<DWORD>(lstrlenW(a));
     const DWORD lb = static_cast<DWORD>(lstrlenW(b));
     const DWORD lc = static_cast<DWORD>(lstrlenW(c));
@@ -257,7 +257,7 @@ bool driver_dir(HANDLE printer, WCHAR* dir) {
     bool ok = false;
     if (info->pDriverPath != nullptr) {
         int cut = lstrlenW(info->pDriverPath);
-        while (cut > 0 && info->pDriverPath[cut - 1] != u'\\') --cut;
+        while (cut > 0 && info->pDriverPath[cut - 1] != TEXT('\\')) --cut;
         if (cut > 0 && cut < static_cast<int>(MAX_PATH)) {
             lstrcpynW(dir, info->pDriverPath, cut + 1);
             ok = true;
@@ -290,7 +290,7 @@ WCHAR* StgBuildWindowsPath(WCHAR* dst, DWORD size, const WCHAR* name) {
         dst[0] = 0;
         return dst;
     }
-    return join(dst, size, dir, u"\\", name);
+    return join(dst, size, dir, TEXT("\\"), name);
 }
 
 WCHAR* StgBuildSystemPath(WCHAR* dst, DWORD size, const WCHAR* name) {
@@ -300,7 +300,7 @@ WCHAR* StgBuildSystemPath(WCHAR* dst, DWORD size, const WCHAR* name) {
         dst[0] = 0;
         return dst;
     }
-    return join(dst, size, dir, u"\\", name);
+    return join(dst, size, dir, TEXT("\\"), name);
 }
 
 WCHAR* StgBuildCommonSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, DriverContext* ctx) {
@@ -310,7 +310,7 @@ WCHAR* StgBuildCommonSettingsPath(WCHAR* dst, DWORD size, const WCHAR* name, Dri
         dst[0] = 0;
         return dst;
     }
-    return join(dst, size, dir, u"\\", name);
+    return join(dst, size, dir, TEXT("\\"), name);
 }
 
 WCHAR* StgBuildDriverPath(WCHAR* dst, DWORD size, const WCHAR* name, HANDLE printer) {
@@ -326,7 +326,7 @@ WCHAR* StgBuildSystemAncestorPath(WCHAR* dst, DWORD size, const WCHAR* relative)
     if (relative == nullptr) return dst;
     int groups = 0;
     const WCHAR* rest = relative;
-    while (_wcsnicmp(rest, u"..\\", 3) == 0) {
+    while (_wcsnicmp(rest, TEXT("..\\"), 3) == 0) {
         ++groups;
         rest += 3;
     }
@@ -334,7 +334,7 @@ WCHAR* StgBuildSystemAncestorPath(WCHAR* dst, DWORD size, const WCHAR* relative)
     if (groups == 0 || !system_dir(dir)) return dst;
     int met = 0;
     for (int i = lstrlenW(dir) - 1; i >= 0; --i) {
-        if (dir[i] != u'\\' || ++met < groups) continue;
+        if (dir[i] != TEXT('\\') || ++met < groups) continue;
         dir[i + 1] = 0;  // keep the "\" that completes the count
         return join(dst, size, dir, rest, nullptr);
     }
@@ -346,10 +346,10 @@ WCHAR* StgBuildSystemRootPath(WCHAR* dst, DWORD size, const WCHAR* rest) { retur
 WCHAR* StgBuildSystemDrivePath(WCHAR* dst, DWORD size, const WCHAR* rest) {
     if (!usable(dst, size)) return dst;
     dst[0] = 0;
-    if (rest == nullptr) rest = u"";
+    if (rest == nullptr) rest = TEXT("");
     WCHAR dir[MAX_PATH];
-    if (size < static_cast<DWORD>(lstrlenW(rest)) + 4 || !system_dir(dir) || dir[0] == 0 || dir[1] != u':' ||
-        dir[2] != u'\\')
+    if (size < static_cast<DWORD>(lstrlenW(rest)) + 4 || !system_dir(dir) || dir[0] == 0 || dir[1] != TEXT(':') ||
+        dir[2] != TEXT('\\'))
         return dst;
     dir[3] = 0;
     return join(dst, size, dir, rest, nullptr);
@@ -359,11 +359,11 @@ WCHAR* StgBuildSystemDrivePath(WCHAR* dst, DWORD size, const WCHAR* rest) {
 
 BOOL StgExpandPathMacros(WCHAR* path, DWORD size, int mode, DriverContext* ctx) {
     if (path == nullptr || size == 0 || !terminated(path, size) || path[0] == 0) return FALSE;
-    if (path[1] == u':') return TRUE;
+    if (path[1] == TEXT(':')) return TRUE;
     if (lstrlenW(path) >= static_cast<int>(MAX_PATH)) return FALSE;
 
-    static const WCHAR kWindir[] = u"%windir%";
-    static const WCHAR kSysdir[] = u"%sysdir%";
+    static const WCHAR kWindir[] = TEXT("%windir%");
+    static const WCHAR kSysdir[] = TEXT("%sysdir%");
     HANDLE printer = ctx != nullptr ? ctx->printer : nullptr;
     WCHAR built[MAX_PATH] = {};
     WCHAR dir[MAX_PATH] = {};
@@ -389,9 +389,9 @@ BOOL StgExpandPathMacros(WCHAR* path, DWORD size, int mode, DriverContext* ctx) 
             StgBuildCommonSettingsPath(built, MAX_PATH, rest, ctx);
         else
             under_system_dir(rest);
-    } else if (_wcsnicmp(path, u"..\\", 3) == 0) {
+    } else if (_wcsnicmp(path, TEXT("..\\"), 3) == 0) {
         StgBuildSystemAncestorPath(built, MAX_PATH, path);
-    } else if (path[0] == u'.' && path[1] == u'\\') {
+    } else if (path[0] == TEXT('.') && path[1] == TEXT('\\')) {
         if (mode == 1) {
             if (!under_driver_dir(path + 2)) return FALSE;
         } else {
@@ -412,10 +412,10 @@ BOOL StgExpandRestoreFilePath(WCHAR* path, DWORD size, DriverContext* ctx) {
 BOOL StgExpandSystemPathMacros(WCHAR* path, DWORD size, DriverContext* ctx) {
     (void)ctx;
     if (path == nullptr || size == 0 || !terminated(path, size) || path[0] == 0) return FALSE;
-    if (path[1] == u':') return TRUE;
+    if (path[1] == TEXT(':')) return TRUE;
     if (lstrlenW(path) >= static_cast<int>(MAX_PATH)) return FALSE;
-    static const WCHAR kSystemDrive[] = u"%SYSTEMDRIVE%";
-    static const WCHAR kSystemRoot[] = u"%SYSTEMROOT%";
+    static const WCHAR kSystemDrive[] = TEXT("%SYSTEMDRIVE%");
+    static const WCHAR kSystemRoot[] = TEXT("%SYSTEMROOT%");
     WCHAR built[MAX_PATH] = {};
     if (starts_with_no_case(path, kSystemDrive))
         StgBuildSystemDrivePath(built, MAX_PATH, path + lstrlenW(kSystemDrive));
@@ -430,24 +430,24 @@ BOOL StgExpandSystemPathMacros(WCHAR* path, DWORD size, DriverContext* ctx) {
 
 BOOL StgIsFullPath(const WCHAR* path) {
     if (path == nullptr || path[0] == 0) return FALSE;
-    if (path[1] == u':' && path[2] == u'\\') return TRUE;
-    return path[0] == u'\\' && path[1] == u'\\';
+    if (path[1] == TEXT(':') && path[2] == TEXT('\\')) return TRUE;
+    return path[0] == TEXT('\\') && path[1] == TEXT('\\');
 }
 
 BOOL StgIsDrivePath(const WCHAR* path) {
     if (path == nullptr) return FALSE;
     const WCHAR c = path[0];
-    const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-    return letter && path[1] == u':' && path[2] == u'\\';
+    const bool letter = (c >= TEXT('A') && c <= TEXT('Z')) || (c >= TEXT('a') && c <= TEXT('z'));
+    return letter && path[1] == TEXT(':') && path[2] == TEXT('\\');
 }
 
-BOOL StgHasDriveLetter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == u':'; }
+BOOL StgHasDriveLetter(const WCHAR* path) { return path != nullptr && path[0] != 0 && path[1] == TEXT(':'); }
 
 const WCHAR* StgFindLeafName(const WCHAR* path) {
     if (path == nullptr) return nullptr;
     const WCHAR* leaf = path;
     for (const WCHAR* p = path; *p != 0; ++p)
-        if (*p == u'\\') leaf = p + 1;
+        if (*p == TEXT('\\')) leaf = p + 1;
     return leaf;
 }
 
@@ -457,7 +457,7 @@ const WCHAR* StgFindExtension(const WCHAR* path, DWORD* outLength) {
     if (leaf == nullptr) return nullptr;
     const WCHAR* dot = nullptr;
     for (const WCHAR* p = leaf; *p != 0; ++p)
-        if (*p == u'.') dot = p;
+        if (*p == TEXT('.')) dot = p;
     if (dot == nullptr) return leaf;
     if (outLength != nullptr) *outLength = static_cast<DWORD>(lstrlenW(dot + 1));
     return dot + 1;
@@ -468,7 +468,7 @@ const WCHAR* StgGetBaseNameLength(const WCHAR* path, DWORD* outLength) {
     const WCHAR* leaf = StgFindLeafName(path);
     if (leaf == nullptr) return nullptr;
     DWORD n = 0;
-    while (leaf[n] != 0 && leaf[n] != u'.') ++n;
+    while (leaf[n] != 0 && leaf[n] != TEXT('.')) ++n;
     if (outLength != nullptr) *outLength = n;
     return leaf;
 }
@@ -487,7 +487,7 @@ BOOL StgReplaceExtension(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD s
         dst[0] = 0;
         return FALSE;
     }
-    if (ext == nullptr) ext = u"";
+    if (ext == nullptr) ext = TEXT("");
     const WCHAR* leaf = StgFindLeafName(src);
     DWORD extLength = 0;
     const WCHAR* oldExt = StgFindExtension(src, &extLength);
@@ -510,9 +510,9 @@ BOOL StgReplaceExtension(WCHAR* dst, const WCHAR* src, const WCHAR* ext, DWORD s
     return TRUE;
 }
 
-BOOL StgMakeRsdFileName(WCHAR* dst, const WCHAR* src, DWORD size) { return StgReplaceExtension(dst, src, u"rsd", size); }
+BOOL StgMakeRsdFileName(WCHAR* dst, const WCHAR* src, DWORD size) { return StgReplaceExtension(dst, src, TEXT("rsd"), size); }
 
-BOOL StgMakeRsqFileName(WCHAR* dst, const WCHAR* src, DWORD size) { return StgReplaceExtension(dst, src, u"rsq", size); }
+BOOL StgMakeRsqFileName(WCHAR* dst, const WCHAR* src, DWORD size) { return StgReplaceExtension(dst, src, TEXT("rsq"), size); }
 
 namespace {
 
@@ -521,7 +521,7 @@ namespace {
 BOOL name_in_dir(WCHAR* dst, DWORD size, const WCHAR* dir, const WCHAR* src, const WCHAR* ext) {
     const WCHAR* leaf = StgFindLeafName(src);
     WCHAR joined[MAX_PATH];
-    if (leaf == nullptr || leaf[0] == 0 || join(joined, MAX_PATH, dir, u"\\", leaf)[0] == 0) {
+    if (leaf == nullptr || leaf[0] == 0 || join(joined, MAX_PATH, dir, TEXT("\\"), leaf)[0] == 0) {
         dst[0] = 0;
         return FALSE;
     }
@@ -545,7 +545,7 @@ BOOL StgMakeUserRsrFileName(WCHAR* dst, const WCHAR* src, DWORD size, DriverCont
     DWORD len = StgIsTerminalServer(ctx->printer) && !shared ? StgGetUserSettingsDir(dir, MAX_PATH, ctx)
                                                              : StgGetCommonSettingsDir(dir, MAX_PATH, ctx);
     if (len == 0) return FALSE;
-    return name_in_dir(dst, size, dir, src, u"rsr");
+    return name_in_dir(dst, size, dir, src, TEXT("rsr"));
 }
 
 BOOL StgMakeCommonRestoreFileName(WCHAR* dst, const WCHAR* src, DWORD size, DWORD flags, DriverContext* ctx) {
@@ -554,7 +554,7 @@ BOOL StgMakeCommonRestoreFileName(WCHAR* dst, const WCHAR* src, DWORD size, DWOR
     if (src == nullptr) return FALSE;
     WCHAR dir[MAX_PATH] = {};
     if (StgGetConfiguredSettingsDir(dir, MAX_PATH, ctx) == 0) return FALSE;
-    const WCHAR* ext = (flags & RESTORE_NAME_RSD) != 0 ? u"rsd" : (flags & RESTORE_NAME_RSQ) != 0 ? u"rsq" : nullptr;
+    const WCHAR* ext = (flags & RESTORE_NAME_RSD) != 0 ? TEXT("rsd") : (flags & RESTORE_NAME_RSQ) != 0 ? TEXT("rsq") : nullptr;
     return name_in_dir(dst, size, dir, src, ext);
 }
 
@@ -581,7 +581,7 @@ const WCHAR* StgGetDeviceModelName(DriverContext* ctx) {
     name[0] = 0;
     const WCHAR* ini = OptGetModelIniPath(ctx);
     if (ini[0] == 0) return nullptr;
-    StgIniReadString(OptGetDriverName(ctx), u"Models", u"", name, DEVICE_MODEL_NAME_CCH, ini);
+    StgIniReadString(OptGetDriverName(ctx), TEXT("Models"), TEXT(""), name, DEVICE_MODEL_NAME_CCH, ini);
     return name[0] != 0 ? name : nullptr;
 }
 
@@ -592,9 +592,9 @@ int StgGetLocaleCountryDigit(const DriverContext* ctx) {
     WCHAR country[7] = {};
     if (GetLocaleInfoW(GetUserDefaultLCID(), LOCALE_ICOUNTRY, country, 7) == 0) return 0;
     switch (country[0]) {
-        case u'1': return 1;
-        case u'2': return 2;
-        case u'5': return 5;
+        case TEXT('1'): return 1;
+        case TEXT('2'): return 2;
+        case TEXT('5'): return 5;
         default: return 0;
     }
 }

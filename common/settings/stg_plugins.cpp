@@ -65,7 +65,7 @@ bool same_text_ignoring_case(const char* a, const char* b) {
 
 // ---------------------------------------------------------------- install paths
 
-bool is_separator(WCHAR c) { return c == u'\\' || c == u'/'; }
+bool is_separator(WCHAR c) { return c == TEXT('\\') || c == TEXT('/'); }
 
 // A relative path that stays below its base: components separated by "\" or
 // "/", none empty, none made of dots and blanks only ("." and "..", also as
@@ -83,8 +83,8 @@ bool is_contained_relative_path(const WCHAR* path) {
             onlyDots = true;
             continue;
         }
-        if (c < 0x20 || c == u':') return false;
-        if (c != u'.' && c != u' ') onlyDots = false;
+        if (c < 0x20 || c == TEXT(':')) return false;
+        if (c != TEXT('.') && c != TEXT(' ')) onlyDots = false;
     }
 }
 
@@ -129,16 +129,18 @@ bool registry_path(WCHAR* out, size_t cch, const char* category, const char* id)
     size_t need = lstrlenW(PLUGIN_REGISTRY_ROOT) + 1 + lstrlenW(wcat) + (id != nullptr ? 1 + lstrlenW(wid) : 0);
     if (need >= cch) return false;
     lstrcpyW(out, PLUGIN_REGISTRY_ROOT);
-    lstrcatW(out, u"\\");
+    lstrcatW(out, TEXT("\\"));
     lstrcatW(out, wcat);
     if (id != nullptr) {
-        lstrcatW(out, u"\\");
+        lstrcatW(out, TEXT("\\"));
         lstrcatW(out, wid);
     }
     return true;
 }
 
 constexpr size_t REGISTRY_PATH_CCH = 2 * TEXT_CCH + 64;
+// The longest registry key name, in characters without the terminator.
+constexpr DWORD KEY_NAME_CCH = 255;
 
 // The names of the category key's subkeys, in index order; names longer
 // than PLUGIN_TEXT_MAX are passed over. False only when memory runs out.
@@ -149,8 +151,8 @@ bool load_registry_ids(const char* category, PluginKeyList* ids) {
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return true;
     bool ok = true;
     for (DWORD index = 0; ok; ++index) {
-        WCHAR name[REG_MAX_KEY_NAME_CCH + 1];
-        DWORD cch = REG_MAX_KEY_NAME_CCH + 1;
+        WCHAR name[KEY_NAME_CCH + 1];
+        DWORD cch = KEY_NAME_CCH + 1;
         LSTATUS rc = RegEnumKeyExW(key, index, name, &cch, nullptr, nullptr, nullptr, nullptr);
         if (rc == ERROR_MORE_DATA) continue;
         if (rc != ERROR_SUCCESS) break;
@@ -212,13 +214,13 @@ RecordRead read_registry_record(const char* category, const char* id, PluginReco
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return RecordRead::Skipped;
     char name[TEXT_CCH];
     char installPath[TEXT_CCH];
-    read_registry_text(key, u"Name", name);
-    read_registry_text(key, u"InstallPath", installPath);
+    read_registry_text(key, TEXT("Name"), name);
+    read_registry_text(key, TEXT("InstallPath"), installPath);
     WCHAR wide[TEXT_CCH];
     MdlAnsiToWide(wide, installPath, static_cast<int>(TEXT_CCH));
     if (!is_full_local_path(wide)) installPath[0] = 0;
-    int32_t forceRaw = read_registry_number(key, u"ForceRAW");
-    int32_t perPrinter = read_registry_number(key, u"PerPrinter");
+    int32_t forceRaw = read_registry_number(key, TEXT("ForceRAW"));
+    int32_t perPrinter = read_registry_number(key, TEXT("PerPrinter"));
     RegCloseKey(key);
     *out = new_record(id, name, installPath, forceRaw, perPrinter);
     return *out != nullptr ? RecordRead::Made : RecordRead::NoMemory;
@@ -350,13 +352,13 @@ BOOL StgHasVeskuPlugin(DriverContext* ctx) {
     if (ctx == nullptr) return FALSE;
     DWORD count = 0;
     DWORD stored = 0;
-    if (!StgReadPrinterData(ctx->printer, &count, sizeof count, u"PluginIDCount", &stored) || stored != sizeof count)
+    if (!StgReadPrinterData(ctx->printer, &count, sizeof count, TEXT("PluginIDCount"), &stored) || stored != sizeof count)
         return FALSE;
     WCHAR wantedId[TEXT_CCH];
     MdlAnsiToWide(wantedId, VESKU_PLUGIN_ID, static_cast<int>(TEXT_CCH));
     for (DWORD i = 0; i < count; ++i) {
         WCHAR valueName[32];
-        wsprintfW(valueName, u"PluginID%u", i);
+        wsprintfW(valueName, TEXT("PluginID%u"), i);
         WCHAR id[130 + 1] = {};  // a 260-byte value and a terminator
         if (!StgReadPrinterData(ctx->printer, id, 260, valueName)) break;
         if (lstrcmpW(id, wantedId) == 0) return TRUE;

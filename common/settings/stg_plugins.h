@@ -29,7 +29,7 @@
 #include "settings/stg_job_control.h"
 #include "windef.h"
 
-inline constexpr WCHAR PLUGIN_REGISTRY_ROOT[] = u"Software\\VORNE\\QumaPlugins";
+inline constexpr WCHAR PLUGIN_REGISTRY_ROOT[] = TEXT("Software\\VORNE\\QumaPlugins");
 inline constexpr char PLUGIN_INI_NAME[] = "QUMAPLUG.ini";
 
 // Categories.

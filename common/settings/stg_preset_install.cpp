@@ -42,14 +42,14 @@ bool usable(const DriverContext* ctx) { return ctx != nullptr && ctx->work != nu
 
 bool settings_ini_is_drive_path(DriverContext* ctx) {
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
-    return ini != nullptr && ini[0] != 0 && ini[1] == u':';
+    return ini != nullptr && ini[0] != 0 && ini[1] == TEXT(':');
 }
 
 void read_printer_key(DriverContext* ctx, const WCHAR* key, WCHAR* dst, DWORD cch) {
     dst[0] = 0;
     const WCHAR* ini = OptGetSettingsIniPath(ctx);
     if (ini == nullptr || ini[0] == 0) return;
-    StgIniReadString(OptGetPrinterName(ctx), key, u"", dst, cch, ini);
+    StgIniReadString(OptGetPrinterName(ctx), key, TEXT(""), dst, cch, ini);
 }
 
 // Whole-text comparison of two leaves, without case.
@@ -67,9 +67,9 @@ bool list_is_full(DriverContext* ctx) { return StgGetPresetCount(ctx) >= static_
 // dst (MAX_PATH); false when it is absent or cannot be expanded.
 bool read_default_file(const WCHAR* file, const WCHAR* section, uint32_t i, WCHAR* dst, DriverContext* ctx) {
     WCHAR key[32];
-    swprintf_s(key, std::size(key), u"Deficonfiles%u", i);
+    swprintf_s(key, std::size(key), TEXT("Deficonfiles%u"), i);
     dst[0] = 0;
-    StgIniReadString(section, key, u"", dst, MAX_PATH, file);
+    StgIniReadString(section, key, TEXT(""), dst, MAX_PATH, file);
     return dst[0] != 0 && StgExpandRestoreFilePath(dst, MAX_PATH, ctx);
 }
 
@@ -176,7 +176,7 @@ BOOL StgHasBatchInstallRestore(DriverContext* ctx) {
     StgBuildCommonSettingsPath(path, MAX_PATH, StgFindLeafName(name), ctx);
     if (path[0] == 0) return FALSE;
     WCHAR value[MAX_PATH] = {};
-    StgIniReadString(OptGetPrinterName(ctx), RSD_KEY_BATCH_FILE, u"", value, MAX_PATH, path);
+    StgIniReadString(OptGetPrinterName(ctx), RSD_KEY_BATCH_FILE, TEXT(""), value, MAX_PATH, path);
     return value[0] != 0;
 }
 
@@ -195,15 +195,15 @@ static_assert(RSD_SET_TEXT_CCH == INI_VALUE_CCH, "the set name and comment are r
 
 BOOL StgReadPresetSetName(const WCHAR* file, const WCHAR* section, WCHAR* name, WCHAR* comment) {
     if (file == nullptr || section == nullptr || name == nullptr || comment == nullptr) return FALSE;
-    const BOOL named = StgReadIniValue(file, section, u"setname", name);
-    const BOOL commented = StgReadIniValue(file, section, u"setcomment", comment);
+    const BOOL named = StgReadIniValue(file, section, TEXT("setname"), name);
+    const BOOL commented = StgReadIniValue(file, section, TEXT("setcomment"), comment);
     return named || commented ? TRUE : FALSE;
 }
 
 BOOL StgIniWriteNumber(const WCHAR* file, const WCHAR* section, DWORD value, const WCHAR* key) {
     if (file == nullptr || section == nullptr || key == nullptr) return FALSE;
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%lu", static_cast<unsigned long>(value));
+    swprintf_s(text, std::size(text), TEXT("%lu"), static_cast<DWORD>(value));
     return StgIniWriteString(section, key, text, file);
 }
 
@@ -323,7 +323,7 @@ static BOOL refresh_preset_list(DriverContext* ctx, uint32_t* dropCount) {
             r.dropped = 0;
             continue;
         }
-        if (has_extension(r.path, u"rsr")) {
+        if (has_extension(r.path, TEXT("rsr"))) {
             if (matched[i])
                 keep = StgEvalRestoreConditions(r.path, ctx) && StgCheckRestoreWatermarkRule(r.path, ctx);
         } else {

@@ -35,7 +35,7 @@ namespace {
 // read.
 constexpr char kServerDataSubKey[] = "PrinterDriverData";
 // Printer data value holding the printer's help file name.
-constexpr WCHAR kHelpFileValue[] = u"HelpFileName";
+constexpr WCHAR kHelpFileValue[] = TEXT("HelpFileName");
 
 // Companion applications: which -> HKLM key and its 4-byte value.
 struct CompanionAppKey {
@@ -44,14 +44,14 @@ struct CompanionAppKey {
     const WCHAR* valueName;
 };
 const CompanionAppKey kCompanionApps[] = {
-    {COMPANION_APP_JOB_BINDER, u"Software\\VORNE\\Dalvorniket\\JobBinder", u"INSTALL_COUNT"},
-    {COMPANION_APP_PREVIEW, u"Software\\VORNE\\Dalvorniket\\Preview", u"VERSION"},
+    {COMPANION_APP_JOB_BINDER, TEXT("Software\\VORNE\\Dalvorniket\\JobBinder"), TEXT("INSTALL_COUNT")},
+    {COMPANION_APP_PREVIEW, TEXT("Software\\VORNE\\Dalvorniket\\Preview"), TEXT("VERSION")},
 };
 
 // The configuration-sync file table: the core's one row, the flags INI, taken
 // over by the bidirectional-flags code when the server's copy arrives.
 const ConfigSyncFileEntry kConfigSyncFiles[] = {
-    {u"QM00T171.ini", {u"%%SystemDrive%%\\_quma\\%ws", u"%%SystemRoot%%\\%ws"}, StgApplyReceivedFlagsFile},
+    {TEXT("QM00T171.ini"), {TEXT("%%SystemDrive%%\\_quma\\%ws"), TEXT("%%SystemRoot%%\\%ws")}, StgApplyReceivedFlagsFile},
 };
 
 uint16_t read_u16(const BYTE* at) {
@@ -150,7 +150,7 @@ BOOL StgReadPrinterDataExact(HANDLE printer, void* data, DWORD size, DWORD type,
 namespace {
 
 // The key GetPrinterDataW reads.
-constexpr WCHAR kDriverDataKey[] = u"PrinterDriverData";
+constexpr WCHAR kDriverDataKey[] = TEXT("PrinterDriverData");
 // A larger answer is not copied: such a printer is read value by value.
 constexpr DWORD kMaxCopyBytes = 16u << 20;
 // The size of the last answer, offered first to the next enumeration (which

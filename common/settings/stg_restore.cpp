@@ -220,12 +220,12 @@ private:
 bool is_number_text(const WCHAR* text) {
     if (lstrlenW(text) > static_cast<int>(kNumberCch)) return false;
     const WCHAR* p = text;
-    while (*p == u' ' || *p == u'\t') ++p;
-    if (*p == u'+' || *p == u'-') ++p;
+    while (*p == TEXT(' ') || *p == TEXT('\t')) ++p;
+    if (*p == TEXT('+') || *p == TEXT('-')) ++p;
     const WCHAR* digits = p;
-    while (*p >= u'0' && *p <= u'9') ++p;
+    while (*p >= TEXT('0') && *p <= TEXT('9')) ++p;
     if (p == digits) return false;
-    while (*p == u' ' || *p == u'\t') ++p;
+    while (*p == TEXT(' ') || *p == TEXT('\t')) ++p;
     return *p == 0;
 }
 
@@ -269,7 +269,7 @@ bool value_as_item(const ItemRecord* item, int64_t v, int64_t* out) {
 // present with an empty value becomes empty (the export writes an empty text
 // that way). true when taken.
 bool read_item(DriverContext* ctx, ItemRecord* item, const WCHAR* file, const char* image, DWORD* cursor) {
-    static constexpr WCHAR kAbsent[] = u"\x01";
+    static constexpr WCHAR kAbsent[] = TEXT("\x01");
     const uint32_t kind = ItemTypeKind(item->type);
     WCHAR text[kProbeCch] = {};
     DWORD probe = cursor != nullptr ? *cursor : 0;
@@ -280,7 +280,7 @@ bool read_item(DriverContext* ctx, ItemRecord* item, const WCHAR* file, const ch
         if (!is_number_text(text)) return false;
     } else if (text[0] == 0 && !ItemKindIsRegistryText(kind)) {
         if (image != nullptr) *cursor = probe;
-        return OptSetItemText(ctx, item, u"") != nullptr;
+        return OptSetItemText(ctx, item, TEXT("")) != nullptr;
     }
     return StgReadItemIni(ctx, item, file, image, image != nullptr ? cursor : nullptr) != 0;
 }
@@ -291,7 +291,7 @@ const WCHAR* item_key(const DriverContext* ctx, const ItemRecord* item, uint32_t
     const WCHAR* name = OptGetItemName(ctx, static_cast<uint16_t>(item->id));
     if (name != nullptr && name[0] != 0) return name;
     if (row > kLastIdKeyedRow) return nullptr;
-    swprintf_s(idText, cch, u"%u", static_cast<unsigned>(item->id));
+    swprintf_s(idText, cch, TEXT("%u"), static_cast<unsigned>(item->id));
     return idText;
 }
 
@@ -496,7 +496,7 @@ BOOL StgWriteRestoreHeader(const WCHAR* file, char* buffer, DriverContext* ctx, 
     const size_t count = versionOnly ? 1 : std::size(lines);
     for (size_t i = 0; i < count; ++i) {
         WCHAR text[16] = {};
-        swprintf_s(text, std::size(text), u"%u", lines[i].value);
+        swprintf_s(text, std::size(text), TEXT("%u"), lines[i].value);
         const BOOL written = buffer != nullptr
                                  ? StgAppendIniLine(position, lines[i].key, text, buffer, INI_SECTION_BUFFER_SIZE)
                                  : StgIniWriteString(section, lines[i].key, text, file);
@@ -558,7 +558,7 @@ BOOL StgCheckLockedItem(DriverContext* ctx, const WCHAR* file, const WCHAR* sect
     const int64_t current = OptGetItemValue(ctx, itemId, &item);
     if (item == nullptr) return FALSE;
     WCHAR text[INI_SECTION_NAME_CCH] = {};
-    StgIniReadString(section, key, u"", text, INI_SECTION_NAME_CCH, file);
+    StgIniReadString(section, key, TEXT(""), text, INI_SECTION_NAME_CCH, file);
     if (!is_number_text(text)) return FALSE;
     const int64_t parsed = _wcstoi64(text, nullptr, 10);
     if (itemId == ITEM_qdmNUPPOSTKind && OptIsNupKindAllLocked(ctx))
@@ -677,7 +677,7 @@ BOOL StgTransferAuthAndLockItems(const WCHAR* file, DWORD flags, DriverContext* 
         }
         bool written = false;
         if (itemId == kLockInfo) {
-            written = write_profile_text(section, name, OptIsAnySettingLocked(ctx) ? u"1" : u"0", file);
+            written = write_profile_text(section, name, OptIsAnySettingLocked(ctx) ? TEXT("1") : TEXT("0"), file);
         } else {
             ItemKeyGuard guard(item, section, name);
             written = StgWriteItemIni(ctx->printer, ctx, item, file, nullptr, nullptr, 0) != 0;
@@ -710,8 +710,8 @@ BOOL transfer_range(const WCHAR* file, DWORD flags, DriverContext* ctx, const WC
         const bool fontItem = in_range(itemId, kFontItemsFirst, kFontItemsLast);
         bool done = false;
         if (exporting) {
-            const WCHAR* fixed = fontItem ? u"0"
-                                 : itemId == kLockInfo ? (OptIsAnySettingLocked(ctx) ? u"1" : u"0")
+            const WCHAR* fixed = fontItem ? TEXT("0")
+                                 : itemId == kLockInfo ? (OptIsAnySettingLocked(ctx) ? TEXT("1") : TEXT("0"))
                                                        : nullptr;
             if (fixed != nullptr) {
                 done = buffer != nullptr ? StgAppendIniLine(position, name, fixed, buffer, INI_SECTION_BUFFER_SIZE) != 0
@@ -1010,8 +1010,8 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
             const WCHAR* driver = OptGetDriverName(ctx);
             WCHAR probe[8] = {};
             if (driver != nullptr && driver[0] != 0) {
-                StgIniReadString(driver, RST_KEY_VERSION, u"*", probe, std::size(probe), file);
-                if (lstrcmpW(probe, u"*") != 0) slot.point(driver);
+                StgIniReadString(driver, RST_KEY_VERSION, TEXT("*"), probe, std::size(probe), file);
+                if (lstrcmpW(probe, TEXT("*")) != 0) slot.point(driver);
             }
         }
         if (settingsImport) {

@@ -103,15 +103,15 @@ BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR*
 BOOL StgIsDeviceClassItem(uint16_t itemId);
 
 // The section of the fixed-section class and of the model text file.
-inline constexpr WCHAR RST_FIXED_SECTION_NAME[] = u"QUMARsdSection";
-inline constexpr WCHAR RST_MODEL_TEXT_SECTION_NAME[] = u"QUMAPrnSection";
+inline constexpr WCHAR RST_FIXED_SECTION_NAME[] = TEXT("QUMARsdSection");
+inline constexpr WCHAR RST_MODEL_TEXT_SECTION_NAME[] = TEXT("QUMAPrnSection");
 // The model text file of the common settings directory.
-inline constexpr WCHAR RST_MODEL_TEXT_FILE_NAME[] = u"QM00T172.txt";
+inline constexpr WCHAR RST_MODEL_TEXT_FILE_NAME[] = TEXT("QM00T172.txt");
 // The header keys, in the order an export writes them.
-inline constexpr WCHAR RST_KEY_VERSION[] = u"RstVersion";
-inline constexpr WCHAR RST_KEY_MACHINE[] = u"RstMachine";
-inline constexpr WCHAR RST_KEY_LANGUAGE[] = u"RstLanguage";
-inline constexpr WCHAR RST_KEY_OS_KIND[] = u"RstOSKind";
+inline constexpr WCHAR RST_KEY_VERSION[] = TEXT("RstVersion");
+inline constexpr WCHAR RST_KEY_MACHINE[] = TEXT("RstMachine");
+inline constexpr WCHAR RST_KEY_LANGUAGE[] = TEXT("RstLanguage");
+inline constexpr WCHAR RST_KEY_OS_KIND[] = TEXT("RstOSKind");
 // A header value that is absent reads as this.
 constexpr uint32_t RST_ABSENT = 0xFFFF;
 

@@ -36,7 +36,7 @@ constexpr uint16_t kSecretItems[] = {
 };
 
 // Value names of user codes that no item names.
-const WCHAR* const kSecretValueNames[] = {u"UserCode", u"UserCodeString", u"MRUUserCode"};
+const WCHAR* const kSecretValueNames[] = {TEXT("UserCode"), TEXT("UserCodeString"), TEXT("MRUUserCode")};
 
 // Room beyond the clear bytes that a sealed printer-data value may take (tag
 // and the platform's blob overhead); a larger value is refused unread.
@@ -57,18 +57,18 @@ void base64_encode(const BYTE* data, size_t n, WCHAR* out) {
         const uint32_t word = (b0 << 16) | (b1 << 8) | b2;
         out[o++] = static_cast<WCHAR>(kBase64[(word >> 18) & 63]);
         out[o++] = static_cast<WCHAR>(kBase64[(word >> 12) & 63]);
-        out[o++] = i + 1 < n ? static_cast<WCHAR>(kBase64[(word >> 6) & 63]) : u'=';
-        out[o++] = i + 2 < n ? static_cast<WCHAR>(kBase64[word & 63]) : u'=';
+        out[o++] = i + 1 < n ? static_cast<WCHAR>(kBase64[(word >> 6) & 63]) : TEXT('=');
+        out[o++] = i + 2 < n ? static_cast<WCHAR>(kBase64[word & 63]) : TEXT('=');
     }
     out[o] = 0;
 }
 
 int base64_value(WCHAR c) {
-    if (c >= u'A' && c <= u'Z') return c - u'A';
-    if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-    if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-    if (c == u'+') return 62;
-    if (c == u'/') return 63;
+    if (c >= TEXT('A') && c <= TEXT('Z')) return c - TEXT('A');
+    if (c >= TEXT('a') && c <= TEXT('z')) return c - TEXT('a') + 26;
+    if (c >= TEXT('0') && c <= TEXT('9')) return c - TEXT('0') + 52;
+    if (c == TEXT('+')) return 62;
+    if (c == TEXT('/')) return 63;
     return -1;
 }
 
@@ -83,7 +83,7 @@ bool base64_decode(const WCHAR* text, size_t len, std::vector<BYTE>* out) {
         int pad = 0;
         for (int k = 0; k < 4; ++k) {
             const WCHAR c = text[i + k];
-            if (c == u'=' && last && k >= 2) {
+            if (c == TEXT('=') && last && k >= 2) {
                 v[k] = 0;
                 ++pad;
                 continue;
@@ -232,7 +232,7 @@ BOOL StgReadSecretPrinterData(HANDLE printer, const WCHAR* valueName, void* data
 
 BOOL StgWriteSecretIni(const WCHAR* section, const WCHAR* key, const WCHAR* text, DWORD scope, const WCHAR* file) {
     if (key == nullptr || text == nullptr || file == nullptr) return FALSE;
-    if (text[0] == 0) return StgIniWriteString(section, key, u"", file);
+    if (text[0] == 0) return StgIniWriteString(section, key, TEXT(""), file);
     const DWORD cb = static_cast<DWORD>(lstrlenW(text)) * sizeof(WCHAR);
     BYTE* blob = nullptr;
     DWORD cbBlob = 0;
@@ -254,7 +254,7 @@ BOOL StgReadSecretIni(const WCHAR* section, const WCHAR* key, WCHAR* text, DWORD
     const size_t prefix = std::size(SECRET_TEXT_PREFIX) - 1;
     const size_t room = prefix + base64_length(static_cast<size_t>(cch) * sizeof(WCHAR) + kSealedValueSlack) + 2;
     Wiped<WCHAR> value(room, 0);
-    const DWORD len = StgIniReadString(section, key, u"", value.data(), static_cast<DWORD>(room), file);
+    const DWORD len = StgIniReadString(section, key, TEXT(""), value.data(), static_cast<DWORD>(room), file);
     if (len == 0) return FALSE;
     if (len >= prefix && starts_with_prefix(value.data())) {
         Wiped<BYTE> blob;

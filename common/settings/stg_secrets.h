@@ -43,7 +43,7 @@ enum StgSecretScope : DWORD {
 };
 
 inline constexpr BYTE SECRET_VALUE_TAG[4] = {0x00, 'Q', 'S', 0x01};
-inline constexpr WCHAR SECRET_TEXT_PREFIX[] = u"qsec1:";
+inline constexpr WCHAR SECRET_TEXT_PREFIX[] = TEXT("qsec1:");
 
 // Whether the item is a secret (id 0 is not).
 BOOL StgIsSecretItem(uint16_t id);

@@ -105,14 +105,14 @@ bool fill_two_fields(const WCHAR* format, const WCHAR* first, const WCHAR* secon
     int32_t fields = 0;
     const int32_t cap = static_cast<int32_t>(std::size(text));
     for (const WCHAR* p = format; *p != 0; ++p) {
-        if (*p != u'%') {
+        if (*p != TEXT('%')) {
             const WCHAR one[2] = {*p, 0};
             append(text, cap, one);
             continue;
         }
-        if (p[1] == u'%') {
-            append(text, cap, u"%");
-        } else if (p[1] == u's' && fields < 2) {
+        if (p[1] == TEXT('%')) {
+            append(text, cap, TEXT("%"));
+        } else if (p[1] == TEXT('s') && fields < 2) {
             append(text, cap, fields == 0 ? first : second);
             ++fields;
         } else {
@@ -149,7 +149,7 @@ void unit_name(DriverContext* ctx, WCHAR* dst) {
 void complete_output_tray(DriverContext* ctx, uint16_t item, WCHAR* buffer, int32_t size) {
     WCHAR name[kItemTextCch];
     item_text(ctx, item, name, kItemTextCch);
-    append(buffer, size, u":");
+    append(buffer, size, TEXT(":"));
     append(buffer, size, name);
 }
 
@@ -191,13 +191,13 @@ void complete_custom_size(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, 
     const bool metric = OptIsMetricUnit(ctx) != 0;
     const int32_t div = metric ? 10 : 100;
     WCHAR text[64];
-    wsprintfW(text, metric ? u"(%ld.%01d x %ld.%01d" : u"(%ld.%02d x %ld.%02d", width / div, width % div,
+    wsprintfW(text, metric ? TEXT("(%ld.%01d x %ld.%01d") : TEXT("(%ld.%02d x %ld.%02d"), width / div, width % div,
               length / div, length % div);
     append(buffer, size, text);
     WCHAR unit[UI_UNIT_NAME_CCH + 1];
     unit_name(ctx, unit);
     append(buffer, size, unit);
-    append(buffer, size, u")");
+    append(buffer, size, TEXT(")"));
     if (OptUsesDecimalComma(ctx)) StgUseDecimalComma(buffer);
 }
 
@@ -210,7 +210,7 @@ void complete_size_range(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, i
     const bool metric = OptIsMetricUnit(ctx) != 0;
     WCHAR low[24];
     WCHAR high[24];
-    lstrcpynW(low, metric ? u"0" : u"0.00", static_cast<int>(std::size(low)));
+    lstrcpynW(low, metric ? TEXT("0") : TEXT("0.00"), static_cast<int>(std::size(low)));
     lstrcpynW(high, low, static_cast<int>(std::size(high)));
     const uint16_t dialog = static_cast<uint16_t>(ctx->activeDialog & 0xFFFF);
     uint16_t trayItem = ITEM_wdmFreeSizeTray;
@@ -232,7 +232,7 @@ void complete_size_range(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, i
             StgFormatScaledNumber(texts[i], metric ? 10 : 100, OptDotsToDisplayUnits(ctx, 0, dots[i]), ctx);
             // Whole millimetres drop their decimal: 210.0 shows as 210.
             const int len = lstrlenW(texts[i]);
-            if (metric && len >= 2 && texts[i][len - 1] == u'0') texts[i][len - 2] = 0;
+            if (metric && len >= 2 && texts[i][len - 1] == TEXT('0')) texts[i][len - 2] = 0;
         }
     }
     WCHAR format[CONTEXT_TEXT_BUFFER_CCH];
@@ -372,24 +372,24 @@ void StgFormatScaledNumber(WCHAR* dst, int32_t scale, int32_t value, DriverConte
     static const struct {
         uint32_t divisor;
         const WCHAR* format;
-    } kFormats[] = {{10, u"%s%ld.%01u"}, {100, u"%s%ld.%02u"}, {1000, u"%s%ld.%03u"}, {10000, u"%s%ld.%04u"}};
+    } kFormats[] = {{10, TEXT("%s%ld.%01u")}, {100, TEXT("%s%ld.%02u")}, {1000, TEXT("%s%ld.%03u")}, {10000, TEXT("%s%ld.%04u")}};
     // The magnitude is formatted with the sign in front, so that -7 at scale
     // 10 reads -0.7 (a remainder is never negative).
     const uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-    const WCHAR* sign = value < 0 ? u"-" : u"";
+    const WCHAR* sign = value < 0 ? TEXT("-") : TEXT("");
     if (digits >= 1 && digits <= 4) {
         const auto& f = kFormats[digits - 1];
         wsprintfW(dst, f.format, sign, static_cast<LONG>(magnitude / f.divisor), magnitude % f.divisor);
     } else {
-        wsprintfW(dst, u"%ld", value);
+        wsprintfW(dst, TEXT("%ld"), value);
     }
     if (ctx != nullptr && OptUsesDecimalComma(ctx)) StgUseDecimalComma(dst);
 }
 
 void StgUseDecimalComma(WCHAR* text) {
     if (text == nullptr) return;
-    for (int32_t i = lstrlenW(text) - 1; i >= 0 && text[i] != u'('; --i)
-        if (text[i] == u'.') text[i] = u',';
+    for (int32_t i = lstrlenW(text) - 1; i >= 0 && text[i] != TEXT('('); --i)
+        if (text[i] == TEXT('.')) text[i] = TEXT(',');
 }
 
 int StgOpenBitmapFile(const WCHAR* path, HFILE* out) {

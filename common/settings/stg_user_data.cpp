@@ -45,9 +45,9 @@ struct SectionKindName {
     SwitchSection kind;
 };
 const SectionKindName kSectionKinds[] = {
-    {u"User", SwitchSection::User},        // the calling Windows user's name
-    {u"Driver", SwitchSection::Driver},    // the context's driver name
-    {u"Printer", SwitchSection::Printer},  // the context's printer name
+    {TEXT("User"), SwitchSection::User},        // the calling Windows user's name
+    {TEXT("Driver"), SwitchSection::Driver},    // the context's driver name
+    {TEXT("Printer"), SwitchSection::Printer},  // the context's printer name
 };
 
 // Where the switches are read: the file and the section within it.
@@ -61,10 +61,10 @@ struct SwitchSource {
 bool find_switch_source(DriverContext* ctx, SwitchSource* src) {
     const WCHAR* modelIni = OptGetModelIniPath(ctx);
     if (!StgHasDriveLetter(modelIni)) return false;
-    StgIniReadString(OptGetPrinterName(ctx), u"UserInfomationFile", u"", src->file, kPathCch, modelIni);
+    StgIniReadString(OptGetPrinterName(ctx), TEXT("UserInfomationFile"), TEXT(""), src->file, kPathCch, modelIni);
     if (src->file[0] == 0 || !StgExpandSystemPathMacros(src->file, kPathCch, ctx)) return false;
     WCHAR sectionName[kSectionNameCch] = {};
-    StgIniReadString(u"Common", u"SectionName", u"", sectionName, kSectionNameCch, src->file);
+    StgIniReadString(TEXT("Common"), TEXT("SectionName"), TEXT(""), sectionName, kSectionNameCch, src->file);
     const SectionKindName* picked = nullptr;
     for (const SectionKindName& k : kSectionKinds)
         if (lstrcmpiW(sectionName, k.name) == 0) picked = &k;
@@ -104,13 +104,13 @@ struct LockStep {
 };
 // In walk order; a step stops at its first value that cannot be read.
 const LockStep kLockSteps[] = {
-    {OptIsTrayLocked, 0, {{u"LockTrayData", ITEM_dmDefaultSource, 0}, {}}},
-    {OptIsMediaTypeLocked, 0, {{u"LockMediaData", ITEM_qdmMediaType, 0}, {}}},
-    {OptIsPrintTypeLocked, 0, {{u"LockPrnMethodData", ITEM_qdmPrnMethod, ITEM_qdmLockPrnMethod}, {}}},
-    {OptIsColorLocked, 0, {{u"LockColorData", ITEM_dmColor, 0}, {}}},
+    {OptIsTrayLocked, 0, {{TEXT("LockTrayData"), ITEM_dmDefaultSource, 0}, {}}},
+    {OptIsMediaTypeLocked, 0, {{TEXT("LockMediaData"), ITEM_qdmMediaType, 0}, {}}},
+    {OptIsPrintTypeLocked, 0, {{TEXT("LockPrnMethodData"), ITEM_qdmPrnMethod, ITEM_qdmLockPrnMethod}, {}}},
+    {OptIsColorLocked, 0, {{TEXT("LockColorData"), ITEM_dmColor, 0}, {}}},
     {OptIsNupKindLocked, ITEM_qdmFuncSelectNup,
-     {{u"LockNUPPOSTKindData", ITEM_qdmNUPPOSTKind, 0}, {u"LockNUPTypeData", ITEM_qdmNUPType, 0}}},
-    {OptIsDuplexLocked, ITEM_qdmFuncSelectDuplex, {{u"LockDuplexTypeData", ITEM_qdmDuplexType, 0}, {}}},
+     {{TEXT("LockNUPPOSTKindData"), ITEM_qdmNUPPOSTKind, 0}, {TEXT("LockNUPTypeData"), ITEM_qdmNUPType, 0}}},
+    {OptIsDuplexLocked, ITEM_qdmFuncSelectDuplex, {{TEXT("LockDuplexTypeData"), ITEM_qdmDuplexType, 0}, {}}},
 };
 
 // ---------------------------------------------------------------- custom media
@@ -177,7 +177,7 @@ void take_record(DriverContext* ctx, const CustomMediaEntry& row, const uint8_t*
 // The stored count when it can be used: 1..max and within the table's rows.
 bool read_custom_media_count(HANDLE printer, uint32_t max, uint32_t rows, uint32_t* out) {
     uint16_t count = 0;
-    if (!StgReadPrinterDataExact(printer, &count, sizeof count, REG_BINARY, u"CustomMediaDataNum")) return false;
+    if (!StgReadPrinterDataExact(printer, &count, sizeof count, REG_BINARY, TEXT("CustomMediaDataNum"))) return false;
     if (count == 0 || count > max || count > rows) return false;
     *out = count;
     return true;
@@ -188,7 +188,7 @@ bool read_custom_media_count(HANDLE printer, uint32_t max, uint32_t rows, uint32
 constexpr DWORD kUserCodeCch = 261;  // 260 characters and the terminator
 constexpr DWORD kNumberCch = 32;
 // The per-user settings folder's leaf.
-constexpr WCHAR kUserLeaf[] = u"\\_quma";
+constexpr WCHAR kUserLeaf[] = TEXT("\\_quma");
 
 // The user's own user-code INI: USER_CODE_INI_NAME in the per-user settings
 // folder (the profile folder and "_quma"; never the shared folder that stands
@@ -200,7 +200,7 @@ bool mru_file(DriverContext* ctx, WCHAR* path) {
         return false;
     lstrcpyW(path, dir);
     lstrcatW(path, kUserLeaf);
-    lstrcatW(path, u"\\");
+    lstrcatW(path, TEXT("\\"));
     lstrcatW(path, USER_CODE_INI_NAME);
     return true;
 }
@@ -208,8 +208,8 @@ bool mru_file(DriverContext* ctx, WCHAR* path) {
 // Whether "MRUUserCode" is in the file at all (an empty value counts).
 bool mru_key_present(const WCHAR* file) {
     WCHAR probe[4] = {};
-    StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, u"\x01", probe, 4, file);
-    return lstrcmpW(probe, u"\x01") != 0;
+    StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, TEXT("\x01"), probe, 4, file);
+    return lstrcmpW(probe, TEXT("\x01")) != 0;
 }
 
 bool mru_present(DriverContext* ctx) {
@@ -238,7 +238,7 @@ void settle_shared_mru(DriverContext* ctx, const WCHAR* userFile) {
     bool kept = StgFileExists(userFile) && mru_key_present(userFile);
     if (!kept) {
         WCHAR text[kUserCodeCch] = {};
-        StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, u"", text, kUserCodeCch, common);
+        StgIniReadString(USER_CODE_MRU_SECTION, USER_CODE_MRU_KEY, TEXT(""), text, kUserCodeCch, common);
         kept = write_mru(userFile, text);
         SecureZeroMemory(text, sizeof text);
     }
@@ -267,7 +267,7 @@ BOOL StgLoadUserInformation(DriverContext* ctx) {
             }
         }
         WCHAR key[16] = {};
-        wsprintfW(key, u"Function%d", static_cast<int>(n));
+        wsprintfW(key, TEXT("Function%d"), static_cast<int>(n));
         OptSetItemValue(ctx, item, StgIniReadInt(src.section, key, 0, src.file));
     }
     return found ? TRUE : FALSE;
@@ -279,12 +279,12 @@ BOOL StgReadLockDefaultData(HANDLE printer, DriverContext* ctx) {
     // leaves the lock defaults as they were.
     void* block = GlobalAlloc(GPTR, VALUE_BLOCK_SIZE);
     if (block == nullptr) return FALSE;
-    const BOOL read = StgReadPrinterDataExact(printer, block, VALUE_BLOCK_SIZE, REG_BINARY, u"LockDefaultData");
+    const BOOL read = StgReadPrinterDataExact(printer, block, VALUE_BLOCK_SIZE, REG_BINARY, TEXT("LockDefaultData"));
     if (read) {
         // The lock defaults carry no secret: a block stored with one (an
         // older install) loses it here and is written back without it.
         if (StgClearSecretItems(ctx, static_cast<uint8_t*>(block)))
-            StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, u"LockDefaultData");
+            StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, TEXT("LockDefaultData"));
         std::memcpy(ctx->work->lockDefaults, block, VALUE_BLOCK_SIZE);
     }
     SecureZeroMemory(block, VALUE_BLOCK_SIZE);
@@ -299,7 +299,7 @@ BOOL StgWriteLockDefaultData(HANDLE printer, DriverContext* ctx) {
     if (block == nullptr) return FALSE;
     std::memcpy(block, ctx->work->lockDefaults, VALUE_BLOCK_SIZE);
     StgClearSecretItems(ctx, static_cast<uint8_t*>(block));
-    const BOOL written = StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, u"LockDefaultData");
+    const BOOL written = StgWritePrinterDataBinary(printer, block, VALUE_BLOCK_SIZE, TEXT("LockDefaultData"));
     SecureZeroMemory(block, VALUE_BLOCK_SIZE);
     GlobalFree(block);
     return written;
@@ -330,7 +330,7 @@ void StgResetCustomMedia(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_wdmCustomMediaDataNum, custom_media_max(ctx));
     for (const CustomMediaEntry* row = OptGetCustomMediaTable(); row != nullptr && row->media != 0; ++row) {
         OptSetItemUiValueById(ctx, row->quotItem, 1);
-        OptSetItemText(ctx, OptFindItem(ctx, row->nameItem), u"");
+        OptSetItemText(ctx, OptFindItem(ctx, row->nameItem), TEXT(""));
         OptSetItemUiValueById(ctx, row->charsetItem, 0);
     }
 }
@@ -347,8 +347,8 @@ BOOL StgSaveCustomMedia(HANDLE printer, DriverContext* ctx) {
          ++row, ++n)
         put_record(ctx, *row, buffer + static_cast<size_t>(n) * CUSTOM_MEDIA_RECORD_SIZE);
     const uint16_t count = static_cast<uint16_t>(OptGetItemValue(ctx, ITEM_wdmCustomMediaDataNum, nullptr));
-    const BOOL numWritten = StgWritePrinterDataBinary(printer, &count, sizeof count, u"CustomMediaDataNum");
-    const BOOL dataWritten = StgWritePrinterDataBinary(printer, buffer, bytes, u"CustomMediaData");
+    const BOOL numWritten = StgWritePrinterDataBinary(printer, &count, sizeof count, TEXT("CustomMediaDataNum"));
+    const BOOL dataWritten = StgWritePrinterDataBinary(printer, buffer, bytes, TEXT("CustomMediaData"));
     GlobalFree(buffer);
     return numWritten && dataWritten ? TRUE : FALSE;
 }
@@ -365,7 +365,7 @@ BOOL StgLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
     if (buffer == nullptr) return FALSE;
     DWORD size = 0;
     DWORD type = 0;
-    const bool read = StgReadPrinterData(printer, buffer, bytes, u"CustomMediaData", &size, &type) &&
+    const bool read = StgReadPrinterData(printer, buffer, bytes, TEXT("CustomMediaData"), &size, &type) &&
                       type == REG_BINARY && size >= count * CUSTOM_MEDIA_RECORD_SIZE;
     if (read) {
         OptSetItemValue(ctx, ITEM_wdmCustomMediaDataNum, count);
@@ -390,23 +390,23 @@ BOOL StgLoadUserCodeIni(DriverContext* ctx) {
         WCHAR userFile[MAX_PATH] = {};
         if (mru_file(ctx, userFile)) settle_shared_mru(ctx, userFile);
         WCHAR number[kNumberCch] = {};
-        StgIniReadString(section, u"UserCode", u"", number, kNumberCch, file);
+        StgIniReadString(section, TEXT("UserCode"), TEXT(""), number, kNumberCch, file);
         if (number[0] != 0) {
-            useCode = StgIniReadInt(section, u"UserCode", 0, file);
-            StgReadSecretIni(section, u"UserCodeString", text, kUserCodeCch, STG_SECRET_MACHINE, file);
+            useCode = StgIniReadInt(section, TEXT("UserCode"), 0, file);
+            StgReadSecretIni(section, TEXT("UserCodeString"), text, kUserCodeCch, STG_SECRET_MACHINE, file);
         } else {
             // The user's own most recent code fills this context only: the
             // printer's section, which every user reads, gets no user's code.
             StgReadMruUserCode(ctx, text, kUserCodeCch);
-            StgIniWriteString(section, u"UserCode", u"0", file);
-            StgIniWriteString(section, u"UserCodeString", u"", file);
+            StgIniWriteString(section, TEXT("UserCode"), TEXT("0"), file);
+            StgIniWriteString(section, TEXT("UserCodeString"), TEXT(""), file);
         }
     } else {
-        StgIniWriteString(section, u"UserCode", u"0", file);
-        StgIniWriteString(section, u"UserCodeString", u"", file);
-        if (!mru_present(ctx)) StgWriteMruUserCode(ctx, u"");
+        StgIniWriteString(section, TEXT("UserCode"), TEXT("0"), file);
+        StgIniWriteString(section, TEXT("UserCodeString"), TEXT(""), file);
+        if (!mru_present(ctx)) StgWriteMruUserCode(ctx, TEXT(""));
     }
-    const uint32_t fixed = StgIniReadInt(section, u"UserCodeFIX", 0, file);
+    const uint32_t fixed = StgIniReadInt(section, TEXT("UserCodeFIX"), 0, file);
     StgUnlockSettings(ctx);
     OptSetItemValue(ctx, ITEM_qdmLogCodeUse, useCode);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmLogCode), text);

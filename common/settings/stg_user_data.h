@@ -47,9 +47,9 @@ constexpr uint32_t CUSTOM_MEDIA_NAME_SIZE = 260;
 static_assert(CUSTOM_MEDIA_NAME_AT + CUSTOM_MEDIA_NAME_SIZE == CUSTOM_MEDIA_RECORD_SIZE);
 
 // The user-code INI of the common settings directory and its shared section.
-inline constexpr WCHAR USER_CODE_INI_NAME[] = u"QM00T170.ini";
-inline constexpr WCHAR USER_CODE_MRU_SECTION[] = u"VORNE UserCode";
-inline constexpr WCHAR USER_CODE_MRU_KEY[] = u"MRUUserCode";
+inline constexpr WCHAR USER_CODE_INI_NAME[] = TEXT("QM00T170.ini");
+inline constexpr WCHAR USER_CODE_MRU_SECTION[] = TEXT("VORNE UserCode");
+inline constexpr WCHAR USER_CODE_MRU_KEY[] = TEXT("MRUUserCode");
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;

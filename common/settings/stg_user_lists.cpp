@@ -28,11 +28,11 @@
 namespace {
 
 // Keys of the printer section and of the language section.
-constexpr WCHAR kPresetCountKey[] = u"Count";
-constexpr WCHAR kQualityCountKey[] = u"QualityCount";
-constexpr WCHAR kStampCountKey[] = u"StampCount";
-constexpr WCHAR kNameSuffix[] = u"Name";
-constexpr WCHAR kCommentSuffix[] = u"Comment";
+constexpr WCHAR kPresetCountKey[] = TEXT("Count");
+constexpr WCHAR kQualityCountKey[] = TEXT("QualityCount");
+constexpr WCHAR kStampCountKey[] = TEXT("StampCount");
+constexpr WCHAR kNameSuffix[] = TEXT("Name");
+constexpr WCHAR kCommentSuffix[] = TEXT("Comment");
 
 // Characters of a key or section name built here ("PresetList15Comment",
 // "Stamp65535us" and room to spare).
@@ -95,7 +95,7 @@ void read_printer_key(DriverContext* ctx, const WCHAR* key, WCHAR* dst, DWORD si
     if (key == nullptr || !settings_ini(ctx, ini)) return;
     WCHAR section[MAX_PATH];
     printer_section(ctx, section);
-    StgIniReadString(section, key, u"", dst, size, ini);
+    StgIniReadString(section, key, TEXT(""), dst, size, ini);
 }
 
 int32_t read_printer_int(DriverContext* ctx, const WCHAR* key) {
@@ -245,8 +245,8 @@ int32_t StgGetPresetCount(DriverContext* ctx) { return read_printer_int(ctx, kPr
 
 WCHAR* StgFormatPresetKey(WCHAR* dst, DWORD size, uint32_t index, int kind) {
     if (dst == nullptr || size == 0) return dst;
-    const WCHAR* suffix = kind == PRESET_KEY_NAME ? kNameSuffix : kind == PRESET_KEY_COMMENT ? kCommentSuffix : u"";
-    if (swprintf_s(dst, size, u"PresetList%u%s", index, suffix) < 0) dst[0] = 0;
+    const WCHAR* suffix = kind == PRESET_KEY_NAME ? kNameSuffix : kind == PRESET_KEY_COMMENT ? kCommentSuffix : TEXT("");
+    if (swprintf_s(dst, size, TEXT("PresetList%u%s"), index, suffix) < 0) dst[0] = 0;
     return dst;
 }
 
@@ -256,19 +256,19 @@ void OptAddPresetListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* n
     if (n < 0 || n >= static_cast<int32_t>(PRESET_SLOT_COUNT)) return;
     const uint32_t index = static_cast<uint32_t>(n);
     WCHAR key[kKeyCch];
-    write_printer_key(ctx, StgFormatPresetKey(key, kKeyCch, index, 0), file != nullptr ? file : u"");
-    write_printer_key(ctx, StgFormatPresetKey(key, kKeyCch, index, PRESET_KEY_NAME), name != nullptr ? name : u"");
+    write_printer_key(ctx, StgFormatPresetKey(key, kKeyCch, index, 0), file != nullptr ? file : TEXT(""));
+    write_printer_key(ctx, StgFormatPresetKey(key, kKeyCch, index, PRESET_KEY_NAME), name != nullptr ? name : TEXT(""));
     write_printer_key(ctx, StgFormatPresetKey(key, kKeyCch, index, PRESET_KEY_COMMENT),
-                      comment != nullptr ? comment : u"");
+                      comment != nullptr ? comment : TEXT(""));
     WCHAR count[16];
-    swprintf_s(count, std::size(count), u"%d", n + 1);
+    swprintf_s(count, std::size(count), TEXT("%d"), n + 1);
     write_printer_key(ctx, kPresetCountKey, count);
     StgPresetSnapshot(ctx, nullptr, PRESET_SNAPSHOT_FREE);
 }
 
 void OptClearPresetList(DriverContext* ctx) {
     if (!usable(ctx)) return;
-    write_printer_key(ctx, kPresetCountKey, u"0");
+    write_printer_key(ctx, kPresetCountKey, TEXT("0"));
     StgPresetSnapshot(ctx, nullptr, PRESET_SNAPSHOT_FREE);
 }
 
@@ -332,7 +332,7 @@ int32_t StgGetQualityCount(DriverContext* ctx) { return read_printer_int(ctx, kQ
 
 WCHAR* StgFormatQualityKey(WCHAR* dst, DWORD size, uint32_t index) {
     if (dst == nullptr || size == 0) return dst;
-    if (swprintf_s(dst, size, u"QualityList%u", index) < 0) dst[0] = 0;
+    if (swprintf_s(dst, size, TEXT("QualityList%u"), index) < 0) dst[0] = 0;
     return dst;
 }
 
@@ -401,13 +401,13 @@ BOOL StgSetStampCount(DriverContext* ctx, int32_t count) {
     WCHAR ini[MAX_PATH];
     if (!settings_ini(ctx, ini)) return FALSE;
     WCHAR text[16];
-    swprintf_s(text, std::size(text), u"%d", count);
+    swprintf_s(text, std::size(text), TEXT("%d"), count);
     return StgIniWriteString(StgGetLanguageSectionName(ctx), kStampCountKey, text, ini);
 }
 
 WCHAR* StgFormatStampSection(WCHAR* dst, DWORD size, uint32_t index, DriverContext* ctx) {
     if (dst == nullptr || size == 0) return dst;
-    if (swprintf_s(dst, size, u"Stamp%u%s", index, OptGetLanguageCodeOfItem(ctx)) < 0) dst[0] = 0;
+    if (swprintf_s(dst, size, TEXT("Stamp%u%s"), index, OptGetLanguageCodeOfItem(ctx)) < 0) dst[0] = 0;
     return dst;
 }
 
@@ -452,8 +452,8 @@ void StgApplyCurrentStamp(DriverContext* ctx) {
 WCHAR* StgGetDefaultFontName(DriverContext* ctx, WCHAR* dst, DWORD size) {
     // The Japanese resources name the proportional gothic face in full-width
     // letters; every other language uses the common sans-serif face.
-    static constexpr WCHAR kJapaneseFace[] = u"\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF";
-    static constexpr WCHAR kDefaultFace[] = u"Arial";
+    static constexpr WCHAR kJapaneseFace[] = TEXT("\uFF2D\uFF33 \uFF30\u30B4\u30B7\u30C3\u30AF");
+    static constexpr WCHAR kDefaultFace[] = TEXT("Arial");
     if (dst == nullptr || size == 0) return dst;
     const WCHAR* face = (ctx != nullptr && OptIsJapaneseResource(ctx)) ? kJapaneseFace : kDefaultFace;
     if (lstrlenW(face) >= static_cast<int>(size)) {

@@ -46,6 +46,10 @@ typedef LONG_PTR SSIZE_T;
 typedef char CHAR;
 typedef unsigned char UCHAR;
 typedef char16_t WCHAR;
+// A wide literal of the build's character type: TEXT("...") is a WCHAR
+// string, TEXT('x') a WCHAR (the stand-in is always the Unicode build).
+#define __TEXT(quote) u##quote
+#define TEXT(quote) __TEXT(quote)
 typedef float FLOAT;
 typedef DWORD LCID;
 typedef WORD LANGID;

@@ -323,9 +323,11 @@ TEST_F(MdlEvalTest, EveryEndLeavesTheStackAsFound) {
 
 // A relocated image laid out by hand: the header, then records placed at
 // offsets that are 2 mod 8. Reference fields hold final addresses at once.
+// malloc aligns to 16 bytes on both platforms, more than the image's 8
+// (the Windows C runtime has no aligned_alloc).
 class HandImage {
 public:
-    HandImage() : bytes_(static_cast<uint8_t*>(std::aligned_alloc(8, kSize))) {
+    HandImage() : bytes_(static_cast<uint8_t*>(std::malloc(kSize))) {
         std::memset(bytes_, 0, kSize);
         pos_ = MDL_IMAGE_HEADER_SIZE + 2;
     }

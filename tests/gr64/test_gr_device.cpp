@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "core_flavour.h"
+#include "gr_ddi_order.h"
 #include "gr_job_fixture.h"
 #include "gr_private.h"
 #include "plat_engine_test.h"
@@ -38,10 +40,9 @@ TEST_F(GrDeviceTest, EnableDriverAndQueryDriverInfo) {
     ASSERT_TRUE(enable(0x30000, 16, &ded));
     EXPECT_EQ(ded.iDriverVersion, 0x00030101u);
     ASSERT_EQ(ded.c, 30u);
-    const ULONG order[] = {0, 2, 1, 7, 3, 4, 33, 32, 35, 34, 57, 58, 18, 20, 14,
-                           15, 16, 12, 24, 37, 13, 19, 26, 28, 27, 64, 65, 69, 53, 23};
+    static_assert(std::size(kGrDdiOrder) == 30);
     for (ULONG i = 0; i < 30; ++i) {
-        EXPECT_EQ(ded.pdrvfn[i].iFunc, order[i]) << i;
+        EXPECT_EQ(ded.pdrvfn[i].iFunc, kGrDdiOrder[i]) << i;
         EXPECT_NE(ded.pdrvfn[i].pfn, nullptr) << i;
     }
     DWORD needed = 0;

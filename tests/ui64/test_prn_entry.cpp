@@ -1,5 +1,5 @@
-// The exports of qumaui and what every entry shares: the export table of the
-// built library, process detach, the size queries of the document
+// The exports of qumaui and what every entry shares: the export tables of
+// the built libraries against their DEF files, process detach, the size queries of the document
 // properties (directly and through the spooler), the context table, the
 // environment items, the direct device-mode readers and the platform and
 // printer queries.
@@ -49,14 +49,47 @@ std::set<std::string> c_exports(const std::string& file) {
     return names;
 }
 
+// The names a DEF file exports: the first word of each line after EXPORTS,
+// comments (from ';') and blank lines left out.
+std::set<std::string> def_exports(const std::string& path) {
+    std::set<std::string> names;
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << path;
+    bool exports = false;
+    for (std::string line; std::getline(in, line);) {
+        line = line.substr(0, line.find(';'));
+        const size_t start = line.find_first_not_of(" \t\r");
+        if (start == std::string::npos) continue;
+        const std::string word = line.substr(start, line.find_first_of(" \t\r", start) - start);
+        if (exports)
+            names.insert(word);
+        else
+            exports = word == "EXPORTS";
+    }
+    return names;
+}
+
 class PrnEntry : public UiPrinterTest {};
 
-TEST_F(PrnEntry, TheLibraryExportsExactlyTheTwelveEntries) {
-    const std::set<std::string> expected = {
-        "DllMain", "DrvDocumentPropertySheets", "DrvDevicePropertySheets", "DrvDocumentEvent", "DrvPrinterEvent",
-        "DrvDeviceCapabilities", "DrvConvertDevMode", "DrvUpgradePrinter", "DevQueryPrintEx",
-        "DrvDocumentProperties", "DrvAdvancedDocumentProperties", "PrinterProperties"};
-    EXPECT_EQ(c_exports(BuiltFile("ui64/qumaui.so")), expected);
+// Each library exports exactly the entry points its DEF file lists, the
+// list the Windows build links with.
+TEST_F(PrnEntry, EachLibraryExportsExactlyItsDefFile) {
+    const struct {
+        const char* built;
+        const char* def;
+        size_t count;
+    } kLibraries[] = {
+        {"ui64/qumaui.so", "ui64/qumaui.def", 12},
+        {"gr64/qumagr.so", "gr64/qumagr.def", 4},
+        {"exclude/qumaexc.so", "exclude/qumaexc.def", 25},
+    };
+    for (const auto& lib : kLibraries) {
+        SCOPED_TRACE(lib.built);
+        const std::set<std::string> listed = def_exports(std::string(QUMA_SOURCE_DIR) + "/" + lib.def);
+        EXPECT_EQ(listed.size(), lib.count);
+        EXPECT_EQ(listed.count("DllMain"), 1u);
+        EXPECT_EQ(c_exports(BuiltFile(lib.built)), listed);
+    }
 }
 
 TEST_F(PrnEntry, DetachFreesParkedContextsBeforeTheLocks) {
