@@ -75,7 +75,9 @@ TEST_F(WineSpooler, DocumentPropertiesReachTheDriver) {
     EXPECT_EQ(dm->dmSize, 220);
     EXPECT_EQ(dm->dmDriverExtra, 1016);
     EXPECT_EQ(dm->dmFields, 0x7F03u);
-    EXPECT_EQ(dm->dmPaperSize, DMPAPER_LETTER);
+    // Wine sends no printer event at AddPrinterW, so the printer is never set
+    // up: the first call follows it as a rename and keeps the model's A4.
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
     EXPECT_EQ(dm->dmCopies, 1);
     EXPECT_EQ(dm->dmDefaultSource, 7);
     EXPECT_EQ(dm->dmPrintQuality, 600);
@@ -95,9 +97,9 @@ TEST_F(WineSpooler, DocumentPropertiesReachTheDriver) {
               IDOK);
     EXPECT_EQ(mergedDm->dmOrientation, DMORIENT_LANDSCAPE);
     EXPECT_EQ(mergedDm->dmCopies, 3);
-    EXPECT_EQ(mergedDm->dmPaperSize, DMPAPER_LETTER);
-    EXPECT_EQ(mergedDm->dmPaperLength, 2159);
-    EXPECT_EQ(mergedDm->dmPaperWidth, 2794);
+    EXPECT_EQ(mergedDm->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(mergedDm->dmPaperLength, 2100);
+    EXPECT_EQ(mergedDm->dmPaperWidth, 2970);
 }
 
 TEST_F(WineSpooler, SimpleCapabilitiesNeedNoContext) {
