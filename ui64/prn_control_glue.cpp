@@ -18,6 +18,7 @@
 #include "option/opt_item_types.h"
 #include "option/opt_modules.h"
 #include "prn_sheets.h"
+#include "prn_user_lists.h"
 
 namespace {
 
@@ -479,3 +480,11 @@ void PrnRestoreHostWindowProcs(DriverContext* ctx, HWND dialog) {
             SetWindowLongPtrW(child, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc.lpfnWndProc));
     }
 }
+
+// ---------------------------------------------------------------- landed services under the engine's names
+
+BOOL PrnSaveQualitySetSlot(DriverContext* ctx, int32_t slot) { return PrnSaveQualitySlot(ctx, slot); }
+
+BOOL PrnSetPropertyType(DriverContext* ctx) { return PrnSetEnvItem(ctx, ITEM_qdmPropertyType); }
+
+uint8_t PrnGetBiDirect(const DriverContext* ctx) { return PrnGetEnvItem(ctx, ITEM_qdmBiDirect); }

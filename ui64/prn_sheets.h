@@ -98,6 +98,12 @@ int PrnEvalThirdJudge(const FeatureRules* rules, uint16_t value, DriverContext* 
 // While a window of class "LegacyDraw 8.0" or "LegacyDraw 9.0" exists,
 // every child of the dialog gets its class's window procedure back.
 void PrnRestoreHostWindowProcs(DriverContext* ctx, HWND dialog);
+// The names the page engine and the feature pages use for three landed
+// services: PrnSaveQualitySlot (the quality set of "QualityList<slot>" and
+// its "Name" key), qdmPropertyType := 1 and the byte of qdmBiDirect.
+BOOL PrnSaveQualitySetSlot(DriverContext* ctx, int32_t slot);
+BOOL PrnSetPropertyType(DriverContext* ctx);
+uint8_t PrnGetBiDirect(const DriverContext* ctx);
 
 // ================================================================ prn_sheet_commit.cpp
 //
@@ -202,8 +208,9 @@ BOOL PrnIniKeyIsSet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
 // ================================================================ pg_sheet_seams.cpp
 //
 // The page engine's side of the sheets, until the engine itself is built:
-// the built-in page handler answers 0 and the page adder adds no page
-// (count 0). Tests put their own page adder in place.
+// the page adder adds no page (count 0). Tests put their own page adder in
+// place. The built-in page handler (pg_dispatch.cpp) sets the first texts
+// of pages 1003 and 1011 on their WM_INITDIALOG and always answers 0.
 
 int PgSetInitialPageTexts(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                           uint64_t wParam, uint64_t lParam);

@@ -20,6 +20,7 @@ struct FreeSizeEntry;   // a cached custom paper entry (settings subsystem)
 struct ApiSession;      // the driver information API's per-handle state
 struct ChapterEntry;    // a chapter of the chapter module
 struct JudgeStack;      // the judge evaluator's stack (model subsystem)
+struct DriverContext;
 
 // Per-record extra data: the item's value map and name (one allocation per record).
 struct ItemExtra {
@@ -132,6 +133,11 @@ struct ContextWorkArea {
     // The renderer's paper keep slots A and B, each {kept flag,
     // qdmOutPaperSize, qdmFuncSelectScale, qdmScaleType} as UI values.
     uint32_t paperKeepSlots[2][4];
+    // The interface library's page-engine state and the routine that frees
+    // it, both set by that library when it makes the state; the context's
+    // release calls the routine once (before the resource modules go).
+    void* uiState;
+    void (*pfnReleaseUiState)(DriverContext* ctx, void* state);
 };
 
 struct DriverContext {

@@ -493,3 +493,51 @@ int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM l
 #define GETDEVICEUNITS 42
 // Ternary raster operations.
 #define SRCCOPY 0x00CC0020
+
+// ---- brushes, pens and the system colours (plat_gdi_objects.cpp)
+struct HBRUSH__;
+typedef HBRUSH__* HBRUSH;  // as winuser_window.h has it
+
+// Until window painting lands, a device context draws nothing: SelectObject
+// keeps the selection of any non-null context and Rectangle records its
+// call (PlatGetGdiRectangle) so that callers can be checked.
+struct HPEN__ { int unused; };
+typedef HPEN__* HPEN;
+typedef void* HGDIOBJ;
+#define PS_SOLID 0
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWTEXT 8
+#define COLOR_BTNFACE 15
+#define COLOR_GRAYTEXT 17
+#define COLOR_MENUTEXT 7
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// The classic scheme's colour of an index (COLOR_*); 0 for an unknown one.
+DWORD GetSysColor(int nIndex);
+HBRUSH CreateSolidBrush(COLORREF color);
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color);
+// Frees a brush or pen; FALSE (ERROR_INVALID_HANDLE) for anything else.
+BOOL DeleteObject(HGDIOBJ ho);
+// The previous object of the same kind (null when none was selected); null
+// (ERROR_INVALID_HANDLE) for a null context or an unknown object.
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
+
+// Test controls: the brushes and pens alive, and the last Rectangle drawn
+// (FALSE when none since the machine root was set).
+typedef struct PLAT_GDI_RECTANGLE {
+    HDC dc;
+    RECT rect;
+    COLORREF penColour;    // colour of the selected pen (0 without one)
+    COLORREF brushColour;  // colour of the selected brush (0 without one)
+    BOOL penSelected;
+    BOOL brushSelected;
+} PLAT_GDI_RECTANGLE;
+DWORD PlatGetGdiObjectCount(void);
+BOOL PlatGetGdiRectangle(PLAT_GDI_RECTANGLE* out);
+#ifdef __cplusplus
+}
+#endif

@@ -5,28 +5,6 @@
 
 // ==== records, work area, types and dispatch, re-initialisation lists
 
-UiWorkArea* PgGetUiWorkArea(DriverContext*) { return nullptr; }
-void PgStartEngine(DriverContext*, DialogRecord*) {}
-void PgPrepareControlRecords(DriverContext*) {}
-const ControlTypeRow* PgFindControlType(uint16_t) { return nullptr; }
-const ControlMember* PgGetControlMember(const ControlRecord*, uint16_t) { return nullptr; }
-int PgInitControl(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgUpdateControl(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgRouteControlCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgDispatchControlCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgRouteControlMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgDispatchControlMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-void PgSelectComboByValue(DriverContext*, DialogRecord*, uint16_t, int64_t) {}
-int PgCycleToNextChoice(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-void PgFillSolidRect(HDC, const RECT*, COLORREF) {}
-const ControlSizeRow* PgFindControlSize(uint16_t) { return nullptr; }
-int PgReinitControls(DriverContext*, const PgControlPair*) { return 0; }
-void PgReinitSourceTrayControls(DriverContext*) {}
-void PgReinitPaperSizeControls(DriverContext*) {}
-void PgReinitOutputTrayControls(DriverContext*) {}
-void PgReinitOrientationLists(DriverContext*) {}
-void PgReinitPresetControls(DriverContext*) {}
-
 // ==== pages and sheets
 
 INT_PTR CALLBACK PgPageDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }

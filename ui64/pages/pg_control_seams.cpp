@@ -1,0 +1,92 @@
+// The later controls' entries (pg_controls.h): each answers 0 and changes
+// nothing until its control lands, so a control of that type shows what its
+// window shows by itself. The window procedures pass every message on.
+
+#include "pg_controls.h"
+
+namespace {
+
+// The procedure of the STATIC class (help buttons pass their messages to it).
+WNDPROC static_class_proc() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    return GetClassInfoExW(nullptr, TEXT("STATIC"), &wc) ? wc.lpfnWndProc : nullptr;
+}
+
+}  // namespace
+
+int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgPictureUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgCheckBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgRadioUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgListBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSyncComboSelection(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgDropListUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgNumberEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSpinUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSliderUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSlider84Update(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTrackbarUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgButtonInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgButton24Init(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgListBoxInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgComboInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgPictureListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgIconListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgNumberEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSpinInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgSliderInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTrackbarInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTreeInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgCheckBoxClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgRadioClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgButtonCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgCheckBoxCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgRadioCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgComboCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgIconListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgNumberEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgButtonMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgPictureListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgDropListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgPictureList49Message(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgIconListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgNumberEditMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgSpinMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgSliderMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgTrackbarMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgTabMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgTreeMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+
+LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (control != nullptr && control->savedWindowProc != nullptr)
+        return CallWindowProcW(reinterpret_cast<WNDPROC>(control->savedWindowProc), window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PgControlWindowProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    static const WNDPROC classProc = static_class_proc();
+    if (classProc != nullptr) return CallWindowProcW(classProc, window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
+
+void PgPaintTooltip(DriverContext*) {}
+
+void PgShowContextHelp(HWND, HWND, UINT) {}
+
+int PgFileExists(const WCHAR*) { return 0; }
+
+int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
