@@ -35,6 +35,7 @@ const char kPageScript[] =
     "control COMBOBOX 2102 10 40 100 60 0x10010003 \"\"\n"
     "control COMBOBOX 2010 10 70 100 60 0x10010003 \"\"\n"
     "control EDIT 2200 10 100 60 14 0x10010000 \"\"\n"
+    "control LISTBOX 2001 150 10 100 60 0x10010000 \"\"\n"
     "end\n";
 
 // The sample's finishing and resolution alerts made to hold on any
@@ -46,6 +47,8 @@ protected:
         ReplaceInModel("PunchSizeBad: PunchOn && ( ! QPD_Fin_QBPunchSupportSize )", "PunchSizeBad: PunchOn");
         ReplaceInModel("{ IDOKBUTTON StapleOffNow QPD_IDD_FINISH", "{ IDOKBUTTON NormalJobNow QPD_IDD_FINISH");
         ReplaceInModel("{ IDOKBUTTON Transact12 QPD_IDD_PRINTQUALITY", "{ IDOKBUTTON NormalJobNow QPD_IDD_PRINTQUALITY");
+        // A sample job of one copy selects preset 2.
+        ReplaceInModel("*Action 15=TwoCopies: { QPD_Copies 2 }", "*Action 15=TwoCopies: { QPD_qdmPresetNo 121 }");
     }
 
     void SetUp() override {
@@ -53,8 +56,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ShowPage(kPageScript, {Control(kStapleList, CTL_PICTURE_LIST, ITEM_qdmStapleType),
                                                        Control(kPunchList, CTL_PICTURE_LIST, ITEM_qdmPunchType),
                                                        Control(kResolutionList, CTL_DROPLIST, ITEM_dmPrintQuality),
-                                                       Control(kPunchEdit, CTL_NUMBER_EDIT, ITEM_qdmPunchType)}));
-        for (const ControlRecord& c : controls_) ASSERT_NE(c.node, nullptr) << c.controlId;
+                                                       Control(kPunchEdit, CTL_NUMBER_EDIT, ITEM_qdmPunchType),
+                                                       Control(2001, CTL_ICON_LIST, ITEM_qdmPresetNo, false)}));
+        for (const ControlRecord& c : controls_) ASSERT_TRUE(c.node != nullptr || c.controlId == 2001) << c.controlId;
         OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, kStapleOff);
         OptSetItemUiValueById(ctx_, ITEM_qdmPunchType, kPunchOff);
         OptSetItemValue(ctx_, ITEM_qdmTonerSave, 1);
@@ -174,6 +178,25 @@ TEST_F(PgChange, NoAlertRunsTheNodeActionsAndTheirBuiltInFunction) {
     EXPECT_EQ(Ui(ITEM_qdmStapleType), kStapleOneLeft);
 }
 
+TEST_F(PgChange, AChangeThatSelectsAPresetAppliesItAndSelectsItInTheList) {
+    HWND list = Find(2001)->window;
+    for (const char16_t* name : {u"None", u"Slot 0", u"Slot 1", u"Slot 2"})
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, 118);
+    OptSetItemValue(ctx_, ITEM_dmCopies, 1);
+    OptSetItemUiValueById(ctx_, ITEM_qdmPrnMethod, kJobNormal);
+    ControlRecord job = Control(2032, CTL_DROPLIST, ITEM_qdmPrnMethod);
+    EXPECT_EQ(PgApplyControlChange(ctx_, &page_, &job, kJobSample), 0);
+    EXPECT_EQ(Ui(ITEM_qdmPresetNo), 121);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 2);
+    EXPECT_EQ(PgAnyItemChanged(ctx_), 0);  // the page was refreshed whole
+    // A change that leaves the preset alone touches neither.
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    EXPECT_EQ(PgApplyControlChange(ctx_, &page_, &job, kJobNormal), 0);
+    EXPECT_EQ(Ui(ITEM_qdmPresetNo), 121);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 0);
+}
+
 // Sub-dialogs the actions open: the dialog and the answer the test gives.
 std::vector<uint16_t> g_subDialogs;
 int g_subDialogAnswer = 1;
@@ -195,6 +218,25 @@ TEST_F(PgChange, ActionsNamingADialogOpenItAsASubDialog) {
     EXPECT_NE(g_subDialogs[0], 0);
     EXPECT_EQ(PgRunNodeActions(ctx_, nullptr, job.node, 0), 0);  // no dialog given: none opened
     EXPECT_EQ(g_subDialogs.size(), 1u);
+
+    // A node's alert shown on its own: the answer's entry names the user-code dialog.
+    ControlRecord code = Control(2033, CTL_EDIT, ITEM_qdmUserCode);
+    ASSERT_NE(code.node, nullptr);
+    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmUserCode), u"");
+    const DWORD boxes = PlatGetMessageBoxCount();
+    PlatQueueMessageBoxAnswer(IDRETRY);
+    EXPECT_EQ(PgShowNodeAlert(ctx_, &page_, code.node), IDRETRY);
+    ASSERT_EQ(PlatGetMessageBoxCount(), boxes + 1);
+    EXPECT_EQ(Boxes().back().type, static_cast<UINT>(MB_RETRYCANCEL | MB_ICONSTOP));
+    ASSERT_EQ(g_subDialogs.size(), 2u);
+    PlatQueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_EQ(PgShowNodeAlert(ctx_, &page_, code.node), IDCANCEL);
+    EXPECT_EQ(g_subDialogs.size(), 2u);
+    // No alert holds: no box, 0.
+    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmUserCode), u"1234");
+    EXPECT_EQ(PgShowNodeAlert(ctx_, &page_, code.node), 0);
+    EXPECT_EQ(PgShowNodeAlert(ctx_, &page_, nullptr), 0);
+    EXPECT_EQ(PlatGetMessageBoxCount(), boxes + 2);
     PgOverrideRunSubDialog(nullptr);
 }
 

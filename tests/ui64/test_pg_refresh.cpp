@@ -253,6 +253,34 @@ TEST_F(PgRefresh, ACopyCountAloneLeavesTheIconListsValid) {
     }
 }
 
+TEST_F(PgRefresh, ReinitBitsOfTheControlAreTakenFromThePendingWord) {
+    ControlRecord* staple = Find(kStapleList);
+    staple->flags |= 0x10000;
+    staple->runFlags |= CRF_KEEP_LIST;
+    OptAddPendingUpdates(ctx_, 0x10000 | 0x20000);
+    PgRefreshPage(ctx_, &page_, 0);
+    EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x30000, 0x20000u);  // only its own bit taken
+    EXPECT_EQ(staple->runFlags & CRF_KEEP_LIST, 0u);
+}
+
+TEST_F(PgRefresh, ARefreshAskedForWhileOneRunsOrWhileThePageStartsDoesNothing) {
+    UiWorkArea* ui = PgGetUiWorkArea(ctx_);
+    if (ui == nullptr) GTEST_SKIP() << "the engine's work area is not made yet";
+    ui->busyFlag = 1;
+    OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, kStapleOneLeft);
+    PgRefreshPage(ctx_, &page_, 0);
+    EXPECT_TRUE(Enabled(kPunchList));
+    EXPECT_EQ(PgAnyItemChanged(ctx_), 1);
+    ui->busyFlag = 0;
+    ui->refreshGuard = 1;
+    PgRefreshPage(ctx_, &page_, 0);
+    EXPECT_TRUE(Enabled(kPunchList));
+    ui->refreshGuard = 0;
+    PgRefreshPage(ctx_, &page_, 0);
+    EXPECT_FALSE(Enabled(kPunchList));
+    EXPECT_EQ(ui->refreshGuard, 0);
+}
+
 TEST_F(PgRefresh, TheFocusLeavesAWindowTheRefreshDisabled) {
     HWND punch = Find(kPunchList)->window;
     SetFocus(punch);
