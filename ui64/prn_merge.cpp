@@ -16,6 +16,7 @@
 
 #include "option/opt_checks.h"
 #include "option/opt_private_devmode.h"
+#include "pg_engine.h"
 #include "prn.h"
 #include "settings/stg_user_lists.h"
 
@@ -101,4 +102,8 @@ void PrnRegisterCoreVariants(BOOL on) {
     OptSetContextCreationStep(on ? PrnHandOverInstallIdentity : nullptr);
     PrnResetInstallHandOvers();
     PrnRegisterRestoreVariant(on);
+    // The page engine completes decorated UI strings and runs the built-in
+    // functions that rule actions name.
+    StgSetUiStringExpander(on ? PgExpandUiString : nullptr);
+    MdlSetBuiltInFunctionRunner(on ? PgRunBuiltInFuncForRule : nullptr);
 }

@@ -9,6 +9,7 @@
 
 #include "settings/stg_ui_strings.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 
@@ -73,6 +74,8 @@ constexpr uint32_t kCustomMediaModelFlag = 1;
 // Bitmap files: offset and value of the information header size.
 constexpr LONG kInfoHeaderSizeOffset = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
+
+std::atomic<StgUiStringExpander> g_expander{nullptr};
 
 bool is_high_surrogate(WCHAR c) { return c >= 0xD800 && c <= 0xDBFF; }
 
@@ -321,8 +324,17 @@ void StgLoadUiString(DriverContext* ctx, uint32_t stringId, WCHAR* dst, int32_t 
     HMODULE module = StgGetUiResourceModule(ctx);
     if (module == nullptr) return;
     LoadStringW(module, stringId, dst, size);
-    if (decorate) StgDecorateUiString(ctx, stringId, dst, size);
+    if (!decorate) return;
+    const StgUiStringExpander expander = g_expander.load();
+    if (expander != nullptr) {
+        dst[size - 1] = 0;
+        expander(ctx, static_cast<int32_t>(stringId), dst, size);
+    } else {
+        StgDecorateUiString(ctx, stringId, dst, size);
+    }
 }
+
+StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander) { return g_expander.exchange(expander); }
 
 void StgDecorateUiString(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, int32_t size) {
     if (ctx == nullptr || buffer == nullptr || size < 1) return;

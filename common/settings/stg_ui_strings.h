@@ -55,9 +55,18 @@ HMODULE StgGetUiResourceModule(DriverContext* ctx);
 DriverContext* StgFreeContextModules(DriverContext* ctx);
 
 // dst := "" then, when the resource module is available, the string (cut to
-// size - 1 characters); with decorate, StgDecorateUiString completes it.
-// Nothing is written for a null dst or a size below 1.
+// size - 1 characters); with decorate, the library's completion registered
+// with StgSetUiStringExpander completes it, or StgDecorateUiString when none
+// is registered. Nothing is written for a null dst or a size below 1.
 void StgLoadUiString(DriverContext* ctx, uint32_t stringId, WCHAR* dst, int32_t size, BOOL decorate);
+
+// A library's own completion of decorated strings (the interface library's
+// page engine): completes text (size characters with the terminator) in
+// place, never past size.
+typedef void (*StgUiStringExpander)(DriverContext* ctx, int32_t stringId, WCHAR* text, int32_t size);
+// Sets the process-wide completion (null: the label table below). Answers
+// the previous one.
+StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander);
 
 // Completes the label in buffer (size characters with the terminator) by its
 // row in the label table; a string id without a row stays as it is. The

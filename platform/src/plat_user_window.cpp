@@ -747,11 +747,18 @@ extern "C" BOOL IsWindowEnabled(HWND hWnd) {
 }
 
 extern "C" BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-    (void)hWndInsertAfter;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         Window* w = Find(hWnd);
         if (w == nullptr) return fail(ERROR_INVALID_WINDOW_HANDLE);
+        // A sibling as hWndInsertAfter: the window comes right after it in
+        // the parent's Z order (the special HWND_* values are not kept).
+        Window* p = Find(w->parent);
+        if ((uFlags & SWP_NOZORDER) == 0 && p != nullptr && hWndInsertAfter != hWnd &&
+            std::find(p->children.begin(), p->children.end(), hWndInsertAfter) != p->children.end()) {
+            p->children.erase(std::find(p->children.begin(), p->children.end(), hWnd));
+            p->children.insert(std::find(p->children.begin(), p->children.end(), hWndInsertAfter) + 1, hWnd);
+        }
         int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
         int left = w->rect.left, top = w->rect.top;
         if ((uFlags & SWP_NOMOVE) == 0) {

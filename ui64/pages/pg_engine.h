@@ -206,14 +206,35 @@ void PgClearRuleDialogGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPA
 // ---------------------------------------------------------------- change handling and refresh
 
 int PgCheckControlChange(DriverContext* ctx, DialogRecord* page, ControlRecord* control, int64_t value, int store);
+// PgCheckControlChange whose refusal writes *restoreValue back into the
+// control's item (when not null), whatever store says: a number edit writes
+// its value itself and checks with store 0, passing the item's value at
+// focus gain. With store 1 and restoreValue null the value before the write
+// is restored, as PgCheckControlChange does.
+int PgCheckControlChangeEx(DriverContext* ctx, DialogRecord* page, ControlRecord* control, int64_t value, int store,
+                           const int64_t* restoreValue);
 int PgApplyControlChange(DriverContext* ctx, DialogRecord* page, ControlRecord* control, int64_t value);
 int PgShowAlert(DriverContext* ctx, const AlertRule* rule, HWND owner);
 int PgShowNodeAlert(DriverContext* ctx, DialogRecord* page, const ModelNode* node);
 int PgRunNodeActions(DriverContext* ctx, DialogRecord* page, const ModelNode* node, int16_t builtInCode);
 void PgRunBuiltInFunc(DriverContext* ctx, int32_t code);
+// PgRunBuiltInFunc as the rule engine's item setter calls it for
+// wdmBuiltInFunc (registered by PrnRegisterCoreVariants).
+void PgRunBuiltInFuncForRule(DriverContext* ctx, uint16_t code);
 int PgAnyItemChanged(DriverContext* ctx);
 int32_t PgClearItemChanges(DriverContext* ctx);
 void PgRefreshPage(DriverContext* ctx, DialogRecord* page, int force);
+// The window procedure of the STATIC class that help buttons had before the
+// refresh put PgHelpButtonWindowProc in its place (null before the first).
+WNDPROC PgGetHelpButtonClassProc();
+
+// ---------------------------------------------------------------- tooltips and help buttons
+
+// Points the tooltip at a control (null: hides a shown tooltip).
+void PgSetTooltipTarget(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y);
+// The help button's window procedure (the button's user data is the
+// ControlRecord it explains).
+LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------- UI strings
 

@@ -18,15 +18,13 @@ void PgClearRuleDialogGuard(DriverContext*, UINT, WPARAM, LPARAM, int32_t) {}
 
 // ==== change handling, refresh and UI strings
 
-int PgCheckControlChange(DriverContext*, DialogRecord*, ControlRecord*, int64_t, int) { return 0; }
-int PgApplyControlChange(DriverContext*, DialogRecord*, ControlRecord*, int64_t) { return 0; }
-int PgShowAlert(DriverContext*, const AlertRule*, HWND) { return 0; }
-int PgShowNodeAlert(DriverContext*, DialogRecord*, const ModelNode*) { return 0; }
-int PgRunNodeActions(DriverContext*, DialogRecord*, const ModelNode*, int16_t) { return 0; }
-void PgRunBuiltInFunc(DriverContext*, int32_t) {}
-int PgAnyItemChanged(DriverContext*) { return 0; }
-int32_t PgClearItemChanges(DriverContext*) { return 0; }
-void PgRefreshPage(DriverContext*, DialogRecord*, int) {}
-void PgExpandUiString(DriverContext*, int32_t, WCHAR*, int32_t) {}
+// ==== tooltips and help buttons
+
+void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
+LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC previous = PgGetHelpButtonClassProc();
+    return previous != nullptr ? CallWindowProcW(previous, window, message, wParam, lParam)
+                               : DefWindowProcW(window, message, wParam, lParam);
+}
 
 // ==== end
