@@ -443,25 +443,59 @@ BOOL MessageBeep(UINT uType);
 // families define some of them too)
 #ifndef VK_BACK
 #define VK_BACK 0x08
+#endif
+#ifndef VK_TAB
 #define VK_TAB 0x09
+#endif
+#ifndef VK_RETURN
 #define VK_RETURN 0x0D
+#endif
+#ifndef VK_SHIFT
 #define VK_SHIFT 0x10
+#endif
+#ifndef VK_CONTROL
 #define VK_CONTROL 0x11
+#endif
+#ifndef VK_MENU
 #define VK_MENU 0x12
+#endif
+#ifndef VK_ESCAPE
 #define VK_ESCAPE 0x1B
+#endif
+#ifndef VK_SPACE
 #define VK_SPACE 0x20
+#endif
+#ifndef VK_END
 #define VK_END 0x23
+#endif
+#ifndef VK_HOME
 #define VK_HOME 0x24
+#endif
+#ifndef VK_LEFT
 #define VK_LEFT 0x25
+#endif
+#ifndef VK_UP
 #define VK_UP 0x26
+#endif
+#ifndef VK_RIGHT
 #define VK_RIGHT 0x27
+#endif
+#ifndef VK_DOWN
 #define VK_DOWN 0x28
+#endif
+#ifndef VK_DELETE
 #define VK_DELETE 0x2E
+#endif
+#ifndef VK_F1
 #define VK_F1 0x70
+#endif
+#ifndef VK_F4
 #define VK_F4 0x73
 #endif
 #ifndef MK_SHIFT
 #define MK_SHIFT 0x0004
+#endif
+#ifndef MK_CONTROL
 #define MK_CONTROL 0x0008
 #endif
 #ifndef WM_RBUTTONDBLCLK
@@ -487,6 +521,21 @@ BOOL MessageBeep(UINT uType);
 #endif
 #ifndef CB_SHOWDROPDOWN
 #define CB_SHOWDROPDOWN 0x014F
+#endif
+#ifndef CB_GETTOPINDEX
+#define CB_GETTOPINDEX 0x015B
+#endif
+#ifndef CB_SETTOPINDEX
+#define CB_SETTOPINDEX 0x015C
+#endif
+#ifndef CB_GETDROPPEDSTATE
+#define CB_GETDROPPEDSTATE 0x0157
+#endif
+#ifndef CB_GETDROPPEDCONTROLRECT
+#define CB_GETDROPPEDCONTROLRECT 0x0152
+#endif
+#ifndef CB_GETITEMHEIGHT
+#define CB_GETITEMHEIGHT 0x0154
 #endif
 #ifndef CB_GETCOMBOBOXINFO
 #define CB_GETCOMBOBOXINFO 0x0164

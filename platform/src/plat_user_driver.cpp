@@ -7,6 +7,7 @@
 //
 // State: the keys held down, under platuser::Lock(), dropped at the reset.
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -125,6 +126,33 @@ bool click_list_item(HWND list, int index) {
     POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
     if (item.right <= item.left || item.bottom <= item.top || !ClientToScreen(list, &p)) return false;
     return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0) != FALSE;
+}
+
+// Clicks item index of a dropped combo box whose list is drawn below its
+// selection field (no list window of its own): the item is scrolled into
+// view, then clicked where the list shows it. false when the combo box is
+// not dropped or the click did not pick the item.
+bool click_dropped_item(HWND combo, int index) {
+    RECT field{}, dropped{};
+    if (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0 || !GetWindowRect(combo, &field) ||
+        SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)) == CB_ERR)
+        return false;
+    const LRESULT height = SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0);
+    if (height <= 0 || height == CB_ERR) return false;
+    const int itemHeight = static_cast<int>(height);
+    const int listTop = field.bottom + 1;  // below the field and the list's border
+    const int shown = std::max(1, static_cast<int>((dropped.bottom - 1 - listTop) / itemHeight));
+    LRESULT top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
+    if (top == CB_ERR) top = 0;
+    if (index < top || index >= top + shown) {
+        SendMessageW(combo, CB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
+        if (top == CB_ERR || index < top || index >= top + shown) return false;
+    }
+    const int y = listTop + static_cast<int>(index - top) * itemHeight + itemHeight / 2;
+    if (y >= dropped.bottom - 1) return false;
+    PlatUserClickAt((field.left + field.right) / 2, y, PLAT_MOUSE_LEFT, 1, 0);
+    return SendMessageW(combo, CB_GETCURSEL, 0, 0) == index && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0;
 }
 
 }  // namespace
@@ -252,12 +280,13 @@ extern "C" BOOL PlatUserPick(HWND control, int index) {
     if (index < 0 || index >= count) return FALSE;
     if (m == &kCombo) {
         SendMessageW(control, CB_SHOWDROPDOWN, TRUE, 0);
+        PlatUserRunUntilIdle();
         COMBOBOXINFO info{};
         info.cbSize = sizeof info;
-        const bool dropped = SendMessageW(control, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info)) != 0 &&
+        const bool ownList = SendMessageW(control, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info)) != 0 &&
                              info.hwndList != nullptr && IsWindowVisible(info.hwndList);
-        if (dropped && click_list_item(info.hwndList, index)) return TRUE;
-        SendMessageW(control, CB_SHOWDROPDOWN, FALSE, 0);
+        if (ownList ? click_list_item(info.hwndList, index) : click_dropped_item(control, index)) return TRUE;
+        if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0) SendMessageW(control, CB_SHOWDROPDOWN, FALSE, 0);
     } else if (click_list_item(control, index)) {
         return TRUE;
     }
