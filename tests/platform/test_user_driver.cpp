@@ -157,9 +157,10 @@ TEST_F(PlatUserDriver, TypingAndPastingGoToTheFocus) {
     ASSERT_TRUE(probe.Paste("12\xA5"));
     EXPECT_EQ(messages(), (std::vector<UINT>{WM_PASTE}));
     ASSERT_TRUE(OpenClipboard(nullptr));
-    const char* text = static_cast<const char*>(GetClipboardData(CF_TEXT));
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "12\xA5");
+    HANDLE block = GetClipboardData(CF_TEXT);
+    ASSERT_NE(block, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(block)), "12\xA5");
+    GlobalUnlock(block);
     CloseClipboard();
 
     g_input.clear();

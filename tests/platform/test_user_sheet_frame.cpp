@@ -152,7 +152,9 @@ TEST_F(PlatUserSheetFrame, HelpButtonFollowsThePageAndSendsPsnHelp) {
         EXPECT_EQ(row[i].bottom - row[i].top, 23);
         EXPECT_EQ(row[i].top, seen.ok.top);
         EXPECT_GT(row[i].top, 400);
-        if (i > 0) EXPECT_GT(row[i].left, row[i - 1].right);
+        if (i > 0) {
+            EXPECT_GT(row[i].left, row[i - 1].right);
+        }
     }
     // The pages shown, with their tabs' titles from the templates.
     ASSERT_EQ(PlatUserGetPageShownCount(), 2u);
@@ -213,7 +215,9 @@ TEST_F(PlatUserSheetFrame, ApplyStopsAtARefusingPage) {
             const bool asked = std::count(logs[k].codes.begin(), logs[k].codes.end(), PSN_APPLY) == 1;
             EXPECT_EQ(asked, k < cases[i].applied) << "page " << k;
         }
-        if (!cases[i].closed) EXPECT_EQ(current, cases[i].currentAfter);
+        if (!cases[i].closed) {
+            EXPECT_EQ(current, cases[i].currentAfter);
+        }
     }
 }
 
