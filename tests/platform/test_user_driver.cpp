@@ -162,6 +162,7 @@ TEST_F(PlatUserDriver, TypingAndPastingGoToTheFocus) {
     EXPECT_STREQ(static_cast<const char*>(GlobalLock(block)), "12\xA5");
     GlobalUnlock(block);
     CloseClipboard();
+    PlatSetClipboardText(nullptr, 0);  // the clipboard's block goes
 
     g_input.clear();
     ASSERT_TRUE(UiDriver::KeyDown(VK_CONTROL));

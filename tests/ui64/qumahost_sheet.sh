@@ -33,7 +33,9 @@ printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     rc=$("$host" sheet "$root" "$kind" "$script" > /dev/null 2>&1; echo $?)
     [ "$rc" = 2 ] || { echo "exit $rc for $kind '$script'"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave: $out"; exit 1; }
-    printf '%s\n' "$out" | grep -q 'DocumentPropertiesW\|DrvDevicePropertySheets' && { echo "'$script' ran: $out"; exit 1; }
+    if printf '%s\n' "$out" | grep -q 'DocumentPropertiesW\|DrvDevicePropertySheets'; then
+        echo "'$script' ran: $out"; exit 1
+    fi
 done || fail=1
 after=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 [ "$before" = "$after" ] || { echo "a refused script changed the machine"; fail=1; }
