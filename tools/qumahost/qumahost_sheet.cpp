@@ -137,6 +137,10 @@ void show_record(const SheetRecord& r) {
             std::printf("  page shown: %lu \"%s\"\n", static_cast<unsigned long>(e.templateId), narrow(e.title).c_str());
             break;
         case SheetEvent::Listing:
+            if (e.templateId == 0 && e.controls.empty()) {
+                std::printf("  no page is shown\n");
+                break;
+            }
             std::printf("  page %lu \"%s\": %zu controls\n", static_cast<unsigned long>(e.templateId),
                         narrow(e.title).c_str(), e.controls.size());
             for (const SheetControl& c : e.controls) show_control(c);
