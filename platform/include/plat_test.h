@@ -144,8 +144,15 @@ BOOL PlatGetProcessRecord(DWORD index, PLAT_PROCESS_RECORD* out);
 
 // Message boxes. Answers queued here are taken first, oldest first; then
 // the policy answers: PLAT_MSGBOX_FIRST_BUTTON (the default) the type's
-// first button, PLAT_MSGBOX_FIXED the given answer. Reset by PlatSetRoot.
-typedef enum PLAT_MSGBOX_POLICY { PLAT_MSGBOX_FIRST_BUTTON = 0, PLAT_MSGBOX_FIXED = 1 } PLAT_MSGBOX_POLICY;
+// first button, PLAT_MSGBOX_FIXED the given answer, PLAT_MSGBOX_CLOSE what
+// closing the box without a choice answers (IDCANCEL where it has Cancel,
+// IDOK for MB_OK, IDABORT for MB_ABORTRETRYIGNORE, IDNO for MB_YESNO).
+// Reset by PlatSetRoot.
+typedef enum PLAT_MSGBOX_POLICY {
+    PLAT_MSGBOX_FIRST_BUTTON = 0,
+    PLAT_MSGBOX_FIXED = 1,
+    PLAT_MSGBOX_CLOSE = 2
+} PLAT_MSGBOX_POLICY;
 void PlatQueueMessageBoxAnswer(int answer);
 void PlatSetMessageBoxPolicy(PLAT_MSGBOX_POLICY policy, int fixedAnswer);
 typedef struct PLAT_MESSAGE_BOX {
@@ -154,6 +161,7 @@ typedef struct PLAT_MESSAGE_BOX {
     WCHAR caption[262];
     UINT type;
     int answer;
+    BOOL queued;        // the answer was a queued one, not the policy's
 } PLAT_MESSAGE_BOX;
 DWORD PlatGetMessageBoxCount(void);
 BOOL PlatGetMessageBox(DWORD index, PLAT_MESSAGE_BOX* out);

@@ -140,6 +140,88 @@ BOOL PlatGetSheetHostCall(DWORD index, PLAT_SHEET_HOST_CALL* out);
 HWND PlatUserGetSheet(void);
 // Whether PSM_CHANGED marks the page (since its last PSM_UNCHANGED or apply).
 BOOL PlatUserIsPageChanged(HWND sheet, HWND page);
+// A page of a sheet: its position, template id (0 for a template given by
+// name), the tab's title (PSP_USETITLE's text or string, else the
+// template's caption), PROPSHEETPAGEW's flags, its window (null until first
+// shown) and its PSM_CHANGED mark.
+typedef struct PLAT_SHEET_PAGE {
+    HWND sheet;
+    HWND page;
+    DWORD index;
+    DWORD templateId;
+    DWORD flags;
+    BOOL changed;
+    WCHAR title[128];  // cut to 127 characters
+} PLAT_SHEET_PAGE;
+// The pages of a running sheet, in sheet order (0 / FALSE for another window).
+DWORD PlatUserGetSheetPageCount(HWND sheet);
+BOOL PlatUserGetSheetPage(HWND sheet, DWORD index, PLAT_SHEET_PAGE* out);
+// Every activation of a page (before its PSN_SETACTIVE), in order, over
+// all sheets since the reset.
+DWORD PlatUserGetPageShownCount(void);
+BOOL PlatUserGetPageShown(DWORD index, PLAT_SHEET_PAGE* out);
+
+// ---- the test driver: a user at the mouse and the keyboard
+// Each action goes in as input does: mouse messages through
+// PlatUserMouseEvent (hit test, WM_SETCURSOR, capture), keys to the window
+// with the focus, and the queue is run until idle after each action, so the
+// controls' own notifications reach their parents before the call returns.
+// Every call answers FALSE (doing nothing) for a window that is not there,
+// hidden or disabled, as a user could not reach it.
+//
+// Modifier keys held during a mouse action (PLAT_KEY_*): they are down for
+// GetKeyState and in the messages' MK_ flags.
+#define PLAT_KEY_SHIFT 0x0001u
+#define PLAT_KEY_CONTROL 0x0002u
+#define PLAT_KEY_ALT 0x0004u
+// Buttons and click counts.
+#define PLAT_MOUSE_LEFT 0u
+#define PLAT_MOUSE_RIGHT 1u
+// The live dialog made last from template templateId (a property page
+// included), or null.
+HWND PlatUserFindDialog(DWORD templateId);
+// The child window with id under a dialog or sheet (grandchildren
+// included: a sheet's page controls), the first in z-order; null for none.
+HWND PlatUserFindControl(HWND parent, int id);
+// Button down and up at a screen point (clicks 2: down, up, double click,
+// up); modifiers from PLAT_KEY_*. FALSE when no window takes the press.
+BOOL PlatUserClickAt(int x, int y, UINT button, UINT clicks, DWORD modifiers);
+// The same at the centre of a window (it must be visible and enabled).
+BOOL PlatUserClickWindow(HWND window, UINT button, UINT clicks, DWORD modifiers);
+// Moves the pointer to a screen point (WM_MOUSEMOVE where it lands).
+BOOL PlatUserMoveMouse(int x, int y, DWORD modifiers);
+// A virtual key going down (TRUE) or up, to the window with the focus.
+BOOL PlatUserKey(UINT virtualKey, BOOL down);
+// Types text: per character WM_KEYDOWN, WM_CHAR and WM_KEYUP to the window
+// with the focus (the key code of a letter or digit is its upper-case
+// character, VK_RETURN for CR, VK_BACK for 8, VK_TAB for 9, 0 otherwise).
+// FALSE when no window has the focus.
+BOOL PlatUserType(LPCWSTR text);
+// Puts size bytes of 8-bit text on the clipboard and pastes them into the
+// window with the focus, as Ctrl+V does (WM_PASTE).
+BOOL PlatUserPaste(const char* bytes, DWORD size);
+// Gives a control the focus (WM_KILLFOCUS to the old one, then WM_SETFOCUS).
+BOOL PlatUserFocus(HWND control);
+// Picks entry index of a combo box or list box as a user does: a list that
+// gives its item rectangles (LB_GETITEMRECT; a combo box's dropped list
+// through CB_GETCOMBOBOXINFO after CB_SHOWDROPDOWN) gets a click on the
+// item, so the control itself selects and notifies; for one that does not,
+// the selection is set and the control's notification sent to its parent
+// (CBN_SELCHANGE, or LBN_SELCHANGE for an LBS_NOTIFY list). FALSE for an
+// index out of range.
+BOOL PlatUserPick(HWND control, int index);
+// The first entry of a combo box or list box whose item data is data, or
+// whose text is text (exact, no case); -1 for none.
+int PlatUserFindItemByData(HWND control, LPARAM data);
+int PlatUserFindItemByText(HWND control, LPCWSTR text);
+// A user scroll of a scroll bar control: WM_HSCROLL (or WM_VSCROLL for
+// SBS_VERT) to its parent with the code and position, lParam the bar.
+BOOL PlatUserScroll(HWND bar, int code, int position);
+// Clicks the button with id of the current sheet's frame (OK, Cancel,
+// Apply, Help 9, or one a page added there).
+BOOL PlatUserPressSheetButton(int id);
+// Shows the page of template id of the current sheet (PSM_SETCURSELID).
+BOOL PlatUserShowPage(DWORD templateId);
 
 #ifdef __cplusplus
 }

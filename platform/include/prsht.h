@@ -72,6 +72,7 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSP_DEFAULT 0x00000000
 #define PSP_DLGINDIRECT 0x00000001
 #define PSP_USETITLE 0x00000008
+#define PSP_HASHELP 0x00000020
 #define PSP_USECALLBACK 0x00000080
 #define PSPCB_ADDREF 0
 #define PSPCB_RELEASE 1
@@ -85,6 +86,7 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSH_USEPSTARTPAGE 0x00000040
 #define PSH_NOAPPLYNOW 0x00000080
 #define PSH_USECALLBACK 0x00000100
+#define PSH_HASHELP 0x00000200
 #define PSH_MODELESS 0x00000400
 #define PSH_NOCONTEXTHELP 0x02000000
 
@@ -95,10 +97,12 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSM_UNCHANGED (WM_USER + 109)
 #define PSM_APPLY (WM_USER + 110)
 #define PSM_PRESSBUTTON (WM_USER + 113)
+#define PSM_SETCURSELID (WM_USER + 114)
 #define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
 #define PSBTN_APPLYNOW 4
 #define PSBTN_OK 3
 #define PSBTN_CANCEL 5
+#define PSBTN_HELP 6
 
 // Page notifications (NMHDR code), and their answers through DWLP_MSGRESULT.
 #define PSN_FIRST (0U - 200U)
@@ -106,12 +110,13 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSN_KILLACTIVE (PSN_FIRST - 1)
 #define PSN_APPLY (PSN_FIRST - 2)
 #define PSN_RESET (PSN_FIRST - 3)
+#define PSN_HELP (PSN_FIRST - 5)
 #define PSN_QUERYCANCEL (PSN_FIRST - 9)
 #define PSNRET_NOERROR 0
 #define PSNRET_INVALID 1
 #define PSNRET_INVALID_NOCHANGEPAGE 2
 
-// The sheet's own controls: OK, Cancel, Apply and the tab control.
+// The sheet's own controls: OK, Cancel, Apply, Help and the tab control.
 #define IDAPPLYNOW 0x3021
 #define IDC_SHEET_TABCONTROL 0x3020
 

@@ -438,6 +438,137 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
 BOOL WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
 BOOL MessageBeep(UINT uType);
 
+// ---- keyboard and mouse input, and the control messages the test driver
+// sends as a user's input makes them (each guarded: the controls' own
+// families define some of them too)
+#ifndef VK_BACK
+#define VK_BACK 0x08
+#endif
+#ifndef VK_TAB
+#define VK_TAB 0x09
+#endif
+#ifndef VK_RETURN
+#define VK_RETURN 0x0D
+#endif
+#ifndef VK_SHIFT
+#define VK_SHIFT 0x10
+#endif
+#ifndef VK_CONTROL
+#define VK_CONTROL 0x11
+#endif
+#ifndef VK_MENU
+#define VK_MENU 0x12
+#endif
+#ifndef VK_ESCAPE
+#define VK_ESCAPE 0x1B
+#endif
+#ifndef VK_SPACE
+#define VK_SPACE 0x20
+#endif
+#ifndef VK_END
+#define VK_END 0x23
+#endif
+#ifndef VK_HOME
+#define VK_HOME 0x24
+#endif
+#ifndef VK_LEFT
+#define VK_LEFT 0x25
+#endif
+#ifndef VK_UP
+#define VK_UP 0x26
+#endif
+#ifndef VK_RIGHT
+#define VK_RIGHT 0x27
+#endif
+#ifndef VK_DOWN
+#define VK_DOWN 0x28
+#endif
+#ifndef VK_DELETE
+#define VK_DELETE 0x2E
+#endif
+#ifndef VK_F1
+#define VK_F1 0x70
+#endif
+#ifndef VK_F4
+#define VK_F4 0x73
+#endif
+#ifndef MK_SHIFT
+#define MK_SHIFT 0x0004
+#endif
+#ifndef MK_CONTROL
+#define MK_CONTROL 0x0008
+#endif
+#ifndef WM_RBUTTONDBLCLK
+#define WM_RBUTTONDBLCLK 0x0206
+#endif
+#ifndef WM_PASTE
+#define WM_PASTE 0x0302
+#endif
+#ifndef SBS_VERT
+#define SBS_VERT 0x0001L
+#endif
+#ifndef SBM_GETPOS
+#define SBM_GETPOS 0x00E1
+#endif
+#ifndef LB_GETITEMRECT
+#define LB_GETITEMRECT 0x0198
+#endif
+#ifndef LB_GETTOPINDEX
+#define LB_GETTOPINDEX 0x018E
+#endif
+#ifndef LB_SETTOPINDEX
+#define LB_SETTOPINDEX 0x0197
+#endif
+#ifndef CB_SHOWDROPDOWN
+#define CB_SHOWDROPDOWN 0x014F
+#endif
+#ifndef CB_GETTOPINDEX
+#define CB_GETTOPINDEX 0x015B
+#endif
+#ifndef CB_SETTOPINDEX
+#define CB_SETTOPINDEX 0x015C
+#endif
+#ifndef CB_GETDROPPEDSTATE
+#define CB_GETDROPPEDSTATE 0x0157
+#endif
+#ifndef CB_GETDROPPEDCONTROLRECT
+#define CB_GETDROPPEDCONTROLRECT 0x0152
+#endif
+#ifndef CB_GETITEMHEIGHT
+#define CB_GETITEMHEIGHT 0x0154
+#endif
+#ifndef CB_GETCOMBOBOXINFO
+#define CB_GETCOMBOBOXINFO 0x0164
+// COMBOBOXINFO, 64 bytes: +0 cbSize +4 rcItem +20 rcButton +36 stateButton
+//   +40 hwndCombo +48 hwndItem +56 hwndList
+typedef struct tagCOMBOBOXINFO {
+    DWORD cbSize;
+    RECT rcItem;
+    RECT rcButton;
+    DWORD stateButton;
+    HWND hwndCombo;
+    HWND hwndItem;
+    HWND hwndList;
+} COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
+static_assert(sizeof(COMBOBOXINFO) == 64 && offsetof(COMBOBOXINFO, hwndList) == 56);
+#endif
+#ifndef CBN_SELCHANGE
+#define CBN_SELCHANGE 1
+#endif
+#ifndef LBN_SELCHANGE
+#define LBN_SELCHANGE 1
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// The state of a virtual key as the input so far left it: the high bit
+// set while it is down (only the test driver's keys go down).
+SHORT GetKeyState(int nVirtKey);
+#ifdef __cplusplus
+}
+#endif
+
 #ifdef __cplusplus
 }
 #endif

@@ -560,6 +560,16 @@ bool platuser::ScriptHasDialog(HINSTANCE instance, DWORD id) {
     return it != g_scripts.end() && it->second.dialogs.count(id) != 0;
 }
 
+bool platuser::ScriptDialogCaption(HINSTANCE instance, DWORD id, std::u16string* out) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    auto it = g_scripts.find(ModuleKey(instance));
+    if (it == g_scripts.end()) return false;
+    auto d = it->second.dialogs.find(id);
+    if (d == it->second.dialogs.end()) return false;
+    *out = d->second.caption;
+    return true;
+}
+
 void platuser::EnsureSystemScript(const WCHAR* moduleName, const char* script) {
     ensure_hook();
     std::u16string key(moduleName);

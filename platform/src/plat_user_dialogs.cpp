@@ -43,6 +43,10 @@ void hook() {
 
 // The first button of each box type, MB_OK .. MB_CANCELTRYCONTINUE.
 const int kFirstButton[] = {IDOK, IDOK, IDABORT, IDYES, IDYES, IDRETRY, IDCANCEL};
+// What closing each box type without a choice answers (Esc or the close
+// box): Cancel where it has one, OK for MB_OK; MB_ABORTRETRYIGNORE and
+// MB_YESNO cannot be closed so, and count as their Abort and No.
+const int kCloseAnswer[] = {IDOK, IDCANCEL, IDABORT, IDCANCEL, IDNO, IDCANCEL, IDCANCEL};
 
 void copy_cut(WCHAR* dst, size_t cch, const WCHAR* src) {
     size_t n = 0;
@@ -72,9 +76,12 @@ extern "C" int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uT
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_answers.empty()) {
         box.answer = g_answers.front();
+        box.queued = TRUE;
         g_answers.pop_front();
     } else {
-        box.answer = g_policy == PLAT_MSGBOX_FIXED ? g_fixedAnswer : kFirstButton[kind];
+        box.answer = g_policy == PLAT_MSGBOX_FIXED   ? g_fixedAnswer
+                     : g_policy == PLAT_MSGBOX_CLOSE ? kCloseAnswer[kind]
+                                                     : kFirstButton[kind];
     }
     g_boxes.push_back(box);
     return box.answer;

@@ -137,6 +137,9 @@ bool ListControlMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT*
 
 // Whether a module's resource script holds dialog template id.
 bool ScriptHasDialog(HINSTANCE instance, DWORD id);
+// The caption of dialog template id of a module's resource script; false
+// when the script has no such template.
+bool ScriptDialogCaption(HINSTANCE instance, DWORD id, std::u16string* out);
 // Registers the built-in script of a system module (its templates) when the
 // module has none yet.
 void EnsureSystemScript(const WCHAR* moduleName, const char* script);

@@ -4,8 +4,11 @@
 // callback's pages and runs them.
 //
 // A sheet runs a nested modal loop whose idle script is the one registered
-// for PLAT_SHEET_TEMPLATE. Page records and frames live under
-// platuser::Lock(); the host's calls are recorded for tests.
+// for PLAT_SHEET_TEMPLATE; a loop that runs out of input ends as a cancel.
+// The frame's buttons are real child windows (OK, Cancel, Apply, Help 9);
+// a command the frame does not know goes to the current page, whatever
+// sent it. Page records and frames live under platuser::Lock(); the host's
+// calls and the pages shown are recorded for tests.
 
 #include <algorithm>
 #include <cstring>
@@ -27,6 +30,10 @@ struct _PSP {
 namespace platuser {
 namespace {
 
+// The frame's size in pixels (its screen origin is 100, 100).
+constexpr int kFrameWidth = 420;
+constexpr int kFrameHeight = 480;
+
 struct SheetState {
     DWORD flags = 0;
     std::vector<HPROPSHEETPAGE> pages;
@@ -43,12 +50,14 @@ struct HostSession {
 };
 
 std::vector<PLAT_SHEET_HOST_CALL> g_hostCalls;
+std::vector<PLAT_SHEET_PAGE> g_pagesShown;
 std::vector<HostSession*> g_sessions;  // running host sessions, innermost last
 bool g_hooked = false;
 
 void reset_sheets() {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     g_hostCalls.clear();
+    g_pagesShown.clear();
 }
 
 void ensure_hook() {
@@ -72,6 +81,53 @@ LRESULT notify(HWND frame, HWND page, UINT code, LPARAM lParam) {
     n.hdr.code = code;
     n.lParam = lParam;
     return Send(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+}
+
+bool page_has_help(const SheetState& s, int i) {
+    return i >= 0 && i < static_cast<int>(s.pages.size()) && (s.pages[i]->page()->dwFlags & PSP_HASHELP) != 0;
+}
+
+// Whether the sheet shows a Help button at all: the header asks for it or
+// one of its pages has help.
+bool sheet_has_help(const SheetState& s) {
+    if (s.flags & PSH_HASHELP) return true;
+    for (size_t i = 0; i < s.pages.size(); ++i)
+        if (page_has_help(s, static_cast<int>(i))) return true;
+    return false;
+}
+
+void copy_cut(WCHAR* dst, size_t cch, const std::u16string& src) {
+    const size_t n = std::min(src.size(), cch - 1);
+    std::memcpy(dst, src.data(), n * sizeof(WCHAR));
+    dst[n] = 0;
+}
+
+// Page i as the test controls show it: its template id (0 for a template
+// given by name), the tab's title (PSP_USETITLE's string or resource string,
+// else the template's caption) and its window once made.
+void describe_page(HWND frame, const SheetState& s, int i, PLAT_SHEET_PAGE* out) {
+    *out = PLAT_SHEET_PAGE{};
+    const PROPSHEETPAGEW* p = s.pages[i]->page();
+    out->sheet = frame;
+    out->page = s.windows[i];
+    out->index = static_cast<DWORD>(i);
+    out->templateId = IS_INTRESOURCE(p->pszTemplate) ? static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate)) : 0;
+    out->flags = p->dwFlags;
+    out->changed = s.changed[i] ? TRUE : FALSE;
+    std::u16string title;
+    if ((p->dwFlags & PSP_USETITLE) != 0 && p->pszTitle != nullptr) {
+        if (!IS_INTRESOURCE(p->pszTitle)) {
+            title = p->pszTitle;
+        } else {
+            WCHAR text[128] = {};
+            const int n = LoadStringW(p->hInstance, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(p->pszTitle)), text,
+                                      static_cast<int>(std::size(text)));
+            title.assign(text, n > 0 ? static_cast<size_t>(n) : 0);
+        }
+    } else if (out->templateId != 0) {
+        ScriptDialogCaption(p->hInstance, out->templateId, &title);
+    }
+    copy_cut(out->title, std::size(out->title), title);
 }
 
 void enable_apply(HWND frame, const SheetState& s) {
@@ -100,12 +156,21 @@ bool activate(HWND frame, SheetState& s, int i) {
     }
     ShowWindow(s.windows[i], SW_SHOW);
     s.current = i;
+    if (HWND help = GetDlgItem(frame, IDHELP)) EnableWindow(help, page_has_help(s, i) ? TRUE : FALSE);
+    {
+        PLAT_SHEET_PAGE shown;
+        describe_page(frame, s, i, &shown);
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        g_pagesShown.push_back(shown);
+    }
     notify(frame, s.windows[i], PSN_SETACTIVE, 0);
     return true;
 }
 
 // OK (closing) and Apply: the current page must agree to be left, then
-// every page made applies; a page that refuses keeps the sheet open.
+// every page made applies, in order. A page answering
+// PSNRET_INVALID_NOCHANGEPAGE stops it and the current page stays;
+// PSNRET_INVALID stops it and shows the refusing page.
 bool apply(HWND frame, SheetState& s, bool closing) {
     if (s.current >= 0 && notify(frame, s.windows[s.current], PSN_KILLACTIVE, 0) != 0) return false;
     for (size_t i = 0; i < s.windows.size(); ++i) {
@@ -123,11 +188,22 @@ bool apply(HWND frame, SheetState& s, bool closing) {
     return true;
 }
 
-void cancel(HWND frame, SheetState& s) {
-    if (s.current >= 0 && notify(frame, s.windows[s.current], PSN_QUERYCANCEL, 0) != 0) return;
+void reset_pages(HWND frame, SheetState& s) {
     for (HWND page : s.windows) notify(frame, page, PSN_RESET, 0);
     s.ended = true;
 }
+
+void cancel(HWND frame, SheetState& s) {
+    if (s.current >= 0 && notify(frame, s.windows[s.current], PSN_QUERYCANCEL, 0) != 0) return;
+    reset_pages(frame, s);
+}
+
+void help(HWND frame, SheetState& s) {
+    if (s.current >= 0) notify(frame, s.windows[s.current], PSN_HELP, 0);
+}
+
+// The page window currently shown, or null.
+HWND current_page(const SheetState& s) { return s.current >= 0 ? s.windows[s.current] : nullptr; }
 
 int page_index(const SheetState& s, HWND page) {
     for (size_t i = 0; i < s.windows.size(); ++i)
@@ -140,10 +216,18 @@ LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (s == nullptr) return DefWindowProcW(h, msg, wParam, lParam);
     switch (msg) {
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) apply(h, *s, true);
-        else if (LOWORD(wParam) == IDCANCEL) cancel(h, *s);
-        else if (LOWORD(wParam) == IDAPPLYNOW) apply(h, *s, false);
-        return 0;
+        // The frame's own ids by what they are; any other (a button the
+        // page added to the frame, or a command sent to it) is the page's.
+        switch (LOWORD(wParam)) {
+        case IDOK: apply(h, *s, true); return 0;
+        case IDCANCEL: cancel(h, *s); return 0;
+        case IDAPPLYNOW: apply(h, *s, false); return 0;
+        case IDHELP: help(h, *s); return 0;
+        default: {
+            HWND page = current_page(*s);
+            return page != nullptr ? Send(page, WM_COMMAND, wParam, lParam) : 0;
+        }
+        }
     case WM_CLOSE:
         cancel(h, *s);
         return 0;
@@ -155,10 +239,12 @@ LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case PSM_PRESSBUTTON:
-        // OK processing runs whatever id the page gave the OK button.
+        // By the button's role, not its id: OK processing runs whatever id
+        // the page gave the OK button.
         if (wParam == PSBTN_OK) apply(h, *s, true);
         else if (wParam == PSBTN_CANCEL) cancel(h, *s);
         else if (wParam == PSBTN_APPLYNOW) apply(h, *s, false);
+        else if (wParam == PSBTN_HELP) help(h, *s);
         return 0;
     case PSM_APPLY:
         return apply(h, *s, false) ? TRUE : FALSE;
@@ -171,6 +257,13 @@ LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                 if (reinterpret_cast<LPARAM>(s->pages[k]) == lParam) i = static_cast<int>(k);
         return activate(h, *s, i) ? TRUE : FALSE;
     }
+    case PSM_SETCURSELID:
+        for (size_t k = 0; k < s->pages.size(); ++k) {
+            const LPCWSTR t = s->pages[k]->page()->pszTemplate;
+            if (IS_INTRESOURCE(t) && static_cast<LPARAM>(reinterpret_cast<ULONG_PTR>(t)) == lParam)
+                return activate(h, *s, static_cast<int>(k)) ? TRUE : FALSE;
+        }
+        return FALSE;
     case PSM_CANCELTOCLOSE:
         s->cancelToClose = true;
         return 0;
@@ -186,6 +279,37 @@ void release_page(HPROPSHEETPAGE page) {
     delete page;
 }
 
+// The frame's buttons along its bottom edge, right-aligned, in the order
+// OK, Cancel, Apply, Help; Apply only without PSH_NOAPPLYNOW, Help shown
+// only when the sheet has help (enabled while the current page has it).
+void make_buttons(HWND frame, const SheetState& s) {
+    struct Button {
+        int id;
+        const char16_t* text;
+        DWORD style;
+        bool present;
+    };
+    const bool help = sheet_has_help(s);
+    const Button buttons[] = {
+        {IDOK, u"OK", WS_VISIBLE | BS_DEFPUSHBUTTON, true},
+        {IDCANCEL, u"Cancel", WS_VISIBLE, true},
+        {IDAPPLYNOW, u"&Apply", WS_VISIBLE | WS_DISABLED, (s.flags & PSH_NOAPPLYNOW) == 0},
+        {IDHELP, u"Help", static_cast<DWORD>(help ? WS_VISIBLE | WS_DISABLED : WS_DISABLED), true},
+    };
+    const int width = 75, height = 23, gap = 7, right = kFrameWidth - 11, top = kFrameHeight - 34;
+    int shown = 0;
+    for (const Button& b : buttons)
+        if (b.present && (b.style & WS_VISIBLE) != 0) ++shown;
+    int x = right - shown * width - (shown - 1) * gap;
+    for (const Button& b : buttons) {
+        if (!b.present) continue;
+        const bool visible = (b.style & WS_VISIBLE) != 0;
+        CreateWindowExW(0, u"BUTTON", b.text, WS_CHILD | WS_TABSTOP | b.style, visible ? x : right - width, top,
+                        width, height, frame, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(b.id)), nullptr, nullptr);
+        if (visible) x += width + gap;
+    }
+}
+
 }  // namespace
 
 INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vector<HPROPSHEETPAGE>& pages,
@@ -197,7 +321,7 @@ INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vecto
     state->windows.assign(pages.size(), nullptr);
     state->changed.assign(pages.size(), false);
     HWND frame = Make(0, u"#32770", caption != nullptr && !IS_INTRESOURCE(caption) ? caption : u"",
-                      WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, 420, 480, owner, 0, nullptr);
+                      WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, kFrameWidth, kFrameHeight, owner, 0, nullptr);
     INT_PTR result = -1;
     if (frame != nullptr) {
         {
@@ -207,20 +331,17 @@ INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vecto
             w->proc = sheet_frame_proc;
             w->sheet = state.get();
         }
-        CreateWindowExW(0, u"BUTTON", u"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 170, 440, 75, 23,
-                        frame, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(IDOK)), nullptr, nullptr);
-        CreateWindowExW(0, u"BUTTON", u"Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 252, 440, 75, 23, frame,
-                        reinterpret_cast<HMENU>(static_cast<LONG_PTR>(IDCANCEL)), nullptr, nullptr);
-        if ((flags & PSH_NOAPPLYNOW) == 0)
-            CreateWindowExW(0, u"BUTTON", u"&Apply", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_DISABLED, 334, 440, 75,
-                            23, frame, reinterpret_cast<HMENU>(static_cast<LONG_PTR>(IDAPPLYNOW)), nullptr, nullptr);
+        make_buttons(frame, *state);
         const bool enabled = owner != nullptr && IsWindowEnabled(owner);
         if (enabled) EnableWindow(owner, FALSE);
         SetCurrentSheet(frame);
         SheetState* s = state.get();
         if (pages.empty() || activate(frame, *s, startPage < pages.size() ? static_cast<int>(startPage) : 0)) {
             auto done = [s, frame] { return s->ended || !IsWindow(frame); };
-            RunModal(frame, PLAT_SHEET_TEMPLATE, done, u"property sheet waits for input");
+            // A sheet left waiting for input is closed as its close box
+            // closes it: the pages are reset.
+            if (!RunModal(frame, PLAT_SHEET_TEMPLATE, done, u"property sheet waits for input") && IsWindow(frame))
+                reset_pages(frame, *s);
             result = s->applied ? 1 : 0;
         }
         SetCurrentSheet(nullptr);
@@ -348,6 +469,30 @@ extern "C" BOOL PlatGetSheetHostCall(DWORD index, PLAT_SHEET_HOST_CALL* out) {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     if (out == nullptr || index >= g_hostCalls.size()) return FALSE;
     *out = g_hostCalls[index];
+    return TRUE;
+}
+
+extern "C" DWORD PlatUserGetSheetPageCount(HWND sheet) {
+    SheetState* s = sheet_of(sheet);
+    return s != nullptr ? static_cast<DWORD>(s->pages.size()) : 0;
+}
+
+extern "C" BOOL PlatUserGetSheetPage(HWND sheet, DWORD index, PLAT_SHEET_PAGE* out) {
+    SheetState* s = sheet_of(sheet);
+    if (s == nullptr || out == nullptr || index >= s->pages.size()) return FALSE;
+    describe_page(sheet, *s, static_cast<int>(index), out);
+    return TRUE;
+}
+
+extern "C" DWORD PlatUserGetPageShownCount(void) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    return static_cast<DWORD>(g_pagesShown.size());
+}
+
+extern "C" BOOL PlatUserGetPageShown(DWORD index, PLAT_SHEET_PAGE* out) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (out == nullptr || index >= g_pagesShown.size()) return FALSE;
+    *out = g_pagesShown[index];
     return TRUE;
 }
 

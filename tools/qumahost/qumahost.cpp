@@ -29,9 +29,11 @@
 //   qumahost api ROOT VERB...   the application interfaces of the installed
 //                           qumaexc library (verbs in qumahost_api.cpp)
 //   qumahost sheet ROOT [--doc|--device] SCRIPT  a property-sheet session through
-//                           the sheet host, its buttons pressed as SCRIPT says
-//                           ("apply,ok", "cancel", ...); shows the host's calls,
-//                           the result and the device mode the sheet left
+//                           the sheet harness, SCRIPT played as the user (a comma
+//                           list or @FILE: apply, ok, cancel, page ID, show,
+//                           press ID, help, answer BUTTON); shows the pages, the
+//                           controls listed, boxes, help calls, the result and
+//                           the device mode the sheet left
 //   qumahost export ROOT DIR  the printer's settings saved into DIR\QUMA
 //                           Sample.rst with the settings export package beside
 //                           it (list file and package folder), as the

@@ -1,12 +1,12 @@
 // qumahost sheet: a property-sheet session played as an application with a
-// window would run it, headless. The document sheet comes through
-// DocumentPropertiesW with DM_IN_PROMPT (the spooler loads the driver's
-// interface library, which runs its sheet callback through the property
-// sheet host); the device sheet through the library's
-// DrvDevicePropertySheets and the host, as the printer folder does. The
-// session's script presses the sheet's buttons in order: "apply", "ok",
-// "cancel" (comma-separated). Shows the host's calls, the result, the
-// device mode the sheet left and the printer data it wrote.
+// window and a user would run it, headless, through the sheet harness. The
+// document sheet comes through DocumentPropertiesW with DM_IN_PROMPT, the
+// device sheet through the library's DrvDevicePropertySheets and the
+// property sheet host. SCRIPT (a comma list, or @FILE with a step a line)
+// plays as the user; its ids are checked against the sample model's dialog
+// table before anything runs. Shows the sheet's pages, the pages shown, each
+// show step's controls, each message box and its answer, help calls, the
+// host's calls, the result and the device mode the sheet left.
 //
 // Writes only under ROOT (the printer's settings and data).
 
@@ -14,47 +14,93 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "compstui.h"
+#include "option/opt_model_tables.h"
+#include "option/option.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
 #include "qumahost_devmode.h"
 #include "sample_install.h"
-#include "winddiui.h"
+#include "sheet_harness.h"
 #include "windows.h"
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
+// The frame's own buttons a press step may name: OK, Cancel, Help, Apply,
+// and the two a page adds to the frame (its own OK and the clone).
+const int kFrameButtons[] = {IDOK, IDCANCEL, IDHELP, 0x3021, 11111, 22222};
 
-std::vector<std::string> g_steps;
+uint16_t sheet_flag(bool device) { return device ? 0x0002 : 0x0001; }  // the dialog table's device / document page
 
-const char* button_name(WPARAM b) {
-    return b == PSBTN_OK ? "OK" : b == PSBTN_APPLYNOW ? "Apply" : "Cancel";
+// The sheet's first page in the dialog table's order: the page shown
+// before any page step.
+const DialogRecord* first_page(bool device) {
+    for (uint16_t i = 0; i < g_dialogTable.count; ++i)
+        if (g_dialogTable.rows[i].flags & sheet_flag(device)) return &g_dialogTable.rows[i];
+    return nullptr;
 }
 
-// Presses the next button of the script; ends after the last.
-BOOL press(HWND sheet, UINT step, void*) {
-    if (step >= g_steps.size()) return FALSE;
-    const std::string& s = g_steps[step];
-    const WPARAM button = s == "ok" ? PSBTN_OK : s == "apply" ? PSBTN_APPLYNOW : PSBTN_CANCEL;
-    std::printf("  script: %s\n", button_name(button));
-    SendMessageW(sheet, PSM_PRESSBUTTON, button, 0);
-    return TRUE;
+bool is_frame_button(int id) {
+    for (int b : kFrameButtons)
+        if (b == id) return true;
+    return false;
 }
 
-bool parse_script(const char* text) {
-    std::stringstream in(text);
-    std::string word;
-    while (std::getline(in, word, ','))
-        if (word == "ok" || word == "apply" || word == "cancel")
-            g_steps.push_back(word);
-        else
-            return false;
-    return !g_steps.empty();
+// Checks each step's id against the dialog table: a page step names a page
+// of this sheet, a press step a frame button or a control of the page the
+// script is on by then. false with *error naming the step.
+bool check_ids(const std::vector<SheetStep>& steps, bool device, std::string* error) {
+    const DialogRecord* page = first_page(device);
+    for (const SheetStep& s : steps) {
+        if (s.kind == SheetStepKind::Page) {
+            const DialogRecord* d = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
+            if (d == nullptr || (d->flags & sheet_flag(device)) == 0) {
+                *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a page of the " +
+                         (device ? "device" : "document") + " sheet";
+                return false;
+            }
+            page = d;
+        } else if (s.kind == SheetStepKind::Press && !is_frame_button(s.value)) {
+            if (page == nullptr || OptFindControl(nullptr, page, static_cast<uint16_t>(s.value)) == nullptr) {
+                *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of page " +
+                         std::to_string(page != nullptr ? page->templateId : 0);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool read_script(const char* arg, std::vector<SheetStep>* steps, std::string* error) {
+    if (arg[0] != '@') return HarnessParseSheetScript(arg, false, steps, error);
+    std::ifstream in(arg + 1, std::ios::binary);
+    if (!in) {
+        *error = std::string("cannot read the script file ") + (arg + 1);
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    return HarnessParseSheetScript(text.str(), true, steps, error);
+}
+
+std::string narrow(const std::u16string& s) { return SampleNarrow(s.c_str()); }
+
+const char* answer_name(int a) {
+    switch (a) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "?";
+    }
 }
 
 const char* function_name(UINT f) {
@@ -66,76 +112,54 @@ const char* function_name(UINT f) {
     }
 }
 
-void show_host_calls() {
-    PLAT_SHEET_HOST_CALL call{};
-    for (DWORD i = 0; PlatGetSheetHostCall(i, &call); ++i)
+void show_control(const SheetControl& c) {
+    std::printf("    %5d %-10s %s %s \"%s\"", c.id, narrow(c.className).c_str(), c.visible ? "shown " : "hidden",
+                c.enabled ? "enabled " : "disabled", narrow(c.text).c_str());
+    if (!c.items.empty()) {
+        std::printf(" items [");
+        for (size_t i = 0; i < c.items.size(); ++i) std::printf("%s\"%s\"", i ? ", " : "", narrow(c.items[i]).c_str());
+        std::printf("]");
+    }
+    if (c.selection >= 0 || !c.items.empty()) std::printf(" selection %d", c.selection);
+    std::printf("\n");
+}
+
+void show_record(const SheetRecord& r) {
+    std::printf("pages:");
+    for (const PLAT_SHEET_PAGE& p : r.pages) std::printf(" %lu \"%s\"", static_cast<unsigned long>(p.templateId),
+                                                          SampleNarrow(p.title).c_str());
+    std::printf(r.pages.empty() ? " none\n" : "\n");
+    for (const SheetEvent& e : r.events) {
+        switch (e.kind) {
+        case SheetEvent::Step: std::printf("  script: %s\n", e.text.c_str()); break;
+        case SheetEvent::Skipped: std::printf("  not played: %s\n", e.text.c_str()); break;
+        case SheetEvent::Page:
+            std::printf("  page shown: %lu \"%s\"\n", static_cast<unsigned long>(e.templateId), narrow(e.title).c_str());
+            break;
+        case SheetEvent::Listing:
+            if (e.templateId == 0 && e.controls.empty()) {
+                std::printf("  no page is shown\n");
+                break;
+            }
+            std::printf("  page %lu \"%s\": %zu controls\n", static_cast<unsigned long>(e.templateId),
+                        narrow(e.title).c_str(), e.controls.size());
+            for (const SheetControl& c : e.controls) show_control(c);
+            break;
+        case SheetEvent::Box:
+            std::printf("  message box \"%s\" (caption \"%s\", style 0x%X): %s%s\n", narrow(e.boxText).c_str(),
+                        narrow(e.boxCaption).c_str(), e.style, answer_name(e.answer),
+                        e.scripted ? "" : " (not scripted: the box waited for input and was closed)");
+            break;
+        case SheetEvent::Help:
+            std::printf("  help: \"%s\" command %u data %llu\n", SampleNarrow(e.help.file).c_str(), e.help.command,
+                        static_cast<unsigned long long>(e.help.data));
+            break;
+        case SheetEvent::Wait: std::printf("  %s: it waited for input and was cancelled\n", e.text.c_str()); break;
+        }
+    }
+    for (const PLAT_SHEET_HOST_CALL& call : r.hostCalls)
         std::printf("  host call: %s (%lld, %lld)\n", function_name(call.function),
                     static_cast<long long>(call.lParam1), static_cast<long long>(call.lParam2));
-    if (PlatUserGetInputWaitCount() != 0) std::printf("  the sheet waited for input and was cancelled\n");
-}
-
-Bytes printer_devmode(HANDLE printer, LPWSTR name) {
-    const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
-    Bytes dm(static_cast<size_t>(size > 0 ? size : 0), 0);
-    if (size <= 0 ||
-        DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm.data()), nullptr, DM_OUT_BUFFER) !=
-            IDOK)
-        dm.clear();
-    return dm;
-}
-
-int document_sheet(HANDLE printer) {
-    LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
-    const Bytes before = printer_devmode(printer, name);
-    if (before.empty()) {
-        std::fprintf(stderr, "qumahost: DocumentPropertiesW gave no device mode (error %u)\n", GetLastError());
-        return 1;
-    }
-    Bytes in = before;
-    Bytes out(before.size(), 0);
-    std::printf("DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER): the document sheet\n");
-    const LONG rc = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
-                                        reinterpret_cast<DEVMODEW*>(in.data()),
-                                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
-    show_host_calls();
-    std::printf("answer: %s\n", rc == IDOK ? "IDOK" : rc == IDCANCEL ? "IDCANCEL" : "failure");
-    if (rc != IDOK) {
-        std::printf("the output device mode was not written\n");
-        return rc == IDCANCEL ? 0 : 1;
-    }
-    std::printf("the output device mode; * marks what differs from the printer's:\n");
-    HostShowDevmode(out, &before);
-    return 0;
-}
-
-int device_sheet(HANDLE printer) {
-    HMODULE ui = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaui.dll");
-    HMODULE host = LoadLibraryW(u"compstui.dll");
-    auto callback = ui != nullptr ? reinterpret_cast<PFNPROPSHEETUI>(
-                                        reinterpret_cast<void*>(GetProcAddress(ui, "DrvDevicePropertySheets")))
-                                  : nullptr;
-    auto entry = host != nullptr ? reinterpret_cast<PFN_CommonPropertySheetUIW>(
-                                       reinterpret_cast<void*>(GetProcAddress(host, "CommonPropertySheetUIW")))
-                                 : nullptr;
-    int rc = 1;
-    if (callback == nullptr || entry == nullptr) {
-        std::fprintf(stderr, "qumahost: the interface library or the sheet host is missing\n");
-    } else {
-        DEVICEPROPERTYHEADER header{};
-        header.cbSize = sizeof header;
-        header.hPrinter = printer;
-        header.pszPrinterName = const_cast<LPWSTR>(kSamplePrinterName);
-        DWORD result = 0;
-        std::printf("DrvDevicePropertySheets through the sheet host: the device sheet\n");
-        const LONG r = entry(nullptr, callback, reinterpret_cast<LPARAM>(&header), &result);
-        show_host_calls();
-        std::printf("host answer %ld, sheet result %lu\n", static_cast<long>(r), static_cast<unsigned long>(result));
-        std::printf("directory publications asked: %lu\n", static_cast<unsigned long>(PlatGetPublishCount()));
-        rc = r < 0 ? 1 : 0;
-    }
-    if (host != nullptr) FreeLibrary(host);
-    if (ui != nullptr) FreeLibrary(ui);
-    return rc;
 }
 
 }  // namespace
@@ -148,7 +172,13 @@ int HostSheet(int argc, char** argv) {
         device = std::strcmp(argv[at], "--device") == 0;
         ++at;
     }
-    if (at + 1 != argc || !parse_script(argv[at])) return 2;
+    if (at + 1 != argc) return 2;
+    std::vector<SheetStep> steps;
+    std::string error;
+    if (!read_script(argv[at], &steps, &error) || !check_ids(steps, device, &error)) {
+        std::fprintf(stderr, "qumahost: bad sheet script: %s\n", error.c_str());
+        return 2;
+    }
     if (!PlatSetRoot(argv[2])) {
         std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
         return 1;
@@ -160,8 +190,30 @@ int HostSheet(int argc, char** argv) {
                      SampleNarrow(kSamplePrinterName).c_str(), GetLastError());
         return 1;
     }
-    PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, press, nullptr);
-    const int rc = device ? device_sheet(printer) : document_sheet(printer);
+    std::printf(device ? "DrvDevicePropertySheets through the sheet host: the device sheet\n"
+                       : "DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER): the document sheet\n");
+    SheetRecord record;
+    const bool ran = HarnessRunSheet(printer, kSamplePrinterName, device, steps, &record, &error);
     ClosePrinter(printer);
-    return rc;
+    show_record(record);
+    if (!ran) {
+        std::fprintf(stderr, "qumahost: %s (error %u)\n", error.c_str(), GetLastError());
+        return 1;
+    }
+    if (device) {
+        std::printf("host answer %ld, sheet result %lu\n", static_cast<long>(record.answer),
+                    static_cast<unsigned long>(record.result));
+        std::printf("directory publications asked: %lu\n", static_cast<unsigned long>(PlatGetPublishCount()));
+        std::printf("the printer's device mode; * marks what the session changed:\n");
+        HostShowDevmode(record.after, &record.before);
+        return 0;
+    }
+    std::printf("answer: %s\n", record.answer == IDOK ? "IDOK" : "IDCANCEL");
+    if (record.after.empty()) {
+        std::printf("the output device mode was not written\n");
+        return 0;
+    }
+    std::printf("the output device mode; * marks what differs from the printer's:\n");
+    HostShowDevmode(record.after, &record.before);
+    return 0;
 }

@@ -1,8 +1,9 @@
 // qumahost's property-sheet command, a scripted session through the sheet
-// host of the window system.
+// harness.
 #pragma once
 
-// qumahost sheet ROOT [--doc|--device] SCRIPT (SCRIPT: buttons pressed in
-// order, "apply", "ok" or "cancel", comma-separated). 0 done, 1 failed, 2
-// bad arguments.
+// qumahost sheet ROOT [--doc|--device] SCRIPT. SCRIPT: steps separated by
+// commas, or @FILE with one step a line ('#' comments and blank lines
+// skipped): apply, ok, cancel, page ID, show, press ID, help, answer BUTTON.
+// 0 done, 1 failed, 2 bad arguments or a bad script (nothing run).
 int HostSheet(int argc, char** argv);

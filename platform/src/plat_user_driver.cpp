@@ -1,0 +1,351 @@
+// The test driver: a user at the mouse and the keyboard of the headless
+// window system. Mouse actions go through PlatUserMouseEvent (hit test,
+// WM_SETCURSOR, capture), keys to the window with the focus; the queue is
+// run until idle after each action, so what the controls notify has reached
+// their parents when a call returns. Also the key state GetKeyState reads
+// and the lookups tests use to find dialogs and controls.
+//
+// State: the keys held down, under platuser::Lock(), dropped at the reset.
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "plat_internal.h"
+#include "plat_test.h"
+#include "plat_user_internal.h"
+#include "winuser_clipboard.h"
+
+namespace platuser {
+namespace {
+
+std::set<UINT> g_keysDown;
+std::once_flag g_hookOnce;
+
+void hook() {
+    std::call_once(g_hookOnce, [] {
+        OnReset([] {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            g_keysDown.clear();
+        });
+    });
+}
+
+bool reachable(HWND h) { return h != nullptr && IsWindowVisible(h) && IsWindowEnabled(h); }
+
+void set_key(UINT vk, bool down) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (down) g_keysDown.insert(vk);
+    else g_keysDown.erase(vk);
+}
+
+// The modifier keys of PLAT_KEY_* in the order they go down.
+struct Modifier {
+    DWORD flag;
+    UINT vk;
+    WPARAM mk;
+};
+const Modifier kModifiers[] = {
+    {PLAT_KEY_SHIFT, VK_SHIFT, MK_SHIFT},
+    {PLAT_KEY_CONTROL, VK_CONTROL, MK_CONTROL},
+    {PLAT_KEY_ALT, VK_MENU, 0},
+};
+
+WPARAM hold(DWORD modifiers, bool down) {
+    WPARAM mk = 0;
+    for (const Modifier& m : kModifiers)
+        if (modifiers & m.flag) {
+            set_key(m.vk, down);
+            mk |= m.mk;
+        }
+    return mk;
+}
+
+// The messages of one button: down, up and double click.
+struct ButtonMessages {
+    UINT down, up, dblclk;
+    WPARAM mk;
+};
+const ButtonMessages kButtons[] = {
+    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON},  // PLAT_MOUSE_LEFT
+    {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON},  // PLAT_MOUSE_RIGHT
+};
+
+// A key message to the window with the focus; false when none has it.
+bool post_key(UINT msg, WPARAM wParam) {
+    HWND focus = GetFocus();
+    if (focus == nullptr) return false;
+    const LPARAM flags = msg == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 1;
+    PostMessageW(focus, msg, wParam, flags);
+    return true;
+}
+
+UINT key_of(char16_t c) {
+    if (c >= u'a' && c <= u'z') return c - u'a' + u'A';
+    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
+    if (c == u'\r' || c == u'\n') return VK_RETURN;
+    if (c == 8) return VK_BACK;
+    if (c == u'\t') return VK_TAB;
+    return 0;
+}
+
+bool class_is(HWND h, const char16_t* name) {
+    WCHAR cls[64] = {};
+    return GetClassNameW(h, cls, 64) > 0 && PlatCompareNoCase(cls, name) == 0;
+}
+
+// The control's item messages: the combo box's or the list box's.
+struct ListMessages {
+    UINT count, getCurSel, setCurSel, getText, getTextLen, getData;
+    WORD notify;
+};
+const ListMessages kCombo{CB_GETCOUNT, CB_GETCURSEL, CB_SETCURSEL, CB_GETLBTEXT, CB_GETLBTEXTLEN, CB_GETITEMDATA,
+                          CBN_SELCHANGE};
+const ListMessages kList{LB_GETCOUNT, LB_GETCURSEL, LB_SETCURSEL, LB_GETTEXT, LB_GETTEXTLEN, LB_GETITEMDATA,
+                         LBN_SELCHANGE};
+
+const ListMessages* list_messages(HWND h) {
+    if (class_is(h, u"COMBOBOX")) return &kCombo;
+    if (class_is(h, u"LISTBOX")) return &kList;
+    return nullptr;
+}
+
+// Clicks item index of a list window that gives its item rectangles,
+// scrolled into view first; false when the list does not give them.
+bool click_list_item(HWND list, int index) {
+    RECT item{};
+    if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+        return false;
+    RECT client{};
+    GetClientRect(list, &client);
+    if (item.top < client.top || item.bottom > client.bottom) {
+        SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+            return false;
+    }
+    POINT p{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    if (item.right <= item.left || item.bottom <= item.top || !ClientToScreen(list, &p)) return false;
+    return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0) != FALSE;
+}
+
+// Clicks item index of a dropped combo box whose list is drawn below its
+// selection field (no list window of its own): the item is scrolled into
+// view, then clicked where the list shows it. false when the combo box is
+// not dropped or the click did not pick the item.
+bool click_dropped_item(HWND combo, int index) {
+    RECT field{}, dropped{};
+    if (SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0 || !GetWindowRect(combo, &field) ||
+        SendMessageW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped)) == CB_ERR)
+        return false;
+    const LRESULT height = SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0);
+    if (height <= 0 || height == CB_ERR) return false;
+    const int itemHeight = static_cast<int>(height);
+    const int listTop = field.bottom + 1;  // below the field and the list's border
+    const int shown = std::max(1, static_cast<int>((dropped.bottom - 1 - listTop) / itemHeight));
+    LRESULT top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
+    if (top == CB_ERR) top = 0;
+    if (index < top || index >= top + shown) {
+        SendMessageW(combo, CB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+        top = SendMessageW(combo, CB_GETTOPINDEX, 0, 0);
+        if (top == CB_ERR || index < top || index >= top + shown) return false;
+    }
+    const int y = listTop + static_cast<int>(index - top) * itemHeight + itemHeight / 2;
+    if (y >= dropped.bottom - 1) return false;
+    PlatUserClickAt((field.left + field.right) / 2, y, PLAT_MOUSE_LEFT, 1, 0);
+    return SendMessageW(combo, CB_GETCURSEL, 0, 0) == index && SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) == 0;
+}
+
+}  // namespace
+}  // namespace platuser
+
+using namespace platuser;
+
+extern "C" SHORT GetKeyState(int nVirtKey) {
+    hook();
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    return g_keysDown.count(static_cast<UINT>(nVirtKey)) != 0 ? static_cast<SHORT>(0x8000) : 0;
+}
+
+extern "C" HWND PlatUserFindDialog(DWORD templateId) {
+    HWND found = nullptr;
+    PLAT_DIALOG_RECORD r{};
+    for (DWORD i = 0; PlatGetDialogRecord(i, &r); ++i)
+        if (r.templateId == templateId && !r.destroyed && IsWindow(r.window)) found = r.window;
+    return found;
+}
+
+extern "C" HWND PlatUserFindControl(HWND parent, int id) {
+    std::vector<HWND> level;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* w = Find(parent);
+        if (w == nullptr) return nullptr;
+        level = w->children;
+    }
+    // Breadth first: a control of the window itself before one of a page.
+    while (!level.empty()) {
+        std::vector<HWND> next;
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        for (HWND h : level) {
+            Window* c = Find(h);
+            if (c == nullptr) continue;
+            if (c->id == id) return h;
+            next.insert(next.end(), c->children.begin(), c->children.end());
+        }
+        level.swap(next);
+    }
+    return nullptr;
+}
+
+extern "C" BOOL PlatUserClickAt(int x, int y, UINT button, UINT clicks, DWORD modifiers) {
+    hook();
+    if (button >= std::size(kButtons) || clicks < 1 || clicks > 2) return FALSE;
+    const ButtonMessages& b = kButtons[button];
+    const WPARAM mk = hold(modifiers, true);
+    set_key(button == PLAT_MOUSE_LEFT ? 0x01 : 0x02, true);  // VK_LBUTTON, VK_RBUTTON
+    HWND target = PlatUserMouseEvent(b.down, x, y, b.mk | mk);
+    PlatUserRunUntilIdle();
+    set_key(button == PLAT_MOUSE_LEFT ? 0x01 : 0x02, false);
+    PlatUserMouseEvent(b.up, x, y, mk);
+    PlatUserRunUntilIdle();
+    if (clicks == 2) {
+        set_key(button == PLAT_MOUSE_LEFT ? 0x01 : 0x02, true);
+        PlatUserMouseEvent(b.dblclk, x, y, b.mk | mk);
+        PlatUserRunUntilIdle();
+        set_key(button == PLAT_MOUSE_LEFT ? 0x01 : 0x02, false);
+        PlatUserMouseEvent(b.up, x, y, mk);
+        PlatUserRunUntilIdle();
+    }
+    hold(modifiers, false);
+    return target != nullptr ? TRUE : FALSE;
+}
+
+extern "C" BOOL PlatUserClickWindow(HWND window, UINT button, UINT clicks, DWORD modifiers) {
+    RECT r{};
+    if (!reachable(window) || !GetWindowRect(window, &r)) return FALSE;
+    return PlatUserClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2, button, clicks, modifiers);
+}
+
+extern "C" BOOL PlatUserMoveMouse(int x, int y, DWORD modifiers) {
+    hook();
+    const WPARAM mk = hold(modifiers, true);
+    HWND target = PlatUserMouseEvent(WM_MOUSEMOVE, x, y, mk);
+    PlatUserRunUntilIdle();
+    hold(modifiers, false);
+    return target != nullptr ? TRUE : FALSE;
+}
+
+extern "C" BOOL PlatUserKey(UINT virtualKey, BOOL down) {
+    hook();
+    set_key(virtualKey, down != FALSE);
+    if (!post_key(down ? WM_KEYDOWN : WM_KEYUP, virtualKey)) return FALSE;
+    PlatUserRunUntilIdle();
+    return TRUE;
+}
+
+extern "C" BOOL PlatUserType(LPCWSTR text) {
+    hook();
+    if (text == nullptr || GetFocus() == nullptr) return FALSE;
+    for (size_t i = 0; text[i] != 0; ++i) {
+        const UINT vk = key_of(text[i]);
+        post_key(WM_KEYDOWN, vk);
+        PlatUserRunUntilIdle();
+        post_key(WM_CHAR, text[i]);
+        PlatUserRunUntilIdle();
+        post_key(WM_KEYUP, vk);
+        PlatUserRunUntilIdle();
+    }
+    return TRUE;
+}
+
+extern "C" BOOL PlatUserPaste(const char* bytes, DWORD size) {
+    HWND focus = GetFocus();
+    if (focus == nullptr || bytes == nullptr || !PlatSetClipboardText(bytes, size)) return FALSE;
+    SendMessageW(focus, WM_PASTE, 0, 0);
+    PlatUserRunUntilIdle();
+    return TRUE;
+}
+
+extern "C" BOOL PlatUserFocus(HWND control) {
+    if (!reachable(control)) return FALSE;
+    SetFocus(control);
+    PlatUserRunUntilIdle();
+    return GetFocus() == control ? TRUE : FALSE;
+}
+
+extern "C" BOOL PlatUserPick(HWND control, int index) {
+    const ListMessages* m = list_messages(control);
+    if (m == nullptr || !reachable(control)) return FALSE;
+    const LRESULT count = SendMessageW(control, m->count, 0, 0);
+    if (index < 0 || index >= count) return FALSE;
+    if (m == &kCombo) {
+        SendMessageW(control, CB_SHOWDROPDOWN, TRUE, 0);
+        PlatUserRunUntilIdle();
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof info;
+        const bool ownList = SendMessageW(control, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info)) != 0 &&
+                             info.hwndList != nullptr && IsWindowVisible(info.hwndList);
+        if (ownList ? click_list_item(info.hwndList, index) : click_dropped_item(control, index)) return TRUE;
+        if (SendMessageW(control, CB_GETDROPPEDSTATE, 0, 0) != 0) SendMessageW(control, CB_SHOWDROPDOWN, FALSE, 0);
+    } else if (click_list_item(control, index)) {
+        return TRUE;
+    }
+    // A control without item rectangles: the selection a user's pick makes,
+    // and the notification the control would send.
+    SendMessageW(control, m->setCurSel, static_cast<WPARAM>(index), 0);
+    const bool notifies = m == &kCombo || (GetWindowLongPtrW(control, GWL_STYLE) & LBS_NOTIFY) != 0;
+    if (notifies)
+        SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), m->notify),
+                     reinterpret_cast<LPARAM>(control));
+    PlatUserRunUntilIdle();
+    return TRUE;
+}
+
+extern "C" int PlatUserFindItemByData(HWND control, LPARAM data) {
+    const ListMessages* m = list_messages(control);
+    if (m == nullptr) return -1;
+    const LRESULT count = SendMessageW(control, m->count, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+        if (SendMessageW(control, m->getData, static_cast<WPARAM>(i), 0) == data) return static_cast<int>(i);
+    return -1;
+}
+
+extern "C" int PlatUserFindItemByText(HWND control, LPCWSTR text) {
+    const ListMessages* m = list_messages(control);
+    if (m == nullptr || text == nullptr) return -1;
+    const LRESULT count = SendMessageW(control, m->count, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT n = SendMessageW(control, m->getTextLen, static_cast<WPARAM>(i), 0);
+        if (n < 0) continue;
+        std::u16string item(static_cast<size_t>(n) + 1, u'\0');
+        SendMessageW(control, m->getText, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item.data()));
+        if (PlatCompareNoCase(item.c_str(), text) == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+extern "C" BOOL PlatUserScroll(HWND bar, int code, int position) {
+    if (!reachable(bar) || !class_is(bar, u"SCROLLBAR")) return FALSE;
+    const UINT msg = (GetWindowLongPtrW(bar, GWL_STYLE) & SBS_VERT) != 0 ? WM_VSCROLL : WM_HSCROLL;
+    SendMessageW(GetParent(bar), msg, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)),
+                 reinterpret_cast<LPARAM>(bar));
+    PlatUserRunUntilIdle();
+    return TRUE;
+}
+
+extern "C" BOOL PlatUserPressSheetButton(int id) {
+    HWND sheet = PlatUserGetSheet();
+    if (sheet == nullptr) return FALSE;
+    HWND button = nullptr;
+    for (HWND h = GetWindow(sheet, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetDlgCtrlID(h) == id && class_is(h, u"BUTTON")) button = h;
+    return button != nullptr ? PlatUserClickWindow(button, PLAT_MOUSE_LEFT, 1, 0) : FALSE;
+}
+
+extern "C" BOOL PlatUserShowPage(DWORD templateId) {
+    HWND sheet = PlatUserGetSheet();
+    if (sheet == nullptr) return FALSE;
+    const BOOL shown = SendMessageW(sheet, PSM_SETCURSELID, 0, static_cast<LPARAM>(templateId)) != 0;
+    PlatUserRunUntilIdle();
+    return shown;
+}
