@@ -18,13 +18,4 @@ void PgClearRuleDialogGuard(DriverContext*, UINT, WPARAM, LPARAM, int32_t) {}
 
 // ==== change handling, refresh and UI strings
 
-// ==== tooltips and help buttons
-
-void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
-LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    WNDPROC previous = PgGetHelpButtonClassProc();
-    return previous != nullptr ? CallWindowProcW(previous, window, message, wParam, lParam)
-                               : DefWindowProcW(window, message, wParam, lParam);
-}
-
 // ==== end
