@@ -41,7 +41,6 @@ struct ComboState : ControlState {
     int listHeight = 0;  // the dropped list's height
     int top = 0;         // the dropped list's top index
     bool dropped = false;
-    bool openedByPress = false;  // the release of the press that dropped it keeps it open
     bool focused = false;
 };
 
@@ -128,7 +127,7 @@ int item_at(HWND h, POINT p) {
     return i < static_cast<int>(items(h, CB_GETCOUNT)) ? i : -1;
 }
 
-void drop(HWND h, bool byPress) {
+void drop(HWND h) {
     View v;
     if (!view_of(h, &v) || v.dropped || !drops(v.style)) return;
     NotifyParent(h, CBN_DROPDOWN);
@@ -137,7 +136,6 @@ void drop(HWND h, bool byPress) {
         ComboState* s = ControlOf<ComboState>(h);
         if (s == nullptr) return;
         s->dropped = true;
-        s->openedByPress = byPress;
     }
     show_item(h, static_cast<int>(items(h, CB_GETCURSEL)));
     SetCapture(h);
@@ -152,7 +150,6 @@ void close_up(HWND h, bool picked) {
         ComboState* s = ControlOf<ComboState>(h);
         if (s == nullptr || !s->dropped) return;
         s->dropped = false;
-        s->openedByPress = false;
     }
     if (GetCapture() == h) ReleaseCapture();
     InvalidateRect(h, nullptr, TRUE);
@@ -180,7 +177,7 @@ void key_down(HWND h, WPARAM key) {
         if (v.dropped)
             close_up(h, true);
         else
-            drop(h, false);
+            drop(h);
         return;
     }
     if (v.dropped && key == VK_RETURN) {
@@ -299,7 +296,7 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case CB_SHOWDROPDOWN:
         if (wParam != 0)
-            drop(h, false);
+            drop(h);
         else
             close_up(h, false);
         return TRUE;
@@ -351,7 +348,7 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (!view_of(h, &v)) return 0;
         if (!v.dropped) {
             SetFocus(h);
-            drop(h, true);
+            drop(h);
             return 0;
         }
         // Open: a press on an item waits for its release; any other press
@@ -362,13 +359,10 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP: {
         View v;
         if (!view_of(h, &v) || !v.dropped) return 0;
+        // On an item: the pick; elsewhere (the release of the press that
+        // dropped it) the list stays.
         const int i = item_at(h, PointOf(lParam));
-        if (i >= 0) {
-            pick(h, i, true);
-            return 0;
-        }
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        if (ComboState* s = ControlOf<ComboState>(h)) s->openedByPress = false;
+        if (i >= 0) pick(h, i, true);
         return 0;
     }
     case WM_CAPTURECHANGED:
