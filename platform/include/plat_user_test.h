@@ -32,6 +32,12 @@ ULONGLONG PlatUserGetTime(void);
 // posted with client coordinates in lParam and keys in wParam; answers the
 // window it was posted to, or null.
 HWND PlatUserMouseEvent(UINT message, int x, int y, WPARAM keys);
+// PlatUserMouseEvent delayMs later on the virtual clock: a loop that runs
+// out of messages (a modal dialog's, a scroll bar's tracking, GetMessageW)
+// moves the clock to it as to a timer, and PlatUserAdvanceTime delivers it
+// when its time comes. Routed when it is delivered, so a button held with
+// the capture gets its release.
+void PlatUserQueueMouseEvent(UINT message, int x, int y, WPARAM keys, DWORD delayMs);
 // Shows (TRUE) or removes the taskbar: a top-level "Shell_TrayWnd" window
 // along the bottom 40 pixels of the 1920x1080 screen. Answers it, or null.
 HWND PlatUserShowTaskbar(BOOL show);

@@ -282,7 +282,9 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (proc != nullptr) {
         INT_PTR r = proc(h, msg, wParam, lParam);
-        if (msg == WM_INITDIALOG) return r;
+        // These answer with the procedure's own value (WM_CTLCOLOR*: the
+        // brush), not with DWLP_MSGRESULT.
+        if (msg == WM_INITDIALOG || (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC)) return r;
         if (r != 0) {
             std::lock_guard<std::recursive_mutex> guard(Lock());
             Window* w = Find(h);
@@ -337,8 +339,9 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
         w->autoControls = empty;
     }
     RecordDialog(h, parent, instance, id);
-    // Controls in template order; owner-drawn fixed lists are measured
-    // while they are made, before WM_INITDIALOG.
+    // Controls in template order; owner-drawn lists and combo boxes measure
+    // their items while they are made (WM_MEASUREITEM to this dialog, before
+    // its WM_INITDIALOG).
     HWND firstTab = nullptr;
     for (const ControlTemplate& c : tmpl.controls) {
         HWND ctl = CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, c.rect.left,
@@ -350,14 +353,6 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
             return nullptr;
         }
         if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0) firstTab = ctl;
-        const bool combo = c.className == u"COMBOBOX" || c.className == u"combobox";
-        const bool list = c.className == u"LISTBOX" || c.className == u"listbox";
-        if ((combo && (c.style & CBS_OWNERDRAWFIXED)) || (list && (c.style & LBS_OWNERDRAWFIXED))) {
-            MEASUREITEMSTRUCT mis{};
-            mis.CtlType = combo ? ODT_COMBOBOX : ODT_LISTBOX;
-            mis.CtlID = static_cast<UINT>(c.id);
-            Send(h, WM_MEASUREITEM, static_cast<WPARAM>(c.id), reinterpret_cast<LPARAM>(&mis));
-        }
     }
     if (Send(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 && firstTab != nullptr &&
         IsWindow(firstTab))

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,13 @@
 #include "winuser.h"
 
 namespace platuser {
+
+// The state a standard control keeps of its own (check state, selection,
+// scroll range, ...): one type per class, made by the class procedure at
+// WM_NCCREATE, freed with the window record.
+struct ControlState {
+    virtual ~ControlState() = default;
+};
 
 // A window. Fields grow with the controls that keep state of their own
 // (list items, edit selection, scroll ranges): each class keeps that in
@@ -54,11 +62,9 @@ struct Window {
     bool autoControls = false;     // an empty dialog: controls made as first set
     bool ended = false;
     INT_PTR endResult = 0;
-    // Buttons.
-    UINT check = BST_UNCHECKED;
     // The class's own state (owned by its procedure), and a property
     // sheet's frame state (owned by the sheet).
-    void* control = nullptr;
+    std::unique_ptr<ControlState> control;
     void* sheet = nullptr;
 };
 
@@ -119,6 +125,15 @@ const std::vector<HWND>& TopLevelWindows();
 // Posts a message with the screen point of its input event in MSG.pt
 // (lock held).
 void PostPositioned(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, POINT screen);
+// Moves the virtual clock to the next timer or delayed input of this thread
+// and runs it; false when there is none.
+bool FireNextTimer();
+// Queues an input event delivered delayMs from now (PlatUserQueueMouseEvent).
+void QueueDelayedInput(DWORD delayMs, std::function<void()> deliver);
+// Whether a delayed input (PlatUserQueueMouseEvent) is still to come.
+bool HasDelayedInput();
+// Records a loop that found nothing to do (PlatUserGetLastInputWait).
+void RecordInputWait(const char16_t* what);
 // Registers a reset action of a family of the window system.
 void OnReset(void (*hook)());
 // The module's file name (lower case) for resource lookups; "" for null.
@@ -134,6 +149,41 @@ void MarkDialogDestroyed(HWND window);
 // true with *result when the message was one of them, false otherwise
 // (WM_NCDESTROY drops the items and answers false).
 bool ListControlMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// ---- the standard controls (plat_user_button.cpp, _static, _edit, _combo,
+// _listbox, _scrollbar): their class procedures and what they share.
+LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The control state of type S of a live window (lock held): made on first
+// use, null for a dead window or one whose state is of another type.
+template <typename S>
+S* ControlOf(HWND h) {
+    Window* w = Find(h);
+    if (w == nullptr) return nullptr;
+    if (!w->control) w->control = std::make_unique<S>();
+    return dynamic_cast<S*>(w->control.get());
+}
+// Sends WM_COMMAND (control id, code) with the control's handle to its
+// parent; nothing for a window without one.
+void NotifyParent(HWND h, UINT code);
+// Sends a WM_CTLCOLOR* message for the control to its parent and answers
+// the brush it gave (null for none).
+HBRUSH ControlColor(HWND h, UINT msg, HDC dc);
+// Sends WM_DRAWITEM for an owner-drawn control to its parent.
+void DrawItem(HWND h, UINT type, UINT itemId, UINT action, UINT state, HDC dc, const RECT& rc, ULONG_PTR data);
+// Sends WM_MEASUREITEM for an owner-drawn list or combo box to its parent;
+// answers the item height (the default when the parent leaves it 0).
+UINT MeasureItem(HWND h, UINT type, UINT itemId, UINT defaultHeight);
+// The style, id, parent and client size of a live window (lock held);
+// false for none.
+bool ControlBasics(HWND h, DWORD* style, int* id, HWND* parent, RECT* client);
+// Signed client coordinates of a mouse message's lParam.
+POINT PointOf(LPARAM lParam);
 
 // Whether a module's resource script holds dialog template id.
 bool ScriptHasDialog(HINSTANCE instance, DWORD id);

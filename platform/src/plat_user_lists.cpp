@@ -1,7 +1,8 @@
 // The items of list boxes and combo boxes: texts, item data and the
 // current selection, through the LB_* and CB_* messages. A combo box's
-// window text follows its selection. Drawing, notifications of user picks
-// and the drop-down come with the controls themselves.
+// window text follows its selection. Drawing, notifications of user picks,
+// the top index and the drop-down are the controls' own
+// (plat_user_listbox.cpp, plat_user_combo.cpp).
 //
 // State under platuser::Lock(): one record per live list window, dropped
 // at WM_NCDESTROY and when the machine root changes.
@@ -47,6 +48,7 @@ UINT as_list_message(UINT msg) {
         {CB_RESETCONTENT, LB_RESETCONTENT}, {CB_SETCURSEL, LB_SETCURSEL},       {CB_GETCURSEL, LB_GETCURSEL},
         {CB_GETLBTEXT, LB_GETTEXT},         {CB_GETLBTEXTLEN, LB_GETTEXTLEN},   {CB_GETCOUNT, LB_GETCOUNT},
         {CB_GETITEMDATA, LB_GETITEMDATA},   {CB_SETITEMDATA, LB_SETITEMDATA},   {CB_FINDSTRINGEXACT, LB_FINDSTRINGEXACT},
+        {CB_FINDSTRING, LB_FINDSTRING},     {CB_SELECTSTRING, LB_SELECTSTRING},
     };
     for (const Pair& p : kPairs)
         if (p.combo == msg) return p.list;
@@ -57,7 +59,7 @@ bool is_list_message(UINT msg) {
     switch (msg) {
     case LB_ADDSTRING: case LB_INSERTSTRING: case LB_DELETESTRING: case LB_RESETCONTENT: case LB_SETCURSEL:
     case LB_GETCURSEL: case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCOUNT: case LB_GETITEMDATA:
-    case LB_SETITEMDATA: case LB_FINDSTRINGEXACT:
+    case LB_SETITEMDATA: case LB_FINDSTRINGEXACT: case LB_FINDSTRING: case LB_SELECTSTRING:
         return true;
     default:
         return false;
@@ -134,13 +136,28 @@ LRESULT run(ListState& s, UINT msg, WPARAM wParam, LPARAM lParam, bool sorted, b
         if (!valid) return LB_ERR;
         s.items[static_cast<size_t>(index)].data = lParam;
         return TRUE;
-    case LB_FINDSTRINGEXACT: {
+    case LB_FINDSTRINGEXACT:
+    case LB_FINDSTRING:
+    case LB_SELECTSTRING: {
+        // From the item after wParam (-1: the first), round to it; the two
+        // prefix searches match the item's start, without case.
         const WCHAR* p = reinterpret_cast<const WCHAR*>(lParam);
         if (p == nullptr || count == 0) return LB_ERR;
+        size_t plen = 0;
+        while (p[plen] != 0) ++plen;
         const int start = valid ? index + 1 : 0;
         for (int k = 0; k < count; ++k) {
             const int i = (start + k) % count;
-            if (PlatCompareNoCase(s.items[static_cast<size_t>(i)].text.c_str(), p) == 0) return i;
+            const std::u16string& t = s.items[static_cast<size_t>(i)].text;
+            const bool match = msg == LB_FINDSTRINGEXACT
+                                   ? PlatCompareNoCase(t.c_str(), p) == 0
+                                   : t.size() >= plen && PlatCompareNoCase(t.c_str(), p, plen) == 0;
+            if (!match) continue;
+            if (msg == LB_SELECTSTRING) {
+                s.selection = i;
+                *textChanged = true;
+            }
+            return i;
         }
         return LB_ERR;
     }

@@ -109,6 +109,11 @@ extern "C" HWND PlatUserMouseEvent(UINT message, int x, int y, WPARAM keys) {
     return target;
 }
 
+extern "C" void PlatUserQueueMouseEvent(UINT message, int x, int y, WPARAM keys, DWORD delayMs) {
+    if (!is_mouse_message(message)) return;
+    QueueDelayedInput(delayMs, [message, x, y, keys] { PlatUserMouseEvent(message, x, y, keys); });
+}
+
 extern "C" HWND PlatUserShowTaskbar(BOOL show) {
     HWND bar = FindWindowW(u"Shell_TrayWnd", nullptr);
     if (!show) {

@@ -1,5 +1,6 @@
 // The window core: the handle table, window classes (with the standard
-// classes BUTTON, STATIC, EDIT, COMBOBOX and LISTBOX), window data and
+// classes BUTTON, STATIC, EDIT, COMBOBOX, LISTBOX and SCROLLBAR, whose
+// procedures live in plat_user_<class>.cpp), window data and
 // geometry, focus and capture, the per-thread message queues, invalidation,
 // timers on a virtual clock, the nested modal loop, and the help and beep
 // records.
@@ -42,6 +43,13 @@ struct Timer {
     std::thread::id thread;
 };
 
+// An input event the test queued for later (PlatUserQueueMouseEvent).
+struct DelayedInput {
+    ULONGLONG due;
+    std::function<void()> deliver;
+    std::thread::id thread;
+};
+
 struct Script {
     PLAT_DIALOG_SCRIPT fn;
     void* context;
@@ -58,6 +66,7 @@ std::vector<HWND> g_topLevel;  // creation order
 std::vector<WindowClass> g_classes;
 std::map<std::thread::id, std::deque<MSG>> g_queues;
 std::vector<Timer> g_timers;
+std::vector<DelayedInput> g_delayed;  // in the order queued
 std::map<DWORD, Script> g_scripts;
 std::vector<DialogRecordEntry> g_dialogRecords;
 std::vector<PLAT_HELP_CALL> g_helpCalls;
@@ -73,11 +82,15 @@ HWND g_capture = nullptr;
 HCURSOR g_cursor = nullptr;
 bool g_quit = false;
 
-LRESULT standard_control_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
-
 void register_system_classes() {
-    for (const char16_t* name : {u"BUTTON", u"STATIC", u"EDIT", u"COMBOBOX", u"LISTBOX"})
-        g_classes.push_back(WindowClass{name, standard_control_proc, nullptr, true, nullptr});
+    static const struct {
+        const char16_t* name;
+        WNDPROC proc;
+    } kStandard[] = {
+        {u"BUTTON", ButtonProc},   {u"STATIC", StaticProc},   {u"EDIT", EditProc},
+        {u"COMBOBOX", ComboBoxProc}, {u"LISTBOX", ListBoxProc}, {u"SCROLLBAR", ScrollBarProc},
+    };
+    for (const auto& c : kStandard) g_classes.push_back(WindowClass{c.name, c.proc, nullptr, true, nullptr});
     g_classes.push_back(WindowClass{u"#32770", DialogClassProc, nullptr, true, nullptr});
     g_classes.push_back(WindowClass{u"Shell_TrayWnd", DefWindowProcW, nullptr, true, nullptr});
 }
@@ -92,6 +105,7 @@ void reset_user_windows() {
         register_system_classes();
         g_queues.clear();
         g_timers.clear();
+        g_delayed.clear();
         g_scripts.clear();
         g_dialogRecords.clear();
         g_helpCalls.clear();
@@ -185,15 +199,34 @@ Timer* next_timer() {
     return best;
 }
 
-// Fires the earliest timer when it is due by `limit`: the clock moves to it
-// and WM_TIMER is dispatched (or its procedure called). false when none.
+// The earliest delayed input of this thread, or null.
+DelayedInput* next_delayed() {
+    DelayedInput* best = nullptr;
+    for (DelayedInput& d : g_delayed)
+        if (d.thread == std::this_thread::get_id() && (best == nullptr || d.due < best->due)) best = &d;
+    return best;
+}
+
+// Fires the earliest timer or delayed input when it is due by `limit`: the
+// clock moves to it and WM_TIMER is dispatched (or its procedure called),
+// or the input delivered. An input and a timer due at once: the input
+// first. false when none.
 bool fire_next_timer(ULONGLONG limit) {
     HWND window;
     UINT_PTR id;
     TIMERPROC proc;
     {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        std::unique_lock<std::recursive_mutex> guard(g_lock);
         Timer* t = next_timer();
+        DelayedInput* d = next_delayed();
+        if (d != nullptr && d->due <= limit && (t == nullptr || d->due <= t->due)) {
+            if (d->due > g_now) g_now = d->due;
+            std::function<void()> deliver = std::move(d->deliver);
+            g_delayed.erase(g_delayed.begin() + (d - g_delayed.data()));
+            guard.unlock();
+            deliver();
+            return true;
+        }
         if (t == nullptr || t->due > limit) return false;
         if (t->due > g_now) g_now = t->due;
         t->due = g_now + (t->elapse == 0 ? 1 : t->elapse);
@@ -237,34 +270,6 @@ void destroy_tree(HWND h) {
     MarkDialogDestroyed(h);
 }
 
-// The standard controls keep their text, the check state of buttons and
-// the items of lists and combo boxes (plat_user_lists.cpp); the rest of
-// their behaviour comes with the controls themselves.
-LRESULT standard_control_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-    LRESULT listResult = 0;
-    if (ListControlMessage(h, msg, wParam, lParam, &listResult)) return listResult;
-    switch (msg) {
-    case BM_GETCHECK: {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        Window* w = Find(h);
-        return w != nullptr ? w->check : 0;
-    }
-    case BM_SETCHECK: {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        if (Window* w = Find(h)) w->check = static_cast<UINT>(wParam);
-        return 0;
-    }
-    case WM_NCHITTEST: {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        Window* w = Find(h);
-        if (w != nullptr && same_no_case(w->className, u"STATIC") && (w->style & SS_NOTIFY) == 0) return HTTRANSPARENT;
-        return HTCLIENT;
-    }
-    default:
-        return DefWindowProcW(h, msg, wParam, lParam);
-    }
-}
-
 // WM_SETCURSOR as DefWindowProcW answers it: a child's parent is asked
 // first (TRUE from it ends the matter); over the client area the class
 // cursor is set; HTERROR with a button press beeps, once: only the window
@@ -299,6 +304,100 @@ LRESULT default_set_cursor(HWND h, WPARAM wParam, LPARAM lParam) {
 std::recursive_mutex& Lock() {
     hook();
     return g_lock;
+}
+
+bool FireNextTimer() { return fire_next_timer(~0ULL); }
+
+bool HasDelayedInput() {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    return next_delayed() != nullptr;
+}
+
+void RecordInputWait(const char16_t* what) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    ++g_inputWaits;
+    g_lastWait = what;
+    std::string text = PlatUtf16ToUtf8(g_lastWait.c_str());
+    std::fprintf(stderr, "window system: %s\n", text.c_str());
+}
+
+void QueueDelayedInput(DWORD delayMs, std::function<void()> deliver) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    g_delayed.push_back(DelayedInput{g_now + delayMs, std::move(deliver), std::this_thread::get_id()});
+}
+
+void NotifyParent(HWND h, UINT code) {
+    HWND parent;
+    int id;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* w = Find(h);
+        if (w == nullptr || w->parent == nullptr) return;
+        parent = w->parent;
+        id = static_cast<int>(w->id);
+    }
+    Send(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), static_cast<WORD>(code)), reinterpret_cast<LPARAM>(h));
+}
+
+HBRUSH ControlColor(HWND h, UINT msg, HDC dc) {
+    HWND parent = GetParent(h);
+    if (parent == nullptr) return nullptr;
+    return reinterpret_cast<HBRUSH>(Send(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(h)));
+}
+
+void DrawItem(HWND h, UINT type, UINT itemId, UINT action, UINT state, HDC dc, const RECT& rc, ULONG_PTR data) {
+    DWORD style;
+    int id;
+    HWND parent;
+    RECT client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (!ControlBasics(h, &style, &id, &parent, &client) || parent == nullptr) return;
+    }
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = type;
+    dis.CtlID = static_cast<UINT>(id);
+    dis.itemID = itemId;
+    dis.itemAction = action;
+    dis.itemState = state;
+    dis.hwndItem = h;
+    dis.hDC = dc;
+    dis.rcItem = rc;
+    dis.itemData = data;
+    Send(parent, WM_DRAWITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&dis));
+}
+
+UINT MeasureItem(HWND h, UINT type, UINT itemId, UINT defaultHeight) {
+    DWORD style;
+    int id;
+    HWND parent;
+    RECT client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (!ControlBasics(h, &style, &id, &parent, &client) || parent == nullptr) return defaultHeight;
+    }
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = type;
+    mis.CtlID = static_cast<UINT>(id);
+    mis.itemID = itemId;
+    mis.itemWidth = static_cast<UINT>(client.right);
+    mis.itemHeight = defaultHeight;
+    Send(parent, WM_MEASUREITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&mis));
+    return mis.itemHeight != 0 ? mis.itemHeight : defaultHeight;
+}
+
+bool ControlBasics(HWND h, DWORD* style, int* id, HWND* parent, RECT* client) {
+    Window* w = Find(h);
+    if (w == nullptr) return false;
+    *style = w->style;
+    *id = static_cast<int>(w->id);
+    *parent = w->parent;
+    *client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    return true;
+}
+
+POINT PointOf(LPARAM lParam) {
+    return POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
 }
 
 Window* Find(HWND h) {
@@ -886,16 +985,27 @@ extern "C" HWND GetFocus(void) {
     return g_focus;
 }
 
+// The window losing the capture gets WM_CAPTURECHANGED (lParam the new
+// one), after the change.
 extern "C" HWND SetCapture(HWND hWnd) {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
-    HWND old = g_capture;
-    g_capture = Find(hWnd) != nullptr ? hWnd : nullptr;
+    HWND old, now;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        old = g_capture;
+        now = g_capture = Find(hWnd) != nullptr ? hWnd : nullptr;
+    }
+    if (old != nullptr && old != now) Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(now));
     return old;
 }
 
 extern "C" BOOL ReleaseCapture(void) {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
-    g_capture = nullptr;
+    HWND old;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        old = g_capture;
+        g_capture = nullptr;
+    }
+    if (old != nullptr) Send(old, WM_CAPTURECHANGED, 0, 0);
     return TRUE;
 }
 
@@ -954,8 +1064,14 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
     for (;;) {
         if (PeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE))
             return lpMsg->message == WM_QUIT ? FALSE : TRUE;
-        std::lock_guard<std::recursive_mutex> guard(Lock());
+        std::unique_lock<std::recursive_mutex> guard(Lock());
         Timer* t = next_timer();
+        DelayedInput* d = next_delayed();
+        if (d != nullptr && (t == nullptr || d->due <= t->due)) {
+            guard.unlock();
+            fire_next_timer(~0ULL);
+            continue;
+        }
         if (t == nullptr) {
             ++g_inputWaits;
             g_lastWait = u"GetMessageW waits for input";
@@ -1016,6 +1132,31 @@ extern "C" BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
     Window* w = Find(hWnd);
     if (w == nullptr) return fail(ERROR_INVALID_WINDOW_HANDLE);
     w->invalid = false;
+    return TRUE;
+}
+
+extern "C" HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
+    if (lpPaint == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    *lpPaint = PAINTSTRUCT{};
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* w = Find(hWnd);
+        if (w == nullptr) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        lpPaint->rcPaint = w->invalid ? w->update : RECT{};
+        w->invalid = false;
+    }
+    lpPaint->hdc = GetDC(hWnd);
+    return lpPaint->hdc;
+}
+
+extern "C" BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
+    if (lpPaint != nullptr && lpPaint->hdc != nullptr) ReleaseDC(hWnd, lpPaint->hdc);
     return TRUE;
 }
 

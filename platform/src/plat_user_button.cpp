@@ -1,0 +1,317 @@
+// The BUTTON class: push and default push buttons, owner-drawn buttons,
+// check boxes (two and three states, plain and automatic), radio buttons
+// (automatic ones with their WS_GROUP group) and group boxes.
+//
+// A click is a press and a release inside the button, with the capture
+// held between them, or the space key pressed and released; it changes an
+// automatic button's check state first and then sends BN_CLICKED to the
+// parent. State in Window::control (ButtonState) under platuser::Lock().
+
+#include "plat_user_internal.h"
+
+namespace platuser {
+namespace {
+
+struct ButtonState : ControlState {
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;    // BST_PUSHED: highlighted while pressed
+    bool focused = false;
+    bool tracking = false;  // a mouse press holds the capture
+    bool spaceDown = false;
+    HANDLE image = nullptr;
+    WPARAM imageType = IMAGE_BITMAP;
+};
+
+DWORD type_of(DWORD style) { return style & BS_TYPEMASK; }
+
+bool is_check_type(DWORD type) {
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE ||
+           type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+DWORD style_of(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Window* w = Find(h);
+    return w != nullptr ? w->style : 0;
+}
+
+void set_check(HWND h, UINT check) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (ButtonState* s = ControlOf<ButtonState>(h)) s->check = check;
+}
+
+// The sibling windows of h's group: from the nearest earlier sibling with
+// WS_GROUP (or the first) up to the next one with WS_GROUP.
+std::vector<HWND> group_of(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Window* w = Find(h);
+    Window* p = w != nullptr ? Find(w->parent) : nullptr;
+    if (p == nullptr) return {h};
+    const std::vector<HWND>& all = p->children;
+    size_t at = 0;
+    while (at < all.size() && all[at] != h) ++at;
+    size_t first = at;
+    while (first > 0) {
+        Window* c = Find(all[first]);
+        if (c != nullptr && (c->style & WS_GROUP) != 0) break;
+        --first;
+    }
+    std::vector<HWND> out;
+    for (size_t i = first; i < all.size(); ++i) {
+        Window* c = Find(all[i]);
+        if (c == nullptr) continue;
+        if (i > first && (c->style & WS_GROUP) != 0) break;
+        out.push_back(all[i]);
+    }
+    return out;
+}
+
+bool is_button(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Window* w = Find(h);
+    return w != nullptr && w->classProc == ButtonProc;
+}
+
+// What a click does: the automatic types change their state, then
+// BN_CLICKED goes to the parent.
+void click(HWND h) {
+    const DWORD type = type_of(style_of(h));
+    UINT check;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s == nullptr) return;
+        check = s->check;
+    }
+    if (type == BS_AUTOCHECKBOX) {
+        set_check(h, check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    } else if (type == BS_AUTO3STATE) {
+        set_check(h, (check + 1) % 3);
+    } else if (type == BS_AUTORADIOBUTTON) {
+        for (HWND other : group_of(h))
+            if (other != h && is_button(other) && type_of(style_of(other)) == BS_AUTORADIOBUTTON &&
+                SendMessageW(other, BM_GETCHECK, 0, 0) != BST_UNCHECKED)
+                SendMessageW(other, BM_SETCHECK, BST_UNCHECKED, 0);
+        set_check(h, BST_CHECKED);
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    NotifyParent(h, BN_CLICKED);
+}
+
+LRESULT dialog_code(DWORD style) {
+    switch (type_of(style)) {
+    case BS_DEFPUSHBUTTON: return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+    case BS_PUSHBUTTON: return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: return DLGC_BUTTON | DLGC_RADIOBUTTON;
+    case BS_GROUPBOX: return DLGC_STATIC;
+    default: return DLGC_BUTTON;
+    }
+}
+
+void paint(HWND h) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    DWORD style;
+    int id;
+    HWND parent;
+    RECT client;
+    UINT state = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s != nullptr && ControlBasics(h, &style, &id, &parent, &client)) {
+            if (s->pushed) state |= ODS_SELECTED;
+            if (s->focused) state |= ODS_FOCUS;
+            if (style & WS_DISABLED) state |= ODS_DISABLED;
+        } else {
+            style = 0;
+        }
+    }
+    if (type_of(style) == BS_OWNERDRAW)
+        DrawItem(h, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, dc, client, 0);
+    else if (style != 0)
+        ControlColor(h, WM_CTLCOLORBTN, dc);
+    EndPaint(h, &ps);
+}
+
+// Ends a mouse press: the capture goes, and a release inside clicks.
+void release(HWND h, bool inside) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s == nullptr || !s->tracking) return;
+        s->tracking = false;
+        s->pushed = false;
+    }
+    if (GetCapture() == h) ReleaseCapture();
+    InvalidateRect(h, nullptr, TRUE);
+    if (inside) click(h);
+}
+
+bool inside_client(HWND h, LPARAM lParam) {
+    RECT r{};
+    GetClientRect(h, &r);
+    const POINT p = PointOf(lParam);
+    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
+}
+
+}  // namespace
+
+LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCCREATE: {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ControlOf<ButtonState>(h);
+        return TRUE;
+    }
+    case WM_GETDLGCODE:
+        return dialog_code(style_of(h));
+    case WM_NCHITTEST:
+        return type_of(style_of(h)) == BS_GROUPBOX ? HTTRANSPARENT : HTCLIENT;
+    case BM_GETCHECK: {
+        if (!is_check_type(type_of(style_of(h)))) return BST_UNCHECKED;
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        return s != nullptr ? s->check : 0;
+    }
+    case BM_SETCHECK: {
+        const DWORD type = type_of(style_of(h));
+        if (!is_check_type(type)) return 0;
+        // Two-state types take any other value as checked.
+        UINT check = static_cast<UINT>(wParam);
+        const UINT most = type == BS_3STATE || type == BS_AUTO3STATE ? BST_INDETERMINATE : BST_CHECKED;
+        if (check > most) check = most;
+        set_check(h, check);
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case BM_GETSTATE: {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s == nullptr) return 0;
+        return s->check | (s->pushed ? BST_PUSHED : 0) | (s->focused ? BST_FOCUS : 0);
+    }
+    case BM_SETSTATE: {
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s == nullptr) return 0;
+            s->pushed = wParam != 0;
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case BM_SETSTYLE: {
+        // The type bits change (a dialog moves BS_DEFPUSHBUTTON this way);
+        // the window's other style bits stay.
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            Window* w = Find(h);
+            if (w == nullptr) return 0;
+            w->style = (w->style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        }
+        if (lParam != 0) InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    }
+    case BM_CLICK:
+        // A press and a release inside, as the mouse gives them.
+        if (!IsWindowEnabled(h)) return 0;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s == nullptr) return 0;
+            s->tracking = true;
+            s->pushed = true;
+        }
+        release(h, true);
+        return 0;
+    case BM_GETIMAGE:
+    case BM_SETIMAGE: {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s == nullptr || (wParam != IMAGE_BITMAP && wParam != IMAGE_ICON)) return 0;
+        HANDLE old = s->imageType == wParam ? s->image : nullptr;
+        if (msg == BM_SETIMAGE) {
+            s->image = reinterpret_cast<HANDLE>(lParam);
+            s->imageType = wParam;
+        }
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (type_of(style_of(h)) == BS_GROUPBOX) return 0;
+        SetFocus(h);
+        SetCapture(h);
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s == nullptr) return 0;
+            s->tracking = true;
+            s->pushed = true;
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_MOUSEMOVE: {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ButtonState* s = ControlOf<ButtonState>(h);
+        if (s != nullptr && s->tracking) s->pushed = inside_client(h, lParam);
+        return 0;
+    }
+    case WM_LBUTTONUP:
+        release(h, inside_client(h, lParam));
+        return 0;
+    case WM_CAPTURECHANGED:
+        release(h, false);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE && type_of(style_of(h)) != BS_GROUPBOX) {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s != nullptr) s->spaceDown = s->pushed = true;
+        }
+        return 0;
+    case WM_KEYUP:
+        if (wParam == VK_SPACE) {
+            bool clicked = false;
+            {
+                std::lock_guard<std::recursive_mutex> guard(Lock());
+                ButtonState* s = ControlOf<ButtonState>(h);
+                if (s != nullptr && s->spaceDown) {
+                    clicked = s->pushed;
+                    s->spaceDown = s->pushed = false;
+                }
+            }
+            if (clicked) click(h);
+        }
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s == nullptr) return 0;
+            s->focused = msg == WM_SETFOCUS;
+            if (!s->focused && s->spaceDown) s->spaceDown = s->pushed = false;
+        }
+        InvalidateRect(h, nullptr, TRUE);
+        if (style_of(h) & BS_NOTIFY) NotifyParent(h, msg == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
+        return 0;
+    }
+    case WM_ENABLE:
+        InvalidateRect(h, nullptr, TRUE);
+        return 0;
+    case WM_SETTEXT: {
+        const LRESULT r = DefWindowProcW(h, msg, wParam, lParam);
+        InvalidateRect(h, nullptr, TRUE);
+        return r;
+    }
+    case WM_PAINT:
+        paint(h);
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+}
+
+}  // namespace platuser
