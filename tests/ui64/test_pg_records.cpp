@@ -4,6 +4,7 @@
 // the engine state freed with the context.
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,8 +228,16 @@ TEST_F(PgRecords, StartLoadsThePresetTextsAndChecksTheStamp) {
 TEST_F(PgRecords, MemberCopiesAreSharedAndAgreeAcrossThreads) {
     std::vector<DriverContext*> ctxs = {Context(), Context()};
     for (DriverContext* ctx : ctxs) ASSERT_NE(ctx, nullptr);
+    // Both threads prepare their records at the same moment (the start's
+    // other steps take the settings locks, which would order them).
+    std::atomic<int> ready{0};
     std::vector<std::thread> threads;
-    for (DriverContext* ctx : ctxs) threads.emplace_back([ctx] { PgStartEngine(ctx, nullptr); });
+    for (DriverContext* ctx : ctxs)
+        threads.emplace_back([ctx, &ready] {
+            ready.fetch_add(1);
+            while (ready.load() < 2) std::this_thread::yield();
+            PgPrepareControlRecords(ctx);
+        });
     for (std::thread& t : threads) t.join();
 
     const ControlMember* preview = PgGetControlMember(Ctl(ctxs[0], 1002, 2039), 8);
