@@ -13,7 +13,6 @@
 
 struct ModelNode;        // a feature of the compiled model (description-file compiler)
 struct ItemRecord;       // the per-context row of an option item (option model)
-struct ControlMember;    // extra data of a control (property-page engine); no generated record has one
 
 static_assert(sizeof(void*) == 8, "the record layouts below assume 64-bit pointers");
 
@@ -151,6 +150,44 @@ struct ModelDescription {
     ModelSlot slots[MODEL_SLOT_COUNT];
 };
 static_assert(sizeof(ModelDescription) == 8 * MODEL_SLOT_COUNT);
+
+// Extra data of a control (ControlRecord.member), shared by every context and never written. Every member starts
+// with its kind; the engine asks for a kind (PgGetControlMember) and then reads the member as that kind's layout,
+// whose first field is this header. The generated kinds are 1, 4 and 8.
+struct ControlMember {
+    uint16_t kind;
+};
+static_assert(sizeof(ControlMember) == 2);
+
+// Kind 1: the items whose change repaints a picture. Offsets: head 0, words 2, items 6; size 18.
+struct ControlMemberItems {
+    ControlMember head;          // kind 1
+    uint16_t words[2];           // 0
+    uint16_t items[6];           // generated as control ids (0 = default item); the engine's copy holds item ids
+};
+static_assert(sizeof(ControlMemberItems) == 18 && offsetof(ControlMemberItems, words) == 2 &&
+              offsetof(ControlMemberItems, items) == 6);
+
+// Kind 4: data of a choice list or summary text. Offsets: head 0, reserved 2, refuseFlag 4, pictureId 8,
+// entryCount 10, entries 16; size 24.
+struct ControlMemberList {
+    ControlMember head;          // kind 4
+    uint16_t reserved;           // 0
+    uint32_t refuseFlag;         // non-zero: picking a greyed choice is refused with a message
+    uint16_t pictureId;          // picture drawn for a greyed entry, 0 = none
+    int16_t entryCount;          // entries of a summary text, 0 for lists
+    const void* entries;         // the summary's entries, null for lists
+};
+static_assert(sizeof(ControlMemberList) == 24 && offsetof(ControlMemberList, refuseFlag) == 4 &&
+              offsetof(ControlMemberList, pictureId) == 8 && offsetof(ControlMemberList, entryCount) == 10 &&
+              offsetof(ControlMemberList, entries) == 16);
+
+// Kind 8: the fourteen items a preview picture draws. Offsets: head 0, slots 2; size 30.
+struct ControlMemberPreview {
+    ControlMember head;          // kind 8
+    uint16_t slots[14];          // generated as symbol numbers (0 = empty); the engine's copy holds item ids
+};
+static_assert(sizeof(ControlMemberPreview) == 30 && offsetof(ControlMemberPreview, slots) == 2);
 
 // A control of a dialog, in the property-page engine's record order. Fields the core touches: symbol, controlId,
 // node, item, state (bits 0-1 hidden, 2-3 greyed), runFlags (0x2 set by the job-type module).
