@@ -659,12 +659,15 @@ def self_test():
         gen_common.check_breaks(test, TINY, BREAKS, faults_of)
         data.write(TINY)
         before = data.read('tables.cpp'), data.read('maps.h')
-        broken = dict(TINY)
-        broken['value_maps.csv'] = TINY['value_maps.csv'].replace('8,1,1,48', '8,1,1,49')
-        data.write(broken)
-        failed = generate(tmp, out, out_h, report=False) != 0
-        test.check(failed and (data.read('tables.cpp'), data.read('maps.h')) == before,
-                   'a failed run changed the outputs or reported success')
+        # A fault in a table or in a dialog source: nothing written.
+        for name, old, new in (('value_maps.csv', '8,1,1,48', '8,1,1,49'),
+                               ('dialogs/1001.dlg', 'control 2018', 'control 2017')):
+            broken = dict(TINY)
+            broken[name] = TINY[name].replace(old, new)
+            data.write(broken)
+            failed = generate(tmp, out, out_h, report=False) != 0
+            test.check(failed and (data.read('tables.cpp'), data.read('maps.h')) == before,
+                       'a failed run (%s) changed the outputs or reported success' % name)
     return test.finish(len(BREAKS))
 
 
