@@ -125,6 +125,12 @@ TEST_F(PgDialogTemplates, BasicPageOfTheInstalledModuleHasTheControlsOfItsRecord
 TEST_F(PgDialogTemplates, RegisteredScriptWinsOverTheModulesOwn) {
     HMODULE module = Module();
     ASSERT_NE(module, nullptr);
+    // The module's own script is read at the first use; a script registered
+    // afterwards replaces it.
+    HWND own = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), nullptr, nullptr, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(GetDlgItem(own, 2036), nullptr);
+    DestroyWindow(own);
     ASSERT_TRUE(PlatRegisterResourceScript(u"QX622DUS.DLL",
                                            "dialog 1002 0 0 100 50 0 \"Test\"\ncontrol EDIT 7 1 1 20 10 0 \"\"\nend\n",
                                            nullptr));
