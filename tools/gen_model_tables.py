@@ -8,7 +8,7 @@ Usage:
   gen_model_tables.py --self-test                 run the generator on tiny inputs and check outputs and errors
 
 Reads symbols.csv, enumerators.csv, resource_ids.csv, messages.csv, value_maps.csv, item_flags.csv,
-model_description.csv, dialogs.csv, controls.csv, resolutions.csv and custom_media.csv, and items.csv when it is
+model_description.csv, dialogs.csv, dialogs/*.dlg (through tools/gen_dialogs.py), resolutions.csv and custom_media.csv, and items.csv when it is
 present (item ids must exist there, BF_ names must name the item). Every error is reported as file:line: message;
 any error leaves the output untouched and exits with status 1.
 
@@ -27,6 +27,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import gen_common  # noqa: E402 (tools/gen_common.py)
+import gen_dialogs  # noqa: E402 (tools/gen_dialogs.py)
 
 U16 = 0xFFFF
 U32 = 0xFFFFFFFF
@@ -36,11 +37,7 @@ DIALOG_COUNT = 79
 SLOT_COUNT = 65
 MESSAGE_FIRST, MESSAGE_LAST = 482, 546
 DIALOG_FIRST, DIALOG_LAST = 547, 625
-CONTROL_FIRST = 626
 FLAG_BITS = 0x4 | 0x10 | 0x40
-CF_DISPLAY_UNITS = 0x80000000
-LOCK_STRING = 10204
-LOCK_ITEMS = range(10419, 10426)
 NAME_RE = re.compile(r'^[A-Za-z_][A-Za-z0-9_]*$')
 
 
@@ -171,47 +168,11 @@ def load(data):
         if DIALOG_FIRST <= number <= DIALOG_LAST and not any(d[1] == number for d in dialogs):
             errs.add(r.where, 'symbol %d lies in the dialog range but is no dialog' % number)
 
-    # controls
-    controls, seen_dialogs, current = {}, [], None
-    header = ['dialog', 'symbol', 'id', 'type', 'help', 'tooltip', 'helpstr', 'linked', 'code', 'flags',
-              'lockstr', 'lockitem', 'origin']
-    for r in read_csv(data, 'controls.csv', header, errs) or []:
-        origin(r, errs)
-        vals = [num(r, 'dialog', errs, 1, U16), num(r, 'symbol', errs, 0, 0x7FFF), num(r, 'id', errs, 1, U16),
-                num(r, 'type', errs, 1, U16), num(r, 'help', errs, 0, U16), num(r, 'tooltip', errs, 0, U16),
-                num(r, 'helpstr', errs, 0, U16), num(r, 'linked', errs, -0x8000, 0x7FFF),
-                num(r, 'code', errs, -0x8000, 0x7FFF), num(r, 'flags', errs, 0, U32),
-                num(r, 'lockstr', errs, 0, U16), num(r, 'lockitem', errs, 0, U16)]
-        if None in vals:
-            continue
-        did, symbol, cid, _, _, _, _, _, _, flags, lockstr, lockitem = vals
-        if did not in dialog_ids:
-            errs.add(r.where, 'dialog %d is not in dialogs.csv' % did)
-            continue
-        if did != current:
-            if did in controls:
-                errs.add(r.where, 'rows of dialog %d must be contiguous' % did)
-            current = did
-            controls.setdefault(did, [])
-            seen_dialogs.append(did)
-        if symbol not in by_number:
-            errs.add(r.where, 'control symbol %d is not in symbols.csv' % symbol)
-        elif symbol < CONTROL_FIRST:
-            errs.add(r.where, 'control symbol %d is below %d' % (symbol, CONTROL_FIRST))
-        if any(c[2] == cid for c in controls[did]):
-            errs.add(r.where, 'control id %d repeated in dialog %d' % (cid, did))
-        if flags & ~CF_DISPLAY_UNITS:
-            errs.add(r.where, 'generated flags may only hold CF_DISPLAY_UNITS (0x80000000)')
-        if lockstr not in (0, LOCK_STRING):
-            errs.add(r.where, 'lock string must be 0 or %d' % LOCK_STRING)
-        if lockitem and lockitem not in LOCK_ITEMS:
-            errs.add(r.where, 'lock item must be 0 or 10419..10425')
-        controls[did].append(tuple(vals))
-    for did, rows in controls.items():
-        if len(rows) > dialog_template.get(did, 0):
-            errs.add('common/data/controls.csv:0',
-                     'dialog %d has %d control rows, more than its template\'s %d' % (did, len(rows), dialog_template[did]))
-    m['controls'] = controls
+    # controls: the dialog sources
+    m['dialog_sources'], m['members'] = gen_dialogs.load(
+        os.path.join(data, 'dialogs'), {n: r.f['name'] for n, r in by_number.items()}, dialog_template, errs)
+    m['controls'] = {did: d.records for did, d in m['dialog_sources'].items() if d.records}
+    m['dialog_counts'] = dialog_template
 
     # enumerators and resource ids
     def load_enums(name):
@@ -386,12 +347,39 @@ def load(data):
 
 # ---------------------------------------------------------------- output
 
+MEMBER_TYPES = {1: 'ControlMemberItems', 4: 'ControlMemberList', 8: 'ControlMemberPreview'}
+
+
+def render_members(m, w):
+    """The control members, one constant each (layouts: option/opt_model_tables.h)."""
+    by_name = {name: number for number, _, name in m['symbols']}
+    for name in sorted(m['members']):
+        mem = m['members'][name]
+        if mem.kind == 1:
+            body = '{1}, {0, 0}, {%s}' % ', '.join(str(v) for v in mem.values)
+        elif mem.kind == 4:
+            body = '{4}, 0, %du, %d, 0, nullptr' % (mem.values[0], mem.values[1])
+        else:
+            body = '{8}, {%s}' % ', '.join(str(by_name.get(v, 0)) for v in mem.values)
+        w('const %s k_member_%s = {%s};' % (MEMBER_TYPES[mem.kind], name, body))
+    if m['members']:
+        w('')
+
+
+def filled_report(m):
+    """One line per dialog of the table: how many of its controls have records."""
+    lines = []
+    for did, _, name, _, _ in m['dialogs']:
+        lines.append('dialog %d %s: filled %d of %d' % (did, name, len(m['controls'].get(did, [])),
+                                                        m['dialog_counts'][did]))
+    return lines
+
 cstr = gen_common.c_string
 wstr = gen_common.wide_string
 
 
 SOURCES = ('symbols.csv', 'enumerators.csv', 'resource_ids.csv', 'messages.csv', 'value_maps.csv',
-           'item_flags.csv', 'model_description.csv', 'dialogs.csv', 'controls.csv', 'resolutions.csv',
+           'item_flags.csv', 'model_description.csv', 'dialogs.csv', 'dialogs/*.dlg', 'resolutions.csv',
            'custom_media.csv')
 
 
@@ -473,11 +461,14 @@ def render(m):
         w('    {%d, %d},' % (item, m['primary'][item]))
     w('};')
     w('')
+    render_members(m, w)
     for did in sorted(m['controls']):
         w('const ControlRecord k_controls%d[] = {' % did)
-        for (_, symbol, cid, ctype, hid, tip, hstr, linked, code, flags, lockstr, lockitem) in m['controls'][did]:
-            w('    {%d, %d, %d, 0, %d, %d, %d, %d, %d, nullptr, nullptr, nullptr, nullptr, 0x%Xu, 0, nullptr, 0, %d, %d},'
-              % (symbol, cid, ctype, hid, tip, hstr, linked, code, flags, lockstr, lockitem))
+        for c in m['controls'][did]:
+            member = '&k_member_%s.head' % c.member if c.member else 'nullptr'
+            lock = c.lockstr, c.lockitem
+            w('    {%d, %d, %d, 0, %d, %d, %d, %d, %d, nullptr, nullptr, nullptr, %s, 0x%Xu, 0, nullptr, 0, %d, %d},'
+              % ((c.symbol, c.id, c.type, c.help, c.tip, c.helpstr, c.linked, c.code, member, c.flags) + lock))
         w('};')
     w('')
     w('// Never written: a context copies the rows and the control arrays before it writes into them.')
@@ -534,7 +525,7 @@ def render(m):
     return '\n'.join(o) + '\n'
 
 
-def generate(data, out, header, report=True):
+def generate(data, out, header, report=True, report_filled=True):
     m, errs = load(data)
     if errs.items:
         if report:
@@ -542,6 +533,8 @@ def generate(data, out, header, report=True):
         return 1
     gen_common.write_if_changed(header, render_header(m))
     gen_common.write_if_changed(out, render(m))
+    if report_filled:
+        print("\n".join(filled_report(m)))
     return 0
 
 
@@ -555,8 +548,12 @@ TINY = {
     'messages.csv': '# legend\nsymbol,text,name,origin\n482,10001,QPD_TestMessage,invented\n',
     'dialogs.csv': 'id,symbol,name,flags,help,template,origin\n' +
                    ''.join('%d,%d,QPD_IDD_T%d,0x0004,0,2,invented\n' % (1001 + k, 547 + k, k) for k in range(79)),
-    'controls.csv': 'dialog,symbol,id,type,help,tooltip,helpstr,linked,code,flags,lockstr,lockitem,origin\n'
-                    '1001,626,2017,48,0,0,0,0,0,0,0,0,invented\n1001,626,2018,23,0,0,0,2017,0,0x80000000,10204,10419,invented\n',
+    'dialogs/1001.dlg': '# tiny\ntemplate 100 60 WS_CHILD|WS_CAPTION @1\n'
+                        'member lists 4 1 7005\n'
+                        'label STATIC SS_LEFT 2 2 40 10 @2\n'
+                        'control 2017 48 626 QPD_IDC_T_PAPER COMBOBOX CBS_DROPDOWNLIST 44 2 50 40 - member=lists invented\n'
+                        'control 2018 23 626 QPD_IDC_T_PAPER SCROLLBAR SBS_VERT 44 20 10 12 - linked=2017 flags=0x80000000 '
+                        'lock=10204/10419 invented\n',
     'enumerators.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPERSIZE_LETTER,1,given\n'
                        '55,2,0,1,BF_qdmFuncSelectScale_0,0,invented\n',
     'resource_ids.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPER_LETTER_TEXT,1,invented\n',
@@ -577,8 +574,23 @@ BREAKS = [
     ('symbols.csv', '2,55,QPD_qdmFuncSelectScale,1', '2,8,QPD_qdmFuncSelectScale,1', 'item 8 already has primary'),
     ('messages.csv', '482,10001', '547,10001', 'message symbol 547 outside 482..546'),
     ('dialogs.csv', '1079,625,QPD_IDD_T78,0x0004,0,2,invented\n', '', 'expected 79 dialog rows, found 78'),
-    ('controls.csv', '1001,626,2018', '1001,9,2018', 'control symbol 9 is not in symbols.csv'),
-    ('controls.csv', '1001,626,2018', '1001,626,2017', 'control id 2017 repeated in dialog 1001'),
+    ('dialogs/1001.dlg', '2018 23 626 QPD_IDC_T_PAPER', '2018 23 9 QPD_IDC_T_X', 'symbol 9 (QPD_IDC_T_X) is not in symbols.csv'),
+    ('dialogs/1001.dlg', '2018 23 626 QPD_IDC_T_PAPER', '2018 23 626 QPD_IDC_T_X', 'symbol 626 is QPD_IDC_T_PAPER in'),
+    ('dialogs/1001.dlg', 'control 2018', 'control 2017', '1001.dlg:6: control id 2017 repeated in dialog 1001'),
+    ('dialogs/1001.dlg', 'SCROLLBAR SBS_VERT', 'EDIT SBS_VERT', 'window class EDIT (style 0x1) does not fit type 23'),
+    ('dialogs/1001.dlg', 'SCROLLBAR SBS_VERT', 'SCROLLBAR SBS_HORZ', 'it needs a SCROLLBAR with SBS_VERT'),
+    ('dialogs/1001.dlg', 'COMBOBOX CBS_DROPDOWNLIST', 'COMBOBOX CBS_DROPDOWN', 'needs a COMBOBOX with CBS_DROPDOWNLIST'),
+    ('dialogs/1001.dlg', 'linked=2017', 'linked=2019', 'spin 2018 is linked to 2019, which is no control of dialog 1001'),
+    ('dialogs/1001.dlg', 'lock=10204/10419 invented\n', 'lock=10204/10419 invented\n'
+     'control 2019 1 626 QPD_IDC_T_PAPER STATIC SS_LEFT 2 40 20 10 - invented\n',
+     '1001.dlg:7: dialog 1001 has 3 records, more than its 2 controls in dialogs.csv'),
+    ('dialogs/1001.dlg', 'member=lists', 'member=other', 'member other is defined nowhere'),
+    ('dialogs/1001.dlg', 'member lists 4 1 7005', 'member lists 4 2 7005', 'a kind-4 member holds a refuse flag'),
+    ('dialogs/1001.dlg', '44 20 10 12', '95 20 10 12', 'control 2018 lies outside the dialog (100 x 60)'),
+    ('dialogs/1001.dlg', 'flags=0x80000000', 'flags=0x1', 'flags may only hold CF_DISPLAY_UNITS'),
+    ('dialogs/1001.dlg', 'lock=10204/10419', 'lock=10205/10419', 'lock must be 10204/ITEM'),
+    ('dialogs/1001.dlg', '# tiny\ntemplate', '# tiny\ntemplat', 'the first statement must be the template line'),
+    ('dialogs/1001.dlg', ' invented\n', ' made-up\n', 'origin must be given or invented'),
     ('enumerators.csv', '8,1,48,1,IDS', '8,2,48,1,IDS', 'symbol 2 is not the primary symbol 1 of item 8'),
     ('enumerators.csv', 'BF_qdmFuncSelectScale_0', 'BF_qdmFuncSelectScale_1', 'expected BF_qdmFuncSelectScale_0'),
     ('enumerators.csv', 'IDS_PAPERSIZE_LETTER,1,given\n', 'IDS_PAPERSIZE_LETTER,1,given\n0,0,1,0,IDS_PAPERSIZE_LETTER,1,given\n',
@@ -591,8 +603,6 @@ BREAKS = [
     ('model_description.csv', 'slot,3,S3,num,3', 'slot,3,S3,num,x', 'value: not a number: "x"'),
     ('custom_media.csv', '1,13708', '1,13709', 'breaks the formula'),
     ('symbols.csv', 'number,item', 'num,item', 'symbols.csv:1: header must be'),
-    ('controls.csv', ',0,0,0,0,0,invented\n1001,626', ',0,0,0,0,0,invented\n1002,626,2017,48,0,0,0,0,0,0,0,0,invented\n1001,626',
-     'rows of dialog 1001 must be contiguous'),
     ('symbols.csv', '626,8,QPD_IDC_T_PAPER,0,invented\n', '626,8,QPD_IDC_T_PAPER,0,invented\n500,0,QPD_Stray,0,invented\n',
      'symbols must be sorted by number'),
 ]
@@ -602,6 +612,7 @@ def self_test():
     test = gen_common.SelfTest('gen_model_tables')
     with gen_common.TempData() as data:
         tmp = data.path
+        os.mkdir(data.join('dialogs'))
         data.write(TINY)
         out = data.join('tables.cpp')
         out_h = data.join('maps.h')
@@ -609,7 +620,10 @@ def self_test():
         if errs.items:
             test.fail('tiny input rejected: %s' % errs.items)
         else:
-            test.check(generate(tmp, out, out_h) == 0, 'generate failed on the tiny input')
+            test.check(generate(tmp, out, out_h, report_filled=False) == 0, 'generate failed on the tiny input')
+            lines = filled_report(m)
+            test.check(len(lines) == 79 and lines[0] == 'dialog 1001 QPD_IDD_T0: filled 2 of 2' and
+                       lines[1] == 'dialog 1002 QPD_IDD_T1: filled 0 of 2', 'filled report wrong: %s' % lines[:2])
             text = data.read('tables.cpp') or ''
             header = data.read('maps.h') or ''
             for e in ('// DO NOT EDIT. Generated by tools/gen_model_tables.py from common/data/value_maps.csv.',
@@ -622,7 +636,9 @@ def self_test():
                 '#include "option/opt_value_maps.h"',
                 'const ValueMapEntry g_valueMap8[] = {\n    {0x1u, 0x30u},\n    {0x2u, 0xFFFFu},\n    {0, 0},\n};\n\nnamespace {',
                 '    {8, 3, g_valueMap8},',
-                '    {626, 2017, 48, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0x0u, 0, nullptr, 0, 0, 0},',
+                '    {626, 2017, 48, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, &k_member_lists.head, 0x0u, 0, nullptr, 0, 0, 0},',
+                '    {626, 2018, 23, 0, 0, 0, 0, 2017, 0, nullptr, nullptr, nullptr, nullptr, 0x80000000u, 0, nullptr, 0, 10204, 10419},',
+                'const ControlMemberList k_member_lists = {{4}, 0, 1u, 7005, 0, nullptr};',
                 '{1001, 547, 0x0004, "QPD_IDD_T0", 0u, const_cast<ControlRecord*>(k_controls1001), 2, nullptr},',
                 '{1002, 548, 0x0004, "QPD_IDD_T1", 0u, nullptr, 0, nullptr},',
                 '    {TEXT("Tiny \\u00C9"), 0, 1u},',
@@ -633,7 +649,7 @@ def self_test():
             ]
             for e in expect:
                 test.check(e in text, 'output lacks: %r' % e)
-            generate(tmp, data.join('again.cpp'), data.join('again.h'))
+            generate(tmp, data.join('again.cpp'), data.join('again.h'), report_filled=False)
             test.check(data.read('again.cpp') == text and data.read('again.h') == header,
                        'output is not deterministic')
 
@@ -643,12 +659,15 @@ def self_test():
         gen_common.check_breaks(test, TINY, BREAKS, faults_of)
         data.write(TINY)
         before = data.read('tables.cpp'), data.read('maps.h')
-        broken = dict(TINY)
-        broken['value_maps.csv'] = TINY['value_maps.csv'].replace('8,1,1,48', '8,1,1,49')
-        data.write(broken)
-        failed = generate(tmp, out, out_h, report=False) != 0
-        test.check(failed and (data.read('tables.cpp'), data.read('maps.h')) == before,
-                   'a failed run changed the outputs or reported success')
+        # A fault in a table or in a dialog source: nothing written.
+        for name, old, new in (('value_maps.csv', '8,1,1,48', '8,1,1,49'),
+                               ('dialogs/1001.dlg', 'control 2018', 'control 2017')):
+            broken = dict(TINY)
+            broken[name] = TINY[name].replace(old, new)
+            data.write(broken)
+            failed = generate(tmp, out, out_h, report=False) != 0
+            test.check(failed and (data.read('tables.cpp'), data.read('maps.h')) == before,
+                       'a failed run (%s) changed the outputs or reported success' % name)
     return test.finish(len(BREAKS))
 
 

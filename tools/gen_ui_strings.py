@@ -4,6 +4,9 @@
 Usage:
   gen_ui_strings.py --strings FILE.csv --out FILE.cpp   write the module source (only when the text changes)
   gen_ui_strings.py --strings FILE.csv --rc FILE.rc     write the module's resource script for the Windows build
+      [--dialogs DIR --data DIR --resources FILE]       with the dialog templates of DIR (tools/gen_dialogs.py, checked
+                                                        against DIR's symbols.csv and dialogs.csv) and the pictures,
+                                                        cursors and menus of FILE
   gen_ui_strings.py --self-test                         run the generator on tiny inputs and check outputs and errors
 
 The string file (models/sample/ui_strings.csv) has the columns id, text, origin: id 0..65535, unique; text of 1 to
@@ -13,10 +16,13 @@ or number fields) itself and knows no other conversion. Every
 error is reported as file:line: message; any error leaves the output untouched and exits with status 1.
 
 Output: one table of PlatResourceString rows in id order, exported as PlatResourceStringTable (the layout and the
-symbol are platform/include/plat_resource_module.h's), which LoadStringW reads.
+symbol are platform/include/plat_resource_module.h's), which LoadStringW reads. With dialogs, the module also
+exports PlatResourceScript: the resource file's lines and one dialog template per dialog source, in the resource-
+script language of the platform's window system (plat_user_test.h), every @N text replaced by string N.
 Resource script (--rc): the same strings as one STRINGTABLE in English (United States), for windres; each text is
 written as it is in the table: '"' doubled, '\\' escaped, every character outside printable ASCII as \\xHHHH per
-UTF-16 unit.
+UTF-16 unit. With dialogs, one DIALOGEX per dialog source and the resource file's menus follow; its bitmaps and
+cursors are left out (a Windows resource file takes them from binary files only).
 """
 import argparse
 import os
@@ -24,12 +30,16 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import gen_common  # noqa: E402 (tools/gen_common.py)
+import gen_dialogs  # noqa: E402 (tools/gen_dialogs.py)
 
 COLUMNS = ['id', 'text', 'origin']
 ORIGINS = ('invented',)
 MAX_ID = 0xFFFF
 MAX_CCH = 1024
 TABLE_SYMBOL = 'PlatResourceStringTable'
+SCRIPT_SYMBOL = 'PlatResourceScript'
+CONTROL_DEFAULT = gen_dialogs.CONTROL_DEFAULT
+RESOURCE_WORDS = ('bitmap', 'cursor', 'icon', 'menu', 'popup', 'item', 'separator', 'end')
 
 
 def utf16_units(text):
@@ -84,7 +94,89 @@ def read_strings(path, shown, faults):
     return sorted(out)
 
 
-def emit(strings, shown):
+# ---------------------------------------------------------------- dialogs, pictures, cursors and menus
+
+class Resources:
+    """What the module holds beside its strings: dialog templates and the resource file's lines."""
+
+    def __init__(self):
+        self.dialogs = {}           # {template id: gen_dialogs.Dialog}
+        self.lines = []             # the resource file's statements as word lists, texts resolved
+
+
+def script_text(text):
+    return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
+
+
+def read_resources(args_dialogs, args_data, args_resources, strings, faults):
+    """Resources of the module, faults added for every bad line; None without dialogs."""
+    if not args_dialogs:
+        return None
+    res = Resources()
+    table = dict(strings)
+    symbols, counts = {}, {}
+    for r in gen_common.read_table(args_data, 'symbols.csv', ['number', 'item', 'name', 'primary', 'origin'],
+                                   faults) or []:
+        n = gen_common.number(r.f['number'], r, 'number', faults, 0, 0x7FFF)
+        if n is not None:
+            symbols[n] = r.f['name']
+    for r in gen_common.read_table(args_data, 'dialogs.csv',
+                                   ['id', 'symbol', 'name', 'flags', 'help', 'template', 'origin'], faults) or []:
+        did = gen_common.number(r.f['id'], r, 'id', faults, 1, 0xFFFF)
+        n = gen_common.number(r.f['template'], r, 'template', faults, 0, 0x7FFF)
+        if did is not None and n is not None:
+            counts[did] = n
+    res.dialogs, _ = gen_dialogs.load(args_dialogs, symbols, counts, faults)
+
+    def text_of(sid, where):
+        if sid is None:
+            return ''
+        if sid not in table:
+            faults.add(where, 'string %d is not in the string file' % sid)
+            return ''
+        return table[sid]
+    for d in res.dialogs.values():
+        d.caption = text_of(d.text, '%s:%d' % (d.shown, d.line))
+        for c in d.controls:
+            c.shown_text = text_of(c.text, '%s:%d' % (d.shown, c.line))
+    if args_resources:
+        shown = gen_common.shown_path(os.path.dirname(args_resources), os.path.basename(args_resources))
+        if not os.path.exists(args_resources):
+            faults.add(shown + ':0', 'file missing')
+            return res
+        with open(args_resources, encoding='utf-8', newline='') as f:
+            for number, line in enumerate(gen_common.text_lines(f.read()), 1):
+                words = line.split()
+                if not words or words[0].startswith('#'):
+                    continue
+                if words[0] not in RESOURCE_WORDS:
+                    faults.add('%s:%d' % (shown, number), 'unknown statement "%s"' % words[0])
+                    continue
+                out = []
+                for w in words:
+                    sid, ok = gen_dialogs.parse_text(w) if w.startswith('@') else (None, False)
+                    out.append(('text', text_of(sid, '%s:%d' % (shown, number))) if ok and sid is not None else w)
+                res.lines.append(out)
+    return res
+
+
+def script_of(res):
+    """The module's resource script in the window system's language."""
+    lines = []
+    for words in res.lines:
+        lines.append(' '.join(script_text(w[1]) if isinstance(w, tuple) else w for w in words))
+    for did in sorted(res.dialogs):
+        d = res.dialogs[did]
+        lines.append('dialog %d 0 0 %d %d 0x%X %s' % (did, d.size[0], d.size[1], d.style, script_text(d.caption)))
+        for c in d.controls:
+            x, y, w, h = c.rect
+            lines.append('control %s %d %d %d %d %d 0x%X %s' % (c.cls, c.id & 0xFFFF, x, y, w, h,
+                                                                c.style | CONTROL_DEFAULT, script_text(c.shown_text)))
+        lines.append('end')
+    return '\n'.join(lines) + '\n'
+
+
+def emit(strings, shown, res=None):
     lines = [gen_common.banner('gen_ui_strings.py', shown),
              '// The string table of a UI resource module (layout: plat_resource_module.h).',
              '',
@@ -103,6 +195,12 @@ def emit(strings, shown):
               'PLAT_RESOURCE_EXPORT const PlatResourceTable %s = {' % TABLE_SYMBOL,
               '    PLAT_RESOURCE_MAGIC, sizeof kStrings / sizeof kStrings[0], kStrings};',
               '']
+    if res is not None:
+        lines += ['// The resource script: pictures, cursors, menus and dialog templates (plat_user_test.h).',
+                  'PLAT_RESOURCE_EXPORT const char %s[] =' % SCRIPT_SYMBOL]
+        lines += ['    %s' % gen_common.c_string(line + '\n') for line in script_of(res).split('\n')[:-1]]
+        lines[-1] += ';'
+        lines.append('')
     return '\n'.join(lines)
 
 
@@ -125,7 +223,33 @@ def rc_string(text):
     return 'L"' + ''.join(out) + '"'
 
 
-def emit_rc(strings, shown):
+def rc_menu(words, out):
+    """The menu statements of the resource file as MENU blocks."""
+    depth = 0
+    for w in words:
+        text = lambda v: rc_string(v[1]) if isinstance(v, tuple) else rc_string(v)  # noqa: E731
+        pad = '    ' * depth
+        if w[0] == 'menu':
+            out += ['%s MENU' % w[1], 'BEGIN']
+            depth = 1
+        elif depth == 0:
+            continue
+        elif w[0] == 'popup':
+            out += [pad + 'POPUP ' + text(w[1]), pad + 'BEGIN']
+            depth += 1
+        elif w[0] == 'item':
+            flags = {'grayed': ', GRAYED', 'disabled': ', INACTIVE'}.get(w[3] if len(w) > 3 else '', '')
+            out.append(pad + 'MENUITEM %s, %s%s' % (text(w[2]), w[1], flags))
+        elif w[0] == 'separator':
+            out.append(pad + 'MENUITEM SEPARATOR')
+        elif w[0] == 'end':
+            depth -= 1
+            out.append('    ' * depth + 'END')
+            if depth == 0:
+                out.append('')
+
+
+def emit_rc(strings, shown, res=None):
     lines = [gen_common.banner('gen_ui_strings.py', shown),
              '// The string table of a UI resource module, for windres.',
              '',
@@ -136,16 +260,30 @@ def emit_rc(strings, shown):
     for sid, text in strings:
         lines.append('    %d, %s' % (sid, rc_string(text)))
     lines += ['END', '']
+    if res is not None:
+        rc_menu(res.lines, lines)
+        for did in sorted(res.dialogs):
+            d = res.dialogs[did]
+            lines += ['%d DIALOGEX 0, 0, %d, %d' % (did, d.size[0], d.size[1]), 'STYLE 0x%X' % d.style]
+            if d.caption:
+                lines.append('CAPTION ' + rc_string(d.caption))
+            lines += ['FONT 8, "MS Shell Dlg"', 'BEGIN']
+            for c in d.controls:
+                x, y, w, h = c.rect
+                lines.append('    CONTROL %s, %d, "%s", 0x%X, %d, %d, %d, %d'
+                             % (rc_string(c.shown_text), c.id, c.cls, c.style | CONTROL_DEFAULT, x, y, w, h))
+            lines += ['END', '']
     return '\n'.join(lines)
 
 
-def generate(path, shown, emitter=emit):
+def generate(path, shown, emitter=emit, dialogs=None, data=None, resources=None):
     """(output text, faults)."""
     faults = gen_common.Faults()
     strings = read_strings(path, shown, faults)
     if not strings and not faults.items:
         faults.add(shown + ':0', 'no strings')
-    return (None if faults.items else emitter(strings, shown)), faults.items
+    res = read_resources(dialogs, data, resources, strings, faults)
+    return (None if faults.items else emitter(strings, shown, res)), faults.items
 
 
 # ---------------------------------------------------------------- self-test
@@ -204,7 +342,55 @@ def self_test():
         test.check(faults_of({'s.csv': 'id,text,origin\n'}) == ['s.csv:0: no strings'], 'an empty file is no fault')
         os.remove(data.join('s.csv'))
         test.check(generate(data.join('s.csv'), 's.csv')[1] == ['s.csv:0: file missing'], 'a missing file is no fault')
-    return test.finish(len(breaks) + 2)
+        dialog_breaks = dialogs_self_test(test, data)
+    return test.finish(len(breaks) + 2 + dialog_breaks)
+
+
+DIALOG_FILES = {
+    's.csv': 'id,text,origin\n1,Page,invented\n2,"Say ""hi""",invented\n3,Open,invented\n',
+    'symbols.csv': 'number,item,name,primary,origin\n626,8,QPD_IDC_T_PAPER,0,invented\n',
+    'dialogs.csv': 'id,symbol,name,flags,help,template,origin\n1001,547,QPD_IDD_T0,0x0001,0,3,invented\n',
+    'dialogs/1001.dlg': 'template 100 60 DS_SETFONT|WS_CHILD|WS_CAPTION @1\n'
+                        'label STATIC SS_LEFT 2 2 40 10 @2\n'
+                        'control 2017 48 626 QPD_IDC_T_PAPER COMBOBOX CBS_DROPDOWNLIST 44 2 50 40 - invented\n',
+    'res.txt': '# pictures\nbitmap 7005 16 16 4 0xC0C0C0\ncursor 8000\nmenu 20001\npopup @1\nitem 20002 @3\nend\nend\n',
+}
+
+
+def dialogs_self_test(test, data):
+    """The templates and the resource file in the module's script and in the Windows resource file."""
+    os.makedirs(data.join('dialogs'), exist_ok=True)
+    data.write(DIALOG_FILES)
+
+    def run(emitter):
+        return generate(data.join('s.csv'), 's.csv', emitter, data.join('dialogs'), data.path, data.join('res.txt'))
+    text, faults = run(emit)
+    test.check(not faults, 'the tiny dialog files have faults: %s' % faults)
+    script = ['"bitmap 7005 16 16 4 0xC0C0C0\\012"', '"cursor 8000\\012"', '"menu 20001\\012"',
+              '"popup \\"Page\\"\\012"', '"item 20002 \\"Open\\"\\012"', '"end\\012"', '"end\\012"', '"dialog 1001 0 0 100 60 0x40C00040 \\"Page\\"\\012"',
+              '"control STATIC 65535 2 2 40 10 0x50000000 \\"Say \\\\\\"hi\\\\\\"\\"\\012"',
+              '"control COMBOBOX 2017 44 2 50 40 0x50000003 \\"\\"\\012"', '"end\\012";']
+    rows = [line.strip() for line in (text or '').splitlines() if line.startswith('    "')]
+    test.check(rows == script and 'PLAT_RESOURCE_EXPORT const char PlatResourceScript[] =' in (text or ''),
+               'module script wrong: %s' % rows)
+    text, faults = run(emit_rc)
+    for line in ('20001 MENU', '    POPUP L"Page"', '        MENUITEM L"Open", 20002', '1001 DIALOGEX 0, 0, 100, 60',
+                 'STYLE 0x40C00040', 'CAPTION L"Page"', '    CONTROL L"Say ""hi""", -1, "STATIC", 0x50000000, 2, 2, 40, 10',
+                 '    CONTROL L"", 2017, "COMBOBOX", 0x50000003, 44, 2, 50, 40'):
+        test.check(line in (text or '').splitlines(), 'resource file lacks %r' % line)
+    test.check('bitmap' not in (text or '') and 'cursor' not in (text or ''), 'resource file holds pictures')
+    breaks = [
+        ('dialogs/1001.dlg', '@2', '@9', '1001.dlg:2: string 9 is not in the string file'),
+        ('res.txt', 'item 20002 @3', 'item 20002 @8', 'res.txt:6: string 8 is not in the string file'),
+        ('res.txt', 'cursor 8000', 'pointer 8000', 'res.txt:3: unknown statement "pointer"'),
+        ('dialogs/1001.dlg', 'COMBOBOX CBS', 'LISTBOX CBS', 'does not fit type 48'),
+    ]
+
+    def faults_of(files):
+        data.write(files)
+        return run(emit)[1]
+    gen_common.check_breaks(test, DIALOG_FILES, breaks, faults_of)
+    return len(breaks)
 
 
 def main():
@@ -213,16 +399,22 @@ def main():
     ap.add_argument('--shown', help='how faults and the banner name the string file')
     ap.add_argument('--out', help='the C++ source to write')
     ap.add_argument('--rc', help='the resource script to write')
+    ap.add_argument('--dialogs', help='the folder of dialog sources')
+    ap.add_argument('--data', help='the folder of symbols.csv and dialogs.csv')
+    ap.add_argument('--resources', help='the pictures, cursors and menus of the module')
     ap.add_argument('--self-test', action='store_true', help='run the self-test')
     args = ap.parse_args()
     if args.self_test:
         return self_test()
     if not args.strings or not (args.out or args.rc):
         ap.error('--strings and --out or --rc are required')
+    if bool(args.dialogs) != bool(args.data):
+        ap.error('--dialogs and --data go together')
     for out, emitter in ((args.out, emit), (args.rc, emit_rc)):
         if not out:
             continue
-        text, faults = generate(args.strings, args.shown or args.strings, emitter)
+        text, faults = generate(args.strings, args.shown or args.strings, emitter, args.dialogs, args.data,
+                                args.resources)
         if faults:
             gen_common.print_faults(faults, limit=50, where=args.shown or args.strings)
             return 1

@@ -1,7 +1,7 @@
 // The layout of a resource module of the platform stand-in.
 //
 // On Windows a module's string resources live in its resource section. Here a
-// resource module is a shared library whose only export is one C-linkage
+// resource module is a shared library whose export is one C-linkage
 // table, PLAT_RESOURCE_TABLE_SYMBOL, of (string id, UTF-16 text) rows; a
 // generator writes its source from a readable data file. LoadStringW
 // (winuser.h) finds the table with GetProcAddress and checks it before use.
@@ -14,6 +14,11 @@
 
 // The export every resource module carries.
 #define PLAT_RESOURCE_TABLE_SYMBOL "PlatResourceStringTable"
+// A module may also export its resource script (dialog templates, bitmaps,
+// cursors, menus): a NUL-terminated UTF-8 text in the language of
+// PlatRegisterResourceScript (plat_user_test.h). The window system uses it
+// when no script was registered for the module's file name.
+#define PLAT_RESOURCE_SCRIPT_SYMBOL "PlatResourceScript"
 // First field of the table: "PLRS" in little-endian byte order.
 #define PLAT_RESOURCE_MAGIC 0x53524C50u
 // Largest row count and longest text LoadStringW accepts from a module.

@@ -3,10 +3,12 @@
 // file name; modal and modeless dialogs, EndDialog and the dialog-item
 // calls.
 //
-// A module without a resource script gives empty dialogs whose controls
-// come into being as their texts are first set (the wait dialog of the
-// driver's resource module, whose template lives in its own data). State
-// under platuser::Lock(), dropped when the machine root changes.
+// A module's script is the one a test registered for its file name, else
+// the script the module exports itself (PLAT_RESOURCE_SCRIPT_SYMBOL,
+// plat_resource_module.h), read once on first use. A module without either
+// gives empty dialogs whose controls come into being as their texts are
+// first set. State under platuser::Lock(), dropped when the machine root
+// changes.
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include <memory>
 
 #include "errhandlingapi.h"
+#include "libloaderapi.h"
+#include "plat_resource_module.h"
 #include "plat_internal.h"
 #include "plat_user_internal.h"
 #include "winerror.h"
@@ -54,12 +58,14 @@ struct ResourceScript {
 };
 
 std::map<std::u16string, ResourceScript> g_scripts;  // by lower-case module file name
+std::map<std::u16string, bool> g_exportRead;         // modules whose own script was looked for
 std::vector<DWORD> g_missingTemplates;
 bool g_hooked = false;
 
 void reset_dialogs() {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     g_scripts.clear();
+    g_exportRead.clear();
     g_missingTemplates.clear();
 }
 
@@ -237,6 +243,29 @@ DWORD parse_script(const char* text, ResourceScript* out) {
     return open != nullptr || !menu.empty() ? lineNo + 1 : 0;
 }
 
+// Takes the script a module exports when no script is held for its file
+// name yet (a test's registered script wins, before or after). Looked for
+// once per module name; an exported script that does not parse counts as
+// none. The export is read outside the lock: the loader has its own.
+void ensure_module_script(HINSTANCE instance) {
+    if (instance == nullptr) return;
+    ensure_hook();
+    const std::u16string key = ModuleKey(instance);
+    if (key.empty()) return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (g_scripts.count(key) != 0 || g_exportRead.count(key) != 0) return;
+    }
+    const DWORD lastError = GetLastError();
+    FARPROC proc = GetProcAddress(instance, PLAT_RESOURCE_SCRIPT_SYMBOL);
+    SetLastError(lastError);
+    ResourceScript parsed;
+    const bool ok = proc != nullptr && parse_script(reinterpret_cast<const char*>(proc), &parsed) == 0;
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    g_exportRead[key] = true;
+    if (ok && g_scripts.count(key) == 0) g_scripts[key] = std::move(parsed);
+}
+
 DWORD template_id(const WCHAR* name) {
     return name != nullptr && IS_INTRESOURCE(name) ? static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(name)) : 0;
 }
@@ -263,6 +292,7 @@ template <typename H>
 H script_handle(HINSTANCE instance, const WCHAR* name, bool icon) {
     if (name == nullptr || !IS_INTRESOURCE(name)) return nullptr;
     const DWORD id = template_id(name);
+    ensure_module_script(instance);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto it = g_scripts.find(ModuleKey(instance));
     if (it == g_scripts.end()) return nullptr;
@@ -306,6 +336,7 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
         return nullptr;
     }
     const DWORD id = template_id(templateName);
+    ensure_module_script(instance);
     DialogTemplate tmpl;
     bool empty = true;
     {
@@ -512,6 +543,7 @@ extern "C" void PlatSetDialogTemplateMissing(DWORD templateId, BOOL missing) {
 DWORD platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<BYTE>* out) {
     if (name == nullptr) return ERROR_RESOURCE_NAME_NOT_FOUND;
     const std::u16string key = ResourceKey(name);
+    ensure_module_script(instance);
     ScriptBitmapEntry entry;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
@@ -529,6 +561,7 @@ DWORD platuser::ScriptBitmap(HINSTANCE instance, const WCHAR* name, std::vector<
 }
 
 bool platuser::ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemplate>* out) {
+    ensure_module_script(instance);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto it = g_scripts.find(ModuleKey(instance));
     if (it == g_scripts.end()) return false;
@@ -540,6 +573,7 @@ bool platuser::ScriptMenu(HINSTANCE instance, DWORD id, std::vector<MenuItemTemp
 
 // The script's strings, for LoadStringW of a module without a string table.
 BOOL PlatUserLoadScriptString(HINSTANCE instance, UINT id, std::u16string* out) {
+    ensure_module_script(instance);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto it = g_scripts.find(ModuleKey(instance));
     if (it == g_scripts.end()) return FALSE;
@@ -550,6 +584,7 @@ BOOL PlatUserLoadScriptString(HINSTANCE instance, UINT id, std::u16string* out) 
 }
 
 bool platuser::ScriptHasDialog(HINSTANCE instance, DWORD id) {
+    ensure_module_script(instance);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto it = g_scripts.find(ModuleKey(instance));
     return it != g_scripts.end() && it->second.dialogs.count(id) != 0;

@@ -1,0 +1,189 @@
+// The generated dialog data against the sample resource module: every
+// control record names a control of its dialog's template, in a window class
+// that fits its control type, and the module's exported resource script is
+// what the window system finds for the module (unless a test registers its
+// own script for it).
+
+#include <cstring>
+#include <string>
+
+#include "option/opt_helpers.h"
+#include "settings/stg_ui_strings.h"
+#include "option/opt_model_tables.h"
+#include "pages/pg_engine.h"
+#include "plat_test.h"
+#include "plat_user_test.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// The window classes a control type may be made of (a picture list is a
+// list box or an owner-drawn drop list).
+const char* fitting_classes(uint16_t type) {
+    switch (type) {
+    case CTL_BUTTON: case CTL_BUTTON_24: case CTL_CHECKBOX: case CTL_RADIO: return "BUTTON";
+    case CTL_GROUP: return "BUTTON STATIC";
+    case CTL_LISTBOX: case CTL_ICON_LIST: case CTL_PICTURE_LIST_49: return "LISTBOX";
+    case CTL_PICTURE_LIST: return "LISTBOX COMBOBOX";
+    case CTL_COMBOBOX: case CTL_DROPLIST: return "COMBOBOX";
+    case CTL_EDIT: case CTL_EDIT_62: case CTL_NUMBER_EDIT: return "EDIT";
+    case CTL_SPIN: case CTL_SPIN_81: case CTL_SLIDER: case CTL_SLIDER_84: return "SCROLLBAR";
+    case CTL_TRACKBAR: return "msctls_trackbar32";
+    case CTL_TAB: return "SysTabControl32";
+    case CTL_TREE: return "SysTreeView32";
+    default: return "STATIC";  // texts and pictures
+    }
+}
+
+bool class_fits(uint16_t type, const std::string& cls) {
+    const std::string list = std::string(" ") + fitting_classes(type) + " ";
+    return !cls.empty() && list.find(" " + cls + " ") != std::string::npos;
+}
+
+std::string class_of(HWND window) {
+    WCHAR name[64] = {};
+    GetClassNameW(window, name, 64);
+    return Narrow(name);
+}
+
+class PgDialogTemplates : public UiPrinterTest {
+protected:
+    // The installed sample resource module, as the engine loads it.
+    HMODULE Module() {
+        DriverContext* ctx = Context();
+        return ctx != nullptr ? StgGetUiResourceModule(ctx) : nullptr;
+    }
+};
+
+TEST_F(PgDialogTemplates, EveryRecordIsAControlOfItsTemplateWithAFittingClass) {
+    HMODULE module = Module();
+    ASSERT_NE(module, nullptr);
+    int dialogs = 0;
+    std::string unknownClass;  // dialogs with a control class the window system does not have yet
+    for (uint16_t i = 0; i < g_dialogTable.count; ++i) {
+        const DialogRecord& d = g_dialogTable.rows[i];
+        if (d.controlCount == 0) continue;
+        SCOPED_TRACE(d.templateId);
+        HWND dialog = CreateDialogParamW(module, MAKEINTRESOURCEW(d.templateId), nullptr, nullptr, 0);
+        if (dialog == nullptr && GetLastError() == ERROR_CANNOT_FIND_WND_CLASS) {
+            unknownClass += " " + std::to_string(d.templateId);
+            continue;
+        }
+        ASSERT_NE(dialog, nullptr);
+        ++dialogs;
+        for (int16_t k = 0; k < d.controlCount; ++k) {
+            const ControlRecord& c = d.controls[k];
+            SCOPED_TRACE(c.controlId);
+            HWND window = GetDlgItem(dialog, c.controlId);
+            ASSERT_NE(window, nullptr);
+            EXPECT_TRUE(class_fits(c.type, class_of(window))) << class_of(window) << " for type " << c.type;
+            if (c.type == CTL_SPIN) {
+                EXPECT_NE(GetDlgItem(dialog, c.linkedId), nullptr);
+            }
+        }
+        DestroyWindow(dialog);
+    }
+    if (!unknownClass.empty()) {
+        GTEST_SKIP() << "the window system has no class yet for a control of dialogs" << unknownClass
+                     << " (scroll bars); " << dialogs << " dialogs checked";
+    }
+    // The pages of both sheets, the save-preset dialog and the dialogs with
+    // sample records.
+    EXPECT_GE(dialogs, 25);
+}
+
+TEST_F(PgDialogTemplates, BasicPageOfTheInstalledModuleHasTheControlsOfItsRecords) {
+    HMODULE module = Module();
+    ASSERT_NE(module, nullptr);
+    HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), nullptr, nullptr, 0);
+    ASSERT_NE(page, nullptr);
+    // The preset list, the stamp preview and the preset save button, each in
+    // the window class its record's type asks for, with the template's text.
+    struct Row {
+        int id;
+        const char* cls;
+        const char16_t* text;
+    } rows[] = {{2036, "COMBOBOX", u""}, {2039, "STATIC", u""}, {2038, "BUTTON", u"Save..."},
+                {2388, "EDIT", u""}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        HWND c = GetDlgItem(page, r.id);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(class_of(c), r.cls);
+        WCHAR text[64] = {};
+        GetWindowTextW(c, text, 64);
+        EXPECT_EQ(std::u16string(text), r.text);
+    }
+    WCHAR caption[64] = {};
+    GetWindowTextW(page, caption, 64);
+    EXPECT_EQ(std::u16string(caption), u"Basic");
+    // The old colour list's id now names the printer picture.
+    EXPECT_EQ(class_of(GetDlgItem(page, 2067)), "STATIC");
+    DestroyWindow(page);
+}
+
+TEST_F(PgDialogTemplates, RegisteredScriptWinsOverTheModulesOwn) {
+    HMODULE module = Module();
+    ASSERT_NE(module, nullptr);
+    // The module's own script is read at the first use; a script registered
+    // afterwards replaces it.
+    HWND own = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), nullptr, nullptr, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(GetDlgItem(own, 2036), nullptr);
+    DestroyWindow(own);
+    ASSERT_TRUE(PlatRegisterResourceScript(u"QX622DUS.DLL",
+                                           "dialog 1002 0 0 100 50 0 \"Test\"\ncontrol EDIT 7 1 1 20 10 0 \"\"\nend\n",
+                                           nullptr));
+    HWND page = CreateDialogParamW(module, MAKEINTRESOURCEW(1002), nullptr, nullptr, 0);
+    ASSERT_NE(page, nullptr);
+    EXPECT_NE(GetDlgItem(page, 7), nullptr);
+    EXPECT_EQ(GetDlgItem(page, 2036), nullptr);
+    DestroyWindow(page);
+    // The registered script replaces the whole of the module's: its other
+    // templates are gone.
+    EXPECT_EQ(CreateDialogParamW(module, MAKEINTRESOURCEW(1001), nullptr, nullptr, 0), nullptr);
+}
+
+TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
+    HMODULE module = Module();
+    ASSERT_NE(module, nullptr);
+    for (int id : {7001, 7002, 7003, 7004, 7005, 6162, 6163, 6193, 6194}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(LoadBitmapW(module, MAKEINTRESOURCEW(id)), nullptr);
+    }
+    EXPECT_EQ(LoadBitmapW(module, MAKEINTRESOURCEW(7006)), nullptr);
+    EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8000)), nullptr);
+    EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8001)), nullptr);
+    HMENU menu = LoadMenuW(module, MAKEINTRESOURCEW(20001));
+    ASSERT_NE(menu, nullptr);
+    HMENU popup = GetSubMenu(menu, 0);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(GetMenuItemCount(popup), 2);
+    EXPECT_EQ(GetMenuItemID(popup, 0), 20002u);
+    EXPECT_EQ(GetMenuItemID(popup, 1), 20003u);
+    DestroyMenu(menu);
+}
+
+TEST_F(PgDialogTemplates, HiddenFunctionSwitchesTheOthersPageFeatureOff) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    // Of the sample model's pages only the others page (1005) has a dialog
+    // feature; it is on by default and off with hidden function 15.
+    const DialogRecord* others = nullptr;
+    for (uint16_t i = 0; i < g_dialogTable.count; ++i) {
+        const DialogRecord& d = g_dialogTable.rows[i];
+        if (d.templateId == 1005) others = &d;
+        if ((d.flags & (DLG_DOCUMENT_PAGE | DLG_DEVICE_PAGE)) != 0) {
+            EXPECT_FALSE(OptIsFeatureDisabledBySymbol(ctx, static_cast<uint16_t>(d.symbol))) << d.templateId;
+        }
+    }
+    ASSERT_NE(others, nullptr);
+    ASSERT_NE(OptFindNodeBySymbol(ctx, static_cast<uint16_t>(others->symbol)), nullptr);
+    OptSetItemValue(ctx, ITEM_qdmHiddenFunc15, 1);
+    EXPECT_TRUE(OptIsFeatureDisabledBySymbol(ctx, static_cast<uint16_t>(others->symbol)));
+    EXPECT_FALSE(OptIsFeatureDisabledBySymbol(ctx, 548));  // the basic page has no such rule
+    OptSetItemValue(ctx, ITEM_qdmHiddenFunc15, 0);
+    EXPECT_FALSE(OptIsFeatureDisabledBySymbol(ctx, static_cast<uint16_t>(others->symbol)));
+}
+
+}  // namespace
