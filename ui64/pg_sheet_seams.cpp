@@ -1,13 +1,7 @@
-// The page engine's side of the property sheets until the engine is built:
-// its built-in page handler takes no message and its page adder adds no
-// page, so a sheet runs with the host's frame alone. Tests put their own
-// page adder in place (process state, set before a sheet runs).
+// The page engine's built-in page handler until the engine's own lands: it
+// takes no message.
 
 #include "prn_sheets.h"
-
-namespace {
-PgAddSheetPagesFn g_addPages = nullptr;
-}  // namespace
 
 int PgSetInitialPageTexts(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                           uint64_t wParam, uint64_t lParam) {
@@ -19,10 +13,3 @@ int PgSetInitialPageTexts(DriverContext* ctx, DialogRecord* page, ControlRecord*
     (void)lParam;
     return 0;
 }
-
-int32_t PgAddSheetPages(DriverContext* ctx, PPROPSHEETUI_INFO info, uint32_t sheetFlags) {
-    if (g_addPages != nullptr) return g_addPages(ctx, info, sheetFlags);
-    return 0;
-}
-
-void PgOverrideAddSheetPages(PgAddSheetPagesFn fn) { g_addPages = fn; }

@@ -81,6 +81,9 @@ void free_context(DriverContext* ctx, uint16_t how) {
     if (ctx == nullptr) return;
     ContextWorkArea* work = ctx->work;
     if (work != nullptr) {
+        if (work->uiState != nullptr && work->pfnReleaseUiState != nullptr) work->pfnReleaseUiState(ctx, work->uiState);
+        work->uiState = nullptr;
+        work->pfnReleaseUiState = nullptr;
         if (work->initialValues != nullptr) {
             OptFreeFontCopies(ctx);
             GlobalFree(work->initialValues);

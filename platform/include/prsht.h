@@ -73,6 +73,7 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSP_DLGINDIRECT 0x00000001
 #define PSP_USETITLE 0x00000008
 #define PSP_USECALLBACK 0x00000080
+#define PSP_HASHELP 0x00000020
 #define PSPCB_ADDREF 0
 #define PSPCB_RELEASE 1
 #define PSPCB_CREATE 2
@@ -106,6 +107,7 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSN_KILLACTIVE (PSN_FIRST - 1)
 #define PSN_APPLY (PSN_FIRST - 2)
 #define PSN_RESET (PSN_FIRST - 3)
+#define PSN_HELP (PSN_FIRST - 5)
 #define PSN_QUERYCANCEL (PSN_FIRST - 9)
 #define PSNRET_NOERROR 0
 #define PSNRET_INVALID 1

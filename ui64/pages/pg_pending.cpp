@@ -2,10 +2,20 @@
 // takes them over. Each group goes when its file lands.
 
 #include "pg_engine.h"
+#include "pg_sheet.h"
 
 // ==== records, work area, types and dispatch, re-initialisation lists
 
-UiWorkArea* PgGetUiWorkArea(DriverContext*) { return nullptr; }
+// Made on first use and freed with the context (pg_work_area.cpp takes it over).
+static void release_ui_work_area(DriverContext*, void* state) { GlobalFree(state); }
+UiWorkArea* PgGetUiWorkArea(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return nullptr;
+    if (ctx->work->uiState == nullptr) {
+        ctx->work->uiState = GlobalAlloc(GPTR, sizeof(UiWorkArea));
+        ctx->work->pfnReleaseUiState = release_ui_work_area;
+    }
+    return static_cast<UiWorkArea*>(ctx->work->uiState);
+}
 void PgStartEngine(DriverContext*, DialogRecord*) {}
 void PgPrepareControlRecords(DriverContext*) {}
 const ControlTypeRow* PgFindControlType(uint16_t) { return nullptr; }
@@ -29,15 +39,6 @@ void PgReinitPresetControls(DriverContext*) {}
 
 // ==== pages and sheets
 
-INT_PTR CALLBACK PgPageDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-INT_PTR CALLBACK PgSheetPageDialogProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
-void PgLayoutPage(DriverContext*, HWND) {}
-ControlRecord* PgHitTestControl(DialogRecord*, int, int) { return nullptr; }
-int PgMarksSheetChanged(uint16_t) { return 1; }
-void PgAfterInitDialog(DriverContext*, DialogRecord*) {}
-int PgShowSystemError(DriverContext*, DWORD, HWND) { return 1; }
-void PgClearRuleDialogGuard(DriverContext*, UINT, WPARAM, LPARAM, int32_t) {}
-
 // ==== change handling, refresh and UI strings
 
 int PgCheckControlChange(DriverContext*, DialogRecord*, ControlRecord*, int64_t, int) { return 0; }
@@ -50,5 +51,13 @@ int PgAnyItemChanged(DriverContext*) { return 0; }
 int32_t PgClearItemChanges(DriverContext*) { return 0; }
 void PgRefreshPage(DriverContext*, DialogRecord*, int) {}
 void PgExpandUiString(DriverContext*, int32_t, WCHAR*, int32_t) {}
+
+// ==== entries of the later controls that the pages call (pg_sheet.h)
+
+void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
+void PgPaintTooltip(DriverContext*) {}
+void PgShowContextHelp(HWND, HWND, UINT) {}
+int PgFileExists(const WCHAR*) { return 0; }
+int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
 
 // ==== end
