@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "option/opt_modules.h"
 #include "pg_sheet.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
@@ -184,15 +185,46 @@ TEST_F(PgSheet, SwitchedOffDialogFeatureDropsItsPage) {
     ctx->work->sheetHostHandle = nullptr;
 }
 
+// A module of the test's own: counts what the pages offer it.
+struct Heard {
+    int documentApply = 0;  // action 326
+    int pageApplied = 0;    // event 28
+    int applies = 0;        // PSN_APPLY offered by the pages
+    int resets = 0;         // PSN_RESET offered by the pages
+    int refused = 0;        // WM_APP + 7 offered after a refused save
+};
+Heard g_heard;
+int heard_action(DriverContext*, uint16_t action, void*) {
+    if (action == OPT_ACTION_DOCUMENT_PAGE_APPLY) ++g_heard.documentApply;
+    return 0;
+}
+int heard_event(DriverContext*, uint32_t event, void*, void*) {
+    if (event == OPT_EVENT_PAGE_APPLIED) ++g_heard.pageApplied;
+    return 0;
+}
+int heard_message(DriverContext*, DialogRecord*, ControlRecord*, uint32_t message, uint64_t, uint64_t lParam, void*) {
+    if (message == WM_NOTIFY && lParam != 0) {
+        const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+        if (code == PSN_APPLY) ++g_heard.applies;
+        if (code == PSN_RESET) ++g_heard.resets;
+    }
+    if (message == PG_WM_REFUSED) ++g_heard.refused;
+    return 0;
+}
+const ExtensionModule kHeard[] = {{0, nullptr, heard_action, heard_message, heard_event, nullptr}};
+
 TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
+    const int pages = static_cast<int>(std::size(kDocumentPages));
     struct Case {
         UINT close;
         LONG answer;
         int setResults;  // the commit's and the destruction's host calls
-    } cases[] = {{PSBTN_OK, 1, 2}, {PSBTN_CANCEL, 0, 0}};
+        Heard heard;
+    } cases[] = {{PSBTN_OK, 1, 2, {1, 1, pages, 0}}, {PSBTN_CANCEL, 0, 0, {0, 0, 0, pages}}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         g_session = Session{};
+        g_heard = Heard{};
         g_session.visitAll = true;  // every page made, so every page hears PSN_APPLY
         g_session.close = cases[i].close;
         g_session.act = [](HWND sheet) {
@@ -200,11 +232,17 @@ TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
             auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
             ASSERT_NE(ctx, nullptr);
             OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
+            ASSERT_TRUE(OptLoadExtensionModules(ctx, kHeard, 1));
         };
         const int before = SetResultCalls();
         Bytes out;
         EXPECT_EQ(RunDocumentSheet(&out), cases[i].answer);
         EXPECT_EQ(SetResultCalls() - before, cases[i].setResults);
+        // Every page hears the apply or the reset; only the owner page commits.
+        EXPECT_EQ(g_heard.applies, cases[i].heard.applies);
+        EXPECT_EQ(g_heard.resets, cases[i].heard.resets);
+        EXPECT_EQ(g_heard.documentApply, cases[i].heard.documentApply);
+        EXPECT_EQ(g_heard.pageApplied, cases[i].heard.pageApplied);
         if (cases[i].answer == 1) {
             EXPECT_EQ(Dm(out)->dmPaperSize, 8);
         } else {
@@ -322,6 +360,76 @@ TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
     EXPECT_EQ(SetResultCalls() - before, 2);
     EXPECT_EQ(Dm(out)->dmFields != 0xCDCDCDCDu, true);
     PlatUserOnDialogShown(1032, nullptr, nullptr);
+}
+
+int g_saveDialogRuns = 0;
+int save_dialog_ok(DriverContext*, uint32_t mode, uint16_t id, HWND) {
+    EXPECT_EQ(mode, 4u);
+    EXPECT_EQ(id, 1032);
+    ++g_saveDialogRuns;
+    return IDOK;
+}
+
+TEST_F(PgSheet, PresetCommandsRefuseWhatWouldLoseAPreset) {
+    struct Case {
+        WORD command;
+        const char16_t* name;  // typed into the preset name (control 2145)
+        const char16_t* count;
+        int64_t presetNo;      // qdmPresetNo before
+        int answer;            // of the box
+        uint16_t box;          // the string shown, 0 none
+        UINT buttons;
+        bool refused;
+        int64_t presetNoAfter;
+    } cases[] = {
+        {PG_CMD_OVERWRITE_PRESET, u"", u"3", 120, IDOK, 10031, MB_OK, true, 120},
+        {PG_CMD_OVERWRITE_PRESET, u"Standard", u"3", 120, IDOK, 10024, MB_OK, true, 120},  // slot 0 is read-only
+        {PG_CMD_OVERWRITE_PRESET, u"Other", u"3", 120, IDNO, 10032, MB_YESNO, true, 120},
+        {PG_CMD_OVERWRITE_PRESET, u"Other", u"3", 120, IDYES, 10032, MB_YESNO, false, 121},
+        {PG_CMD_OVERWRITE_PRESET, u"Mine", u"3", 120, IDOK, 0, 0, false, 120},
+        // A full list: appending would overwrite the last preset.
+        {PG_CMD_SAVE_PRESET, u"New", u"16", 118, IDOK, 10049, MB_OK, true, 118},
+    };
+    PgOverrideRunSubDialog(save_dialog_ok);
+    HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_TRUE(OptLoadExtensionModules(ctx, kHeard, 1));
+        g_heard = Heard{};
+        WritePrivateProfileStringW(u"P1", u"Count", c.count, kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList0Name", u"Standard", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"Mine", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList2Name", u"Other", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList15Name", u"Last", kSampleSettingsIni);
+        // The name control: the first record of the table stands in for 2145.
+        ControlRecord* nameControl = &ctx->dialogs->rows[0].controls[0];
+        nameControl->controlId = 2145;
+        nameControl->item = OptFindItem(ctx, ITEM_wdmPresetName);
+        OptSetItemText(ctx, nameControl->item, c.name);
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, c.presetNo);
+        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, c.answer);
+        const DWORD boxes = PlatGetMessageBoxCount();
+        EXPECT_EQ(PgRunPresetCommand(ctx, OptFindDialog(ctx, 1001), owner, c.command, 1, nullptr), 0);
+        ASSERT_EQ(PlatGetMessageBoxCount() - boxes, c.box != 0 ? 1u : 0u);
+        if (c.box != 0) {
+            PLAT_MESSAGE_BOX box{};
+            ASSERT_TRUE(PlatGetMessageBox(boxes, &box));
+            WCHAR text[1025] = {};
+            StgLoadUiString(ctx, c.box, text, 1025, TRUE);
+            EXPECT_EQ(std::u16string(box.text), std::u16string(text));
+            EXPECT_EQ(box.type, c.buttons | MB_ICONWARNING);
+            EXPECT_EQ(box.owner, owner);
+        }
+        EXPECT_EQ(g_heard.refused, c.refused ? 1 : 0);
+        EXPECT_EQ(OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_qdmPresetNo)), c.presetNoAfter);
+        EXPECT_EQ(Ini(u"P1", u"Count"), std::u16string(c.count));
+        EXPECT_EQ(Ini(u"P1", u"PresetList15Name"), u"Last");
+    }
+    DestroyWindow(owner);
+    PgOverrideRunSubDialog(nullptr);
 }
 
 BOOL confirm_device_options(HWND dialog, UINT step, void*) {

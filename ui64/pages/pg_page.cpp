@@ -176,7 +176,7 @@ INT_PTR on_closing_command(DriverContext* ctx, DialogRecord* page, HWND window, 
     if (id == IDOK) {
         // Leaving a number edit may queue its deferred alert: the alert
         // shows and the dialog stays.
-        SetFocus(GetDlgItem(window, IDOK));
+        if (HWND ok = GetDlgItem(window, IDOK)) SetFocus(ok);
         MSG pending{};
         if (PeekMessageW(&pending, window, PG_WM_DEFERRED_ALERT, PG_WM_DEFERRED_ALERT, PM_NOREMOVE)) return 0;
     }
@@ -297,9 +297,11 @@ bool is_combo_type(uint16_t type) { return type == CTL_COMBOBOX || type == CTL_T
 // its control and the focus is in the same dialog.
 void on_timer(DriverContext* ctx, DialogRecord* page, HWND window) {
     UiWorkArea* ui = PgGetUiWorkArea(ctx);
-    if (ui == nullptr || ui->hoverTimer == 0) return;
-    KillTimer(window, ui->hoverTimer);
-    ui->hoverTimer = 0;
+    if (ui == nullptr) return;
+    if (ui->hoverTimer != 0) {
+        KillTimer(window, ui->hoverTimer);
+        ui->hoverTimer = 0;
+    }
     if (ui->hoverWindow == nullptr || ui->tooltipWindow == nullptr) return;
     POINT cursor{};
     GetCursorPos(&cursor);
