@@ -185,7 +185,8 @@ TEST_F(PgSheet, SwitchedOffDialogFeatureDropsItsPage) {
     ctx->work->sheetHostHandle = nullptr;
 }
 
-// A module of the test's own: counts what the pages offer it.
+// The library's modules with a listener in front of the first: it counts
+// what the pages hand the modules and passes everything on.
 struct Heard {
     int documentApply = 0;  // action 326
     int pageApplied = 0;    // event 28
@@ -194,24 +195,38 @@ struct Heard {
     int refused = 0;        // WM_APP + 7 offered after a refused save
 };
 Heard g_heard;
-int heard_action(DriverContext*, uint16_t action, void*) {
+ExtensionModule g_first{};
+int heard_action(DriverContext* ctx, uint16_t action, void* state) {
     if (action == OPT_ACTION_DOCUMENT_PAGE_APPLY) ++g_heard.documentApply;
-    return 0;
+    return g_first.pfnOnAction != nullptr ? g_first.pfnOnAction(ctx, action, state) : 0;
 }
-int heard_event(DriverContext*, uint32_t event, void*, void*) {
+int heard_event(DriverContext* ctx, uint32_t event, void* argument, void* state) {
     if (event == OPT_EVENT_PAGE_APPLIED) ++g_heard.pageApplied;
-    return 0;
+    return g_first.pfnOnEvent != nullptr ? g_first.pfnOnEvent(ctx, event, argument, state) : 0;
 }
-int heard_message(DriverContext*, DialogRecord*, ControlRecord*, uint32_t message, uint64_t, uint64_t lParam, void*) {
+int heard_message(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message, uint64_t wParam,
+                  uint64_t lParam, void* state) {
     if (message == WM_NOTIFY && lParam != 0) {
         const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
         if (code == PSN_APPLY) ++g_heard.applies;
         if (code == PSN_RESET) ++g_heard.resets;
     }
     if (message == PG_WM_REFUSED) ++g_heard.refused;
-    return 0;
+    return g_first.pfnOnUiMessage != nullptr
+               ? g_first.pfnOnUiMessage(ctx, page, control, message, wParam, lParam, state)
+               : 0;
 }
-const ExtensionModule kHeard[] = {{0, nullptr, heard_action, heard_message, heard_event, nullptr}};
+// Loads the listening module list into the context.
+bool listen_to_modules(DriverContext* ctx) {
+    int32_t count = 0;
+    const ExtensionModule* table = OptGetExtensionModuleTable(&count);
+    std::vector<ExtensionModule> rows(table, table + count);
+    g_first = table[0];
+    rows[0].pfnOnAction = heard_action;
+    rows[0].pfnOnEvent = heard_event;
+    rows[0].pfnOnUiMessage = heard_message;
+    return OptLoadExtensionModules(ctx, rows.data(), count) != 0;
+}
 
 TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
     const int pages = static_cast<int>(std::size(kDocumentPages));
@@ -232,7 +247,7 @@ TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
             auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
             ASSERT_NE(ctx, nullptr);
             OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
-            ASSERT_TRUE(OptLoadExtensionModules(ctx, kHeard, 1));
+            ASSERT_TRUE(listen_to_modules(ctx));
         };
         const int before = SetResultCalls();
         Bytes out;
@@ -397,7 +412,7 @@ TEST_F(PgSheet, PresetCommandsRefuseWhatWouldLoseAPreset) {
         const Case& c = cases[i];
         DriverContext* ctx = Context(0);
         ASSERT_NE(ctx, nullptr);
-        ASSERT_TRUE(OptLoadExtensionModules(ctx, kHeard, 1));
+        ASSERT_TRUE(listen_to_modules(ctx));
         g_heard = Heard{};
         WritePrivateProfileStringW(u"P1", u"Count", c.count, kSampleSettingsIni);
         WritePrivateProfileStringW(u"P1", u"PresetList0Name", u"Standard", kSampleSettingsIni);
