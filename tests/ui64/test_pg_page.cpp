@@ -119,6 +119,60 @@ TEST_F(PgPage, SubDialogKeepsItsChangesOnlyWhenConfirmed) {
     EXPECT_EQ(std::u16string(what), u"dialog 1012 waits for input");
 }
 
+BOOL press_ok(HWND dialog, UINT step, void*) {
+    if (step != 0) return FALSE;
+    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+TEST_F(PgPage, StampImageDialogClosesOnlyOnABitmapFile) {
+    // The image path control of 1023 (the first record of the table stands
+    // in for it) names the file; only a bitmap with a 40-byte information
+    // header lets OK close the dialog.
+    const std::string dir = "C/Windows/System32/spool/drivers/x64/3/";
+    auto bitmap = [](uint8_t headerSize) {
+        std::string b(54, '\0');
+        b[0] = 'B';
+        b[1] = 'M';
+        b[14] = static_cast<char>(headerSize);
+        return b;
+    };
+    WriteHostFile(dir + "info.bmp", bitmap(40));
+    WriteHostFile(dir + "core.bmp", bitmap(12));
+    const std::string script = "dialog 1023 0 0 200 100 0 \"\"\ncontrol STATIC 9001 10 10 50 20 0 \"x\"\nend\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"qx622dus.dll", script.c_str(), nullptr));
+    PlatUserOnDialogShown(1023, press_ok, nullptr);
+    PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
+    const struct {
+        const char16_t* file;
+        INT_PTR result;  // a refused OK leaves the dialog waiting: Cancel
+        bool box;
+    } cases[] = {
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\info.bmp", IDOK, false},
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\core.bmp", IDCANCEL, true},
+        {u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\none.bmp", IDCANCEL, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        ControlRecord* path = &ctx->dialogs->rows[0].controls[0];
+        path->controlId = 2341;
+        path->item = OptFindItem(ctx, ITEM_wdmOvlPath);
+        OptSetItemText(ctx, path->item, cases[i].file);
+        const DWORD boxes = PlatGetMessageBoxCount();
+        EXPECT_EQ(PgRunSubDialog(ctx, 4, 1023, nullptr), cases[i].result);
+        ASSERT_EQ(PlatGetMessageBoxCount() - boxes, cases[i].box ? 1u : 0u);
+        if (cases[i].box) {
+            PLAT_MESSAGE_BOX box{};
+            ASSERT_TRUE(PlatGetMessageBox(boxes, &box));
+            EXPECT_EQ(std::u16string(box.caption), u"P1");
+            EXPECT_EQ(box.type, static_cast<UINT>(MB_ICONWARNING));
+        }
+        EXPECT_EQ(ctx->work->acceptFlag, cases[i].result == IDOK ? 1 : 0);
+    }
+}
+
 TEST_F(PgPage, SubDialogRefusesUnknownDialogsAndKindsItDoesNotRun) {
     DriverContext* ctx = Context(0);
     ASSERT_NE(ctx, nullptr);
