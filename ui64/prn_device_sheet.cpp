@@ -113,7 +113,7 @@ LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
         ctx->work->sheetHostHandle = info->hComPropSheet;
         ctx->work->sheetCommitted = 0;
         ctx->work->sheetKind = 2;
-        ctx->work->sheetApplied = 0;
+        ctx->work->acceptFlag = 0;
         if (PgAddSheetPages(ctx, info, PG_SHEET_DEVICE) < 0) {
             PrnReleaseContextFor(PRN_CTX_SHEET, ctx);
             info->UserData = 0;
@@ -125,7 +125,7 @@ LONG PrnDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
         return PrnFillSheetInfoHeader(lParam, header->pszPrinterName);
     case PROPSHEETUI_REASON_DESTROY:
         if (ctx == nullptr || ctx->work == nullptr) return 1;
-        if (ctx->work->sheetApplied == 1)
+        if (ctx->work->acceptFlag == 1)
             save_confirmed(info, ctx);
         else
             info->Result = 0;

@@ -137,7 +137,7 @@ LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PR
     ctx->work->sheetHostHandle = info->hComPropSheet;
     ctx->work->sheetCommitted = 0;
     ctx->work->sheetKind = 1;
-    ctx->work->sheetApplied = 0;
+    ctx->work->acceptFlag = 0;
     if (PgAddSheetPages(ctx, info, PG_SHEET_DOCUMENT) < 0) {
         release(ctx, info);
         return -1;
@@ -173,7 +173,7 @@ void finish_confirmed(PPROPSHEETUI_INFO info, DriverContext* ctx, BOOL traysPend
 
 LONG destroy(PPROPSHEETUI_INFO info, DriverContext* ctx) {
     const BOOL traysPending = PrnAreDeviceTraysPending(ctx);
-    if (ctx->work->sheetApplied == 1) {
+    if (ctx->work->acceptFlag == 1) {
         finish_confirmed(info, ctx, traysPending);
     } else if (StgIsWin2000OrLater() && ctx->work->sheetCommitted != 0) {
         if (traysPending) PrnSetBidiExFlag(ctx);

@@ -21,8 +21,6 @@
 
 namespace {
 
-PgRunSubDialogFn g_subDialog = nullptr;
-
 constexpr WCHAR kPresetRefresh[] = TEXT("PresetRefresh");
 // The user code key of a default restore file is read up to 8 characters.
 constexpr int kUserCodeCch = 9;
@@ -320,13 +318,4 @@ BOOL PrnTransferModelSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags
                                              flags | RST_FIXED_SECTION | RST_EXPORT, ctx);
     if (driverSection) lstrcpynW(ctx->work->printerName, printerName, MAX_PATH);
     return result;
-}
-
-// ---------------------------------------------------------------- the page engine's sub-dialog
-
-void PgOverrideRunSubDialog(PgRunSubDialogFn fn) { g_subDialog = fn; }
-
-int PgRunSubDialog(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND owner) {
-    if (g_subDialog != nullptr) return g_subDialog(ctx, mode, dialogId, owner);
-    return 0;
 }

@@ -54,10 +54,12 @@ BOOL PrnExportDeviceSetupToDefaultRst(DriverContext* ctx);
 // name when flags hold no bit but 0x2 and 0x8000. The export's answer.
 BOOL PrnTransferModelSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
 
-// The page engine's sub-dialog run (context, mode, dialog id, owner): the
-// engine's dialogs are not built, so no dialog is shown and it is never
-// confirmed (acceptFlag stays as it is, answer 0). Tests put their own in
-// place (null: this one).
+// The page engine's sub-dialog run (context, mode, dialog id, owner),
+// pg_sub_dialog.cpp: mode 4 runs the dialog modally inside one undo level
+// (acceptFlag 1 after its OK keeps the changes, else they are undone) and
+// answers its end value; -1 without the UI resource module, 0 for an
+// unknown dialog or a kind it does not run. Tests may put their own in
+// place (null: the engine's).
 typedef int (*PgRunSubDialogFn)(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND owner);
 int PgRunSubDialog(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND owner);
 void PgOverrideRunSubDialog(PgRunSubDialogFn fn);

@@ -205,20 +205,22 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
 // The key is present (read with the default 0x7FFF) and not 0.
 BOOL PrnIniKeyIsSet(const WCHAR* file, const WCHAR* section, const WCHAR* key);
 
-// ================================================================ pg_sheet_seams.cpp
+// ================================================================ pages/pg_dispatch.cpp, pages/pg_sheet_pages.cpp
 //
-// The page engine's side of the sheets, until the engine itself is built:
-// the page adder adds no page (count 0). Tests put their own page adder in
-// place. The built-in page handler (pg_dispatch.cpp) sets the first texts
-// of pages 1003 and 1011 on their WM_INITDIALOG and always answers 0.
+// The page engine's side of the sheets: its built-in page handler, which
+// sets the first texts of pages 1003 and 1011 on their WM_INITDIALOG and
+// always answers 0, and the sheet's pages.
 
 int PgSetInitialPageTexts(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                           uint64_t wParam, uint64_t lParam);
 // Sheet flags of the page adder.
 constexpr uint32_t PG_SHEET_DOCUMENT = 1;
 constexpr uint32_t PG_SHEET_DEVICE = 2;
-// Adds the sheet's pages through the host's function; the pages added, or
-// a negative count on failure.
+// Adds an engine page for every dialog of the sheet's kind (flags) whose
+// feature is not switched off, in table order, through the host's function
+// kept in the work area; acceptFlag := 0. Answers the pages the host took
+// (0 when every page is off), -1 without a context, work area, host
+// function or host handle. Tests may put their own page adder in place.
 typedef int32_t (*PgAddSheetPagesFn)(DriverContext* ctx, PPROPSHEETUI_INFO info, uint32_t sheetFlags);
 int32_t PgAddSheetPages(DriverContext* ctx, PPROPSHEETUI_INFO info, uint32_t sheetFlags);
 void PgOverrideAddSheetPages(PgAddSheetPagesFn fn);

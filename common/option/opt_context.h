@@ -97,7 +97,10 @@ struct ContextWorkArea {
     ModuleList* modules;
     uint8_t itemBuffer[1044];
     uint32_t sheetFlags;
-    int32_t acceptFlag;  // 1 when the page engine's last confirmation (a sub-dialog's OK) was accepted
+    // 1 when the user's last confirmation was accepted (a page applied, a
+    // sub-dialog's OK), 0 when it was cancelled or refused; cleared when a
+    // sheet's pages are added. A sheet's end reads it: 1 keeps the settings.
+    int32_t acceptFlag;
     uint32_t presetRefreshRunning;  // 1 while the preset refresh after a package runs its sub-dialog
     uint32_t cmmSelection;
     uint8_t* lockDefaults;  // the lock-default values (a value block)
@@ -114,9 +117,9 @@ struct ContextWorkArea {
     JudgeStack* judgeStack;
     // The document-property state of the interface library: the caller's
     // device modes and fMode, the property-sheet host's callback and handle,
-    // whether a commit ran, the sheet kind (1 document, 2 device), the value
-    // block saved before device-default trays were applied (or null), and
-    // whether the user confirmed the sheet.
+    // whether a commit ran, the sheet kind (1 document, 2 device) and the
+    // value block saved before device-default trays were applied (or null);
+    // whether the user confirmed the sheet is acceptFlag.
     DEVMODEW* sheetInputDevmode;
     DEVMODEW* sheetOutputDevmode;
     uint32_t sheetModeFlags;
@@ -125,7 +128,6 @@ struct ContextWorkArea {
     uint32_t sheetCommitted;
     uint16_t sheetKind;
     uint8_t* sheetSavedValues;
-    uint32_t sheetApplied;
     // The device sheet: 1 when the caller may change the printer.
     uint32_t sheetMayChange;
     // The label string chosen for the button being set up or drawn (0 none).

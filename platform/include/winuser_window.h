@@ -76,6 +76,15 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define MK_LBUTTON 0x0001
 #define MK_RBUTTON 0x0002
 #define MK_MBUTTON 0x0010
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define WM_ERASEBKGND 0x0014
+#define WM_CONTEXTMENU 0x007B
+#define WM_NCPAINT 0x0085
+#define WM_RBUTTONDBLCLK 0x0206
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WS_EX_CONTEXTHELP 0x00000400L
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -133,6 +142,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
+#define SW_SHOWNOACTIVATE 4
 #define PM_NOREMOVE 0x0000
 #define PM_REMOVE 0x0001
 #define SWP_NOSIZE 0x0001
@@ -193,6 +203,7 @@ static_assert(sizeof(WNDCLASSEXW) == 80 && offsetof(WNDCLASSEXW, lpszClassName) 
 #define LB_DELETESTRING 0x0182
 #define LB_RESETCONTENT 0x0184
 #define LB_SETCURSEL 0x0186
+#define EM_SETSEL 0x00B1
 #define LB_GETCURSEL 0x0188
 #define LB_GETTEXT 0x0189
 #define LB_GETTEXTLEN 0x018A
@@ -208,6 +219,7 @@ static_assert(sizeof(WNDCLASSEXW) == 80 && offsetof(WNDCLASSEXW, lpszClassName) 
 #define CB_GETCOUNT 0x0146
 #define CB_GETCURSEL 0x0147
 #define CB_GETLBTEXT 0x0148
+#define CB_GETDROPPEDCONTROLRECT 0x0152
 #define CB_GETLBTEXTLEN 0x0149
 #define CB_INSERTSTRING 0x014A
 #define CB_RESETCONTENT 0x014B
@@ -704,6 +716,18 @@ BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
 #define HELP_CONTENTS 0x0003L
 #define HELP_CONTEXTPOPUP 0x0008L
 #define HELP_WM_HELP 0x000CL
+// WM_HELP's lParam: the item the user asked about (HELPINFO_WINDOW).
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+typedef struct tagHELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    DWORD_PTR dwContextId;
+    POINT MousePos;
+} HELPINFO, *LPHELPINFO;
+static_assert(sizeof(HELPINFO) == 40 && offsetof(HELPINFO, hItemHandle) == 16 && offsetof(HELPINFO, MousePos) == 32);
 // Recorded (plat_user_test.h); TRUE.
 BOOL WinHelpW(HWND hWndMain, LPCWSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
 BOOL MessageBeep(UINT uType);

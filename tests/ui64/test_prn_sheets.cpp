@@ -46,9 +46,9 @@ INT_PTR test_page(HWND page, UINT msg, WPARAM, LPARAM lParam) {
     auto* n = reinterpret_cast<PSHNOTIFY*>(lParam);
     if (n->hdr.code == PSN_APPLY) {
         PrnCommitSheetChanges(ctx);
-        if (n->lParam) ctx->work->sheetApplied = 1;
+        if (n->lParam) ctx->work->acceptFlag = 1;
     } else if (n->hdr.code == PSN_RESET) {
-        ctx->work->sheetApplied = 0;
+        ctx->work->acceptFlag = 0;
     }
     SetWindowLongPtrW(page, DWLP_MSGRESULT, PSNRET_NOERROR);
     return TRUE;
@@ -208,6 +208,7 @@ TEST_F(PrnSheets, DestructionReleasesTheContextWhenThePrinterCheckFails) {
     PROPSHEETUI_INFO info{};
     info.cbSize = sizeof info;
     info.pfnComPropSheet = fake_host;
+    info.hComPropSheet = &g_host;  // the page adder needs a host handle
     info.lParamInit = reinterpret_cast<LPARAM>(&header);
     ASSERT_EQ(PrnDocumentPropertySheets(&info, 0), 1);
     ASSERT_NE(info.UserData, 0u);
@@ -239,6 +240,7 @@ TEST_F(PrnSheets, DeviceCommitPublishesBeforeTheHostIsToldAndClearsTheKey) {
     PROPSHEETUI_INFO info{};
     info.cbSize = sizeof info;
     info.pfnComPropSheet = fake_host;
+    info.hComPropSheet = &g_host;  // the page adder needs a host handle
     info.lParamInit = reinterpret_cast<LPARAM>(&header);
     g_host = FakeHost{};
     ASSERT_EQ(PrnDevicePropertySheets(&info, 0), 1);
