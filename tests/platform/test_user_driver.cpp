@@ -203,13 +203,17 @@ TEST_F(PlatUserDriver, PicksSelectAndNotifyAsAUserPick) {
         ASSERT_TRUE(cases[i].byData ? c.PickByData(102) : c.PickByText(u"a3"));
         EXPECT_EQ(c.CurSel(), cases[i].expected);
         EXPECT_EQ(c.Items(), (std::vector<std::u16string>{u"A4", u"A3", u"Letter"}));
+        // A combo box also reports its list opening and closing; the pick is
+        // one selection change (CBN_SELCHANGE, LBN_SELCHANGE: code 1).
+        std::vector<Notification> changes;
+        for (const Notification& n : g_notes)
+            if (n.code == 1) changes.push_back(n);
         if (cases[i].notifies) {
-            ASSERT_EQ(g_notes.size(), 1u);
-            EXPECT_EQ(g_notes[0].id, cases[i].id);
-            EXPECT_EQ(g_notes[0].code, 1);  // CBN_SELCHANGE, LBN_SELCHANGE
-            EXPECT_EQ(g_notes[0].selection, cases[i].expected);
+            ASSERT_EQ(changes.size(), 1u);
+            EXPECT_EQ(changes[0].id, cases[i].id);
+            EXPECT_EQ(changes[0].selection, cases[i].expected);
         } else {
-            EXPECT_TRUE(g_notes.empty());
+            for (const Notification& n : g_notes) EXPECT_NE(n.id, cases[i].id);  // others may lose the focus
         }
     }
     // Nothing that is not an entry is picked.
@@ -241,6 +245,9 @@ TEST_F(PlatUserDriver, StandardControlsTakeAUsersInput) {
     for (const Notification& n : g_notes) selchange |= n.id == 22 && n.code == CBN_SELCHANGE && n.selection == 1;
     EXPECT_TRUE(selchange);
     DestroyWindow(dlg);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
 }
 
 TEST_F(PlatUserDriver, SheetActionsShowPagesAndFindTheirControls) {

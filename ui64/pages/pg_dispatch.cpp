@@ -113,12 +113,18 @@ constexpr uint16_t kFeedStringClear = 13725;  // qdmMachineTypeFeed 0: 2173's te
 
 // The control's text := string id (loaded with expansion into a fresh
 // buffer); nothing without the control, its window or the buffer.
-void set_control_string(DriverContext* ctx, const ControlRecord* control, uint16_t stringId) {
-    if (control == nullptr || control->window == nullptr) return;
+// The page's offer of WM_INITDIALOG comes before the page stores its
+// control windows, so the control is found as the dialog's item.
+void set_control_string(DriverContext* ctx, const DialogRecord* page, const ControlRecord* control,
+                        uint16_t stringId) {
+    if (control == nullptr) return;
+    HWND window = page->window != nullptr ? GetDlgItem(page->window, control->controlId) : nullptr;
+    if (window == nullptr) window = control->window;
+    if (window == nullptr) return;
     auto* text = static_cast<WCHAR*>(GlobalAlloc(GPTR, CONTEXT_TEXT_BUFFER_CCH * sizeof(WCHAR)));
     if (text == nullptr) return;
     StgLoadUiString(ctx, stringId, text, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
-    SetWindowTextW(control->window, text);
+    SetWindowTextW(window, text);
     GlobalFree(text);
 }
 
@@ -266,11 +272,11 @@ int PgSetInitialPageTexts(DriverContext* ctx, DialogRecord* page, ControlRecord*
     if (page->templateId == kStampPage) {
         const ControlRecord* guard = OptFindControl(ctx, page, kStampGuardControl);
         if (guard != nullptr && PrnGetNodeExcludedState(ctx, guard->node, kStampGuardControl) == 0)
-            set_control_string(ctx, OptFindControl(ctx, page, kStampLabelControl), kStampLabelString);
+            set_control_string(ctx, page, OptFindControl(ctx, page, kStampLabelControl), kStampLabelString);
     } else if (page->templateId == kOptionsPage) {
         const bool feed = OptGetItemUiValueById(ctx, ITEM_qdmMachineTypeFeed, nullptr) != 0;
-        set_control_string(ctx, OptFindControl(ctx, page, kFeedLabelA), feed ? kFeedStringSet : kFeedStringClear);
-        set_control_string(ctx, OptFindControl(ctx, page, kFeedLabelB), feed ? kFeedStringClear : kFeedStringSet);
+        set_control_string(ctx, page, OptFindControl(ctx, page, kFeedLabelA), feed ? kFeedStringSet : kFeedStringClear);
+        set_control_string(ctx, page, OptFindControl(ctx, page, kFeedLabelB), feed ? kFeedStringClear : kFeedStringSet);
     }
     return 0;
 }
