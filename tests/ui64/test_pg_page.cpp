@@ -119,16 +119,23 @@ TEST_F(PgPage, SubDialogKeepsItsChangesOnlyWhenConfirmed) {
     EXPECT_EQ(std::u16string(what), u"dialog 1012 waits for input");
 }
 
-BOOL press_ok(HWND dialog, UINT step, void*) {
+// The image path control of 1023: the first record of the table stands in
+// for it, bound to the overlay path item once the dialog (and the engine)
+// started; then OK is pressed.
+BOOL name_image_then_press_ok(HWND dialog, UINT step, void* file) {
     if (step != 0) return FALSE;
+    auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(dialog, DWLP_USER));
+    ControlRecord* path = &ctx->dialogs->rows[0].controls[0];
+    path->controlId = 2341;
+    path->item = OptFindItem(ctx, ITEM_wdmOvlPath);
+    OptSetItemText(ctx, path->item, static_cast<const WCHAR*>(file));
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     return TRUE;
 }
 
 TEST_F(PgPage, StampImageDialogClosesOnlyOnABitmapFile) {
-    // The image path control of 1023 (the first record of the table stands
-    // in for it) names the file; only a bitmap with a 40-byte information
-    // header lets OK close the dialog.
+    // The image path control of 1023 names the file; only a bitmap with a
+    // 40-byte information header lets OK close the dialog.
     const std::string dir = "C/Windows/System32/spool/drivers/x64/3/";
     auto bitmap = [](uint8_t headerSize) {
         std::string b(54, '\0');
@@ -141,7 +148,6 @@ TEST_F(PgPage, StampImageDialogClosesOnlyOnABitmapFile) {
     WriteHostFile(dir + "core.bmp", bitmap(12));
     const std::string script = "dialog 1023 0 0 200 100 0 \"\"\ncontrol STATIC 9001 10 10 50 20 0 \"x\"\nend\n";
     ASSERT_TRUE(PlatRegisterResourceScript(u"qx622dus.dll", script.c_str(), nullptr));
-    PlatUserOnDialogShown(1023, press_ok, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
     const struct {
         const char16_t* file;
@@ -156,10 +162,7 @@ TEST_F(PgPage, StampImageDialogClosesOnlyOnABitmapFile) {
         SCOPED_TRACE(i);
         DriverContext* ctx = Context(0);
         ASSERT_NE(ctx, nullptr);
-        ControlRecord* path = &ctx->dialogs->rows[0].controls[0];
-        path->controlId = 2341;
-        path->item = OptFindItem(ctx, ITEM_wdmOvlPath);
-        OptSetItemText(ctx, path->item, cases[i].file);
+        PlatUserOnDialogShown(1023, name_image_then_press_ok, const_cast<char16_t*>(cases[i].file));
         const DWORD boxes = PlatGetMessageBoxCount();
         EXPECT_EQ(PgRunSubDialog(ctx, 4, 1023, nullptr), cases[i].result);
         ASSERT_EQ(PlatGetMessageBoxCount() - boxes, cases[i].box ? 1u : 0u);

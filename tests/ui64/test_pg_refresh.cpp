@@ -146,9 +146,12 @@ TEST_F(PgRefresh, ADisabledControlWithAHelpStringGetsOneHelpButtonUntilEnabled) 
     EXPECT_EQ(std::u16string(cls), u"STATIC");
     const RECT control = ClientRect(Find(kPunchList)->window);
     const RECT r = ClientRect(button);
-    // The list is 12 high: the button sits on its bottom, clamped to the client area.
+    // Beside the control's top; a control under 20 high has it on its bottom, clamped to the client area.
+    const LONG top = control.bottom - control.top >= 20 ? control.top
+                     : control.bottom - 20 < 0         ? 0
+                                                       : control.bottom - 20;
     EXPECT_EQ(r.left, control.left - 20);
-    EXPECT_EQ(r.top, control.bottom - 20 < 0 ? 0 : control.bottom - 20);
+    EXPECT_EQ(r.top, top);
     EXPECT_EQ(r.right - r.left, 20);
     EXPECT_EQ(r.bottom - r.top, 20);
     const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE);

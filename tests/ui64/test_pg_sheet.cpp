@@ -271,13 +271,15 @@ LONG preset_sheet_callback(PPROPSHEETUI_INFO info, LPARAM lParam) {
     const LONG r = PrnDocumentPropertySheets(info, lParam);
     if (info->Reason == PROPSHEETUI_REASON_INIT && r > 0) {
         auto* ctx = reinterpret_cast<DriverContext*>(info->UserData);
+        // A started engine's page asks for the buttons of the sheet it opens.
+        PgStartEngine(ctx, nullptr);
         OptAddPendingUpdates(ctx, 0xC0000000u);
     }
     return r;
 }
 
 struct ButtonsSeen {
-    RECT ok{}, save{};
+    RECT ok{}, save{}, cancel{}, apply{};
     std::u16string okText, saveText;
     bool idOkGone = false;
     uint32_t pending = 0;
@@ -319,6 +321,8 @@ TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
         g_buttons.idOkGone = GetDlgItem(sheet, IDOK) == nullptr;
         g_buttons.ok = client_rect_of(ok);
         g_buttons.save = client_rect_of(save);
+        g_buttons.cancel = client_rect_of(GetDlgItem(sheet, IDCANCEL));
+        g_buttons.apply = client_rect_of(GetDlgItem(sheet, 0x3021));
         WCHAR text[64] = {};
         GetWindowTextW(ok, text, 64);
         g_buttons.okText = text;
@@ -346,12 +350,13 @@ TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
     DWORD result = 0;
     ASSERT_EQ(CommonPropertySheetUIW(nullptr, preset_sheet_callback, reinterpret_cast<LPARAM>(&header), &result), 1);
 
-    // OK widened by a third to the left, the save button at the OK-Cancel
-    // distance left of it (the frame's OK is 75 wide at 170, Cancel at 252).
+    // OK (75 wide in the frame's row of evenly spaced buttons) widened by a
+    // third to the left, its right edge kept; the save button at the
+    // OK-Cancel distance left of it.
     EXPECT_TRUE(g_buttons.idOkGone);
-    EXPECT_EQ(g_buttons.ok.right, 245);
+    EXPECT_EQ(g_buttons.ok.right, g_buttons.cancel.left - (g_buttons.apply.left - g_buttons.cancel.right));
     EXPECT_EQ(g_buttons.ok.right - g_buttons.ok.left, 100);
-    EXPECT_EQ(g_buttons.save.left, 2 * g_buttons.ok.left - 252);
+    EXPECT_EQ(g_buttons.save.left, 2 * g_buttons.ok.left - g_buttons.cancel.left);
     EXPECT_EQ(g_buttons.save.right - g_buttons.save.left, 100);
     EXPECT_EQ(g_buttons.save.top, g_buttons.ok.top);
     DriverContext* ctx = Context(0);
