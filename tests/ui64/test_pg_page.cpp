@@ -309,3 +309,70 @@ TEST_F(PgPage, PresetSlotByNameTakesTheFirstMatchOrThePreferredOne) {
 }
 
 }  // namespace
+
+namespace {
+
+WNDPROC g_editProc = nullptr;
+
+// An edit that queues a deferred alert when it loses the focus, as a number
+// edit whose value raises an alert does.
+LRESULT CALLBACK alerting_edit(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KILLFOCUS) PostMessageW(GetParent(window), PG_WM_DEFERRED_ALERT, 3001, 0);
+    return CallWindowProcW(g_editProc, window, message, wParam, lParam);
+}
+
+struct OkSeen {
+    bool openAfterOk = false;
+};
+OkSeen g_ok;
+
+BOOL ok_while_the_edit_alerts(HWND dialog, UINT step, void*) {
+    if (step == 0) {
+        HWND edit = GetDlgItem(dialog, 3001);
+        g_editProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(alerting_edit)));
+        SetFocus(edit);
+        SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+        return TRUE;
+    }
+    if (step == 1) {
+        g_ok.openAfterOk = IsWindow(dialog) != 0;
+        SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+// OK first moves the focus to the OK button; an edit that queues its
+// deferred alert on leaving keeps the dialog open, and the alert comes next.
+TEST_F(PgPage, OkWhileALeavingEditQueuesItsAlertKeepsTheDialogOpen) {
+    const std::string script = "dialog " + std::to_string(kPlainDialog) +
+                               " 0 0 200 100 0 \"\"\ncontrol EDIT 3001 10 10 80 14 0x50810080 \"\"\n"
+                               "control BUTTON 1 10 40 50 14 0x50010001 \"OK\"\nend\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"qx622dus.dll", script.c_str(), nullptr));
+    PlatUserOnDialogShown(kPlainDialog, ok_while_the_edit_alerts, nullptr);
+    g_ok = OkSeen{};
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    EXPECT_EQ(PgRunSubDialog(ctx, 4, kPlainDialog, nullptr), IDCANCEL);
+    EXPECT_TRUE(g_ok.openAfterOk);
+}
+
+// The preset icon list's items are measured from the control size table
+// while the page is made, before WM_INITDIALOG hands it the context.
+TEST_F(PgPage, IconListItemsAreMeasuredBeforeThePageKnowsItsContext) {
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    const ControlSizeRow* row = PgFindControlSize(2001);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->width, 108);
+    EXPECT_EQ(row->height, 107);
+    ctx->activeDialog = 1001;
+    HWND page = CreateDialogParamW(StgGetUiResourceModule(ctx), MAKEINTRESOURCEW(1001), nullptr, PgPageDialogProc,
+                                   reinterpret_cast<LPARAM>(ctx));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(SendMessageW(GetDlgItem(page, 2001), LB_GETITEMHEIGHT, 0, 0), 107);
+    DestroyWindow(page);
+}
