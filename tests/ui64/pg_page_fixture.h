@@ -10,6 +10,7 @@
 
 #include "model/mdl_query.h"
 #include "option/opt_modules.h"
+#include "pg_controls.h"
 #include "pg_engine.h"
 #include "plat_test.h"
 #include "plat_user_test.h"

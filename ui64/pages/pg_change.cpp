@@ -13,6 +13,7 @@
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
 #include "option/opt_undo.h"
+#include "pg_controls.h"
 #include "pg_engine.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"

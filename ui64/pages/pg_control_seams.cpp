@@ -4,17 +4,6 @@
 
 #include "pg_controls.h"
 
-namespace {
-
-// The procedure of the STATIC class (help buttons pass their messages to it).
-WNDPROC static_class_proc() {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    return GetClassInfoExW(nullptr, TEXT("STATIC"), &wc) ? wc.lpfnWndProc : nullptr;
-}
-
-}  // namespace
-
 int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgPictureUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
@@ -76,7 +65,7 @@ LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LP
 }
 
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    static const WNDPROC classProc = static_class_proc();
+    const WNDPROC classProc = PgGetHelpButtonClassProc();
     if (classProc != nullptr) return CallWindowProcW(classProc, window, message, wParam, lParam);
     return DefWindowProcW(window, message, wParam, lParam);
 }

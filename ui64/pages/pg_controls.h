@@ -84,8 +84,8 @@ int PgTreeMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control
 // window's user data), or to DefWindowProcW without one.
 LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The help button's procedure: every message goes to the STATIC class's
-// procedure.
+// The help button's procedure: every message goes to the procedure the
+// refresh replaced (PgGetHelpButtonClassProc).
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---------------------------------------------------------------- tooltip, help and file seams

@@ -228,14 +228,6 @@ void PgRefreshPage(DriverContext* ctx, DialogRecord* page, int force);
 // refresh put PgHelpButtonWindowProc in its place (null before the first).
 WNDPROC PgGetHelpButtonClassProc();
 
-// ---------------------------------------------------------------- tooltips and help buttons
-
-// Points the tooltip at a control (null: hides a shown tooltip).
-void PgSetTooltipTarget(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y);
-// The help button's window procedure (the button's user data is the
-// ControlRecord it explains).
-LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
 // ---------------------------------------------------------------- UI strings
 
 // Completes a loaded string in place (size: the buffer's capacity in

@@ -17,6 +17,7 @@
 #include <iterator>
 
 #include "option/opt_modules.h"
+#include "pg_controls.h"
 #include "pg_engine.h"
 #include "prn_user_lists.h"
 

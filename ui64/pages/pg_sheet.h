@@ -5,6 +5,7 @@
 #pragma once
 
 #include "option/opt_modules.h"
+#include "pg_controls.h"
 #include "pg_engine.h"
 #include "prsht.h"
 
@@ -33,16 +34,5 @@ int PgDialogAlertsRefuse(DriverContext* ctx, DialogRecord* page);
 // none does, for a null or empty name and without a settings INI.
 int32_t FmFindPresetSlotByName(DriverContext* ctx, const WCHAR* name, int32_t preferredSlot);
 
-// ---------------------------------------------------------------- entries of the later controls
-
-// The tooltip: point it at a control (null: hide a shown tooltip), paint
-// the popup when the hover timer fires.
-void PgSetTooltipTarget(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y);
-void PgPaintTooltip(DriverContext* ctx);
-// The context help of a control window (WM_HELP, WM_CONTEXTMENU).
-void PgShowContextHelp(HWND dialog, HWND control, UINT message);
-// 1 when the file opens for reading.
-int PgFileExists(const WCHAR* path);
-// The first duplicate preset name's slot (posting 32772 to window on a
-// hit), -1 when all names differ.
-int32_t FmSelectPresetSlotByName(DriverContext* ctx, HWND window, int32_t slot);
+// The later controls' entries the pages call (tooltip, context help, file
+// test, preset duplicates) are declared in pg_controls.h.
