@@ -4,54 +4,41 @@
 
 #include "pg_controls.h"
 
-int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+// ==== choice
 int PgPictureUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgRadioUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgListBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSyncComboSelection(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgDropListUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgListBoxInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgComboInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgPictureListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgIconListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgComboCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgIconListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgPictureListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgDropListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgPictureList49Message(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgIconListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+
+// ==== value
 int PgEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgNumberEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSpinUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSliderUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSlider84Update(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgTrackbarUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButtonInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButton24Init(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListBoxInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgComboInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgPictureListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgIconListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgNumberEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSpinInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgSliderInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgTrackbarInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgTreeInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgRadioClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgButtonCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgCheckBoxCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgRadioCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgComboCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgIconListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 int PgEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
 int PgNumberEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgButtonMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgPictureListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgDropListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgPictureList49Message(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgIconListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 int PgNumberEditMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 int PgSpinMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 int PgSliderMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 int PgTrackbarMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgTabMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgTreeMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
 
 LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -60,9 +47,30 @@ LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, L
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// ==== button
+int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgCheckBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgRadioUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgButtonInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgButton24Init(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgCheckBoxClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgRadioClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgButtonCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgCheckBoxCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgRadioCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
+int PgButtonMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+
 LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return PgControlWindowProc(window, message, wParam, lParam);
 }
+
+// ==== later (tree, tab, help, tooltips, files, presets)
+int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTreeInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
+int PgTabMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgTreeMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
+int PgFileExists(const WCHAR*) { return 0; }
 
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const WNDPROC classProc = PgGetHelpButtonClassProc();
@@ -75,7 +83,5 @@ void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
 void PgPaintTooltip(DriverContext*) {}
 
 void PgShowContextHelp(HWND, HWND, UINT) {}
-
-int PgFileExists(const WCHAR*) { return 0; }
 
 int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
