@@ -120,38 +120,3 @@ bool GdiSetPath(HDC, std::unique_ptr<GdiPathSlot>) { return pending(false); }
 bool GdiPaintMask(HDC, const GdiMask&, GdiInk, const RECTL*) { return pending(false); }
 
 // ==== draw
-extern "C" BOOL MoveToEx(HDC, int, int, LPPOINT) { return pending(FALSE); }
-extern "C" BOOL LineTo(HDC, int, int) { return pending(FALSE); }
-extern "C" BOOL Polyline(HDC, const POINT*, int) { return pending(FALSE); }
-extern "C" BOOL PolylineTo(HDC, const POINT*, DWORD) { return pending(FALSE); }
-extern "C" BOOL Polygon(HDC, const POINT*, int) { return pending(FALSE); }
-extern "C" BOOL PolyPolygon(HDC, const POINT*, const INT*, int) { return pending(FALSE); }
-// Records the call (PlatGetGdiRectangle) and draws nothing yet.
-extern "C" BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    if (hdc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    GdiRecordRectangle(hdc, RECT{left, top, right, bottom});
-    return TRUE;
-}
-extern "C" BOOL Ellipse(HDC, int, int, int, int) { return pending(FALSE); }
-extern "C" BOOL RoundRect(HDC, int, int, int, int, int, int) { return pending(FALSE); }
-extern "C" BOOL Arc(HDC, int, int, int, int, int, int, int, int) { return pending(FALSE); }
-extern "C" BOOL Pie(HDC, int, int, int, int, int, int, int, int) { return pending(FALSE); }
-extern "C" BOOL Chord(HDC, int, int, int, int, int, int, int, int) { return pending(FALSE); }
-extern "C" BOOL BeginPath(HDC) { return pending(FALSE); }
-extern "C" BOOL EndPath(HDC) { return pending(FALSE); }
-extern "C" BOOL AbortPath(HDC) { return pending(FALSE); }
-extern "C" BOOL StrokePath(HDC) { return pending(FALSE); }
-extern "C" BOOL FillPath(HDC) { return pending(FALSE); }
-extern "C" BOOL StrokeAndFillPath(HDC) { return pending(FALSE); }
-extern "C" BOOL ExtTextOutW(HDC, int, int, UINT, const RECT*, LPCWSTR, UINT, const INT*) { return pending(FALSE); }
-extern "C" BOOL TextOutW(HDC, int, int, LPCWSTR, int) { return pending(FALSE); }
-extern "C" int DrawTextW(HDC, LPCWSTR, int, LPRECT, UINT) { return pending(0); }
-extern "C" BOOL GetTextExtentPoint32W(HDC, LPCWSTR, int, LPSIZE) { return pending(FALSE); }
-extern "C" BOOL GetTextExtentPointW(HDC, LPCWSTR, int, LPSIZE) { return pending(FALSE); }
-extern "C" BOOL GetTextMetricsW(HDC, LPTEXTMETRICW) { return pending(FALSE); }
-extern "C" BOOL GetCharABCWidthsW(HDC, UINT, UINT, LPABC) { return pending(FALSE); }
-extern "C" BOOL GetCharWidth32W(HDC, UINT, UINT, LPINT) { return pending(FALSE); }
-extern "C" int GetTextFaceW(HDC, int, LPWSTR) { return pending(0); }
