@@ -846,6 +846,9 @@ typedef struct tagCOMBOBOXINFO {
 } COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
 static_assert(sizeof(COMBOBOXINFO) == 64 && offsetof(COMBOBOXINFO, hwndList) == 56);
 #endif
+#ifndef STATE_SYSTEM_PRESSED
+#define STATE_SYSTEM_PRESSED 0x00000008  // COMBOBOXINFO::stateButton while dropped
+#endif
 #ifndef CBN_SELCHANGE
 #define CBN_SELCHANGE 1
 #endif

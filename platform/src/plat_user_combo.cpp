@@ -17,7 +17,13 @@
 // messages notify nothing. CBN_SETFOCUS and CBN_KILLFOCUS follow the focus.
 // Owner-drawn: WM_MEASUREITEM at creation (itemID -1, the selection field,
 // then 0, the list's items) and WM_DRAWITEM for the field and, while
-// dropped, each item shown. State in Window::control (ComboState) under
+// dropped, each item shown.
+//
+// The dropped list is a popup window of class "ComboLBox" owned by the
+// combo box (CB_GETCOMBOBOXINFO's hwndList), made at the first drop and
+// shown below the field while dropped: it paints the items from the top
+// index inside a one-pixel frame. It takes no input of its own: the combo
+// box holds the capture. State in Window::control (ComboState) under
 // platuser::Lock().
 
 #include <algorithm>
@@ -42,6 +48,7 @@ struct ComboState : ControlState {
     int top = 0;         // the dropped list's top index
     bool dropped = false;
     bool focused = false;
+    HWND list = nullptr;  // the dropped list's popup, once made
 };
 
 LRESULT items(HWND h, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -127,6 +134,33 @@ int item_at(HWND h, POINT p) {
     return i < static_cast<int>(items(h, CB_GETCOUNT)) ? i : -1;
 }
 
+HWND list_of(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    ComboState* s = ControlOf<ComboState>(h);
+    return s != nullptr ? s->list : nullptr;
+}
+
+// Shows the dropped list's popup below the field (made at the first drop).
+void show_list(HWND h) {
+    View v;
+    RECT r{};
+    if (!view_of(h, &v) || !GetWindowRect(h, &r)) return;
+    HWND list = list_of(h);
+    if (list == nullptr) {
+        list = CreateWindowExW(0, u"ComboLBox", u"", WS_POPUP, r.left, r.bottom, v.width, v.listHeight, h, nullptr,
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(h, GWLP_HINSTANCE)), nullptr);
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ComboState* s = ControlOf<ComboState>(h);
+        if (s == nullptr) return;
+        s->list = list;
+    } else {
+        SetWindowPos(list, nullptr, r.left, r.bottom, v.width, v.listHeight, SWP_NOZORDER);
+    }
+    if (list == nullptr) return;
+    ShowWindow(list, SW_SHOWNOACTIVATE);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
 void drop(HWND h) {
     View v;
     if (!view_of(h, &v) || v.dropped || !drops(v.style)) return;
@@ -138,6 +172,7 @@ void drop(HWND h) {
         s->dropped = true;
     }
     show_item(h, static_cast<int>(items(h, CB_GETCURSEL)));
+    show_list(h);
     SetCapture(h);
     InvalidateRect(h, nullptr, TRUE);
 }
@@ -151,6 +186,7 @@ void close_up(HWND h, bool picked) {
         if (s == nullptr || !s->dropped) return;
         s->dropped = false;
     }
+    if (HWND list = list_of(h)) ShowWindow(list, SW_HIDE);
     if (GetCapture() == h) ReleaseCapture();
     InvalidateRect(h, nullptr, TRUE);
     NotifyParent(h, picked ? CBN_SELENDOK : CBN_SELENDCANCEL);
@@ -230,18 +266,33 @@ void paint(HWND h) {
         if (v.focused && !v.dropped) state |= ODS_SELECTED | ODS_FOCUS;
         const ULONG_PTR data = sel >= 0 ? static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
         DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field, data);
-        if (v.dropped) {
-            // The list's items, in the list's client coordinates.
-            const int count = static_cast<int>(items(h, CB_GETCOUNT));
-            for (int i = v.top; i < count && i < v.top + v.visible; ++i) {
-                const RECT r{0, (i - v.top) * v.itemHeight, v.width - 2, (i - v.top + 1) * v.itemHeight};
-                const UINT itemState = disabled | (i == sel ? ODS_SELECTED | ODS_FOCUS : 0);
+    }
+    EndPaint(h, &ps);
+    // What changed the field changed the list.
+    if (v.dropped)
+        if (HWND list = list_of(h)) InvalidateRect(list, nullptr, TRUE);
+}
+
+// The dropped list's items from the top index, inside the popup's frame.
+void paint_list(HWND list) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(list, &ps);
+    HWND h = GetWindow(list, GW_OWNER);
+    View v;
+    if (view_of(h, &v) && v.dropped) {
+        const int count = static_cast<int>(items(h, CB_GETCOUNT));
+        const int sel = static_cast<int>(items(h, CB_GETCURSEL));
+        const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
+        for (int i = v.top; i < count && i < v.top + v.visible; ++i) {
+            const RECT r{1, 1 + (i - v.top) * v.itemHeight, v.width - 1, 1 + (i - v.top + 1) * v.itemHeight};
+            const UINT itemState = disabled | (i == sel ? ODS_SELECTED | ODS_FOCUS : 0);
+            if (v.style & CBS_OWNERDRAWFIXED) {
                 const ULONG_PTR d = static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(i)));
                 DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(i), ODA_DRAWENTIRE, itemState, dc, r, d);
             }
         }
     }
-    EndPaint(h, &ps);
+    EndPaint(list, &ps);
 }
 
 }  // namespace
@@ -270,7 +321,21 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
         items(h, WM_NCDESTROY);
+        if (HWND list = list_of(h)) DestroyWindow(list);
         return DefWindowProcW(h, msg, wParam, lParam);
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
+        View v;
+        if (info == nullptr || info->cbSize != sizeof(COMBOBOXINFO) || !view_of(h, &v)) return FALSE;
+        info->rcItem = RECT{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
+        info->rcButton = RECT{std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame, v.width - kFrame,
+                              v.height - kFrame};
+        info->stateButton = v.dropped ? STATE_SYSTEM_PRESSED : 0;
+        info->hwndCombo = h;
+        info->hwndItem = nullptr;
+        info->hwndList = list_of(h);
+        return TRUE;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_SETCURSEL:
@@ -401,6 +466,31 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (ListControlMessage(h, msg, wParam, lParam, &r)) return r;
         return DefWindowProcW(h, msg, wParam, lParam);
     }
+    }
+}
+
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case LB_GETITEMRECT: {
+        // The item's place in the popup, as the combo box hit-tests it.
+        HWND combo = GetWindow(h, GW_OWNER);
+        View v;
+        const int i = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (lParam == 0 || !view_of(combo, &v) || i < 0 || i >= static_cast<int>(items(combo, CB_GETCOUNT)))
+            return LB_ERR;
+        *reinterpret_cast<RECT*>(lParam) =
+            RECT{1, 1 + (i - v.top) * v.itemHeight, v.width - 1, 1 + (i - v.top + 1) * v.itemHeight};
+        return 1;
+    }
+    case LB_SETTOPINDEX:
+        return SendMessageW(GetWindow(h, GW_OWNER), CB_SETTOPINDEX, wParam, 0);
+    case WM_PAINT:
+        paint_list(h);
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wParam, lParam);
     }
 }
 

@@ -151,13 +151,17 @@ void MarkDialogDestroyed(HWND window);
 bool ListControlMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // ---- the standard controls (plat_user_button.cpp, _static, _edit, _combo,
-// _listbox, _scrollbar): their class procedures and what they share.
+// _listbox, _scrollbar, _trackbar): their class procedures and what they
+// share.
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// A combo box's dropped list (class "ComboLBox", a popup it owns).
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The control state of type S of a live window (lock held): made on first
 // use, null for a dead window or one whose state is of another type.
