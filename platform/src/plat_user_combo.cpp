@@ -23,12 +23,21 @@
 // combo box (CB_GETCOMBOBOXINFO's hwndList), made at the first drop and
 // shown below the field while dropped: it paints the items from the top
 // index inside a one-pixel frame. It takes no input of its own: the combo
-// box holds the capture. State in Window::control (ComboState) under
-// platuser::Lock().
+// box holds the capture.
+//
+// Painting: the field asks WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC while
+// disabled) and fills with the brush inside the sunken edge; it shows the
+// selected item's text (marked with the highlight and a focus frame while
+// the drop list has the focus and is closed) or, owner-drawn, gets
+// WM_DRAWITEM with ODS_COMBOBOXEDIT; the drop button is a raised face with
+// an arrow, pressed while dropped. The list sends WM_CTLCOLORLISTBOX,
+// which the combo box hands to its parent. State in Window::control
+// (ComboState) under platuser::Lock().
 
 #include <algorithm>
 
 #include "plat_user_internal.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -38,8 +47,9 @@ constexpr UINT kDefaultFieldHeight = 15;
 constexpr UINT kDefaultItemHeight = 13;
 // The field's frame: 3 pixels each side.
 constexpr int kFrame = 3;
-// The drop-down arrow's width.
+// The drop-down arrow's width, and the sunken edge it stands in.
 constexpr int kArrowWidth = 17;
+constexpr int kEdge = 2;
 
 struct ComboState : ControlState {
     UINT fieldHeight = kDefaultFieldHeight;
@@ -254,18 +264,70 @@ void key_down(HWND h, WPARAM key) {
     }
 }
 
+// The parts of the window: the field inside the frame, the drop button
+// at the right (inside the 2-pixel sunken edge).
+RECT field_rect(const View& v) {
+    return RECT{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
+}
+RECT button_rect(const View& v) {
+    return RECT{std::max(kEdge, v.width - kEdge - kArrowWidth), kEdge, v.width - kEdge, v.height - kEdge};
+}
+
+// An item's text, or "" for none.
+std::u16string item_text(HWND h, int i) {
+    if (i < 0) return {};
+    const LRESULT n = items(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
+    if (n <= 0) return {};
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    const LRESULT got = items(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+// A text item: on the highlight while selected, the text a little in.
+void paint_text_item(HDC dc, const RECT& r, const std::u16string& text, bool selected, COLORREF colour) {
+    if (selected) FillSys(dc, r, COLOR_HIGHLIGHT);
+    DrawLabel(dc, text, RECT{r.left + 2, r.top, r.right, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+              selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : colour);
+}
+
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     View v;
-    if (view_of(h, &v) && (v.style & CBS_OWNERDRAWFIXED)) {
+    if (view_of(h, &v)) {
         const int sel = static_cast<int>(items(h, CB_GETCURSEL));
-        const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
-        const RECT field{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
-        UINT state = ODS_COMBOBOXEDIT | disabled;
-        if (v.focused && !v.dropped) state |= ODS_SELECTED | ODS_FOCUS;
-        const ULONG_PTR data = sel >= 0 ? static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
-        DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field, data);
+        const bool disabled = (v.style & WS_DISABLED) != 0;
+        // The field asks as an edit does (as a static while disabled).
+        HBRUSH brush;
+        COLORREF colour = PrepareColours(h, dc, disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, COLOR_WINDOWTEXT,
+                                         disabled ? COLOR_3DFACE : COLOR_WINDOW, &brush);
+        if (disabled) colour = GetSysColor(COLOR_GRAYTEXT);
+        const RECT client{0, 0, v.width, v.height};
+        const RECT inside = SunkenFrame(dc, client);
+        FillRect(dc, &inside, brush);
+        // The drop button: raised, flat and pressed while dropped.
+        const RECT button = button_rect(v);
+        const RECT face = v.dropped ? PushedFace(dc, button) : RaisedFace(dc, button);
+        RECT arrow = face;
+        if (v.dropped) OffsetRect(&arrow, 1, 1);
+        Arrow(dc, arrow, ARROW_DOWN, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        const RECT field = field_rect(v);
+        UINT state = ODS_COMBOBOXEDIT | (disabled ? ODS_DISABLED : 0);
+        const bool marked = v.focused && !v.dropped && !disabled;
+        if (marked) state |= ODS_SELECTED | ODS_FOCUS;
+        if (v.style & CBS_OWNERDRAWFIXED) {
+            const ULONG_PTR data =
+                sel >= 0 ? static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
+            DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field, data);
+        } else {
+            HGDIOBJ old = SelectControlFont(h, dc);
+            // The focused drop list marks its field: highlight and focus frame.
+            const bool highlight = marked && (v.style & 3) == CBS_DROPDOWNLIST;
+            paint_text_item(dc, field, item_text(h, sel), highlight, colour);
+            if (highlight) DrawFocusRect(dc, &field);
+            if (old != nullptr) SelectObject(dc, old);
+        }
     }
     EndPaint(h, &ps);
     // What changed the field changed the list.
@@ -273,24 +335,36 @@ void paint(HWND h) {
         if (HWND list = list_of(h)) InvalidateRect(list, nullptr, TRUE);
 }
 
-// The dropped list's items from the top index, inside the popup's frame.
+// The dropped list: a frame, the WM_CTLCOLORLISTBOX brush, the items from
+// the top index; owner-drawn ones through WM_DRAWITEM, the selected one
+// with ODS_SELECTED | ODS_FOCUS.
 void paint_list(HWND list) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(list, &ps);
     HWND h = GetWindow(list, GW_OWNER);
     View v;
     if (view_of(h, &v) && v.dropped) {
+        HBRUSH brush;
+        const COLORREF colour = PrepareColours(list, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOWTEXT, COLOR_WINDOW, &brush);
+        const RECT client{0, 0, v.width, v.listHeight};
+        FrameSys(dc, client, COLOR_WINDOWFRAME);
+        const RECT inside{1, 1, v.width - 1, v.listHeight - 1};
+        FillRect(dc, &inside, brush);
         const int count = static_cast<int>(items(h, CB_GETCOUNT));
         const int sel = static_cast<int>(items(h, CB_GETCURSEL));
         const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
+        HGDIOBJ old = SelectControlFont(h, dc);
         for (int i = v.top; i < count && i < v.top + v.visible; ++i) {
             const RECT r{1, 1 + (i - v.top) * v.itemHeight, v.width - 1, 1 + (i - v.top + 1) * v.itemHeight};
             const UINT itemState = disabled | (i == sel ? ODS_SELECTED | ODS_FOCUS : 0);
             if (v.style & CBS_OWNERDRAWFIXED) {
                 const ULONG_PTR d = static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(i)));
                 DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(i), ODA_DRAWENTIRE, itemState, dc, r, d);
+            } else {
+                paint_text_item(dc, r, item_text(h, i), i == sel, colour);
             }
         }
+        if (old != nullptr) SelectObject(dc, old);
     }
     EndPaint(list, &ps);
 }
@@ -323,13 +397,15 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         items(h, WM_NCDESTROY);
         if (HWND list = list_of(h)) DestroyWindow(list);
         return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_CTLCOLORLISTBOX:
+        // The dropped list's colours come from the combo box's parent.
+        return SendMessageW(GetParent(h), msg, wParam, lParam);
     case CB_GETCOMBOBOXINFO: {
         auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
         View v;
         if (info == nullptr || info->cbSize != sizeof(COMBOBOXINFO) || !view_of(h, &v)) return FALSE;
-        info->rcItem = RECT{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
-        info->rcButton = RECT{std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame, v.width - kFrame,
-                              v.height - kFrame};
+        info->rcItem = field_rect(v);
+        info->rcButton = button_rect(v);
         info->stateButton = v.dropped ? STATE_SYSTEM_PRESSED : 0;
         info->hwndCombo = h;
         info->hwndItem = nullptr;

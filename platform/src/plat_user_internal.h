@@ -189,6 +189,45 @@ bool ControlBasics(HWND h, DWORD* style, int* id, HWND* parent, RECT* client);
 // Signed client coordinates of a mouse message's lParam.
 POINT PointOf(LPARAM lParam);
 
+// ---- drawing shared by the standard controls (plat_user_paint.cpp): the
+// classic faces from the classic system colours (COLOR_*).
+// Fills a rectangle with a system colour.
+void FillSys(HDC dc, const RECT& r, int colour);
+// A 1-pixel frame of one system colour.
+void FrameSys(HDC dc, const RECT& r, int colour);
+// A raised button face (white and light on the top left, dark shadow and
+// shadow on the bottom right), filled with the face colour when fill;
+// answers the rectangle inside its 2-pixel edge.
+RECT RaisedFace(HDC dc, RECT r, bool fill = true);
+// A pressed push button: a black frame, a shadow frame, the face.
+RECT PushedFace(HDC dc, RECT r);
+// The 2-pixel sunken edge of edits, lists and combo boxes (interior
+// unfilled); answers the rectangle inside it. ThinSunkenFrame: 1 pixel.
+RECT SunkenFrame(HDC dc, RECT r);
+RECT ThinSunkenFrame(HDC dc, RECT r);
+// An etched frame: a shadow frame with a highlight frame 1 pixel right and down.
+void EtchedFrame(HDC dc, const RECT& r);
+// A filled triangle of 7, 5, 3, 1 pixels centred in r, its tip towards
+// the direction.
+enum ArrowDirection { ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT };
+void Arrow(HDC dc, const RECT& r, int direction, int colour);
+// The 7 x 7 check mark with its top-left corner at (x, y).
+void CheckMark(HDC dc, int x, int y, int colour);
+// A filled disc; centre and radius in half pixels (cx2 = 2 * cx).
+void Disc(HDC dc, int cx2, int cy2, int radius2, int colour);
+// Sets the default text and background colours on dc, sends the
+// WM_CTLCOLOR* message to the control's parent, and answers the text
+// colour it left; *brush gets the parent's brush, or the default
+// background's when the parent gave none.
+COLORREF PrepareColours(HWND h, HDC dc, UINT message, int defaultText, int defaultBack, HBRUSH* brush);
+// Selects the control's WM_SETFONT font into dc; answers the old font
+// (null when the control has none, nothing selected).
+HGDIOBJ SelectControlFont(HWND h, HDC dc);
+// DrawTextW of text in colour with a transparent background.
+void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format, COLORREF colour);
+// Where DrawTextW puts text in r with format (single line or word-broken).
+RECT LabelExtent(HDC dc, const std::u16string& text, const RECT& r, UINT format);
+
 // Whether a module's resource script holds dialog template id.
 bool ScriptHasDialog(HINSTANCE instance, DWORD id);
 // The caption of dialog template id of a module's resource script; false

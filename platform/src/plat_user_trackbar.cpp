@@ -21,12 +21,19 @@
 // The page size starts unset and then follows the range (a fifth of it,
 // at least 1), until TBM_SETPAGESIZE sets it.
 //
+// Painting: WM_CTLCOLORSTATIC to the parent, whose brush fills the
+// background; the sunken channel, the ticks (both ends always, the ones
+// between with TBS_AUTOTICKS, none with TBS_NOTICKS) on the TBS_BOTTOM /
+// TBS_RIGHT side, TBS_TOP / TBS_LEFT side or both (TBS_BOTH), the raised
+// thumb, and a focus frame while focused.
+//
 // State in Window::control (TrackState) under platuser::Lock().
 
 #include <algorithm>
 
 #include "commctrl.h"
 #include "plat_user_internal.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -109,7 +116,7 @@ Layout layout_of(HWND h) {
     auto make = [&](int a0, int a1, int c0, int c1) {
         return l.vertical ? RECT{c0, a0, c1, a1} : RECT{a0, c0, a1, c1};
     };
-    l.channel = make(l.first, l.last + 1, middle - 2, middle + 2);
+    l.channel = make(l.first, l.last + 1, middle - 3, middle + 3);
     l.thumb = make(l.centre - kThumbWidth / 2, l.centre + kThumbWidth / 2 + 1, thumbStart,
                    thumbStart + thumbLength);
     // Ticks: both ends always, the ones between at each TBM_SETTICFREQ step
@@ -301,14 +308,53 @@ bool paging(HWND h) {
     return s != nullptr && (s->press == PRESS_PAGE_UP || s->press == PRESS_PAGE_DOWN);
 }
 
+// The background in the parent's WM_CTLCOLORSTATIC brush, the sunken
+// channel, the ticks, the raised thumb (shadowed while pressed), and the
+// focus frame round the client while focused.
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    HBRUSH brush = ControlColor(h, WM_CTLCOLORSTATIC, dc);
+    HBRUSH brush;
+    PrepareColours(h, dc, WM_CTLCOLORSTATIC, COLOR_WINDOWTEXT, COLOR_3DFACE, &brush);
+    DWORD style = 0;
+    bool pressed = false;
+    RECT client{};
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
-        if (TrackState* s = state_of(h)) s->brush = brush;
+        TrackState* s = state_of(h);
+        Window* w = Find(h);
+        if (s != nullptr && w != nullptr) {
+            s->brush = brush;
+            style = w->style;
+            pressed = s->down && s->press == PRESS_THUMB;
+            client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+        }
     }
+    const Layout l = layout_of(h);
+    FillRect(dc, &client, brush);
+    // The channel reaches a little beyond the thumb centre's travel.
+    RECT channel = l.channel;
+    (l.vertical ? channel.top : channel.left) -= 2;
+    (l.vertical ? channel.bottom : channel.right) += 2;
+    const RECT inside = SunkenFrame(dc, channel);
+    FillSys(dc, inside, COLOR_WINDOW);
+    const int tickColour = (style & WS_DISABLED) ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
+    for (int at : l.ticks) {
+        const int length = 3;
+        if (l.ticksBefore) {
+            const int c = l.tickBefore;
+            FillSys(dc, l.vertical ? RECT{c, at, c + length, at + 1} : RECT{at, c, at + 1, c + length}, tickColour);
+        }
+        if (l.ticksAfter) {
+            const int c = l.tickAfter;
+            FillSys(dc, l.vertical ? RECT{c, at, c + length, at + 1} : RECT{at, c, at + 1, c + length}, tickColour);
+        }
+    }
+    if ((style & TBS_NOTHUMB) == 0 && l.thumb.right > l.thumb.left && l.thumb.bottom > l.thumb.top) {
+        const RECT face = RaisedFace(dc, l.thumb, false);
+        FillSys(dc, face, pressed || (style & WS_DISABLED) ? COLOR_3DLIGHT : COLOR_3DFACE);
+    }
+    if (GetFocus() == h) DrawFocusRect(dc, &client);
     EndPaint(h, &ps);
 }
 

@@ -256,16 +256,16 @@ TEST_F(PlatUserControls, PaintingValidatesAndOwnerDrawButtonsGetDrawItem) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].from, owner);
     EXPECT_EQ(draws[0].value, ODA_DRAWENTIRE << 16);
-    // The colour messages name their control.
+    // The colour messages name their control, one for each.
     struct Colour {
         UINT message;
         HWND control;
-    } colours[] = {{WM_CTLCOLORBTN, push},       {WM_CTLCOLORLISTBOX, list},     {WM_CTLCOLOREDIT, edit},
-                   {WM_CTLCOLORSTATIC, stat},    {WM_CTLCOLORSCROLLBAR, bar}};
+    } colours[] = {{WM_CTLCOLORBTN, push},    {WM_CTLCOLORLISTBOX, list},     {WM_CTLCOLOREDIT, edit},
+                   {WM_CTLCOLORSTATIC, stat}, {WM_CTLCOLORSCROLLBAR, bar},    {WM_CTLCOLOREDIT, combo}};
     for (const Colour& c : colours) {
-        const std::vector<Note> seen = of_message(c.message);
-        ASSERT_EQ(seen.size(), 1u) << c.message;
-        EXPECT_EQ(seen[0].from, c.control);
+        size_t seen = 0;
+        for (const Note& n : of_message(c.message)) seen += n.from == c.control;
+        EXPECT_EQ(seen, 1u) << c.message;
     }
     // Focused and pressed: ODS_FOCUS and ODS_SELECTED.
     g_notes.clear();
