@@ -204,29 +204,29 @@ void paint_group(HDC dc, const RECT& client, HBRUSH brush, UINT state, COLORREF 
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    DWORD style;
-    int id;
-    HWND parent;
-    RECT client;
+    DWORD style = 0;
+    int id = 0;
+    HWND parent = nullptr;
+    RECT client{};
     UINT state = 0, check = 0;
     std::u16string text;
+    bool live = false;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         ButtonState* s = ControlOf<ButtonState>(h);
         Window* w = Find(h);
-        if (s != nullptr && w != nullptr && ControlBasics(h, &style, &id, &parent, &client)) {
+        live = s != nullptr && w != nullptr && ControlBasics(h, &style, &id, &parent, &client);
+        if (live) {
             if (s->pushed) state |= ODS_SELECTED;
             if (s->focused) state |= ODS_FOCUS;
             if (style & WS_DISABLED) state |= ODS_DISABLED;
             check = s->check;
             text = w->text;
-        } else {
-            style = 0;
         }
     }
     const DWORD type = type_of(style);
-    if (style == 0) {
-        // gone
+    if (!live) {
+        // destroyed meanwhile: nothing to draw
     } else if (type == BS_OWNERDRAW) {
         DrawItem(h, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, dc, client, 0);
     } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {

@@ -201,7 +201,9 @@ TEST_F(PlatUserPaint, PushButtonFacesByState) {
     SetFocus(push);
     repaint(push);
     EXPECT_NE(PlatGdiWindowSurfaceHash(push), plain);
-    EXPECT_NE(pixel(push, 3, 3), sys(COLOR_3DFACE));
+    int dots = 0;
+    for (int x = 3; x < 77; ++x) dots += pixel(push, x, 3) != sys(COLOR_3DFACE);
+    EXPECT_GE(dots, 30);
     EXPECT_EQ(pixel(push, 5, 5), sys(COLOR_3DFACE));
 }
 
