@@ -76,6 +76,7 @@ LPARAM UiControl::ItemData(int index) const {
 }
 
 UINT UiControl::Checked() const { return static_cast<UINT>(SendMessageW(window_, BM_GETCHECK, 0, 0)); }
+// A scroll bar's position, or a trackbar's.
 int UiControl::ScrollPos() const {
     WCHAR cls[32] = {};
     const bool trackbar = GetClassNameW(window_, cls, 32) > 0 && std::u16string(cls) == TRACKBAR_CLASSW;

@@ -38,7 +38,6 @@ public:
     std::vector<std::u16string> Items() const;
     LPARAM ItemData(int index) const;
     UINT Checked() const;
-    // A scroll bar's or a trackbar's position.
     int ScrollPos() const;
 
 private:

@@ -223,12 +223,6 @@ int PlatUserFindItemByData(HWND control, LPARAM data);
 int PlatUserFindItemByText(HWND control, LPCWSTR text);
 // A user scroll of a scroll bar control: WM_HSCROLL (or WM_VSCROLL for
 // SBS_VERT) to its parent with the code and position, lParam the bar.
-// On a trackbar, focused first: TB_LINEUP/DOWN press and release an arrow
-// key, TB_PAGEUP/DOWN Page Up/Down, TB_TOP/BOTTOM Home/End, so the
-// trackbar moves and notifies itself; TB_THUMBTRACK and TB_THUMBPOSITION
-// drag its thumb to the channel pixel of the position (the nearest position
-// a pixel gives when the channel is shorter than the range) and release it.
-// FALSE for another code.
 BOOL PlatUserScroll(HWND bar, int code, int position);
 // Clicks the button with id of the current sheet's frame (OK, Cancel,
 // Apply, Help 9, or one a page added there).

@@ -328,8 +328,12 @@ extern "C" int PlatUserFindItemByText(HWND control, LPCWSTR text) {
 namespace platuser {
 namespace {
 
-// A user's scroll of a trackbar: its key, or a drag of its thumb to the
-// channel pixel of a position.
+// A user's scroll of a trackbar (PlatUserScroll), focused first:
+// TB_LINEUP/DOWN press and release an arrow key, TB_PAGEUP/DOWN Page
+// Up/Down, TB_TOP/BOTTOM Home/End, so the trackbar moves and notifies
+// itself; TB_THUMBTRACK and TB_THUMBPOSITION drag its thumb to the channel
+// pixel of the position (the nearest position a pixel gives when the
+// channel is shorter than the range) and release it. FALSE for another code.
 BOOL scroll_trackbar(HWND bar, int code, int position) {
     const bool vertical = (GetWindowLongPtrW(bar, GWL_STYLE) & TBS_VERT) != 0;
     UINT key = 0;

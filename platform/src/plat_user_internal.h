@@ -20,6 +20,34 @@
 #include "prsht.h"
 #include "winuser.h"
 
+// Control styles and a state the public headers do not name yet
+// (published values), for the controls' painting and their tests.
+#ifndef WS_BORDER
+#define WS_BORDER 0x00800000L
+#endif
+#ifndef WS_EX_CLIENTEDGE
+#define WS_EX_CLIENTEDGE 0x00000200L
+#endif
+#ifndef BS_LEFTTEXT
+#define BS_LEFTTEXT 0x00000020L
+#endif
+#ifndef SS_SIMPLE
+#define SS_SIMPLE 0x0000000BL
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_ETCHEDHORZ 0x00000010L
+#define SS_ETCHEDVERT 0x00000011L
+#define SS_ETCHEDFRAME 0x00000012L
+#define SS_NOPREFIX 0x00000080L
+#define SS_CENTERIMAGE 0x00000200L
+#define SS_SUNKEN 0x00001000L
+#endif
+#ifndef ES_NOHIDESEL
+#define ES_NOHIDESEL 0x0100L
+#endif
+#ifndef STATE_SYSTEM_PRESSED
+#define STATE_SYSTEM_PRESSED 0x00000008  // COMBOBOXINFO::stateButton while dropped
+#endif
+
 namespace platuser {
 
 // The state a standard control keeps of its own (check state, selection,

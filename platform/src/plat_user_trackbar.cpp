@@ -82,7 +82,8 @@ struct Layout {
     int first = 0, last = 0;  // the thumb centre's travel along the axis
     int centre = 0;           // the thumb centre at the position
     RECT channel{}, thumb{};  // the channel spans the centre's travel
-    std::vector<int> ticks;   // along the axis
+    std::vector<int> ticks;   // where ticks are drawn along the axis
+    long long tickCount = 0;  // TBM_GETNUMTICS
     bool ticksBefore = false, ticksAfter = false;
     int tickBefore = 0, tickAfter = 0;  // where the tick bands start across the axis
 };
@@ -109,8 +110,10 @@ Layout layout_of(HWND h) {
     l.last = std::max(l.first, along - kMargin - 1);
     const long long span = static_cast<long long>(s->max) - s->min;
     const int travel = l.last - l.first;
-    l.centre = span > 0 ? l.first + static_cast<int>((static_cast<long long>(s->pos - s->min) * travel + span / 2) / span)
-                        : l.first;
+    auto pixel_of = [&](long long v) {
+        return span > 0 ? l.first + static_cast<int>(((v - s->min) * travel + span / 2) / span) : l.first;
+    };
+    l.centre = pixel_of(s->pos);
     const int middle = thumbStart + thumbLength / 2;
     // Rectangles along x for a horizontal bar, swapped for a vertical one.
     auto make = [&](int a0, int a1, int c0, int c1) {
@@ -120,17 +123,18 @@ Layout layout_of(HWND h) {
     l.thumb = make(l.centre - kThumbWidth / 2, l.centre + kThumbWidth / 2 + 1, thumbStart,
                    thumbStart + thumbLength);
     // Ticks: both ends always, the ones between at each TBM_SETTICFREQ step
-    // with TBS_AUTOTICKS.
-    if (ticks && span > 0) {
-        std::vector<LONG> at{s->min};
-        if ((w->style & TBS_AUTOTICKS) != 0 && s->freq > 0)
-            for (long long v = static_cast<long long>(s->min) + s->freq; v < s->max; v += s->freq)
-                at.push_back(static_cast<LONG>(v));
-        at.push_back(s->max);
-        for (LONG v : at)
-            l.ticks.push_back(l.first + static_cast<int>((static_cast<long long>(v - s->min) * travel + span / 2) / span));
+    // with TBS_AUTOTICKS; one per pixel at most (more ticks than pixels
+    // mark every pixel of the travel).
+    l.tickCount = ticks ? 2 : 0;
+    if (ticks && (w->style & TBS_AUTOTICKS) != 0 && s->freq > 0 && span > 1)
+        l.tickCount += (span - 1) / s->freq;
+    if (ticks && l.tickCount - 2 > travel) {
+        for (int x = l.first; x <= l.last; ++x) l.ticks.push_back(x);
     } else if (ticks) {
         l.ticks.push_back(l.first);
+        for (long long v = static_cast<long long>(s->min) + s->freq; l.tickCount > 2 && v < s->max; v += s->freq)
+            if (pixel_of(v) != l.ticks.back()) l.ticks.push_back(pixel_of(v));
+        if (pixel_of(s->max) != l.ticks.back()) l.ticks.push_back(pixel_of(s->max));
     }
     l.ticksBefore = before;
     l.ticksAfter = after;
@@ -428,10 +432,8 @@ LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
-    case TBM_GETNUMTICS: {
-        const Layout l = layout_of(h);
-        return static_cast<LRESULT>(l.ticks.size());
-    }
+    case TBM_GETNUMTICS:
+        return static_cast<LRESULT>(layout_of(h).tickCount);
     case TBM_SETPAGESIZE:
     case TBM_SETLINESIZE: {
         std::lock_guard<std::recursive_mutex> guard(Lock());

@@ -11,6 +11,7 @@
 
 #include "plat_fixture.h"
 #include "plat_test.h"
+#include "plat_user_internal.h"
 #include "plat_user_test.h"
 #include "windows.h"
 #include "winerror.h"

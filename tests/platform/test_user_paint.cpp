@@ -10,6 +10,7 @@
 #include "commctrl.h"
 #include "plat_fixture.h"
 #include "plat_gdi_test.h"
+#include "plat_user_internal.h"
 #include "plat_user_test.h"
 #include "windows.h"
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,16 @@ TEST_F(PlatUserTrackbar, MessagesSetTheRangePositionAndSizesWithoutNotifying) {
     EXPECT_EQ(SendMessageW(bar, TBM_GETNUMTICS, 0, 0), 2);
     EXPECT_EQ(SendMessageW(autoTicks, TBM_GETNUMTICS, 0, 0), 11);
     EXPECT_EQ(SendMessageW(noTicks, TBM_GETNUMTICS, 0, 0), 0);
+    // The widest range at every step: counted, and drawn once per pixel.
+    SendMessageW(autoTicks, TBM_SETRANGEMIN, FALSE, INT_MIN);
+    SendMessageW(autoTicks, TBM_SETRANGEMAX, TRUE, INT_MAX);
+    SendMessageW(autoTicks, TBM_SETTICFREQ, 1, 0);
+    SendMessageW(autoTicks, TBM_SETPOS, TRUE, 0);
+    EXPECT_EQ(SendMessageW(autoTicks, TBM_GETNUMTICS, 0, 0), 0xFFFFFFFFll + 1);
+    PlatUserRunUntilIdle();
+    RECT thumb{};
+    SendMessageW(autoTicks, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    EXPECT_EQ((thumb.left + thumb.right) / 2, 58);  // the middle of 8..108
 }
 
 // The screen point of a client pixel of a bar.
