@@ -3,6 +3,7 @@
 
 #include "ui_driver.h"
 
+#include "commctrl.h"
 #include "wcrt.h"
 
 bool UiControl::Click(DWORD modifiers) const {
@@ -75,7 +76,12 @@ LPARAM UiControl::ItemData(int index) const {
 }
 
 UINT UiControl::Checked() const { return static_cast<UINT>(SendMessageW(window_, BM_GETCHECK, 0, 0)); }
-int UiControl::ScrollPos() const { return static_cast<int>(SendMessageW(window_, SBM_GETPOS, 0, 0)); }
+// A scroll bar's position, or a trackbar's.
+int UiControl::ScrollPos() const {
+    WCHAR cls[32] = {};
+    const bool trackbar = GetClassNameW(window_, cls, 32) > 0 && std::u16string(cls) == TRACKBAR_CLASSW;
+    return static_cast<int>(SendMessageW(window_, trackbar ? TBM_GETPOS : SBM_GETPOS, 0, 0));
+}
 
 HWND UiDriver::CurrentPage() {
     HWND sheet = Sheet();

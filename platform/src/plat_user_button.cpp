@@ -5,9 +5,20 @@
 // A click is a press and a release inside the button, with the capture
 // held between them, or the space key pressed and released; it changes an
 // automatic button's check state first and then sends BN_CLICKED to the
-// parent. State in Window::control (ButtonState) under platuser::Lock().
+// parent.
+//
+// Painting, in the classic look: push buttons draw a raised face (sunken
+// while pressed, a dark frame for the default one) from the system colours
+// whatever WM_CTLCOLORBTN answers; check boxes, radio buttons and group
+// boxes ask WM_CTLCOLORSTATIC, as statics do, and fill with the brush the
+// parent gives, writing the label in the text colour it set. Disabled
+// labels are COLOR_GRAYTEXT. State in Window::control (ButtonState) under
+// platuser::Lock().
+
+#include <algorithm>
 
 #include "plat_user_internal.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -109,29 +120,136 @@ LRESULT dialog_code(DWORD style) {
     }
 }
 
+// The box of a check box or the circle of a radio button: 13 pixels, at
+// the left (BS_LEFTTEXT: the right), centred in the height.
+constexpr int kBox = 13;
+constexpr int kLabelGap = 4;
+
+void paint_push(HDC dc, const RECT& client, DWORD style, UINT state, const std::u16string& text) {
+    RECT r = client;
+    // The default push button's dark frame; pressed, the face sinks and the
+    // label moves one pixel down and right.
+    if (type_of(style) == BS_DEFPUSHBUTTON) {
+        FrameSys(dc, r, COLOR_WINDOWFRAME);
+        r = RECT{r.left + 1, r.top + 1, r.right - 1, r.bottom - 1};
+    }
+    RECT face = (state & ODS_SELECTED) ? PushedFace(dc, r) : RaisedFace(dc, r);
+    RECT label = face;
+    if (state & ODS_SELECTED) OffsetRect(&label, 1, 1);
+    DrawLabel(dc, text, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+              GetSysColor((state & ODS_DISABLED) ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    if ((state & (ODS_FOCUS | ODS_DISABLED)) == ODS_FOCUS) {
+        RECT focus{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+        if (focus.right > focus.left && focus.bottom > focus.top) DrawFocusRect(dc, &focus);
+    }
+}
+
+void paint_check(HDC dc, const RECT& client, DWORD style, UINT state, UINT check, COLORREF text,
+                 const std::u16string& label) {
+    const DWORD type = type_of(style);
+    const bool radio = type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+    const bool leftText = (style & BS_LEFTTEXT) != 0;
+    const int top = client.top + (client.bottom - client.top - kBox) / 2;
+    const int left = leftText ? client.right - kBox : client.left;
+    const bool disabled = (state & ODS_DISABLED) != 0;
+    // Pressed or disabled, the inside takes the face colour.
+    const int inside = disabled || (state & ODS_SELECTED) ? COLOR_3DFACE : COLOR_WINDOW;
+    const int mark = disabled || check == BST_INDETERMINATE ? COLOR_GRAYTEXT : COLOR_WINDOWTEXT;
+    if (radio) {
+        // A 12-pixel circle: shadow ring, inside, and a dot when checked.
+        const int cx2 = 2 * left + 12, cy2 = 2 * top + 12;
+        Disc(dc, cx2, cy2, 12, COLOR_3DSHADOW);
+        Disc(dc, cx2, cy2, 9, COLOR_3DDKSHADOW);
+        Disc(dc, cx2, cy2, 7, inside);
+        if (check == BST_CHECKED) Disc(dc, cx2, cy2, 3, mark);
+    } else {
+        const RECT box{left, top, left + kBox, top + kBox};
+        const RECT in = SunkenFrame(dc, box);
+        // Indeterminate: the mark grey on the face colour.
+        FillSys(dc, in, check == BST_INDETERMINATE ? COLOR_3DFACE : inside);
+        if (check != BST_UNCHECKED) CheckMark(dc, left + 3, top + 3, mark);
+    }
+    RECT area = leftText ? RECT{client.left, client.top, left - kLabelGap, client.bottom}
+                         : RECT{left + kBox + kLabelGap, client.top, client.right, client.bottom};
+    const UINT format = DT_VCENTER | DT_SINGLELINE | (leftText ? DT_RIGHT : DT_LEFT);
+    DrawLabel(dc, label, area, format, disabled ? GetSysColor(COLOR_GRAYTEXT) : text);
+    if ((state & (ODS_FOCUS | ODS_DISABLED)) == ODS_FOCUS && !label.empty()) {
+        RECT focus = LabelExtent(dc, label, area, format);
+        focus = RECT{focus.left - 1, focus.top - 1, focus.right + 1, focus.bottom + 1};
+        IntersectRect(&focus, &focus, &client);
+        DrawFocusRect(dc, &focus);
+    }
+}
+
+void paint_group(HDC dc, const RECT& client, HBRUSH brush, UINT state, COLORREF text, const std::u16string& label) {
+    // The etched frame runs through the middle of the caption, which stands
+    // on the background 8 pixels in, with a pixel of room each side.
+    SIZE size{0, 0};
+    if (!label.empty()) GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
+    if (size.cy == 0) {
+        TEXTMETRICW tm{};
+        if (GetTextMetricsW(dc, &tm)) size.cy = tm.tmHeight;
+    }
+    EtchedFrame(dc, RECT{client.left, client.top + size.cy / 2, client.right, client.bottom});
+    if (label.empty()) return;
+    RECT caption{client.left + 8, client.top, std::min<LONG>(client.left + 8 + size.cx + 4, client.right - 8),
+                 client.top + size.cy};
+    if (caption.right <= caption.left) return;
+    FillRect(dc, &caption, brush);
+    caption.left += 2;
+    DrawLabel(dc, label, caption, DT_LEFT | DT_TOP | DT_SINGLELINE,
+              (state & ODS_DISABLED) ? GetSysColor(COLOR_GRAYTEXT) : text);
+}
+
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    DWORD style;
-    int id;
-    HWND parent;
-    RECT client;
-    UINT state = 0;
+    DWORD style = 0;
+    int id = 0;
+    HWND parent = nullptr;
+    RECT client{};
+    UINT state = 0, check = 0;
+    std::u16string text;
+    bool live = false;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         ButtonState* s = ControlOf<ButtonState>(h);
-        if (s != nullptr && ControlBasics(h, &style, &id, &parent, &client)) {
+        Window* w = Find(h);
+        live = s != nullptr && w != nullptr && ControlBasics(h, &style, &id, &parent, &client);
+        if (live) {
             if (s->pushed) state |= ODS_SELECTED;
             if (s->focused) state |= ODS_FOCUS;
             if (style & WS_DISABLED) state |= ODS_DISABLED;
-        } else {
-            style = 0;
+            check = s->check;
+            text = w->text;
         }
     }
-    if (type_of(style) == BS_OWNERDRAW)
+    const DWORD type = type_of(style);
+    if (!live) {
+        // destroyed meanwhile: nothing to draw
+    } else if (type == BS_OWNERDRAW) {
         DrawItem(h, ODT_BUTTON, 0, ODA_DRAWENTIRE, state, dc, client, 0);
-    else if (style != 0)
-        ControlColor(h, WM_CTLCOLORBTN, dc);
+    } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+        // Push buttons ask for WM_CTLCOLORBTN but draw in the system colours.
+        HBRUSH brush;
+        PrepareColours(h, dc, WM_CTLCOLORBTN, COLOR_BTNTEXT, COLOR_3DFACE, &brush);
+        HGDIOBJ old = SelectControlFont(h, dc);
+        paint_push(dc, client, style, state, text);
+        if (old != nullptr) SelectObject(dc, old);
+    } else {
+        // Check boxes, radio buttons and group boxes are coloured as statics:
+        // the parent's brush fills them and its text colour writes the label.
+        HBRUSH brush;
+        const COLORREF colour = PrepareColours(h, dc, WM_CTLCOLORSTATIC, COLOR_BTNTEXT, COLOR_3DFACE, &brush);
+        HGDIOBJ old = SelectControlFont(h, dc);
+        if (type == BS_GROUPBOX) {
+            paint_group(dc, client, brush, state, colour, text);
+        } else {
+            FillRect(dc, &client, brush);
+            paint_check(dc, client, style, state, check, colour, text);
+        }
+        if (old != nullptr) SelectObject(dc, old);
+    }
     EndPaint(h, &ps);
 }
 
@@ -253,9 +371,17 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(h, nullptr, TRUE);
         return 0;
     case WM_MOUSEMOVE: {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        ButtonState* s = ControlOf<ButtonState>(h);
-        if (s != nullptr && s->tracking) s->pushed = inside_client(h, lParam);
+        bool changed = false;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            ButtonState* s = ControlOf<ButtonState>(h);
+            if (s != nullptr && s->tracking) {
+                const bool inside = inside_client(h, lParam);
+                changed = s->pushed != inside;
+                s->pushed = inside;
+            }
+        }
+        if (changed) InvalidateRect(h, nullptr, TRUE);
         return 0;
     }
     case WM_LBUTTONUP:
@@ -266,9 +392,12 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_KEYDOWN:
         if (wParam == VK_SPACE && type_of(style_of(h)) != BS_GROUPBOX) {
-            std::lock_guard<std::recursive_mutex> guard(Lock());
-            ButtonState* s = ControlOf<ButtonState>(h);
-            if (s != nullptr) s->spaceDown = s->pushed = true;
+            {
+                std::lock_guard<std::recursive_mutex> guard(Lock());
+                ButtonState* s = ControlOf<ButtonState>(h);
+                if (s != nullptr) s->spaceDown = s->pushed = true;
+            }
+            InvalidateRect(h, nullptr, TRUE);
         }
         return 0;
     case WM_KEYUP:
@@ -282,6 +411,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
                     s->spaceDown = s->pushed = false;
                 }
             }
+            InvalidateRect(h, nullptr, TRUE);
             if (clicked) click(h);
         }
         return 0;

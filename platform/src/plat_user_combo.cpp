@@ -17,12 +17,27 @@
 // messages notify nothing. CBN_SETFOCUS and CBN_KILLFOCUS follow the focus.
 // Owner-drawn: WM_MEASUREITEM at creation (itemID -1, the selection field,
 // then 0, the list's items) and WM_DRAWITEM for the field and, while
-// dropped, each item shown. State in Window::control (ComboState) under
-// platuser::Lock().
+// dropped, each item shown.
+//
+// The dropped list is a popup window of class "ComboLBox" owned by the
+// combo box (CB_GETCOMBOBOXINFO's hwndList), made at the first drop and
+// shown below the field while dropped: it paints the items from the top
+// index inside a one-pixel frame. It takes no input of its own: the combo
+// box holds the capture.
+//
+// Painting: the field asks WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC while
+// disabled) and fills with the brush inside the sunken edge; it shows the
+// selected item's text (marked with the highlight and a focus frame while
+// the drop list has the focus and is closed) or, owner-drawn, gets
+// WM_DRAWITEM with ODS_COMBOBOXEDIT; the drop button is a raised face with
+// an arrow, pressed while dropped. The list sends WM_CTLCOLORLISTBOX,
+// which the combo box hands to its parent. State in Window::control
+// (ComboState) under platuser::Lock().
 
 #include <algorithm>
 
 #include "plat_user_internal.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -32,8 +47,9 @@ constexpr UINT kDefaultFieldHeight = 15;
 constexpr UINT kDefaultItemHeight = 13;
 // The field's frame: 3 pixels each side.
 constexpr int kFrame = 3;
-// The drop-down arrow's width.
+// The drop-down arrow's width, and the sunken edge it stands in.
 constexpr int kArrowWidth = 17;
+constexpr int kEdge = 2;
 
 struct ComboState : ControlState {
     UINT fieldHeight = kDefaultFieldHeight;
@@ -42,6 +58,7 @@ struct ComboState : ControlState {
     int top = 0;         // the dropped list's top index
     bool dropped = false;
     bool focused = false;
+    HWND list = nullptr;  // the dropped list's popup, once made
 };
 
 LRESULT items(HWND h, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) {
@@ -127,6 +144,33 @@ int item_at(HWND h, POINT p) {
     return i < static_cast<int>(items(h, CB_GETCOUNT)) ? i : -1;
 }
 
+HWND list_of(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    ComboState* s = ControlOf<ComboState>(h);
+    return s != nullptr ? s->list : nullptr;
+}
+
+// Shows the dropped list's popup below the field (made at the first drop).
+void show_list(HWND h) {
+    View v;
+    RECT r{};
+    if (!view_of(h, &v) || !GetWindowRect(h, &r)) return;
+    HWND list = list_of(h);
+    if (list == nullptr) {
+        list = CreateWindowExW(0, u"ComboLBox", u"", WS_POPUP, r.left, r.bottom, v.width, v.listHeight, h, nullptr,
+                               reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(h, GWLP_HINSTANCE)), nullptr);
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ComboState* s = ControlOf<ComboState>(h);
+        if (s == nullptr) return;
+        s->list = list;
+    } else {
+        SetWindowPos(list, nullptr, r.left, r.bottom, v.width, v.listHeight, SWP_NOZORDER);
+    }
+    if (list == nullptr) return;
+    ShowWindow(list, SW_SHOWNOACTIVATE);
+    InvalidateRect(list, nullptr, TRUE);
+}
+
 void drop(HWND h) {
     View v;
     if (!view_of(h, &v) || v.dropped || !drops(v.style)) return;
@@ -138,6 +182,7 @@ void drop(HWND h) {
         s->dropped = true;
     }
     show_item(h, static_cast<int>(items(h, CB_GETCURSEL)));
+    show_list(h);
     SetCapture(h);
     InvalidateRect(h, nullptr, TRUE);
 }
@@ -151,6 +196,7 @@ void close_up(HWND h, bool picked) {
         if (s == nullptr || !s->dropped) return;
         s->dropped = false;
     }
+    if (HWND list = list_of(h)) ShowWindow(list, SW_HIDE);
     if (GetCapture() == h) ReleaseCapture();
     InvalidateRect(h, nullptr, TRUE);
     NotifyParent(h, picked ? CBN_SELENDOK : CBN_SELENDCANCEL);
@@ -218,30 +264,109 @@ void key_down(HWND h, WPARAM key) {
     }
 }
 
+// The parts of the window: the field inside the frame, the drop button
+// at the right (inside the 2-pixel sunken edge).
+RECT field_rect(const View& v) {
+    return RECT{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
+}
+RECT button_rect(const View& v) {
+    return RECT{std::max(kEdge, v.width - kEdge - kArrowWidth), kEdge, v.width - kEdge, v.height - kEdge};
+}
+
+// An item's text, or "" for none.
+std::u16string item_text(HWND h, int i) {
+    if (i < 0) return {};
+    const LRESULT n = items(h, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
+    if (n <= 0) return {};
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    const LRESULT got = items(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
+// A text item: on the highlight while selected, the text a little in.
+void paint_text_item(HDC dc, const RECT& r, const std::u16string& text, bool selected, COLORREF colour) {
+    if (selected) FillSys(dc, r, COLOR_HIGHLIGHT);
+    DrawLabel(dc, text, RECT{r.left + 2, r.top, r.right, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX,
+              selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : colour);
+}
+
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     View v;
-    if (view_of(h, &v) && (v.style & CBS_OWNERDRAWFIXED)) {
+    if (view_of(h, &v)) {
         const int sel = static_cast<int>(items(h, CB_GETCURSEL));
-        const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
-        const RECT field{kFrame, kFrame, std::max(kFrame, v.width - kFrame - kArrowWidth), kFrame + v.fieldHeight};
-        UINT state = ODS_COMBOBOXEDIT | disabled;
-        if (v.focused && !v.dropped) state |= ODS_SELECTED | ODS_FOCUS;
-        const ULONG_PTR data = sel >= 0 ? static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
-        DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field, data);
-        if (v.dropped) {
-            // The list's items, in the list's client coordinates.
-            const int count = static_cast<int>(items(h, CB_GETCOUNT));
-            for (int i = v.top; i < count && i < v.top + v.visible; ++i) {
-                const RECT r{0, (i - v.top) * v.itemHeight, v.width - 2, (i - v.top + 1) * v.itemHeight};
-                const UINT itemState = disabled | (i == sel ? ODS_SELECTED | ODS_FOCUS : 0);
-                const ULONG_PTR d = static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(i)));
-                DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(i), ODA_DRAWENTIRE, itemState, dc, r, d);
-            }
+        const bool disabled = (v.style & WS_DISABLED) != 0;
+        // The field asks as an edit does (as a static while disabled).
+        HBRUSH brush;
+        COLORREF colour = PrepareColours(h, dc, disabled ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, COLOR_WINDOWTEXT,
+                                         disabled ? COLOR_3DFACE : COLOR_WINDOW, &brush);
+        if (disabled) colour = GetSysColor(COLOR_GRAYTEXT);
+        const RECT client{0, 0, v.width, v.height};
+        const RECT inside = SunkenFrame(dc, client);
+        FillRect(dc, &inside, brush);
+        // The drop button: raised, flat and pressed while dropped.
+        const RECT button = button_rect(v);
+        const RECT face = v.dropped ? PushedFace(dc, button) : RaisedFace(dc, button);
+        RECT arrow = face;
+        if (v.dropped) OffsetRect(&arrow, 1, 1);
+        Arrow(dc, arrow, ARROW_DOWN, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        const RECT field = field_rect(v);
+        UINT state = ODS_COMBOBOXEDIT | (disabled ? ODS_DISABLED : 0);
+        const bool marked = v.focused && !v.dropped && !disabled;
+        if (marked) state |= ODS_SELECTED | ODS_FOCUS;
+        if (v.style & CBS_OWNERDRAWFIXED) {
+            const ULONG_PTR data =
+                sel >= 0 ? static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(sel))) : 0;
+            DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(sel), ODA_DRAWENTIRE, state, dc, field, data);
+        } else {
+            HGDIOBJ old = SelectControlFont(h, dc);
+            // The focused drop list marks its field: highlight and focus frame.
+            const bool highlight = marked && (v.style & 3) == CBS_DROPDOWNLIST;
+            paint_text_item(dc, field, item_text(h, sel), highlight, colour);
+            if (highlight) DrawFocusRect(dc, &field);
+            if (old != nullptr) SelectObject(dc, old);
         }
     }
     EndPaint(h, &ps);
+    // What changed the field changed the list.
+    if (v.dropped)
+        if (HWND list = list_of(h)) InvalidateRect(list, nullptr, TRUE);
+}
+
+// The dropped list: a frame, the WM_CTLCOLORLISTBOX brush, the items from
+// the top index; owner-drawn ones through WM_DRAWITEM, the selected one
+// with ODS_SELECTED | ODS_FOCUS.
+void paint_list(HWND list) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(list, &ps);
+    HWND h = GetWindow(list, GW_OWNER);
+    View v;
+    if (view_of(h, &v) && v.dropped) {
+        HBRUSH brush;
+        const COLORREF colour = PrepareColours(list, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOWTEXT, COLOR_WINDOW, &brush);
+        const RECT client{0, 0, v.width, v.listHeight};
+        FrameSys(dc, client, COLOR_WINDOWFRAME);
+        const RECT inside{1, 1, v.width - 1, v.listHeight - 1};
+        FillRect(dc, &inside, brush);
+        const int count = static_cast<int>(items(h, CB_GETCOUNT));
+        const int sel = static_cast<int>(items(h, CB_GETCURSEL));
+        const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
+        HGDIOBJ old = SelectControlFont(h, dc);
+        for (int i = v.top; i < count && i < v.top + v.visible; ++i) {
+            const RECT r{1, 1 + (i - v.top) * v.itemHeight, v.width - 1, 1 + (i - v.top + 1) * v.itemHeight};
+            const UINT itemState = disabled | (i == sel ? ODS_SELECTED | ODS_FOCUS : 0);
+            if (v.style & CBS_OWNERDRAWFIXED) {
+                const ULONG_PTR d = static_cast<ULONG_PTR>(items(h, CB_GETITEMDATA, static_cast<WPARAM>(i)));
+                DrawItem(h, ODT_COMBOBOX, static_cast<UINT>(i), ODA_DRAWENTIRE, itemState, dc, r, d);
+            } else {
+                paint_text_item(dc, r, item_text(h, i), i == sel, colour);
+            }
+        }
+        if (old != nullptr) SelectObject(dc, old);
+    }
+    EndPaint(list, &ps);
 }
 
 }  // namespace
@@ -270,7 +395,23 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
         items(h, WM_NCDESTROY);
+        if (HWND list = list_of(h)) DestroyWindow(list);
         return DefWindowProcW(h, msg, wParam, lParam);
+    case WM_CTLCOLORLISTBOX:
+        // The dropped list's colours come from the combo box's parent.
+        return SendMessageW(GetParent(h), msg, wParam, lParam);
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<COMBOBOXINFO*>(lParam);
+        View v;
+        if (info == nullptr || info->cbSize != sizeof(COMBOBOXINFO) || !view_of(h, &v)) return FALSE;
+        info->rcItem = field_rect(v);
+        info->rcButton = button_rect(v);
+        info->stateButton = v.dropped ? STATE_SYSTEM_PRESSED : 0;
+        info->hwndCombo = h;
+        info->hwndItem = nullptr;
+        info->hwndList = list_of(h);
+        return TRUE;
+    }
     case WM_GETDLGCODE:
         return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case CB_SETCURSEL:
@@ -401,6 +542,31 @@ LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (ListControlMessage(h, msg, wParam, lParam, &r)) return r;
         return DefWindowProcW(h, msg, wParam, lParam);
     }
+    }
+}
+
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_NCHITTEST:
+        return HTCLIENT;
+    case LB_GETITEMRECT: {
+        // The item's place in the popup, as the combo box hit-tests it.
+        HWND combo = GetWindow(h, GW_OWNER);
+        View v;
+        const int i = static_cast<int>(static_cast<INT_PTR>(wParam));
+        if (lParam == 0 || !view_of(combo, &v) || i < 0 || i >= static_cast<int>(items(combo, CB_GETCOUNT)))
+            return LB_ERR;
+        *reinterpret_cast<RECT*>(lParam) =
+            RECT{1, 1 + (i - v.top) * v.itemHeight, v.width - 1, 1 + (i - v.top + 1) * v.itemHeight};
+        return 1;
+    }
+    case LB_SETTOPINDEX:
+        return SendMessageW(GetWindow(h, GW_OWNER), CB_SETTOPINDEX, wParam, 0);
+    case WM_PAINT:
+        paint_list(h);
+        return 0;
+    default:
+        return DefWindowProcW(h, msg, wParam, lParam);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 
+#include "commctrl.h"
 #include "plat_internal.h"
 #include "plat_test.h"
 #include "plat_user_internal.h"
@@ -324,8 +325,60 @@ extern "C" int PlatUserFindItemByText(HWND control, LPCWSTR text) {
     return -1;
 }
 
+namespace platuser {
+namespace {
+
+// A user's scroll of a trackbar (PlatUserScroll), focused first:
+// TB_LINEUP/DOWN press and release an arrow key, TB_PAGEUP/DOWN Page
+// Up/Down, TB_TOP/BOTTOM Home/End, so the trackbar moves and notifies
+// itself; TB_THUMBTRACK and TB_THUMBPOSITION drag its thumb to the channel
+// pixel of the position (the nearest position a pixel gives when the
+// channel is shorter than the range) and release it. FALSE for another code.
+BOOL scroll_trackbar(HWND bar, int code, int position) {
+    const bool vertical = (GetWindowLongPtrW(bar, GWL_STYLE) & TBS_VERT) != 0;
+    UINT key = 0;
+    switch (code) {
+    case TB_LINEUP: key = vertical ? VK_UP : VK_LEFT; break;
+    case TB_LINEDOWN: key = vertical ? VK_DOWN : VK_RIGHT; break;
+    case TB_PAGEUP: key = VK_PRIOR; break;
+    case TB_PAGEDOWN: key = VK_NEXT; break;
+    case TB_TOP: key = VK_HOME; break;
+    case TB_BOTTOM: key = VK_END; break;
+    case TB_THUMBTRACK:
+    case TB_THUMBPOSITION: break;
+    default: return FALSE;
+    }
+    if (!PlatUserFocus(bar)) return FALSE;
+    if (key != 0) return PlatUserKey(key, TRUE) && PlatUserKey(key, FALSE);
+    RECT thumb{}, channel{};
+    SendMessageW(bar, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    SendMessageW(bar, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    const long long min = SendMessageW(bar, TBM_GETRANGEMIN, 0, 0), max = SendMessageW(bar, TBM_GETRANGEMAX, 0, 0);
+    const long long travel = vertical ? channel.bottom - channel.top - 1 : channel.right - channel.left - 1;
+    const long long at = std::clamp<long long>(position, min, max) - min;
+    const int offset = max > min ? static_cast<int>((at * travel + (max - min) / 2) / (max - min)) : 0;
+    POINT from{(thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2};
+    POINT to = from;
+    (vertical ? to.y : to.x) = (vertical ? channel.top : channel.left) + offset;
+    if (!ClientToScreen(bar, &from) || !ClientToScreen(bar, &to)) return FALSE;
+    set_key(0x01, true);  // VK_LBUTTON
+    PlatUserMouseEvent(WM_LBUTTONDOWN, from.x, from.y, MK_LBUTTON);
+    PlatUserRunUntilIdle();
+    PlatUserMouseEvent(WM_MOUSEMOVE, to.x, to.y, MK_LBUTTON);
+    PlatUserRunUntilIdle();
+    set_key(0x01, false);
+    PlatUserMouseEvent(WM_LBUTTONUP, to.x, to.y, 0);
+    PlatUserRunUntilIdle();
+    return TRUE;
+}
+
+}  // namespace
+}  // namespace platuser
+
 extern "C" BOOL PlatUserScroll(HWND bar, int code, int position) {
-    if (!reachable(bar) || !class_is(bar, u"SCROLLBAR")) return FALSE;
+    if (!reachable(bar)) return FALSE;
+    if (class_is(bar, TRACKBAR_CLASSW)) return scroll_trackbar(bar, code, position);
+    if (!class_is(bar, u"SCROLLBAR")) return FALSE;
     const UINT msg = (GetWindowLongPtrW(bar, GWL_STYLE) & SBS_VERT) != 0 ? WM_VSCROLL : WM_HSCROLL;
     SendMessageW(GetParent(bar), msg, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(position)),
                  reinterpret_cast<LPARAM>(bar));

@@ -11,8 +11,15 @@
 // follow WM_SETFOCUS and WM_KILLFOCUS. Characters over the limit are
 // dropped with a beep.
 //
-// No glyph metrics exist before painting does: a click puts the caret at
-// the end of the text. State in Window::control (EditState) under
+// A click puts the caret at the end of the text.
+//
+// Painting: WM_CTLCOLOREDIT (WM_CTLCOLORSTATIC when read-only or disabled)
+// to the parent, whose brush fills the inside of the sunken frame (drawn
+// for WS_BORDER or WS_EX_CLIENTEDGE) and whose text colour writes the text
+// (COLOR_GRAYTEXT when disabled); the selection on COLOR_HIGHLIGHT while
+// focused (or with ES_NOHIDESEL); password characters in place of the text;
+// the caret is not drawn. The text starts at the left: no horizontal
+// scrolling is shown. State in Window::control (EditState) under
 // platuser::Lock(); the text itself is Window::text.
 
 #include <algorithm>
@@ -21,6 +28,7 @@
 #include "plat_user_internal.h"
 #include "stringapiset.h"
 #include "winbase.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -178,12 +186,15 @@ void copy_selection(HWND h) {
 }
 
 void set_selection(HWND h, size_t anchor, size_t caret) {
-    std::lock_guard<std::recursive_mutex> guard(Lock());
-    Window* w = Find(h);
-    EditState* s = ControlOf<EditState>(h);
-    if (w == nullptr || s == nullptr) return;
-    s->anchor = std::min(anchor, w->text.size());
-    s->caret = std::min(caret, w->text.size());
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* w = Find(h);
+        EditState* s = ControlOf<EditState>(h);
+        if (w == nullptr || s == nullptr) return;
+        s->anchor = std::min(anchor, w->text.size());
+        s->caret = std::min(caret, w->text.size());
+    }
+    InvalidateRect(h, nullptr, TRUE);
 }
 
 void type_char(HWND h, WCHAR c) {
@@ -270,17 +281,85 @@ void key_down(HWND h, WPARAM key) {
     }
 }
 
+// The margin between the frame (or the edge) and the text.
+constexpr int kMargin = 1;
+
+// One line of text from x, y: the part in [selStart, selEnd) on the
+// highlight colour. Positions from the font's extents.
+void draw_line(HDC dc, const std::u16string& line, int x, int y, int height, size_t selStart, size_t selEnd,
+               COLORREF colour, const RECT& clip) {
+    auto width = [&](size_t from, size_t to) {
+        SIZE size{0, 0};
+        if (to > from) GetTextExtentPoint32W(dc, line.c_str() + from, static_cast<int>(to - from), &size);
+        return static_cast<int>(size.cx);
+    };
+    selStart = std::min(selStart, line.size());
+    selEnd = std::min(std::max(selEnd, selStart), line.size());
+    const size_t cuts[] = {0, selStart, selEnd, line.size()};
+    int at = x;
+    for (int part = 0; part < 3; ++part) {
+        const size_t from = cuts[part], to = cuts[part + 1];
+        if (to <= from) continue;
+        const int w = width(from, to);
+        const bool selected = part == 1;
+        if (selected) {
+            RECT band{at, y, at + w, y + height};
+            IntersectRect(&band, &band, &clip);
+            FillSys(dc, band, COLOR_HIGHLIGHT);
+        }
+        SetTextColor(dc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : colour);
+        ExtTextOutW(dc, at, y, ETO_CLIPPED, &clip, line.c_str() + from, static_cast<UINT>(to - from), nullptr);
+        at += w;
+    }
+}
+
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    DWORD style;
-    {
-        std::lock_guard<std::recursive_mutex> guard(Lock());
-        Window* w = Find(h);
-        style = w != nullptr ? w->style : 0;
+    Snapshot e;
+    RECT client{};
+    GetClientRect(h, &client);
+    if (snapshot(h, &e)) {
+        // Read-only and disabled edits are coloured as statics.
+        const bool asStatic = (e.style & (ES_READONLY | WS_DISABLED)) != 0;
+        HBRUSH brush;
+        COLORREF colour = PrepareColours(h, dc, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, COLOR_WINDOWTEXT,
+                                         asStatic ? COLOR_3DFACE : COLOR_WINDOW, &brush);
+        if (e.style & WS_DISABLED) colour = GetSysColor(COLOR_GRAYTEXT);
+        RECT inside = client;
+        if ((e.style & WS_BORDER) || (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_CLIENTEDGE))
+            inside = SunkenFrame(dc, client);
+        FillRect(dc, &inside, brush);
+        RECT text{inside.left + kMargin, inside.top + kMargin, inside.right - kMargin, inside.bottom - kMargin};
+        HGDIOBJ old = SelectControlFont(h, dc);
+        TEXTMETRICW tm{};
+        const int height = GetTextMetricsW(dc, &tm) ? static_cast<int>(tm.tmHeight) : 13;
+        // The selection shows while the edit has the focus (always with
+        // ES_NOHIDESEL); the caret is not drawn.
+        const bool showSelection = GetFocus() == h || (e.style & ES_NOHIDESEL) != 0;
+        if (!showSelection) e.start = e.end = 0;
+        SetBkMode(dc, TRANSPARENT);
+        if (e.password != 0 && !(e.style & ES_MULTILINE)) {
+            draw_line(dc, std::u16string(e.text.size(), e.password), text.left, text.top, height, e.start, e.end,
+                      colour, text);
+        } else if (!(e.style & ES_MULTILINE)) {
+            draw_line(dc, e.text, text.left, text.top, height, e.start, e.end, colour, text);
+        } else {
+            // Lines end at CR LF; a line below the bottom is not drawn.
+            size_t from = 0;
+            int y = text.top;
+            while (from <= e.text.size() && y < text.bottom) {
+                size_t to = e.text.find(u"\r\n", from);
+                if (to == std::u16string::npos) to = e.text.size();
+                const size_t selFrom = e.start > from ? e.start - from : 0;
+                const size_t selTo = e.end > from ? e.end - from : 0;
+                draw_line(dc, e.text.substr(from, to - from), text.left, y, height, selFrom, selTo, colour, text);
+                from = to + 2;
+                y += height;
+            }
+        }
+        if (old != nullptr) SelectObject(dc, old);
     }
-    // Read-only and disabled edits are coloured as statics.
-    ControlColor(h, (style & (ES_READONLY | WS_DISABLED)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT, dc);
     EndPaint(h, &ps);
 }
 

@@ -20,6 +20,34 @@
 #include "prsht.h"
 #include "winuser.h"
 
+// Control styles and a state the public headers do not name yet
+// (published values), for the controls' painting and their tests.
+#ifndef WS_BORDER
+#define WS_BORDER 0x00800000L
+#endif
+#ifndef WS_EX_CLIENTEDGE
+#define WS_EX_CLIENTEDGE 0x00000200L
+#endif
+#ifndef BS_LEFTTEXT
+#define BS_LEFTTEXT 0x00000020L
+#endif
+#ifndef SS_SIMPLE
+#define SS_SIMPLE 0x0000000BL
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_ETCHEDHORZ 0x00000010L
+#define SS_ETCHEDVERT 0x00000011L
+#define SS_ETCHEDFRAME 0x00000012L
+#define SS_NOPREFIX 0x00000080L
+#define SS_CENTERIMAGE 0x00000200L
+#define SS_SUNKEN 0x00001000L
+#endif
+#ifndef ES_NOHIDESEL
+#define ES_NOHIDESEL 0x0100L
+#endif
+#ifndef STATE_SYSTEM_PRESSED
+#define STATE_SYSTEM_PRESSED 0x00000008  // COMBOBOXINFO::stateButton while dropped
+#endif
+
 namespace platuser {
 
 // The state a standard control keeps of its own (check state, selection,
@@ -151,13 +179,17 @@ void MarkDialogDestroyed(HWND window);
 bool ListControlMessage(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
 // ---- the standard controls (plat_user_button.cpp, _static, _edit, _combo,
-// _listbox, _scrollbar): their class procedures and what they share.
+// _listbox, _scrollbar, _trackbar): their class procedures and what they
+// share.
 LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ComboBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// A combo box's dropped list (class "ComboLBox", a popup it owns).
+LRESULT ComboListProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The control state of type S of a live window (lock held): made on first
 // use, null for a dead window or one whose state is of another type.
@@ -184,6 +216,45 @@ UINT MeasureItem(HWND h, UINT type, UINT itemId, UINT defaultHeight);
 bool ControlBasics(HWND h, DWORD* style, int* id, HWND* parent, RECT* client);
 // Signed client coordinates of a mouse message's lParam.
 POINT PointOf(LPARAM lParam);
+
+// ---- drawing shared by the standard controls (plat_user_paint.cpp): the
+// classic faces from the classic system colours (COLOR_*).
+// Fills a rectangle with a system colour.
+void FillSys(HDC dc, const RECT& r, int colour);
+// A 1-pixel frame of one system colour.
+void FrameSys(HDC dc, const RECT& r, int colour);
+// A raised button face (white and light on the top left, dark shadow and
+// shadow on the bottom right), filled with the face colour when fill;
+// answers the rectangle inside its 2-pixel edge.
+RECT RaisedFace(HDC dc, RECT r, bool fill = true);
+// A pressed push button: a black frame, a shadow frame, the face.
+RECT PushedFace(HDC dc, RECT r);
+// The 2-pixel sunken edge of edits, lists and combo boxes (interior
+// unfilled); answers the rectangle inside it. ThinSunkenFrame: 1 pixel.
+RECT SunkenFrame(HDC dc, RECT r);
+RECT ThinSunkenFrame(HDC dc, RECT r);
+// An etched frame: a shadow frame with a highlight frame 1 pixel right and down.
+void EtchedFrame(HDC dc, const RECT& r);
+// A filled triangle of 7, 5, 3, 1 pixels centred in r, its tip towards
+// the direction.
+enum ArrowDirection { ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT };
+void Arrow(HDC dc, const RECT& r, int direction, int colour);
+// The 7 x 7 check mark with its top-left corner at (x, y).
+void CheckMark(HDC dc, int x, int y, int colour);
+// A filled disc; centre and radius in half pixels (cx2 = 2 * cx).
+void Disc(HDC dc, int cx2, int cy2, int radius2, int colour);
+// Sets the default text and background colours on dc, sends the
+// WM_CTLCOLOR* message to the control's parent, and answers the text
+// colour it left; *brush gets the parent's brush, or the default
+// background's when the parent gave none.
+COLORREF PrepareColours(HWND h, HDC dc, UINT message, int defaultText, int defaultBack, HBRUSH* brush);
+// Selects the control's WM_SETFONT font into dc; answers the old font
+// (null when the control has none, nothing selected).
+HGDIOBJ SelectControlFont(HWND h, HDC dc);
+// DrawTextW of text in colour with a transparent background.
+void DrawLabel(HDC dc, const std::u16string& text, RECT r, UINT format, COLORREF colour);
+// Where DrawTextW puts text in r with format (single line or word-broken).
+RECT LabelExtent(HDC dc, const std::u16string& text, const RECT& r, UINT format);
 
 // Whether a module's resource script holds dialog template id.
 bool ScriptHasDialog(HINSTANCE instance, DWORD id);

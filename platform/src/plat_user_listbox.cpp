@@ -7,13 +7,20 @@
 // LBN_SELCHANGE (with LBS_NOTIFY, as for every notification but none of
 // the LB_* messages: a program's LB_SETCURSEL notifies nothing). A double
 // click sends LBN_DBLCLK. The arrow keys, Home, End, Page Up and Page Down
-// move the selection and send LBN_SELCHANGE when it moved. Painting asks
-// the parent for the brush with WM_CTLCOLORLISTBOX. State in
-// Window::control (ListBoxState) under platuser::Lock().
+// move the selection and send LBN_SELCHANGE when it moved.
+//
+// Painting asks the parent for the brush with WM_CTLCOLORLISTBOX (a
+// dialog's answer is its procedure's value), fills the list with it and
+// draws the items from the top index: owner-drawn ones through WM_DRAWITEM,
+// text ones in the text colour the parent set, the selected one on
+// COLOR_HIGHLIGHT in COLOR_HIGHLIGHTTEXT with a focus frame while focused.
+// No frame is drawn. State in Window::control (ListBoxState) under
+// platuser::Lock().
 
 #include <algorithm>
 
 #include "plat_user_internal.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -41,6 +48,7 @@ struct View {
     int top = 0;
     int height = 0;  // item height
     int visible = 1;  // whole items the client area shows
+    int rows = 1;     // items it shows, the last one perhaps in part
     int width = 0;
     bool focused = false;
 };
@@ -55,6 +63,7 @@ bool view_of(HWND h, View* v) {
     v->height = static_cast<int>(s->itemHeight);
     v->width = w->rect.right - w->rect.left;
     v->visible = std::max(1, (w->rect.bottom - w->rect.top) / std::max(1, v->height));
+    v->rows = std::max(1, (w->rect.bottom - w->rect.top + std::max(1, v->height) - 1) / std::max(1, v->height));
     v->focused = s->focused;
     return true;
 }
@@ -133,31 +142,61 @@ void key_down(HWND h, WPARAM key) {
     if (notifies(h)) NotifyParent(h, LBN_SELCHANGE);
 }
 
+std::u16string item_text(HWND h, int i) {
+    const LRESULT n = items(h, LB_GETTEXTLEN, static_cast<WPARAM>(i));
+    if (n <= 0) return {};
+    std::u16string text(static_cast<size_t>(n) + 1, u'\0');
+    const LRESULT got = items(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return text;
+}
+
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    HBRUSH brush = ControlColor(h, WM_CTLCOLORLISTBOX, dc);
+    HBRUSH brush = nullptr;
+    const COLORREF colour = PrepareColours(h, dc, WM_CTLCOLORLISTBOX, COLOR_WINDOWTEXT, COLOR_WINDOW, &brush);
     View v;
+    RECT client{};
+    GetClientRect(h, &client);
     if (view_of(h, &v)) {
         {
             std::lock_guard<std::recursive_mutex> guard(Lock());
             if (ListBoxState* s = ControlOf<ListBoxState>(h)) s->brush = brush;
         }
+        // The parent's brush (COLOR_WINDOW's without one) under the items.
+        FillRect(dc, &client, brush);
+        const int count = static_cast<int>(items(h, LB_GETCOUNT));
+        const int sel = static_cast<int>(items(h, LB_GETCURSEL));
+        const bool disabled = (v.style & WS_DISABLED) != 0;
         if (v.style & LBS_OWNERDRAWFIXED) {
-            const int count = static_cast<int>(items(h, LB_GETCOUNT));
-            const int sel = static_cast<int>(items(h, LB_GETCURSEL));
-            const UINT disabled = (v.style & WS_DISABLED) ? ODS_DISABLED : 0;
+            const UINT off = disabled ? ODS_DISABLED : 0;
             if (count == 0 && v.focused) {
                 const RECT r{0, 0, v.width, v.height};
-                DrawItem(h, ODT_LISTBOX, static_cast<UINT>(-1), ODA_FOCUS, ODS_FOCUS | disabled, dc, r, 0);
+                DrawItem(h, ODT_LISTBOX, static_cast<UINT>(-1), ODA_FOCUS, ODS_FOCUS | off, dc, r, 0);
             }
-            for (int i = v.top; i < count && i < v.top + v.visible + 1; ++i) {
+            for (int i = v.top; i < count && i < v.top + v.rows; ++i) {
                 const RECT r{0, (i - v.top) * v.height, v.width, (i - v.top + 1) * v.height};
-                UINT state = disabled;
+                UINT state = off;
                 if (i == sel) state |= ODS_SELECTED | (v.focused ? ODS_FOCUS : 0);
                 const ULONG_PTR data = static_cast<ULONG_PTR>(items(h, LB_GETITEMDATA, static_cast<WPARAM>(i)));
                 DrawItem(h, ODT_LISTBOX, static_cast<UINT>(i), ODA_DRAWENTIRE, state, dc, r, data);
             }
+        } else {
+            // Text items: the selected one on the highlight, with the focus
+            // frame while the list has the focus.
+            HGDIOBJ old = SelectControlFont(h, dc);
+            const COLORREF text = disabled ? GetSysColor(COLOR_GRAYTEXT) : colour;
+            for (int i = v.top; i < count && i < v.top + v.rows; ++i) {
+                const RECT r{0, (i - v.top) * v.height, v.width, (i - v.top + 1) * v.height};
+                const bool selected = i == sel;
+                if (selected) FillSys(dc, r, COLOR_HIGHLIGHT);
+                DrawLabel(dc, item_text(h, i), RECT{r.left + 2, r.top, r.right, r.bottom},
+                          DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS,
+                          selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
+                if (selected && v.focused) DrawFocusRect(dc, &r);
+            }
+            if (old != nullptr) SelectObject(dc, old);
         }
     }
     EndPaint(h, &ps);

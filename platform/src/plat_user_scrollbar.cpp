@@ -24,6 +24,7 @@
 #include "errhandlingapi.h"
 #include "plat_user_internal.h"
 #include "winerror.h"
+#include "wingdi.h"
 
 namespace platuser {
 namespace {
@@ -225,14 +226,56 @@ void drag(HWND h, POINT p) {
     if (moved) scroll(h, SB_THUMBTRACK, newPos);
 }
 
+// Arrows (raised buttons, pressed while held, their triangles grey when
+// disabled), the track in the parent's WM_CTLCOLORSCROLLBAR brush
+// (COLOR_SCROLLBAR without one) and the raised thumb.
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
-    HBRUSH brush = ControlColor(h, WM_CTLCOLORSCROLLBAR, dc);
+    HBRUSH brush;
+    PrepareColours(h, dc, WM_CTLCOLORSCROLLBAR, COLOR_WINDOWTEXT, COLOR_SCROLLBAR, &brush);
+    Geometry g;
+    UINT arrows = 0;
+    Part held = PART_NONE;
+    int thickness = 0;
+    bool disabled = false;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
-        if (ScrollState* s = ControlOf<ScrollState>(h)) s->brush = brush;
+        ScrollState* s = ControlOf<ScrollState>(h);
+        Window* w = Find(h);
+        if (s != nullptr && w != nullptr) {
+            s->brush = brush;
+            g = geometry_of(*w, *s);
+            arrows = s->arrows;
+            held = s->tracking ? s->part : PART_NONE;
+            thickness = g.vertical ? w->rect.right - w->rect.left : w->rect.bottom - w->rect.top;
+            disabled = (w->style & WS_DISABLED) != 0;
+        }
     }
+    // A span along the bar as a rectangle of the client.
+    auto span = [&](int from, int to) {
+        return g.vertical ? RECT{0, from, thickness, to} : RECT{from, 0, to, thickness};
+    };
+    const struct {
+        Part part;
+        RECT r;
+        int direction;
+        bool off;
+    } buttons[] = {
+        {PART_ARROW_UP, span(0, g.arrow), g.vertical ? ARROW_UP : ARROW_LEFT,
+         disabled || (arrows & ESB_DISABLE_LTUP) != 0},
+        {PART_ARROW_DOWN, span(g.length - g.arrow, g.length), g.vertical ? ARROW_DOWN : ARROW_RIGHT,
+         disabled || (arrows & ESB_DISABLE_RTDN) != 0},
+    };
+    for (const auto& b : buttons) {
+        if (b.r.right <= b.r.left || b.r.bottom <= b.r.top) continue;
+        RECT face = held == b.part ? PushedFace(dc, b.r) : RaisedFace(dc, b.r);
+        if (held == b.part) OffsetRect(&face, 1, 1);
+        Arrow(dc, face, b.direction, b.off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    }
+    const RECT track = span(g.arrow, g.length - g.arrow);
+    if (track.right > track.left && track.bottom > track.top) FillRect(dc, &track, brush);
+    if (g.thumbSize > 0 && !disabled) RaisedFace(dc, span(g.thumbStart, g.thumbStart + g.thumbSize));
     EndPaint(h, &ps);
 }
 

@@ -11,6 +11,7 @@
 
 #include "plat_fixture.h"
 #include "plat_test.h"
+#include "plat_user_internal.h"
 #include "plat_user_test.h"
 #include "windows.h"
 #include "winerror.h"
@@ -256,16 +257,16 @@ TEST_F(PlatUserControls, PaintingValidatesAndOwnerDrawButtonsGetDrawItem) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].from, owner);
     EXPECT_EQ(draws[0].value, ODA_DRAWENTIRE << 16);
-    // The colour messages name their control.
+    // The colour messages name their control, one for each.
     struct Colour {
         UINT message;
         HWND control;
-    } colours[] = {{WM_CTLCOLORBTN, push},       {WM_CTLCOLORLISTBOX, list},     {WM_CTLCOLOREDIT, edit},
-                   {WM_CTLCOLORSTATIC, stat},    {WM_CTLCOLORSCROLLBAR, bar}};
+    } colours[] = {{WM_CTLCOLORBTN, push},    {WM_CTLCOLORLISTBOX, list},     {WM_CTLCOLOREDIT, edit},
+                   {WM_CTLCOLORSTATIC, stat}, {WM_CTLCOLORSCROLLBAR, bar},    {WM_CTLCOLOREDIT, combo}};
     for (const Colour& c : colours) {
-        const std::vector<Note> seen = of_message(c.message);
-        ASSERT_EQ(seen.size(), 1u) << c.message;
-        EXPECT_EQ(seen[0].from, c.control);
+        size_t seen = 0;
+        for (const Note& n : of_message(c.message)) seen += n.from == c.control;
+        EXPECT_EQ(seen, 1u) << c.message;
     }
     // Focused and pressed: ODS_FOCUS and ODS_SELECTED.
     g_notes.clear();
@@ -556,6 +557,63 @@ TEST_F(PlatUserControls, ComboUserPickNotifiesAndSetCurSelDoesNot) {
     EXPECT_EQ(SendMessageW(combo, CB_SELECTSTRING, 0, reinterpret_cast<LPARAM>(u"B")), CB_ERR);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
     EXPECT_EQ(codes(combo).size(), 3u);
+}
+
+TEST_F(PlatUserControls, ComboDroppedListIsAnOwnedPopupThatDrawsItsItems) {
+    Parent p;
+    // Field 21 high at (110, 110); a list of 79 (a frame and five items of
+    // 13) below it.
+    HWND combo = p.Make(u"COMBOBOX", CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 10, 10, 120, 100, 5);
+    for (int i = 0; i < 9; ++i) SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"x"));
+    SendMessageW(combo, CB_SETCURSEL, 7, 0);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info)));
+    EXPECT_EQ(info.hwndList, nullptr);  // made at the first drop
+    EXPECT_EQ(info.rcButton.right - info.rcButton.left, 17);
+
+    g_notes.clear();
+    SendMessageW(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    PlatUserRunUntilIdle();
+    ASSERT_TRUE(SendMessageW(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(&info)));
+    HWND list = info.hwndList;
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(GetWindow(list, GW_OWNER), combo);
+    EXPECT_EQ(info.stateButton, static_cast<DWORD>(STATE_SYSTEM_PRESSED));
+    RECT r{};
+    GetWindowRect(list, &r);
+    EXPECT_EQ(r.left, 110);
+    EXPECT_EQ(r.top, 131);
+    EXPECT_EQ(r.right, 230);
+    EXPECT_EQ(r.bottom, 210);
+    // The list shows items 3..7 (the selection at the bottom), drawn for the
+    // combo box, the selected one marked.
+    std::vector<Note> items;
+    for (const Note& n : of_message(WM_DRAWITEM))
+        if ((n.value & ODS_COMBOBOXEDIT) == 0) items.push_back(n);
+    ASSERT_EQ(items.size(), 5u);
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].from, combo);
+        EXPECT_EQ(items[i].code, 3 + i);
+        EXPECT_EQ(items[i].value, ODA_DRAWENTIRE << 16 | (i == 4 ? ODS_SELECTED | ODS_FOCUS : 0));
+    }
+    RECT item{};
+    ASSERT_EQ(SendMessageW(list, LB_GETITEMRECT, 7, reinterpret_cast<LPARAM>(&item)), 1);
+    EXPECT_EQ(item.top, 1 + 4 * 13);
+    EXPECT_EQ(SendMessageW(list, LB_GETITEMRECT, 9, reinterpret_cast<LPARAM>(&item)), LB_ERR);
+
+    // The driver clicks the item in the popup: a user pick, and the list goes.
+    SendMessageW(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    EXPECT_FALSE(IsWindowVisible(list));
+    g_notes.clear();
+    ASSERT_TRUE(PlatUserPick(combo, 0));
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(codes(combo), (std::vector<UINT>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+    EXPECT_FALSE(IsWindowVisible(list));
+    DestroyWindow(combo);
+    EXPECT_FALSE(IsWindow(list));
 }
 
 const char kOwnerDrawScript[] =
