@@ -22,6 +22,8 @@ Drawing statements (x to the right, y downwards from the top-left pixel; C a col
   line X0 Y0 X1 Y1 C                   a one-pixel line, both ends included
   disc X Y R C                         a filled circle around (X, Y): the pixels within R + 0.5
   pixel X Y C
+  gradient X Y W H C0 C1               a filled rectangle whose colour runs from C0 at its left column to C1 at its
+                                       right column (each channel rounded to the nearest step)
   key CHAR C                           CHAR stands for C in the rows that follow
   rows X Y                             then "row TEXT" lines: one pixel a character, '.' left as it is
   draw NAME [DX DY]                    the statements of shape NAME, moved by DX, DY
@@ -264,6 +266,21 @@ def run_statements(pic, body, colours, shapes, faults, depth=0, dx=0, dy=0):
             else:
                 v = [n + (dx if i == 0 else dy) for i, n in enumerate(nums)]
             draw(pic, kw, v, c)
+        elif kw == 'gradient':
+            nums = ints(w[1:5], 4) if len(w) == 7 else None
+            c0 = colour_of(w[5], colours) if len(w) == 7 else None
+            c1 = colour_of(w[6], colours) if len(w) == 7 else None
+            if nums is None or c0 is None or c1 is None or nums[2] < 1:
+                faults.add(where, 'expected: gradient X Y W H C0 C1')
+                continue
+            x, y, gw, gh = nums[0] + dx, nums[1] + dy, nums[2], nums[3]
+            for i in range(gw):
+                c = 0
+                for shift in (16, 8, 0):
+                    a, b = c0 >> shift & 0xFF, c1 >> shift & 0xFF
+                    c |= int(a + (b - a) * i / max(gw - 1, 1) + 0.5) << shift
+                for j in range(gh):
+                    pic.put(x + i, y + j, c)
         elif kw == 'key':
             c = colour_of(w[2], colours) if len(w) == 3 else None
             if len(w) != 3 or len(w[1]) != 1 or w[1] == '.' or c is None:
@@ -442,6 +459,7 @@ end
 picture 9 9 7 8 rle
 rect 2 1 5 5 0x3300CC
 pixel 8 6 0xFF0000
+gradient 0 6 5 1 0x000000 0xFF8040
 end
 picture 10 5 3 24
 line 0 0 4 2 0x3300CC
@@ -487,6 +505,8 @@ def self_test():
                        'rows and disc not drawn as written')
         if 9 in by:
             test.check(struct.unpack_from('<HI', encode(by[9]), 28) == (8, BI_RLE8), '"rle" 8-bit not BI_RLE8')
+            test.check(by[9].pixels[6][:5] == [0x000000, 0x402010, 0x804020, 0xBF6030, 0xFF8040],
+                       'gradient steps wrong: %s' % ['%06X' % v for v in by[9].pixels[6][:5]])
         if 10 in by:
             blob = encode(by[10])
             test.check(len(blob) == 54 + 3 * 16 and blob[54 + 32:54 + 35] == bytes((0xCC, 0x00, 0x33)),

@@ -4,8 +4,10 @@
 // what the window system finds for the module (unless a test registers its
 // own script for it).
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "option/opt_helpers.h"
 #include "settings/stg_ui_strings.h"
@@ -144,13 +146,86 @@ TEST_F(PgDialogTemplates, RegisteredScriptWinsOverTheModulesOwn) {
     EXPECT_EQ(CreateDialogParamW(module, MAKEINTRESOURCEW(1001), nullptr, nullptr, 0), nullptr);
 }
 
+// The DIB behind a bitmap of LoadBitmapW: its header fields and its pixel
+// (x, y from the top-left) as 0xRRGGBB, for uncompressed DIBs.
+struct Dib {
+    std::vector<BYTE> bytes;
+    int32_t width = 0, height = 0;
+    uint16_t bpp = 0;
+    uint32_t compression = 0;
+
+    static uint32_t u32(const BYTE* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+    bool Load(HBITMAP bitmap) {
+        const BYTE* p = nullptr;
+        DWORD size = 0;
+        if (!PlatUserGetBitmapDib(bitmap, &p, &size) || size < 40) return false;
+        bytes.assign(p, p + size);
+        width = static_cast<int32_t>(u32(p + 4));
+        height = static_cast<int32_t>(u32(p + 8));
+        bpp = static_cast<uint16_t>(p[14] | p[15] << 8);
+        compression = u32(p + 16);
+        return true;
+    }
+    uint32_t Pixel(int x, int y) const {
+        const size_t table = bpp <= 8 ? size_t{1} << bpp : 0;
+        const size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
+        const BYTE* row = bytes.data() + 40 + table * 4 + stride * static_cast<size_t>(height - 1 - y);
+        const BYTE* rgb = nullptr;
+        if (bpp == 24) {
+            rgb = row + 3 * x;
+        } else {
+            const unsigned shift = 8 - bpp * (x % (8 / bpp) + 1);
+            rgb = bytes.data() + 40 + 4 * ((row[x * bpp / 8] >> shift) & ((1u << bpp) - 1));
+        }
+        return static_cast<uint32_t>(rgb[2]) << 16 | rgb[1] << 8 | rgb[0];
+    }
+};
+
 TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
     HMODULE module = Module();
     ASSERT_NE(module, nullptr);
-    for (int id : {7001, 7002, 7003, 7004, 7005, 6162, 6163, 6193, 6194}) {
-        SCOPED_TRACE(id);
-        EXPECT_NE(LoadBitmapW(module, MAKEINTRESOURCEW(id)), nullptr);
+    // The drawn pictures in the forms the drawing code takes: 4-bit with white
+    // at the bottom-left (the transparent colour), 8-bit, 24-bit and both
+    // run-length encodings; an entry picture's id is its choice's value.
+    struct Row {
+        int id, width, height, bpp;
+        uint32_t compression;
+    } rows[] = {{7001, 13, 13, 4, 0}, {7002, 13, 13, 4, 0}, {7003, 13, 13, 4, 0}, {7004, 13, 13, 4, 0},
+                {7005, 16, 16, 4, 0}, {6162, 64, 9, 8, 0},   {6163, 64, 9, 8, 0},   {6193, 16, 16, 24, 0},
+                {6194, 16, 16, 24, 0}, {6534, 49, 42, 8, 1}, {6668, 49, 42, 8, 1}, {6703, 49, 42, 4, 2},
+                {6769, 49, 42, 4, 2},  {7271, 77, 78, 8, 0}, {7272, 77, 78, 8, 0}, {7273, 91, 51, 24, 0},
+                {7274, 91, 51, 24, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.id);
+        HBITMAP bitmap = LoadBitmapW(module, MAKEINTRESOURCEW(r.id));
+        ASSERT_NE(bitmap, nullptr);
+        Dib dib;
+        ASSERT_TRUE(dib.Load(bitmap));
+        EXPECT_EQ(dib.width, r.width);
+        EXPECT_EQ(dib.height, r.height);
+        EXPECT_EQ(dib.bpp, r.bpp);
+        EXPECT_EQ(dib.compression, r.compression);
+        if (r.bpp == 4 && r.compression == 0) EXPECT_EQ(dib.Pixel(0, r.height - 1), 0xFFFFFFu);
     }
+    // What the check-list pictures show: a sunken box, ticked in black, or in
+    // grey on a grey face when disabled.
+    Dib unticked, ticked, tickedOff;
+    ASSERT_TRUE(unticked.Load(LoadBitmapW(module, MAKEINTRESOURCEW(7001))));
+    ASSERT_TRUE(ticked.Load(LoadBitmapW(module, MAKEINTRESOURCEW(7003))));
+    ASSERT_TRUE(tickedOff.Load(LoadBitmapW(module, MAKEINTRESOURCEW(7004))));
+    EXPECT_EQ(unticked.Pixel(0, 0), 0x808080u);
+    EXPECT_EQ(unticked.Pixel(6, 7), 0xFFFFFFu);
+    EXPECT_EQ(ticked.Pixel(6, 7), 0x000000u);
+    EXPECT_EQ(tickedOff.Pixel(6, 7), 0x808080u);
+    EXPECT_EQ(tickedOff.Pixel(9, 9), 0xC0C0C0u);
+    // The tray icons: an upright sheet and one on its side.
+    Dib portrait, landscape;
+    ASSERT_TRUE(portrait.Load(LoadBitmapW(module, MAKEINTRESOURCEW(6193))));
+    ASSERT_TRUE(landscape.Load(LoadBitmapW(module, MAKEINTRESOURCEW(6194))));
+    EXPECT_EQ(portrait.Pixel(3, 14), 0x000000u);
+    EXPECT_EQ(portrait.Pixel(1, 8), 0xFFFFFFu);
+    EXPECT_EQ(landscape.Pixel(0, 8), 0x000000u);
+    EXPECT_EQ(landscape.Pixel(8, 1), 0xFFFFFFu);
     EXPECT_EQ(LoadBitmapW(module, MAKEINTRESOURCEW(7006)), nullptr);
     EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8000)), nullptr);
     EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8001)), nullptr);
