@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model/mdl_eval.h"
+#include "model/mdl_image.h"
 #include "option/opt_helpers.h"
 #include "settings/stg_ui_strings.h"
 #include "option/opt_model_tables.h"
@@ -205,7 +207,9 @@ TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
         EXPECT_EQ(dib.height, r.height);
         EXPECT_EQ(dib.bpp, r.bpp);
         EXPECT_EQ(dib.compression, r.compression);
-        if (r.bpp == 4 && r.compression == 0) EXPECT_EQ(dib.Pixel(0, r.height - 1), 0xFFFFFFu);
+        if (r.bpp == 4 && r.compression == 0) {
+            EXPECT_EQ(dib.Pixel(0, r.height - 1), 0xFFFFFFu);
+        }
     }
     // What the check-list pictures show: a sunken box, ticked in black, or in
     // grey on a grey face when disabled.
@@ -237,6 +241,127 @@ TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
     EXPECT_EQ(GetMenuItemID(popup, 0), 20002u);
     EXPECT_EQ(GetMenuItemID(popup, 1), 20003u);
     DestroyMenu(menu);
+}
+
+// The choice values of a node's list, in model order.
+std::vector<uint16_t> choices_of(const ModelNode* node) {
+    std::vector<uint16_t> out;
+    if (node == nullptr) return out;
+    for (auto c = reinterpret_cast<const ChoiceRecord*>(MdlReadRef(node, MDL_NODE_VALUES)); c != nullptr;
+         c = OptGetNextChoice(node, c))
+        out.push_back(MdlReadU16(c, MDL_CHOICE_VALUE));
+    return out;
+}
+
+TEST_F(PgDialogTemplates, PageControlsEditTheFeatureOfTheirItem) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    PgStartEngine(ctx, nullptr);
+    // A control edits the feature declared under its own symbol: the lists,
+    // radios, edits and sliders of the pages get their item's feature, the
+    // finishing defaults button a feature of its own.
+    struct Row {
+        uint16_t dialog, control, item;
+        size_t choices;  // at least
+    } rows[] = {{1001, 2007, ITEM_dmDefaultSource, 7}, {1001, 2017, ITEM_dmPaperSize, 12},
+                {1001, 2026, ITEM_dmOrientation, 2},   {1001, 2027, ITEM_dmOrientation, 2},
+                {1001, 2029, ITEM_dmCopies, 0},        {1001, 2030, ITEM_dmCopies, 0},
+                {1003, 2088, ITEM_qdmFuncSelectWaterMark, 0}, {1003, 2085, ITEM_qdmNupLayout, 2},
+                {1003, 2087, ITEM_qdmBookLayout, 2},   {1004, 2100, ITEM_qdmStapleType, 14},
+                {1004, 2102, ITEM_qdmPunchType, 14},   {1004, 2107, 0, 0},
+                {1038, 2264, ITEM_qdmBrightness, 0},   {1038, 2275, ITEM_qdmColorBalanceG, 0},
+                {1010, 2241, ITEM_qdmUserID, 0},       {1017, 2224, ITEM_qdmPaperFreeSizeWidth, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.dialog) + "/" + std::to_string(r.control));
+        const ControlRecord* c = OptFindControl(ctx, OptFindDialog(ctx, r.dialog), r.control);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->node, nullptr);
+        EXPECT_EQ(MdlReadU16(c->node, MDL_NODE_FEATURE_ID), r.item);
+        EXPECT_GE(choices_of(c->node).size(), r.choices);
+    }
+    // The staple list has the staple feature's rules: without the finisher
+    // every staple is left out, with it the size rule greys them.
+    const ModelNode* staple = OptFindControl(ctx, OptFindDialog(ctx, 1004), 2100)->node;
+    OptSetItemValue(ctx, ITEM_qdmOutputOption2TypeFin_QB, 0);
+    EXPECT_EQ(MdlIsChoiceExcluded(staple, 6534, ctx), 1);
+    OptSetItemValue(ctx, ITEM_qdmOutputOption2TypeFin_QB, 1);
+    EXPECT_EQ(MdlIsChoiceExcluded(staple, 6534, ctx), 0);
+    EXPECT_EQ(MdlIsChoiceExcluded(staple, 6501, ctx), 0);
+}
+
+TEST_F(PgDialogTemplates, PictureListsHaveAnEntryPictureOfTheirSizeForEveryChoice) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    HMODULE module = Module();
+    ASSERT_NE(module, nullptr);
+    PgStartEngine(ctx, nullptr);
+    // The lists that draw their entries as the bitmap of the choice value,
+    // with the entry sizes they are drawn in.
+    struct Row {
+        uint16_t dialog, control;
+        int width, height;
+    } rows[] = {{1003, 2085, 77, 78}, {1003, 2087, 91, 51}, {1004, 2100, 49, 42}, {1004, 2102, 49, 42}};
+    for (const Row& r : rows) {
+        const ControlRecord* c = OptFindControl(ctx, OptFindDialog(ctx, r.dialog), r.control);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->type, CTL_PICTURE_LIST);
+        const std::vector<uint16_t> values = choices_of(c->node);
+        EXPECT_GE(values.size(), 2u) << r.control;
+        for (uint16_t v : values) {
+            SCOPED_TRACE(std::to_string(r.control) + " choice " + std::to_string(v));
+            Dib dib;
+            ASSERT_TRUE(dib.Load(LoadBitmapW(module, MAKEINTRESOURCEW(v))));
+            EXPECT_EQ(dib.width, r.width);
+            EXPECT_EQ(dib.height, r.height);
+        }
+    }
+}
+
+TEST_F(PgDialogTemplates, BalanceDialogCarriesSliderAndSteppingMembers) {
+    const DialogRecord* balance = nullptr;
+    for (uint16_t i = 0; i < g_dialogTable.count; ++i)
+        if (g_dialogTable.rows[i].templateId == 1038) balance = &g_dialogTable.rows[i];
+    ASSERT_NE(balance, nullptr);
+    auto control = [&](uint16_t id) -> const ControlRecord* {
+        for (int16_t k = 0; k < balance->controlCount; ++k)
+            if (balance->controls[k].controlId == id) return &balance->controls[k];
+        return nullptr;
+    };
+    // Brightness and contrast: steps 1 and 10 over the track pictures.
+    struct Track {
+        uint16_t id, bitmap;
+    } tracks[] = {{2264, 6162}, {2267, 6163}};
+    for (const Track& t : tracks) {
+        const ControlRecord* c = control(t.id);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->type, CTL_SLIDER_84);
+        ASSERT_NE(c->member, nullptr);
+        ASSERT_EQ(c->member->kind, 3);
+        const auto* m = reinterpret_cast<const ControlMemberSlider*>(c->member);
+        EXPECT_EQ(m->lineStep, 1);
+        EXPECT_EQ(m->pageStep, 10);
+        EXPECT_EQ(m->trackBitmap, t.bitmap);
+    }
+    // The held buttons step red, green and blue down or up, all controls of
+    // the same dialog.
+    struct Steps {
+        uint16_t id;
+        int16_t step;
+    } buttons[] = {{2502, -1}, {2503, 1}};
+    for (const Steps& b : buttons) {
+        const ControlRecord* c = control(b.id);
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->member, nullptr);
+        ASSERT_EQ(c->member->kind, 5);
+        const auto* m = reinterpret_cast<const ControlMemberSteps*>(c->member);
+        ASSERT_EQ(m->rowCount, 3);
+        const uint16_t targets[] = {2273, 2275, 2277};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(m->rows[k].controlId, targets[k]);
+            EXPECT_EQ(m->rows[k].step, b.step);
+            EXPECT_NE(control(targets[k]), nullptr);
+        }
+    }
 }
 
 TEST_F(PgDialogTemplates, HiddenFunctionSwitchesTheOthersPageFeatureOff) {
