@@ -23,6 +23,8 @@ A source is named after its dialog's template id (a row of dialogs.csv) and hold
   member NAME KIND VALUES...
       control data a record points to (member=NAME); names are unique across all sources:
         member NAME 1 C1 C2 C3 C4 C5 C6     six control ids whose items repaint a picture (0 = default item)
+        member NAME 3 LINE PAGE BITMAP      slider steps (-32768..32767) and its track bitmap id (0 = none)
+        member NAME 5 ID:STEP ...           a held button's rows: a control id of the dialog and its step, 1 to 16 rows
         member NAME 4 REFUSE PICTURE        list data: refuse flag (0/1), greyed-entry picture id
         member NAME 8 S1 ... S14            fourteen symbol names (or 0) of the items a preview draws
 
@@ -31,7 +33,8 @@ to every control. TEXT is '-' for none or @N, string N of the resource module's 
 (models/sample/ui_strings.csv), so that every text a template shows is in the string table.
 
 Checks (each fault as file:line): the window class fits the control type (CLASS_RULES); control ids are unique
-within a dialog; a control's symbol is in symbols.csv with that name; a spin's linked id is a control of its
+within a dialog; controls lie inside the dialog and do not overlap (group boxes frame others; a combo box counts
+with its field); a control's symbol is in symbols.csv with that name; a spin's linked id is a control of its
 dialog; a dialog has no more records than its control count in dialogs.csv; member names and kinds.
 """
 import os
@@ -280,9 +283,13 @@ def load(folder, symbols, dialog_counts, errs):
             continue
         check_dialog(d, symbols, dialog_counts[did], errs, member_uses)
         dialogs[did] = d
-    for where, name in member_uses:
+    for where, name, d in member_uses:
         if name not in members:
             errs.add(where, 'member %s is defined nowhere' % name)
+        elif members[name].kind == 5:
+            for cid, _ in members[name].values:
+                if cid not in {c.id for c in d.controls}:
+                    errs.add(where, 'member %s steps %d, which is no control of dialog %d' % (name, cid, d.id))
     for mem in members.values():
         if mem.kind == 8:
             for i, s in enumerate(mem.values):
@@ -358,12 +365,30 @@ def read_member(w, where, errs):
             errs.add(where, 'a kind-4 member holds a refuse flag (0/1) and a picture id')
             return None
         values = vals
+    elif kind == 3:
+        vals = [parse_int(v, -0x8000, 0x7FFF) for v in values[:2]] + [parse_int(v, 0, 0xFFFF) for v in values[2:]]
+        if len(vals) != 3 or None in vals:
+            errs.add(where, 'a kind-3 member holds a line step, a page step and a bitmap id')
+            return None
+        values = vals
+    elif kind == 5:
+        rows = []
+        for v in values:
+            cid, colon, step = v.partition(':')
+            row = (parse_int(cid, 1, 0xFFFF), parse_int(step, -0x8000, 0x7FFF)) if colon else (None, None)
+            if None in row:
+                break
+            rows.append(row)
+        if len(rows) != len(values) or not 1 <= len(rows) <= 16:
+            errs.add(where, 'a kind-5 member holds 1 to 16 rows ID:STEP')
+            return None
+        values = rows
     elif kind == 8:
         if len(values) != 14 or any(v != '0' and not NAME_RE.match(v) for v in values):
             errs.add(where, 'a kind-8 member holds fourteen symbol names (or 0)')
             return None
     else:
-        errs.add(where, 'member kind %d is not generated (kinds 1, 4, 8)' % kind)
+        errs.add(where, 'member kind %d is not generated (kinds 1, 3, 4, 5, 8)' % kind)
         return None
     return Member(w[1], kind, values, where)
 
@@ -402,7 +427,21 @@ def check_dialog(d, symbols, count, errs, member_uses):
         elif c.symbol < CONTROL_FIRST:
             errs.add(where, 'control symbol %d is below %d' % (c.symbol, CONTROL_FIRST))
         if c.member is not None:
-            member_uses.append((where, c.member))
+            member_uses.append((where, c.member, d))
+    # Controls do not overlap, except what a group box frames (a combo box counts with its field only).
+    placed = []
+    for c in d.controls:
+        if c.cls.upper() == 'BUTTON' and (c.style & 0xF) == 7:
+            continue
+        x, y, cw, ch = c.rect
+        if c.cls.upper() == 'COMBOBOX':
+            ch = min(ch, COMBO_FIELD)
+        for o, (ox, oy, ow, oh) in placed:
+            if x < ox + ow and ox < x + cw and y < oy + oh and oy < y + ch:
+                errs.add('%s:%d' % (d.shown, c.line), 'control %d overlaps control %d of line %d'
+                         % (c.id, o.id, o.line))
+                break
+        placed.append((c, (x, y, cw, ch)))
     for c in d.records:
         if c.type in SPIN_TYPES and c.linked not in ids:
             errs.add('%s:%d' % (d.shown, c.line),

@@ -347,7 +347,8 @@ def load(data):
 
 # ---------------------------------------------------------------- output
 
-MEMBER_TYPES = {1: 'ControlMemberItems', 4: 'ControlMemberList', 8: 'ControlMemberPreview'}
+MEMBER_TYPES = {1: 'ControlMemberItems', 3: 'ControlMemberSlider', 4: 'ControlMemberList', 5: 'ControlMemberSteps',
+                8: 'ControlMemberPreview'}
 
 
 def render_members(m, w):
@@ -357,8 +358,14 @@ def render_members(m, w):
         mem = m['members'][name]
         if mem.kind == 1:
             body = '{1}, {0, 0}, {%s}' % ', '.join(str(v) for v in mem.values)
+        elif mem.kind == 3:
+            body = '{3}, %d, %d, %d' % tuple(mem.values)
         elif mem.kind == 4:
             body = '{4}, 0, %du, %d, 0, nullptr' % (mem.values[0], mem.values[1])
+        elif mem.kind == 5:
+            w('const ControlStepRow k_member_%s_rows[] = {%s};' % (
+                name, ', '.join('{%d, {}, %d, {}}' % (cid, step) for cid, step in mem.values)))
+            body = '{5}, %d, k_member_%s_rows' % (len(mem.values), name)
         else:
             body = '{8}, {%s}' % ', '.join(str(by_name.get(v, 0)) for v in mem.values)
         w('const %s k_member_%s = {%s};' % (MEMBER_TYPES[mem.kind], name, body))
@@ -553,7 +560,9 @@ TINY = {
                         'label STATIC SS_LEFT 2 2 40 10 @2\n'
                         'control 2017 48 626 QPD_IDC_T_PAPER COMBOBOX CBS_DROPDOWNLIST 44 2 50 40 - member=lists invented\n'
                         'control 2018 23 626 QPD_IDC_T_PAPER SCROLLBAR SBS_VERT 44 20 10 12 - linked=2017 flags=0x80000000 '
-                        'lock=10204/10419 invented\n',
+                        'lock=10204/10419 invented\n'
+                        'member slider 3 1 10 6162\n'
+                        'member steps 5 2017:-1 2018:1\n',
     'enumerators.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPERSIZE_LETTER,1,given\n'
                        '55,2,0,1,BF_qdmFuncSelectScale_0,0,invented\n',
     'resource_ids.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPER_LETTER_TEXT,1,invented\n',
@@ -586,7 +595,14 @@ BREAKS = [
      '1001.dlg:7: dialog 1001 has 3 records, more than its 2 controls in dialogs.csv'),
     ('dialogs/1001.dlg', 'member=lists', 'member=other', 'member other is defined nowhere'),
     ('dialogs/1001.dlg', 'member lists 4 1 7005', 'member lists 4 2 7005', 'a kind-4 member holds a refuse flag'),
+    ('dialogs/1001.dlg', 'slider 3 1 10 6162', 'slider 3 1 10', 'a kind-3 member holds a line step'),
+    ('dialogs/1001.dlg', 'slider 3 1 10 6162', 'slider 3 1 40000 6162', 'a kind-3 member holds a line step'),
+    ('dialogs/1001.dlg', 'steps 5 2017:-1 2018:1', 'steps 5 2017 2018:1', 'a kind-5 member holds 1 to 16 rows'),
+    ('dialogs/1001.dlg', 'member=lists invented', 'member=bad invented\nmember bad 5 2019:1',
+     'member bad steps 2019, which is no control of dialog 1001'),
     ('dialogs/1001.dlg', '44 20 10 12', '95 20 10 12', 'control 2018 lies outside the dialog (100 x 60)'),
+    ('dialogs/1001.dlg', '44 20 10 12', '44 15 10 12', '1001.dlg:6: control 2018 overlaps control 2017 of line 5'),
+    ('dialogs/1001.dlg', '2 2 40 10 @2', '2 2 43 30 @2', '1001.dlg:5: control 2017 overlaps control -1 of line 4'),
     ('dialogs/1001.dlg', 'flags=0x80000000', 'flags=0x1', 'flags may only hold CF_DISPLAY_UNITS'),
     ('dialogs/1001.dlg', 'lock=10204/10419', 'lock=10205/10419', 'lock must be 10204/ITEM'),
     ('dialogs/1001.dlg', '# tiny\ntemplate', '# tiny\ntemplat', 'the first statement must be the template line'),
@@ -639,6 +655,9 @@ def self_test():
                 '    {626, 2017, 48, 0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, &k_member_lists.head, 0x0u, 0, nullptr, 0, 0, 0},',
                 '    {626, 2018, 23, 0, 0, 0, 0, 2017, 0, nullptr, nullptr, nullptr, nullptr, 0x80000000u, 0, nullptr, 0, 10204, 10419},',
                 'const ControlMemberList k_member_lists = {{4}, 0, 1u, 7005, 0, nullptr};',
+                'const ControlMemberSlider k_member_slider = {{3}, 1, 10, 6162};',
+                'const ControlStepRow k_member_steps_rows[] = {{2017, {}, -1, {}}, {2018, {}, 1, {}}};\n'
+                'const ControlMemberSteps k_member_steps = {{5}, 2, k_member_steps_rows};',
                 '{1001, 547, 0x0004, "QPD_IDD_T0", 0u, const_cast<ControlRecord*>(k_controls1001), 2, nullptr},',
                 '{1002, 548, 0x0004, "QPD_IDD_T1", 0u, nullptr, 0, nullptr},',
                 '    {TEXT("Tiny \\u00C9"), 0, 1u},',

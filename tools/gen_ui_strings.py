@@ -7,6 +7,7 @@ Usage:
       [--dialogs DIR --data DIR --resources FILE]       with the dialog templates of DIR (tools/gen_dialogs.py, checked
                                                         against DIR's symbols.csv and dialogs.csv) and the pictures,
                                                         cursors and menus of FILE
+      [--bitmaps FILE]                                  and the pictures drawn from FILE (tools/gen_bitmaps.py)
   gen_ui_strings.py --self-test                         run the generator on tiny inputs and check outputs and errors
 
 The string file (models/sample/ui_strings.csv) has the columns id, text, origin: id 0..65535, unique; text of 1 to
@@ -18,7 +19,9 @@ error is reported as file:line: message; any error leaves the output untouched a
 Output: one table of PlatResourceString rows in id order, exported as PlatResourceStringTable (the layout and the
 symbol are platform/include/plat_resource_module.h's), which LoadStringW reads. With dialogs, the module also
 exports PlatResourceScript: the resource file's lines and one dialog template per dialog source, in the resource-
-script language of the platform's window system (plat_user_test.h), every @N text replaced by string N.
+script language of the platform's window system (plat_user_test.h), every @N text replaced by string N, and each
+picture of the bitmap source as "bitmap ID bmp HEX" (the bytes of its .bmp file), in place of a resource-file
+bitmap line of the same id.
 Resource script (--rc): the same strings as one STRINGTABLE in English (United States), for windres; each text is
 written as it is in the table: '"' doubled, '\\' escaped, every character outside printable ASCII as \\xHHHH per
 UTF-16 unit. With dialogs, one DIALOGEX per dialog source and the resource file's menus follow; its bitmaps and
@@ -30,6 +33,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import gen_common  # noqa: E402 (tools/gen_common.py)
+import gen_bitmaps  # noqa: E402 (tools/gen_bitmaps.py)
 import gen_dialogs  # noqa: E402 (tools/gen_dialogs.py)
 
 COLUMNS = ['id', 'text', 'origin']
@@ -102,13 +106,14 @@ class Resources:
     def __init__(self):
         self.dialogs = {}           # {template id: gen_dialogs.Dialog}
         self.lines = []             # the resource file's statements as word lists, texts resolved
+        self.pictures = []          # gen_bitmaps.Picture of the bitmap source
 
 
 def script_text(text):
     return '"' + text.replace('\\', '\\\\').replace('"', '\\"') + '"'
 
 
-def read_resources(args_dialogs, args_data, args_resources, strings, faults):
+def read_resources(args_dialogs, args_data, args_resources, strings, faults, args_bitmaps=None):
     """Resources of the module, faults added for every bad line; None without dialogs."""
     if not args_dialogs:
         return None
@@ -139,6 +144,9 @@ def read_resources(args_dialogs, args_data, args_resources, strings, faults):
         d.caption = text_of(d.text, '%s:%d' % (d.shown, d.line))
         for c in d.controls:
             c.shown_text = text_of(c.text, '%s:%d' % (d.shown, c.line))
+    if args_bitmaps:
+        shown = gen_common.shown_path(os.path.dirname(args_bitmaps), os.path.basename(args_bitmaps))
+        res.pictures = gen_bitmaps.load(args_bitmaps, shown, args_data, faults)
     if args_resources:
         shown = gen_common.shown_path(os.path.dirname(args_resources), os.path.basename(args_resources))
         if not os.path.exists(args_resources):
@@ -163,8 +171,12 @@ def read_resources(args_dialogs, args_data, args_resources, strings, faults):
 def script_of(res):
     """The module's resource script in the window system's language."""
     lines = []
+    drawn = {p.id for p in res.pictures}
     for words in res.lines:
+        if words[0] == 'bitmap' and words[1].isdigit() and int(words[1]) in drawn:
+            continue
         lines.append(' '.join(script_text(w[1]) if isinstance(w, tuple) else w for w in words))
+    lines += gen_bitmaps.script_lines(res.pictures)
     for did in sorted(res.dialogs):
         d = res.dialogs[did]
         lines.append('dialog %d 0 0 %d %d 0x%X %s' % (did, d.size[0], d.size[1], d.style, script_text(d.caption)))
@@ -276,13 +288,13 @@ def emit_rc(strings, shown, res=None):
     return '\n'.join(lines)
 
 
-def generate(path, shown, emitter=emit, dialogs=None, data=None, resources=None):
+def generate(path, shown, emitter=emit, dialogs=None, data=None, resources=None, bitmaps=None):
     """(output text, faults)."""
     faults = gen_common.Faults()
     strings = read_strings(path, shown, faults)
     if not strings and not faults.items:
         faults.add(shown + ':0', 'no strings')
-    res = read_resources(dialogs, data, resources, strings, faults)
+    res = read_resources(dialogs, data, resources, strings, faults, bitmaps)
     return (None if faults.items else emitter(strings, shown, res)), faults.items
 
 
@@ -379,6 +391,14 @@ def dialogs_self_test(test, data):
                  '    CONTROL L"", 2017, "COMBOBOX", 0x50000003, 44, 2, 50, 40'):
         test.check(line in (text or '').splitlines(), 'resource file lacks %r' % line)
     test.check('bitmap' not in (text or '') and 'cursor' not in (text or ''), 'resource file holds pictures')
+    # A drawn picture takes the place of the resource file's bitmap of the same id, as a .bmp file's bytes.
+    data.write({'pics.txt': 'picture 7005 2 1 4\npixel 1 0 0x000000\nend\n'})
+    text, faults = generate(data.join('s.csv'), 's.csv', emit, data.join('dialogs'), data.path, data.join('res.txt'),
+                            data.join('pics.txt'))
+    rows = [line.strip() for line in (text or '').splitlines() if line.startswith('    "bitmap')]
+    test.check(not faults and len(rows) == 1 and rows[0].startswith('"bitmap 7005 bmp 424D') and
+               gen_bitmaps.decode(bytes.fromhex(rows[0].split()[3][:-5]))[2] == [[0xFFFFFF, 0]],
+               'drawn picture not in the module script: %s %s' % (faults, rows))
     breaks = [
         ('dialogs/1001.dlg', '@2', '@9', '1001.dlg:2: string 9 is not in the string file'),
         ('res.txt', 'item 20002 @3', 'item 20002 @8', 'res.txt:6: string 8 is not in the string file'),
@@ -402,6 +422,7 @@ def main():
     ap.add_argument('--dialogs', help='the folder of dialog sources')
     ap.add_argument('--data', help='the folder of symbols.csv and dialogs.csv')
     ap.add_argument('--resources', help='the pictures, cursors and menus of the module')
+    ap.add_argument('--bitmaps', help='the source of the pictures the module draws (tools/gen_bitmaps.py)')
     ap.add_argument('--self-test', action='store_true', help='run the self-test')
     args = ap.parse_args()
     if args.self_test:
@@ -410,11 +431,13 @@ def main():
         ap.error('--strings and --out or --rc are required')
     if bool(args.dialogs) != bool(args.data):
         ap.error('--dialogs and --data go together')
+    if args.bitmaps and not args.dialogs:
+        ap.error('--bitmaps goes with --dialogs')
     for out, emitter in ((args.out, emit), (args.rc, emit_rc)):
         if not out:
             continue
         text, faults = generate(args.strings, args.shown or args.strings, emitter, args.dialogs, args.data,
-                                args.resources)
+                                args.resources, args.bitmaps)
         if faults:
             gen_common.print_faults(faults, limit=50, where=args.shown or args.strings)
             return 1

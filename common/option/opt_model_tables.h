@@ -153,7 +153,7 @@ static_assert(sizeof(ModelDescription) == 8 * MODEL_SLOT_COUNT);
 
 // Extra data of a control (ControlRecord.member), shared by every context and never written. Every member starts
 // with its kind; the engine asks for a kind (PgGetControlMember) and then reads the member as that kind's layout,
-// whose first field is this header. The generated kinds are 1, 4 and 8.
+// whose first field is this header. The generated kinds are 1, 3, 4, 5 and 8.
 struct ControlMember {
     uint16_t kind;
 };
@@ -167,6 +167,33 @@ struct ControlMemberItems {
 };
 static_assert(sizeof(ControlMemberItems) == 18 && offsetof(ControlMemberItems, words) == 2 &&
               offsetof(ControlMemberItems, items) == 6);
+
+// Kind 3: a slider's steps and track picture. Offsets: head 0, lineStep 2, pageStep 4, trackBitmap 6; size 8.
+struct ControlMemberSlider {
+    ControlMember head;          // kind 3
+    int16_t lineStep;            // the steps count only with a track picture
+    int16_t pageStep;
+    uint16_t trackBitmap;        // bitmap stretched over the track, 0 = none
+};
+static_assert(sizeof(ControlMemberSlider) == 8 && offsetof(ControlMemberSlider, lineStep) == 2 &&
+              offsetof(ControlMemberSlider, pageStep) == 4 && offsetof(ControlMemberSlider, trackBitmap) == 6);
+
+// Kind 5: the controls a held button steps. Row offsets: controlId 0, step 16; size 24. Member offsets: head 0,
+// rowCount 2, rows 8; size 16.
+struct ControlStepRow {
+    uint16_t controlId;          // a control of the button's dialog
+    uint16_t reserved[7];        // 0
+    int16_t step;                // added to the control's value at each step
+    uint16_t reserved2[3];       // 0
+};
+static_assert(sizeof(ControlStepRow) == 24 && offsetof(ControlStepRow, step) == 16);
+struct ControlMemberSteps {
+    ControlMember head;          // kind 5
+    uint16_t rowCount;
+    const ControlStepRow* rows;
+};
+static_assert(sizeof(ControlMemberSteps) == 16 && offsetof(ControlMemberSteps, rowCount) == 2 &&
+              offsetof(ControlMemberSteps, rows) == 8);
 
 // Kind 4: data of a choice list or summary text. Offsets: head 0, reserved 2, refuseFlag 4, pictureId 8,
 // entryCount 10, entries 16; size 24.

@@ -70,6 +70,8 @@ BOOL PlatUserGetLastInputWait(WCHAR* text, DWORD cch);
 //   bitmap ID|"NAME" W H BPP 0xRRGGBB          (a generated DIB of one colour)
 //   bitmap ID|"NAME" file "X:\\path.bmp"       (a .bmp file of the machine root,
 //                                               read and checked at each load)
+//   bitmap ID|"NAME" bmp HEX                   (the bytes of a whole .bmp file in
+//                                               hexadecimal, checked as a file is)
 //   menu ID                                    (then menu lines, then "end")
 //     item ID "text" [grayed|disabled]    separator    popup "text" ... end
 // Numbers are decimal or 0x hex; texts are UTF-8 in double quotes with \"

@@ -78,6 +78,26 @@ void ensure_hook() {
 
 // ---- the script's lines: words and double-quoted UTF-8 texts
 
+// Hexadecimal digits, two a byte, into bytes; false for an odd count, another
+// character or no digits at all.
+bool parse_hex(const std::string& word, std::vector<BYTE>* out) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (word.empty() || word.size() % 2 != 0) return false;
+    out->clear();
+    out->reserve(word.size() / 2);
+    for (size_t i = 0; i < word.size(); i += 2) {
+        const int hi = digit(word[i]), lo = digit(word[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        out->push_back(static_cast<BYTE>(hi << 4 | lo));
+    }
+    return true;
+}
+
 bool split_line(const std::string& line, std::vector<std::string>* words) {
     size_t i = 0;
     while (i < line.size()) {
@@ -183,7 +203,8 @@ DWORD parse_script(const char* text, ResourceScript* out) {
         }
         const bool generated = w.size() == 6 && parse_numbers(w, 2, 4, n);
         const bool fromFile = w.size() == 4 && w[2] == "file";
-        if (kw == "bitmap" && open == nullptr && (generated || fromFile)) {
+        const bool fromBytes = w.size() == 4 && w[2] == "bmp";
+        if (kw == "bitmap" && open == nullptr && (generated || fromFile || fromBytes)) {
             std::u16string key;
             long long id = 0;
             if (parse_number(w[1], &id) && in_id_range(id)) {
@@ -198,6 +219,11 @@ DWORD parse_script(const char* text, ResourceScript* out) {
                 // A full Windows path: "X:\...".
                 if (!parse_text(w[3], &entry.file) || entry.file.size() < 4 || entry.file[1] != u':' ||
                     entry.file[2] != u'\\')
+                    return lineNo;
+            } else if (fromBytes) {
+                // The bytes of a whole .bmp file in hexadecimal, checked as a file is.
+                std::vector<BYTE> file;
+                if (!parse_hex(w[3], &file) || DibFromBmpFile(file.data(), file.size(), &entry.dib) != ERROR_SUCCESS)
                     return lineNo;
             } else if (!MakeDib(n[0], n[1], n[2], n[3], &entry.dib)) {
                 return lineNo;

@@ -415,4 +415,51 @@ TEST_F(PlatUserResources, LoadImageCallsAndScriptFileBitmaps) {
     EXPECT_EQ(dib_of(fromScript).size(), 40u + 8 + 4);  // the old one stays as it was
 }
 
+// The bytes of a string as hexadecimal digits.
+std::string hex_of(const std::string& bytes) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+TEST_F(PlatUserResources, ScriptBitmapsFromTheBytesOfABmpFile) {
+    // A script carries a .bmp file's bytes in hexadecimal: the same DIB as
+    // the file gives.
+    WriteHostFile("C/res/logo.bmp", make_bmp(mono()));
+    const std::string script = "bitmap 320 bmp " + hex_of(make_bmp(mono())) + "\nbitmap \"Runs\" bmp " +
+                               hex_of(make_bmp(rle8(kRle8))) + "\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", script.c_str(), nullptr));
+    HBITMAP fromBytes = LoadBitmapW(nullptr, MAKEINTRESOURCEW(320));
+    ASSERT_NE(fromBytes, nullptr);
+    HANDLE fromFile = LoadImageW(nullptr, u"C:\\res\\logo.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(dib_of(fromBytes), dib_of(fromFile));
+    EXPECT_NE(LoadBitmapW(nullptr, u"runs"), nullptr);
+    // Bytes that are no bitmap file, or no hexadecimal, refuse the script at
+    // their line; nothing of it is registered.
+    const std::string good = "bitmap 321 2 2 24 0x102030\n";
+    struct Case {
+        const char* label;
+        std::string line;
+    } cases[] = {
+        {"odd digit count", "bitmap 322 bmp " + hex_of(make_bmp(mono())) + "0"},
+        {"not a digit", "bitmap 322 bmp 42XY"},
+        {"no digits", "bitmap 322 bmp \"\""},
+        {"not a bitmap file", "bitmap 322 bmp " + hex_of("BM")},
+        {"run past the line", "bitmap 322 bmp " + hex_of(make_bmp(rle8(std::string("\x05\x01\x00\x01", 4))))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DWORD line = 0;
+        EXPECT_FALSE(PlatRegisterResourceScript(u"", (good + c.line + "\n").c_str(), &line));
+        EXPECT_EQ(line, 2u);
+    }
+    EXPECT_EQ(LoadBitmapW(nullptr, MAKEINTRESOURCEW(321)), nullptr);
+    EXPECT_NE(LoadBitmapW(nullptr, MAKEINTRESOURCEW(320)), nullptr);  // the registered script stays
+}
+
 }  // namespace

@@ -45,9 +45,11 @@ struct MediumFile {
 };
 
 // Files of models/sample that are sources of the build, not driver files:
-// the notes, the build script and the data files the generators read.
+// the notes, the build script and the data files the generators read (the
+// strings, and the resource module's pictures, cursors and menus).
 bool is_driver_file(const std::string& name) {
-    if (name == "README.md" || name == "CMakeLists.txt") return false;
+    if (name == "README.md" || name == "CMakeLists.txt" || name == "ui_resources.txt" || name == "ui_bitmaps.txt")
+        return false;
     return !(name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0);
 }
 
