@@ -48,22 +48,6 @@ LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 // ==== button
-int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgRadioUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButtonInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButton24Init(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgRadioClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgButtonCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgCheckBoxCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgRadioCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgButtonMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
-LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PgControlWindowProc(window, message, wParam, lParam);
-}
 
 // ==== later (tree, tab, help, tooltips, files, presets)
 int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }

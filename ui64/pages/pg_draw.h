@@ -16,6 +16,11 @@
 
 // ================================================================ pg_draw.cpp
 
+// The context's engine state with its picture colours set on first use
+// (pictureBackColour COLOR_BTNFACE, colourAdjust 50 each); null as
+// PgGetUiWorkArea.
+UiWorkArea* PgGetDrawState(DriverContext* ctx);
+
 // Drawing flags of PgDrawBitmap (ORed from the caller and the picture's
 // layout). The anchor flags move the anchor point by the bitmap's size.
 constexpr uint32_t PG_DRAW_OVER = 0x1;        // over what the rectangle shows (no background fill)
@@ -29,26 +34,23 @@ constexpr uint32_t PG_DRAW_OR = 0x1000;       // no mask: SRCPAINT onto a copy o
 constexpr uint32_t PG_DRAW_AND = 0x2000;      // no mask: SRCAND onto a copy of the target
 constexpr uint32_t PG_DRAW_MERGEPAINT = 0x4000;  // no mask: MERGEPAINT onto a copy of the target
 
-// The colour that is transparent in a resource bitmap of more than 4 bits
-// per pixel (a 4-bit one uses its bottom-left pixel's colour).
-constexpr COLORREF PG_KEY_COLOUR = 0x3300CC;  // RGB(204, 0, 51)
-
-// Draws one bitmap into rect of target at the anchor (x, y), moved by the
-// anchor flags. bitmap is a resource id (MAKEINTRESOURCEW, found through
-// the bitmap range table), a file path when its second character is ':'
-// (a .bmp file), else a bitmap name of the second resource module.
-// While an off-screen buffer is active (PgBeginOffscreen) the first
-// drawing makes the buffer from the target's rectangle and every drawing
-// goes there, the rectangle moved to the origin. Key-colour pixels of a
-// resource bitmap of at most 8 bits per pixel are transparent: under
-// PG_DRAW_OVER they show the target, else the work area's
-// pictureBackColour; PG_DRAW_COPY/OR/AND/MERGEPAINT combine the bitmap
-// with a copy of the target without a mask. Under PG_DRAW_FILL the bitmap
-// is copied opaque at its own size and the buffer is stretched at
-// PgEndOffscreen (a file bitmap is stretched to the rectangle at once).
-// externalTarget 1: the target is not the control's own window. Answers 1
-// when the bitmap was drawn; 0 for a null target or rectangle, a missing
-// bitmap or a failed GDI step (nothing further drawn).
+// Draws one bitmap into rect of target at the anchor (x, y), which is
+// relative to rect's top-left corner and moved by the anchor flags. bitmap
+// is a resource id (MAKEINTRESOURCEW, found through the bitmap range
+// table), a .bmp file path when its second character is ':', else a bitmap
+// name of the second resource module. While an off-screen buffer is active
+// (PgBeginOffscreen) the first drawing makes the buffer from the target's
+// rectangle and every drawing goes there, the rectangle moved to the
+// origin. The bitmap is drawn opaque: over a copy of the target under
+// PG_DRAW_OVER, over the work area's pictureBackColour otherwise;
+// PG_DRAW_COPY, PG_DRAW_AND, PG_DRAW_MERGEPAINT and PG_DRAW_OR combine it
+// with a copy of the target by their raster operation. Under PG_DRAW_FILL
+// a resource bitmap is copied at its own size to the target's origin and
+// the buffer is stretched at PgEndOffscreen; a file bitmap is stretched
+// to the rectangle at once. externalTarget 1: the target is not the
+// control's own window. Answers 1 when the bitmap was drawn; 0 for a null
+// target or rectangle, a missing bitmap or a failed GDI step (nothing
+// further drawn).
 int PgDrawBitmap(DriverContext* ctx, DialogRecord* page, ControlRecord* control, HDC target, const RECT* rect,
                  int32_t x, int32_t y, LPCWSTR bitmap, uint32_t flags, int32_t externalTarget);
 
@@ -123,13 +125,17 @@ void PgPaintPicture(DriverContext* ctx, DialogRecord* page, ControlRecord* contr
 
 // Points the hover tooltip at control (null: only hides): the current one
 // is hidden (a pending timer killed, a visible popup destroyed and the
-// dialog repainted), then a hidden "STATIC" popup with the control's
-// tooltip text is made below the anchor (x, y in dialog client
-// coordinates), kept inside the usable screen, and the 1-second timer 1
-// is set on the dialog; the page procedure shows it. choice: the list
-// entry of a combo or drop list whose text to show, or -1. Nothing when
-// the same control and key are already the target, or when control is
-// null while a popup is still pending.
+// dialog repainted), then a hidden "STATIC" popup is made at the anchor
+// (x, y in dialog client coordinates), kept 16 pixels (12 vertically)
+// inside the screen less the taskbar, and the 1-second timer 1 is set on
+// the dialog; the page procedure shows it. Its text: for a combo or drop
+// list the entry choice (or, with -1, the current selection) as its
+// choice's tip string or its own text, one line, and without a tooltip
+// string only for a given entry; for other controls the tooltip string,
+// lines ended by LF. The key of the target is y for the tray preview
+// pictures, the entry for a list with a given entry, else x. Nothing
+// happens when the same control and key are already the target, or when
+// control is null while a popup waits for its timer.
 void PgShowTooltip(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y, int32_t choice);
 
 // ================================================================ pg_button.cpp

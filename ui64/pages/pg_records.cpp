@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "option/opt_mod_handlers.h"
+#include "pg_draw.h"
 #include "pg_engine.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
@@ -486,6 +487,7 @@ void PgPrepareControlRecords(DriverContext* ctx) {
                       true);
     for (ItemShare s : kItemShares) share_storage(OptFindItem(ctx, s.item), OptFindItem(ctx, s.from), true);
 
-    // 7. Member copies.
+    // 7. Member copies, and the stepping members of the buttons that carry one.
     prepare_members(ctx);
+    PgAttachStepMembers(ctx);
 }
