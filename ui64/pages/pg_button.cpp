@@ -10,7 +10,7 @@
 // work area's button label is selected only for one caption load or face.
 // Sheet thread only.
 
-#include <iterator>
+#include <cstddef>
 #include <string>
 
 #include "model/mdl_image.h"
@@ -22,24 +22,21 @@ namespace {
 
 // ---------------------------------------------------------------- stepping members
 
-// The stepping rows of the colour-balance buttons (dialog 1038): each steps
-// the three balance sliders by one, down (2502) or up (2503).
-constexpr ControlStepRow step_row(uint16_t controlId, int16_t step) { return {controlId, {}, step, {}}; }
-const ControlStepRow kBalanceDownRows[] = {step_row(2273, -1), step_row(2275, -1), step_row(2277, -1)};
-const ControlStepRow kBalanceUpRows[] = {step_row(2273, 1), step_row(2275, 1), step_row(2277, 1)};
-const ControlMemberSteps kBalanceDown = {{MEMBER_KIND_STEPS}, 3, 0, kBalanceDownRows};
-const ControlMemberSteps kBalanceUp = {{MEMBER_KIND_STEPS}, 3, 0, kBalanceUpRows};
-static_assert(std::size(kBalanceDownRows) == 3 && std::size(kBalanceUpRows) == 3);
-
-// Buttons with a stepping member: control id, member.
-struct StepButton {
+// A kind-5 member as the generated records hold it: rows of {target
+// control id, step}, 24 bytes each.
+struct StepRow {
     uint16_t controlId;
-    const ControlMemberSteps* member;
+    uint16_t reserved[7];
+    int16_t step;
+    uint16_t reserved2[3];
 };
-const StepButton kStepButtons[] = {
-    {2502, &kBalanceDown},  // QPD_IDC_USER_QUALITY_BUTTON_COLORBALANCEDOWN
-    {2503, &kBalanceUp},    // QPD_IDC_USER_QUALITY_BUTTON_COLORBALANCEUP
+static_assert(sizeof(StepRow) == 24 && offsetof(StepRow, step) == 16);
+struct StepMember {
+    ControlMember head;  // kind 5
+    uint16_t rowCount;
+    const StepRow* rows;
 };
+static_assert(sizeof(StepMember) == 16 && offsetof(StepMember, rowCount) == 2 && offsetof(StepMember, rows) == 8);
 
 // ---------------------------------------------------------------- faces
 
@@ -298,22 +295,11 @@ LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LP
 
 // ---------------------------------------------------------------- stepping
 
-void PgAttachStepMembers(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->dialogs == nullptr || ctx->dialogs->rows == nullptr) return;
-    for (uint16_t d = 0; d < ctx->dialogs->count; ++d) {
-        DialogRecord& dialog = ctx->dialogs->rows[d];
-        for (const StepButton& b : kStepButtons) {
-            ControlRecord* control = OptFindControl(ctx, &dialog, b.controlId);
-            if (control != nullptr && control->member == nullptr) control->member = &b.member->head;
-        }
-    }
-}
-
 int PgStepLinkedValue(DriverContext* ctx, DialogRecord* page, ControlRecord* control) {
-    const auto* steps = reinterpret_cast<const ControlMemberSteps*>(PgGetControlMember(control, MEMBER_KIND_STEPS));
+    const auto* steps = reinterpret_cast<const StepMember*>(PgGetControlMember(control, MEMBER_KIND_STEPS));
     if (steps == nullptr || steps->rows == nullptr) return 0;
     for (uint16_t i = 0; i < steps->rowCount; ++i) {
-        const ControlStepRow& row = steps->rows[i];
+        const StepRow& row = steps->rows[i];
         ControlRecord* target = OptFindControl(ctx, page, row.controlId);
         const NumericRange* range = numeric_range(target);
         if (target == nullptr || target->item == nullptr || range == nullptr) continue;

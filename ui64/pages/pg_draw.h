@@ -140,23 +140,10 @@ void PgShowTooltip(DriverContext* ctx, ControlRecord* control, HWND dialog, int 
 
 // ================================================================ pg_button.cpp
 
-// Control member kind 5, the stepping buttons: rows of {target control id,
-// step}, 24 bytes each (control id at 0, step at 16).
+// Control member kind 5, the stepping buttons (generated with the
+// records): u16 kind, u16 row count at 2, a pointer to the rows at 8;
+// each row 24 bytes, the target control id at 0 and an i16 step at 16.
 constexpr uint16_t MEMBER_KIND_STEPS = 5;
-struct ControlStepRow {
-    uint16_t controlId;
-    uint8_t reserved[14];
-    int16_t step;
-    uint8_t reserved2[6];
-};
-static_assert(sizeof(ControlStepRow) == 24 && offsetof(ControlStepRow, step) == 16);
-struct ControlMemberSteps {
-    ControlMember head;          // kind 5
-    uint16_t rowCount;
-    uint32_t reserved;
-    const ControlStepRow* rows;  // rowCount rows
-};
-static_assert(sizeof(ControlMemberSteps) == 16 && offsetof(ControlMemberSteps, rows) == 8);
 
 // Control member kind 9, the two-line button face: title and text string
 // ids, and whether a line separates them.
@@ -169,12 +156,6 @@ struct ControlMemberFace {
     uint16_t separator;          // non-zero: a line between title and text
 };
 static_assert(sizeof(ControlMemberFace) == 10 && offsetof(ControlMemberFace, separator) == 8);
-
-// The stepping members of the buttons that carry one (the colour-balance
-// buttons 2502 and 2503: -1 / +1 on the sliders 2273, 2275, 2277), set on
-// the context's records of those buttons that have no member. Called when
-// the records are prepared.
-void PgAttachStepMembers(DriverContext* ctx);
 
 // One step of a kind-5 button: each row's target in the same dialog that
 // has an item and a numeric range gets value + step, limited to the

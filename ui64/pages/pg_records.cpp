@@ -14,7 +14,6 @@
 #include <mutex>
 
 #include "option/opt_mod_handlers.h"
-#include "pg_draw.h"
 #include "pg_engine.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
@@ -487,7 +486,6 @@ void PgPrepareControlRecords(DriverContext* ctx) {
                       true);
     for (ItemShare s : kItemShares) share_storage(OptFindItem(ctx, s.item), OptFindItem(ctx, s.from), true);
 
-    // 7. Member copies, and the stepping members of the buttons that carry one.
+    // 7. Member copies.
     prepare_members(ctx);
-    PgAttachStepMembers(ctx);
 }
