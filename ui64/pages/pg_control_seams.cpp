@@ -4,23 +4,6 @@
 
 #include "pg_controls.h"
 
-// ==== choice
-int PgPictureUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSyncComboSelection(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgDropListUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListBoxInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgComboInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgPictureListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgIconListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgComboCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgIconListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgPictureListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgDropListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgPictureList49Message(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgIconListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
 // ==== value
 int PgEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgNumberEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
