@@ -11,6 +11,7 @@
 #include "option/opt_undo.h"
 #include "pg_choice.h"
 #include "pg_page_fixture.h"
+#include "prn_install_restore.h"
 #include "settings/settings.h"
 #include "settings/stg_restore.h"
 #include "settings/stg_user_lists.h"
@@ -404,10 +405,19 @@ TEST_F(PgChoicePresets, PickedPresetIsKeptOrRefusedWithABeepAndTheFirstPresetIns
     }
 }
 
+// Sub-dialogs that actions open.
+int g_subDialogs = 0;
+int count_sub_dialog(DriverContext*, uint32_t, uint16_t, HWND) {
+    ++g_subDialogs;
+    return IDCANCEL;
+}
+
 // The icon cells are drawn with each preset applied; afterwards every
 // value and change mark is what it was, and a transaction that names a
 // dialog opens none.
 TEST_F(PgChoicePresets, DrawingACellLeavesTheOptionsAsTheyWereAndOpensNoDialog) {
+    PgOverrideRunSubDialog(count_sub_dialog);
+    g_subDialogs = 0;
     OptSetItemValue(ctx_, ITEM_dmPaperSize, kPaperA4);
     OptSetItemValue(ctx_, ITEM_qdmTonerSave, 0);
     OptSetItemUiValueById(ctx_, ITEM_dmCopies, 3);
@@ -444,6 +454,8 @@ TEST_F(PgChoicePresets, DrawingACellLeavesTheOptionsAsTheyWereAndOpensNoDialog) 
         item.itemData = static_cast<ULONG_PTR>(SendMessageW(list->window, LB_GETITEMDATA, d.id, 0));
         EXPECT_EQ(PgDispatchControlMessage(ctx_, &page_, list, WM_DRAWITEM, 2001, reinterpret_cast<LPARAM>(&item)), 1);
     }
+    PgOverrideRunSubDialog(nullptr);
+    EXPECT_EQ(g_subDialogs, 0);
     EXPECT_EQ(PlatUserGetInputWaitCount(), waits);
     EXPECT_EQ(Boxes0(), boxes);
     for (uint16_t i = 0; i < ctx_->items->count; ++i) {
