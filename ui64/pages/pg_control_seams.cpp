@@ -4,23 +4,6 @@
 
 #include "pg_controls.h"
 
-// ==== choice
-int PgPictureUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSyncComboSelection(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgDropListUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListBoxInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgComboInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgPictureListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgIconListInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgComboCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgIconListCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgPictureListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgDropListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgPictureList49Message(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgIconListMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
 // ==== value
 int PgEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
 int PgNumberEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
@@ -48,22 +31,6 @@ LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, L
 }
 
 // ==== button
-int PgTextUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgValueBitmapUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgRadioUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButtonInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgButton24Init(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgCheckBoxClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgRadioClick(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgButtonCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgCheckBoxCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgRadioCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgButtonMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
-LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PgControlWindowProc(window, message, wParam, lParam);
-}
 
 // ==== later (tree, tab, help, tooltips, files, presets)
 int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }

@@ -121,6 +121,22 @@ struct UiWorkArea {
     uint16_t tooltipControlId;
     int32_t fileDialogButton;    // 0, 5001, 5002 or 5003
     uint16_t controlLabelStringId;
+    int32_t tooltipKey;          // the tooltip target's key (x, y or a list entry)
+    // Picture drawing (pg_draw.h): the off-screen buffer of one paint, the
+    // DC a caller paints into, and the picture colours (set on first use:
+    // pictureBackColour COLOR_BTNFACE, colourAdjust 50 each = unchanged).
+    int32_t pictureReady;
+    int32_t offscreenActive;
+    int32_t offscreenFilled;
+    HDC offscreenDc;
+    HGDIOBJ offscreenBitmap;
+    HGDIOBJ offscreenOldBitmap;
+    int32_t filledPictureWidth;
+    int32_t filledPictureHeight;
+    HDC externalDc;
+    COLORREF pictureBackColour;
+    int32_t colourAdjust[6];     // brightness, contrast, saturation, red, green, blue; each value + 50
+    int32_t adjustNextPicture;
 };
 
 // The context's engine state, made on first use; null without a context or
