@@ -25,9 +25,6 @@ namespace {
 constexpr uint16_t kMemberSliderKind = 3;
 // Button faces: every caller of the face helper passes this style.
 constexpr UINT kFaceStyle = 2;
-// The track picture is drawn opaque at its own size and stretched by the
-// end of the off-screen buffer.
-constexpr UINT kDrawFill = 2;
 // The signs on the end buttons: a bar 2 pixels thick; inset 3 left, 4
 // right (painted buttons) or 4 each side (the pushed popup), and 4 from top
 // and bottom for the plus sign's upright.
@@ -99,23 +96,21 @@ void PgPaintSlider84(DriverContext* ctx, DialogRecord* page, ControlRecord* cont
     HDC dc = PgGetControlDc(ctx, control->window);
     if (dc == nullptr) return;
     const uint16_t bitmap = track_bitmap(control);
-    if (bitmap != 0 && PgDisplayPalette(dc, 0, 0) == 0) {
+    if (bitmap != 0 && PgIsPaletteDisplay() == 0) {
+        // Drawn at its own size into the buffer, stretched over the track at the end.
         PgBeginOffscreen(ctx);
-        RECT track = layout.track;
-        PgDrawBitmap(ctx, page, control, dc, &track, 0, 0, MAKEINTRESOURCEW(bitmap), kDrawFill, 0);
-        PgEndOffscreen(ctx, nullptr, &track);
+        PgDrawBitmap(ctx, page, control, dc, &layout.track, 0, 0, MAKEINTRESOURCEW(bitmap), PG_DRAW_FILL, 0);
+        PgEndOffscreen(ctx, control->window, &layout.track);
     }
     HBRUSH sign = GetSysColorBrush(COLOR_MENUTEXT);
     for (const RECT* end : {&layout.left, &layout.right}) {
-        RECT face = *end;
-        PgDrawButtonFace(ctx, page, control, nullptr, dc, &face, kFaceStyle, 0, 0);
+        PgDrawButtonFace(ctx, page, control, nullptr, dc, end, kFaceStyle, 0, 0);
         fill(dc, minus_bar(*end, 3, 4), sign);
         const bool plus = (end == &layout.left) == (layout.plusOnLeft != 0);
         if (plus) fill(dc, plus_upright(*end), sign);
     }
-    RECT thumb = layout.thumb;
     const int focused = GetFocus() == control->window ? 1 : 0;
-    PgDrawButtonFace(ctx, page, control, nullptr, dc, &thumb, kFaceStyle, focused, focused);
+    PgDrawButtonFace(ctx, page, control, nullptr, dc, &layout.thumb, kFaceStyle, focused, focused);
     PgReleaseControlDc(ctx, control->window, dc);
 #else
     (void)ctx;
@@ -158,7 +153,7 @@ int PgSlider84Press(DriverContext* ctx, ControlRecord* control, int x, HWND* hol
 #if PG_VALUE_HAS_DRAW_HELPERS
     if (HDC dc = GetDC(popup)) {
         RECT face{0, 0, w, height};
-        PgDrawButtonFace(ctx, nullptr, control, popup, dc, &face, kFaceStyle, 1, 1);
+        PgDrawButtonFace(ctx, nullptr, control, nullptr, dc, &face, kFaceStyle, 1, 1);
         HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         fill(dc, minus_bar(face, 4, 4), black);
         if (plus) fill(dc, plus_upright(face), black);
