@@ -52,6 +52,35 @@ LRESULT CALLBACK trackbar_proc(HWND window, UINT message, WPARAM wParam, LPARAM 
     }
 }
 
+// What the test's module answers (0: no answer), beside recording every event.
+struct ModuleAnswers {
+    uint64_t show = 0;     // event 38, display units
+    uint64_t read = 0;     // event 40, display units
+    uint64_t spinMin = 0;  // event 46
+    uint64_t spinMax = 0;
+    std::vector<uint64_t> focusLost;  // the values of event 41
+};
+ModuleAnswers g_answers;
+int answer_events(DriverContext* ctx, uint32_t event, void* argument, void* state) {
+    RecordEvent(ctx, event, argument, state);
+    auto* value = static_cast<ModuleEventControlValue*>(argument);
+    switch (event) {
+    case OPT_EVENT_NUMBER_EDIT_SHOW: value->value = g_answers.show; break;
+    case OPT_EVENT_NUMBER_EDIT_READ: value->value = g_answers.read; break;
+    case OPT_EVENT_NUMBER_EDIT_FOCUS_LOST: g_answers.focusLost.push_back(value->value); break;
+    case OPT_EVENT_SPIN_INIT:
+        if (g_answers.spinMax != 0) {
+            auto* range = static_cast<ModuleEventControlRange*>(argument);
+            range->minimum = g_answers.spinMin;
+            range->maximum = g_answers.spinMax;
+            range->found = 1;
+        }
+        break;
+    default: break;
+    }
+    return 0;
+}
+
 const char kScript[] =
     "dialog 1012 0 0 400 300 0x10000000 \"Values\"\n"
     "control EDIT 3001 10 10 100 14 0x50010080 \"\"\n"
@@ -78,6 +107,14 @@ protected:
 
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
+        g_answers = ModuleAnswers{};
+        int32_t count = 0;
+        const ExtensionModule* table = OptGetExtensionModuleTable(&count);
+        std::vector<ExtensionModule> rows(table, table + count);
+        rows[0].pfnOnEvent = answer_events;
+        rows[0].pfnOnUiMessage = RecordUiMessage;
+        OptUnloadExtensionModules(ctx_);
+        ASSERT_TRUE(OptLoadExtensionModules(ctx_, rows.data(), count));
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = trackbar_proc;
@@ -392,6 +429,46 @@ TEST_F(PgValue, LeavingANumberEditTakesTheNumberAndShowsItAnew) {
     PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
     EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), 2362);
     EXPECT_EQ(Ctl(kMarginEdit).Text(), u"50.0");
+}
+
+TEST_F(PgValue, ModulesMayShowAndReadANumberEditsValue) {
+    SetMetric(true);
+    OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, OptDisplayUnitsToDots(ctx_, 0, 100));
+    // Event 38: the module's value is shown, the item stays.
+    g_answers.show = 123;
+    SetWindowTextW(Ctl(kMarginEdit).Handle(), u"");
+    PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
+    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"12.3");
+    g_answers.show = 0;
+
+    // Event 40: the module's value counts as the current one; the field's
+    // number differs from it, so it is announced (41) and written.
+    g_answers.read = 150;
+    ASSERT_TRUE(Ctl(kMarginEdit).Focus());
+    SetWindowTextW(Ctl(kMarginEdit).Handle(), u"10.0");
+    g_answers.focusLost.clear();
+    ASSERT_TRUE(Ctl(kAnsiEdit).Focus());
+    EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), OptDisplayUnitsToDots(ctx_, 0, 100));
+    ASSERT_EQ(g_answers.focusLost.size(), 1u);
+    EXPECT_EQ(g_answers.focusLost[0], static_cast<uint64_t>(OptDisplayUnitsToDots(ctx_, 0, 100)));
+    // Without an answer to 40 nothing is announced.
+    g_answers.read = 0;
+    g_answers.focusLost.clear();
+    ASSERT_TRUE(Ctl(kMarginEdit).Focus());
+    SetWindowTextW(Ctl(kMarginEdit).Handle(), u"11.0");
+    ASSERT_TRUE(Ctl(kAnsiEdit).Focus());
+    EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), OptDisplayUnitsToDots(ctx_, 0, 110));
+    EXPECT_TRUE(g_answers.focusLost.empty());
+
+    // Event 46: the module's range replaces the spin's.
+    g_answers.spinMin = 20;
+    g_answers.spinMax = 40;
+    PgInitControl(ctx_, Page(), Rec(kMarginSpin));
+    INT lo = 0;
+    INT hi = 0;
+    SendMessageW(Ctl(kMarginSpin).Handle(), SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
+    EXPECT_EQ(lo, 20);
+    EXPECT_EQ(hi, 40);
 }
 
 // ---------------------------------------------------------------- spins, sliders, trackbar
