@@ -460,7 +460,9 @@ TEST_F(PgValue, ModulesMayShowAndReadANumberEditsValue) {
     EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), OptDisplayUnitsToDots(ctx_, 0, 110));
     EXPECT_TRUE(g_answers.focusLost.empty());
 
-    // Event 46: the module's range replaces the spin's.
+    // Event 46: the module's range replaces the spin's (in dots: under display
+    // units each update sets the range shown again).
+    Rec(kMarginSpin)->flags &= ~CF_DISPLAY_UNITS;
     g_answers.spinMin = 20;
     g_answers.spinMax = 40;
     PgInitControl(ctx_, Page(), Rec(kMarginSpin));
@@ -588,6 +590,22 @@ TEST_F(PgValue, PaintedSliderLayoutFollowsThePosition) {
     SendMessageW(Ctl(kTrackSlider).Handle(), SBM_SETSCROLLINFO, FALSE, reinterpret_cast<LPARAM>(&info));
     Slider84Layout untouched{};
     EXPECT_EQ(PgGetSlider84Layout(Ctl(kTrackSlider).Handle(), 0, &untouched), 0);
+}
+
+TEST_F(PgValue, PaintedSliderWithATrackTakesNoBackgroundFromTheDialog) {
+    const auto nullBrush = reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH));
+    const struct {
+        uint16_t control;
+        int handled;
+    } cases[] = {{kTrackSlider, 1}, {kPlainSlider, 0}, {kDensity, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        SetWindowLongPtrW(window_, DWLP_MSGRESULT, 0);
+        EXPECT_EQ(PgSliderMessage(ctx_, Page(), Rec(c.control), WM_CTLCOLORSCROLLBAR, 0,
+                                  reinterpret_cast<LPARAM>(Rec(c.control)->window)),
+                  c.handled);
+        EXPECT_EQ(GetWindowLongPtrW(window_, DWLP_MSGRESULT), c.handled != 0 ? nullBrush : 0);
+    }
 }
 
 TEST_F(PgValue, PressingAnEndOfThePaintedSliderShowsItPushed) {

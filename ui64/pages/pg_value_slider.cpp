@@ -277,9 +277,7 @@ int PgSliderMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* contr
     if (message == WM_CTLCOLORSCROLLBAR && own && control->type == CTL_SLIDER_84 && steps_of(control, 10).bitmap != 0 &&
         page != nullptr && page->window != nullptr) {
         // The engine paints the control: no background from the dialog.
-#ifdef NULL_BRUSH  // TEMP until the GDI declarations are merged
         SetWindowLongPtrW(page->window, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(GetStockObject(NULL_BRUSH)));
-#endif
         return 1;
     }
     return 0;
