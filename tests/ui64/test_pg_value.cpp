@@ -266,6 +266,12 @@ TEST_F(PgValue, TextEditsTakeWhatTheirItemHolds) {
     Retype(kWideEdit, forty);
     EXPECT_EQ(Ctl(kWideEdit).Text(), forty.substr(0, 31));
     EXPECT_EQ(ItemText(ITEM_dmFormName), forty.substr(0, 31));
+    // Pasting stops at the limit too.
+    ASSERT_TRUE(Ctl(kAnsiEdit).Focus());
+    SendMessageW(Ctl(kAnsiEdit).Handle(), EM_SETSEL, 0, -1);
+    ASSERT_TRUE(Ctl(kAnsiEdit).Paste("0123456789AB"));
+    EXPECT_EQ(Ctl(kAnsiEdit).Text(), u"01234567");
+    EXPECT_EQ(ItemText(ITEM_qdmUserID), u"01234567");
 
     // Characters outside the code page: the wide item keeps them, the 8-bit
     // item holds what the code page makes of them.

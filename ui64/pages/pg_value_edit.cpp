@@ -81,8 +81,10 @@ bool has_value_section(const ItemRecord* item) {
 }
 uint32_t kind_of(const ItemRecord* item) { return ItemTypeKind(item->type); }
 uint32_t width_of(const ItemRecord* item) { return ItemTypeWidth(item->type); }
-bool wide_kind(uint32_t kind) {
-    return ItemKindIsWideText(kind) || kind == ITEM_KIND_REG_WIDE_TEXT || kind == ITEM_KIND_REG_WIDE_TEXT_ALT;
+bool wide_kind(uint32_t kind) { return ItemKindIsWideText(kind); }
+// The texts the item accessors read and write: 8-bit and UTF-16 text kinds.
+bool text_kind(const ItemRecord* item) {
+    return item != nullptr && (ItemKindIsAnsiText(kind_of(item)) || ItemKindIsWideText(kind_of(item)));
 }
 
 // The scale of a number edit's text: the display unit's under display
@@ -142,6 +144,7 @@ WideString shown_to_stored(const WideString& text) {
 }
 
 WideString item_text(const DriverContext* ctx, const ItemRecord* item) {
+    if (!text_kind(item)) return WideString();
     // Wide items need width bytes, 8-bit ones width characters.
     std::vector<WCHAR> buffer(static_cast<size_t>(width_of(item)) + 2, 0);
     if (OptGetItemText(ctx, item, buffer.data()) == nullptr) return WideString();
@@ -301,8 +304,9 @@ int PgEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* control)
     (void)page;
     if (control == nullptr || control->window == nullptr) return 0;
     if (PgGetControlMember(control, kMemberListKind) != nullptr) return 0;  // its page keeps the text
-    WideString text =
-        has_value_section(control->item) ? item_text(ctx, control->item) : window_text(control->window);
+    // An item that holds no text leaves the window its own text.
+    WideString text = has_value_section(control->item) && text_kind(control->item) ? item_text(ctx, control->item)
+                                                                                     : window_text(control->window);
     if (text.size() > static_cast<size_t>(kTextCch)) text.resize(kTextCch);
     if (is_multiline(control->window)) text = stored_to_shown(text);
     set_text_if_different(control->window, text);
@@ -319,7 +323,7 @@ int PgEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* control
     case EN_CHANGE:
     case EN_UPDATE: {
         // Typing stores at once, without the rules.
-        if (!ItemKindIsText(kind_of(item))) return 1;
+        if (!text_kind(item)) return 1;
         WideString text = window_text(control->window);
         if (multiline) text = shown_to_stored(text);
         const WideString fitted = fit_to_item(item, text);
@@ -327,7 +331,7 @@ int PgEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* control
         return 1;
     }
     case EN_KILLFOCUS: {
-        if (!ItemKindIsText(kind_of(item))) return 0;
+        if (!text_kind(item)) return 0;
         WideString text = window_text(control->window, static_cast<int>(width_of(item)));
         if (multiline) text = shown_to_stored(text);
         if ((control->flags & CF_KEEP_BLANKS) != 0) return 0;
