@@ -5,30 +5,6 @@
 #include "pg_controls.h"
 
 // ==== value
-int PgEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgNumberEditUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSpinUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSliderUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSlider84Update(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgTrackbarUpdate(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgNumberEditInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSpinInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgSliderInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgTrackbarInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
-int PgEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgNumberEditCommand(DriverContext*, DialogRecord*, ControlRecord*, WPARAM, LPARAM) { return 0; }
-int PgNumberEditMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgSpinMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgSliderMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-int PgTrackbarMessage(DriverContext*, DialogRecord*, ControlRecord*, UINT, WPARAM, LPARAM) { return 0; }
-
-LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const auto* control = reinterpret_cast<const ControlRecord*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (control != nullptr && control->savedWindowProc != nullptr)
-        return CallWindowProcW(reinterpret_cast<WNDPROC>(control->savedWindowProc), window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // ==== button
 

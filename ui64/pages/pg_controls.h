@@ -81,7 +81,8 @@ int PgTreeMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control
 
 // Installed on every engine control by PgInitControl: every message goes on
 // to the procedure the control had before (the ControlRecord is the
-// window's user data), or to DefWindowProcW without one.
+// window's user data), or to DefWindowProcW without one; a number edit's
+// WM_SETFOCUS and WM_KILLFOCUS are the engine's first (pg_value_window.cpp).
 LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The help button's procedure: every message goes to the procedure the
