@@ -474,13 +474,13 @@ int DeviceCapabilitiesW(LPCWSTR pDevice, LPCWSTR pPort, WORD fwCapability, LPWST
                         const DEVMODEW* pDevMode);
 
 // The font families installed on the machine (the graphics engine's font
-// list, plat_engine_test.h), on a display context from GetDC: with a null
-// lpLogfont one call per family (its first face), else one per face of the
-// family of that name (without case). Each call gets an ENUMLOGFONTW, a
-// NEWTEXTMETRICW of the face at its em size and the font type; the
-// enumeration stops when proc answers 0. Answers proc's last answer, 1 when
-// nothing was enumerated, 0 (ERROR_INVALID_HANDLE) for another context and 0
-// (ERROR_INVALID_PARAMETER) without proc.
+// list, plat_engine_test.h), on a window, memory or display context: with
+// a null lpLogfont one call per family (its first face), else one per face
+// of the family of that name (without case). Each call gets an
+// ENUMLOGFONTW, a NEWTEXTMETRICW of the face at its em size and the font
+// type; the enumeration stops when proc answers 0. Answers proc's last
+// answer, 1 when nothing was enumerated, 0 (ERROR_INVALID_HANDLE) for a
+// printer's or no context and 0 (ERROR_INVALID_PARAMETER) without proc.
 int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam);
 
 #ifdef __cplusplus

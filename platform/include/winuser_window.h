@@ -589,9 +589,10 @@ LRESULT DispatchMessageW(const MSG* lpMsg);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
 BOOL ValidateRect(HWND hWnd, const RECT* lpRect);
 BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase);
-// Validates the whole update region and answers a display context for
-// the window (lpPaint->hdc; rcPaint the update rectangle, client
-// coordinates); EndPaint releases it. Nothing is drawn on the screen.
+// Validates the whole update region and answers a context on the window's
+// client surface that draws only inside the update rectangle (lpPaint->hdc;
+// rcPaint the update rectangle, client coordinates; empty when the window
+// had nothing to paint); EndPaint releases it.
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);

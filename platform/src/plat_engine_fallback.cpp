@@ -1,11 +1,11 @@
-// Graphics-engine stand-in: the engine's own path and text drawing that a
-// driver falls back on (EngStrokePath, EngFillPath, EngStrokeAndFillPath,
-// EngTextOut), and the call log in which the engine records its drawing
-// services and the driver functions it calls back.
+// Graphics-engine stand-in: the engine's own text drawing that a driver
+// falls back on (EngTextOut), and the call log in which the engine records
+// its drawing services and the driver functions it calls back. The path
+// fallbacks are drawn with the paths, in plat_engine_path.cpp.
 //
-// Paths are recorded, not rasterised. EngTextOut draws on engine bitmaps:
-// the opaque rectangle, the extra rectangles and the glyphs' bits (an
-// engine font's glyphs, plat_engine_font.cpp).
+// EngTextOut draws on engine bitmaps: the opaque rectangle, the extra
+// rectangles and the glyphs' bits (an engine font's glyphs,
+// plat_engine_font.cpp).
 //
 // The log is process-wide behind g_lock; a new machine root clears it.
 
@@ -22,6 +22,7 @@ constexpr size_t kMaxCalls = 65536;
 std::mutex g_lock;
 std::vector<PLAT_ENGINE_CALL> g_calls;
 ULONG g_callCount = 0;
+thread_local int t_quiet = 0;
 
 void clear_calls() {
     std::lock_guard<std::mutex> guard(g_lock);
@@ -32,26 +33,6 @@ void clear_calls() {
 void register_reset() {
     static std::once_flag once;
     std::call_once(once, [] { PlatRegisterResetHook(clear_calls); });
-}
-
-// The bounds of a path in whole pixels (the pixels its 28.4 bounds touch).
-RECTL path_pixels(PATHOBJ* ppo) {
-    RECTFX b{};
-    PATHOBJ_vGetBounds(ppo, &b);
-    return RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight + 15) >> 4, (b.yBottom + 15) >> 4};
-}
-
-// Records a path fallback; TRUE for a live surface and a path of the engine.
-BOOL record_path(ULONG kind, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, const BRUSHOBJ* pbo, MIX mix, FLONG options) {
-    const bool ok = pso != nullptr && EngSurfaceOf(pso) != nullptr && EngFind<EngPath>(ppo) != nullptr;
-    if (!ok) SetLastError(ERROR_INVALID_PARAMETER);
-    RECTL bounds = ok ? path_pixels(ppo) : RECTL{};
-    PLAT_ENGINE_CALL call = EngCallRecord(kind, ok, pso, nullptr, &bounds, pco, pbo);
-    call.cItems = ok ? ppo->cCurves : 0;
-    call.ulRop = mix;
-    call.iMode = options;
-    EngRecordCall(call);
-    return ok ? TRUE : FALSE;
 }
 
 // Draws the glyphs of one batch: from the font when it is an engine font,
@@ -114,7 +95,12 @@ BOOL text_out(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* pr
 
 }  // namespace
 
+EngQuietCalls::EngQuietCalls() { ++t_quiet; }
+
+EngQuietCalls::~EngQuietCalls() { --t_quiet; }
+
 void EngRecordCall(const PLAT_ENGINE_CALL& call) {
+    if (t_quiet > 0) return;
     register_reset();
     std::lock_guard<std::mutex> guard(g_lock);
     ++g_callCount;
@@ -132,30 +118,6 @@ PLAT_ENGINE_CALL EngCallRecord(ULONG kind, BOOL result, SURFOBJ* pso, SURFOBJ* p
     call.iSolidColor = pbo != nullptr ? pbo->iSolidColor : 0;
     call.iDComplexity = pco != nullptr ? pco->iDComplexity : static_cast<BYTE>(DC_TRIVIAL);
     return call;
-}
-
-extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
-                              POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
-    (void)pxo;
-    (void)pptlBrushOrg;
-    (void)plineattrs;
-    return record_path(PLAT_ENGINE_CALL_STROKEPATH, pso, ppo, pco, pbo, mix, 0);
-}
-
-extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
-                            FLONG flOptions) {
-    (void)pptlBrushOrg;
-    return record_path(PLAT_ENGINE_CALL_FILLPATH, pso, ppo, pco, pbo, mix, flOptions);
-}
-
-extern "C" BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
-                                     LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
-                                     FLONG flOptions) {
-    (void)pxo;
-    (void)pboStroke;
-    (void)plineattrs;
-    (void)pptlBrushOrg;
-    return record_path(PLAT_ENGINE_CALL_STROKEANDFILLPATH, pso, ppo, pco, pboFill, mixFill, flOptions);
 }
 
 extern "C" BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,

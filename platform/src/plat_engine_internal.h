@@ -185,8 +185,19 @@ const EngGlyphImage* EngFontGlyphImage(FONTOBJ* pfo, HGLYPH hg);
 
 // ---------------------------------------------------------------- plat_engine_fallback.cpp
 
-// Adds a record to the call log.
+// Adds a record to the call log, unless an EngQuietCalls of this thread
+// is alive.
 void EngRecordCall(const PLAT_ENGINE_CALL& call);
+// While one lives, the services the engine calls for its own drawing (the
+// blit a path fallback paints with, the driver calls that blit makes) stay
+// out of the call log, which shows what drivers asked of the engine.
+class EngQuietCalls {
+public:
+    EngQuietCalls();
+    ~EngQuietCalls();
+    EngQuietCalls(const EngQuietCalls&) = delete;
+    EngQuietCalls& operator=(const EngQuietCalls&) = delete;
+};
 // A record of a call: its kind, result, surfaces, rectangle (may be null),
 // clip (may be null) and brush (may be null); the rest is 0.
 PLAT_ENGINE_CALL EngCallRecord(ULONG kind, BOOL result, SURFOBJ* pso, SURFOBJ* psoSrc, const RECTL* prcl,

@@ -1,7 +1,13 @@
 // Graphics-engine stand-in: paths (PATHOBJ). Building them (EngCreatePath
 // and the PATHOBJ_b* calls), enumerating them in PATHDATA runs of a chosen
-// batch size, their bounds, copies moved for a band, and the outline of a
-// clip region (CLIPOBJ_ppoGetPath).
+// batch size, their bounds, copies moved for a band, the outline of a
+// clip region (CLIPOBJ_ppoGetPath), and the engine's own path drawing that
+// drivers fall back on (EngStrokePath, EngFillPath, EngStrokeAndFillPath).
+//
+// Drawing a path: its figures are rasterised (plat_raster.cpp) into a
+// 1-bit mask of the part of the surface the clip's bounds leave, and the
+// brush goes through that mask by the mix's ROP3 in one EngBitBlt, which
+// also applies the clip's region; each drawing call is logged.
 //
 // A path is registered in the object registry of plat_engine_objects.cpp;
 // its figures live in the EngPath record (plat_engine_internal.h). The
@@ -9,10 +15,12 @@
 // put until the path is changed or deleted.
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "errhandlingapi.h"
 #include "plat_engine_internal.h"
+#include "plat_raster.h"
 
 namespace {
 
@@ -68,6 +76,176 @@ size_t points_to_take(const EngPath& path, const EngPathRun& run, size_t offset,
     if (run.bezier) room = std::max<size_t>(3, room / 3 * 3);
     else room = std::max<size_t>(1, room);
     return std::min(take, room);
+}
+
+// ---------------------------------------------------------------- drawing
+
+// The path's figures in device pixels (28.4 to pixels; a whole point is a
+// pixel's centre). Read from the figures, not by PATHOBJ_bEnum, so that a
+// driver's own enumeration of the path is left where it was.
+RasterPath raster_path(const EngPath& path) {
+    RasterPath out;
+    const auto px = [](FIX v) { return static_cast<double>(v) / 16.0; };
+    for (const EngFigure& f : path.figures) {
+        if (f.points.empty()) continue;
+        out.MoveTo(px(f.points[0].x), px(f.points[0].y));
+        for (const EngPathRun& run : f.runs) {
+            const POINTFIX* p = f.points.data() + run.first;
+            if (run.bezier) {
+                for (size_t i = 0; i + 2 < run.count; i += 3)
+                    out.CurveTo(px(p[i].x), px(p[i].y), px(p[i + 1].x), px(p[i + 1].y), px(p[i + 2].x),
+                                px(p[i + 2].y));
+            } else {
+                for (size_t i = 0; i < run.count; ++i) out.LineTo(px(p[i].x), px(p[i].y));
+            }
+        }
+        if (f.closed) out.Close();
+    }
+    return out;
+}
+
+// A style array as the rasteriser walks it: drawn and skipped lengths in
+// turn from a drawn one. An odd count repeats once so that the runs keep
+// alternating; LA_STARTGAP starts the walk at the first element's gap.
+void style_of(const LINEATTRS& la, bool geometric, RasterPen* pen) {
+    if (la.pstyle == nullptr || la.cstyle == 0) return;
+    const ULONG n = std::min<ULONG>(la.cstyle, 64);
+    for (ULONG i = 0; i < n; ++i)
+        pen->style.push_back(geometric ? static_cast<double>(la.pstyle[i].e) : static_cast<double>(la.pstyle[i].l));
+    for (double& v : pen->style)
+        if (!(v >= 0)) v = 0;  // negative or not a number: no run
+    if (pen->style.size() % 2 != 0) pen->style.insert(pen->style.end(), pen->style.begin(), pen->style.end());
+    if (la.fl & LA_STARTGAP) {
+        // The first element becomes the last gap, and the walk starts there.
+        double total = 0;
+        for (double v : pen->style) total += v;
+        std::rotate(pen->style.begin(), pen->style.begin() + 1, pen->style.end());
+        pen->styleOffset = total - pen->style.back();
+    }
+}
+
+// The pen of the line attributes: cosmetic (one pixel, styles counting
+// pixels) or geometric (width, joins, caps, styles in world units, mapped
+// by the transform). False for attributes the engine cannot draw.
+bool pen_of(const LINEATTRS* la, XFORMOBJ* pxo, RasterPen* pen) {
+    *pen = RasterPen{};
+    if (la == nullptr) return false;
+    if (!(la->fl & LA_GEOMETRIC)) {
+        pen->cosmetic = true;
+        pen->alternate = (la->fl & LA_ALTERNATE) != 0;
+        if (la->fl & LA_STYLED) style_of(*la, false, pen);
+        return true;
+    }
+    pen->cosmetic = false;
+    pen->width = la->elWidth.e;
+    if (!(pen->width >= 0) || la->iJoin > JOIN_MITER || la->iEndCap > ENDCAP_BUTT) return false;
+    static const RasterJoin kJoins[] = {RasterJoin::Round, RasterJoin::Bevel, RasterJoin::Miter};
+    static const RasterCap kCaps[] = {RasterCap::Round, RasterCap::Square, RasterCap::Flat};
+    pen->join = kJoins[la->iJoin];
+    pen->cap = kCaps[la->iEndCap];
+    pen->miterLimit = la->eMiterLimit;
+    style_of(*la, true, pen);
+    if (pxo != nullptr) {
+        XFORML m{};
+        if (XFORMOBJ_iGetXform(pxo, &m) == DDI_ERROR) return false;
+        pen->xform[0] = m.eM11;
+        pen->xform[1] = m.eM12;
+        pen->xform[2] = m.eM21;
+        pen->xform[3] = m.eM22;
+    }
+    return true;
+}
+
+// The part of the surface a drawing can change: the surface, cut to the
+// clip's bounds when the clip is not trivial.
+RECTL drawing_area(SURFOBJ* pso, CLIPOBJ* pco) {
+    RECTL area = {0, 0, pso->sizlBitmap.cx, pso->sizlBitmap.cy};
+    if (pco != nullptr && pco->iDComplexity != DC_TRIVIAL) {
+        area.left = std::max(area.left, pco->rclBounds.left);
+        area.top = std::max(area.top, pco->rclBounds.top);
+        area.right = std::min(area.right, pco->rclBounds.right);
+        area.bottom = std::min(area.bottom, pco->rclBounds.bottom);
+    }
+    return area;
+}
+
+// Puts the brush through the mask onto the surface by the mix's ROP3
+// (the destination where the mask is clear), in one EngBitBlt.
+BOOL paint_mask(SURFOBJ* pso, const RasterMask& mask, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+    if (mask.width == 0 || mask.height == 0 || mask.Empty()) return TRUE;
+    HBITMAP_ENG bitmap = EngCreateBitmap(SIZEL{mask.width, mask.height}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    const HSURF handle = reinterpret_cast<HSURF>(bitmap);
+    SURFOBJ* so = bitmap != nullptr ? EngLockSurface(handle) : nullptr;
+    if (so == nullptr) {
+        if (bitmap != nullptr) EngDeleteSurface(handle);
+        return FALSE;
+    }
+    const size_t rowBytes = static_cast<size_t>((mask.width + 7) / 8);
+    for (LONG y = 0; y < mask.height; ++y)
+        std::memcpy(static_cast<BYTE*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta,
+                    mask.bits.data() + static_cast<size_t>(y) * static_cast<size_t>(mask.stride), rowBytes);
+    RECTL target = {mask.left, mask.top, mask.left + mask.width, mask.top + mask.height};
+    POINTL origin = {0, 0};
+    const ROP4 rop4 = 0xAA00 | (EngRop3OfMix(mix) & 0xFF);
+    EngQuietCalls quiet;
+    const BOOL ok = EngBitBlt(pso, nullptr, so, pco, nullptr, &target, nullptr, &origin, pbo, pptlBrushOrg, rop4);
+    EngUnlockSurface(so);
+    EngDeleteSurface(handle);
+    return ok;
+}
+
+BOOL fill_path(SURFOBJ* pso, const RasterPath& path, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+               FLONG flOptions) {
+    RasterMask mask;
+    const RasterFillMode mode = (flOptions & FP_WINDINGMODE) ? RasterFillMode::Winding : RasterFillMode::Alternate;
+    const RECTL area = drawing_area(pso, pco);
+    if (area.left >= area.right || area.top >= area.bottom) return TRUE;
+    if (!RasterFillPath(path, mode, area, nullptr, &mask)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return paint_mask(pso, mask, pco, pbo, pptlBrushOrg, mix);
+}
+
+BOOL stroke_path(SURFOBJ* pso, const RasterPath& path, CLIPOBJ* pco, const RasterPen& pen, BRUSHOBJ* pbo,
+                 POINTL* pptlBrushOrg, MIX mix) {
+    RasterMask mask;
+    const RECTL area = drawing_area(pso, pco);
+    if (area.left >= area.right || area.top >= area.bottom) return TRUE;
+    if (!RasterStrokePath(path, pen, area, nullptr, &mask)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
+    return paint_mask(pso, mask, pco, pbo, pptlBrushOrg, mix);
+}
+
+// The bounds of a path in whole pixels (the pixels its 28.4 bounds touch).
+RECTL path_pixels(PATHOBJ* ppo) {
+    RECTFX b{};
+    PATHOBJ_vGetBounds(ppo, &b);
+    return RECTL{b.xLeft >> 4, b.yTop >> 4, (b.xRight + 15) >> 4, (b.yBottom + 15) >> 4};
+}
+
+// Logs a path drawing call and answers its result.
+BOOL record_path(ULONG kind, BOOL ok, SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, const BRUSHOBJ* pbo, MIX mix,
+                 FLONG options) {
+    const bool known = path_of(ppo) != nullptr;
+    RECTL bounds = known ? path_pixels(ppo) : RECTL{};
+    PLAT_ENGINE_CALL call = EngCallRecord(kind, ok, pso, nullptr, known ? &bounds : nullptr, pco, pbo);
+    call.cItems = known ? ppo->cCurves : 0;
+    call.ulRop = mix;
+    call.iMode = options;
+    EngRecordCall(call);
+    return ok;
+}
+
+// Whether a drawing call's surface and path are the engine's.
+bool drawable(SURFOBJ* pso, PATHOBJ* ppo) {
+    if (pso == nullptr || EngSurfaceOf(pso) == nullptr || path_of(ppo) == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -240,6 +418,45 @@ extern "C" PATHOBJ* CLIPOBJ_ppoGetPath(CLIPOBJ* pco) {
     }
     EngPathUpdateHeader(path);
     return &path->po;
+}
+
+extern "C" BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                              POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+    BOOL ok = FALSE;
+    RasterPen pen;
+    if (drawable(pso, ppo)) {
+        if (pbo == nullptr || !pen_of(plineattrs, pxo, &pen)) SetLastError(ERROR_INVALID_PARAMETER);
+        else ok = stroke_path(pso, raster_path(*path_of(ppo)), pco, pen, pbo, pptlBrushOrg, mix);
+    }
+    return record_path(PLAT_ENGINE_CALL_STROKEPATH, ok, pso, ppo, pco, pbo, mix, 0);
+}
+
+extern "C" BOOL EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                            FLONG flOptions) {
+    BOOL ok = FALSE;
+    if (drawable(pso, ppo)) {
+        if (pbo == nullptr) SetLastError(ERROR_INVALID_PARAMETER);
+        else ok = fill_path(pso, raster_path(*path_of(ppo)), pco, pbo, pptlBrushOrg, mix, flOptions);
+    }
+    return record_path(PLAT_ENGINE_CALL_FILLPATH, ok, pso, ppo, pco, pbo, mix, flOptions);
+}
+
+// The fill first, then the outline over it, both by the one mix.
+extern "C" BOOL EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                     LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                     FLONG flOptions) {
+    BOOL ok = FALSE;
+    RasterPen pen;
+    if (drawable(pso, ppo)) {
+        if (pboStroke == nullptr || pboFill == nullptr || !pen_of(plineattrs, pxo, &pen)) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+        } else {
+            const RasterPath path = raster_path(*path_of(ppo));
+            ok = fill_path(pso, path, pco, pboFill, pptlBrushOrg, mixFill, flOptions) &&
+                 stroke_path(pso, path, pco, pen, pboStroke, pptlBrushOrg, mixFill);
+        }
+    }
+    return record_path(PLAT_ENGINE_CALL_STROKEANDFILLPATH, ok, pso, ppo, pco, pboFill, mixFill, flOptions);
 }
 
 // ---------------------------------------------------------------- test controls

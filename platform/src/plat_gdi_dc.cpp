@@ -1,5 +1,8 @@
 // Printer device contexts: CreateDCW, DeleteDC, StartDocW, StartPage,
-// EndPage, EndDoc and ExtEscape, as an application prints through them.
+// EndPage, EndDoc and ExtEscape, as an application prints through them
+// (CreateDCW of the "DISPLAY" driver and DeleteDC of a drawing context go
+// to plat_gdi_context.cpp; a printer context's drawing state is kept there
+// too, and it draws nothing).
 // As on Windows, each context loads its printer's interface library (the
 // driver's configuration file) and reports the document's progress to its
 // DrvDocumentEvent; the spooler gets a job per document. What the graphics
@@ -19,6 +22,7 @@
 
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
+#include "plat_gdi_core.h"
 #include "plat_internal.h"
 #include "winddiui.h"
 #include "wingdi.h"
@@ -89,9 +93,9 @@ HMODULE load_interface_library(HANDLE printer) {
 }  // namespace
 
 extern "C" HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
-    (void)pwszDriver;
     (void)pszPort;
     hook();
+    if (pwszDriver != nullptr && PlatCompareNoCase(pwszDriver, u"DISPLAY") == 0) return GdiCreateDisplayDc();
     if (pwszDevice == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -130,10 +134,12 @@ extern "C" HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort
         return nullptr;
     }
     document_event(dc, c, DOCUMENTEVENT_CREATEDCPOST, 0, nullptr);
+    GdiRegisterPrinterDc(dc);
     return dc;
 }
 
 extern "C" BOOL DeleteDC(HDC hdc) {
+    if (GdiDeleteDrawingDc(hdc)) return TRUE;
     DeviceContext c;
     if (!find(hdc, &c)) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -145,6 +151,7 @@ extern "C" BOOL DeleteDC(HDC hdc) {
         std::lock_guard<std::mutex> guard(g_lock);
         g_contexts.erase(hdc);
     }
+    GdiForgetDc(hdc);
     FreeLibrary(c.library);
     ClosePrinter(c.printer);
     return TRUE;

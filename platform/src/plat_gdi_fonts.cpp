@@ -1,10 +1,7 @@
-// Display device contexts and GDI's font enumeration: GetDesktopWindow,
-// GetDC, ReleaseDC and EnumFontFamiliesW over the graphics engine's font
-// list (plat_engine_font.cpp), as applications and the driver's option
-// pages see the installed fonts.
-//
-// State of this process under g_lock: the display contexts handed out by
-// GetDC and not yet released. No lock is held while a callback runs.
+// GDI's font enumeration: GetDesktopWindow and EnumFontFamiliesW over the
+// graphics engine's font list (plat_engine_font.cpp), as applications and
+// the driver's option pages see the installed fonts. No state; no lock is
+// held while a callback runs.
 
 #include <algorithm>
 #include <cstring>
@@ -14,21 +11,13 @@
 
 #include "errhandlingapi.h"
 #include "plat_engine_internal.h"
+#include "plat_gdi_core.h"
 #include "wingdi.h"
 #include "winuser.h"
 
 namespace {
 
 const HWND kDesktopWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
-
-std::mutex g_lock;
-std::set<HDC> g_displayContexts;
-uintptr_t g_nextContext = 0x30001;  // never reused in a process
-
-bool is_display_context(HDC dc) {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_displayContexts.count(dc) != 0;
-}
 
 void copy_name(WCHAR* out, size_t cch, const std::u16string& name) {
     const size_t n = std::min(name.size(), cch - 1);
@@ -91,29 +80,12 @@ void describe(const EngFaceInfo& f, ENUMLOGFONTW* elf, NEWTEXTMETRICW* tm) {
 
 extern "C" HWND GetDesktopWindow(void) { return kDesktopWindow; }
 
-extern "C" HDC GetDC(HWND hWnd) {
-    if (hWnd != nullptr && hWnd != kDesktopWindow && !IsWindow(hWnd)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    std::lock_guard<std::mutex> guard(g_lock);
-    HDC dc = reinterpret_cast<HDC>(g_nextContext++);
-    g_displayContexts.insert(dc);
-    return dc;
-}
-
-extern "C" int ReleaseDC(HWND hWnd, HDC hDC) {
-    (void)hWnd;
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_displayContexts.erase(hDC) != 0 ? 1 : 0;
-}
-
 extern "C" int EnumFontFamiliesW(HDC hdc, LPCWSTR lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam) {
     if (lpProc == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (!is_display_context(hdc)) {
+    if (!GdiIsDrawingDc(hdc)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }

@@ -19,6 +19,7 @@
 
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
+#include "plat_gdi_core.h"
 #include "plat_internal.h"
 #include "plat_user_internal.h"
 #include "winerror.h"
@@ -254,6 +255,7 @@ void destroy_tree(HWND h) {
     Send(h, WM_DESTROY, 0, 0);
     for (HWND c : children) destroy_tree(c);
     Send(h, WM_NCDESTROY, 0, 0);
+    GdiWindowDestroyed(h);
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     w->destroyed = true;
     if (g_focus == h) g_focus = nullptr;
@@ -803,6 +805,8 @@ extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         if (was == show) return was;
         if (show) {
             w->style |= WS_VISIBLE;
+            // Shown: the whole client area is to be painted.
+            w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
             w->invalid = true;
         } else {
             w->style &= ~static_cast<DWORD>(WS_VISIBLE);
@@ -883,6 +887,8 @@ extern "C" BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
             stack.insert(stack.end(), c->children.begin(), c->children.end());
         }
         w->rect = RECT{left, top, left + width, top + height};
+        // Moved or resized: the whole client area is to be painted.
+        w->update = RECT{0, 0, width, height};
         w->invalid = true;
     }
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOW);
@@ -1151,7 +1157,8 @@ extern "C" HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         lpPaint->rcPaint = w->invalid ? w->update : RECT{};
         w->invalid = false;
     }
-    lpPaint->hdc = GetDC(hWnd);
+    // The context draws only inside the update rectangle.
+    lpPaint->hdc = GdiBeginPaintDc(hWnd, lpPaint->rcPaint);
     return lpPaint->hdc;
 }
 

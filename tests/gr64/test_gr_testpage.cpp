@@ -96,4 +96,42 @@ TEST_F(GrTestPageTest, BandingMode) {
     EXPECT_NE(pixel(2, 212, 300), 0xFF);
     EXPECT_EQ(pixel(3, 467, 300), 0xFF);
     EXPECT_NE(pixel(3, 468, 300), 0xFF);
+
+    // The shapes the engine rasterises, where the record-mode page's path
+    // records put them (page coordinates; grey = (306 R + 601 G + 117 B) >> 10).
+    const auto page = [&](int x, int y) { return static_cast<int>(pixel(y / 544, y % 544, x)); };
+    struct Probe {
+        const char* what;
+        int x, y;
+        int grey;
+    };
+    const Probe probes[] = {
+        // Red rectangle path (300,300)-(1500,900): pixels 300..1499 x 300..899.
+        {"rectangle top left", 300, 300, 89},
+        {"rectangle bottom right", 1499, 899, 89},
+        {"left of the rectangle", 299, 300, 255},
+        {"right of the rectangle", 1500, 300, 255},
+        {"below the rectangle", 300, 900, 255},
+        // Blue triangle, 12 wide: the base (y 900) covers rows 894..905.
+        {"triangle base", 2400, 900, 72},
+        {"triangle base's lower edge", 2400, 905, 72},
+        {"below the base", 2400, 907, 255},
+        {"inside the triangle", 2400, 880, 255},
+        {"triangle apex", 2400, 300, 72},
+        // Oval (3300,300)-(4400,900): the black 1-pixel outline through its
+        // top, the green diagonal-cross hatch inside, aligned to the page
+        // (row 600: 0x81, columns 0 and 7 of each 8).
+        {"oval outline", 3850, 300, 0},
+        {"oval hatch line", 3848, 600, 75},
+        {"oval hatch gap", 3850, 600, 255},
+        // Dashed line from (1800,1300): 3 pixels on, 1 off.
+        {"dash", 1802, 1300, 0},
+        {"dash gap", 1803, 1300, 255},
+        {"next dash", 1804, 1300, 0},
+        // Orange oval under the clip {3300..4400 x 1200..1500, 3300..3850 x 1500..1800}.
+        {"clipped oval, first rectangle", 3850, 1350, 146},
+        {"clipped oval, second rectangle", 3600, 1650, 146},
+        {"clipped oval, outside the clip", 4100, 1650, 255},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(page(p.x, p.y), p.grey) << p.what;
 }

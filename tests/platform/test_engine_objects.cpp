@@ -397,8 +397,9 @@ TEST_F(EngineObjects, BrushesAreRealisedByTheDriver) {
     PlatEngineDeleteDevice(dev);
 }
 
-// The path fallbacks record what they were asked; EngTextOut fills the
-// opaque rectangle and draws the glyphs' bits.
+// The path fallbacks are logged with what they were asked (their pixels:
+// test_engine_path_drawing.cpp); EngTextOut fills the opaque rectangle and
+// draws the glyphs' bits.
 TEST_F(EngineObjects, FallbacksRecordAndTextDraws) {
     HBITMAP_ENG bitmap = EngCreateBitmap({32, 16}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
     SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
@@ -410,7 +411,8 @@ TEST_F(EngineObjects, FallbacksRecordAndTextDraws) {
     RECTL clipRect = {0, 0, 8, 8};
     CLIPOBJ* pco = PlatEngineCreateClip(DC_RECT, &clipRect, 1, 1);
     EXPECT_TRUE(EngFillPath(so, ppo, pco, blue, nullptr, 0x0D0D, FP_WINDINGMODE));
-    EXPECT_TRUE(EngStrokePath(so, ppo, nullptr, nullptr, blue, nullptr, nullptr, 0x0D0D));
+    LINEATTRS cosmetic{};
+    EXPECT_TRUE(EngStrokePath(so, ppo, nullptr, nullptr, blue, nullptr, &cosmetic, 0x0D0D));
     EXPECT_FALSE(EngFillPath(so, nullptr, nullptr, blue, nullptr, 0x0D0D, 0));
     // Text: an opaque band in white, glyph 1 a 3 x 2 bitmap, glyph 2 a box.
     const BYTE bits[] = {0xA0, 0x40};

@@ -98,7 +98,7 @@ const DRVFN kFakeTable[] = {
 };
 
 // The page: a black rectangle (5, 10)-(15, 30) cut by a clip that drops
-// columns 8 and 9, and a filled path at the bottom.
+// columns 8 and 9, and a filled path at the bottom (the engine fills it).
 struct Page {
     int calls = 0;
     std::vector<POINTL> origins;
@@ -187,8 +187,15 @@ TEST_F(PrintHarness, BandingReplaysThePagePerBand) {
     EXPECT_EQ(g_fake.bands[0].substr(9 * (kBandWidth + 1), kBandWidth), std::string(kBandWidth, '.'));
     EXPECT_EQ(g_fake.bands[1].substr(13 * (kBandWidth + 1), kBandWidth), ".....###..#####.........");
     EXPECT_EQ(g_fake.bands[1].substr(14 * (kBandWidth + 1), kBandWidth), std::string(kBandWidth, '.'));
-    EXPECT_EQ(g_fake.bands[2].find('#'), std::string::npos);
-    // Paths are not hooked: the engine gets the path of band 3 only, moved.
+    // Paths are not hooked: the engine gets the path of band 3 only, moved,
+    // and fills it there: the triangle (2,36)-(20,36)-(20,38) holds the
+    // centres of 3..19 on page row 36 and 12..19 on row 37 (the slanted
+    // edge is a bottom edge, so centres on it stay out).
+    const auto band3 = [&](int row) { return g_fake.bands[2].substr(row * (kBandWidth + 1), kBandWidth); };
+    EXPECT_EQ(band3(3), std::string(kBandWidth, '.'));
+    EXPECT_EQ(band3(4), "...#################....");
+    EXPECT_EQ(band3(5), "............########....");
+    EXPECT_EQ(band3(6), std::string(kBandWidth, '.'));
     std::vector<PLAT_ENGINE_CALL> fills;
     for (const PLAT_ENGINE_CALL& c : Calls())
         if (c.iKind == PLAT_ENGINE_CALL_FILLPATH) fills.push_back(c);

@@ -357,7 +357,7 @@ TEST_F(PgDispatch, FirstPageTextsByPageAndFeed) {
 
 TEST_F(PgDispatch, SolidFillsUseAndFreeOneBrushAndPen) {
     const DWORD before = PlatGetGdiObjectCount();
-    HDC dc = reinterpret_cast<HDC>(windows_.size() + 0x1000);
+    HDC dc = CreateCompatibleDC(nullptr);
     const RECT r{2, 3, 40, 50};
     PgFillSolidRect(dc, &r, 0x123456);
     PLAT_GDI_RECTANGLE drawn{};
@@ -372,6 +372,7 @@ TEST_F(PgDispatch, SolidFillsUseAndFreeOneBrushAndPen) {
     PgFillSolidRect(nullptr, &r, 0);
     PgFillSolidRect(dc, nullptr, 0);
     EXPECT_EQ(PlatGetGdiObjectCount(), before);
+    DeleteDC(dc);
 }
 
 // The re-initialisation lists initialise again the listed controls of open
