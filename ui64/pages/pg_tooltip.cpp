@@ -151,12 +151,19 @@ void PgShowTooltip(DriverContext* ctx, ControlRecord* control, HWND dialog, int 
     }
     if (text.empty()) return;
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return;
-    HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
-    const SIZE size = measure_lines(dc, text);
-    if (oldFont != nullptr) SelectObject(dc, oldFont);
-    DeleteDC(dc);
+    // Measured in a memory DC (on the dialog's own DC when none can be made).
+    HDC memory = CreateCompatibleDC(nullptr);
+    HDC dc = memory != nullptr ? memory : GetDC(dialog);
+    SIZE size{0, 0};
+    if (dc != nullptr) {
+        HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
+        size = measure_lines(dc, text);
+        if (oldFont != nullptr) SelectObject(dc, oldFont);
+        if (memory != nullptr)
+            DeleteDC(memory);
+        else
+            ReleaseDC(dialog, dc);
+    }
 
     // 6. Placement inside the usable screen.
     const RECT limit = usable_screen();
