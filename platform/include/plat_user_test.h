@@ -4,6 +4,7 @@
 // PlatSetRoot.
 #pragma once
 
+#include "plat_gdi_test.h"
 #include "prsht.h"
 #include "windef.h"
 #include "winuser.h"

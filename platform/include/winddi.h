@@ -687,21 +687,12 @@ static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, pstyle) == 24);
 #define ENDCAP_SQUARE 1
 #define ENDCAP_BUTT 2
 
-// Hatch styles of hatched brushes (DrvRealizeBrush's iHatch below
-// HS_DDI_MAX names one of them).
-#define HS_HORIZONTAL 0
-#define HS_VERTICAL 1
-#define HS_FDIAGONAL 2
-#define HS_BDIAGONAL 3
-#define HS_CROSS 4
-#define HS_DIAGCROSS 5
+// Hatch styles (HS_HORIZONTAL ..., wingdi.h): DrvRealizeBrush's iHatch
+// below HS_DDI_MAX names one of them.
 #define HS_DDI_MAX 6
 
-// Stretch modes of EngStretchBlt and DrvStretchBlt.
-#define BLACKONWHITE 1
-#define WHITEONBLACK 2
-#define COLORONCOLOR 3
-#define HALFTONE 4
+// Stretch modes of EngStretchBlt and DrvStretchBlt: BLACKONWHITE ...
+// HALFTONE (wingdi.h).
 
 // COLORADJUSTMENT, 24 bytes (twelve WORDs).
 typedef struct tagCOLORADJUSTMENT {
@@ -720,23 +711,8 @@ typedef struct tagCOLORADJUSTMENT {
 } COLORADJUSTMENT;
 static_assert(sizeof(COLORADJUSTMENT) == 24);
 
-// Raster operations of the MIX word (low byte foreground, second byte background).
-#define R2_BLACK 1
-#define R2_NOTMERGEPEN 2
-#define R2_MASKNOTPEN 3
-#define R2_NOTCOPYPEN 4
-#define R2_MASKPENNOT 5
-#define R2_NOT 6
-#define R2_XORPEN 7
-#define R2_NOTMASKPEN 8
-#define R2_MASKPEN 9
-#define R2_NOTXORPEN 10
-#define R2_NOP 11
-#define R2_MERGENOTPEN 12
-#define R2_COPYPEN 13
-#define R2_MERGEPENNOT 14
-#define R2_MERGEPEN 15
-#define R2_WHITE 16
+// Raster operations of the MIX word (low byte foreground, second byte
+// background): R2_BLACK ... R2_WHITE (wingdi.h).
 
 // Local time of EngQueryLocalTime, 16 bytes.
 typedef struct _ENG_TIME_FIELDS {
@@ -811,7 +787,6 @@ typedef BOOL (*PFN_DrvTextOut)(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOB
                                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 
 #define FD_ERROR 0xFFFFFFFF
-#define GDI_ERROR 0xFFFFFFFF
 #define QAW_GETWIDTHS 0
 #define QAW_GETEASYWIDTHS 1
 #define DCR_SOLID 0

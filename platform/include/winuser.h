@@ -136,3 +136,5 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 #include "winuser_window.h"
 // The clipboard.
 #include "winuser_clipboard.h"
+// Drawing on device contexts.
+#include "winuser_draw.h"

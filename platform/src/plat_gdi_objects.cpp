@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "errhandlingapi.h"
+#include "plat_gdi_internal.h"
 #include "plat_internal.h"
 #include "wingdi.h"
 #include "winerror.h"
@@ -111,22 +112,17 @@ extern "C" HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     return previous;
 }
 
-extern "C" BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
-    if (hdc == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+void GdiRecordRectangle(HDC hdc, const RECT& rect) {
     std::lock_guard<std::mutex> guard(g_lock);
     const Selection sel = g_selections[hdc];
     g_lastRectangle = PLAT_GDI_RECTANGLE{};
     g_lastRectangle.dc = hdc;
-    g_lastRectangle.rect = RECT{left, top, right, bottom};
+    g_lastRectangle.rect = rect;
     g_lastRectangle.penSelected = sel.pen != nullptr;
     g_lastRectangle.brushSelected = sel.brush != nullptr;
     g_lastRectangle.penColour = sel.pen != nullptr ? sel.pen->colour : 0;
     g_lastRectangle.brushColour = sel.brush != nullptr ? sel.brush->colour : 0;
     g_haveRectangle = true;
-    return TRUE;
 }
 
 extern "C" DWORD PlatGetGdiObjectCount(void) {

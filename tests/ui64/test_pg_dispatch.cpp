@@ -9,6 +9,7 @@
 #include "model/mdl_image.h"
 #include "option/opt_modules.h"
 #include "pg_controls.h"
+#include "plat_gdi_test.h"
 #include "settings/stg_ui_strings.h"
 #include "ui_fixture.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pg_engine.h"
+#include "plat_gdi_test.h"
 #include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 
