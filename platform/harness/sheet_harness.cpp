@@ -5,14 +5,18 @@
 
 #include "sheet_harness.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "compstui.h"
+#include "plat_gdi_test.h"
 #include "stringapiset.h"
 #include "wcrt.h"
+#include "ui_driver.h"
 #include "winddiui.h"
 
 namespace {
@@ -41,17 +45,45 @@ bool parse_id(const std::string& word, int* out) {
     return true;
 }
 
+// What a step takes after its name.
+enum class StepArgs {
+    None,    // nothing
+    Id,      // ID
+    Answer,  // BUTTON
+    Pick,    // ID TEXT|#N
+    Text,    // ID TEXT
+    Scroll,  // ID CODE [POS]
+};
 struct StepName {
     const char* name;
     SheetStepKind kind;
-    bool takesValue;
+    StepArgs args;
 };
 const StepName kSteps[] = {
-    {"apply", SheetStepKind::Apply, false}, {"ok", SheetStepKind::Ok, false},
-    {"cancel", SheetStepKind::Cancel, false}, {"page", SheetStepKind::Page, true},
-    {"show", SheetStepKind::Show, false}, {"press", SheetStepKind::Press, true},
-    {"help", SheetStepKind::Help, false}, {"answer", SheetStepKind::Answer, true},
+    {"apply", SheetStepKind::Apply, StepArgs::None},   {"ok", SheetStepKind::Ok, StepArgs::None},
+    {"cancel", SheetStepKind::Cancel, StepArgs::None}, {"page", SheetStepKind::Page, StepArgs::Id},
+    {"show", SheetStepKind::Show, StepArgs::None},     {"press", SheetStepKind::Press, StepArgs::Id},
+    {"help", SheetStepKind::Help, StepArgs::None},     {"answer", SheetStepKind::Answer, StepArgs::Answer},
+    {"pick", SheetStepKind::Pick, StepArgs::Pick},     {"click", SheetStepKind::Click, StepArgs::Id},
+    {"type", SheetStepKind::Type, StepArgs::Text},     {"clear", SheetStepKind::Clear, StepArgs::Id},
+    {"focus", SheetStepKind::Focus, StepArgs::Id},     {"scroll", SheetStepKind::Scroll, StepArgs::Scroll},
+    {"snap", SheetStepKind::Snap, StepArgs::None},
 };
+
+// The scroll codes by name: a scroll bar's SB_ and a trackbar's TB_ codes.
+struct ScrollCodeName {
+    const char* name;
+    int code;
+};
+const ScrollCodeName kScrollCodes[] = {
+    {"SB_LINEUP", 0},      {"SB_LINELEFT", 0},      {"SB_LINEDOWN", 1},       {"SB_LINERIGHT", 1},
+    {"SB_PAGEUP", 2},      {"SB_PAGELEFT", 2},      {"SB_PAGEDOWN", 3},       {"SB_PAGERIGHT", 3},
+    {"SB_THUMBPOSITION", 4}, {"SB_THUMBTRACK", 5},  {"SB_TOP", 6},            {"SB_LEFT", 6},
+    {"SB_BOTTOM", 7},      {"SB_RIGHT", 7},         {"SB_ENDSCROLL", 8},      {"TB_LINEUP", 0},
+    {"TB_LINEDOWN", 1},    {"TB_PAGEUP", 2},        {"TB_PAGEDOWN", 3},       {"TB_THUMBPOSITION", 4},
+    {"TB_THUMBTRACK", 5},  {"TB_TOP", 6},           {"TB_BOTTOM", 7},         {"TB_ENDTRACK", 8},
+};
+constexpr int kLastScrollCode = 8;
 
 std::string trim(const std::string& s) {
     const size_t a = s.find_first_not_of(" \t\r");
@@ -60,24 +92,89 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
-// step := NAME | NAME VALUE
+// The first word of s and the rest after it, trimmed.
+std::pair<std::string, std::string> split_word(const std::string& s) {
+    const std::string t = trim(s);
+    const size_t end = t.find_first_of(" \t");
+    if (end == std::string::npos) return {t, ""};
+    return {t.substr(0, end), trim(t.substr(end))};
+}
+
+bool same_no_case(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        char d = b[i];
+        if (d >= 'a' && d <= 'z') d = static_cast<char>(d - 'a' + 'A');
+        if (c != d) return false;
+    }
+    return true;
+}
+
+// A decimal number of lo..hi, with an optional leading '-'.
+bool parse_number(const std::string& word, long lo, long hi, long* out) {
+    const size_t digits = word.size() - (!word.empty() && word[0] == '-' ? 1 : 0);
+    if (digits == 0 || digits > 6) return false;
+    for (size_t i = word.size() - digits; i < word.size(); ++i)
+        if (word[i] < '0' || word[i] > '9') return false;
+    const long v = std::strtol(word.c_str(), nullptr, 10);
+    if (v < lo || v > hi) return false;
+    *out = v;
+    return true;
+}
+
+bool parse_scroll(const std::string& rest, SheetStep* out, std::string* why) {
+    std::istringstream in(rest);
+    std::string code, position, extra;
+    in >> code >> position >> extra;
+    if (code.empty() || !extra.empty()) {
+        *why = "\"scroll\" takes an id, a code and a position (the position may be left out)";
+        return false;
+    }
+    out->index = -1;
+    for (const ScrollCodeName& c : kScrollCodes)
+        if (same_no_case(code, c.name)) out->index = c.code;
+    long v = 0;
+    if (out->index < 0 && parse_number(code, 0, kLastScrollCode, &v)) out->index = static_cast<int>(v);
+    if (out->index < 0) {
+        *why = "unknown scroll code \"" + code + "\" (an SB_ or TB_ name or a number of 0 to 8)";
+        return false;
+    }
+    if (position.empty()) return true;
+    if (!parse_number(position, -32768, 65535, &v)) {
+        *why = "\"" + position + "\" is not a scroll position (a number of -32768 to 65535)";
+        return false;
+    }
+    out->position = static_cast<int>(v);
+    return true;
+}
+
+// step := NAME | NAME VALUE | NAME ID TEXT | scroll ID CODE [POS]
 bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
-    std::istringstream in(text);
-    std::string name, value, extra;
-    in >> name >> value >> extra;
+    const auto [name, rest] = split_word(text);
     for (const StepName& s : kSteps) {
         if (name != s.name) continue;
         out->kind = s.kind;
         out->text = text;
-        if (!s.takesValue) {
-            if (!value.empty()) *why = "\"" + name + "\" takes no value";
-            return value.empty();
+        if (s.args == StepArgs::None) {
+            if (!rest.empty()) *why = "\"" + name + "\" takes no value";
+            return rest.empty();
         }
-        if (value.empty() || !extra.empty()) {
-            *why = "\"" + name + "\" takes one value";
+        const auto [value, tail] = split_word(rest);
+        if (s.args == StepArgs::Id || s.args == StepArgs::Answer) {
+            if (value.empty() || !tail.empty()) {
+                *why = "\"" + name + "\" takes one value";
+                return false;
+            }
+        } else if (value.empty() || tail.empty()) {
+            *why = s.args == StepArgs::Pick     ? "\"pick\" takes an id and an entry's text or #N"
+                   : s.args == StepArgs::Text   ? "\"type\" takes an id and a text"
+                                                : "\"scroll\" takes an id, a code and a position (the position may "
+                                                  "be left out)";
             return false;
         }
-        if (s.kind == SheetStepKind::Answer) {
+        if (s.args == StepArgs::Answer) {
             for (const AnswerName& a : kAnswers)
                 if (value == a.name) {
                     out->value = a.answer;
@@ -87,9 +184,23 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             *why = "unknown answer \"" + value + "\" (ok, cancel, yes, no, retry, abort, ignore or a number)";
             return false;
         }
-        if (parse_id(value, &out->value)) return true;
-        *why = "\"" + value + "\" is not an id (a number of 1 to 65535)";
-        return false;
+        if (!parse_id(value, &out->value)) {
+            *why = "\"" + value + "\" is not an id (a number of 1 to 65535)";
+            return false;
+        }
+        if (s.args == StepArgs::Scroll) return parse_scroll(tail, out, why);
+        out->arg = tail;
+        if (s.args == StepArgs::Pick && tail.size() > 1 && tail[0] == '#' &&
+            tail.find_first_not_of("0123456789", 1) == std::string::npos) {
+            long n = 0;
+            if (!parse_number(tail.substr(1), 0, 32767, &n)) {
+                *why = "\"" + tail + "\" is not an entry number (#0 to #32767)";
+                return false;
+            }
+            out->index = static_cast<int>(n);
+            out->arg.clear();
+        }
+        return true;
     }
     *why = "unknown step \"" + name + "\"";
     return false;
@@ -150,8 +261,11 @@ SheetControl describe(HWND h) {
 struct Session {
     const std::vector<SheetStep>* steps = nullptr;
     SheetRecord* record = nullptr;
+    const SheetOptions* options = nullptr;
     DWORD boxes = 0, helps = 0, shown = 0, waits = 0;
     bool pagesTaken = false;
+    bool stopped = false;          // a step was refused: nothing more plays
+    std::vector<DWORD> snapped;    // the template of each snapshot written
 };
 
 // Moves what the window system recorded since the last look into the
@@ -199,6 +313,154 @@ void skipped(Session& s, const SheetStep& step, const std::string& why) {
     SheetEvent e;
     e.kind = SheetEvent::Skipped;
     e.text = step.text + ": " + why;
+    s.record->events.push_back(e);
+}
+
+// A step the page cannot take as written: said why, and the sheet is
+// cancelled so that the session changes nothing.
+void refuse(Session& s, HWND sheet, const SheetStep& step, const std::string& why) {
+    SheetEvent e;
+    e.kind = SheetEvent::Refused;
+    e.text = "\"" + step.text + "\": " + why;
+    s.record->events.push_back(e);
+    s.record->refused = e.text;
+    s.stopped = true;
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+std::u16string widen(const std::string& s) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
+    std::u16string out(static_cast<size_t>(n > 0 ? n : 0), u'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+HWND current_page(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// The template id of the sheet's current page (0 when none is shown).
+DWORD current_template(HWND sheet) {
+    HWND page = current_page(sheet);
+    PLAT_SHEET_PAGE p{};
+    for (DWORD i = 0; page != nullptr && PlatUserGetSheetPage(sheet, i, &p); ++i)
+        if (p.page == page) return p.templateId;
+    return 0;
+}
+
+std::string quoted_items(const std::vector<std::u16string>& items) {
+    constexpr size_t kShown = 12;
+    std::string out;
+    for (size_t i = 0; i < items.size() && i < kShown; ++i)
+        out += (i ? ", \"" : "\"") + narrow(items[i].c_str()) + "\"";
+    if (items.size() > kShown) out += ", ...";
+    return items.empty() ? "none" : out;
+}
+
+// The pick of a combo or list box, by its entry's text (no case) or #N.
+void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const std::string& id) {
+    const UiControl control(target);
+    const std::vector<std::u16string> items = control.Items();
+    int index = step.index;
+    if (index < 0) {
+        index = PlatUserFindItemByText(target, widen(step.arg).c_str());
+        if (index < 0) {
+            refuse(s, sheet, step, "\"" + step.arg + "\" is not an entry of " + id + " (its entries: " +
+                                       quoted_items(items) + ")");
+            return;
+        }
+    } else if (index >= static_cast<int>(items.size())) {
+        refuse(s, sheet, step, "#" + std::to_string(index) + " is past the entries of " + id + " (" +
+                                   std::to_string(items.size()) + " entries, #0 first)");
+        return;
+    }
+    if (!control.PickByIndex(index)) skipped(s, step, "the pick did not reach the control");
+}
+
+// The steps on one control of the current page. The class must fit the
+// step: a combo or list box for pick, an edit for type and clear, a scroll
+// bar or trackbar for scroll.
+void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
+    const std::string id = std::to_string(step.value);
+    HWND page = current_page(sheet);
+    HWND target = page != nullptr ? PlatUserFindControl(page, step.value) : nullptr;
+    if (target == nullptr) {
+        skipped(s, step, "no window " + id + " on the page");
+        return;
+    }
+    const std::u16string cls = class_name(target);
+    const std::string clsName = narrow(cls.c_str());
+    const bool list = same_class(cls, u"COMBOBOX") || same_class(cls, u"LISTBOX");
+    const bool edit = same_class(cls, u"EDIT");
+    const bool bar = same_class(cls, u"SCROLLBAR") || same_class(cls, u"msctls_trackbar32");
+    const struct {
+        SheetStepKind kind;
+        bool fits;
+        const char* wanted;
+    } classes[] = {
+        {SheetStepKind::Pick, list, "a combo or list box"},
+        {SheetStepKind::Type, edit, "an edit"},
+        {SheetStepKind::Clear, edit, "an edit"},
+        {SheetStepKind::Scroll, bar, "a scroll bar or trackbar"},
+    };
+    for (const auto& c : classes)
+        if (c.kind == step.kind && !c.fits) {
+            refuse(s, sheet, step, id + " is of class " + clsName + ", not " + c.wanted);
+            return;
+        }
+    if (!IsWindowVisible(target) || !IsWindowEnabled(target)) {
+        skipped(s, step, "hidden or disabled");
+        return;
+    }
+    const UiControl control(target);
+    bool done = true;
+    switch (step.kind) {
+    case SheetStepKind::Pick: play_pick(s, sheet, step, target, id); return;
+    case SheetStepKind::Click: done = control.Click(); break;
+    case SheetStepKind::Type: done = control.Type(widen(step.arg)); break;
+    case SheetStepKind::Clear:
+        // Select all, then delete, as a user does.
+        done = control.Focus();
+        if (done) {
+            SendMessageW(target, EM_SETSEL, 0, -1);
+            done = PlatUserType(u"\b") != FALSE;
+        }
+        break;
+    case SheetStepKind::Focus: done = control.Focus(); break;
+    case SheetStepKind::Scroll: done = control.Scroll(step.index, step.position); break;
+    default: break;
+    }
+    if (!done) skipped(s, step, "the control did not take it");
+}
+
+// A snapshot of the current page: TEMPLATE.png in the snapshot folder, then
+// TEMPLATE-2.png, TEMPLATE-3.png for the same page again.
+void snap(Session& s, HWND sheet, const SheetStep& step) {
+    HWND page = current_page(sheet);
+    const DWORD id = current_template(sheet);
+    if (page == nullptr || id == 0) {
+        skipped(s, step, "no page is shown");
+        return;
+    }
+    if (s.options->snapDir.empty()) {
+        refuse(s, sheet, step, "no snapshot folder (--snap DIR)");
+        return;
+    }
+    const long repeat = std::count(s.snapped.begin(), s.snapped.end(), id) + 1;
+    const std::string counter = repeat > 1 ? "-" + std::to_string(repeat) : "";
+    const std::string file = s.options->snapDir + "/" + std::to_string(id) + counter + ".png";
+    RECT client{};
+    GetClientRect(page, &client);
+    if (!PlatSnapshotWindow(page, widen(file).c_str())) {
+        const DWORD error = GetLastError();
+        refuse(s, sheet, step, "the snapshot " + file + " was not written (error " + std::to_string(error) + ")");
+        return;
+    }
+    s.snapped.push_back(id);
+    SheetEvent e;
+    e.kind = SheetEvent::Snapshot;
+    e.templateId = id;
+    e.text = file;
+    e.width = client.right - client.left;
+    e.height = client.bottom - client.top;
     s.record->events.push_back(e);
 }
 
@@ -252,6 +514,13 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
         break;
     }
     case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
+    case SheetStepKind::Pick:
+    case SheetStepKind::Click:
+    case SheetStepKind::Type:
+    case SheetStepKind::Clear:
+    case SheetStepKind::Focus:
+    case SheetStepKind::Scroll: play_on_control(s, sheet, step); break;
+    case SheetStepKind::Snap: snap(s, sheet, step); break;
     }
 }
 
@@ -263,7 +532,7 @@ BOOL idle_step(HWND sheet, UINT step, void* context) {
         for (DWORD i = 0; PlatUserGetSheetPage(sheet, i, &p); ++i) s.record->pages.push_back(p);
     }
     collect(s);
-    if (step >= s.steps->size()) return FALSE;
+    if (s.stopped || step >= s.steps->size()) return FALSE;
     play(s, sheet, (*s.steps)[step]);
     collect(s);
     return TRUE;
@@ -357,7 +626,7 @@ std::vector<SheetControl> HarnessListControls(HWND page) {
 }
 
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
-                     SheetRecord* out, std::string* error) {
+                     SheetRecord* out, std::string* error, const SheetOptions& options) {
     *out = SheetRecord{};
     LPWSTR name = const_cast<LPWSTR>(printerName);
     out->before = printer_devmode(printer, name);
@@ -368,6 +637,7 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     Session s;
     s.steps = &steps;
     s.record = out;
+    s.options = &options;
     s.boxes = PlatGetMessageBoxCount();
     s.helps = PlatGetHelpCallCount();
     s.shown = PlatUserGetPageShownCount();

@@ -26,18 +26,31 @@ enum class SheetStepKind {
     Press,   // click the control or frame button with id `value`
     Help,    // click the Help button (9)
     Answer,  // `value` answers the next message box
+    Pick,    // a user's pick in the combo or list box `value`: the entry `arg`, or entry `index`
+    Click,   // a click on the page's control `value`
+    Type,    // the control `value` takes the focus, then `arg` is typed
+    Clear,   // the control `value` takes the focus, its text is selected and deleted
+    Focus,   // the control `value` takes the focus
+    Scroll,  // the scroll bar or trackbar `value` scrolls: code `index`, position `position`
+    Snap,    // a snapshot of the current page
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
     int value = 0;
-    std::string text;  // the step as written
+    std::string text;    // the step as written
+    std::string arg;     // pick and type: the text (UTF-8)
+    int index = -1;      // pick: the entry #N (-1: by text); scroll: the code
+    int position = 0;    // scroll: the position
 };
 
 // Parses a script: steps separated by commas, or (lines true) one step a
 // line with '#' comment lines and blank lines skipped. Steps: apply, ok,
 // cancel, page ID, show, press ID, help, answer BUTTON (ok, cancel, yes,
-// no, retry, abort, ignore, or a number). false with *error naming the
-// first bad step (and its line for lines).
+// no, retry, abort, ignore, or a number), pick ID TEXT|#N, click ID,
+// type ID TEXT, clear ID, focus ID, scroll ID CODE [POS] (CODE an SB_ or
+// TB_ name or a number of 0 to 8, POS a number of -32768 to 65535) and
+// snap. A TEXT is the rest of the step, blanks inside kept. false with
+// *error naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 
 // A control of a page as a `show` step lists it. selection: a combo or
@@ -62,6 +75,8 @@ struct SheetEvent {
         Box,       // a message box (text, caption, style, answer, scripted)
         Help,      // a help call (help)
         Wait,      // a modal loop waited for input and was cancelled (text)
+        Refused,   // a step the page cannot take as written (text: the step and why); the sheet was cancelled
+        Snapshot,  // a snap step (templateId, text: the file, width x height the page's client size)
     } kind = Step;
     std::string text;
     DWORD templateId = 0;
@@ -72,6 +87,7 @@ struct SheetEvent {
     int answer = 0;
     bool scripted = false;
     PLAT_HELP_CALL help{};
+    int width = 0, height = 0;
 };
 
 struct SheetRecord {
@@ -86,14 +102,25 @@ struct SheetRecord {
     std::vector<BYTE> before;  // the printer's device mode before the session
     std::vector<BYTE> after;   // document: the output device mode (empty when not written);
                                // device: the printer's device mode afterwards
+    std::string refused;       // the refused step and why ("" when every step could be played)
+};
+
+// What a session needs besides its steps.
+struct SheetOptions {
+    std::string snapDir;  // the host folder snap steps write into ("" refuses them)
 };
 
 // Runs one session on an open printer. Message boxes without a scripted
 // answer get the answer closing them gives, and a modal loop left without
-// input ends with IDCANCEL; both are recorded. false with *error when the
-// session could not run (no device mode, the library or host missing).
+// input ends with IDCANCEL; both are recorded. A step the page cannot take
+// as written (a pick of an entry the list does not have, a control of the
+// wrong class, a snapshot that cannot be written) is refused: the sheet is
+// cancelled, no further step plays and out->refused says why. Snap steps
+// write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
+// a page, and so on. false with *error when the session could not run (no
+// device mode, the library or host missing).
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
-                     SheetRecord* out, std::string* error);
+                     SheetRecord* out, std::string* error, const SheetOptions& options = SheetOptions());
 
 // The controls of a window's child tree that a show step lists, in z-order.
 std::vector<SheetControl> HarnessListControls(HWND page);

@@ -1,8 +1,11 @@
 #!/bin/sh
 # qumahost sheet's scripts: bad steps and ids are refused with exit 2 and a
 # message naming them, before anything runs (the machine stays as it was);
-# a script file with comments and blank lines runs; a sheet left waiting
-# for input is cancelled, said so, and no device mode is written.
+# a step the page cannot take (an entry not in the list, a control of the
+# wrong class) cancels the sheet and exits 2 naming it; the user's steps on
+# controls play; snapshots are written as PNG files of the page's size; a
+# script file with comments and blank lines runs; a sheet left waiting for
+# input is cancelled, said so, and no device mode is written.
 # Arguments: the qumahost program and a work folder (emptied first).
 set -u
 host=$1
@@ -24,7 +27,23 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|page 1002,press 2001|2001 is not a control of page 1002
 --doc|page 4019|4019 is not a page of the document sheet
 --device|page 1002|1002 is not a page of the device sheet
---doc|@'"$work"'/missing.txt|cannot read the script file'
+--doc|@'"$work"'/missing.txt|cannot read the script file
+--doc|pick 2017|"pick" takes an id and an entry'"'"'s text or #N
+--doc|pick 2017 #99999|"#99999" is not an entry number
+--doc|type 2029|"type" takes an id and a text
+--doc|focus|"focus" takes one value
+--doc|clear 2029 now|"clear" takes one value
+--doc|click 0|"0" is not an id
+--doc|scroll 2030|"scroll" takes an id, a code
+--doc|scroll 2030 SB_SIDEWAYS|unknown scroll code "SB_SIDEWAYS"
+--doc|scroll 2030 9|unknown scroll code "9"
+--doc|scroll 2030 SB_THUMBPOSITION 70000|"70000" is not a scroll position
+--doc|scroll 2030 SB_THUMBPOSITION 5 6|"scroll" takes an id, a code
+--doc|snap 1001|"snap" takes no value
+--doc|show,snap|"snap" needs a snapshot folder (--snap DIR)
+--doc|click 9999|9999 is not a control of page 1001
+--doc|page 1003,type 2029 7|2029 is not a control of page 1003
+--doc|page 1004,pick 2017 A3|2017 is not a control of page 1004'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     if out=$("$host" sheet "$root" "$kind" "$script" 2>&1); then
@@ -39,6 +58,61 @@ printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
 done || fail=1
 after=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 [ "$before" = "$after" ] || { echo "a refused script changed the machine"; fail=1; }
+
+# Steps the page cannot take as written: refused, the sheet cancelled, exit 2.
+# script|what the message must name
+refused_cases='pick 2017 Z9|"Z9" is not an entry of 2017
+pick 2017 #40|#40 is past the entries of 2017
+pick 2029 A4|2029 is of class EDIT, not a combo or list box
+type 2017 7|2017 is of class COMBOBOX, not an edit
+clear 2026|2026 is of class BUTTON, not an edit
+scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar'
+printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
+    out=$("$host" sheet "$root" --doc "$script,ok" 2>&1)
+    rc=$?
+    [ "$rc" = 2 ] || { echo "exit $rc for '$script': $out"; exit 1; }
+    for line in "$want" 'the sheet was cancelled' 'answer: IDCANCEL' 'the output device mode was not written'; do
+        printf '%s\n' "$out" | grep -qF -- "$line" || { echo "'$script' gave no '$line': $out"; exit 1; }
+    done
+    # Nothing after the refused step plays.
+    if printf '%s\n' "$out" | grep -q 'script: ok'; then echo "'$script' went on: $out"; exit 1; fi
+done || fail=1
+
+# The user's steps on controls play as input; show lists what they left.
+# script|a line the output must have
+played_cases='clear 2029,type 2029 42,show,cancel| 2029 EDIT       shown  enabled  "42"
+focus 2029,type 2029 5,clear 2029,show,cancel| 2029 EDIT       shown  enabled  ""
+click 2027,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
+scroll 2030 SB_LINEDOWN,scroll 2030 sb_thumbposition 3,show,cancel|script: scroll 2030 sb_thumbposition 3'
+printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
+    out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave no '$want': $out"; exit 1; }
+    if printf '%s\n' "$out" | grep -q 'not played\|refused'; then echo "'$script' left a step: $out"; exit 1; fi
+done || fail=1
+
+# Snapshots: TEMPLATE.png, then a counter for the same page again. Where the
+# platform draws, each file is a PNG that decodes at the page's client size
+# (the size the snapshot line gives), and the basic page's two snapshots
+# differ once the other orientation is clicked between them; where it
+# cannot yet, the step is refused naming the file, and the sheet is
+# cancelled.
+snaps=$work/snaps
+out=$("$host" sheet "$root" --doc --snap "$snaps" 'snap,page 1002,snap,page 1001,click 2027,snap,cancel' 2>&1)
+rc=$?
+if [ "$rc" = 0 ]; then
+    for f in 1001.png 1002.png 1001-2.png; do
+        line=$(printf '%s\n' "$out" | grep -F "$snaps/$f (") || { echo "no snapshot line for $f: $out"; fail=1; continue; }
+        size=$(printf '%s\n' "$line" | sed 's/.*(\([0-9]*\) x \([0-9]*\))$/\1 \2/')
+        python3 "$(dirname "$0")/png_size.py" "$snaps/$f" > "$work/decoded" || { echo "$f does not decode"; fail=1; continue; }
+        [ "$(cat "$work/decoded")" = "$size" ] || { echo "$f decodes at $(cat "$work/decoded"), page $size"; fail=1; }
+    done
+    [ -e "$snaps/1002-2.png" ] && { echo "a counter for a page snapped once"; fail=1; }
+    cmp -s "$snaps/1001.png" "$snaps/1001-2.png" && { echo "the click left the basic page's snapshot as it was"; fail=1; }
+else
+    for want in 'refused: "snap": the snapshot '"$snaps"'/1001.png was not written' 'answer: IDCANCEL'; do
+        printf '%s\n' "$out" | grep -qF -- "$want" || { echo "snap gave no '$want' (exit $rc): $out"; fail=1; }
+    done
+fi
 
 # A script file: a bad step names its line.
 printf 'show\n\n# a comment\nfly\n' > "$work/bad.txt"

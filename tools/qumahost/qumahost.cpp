@@ -28,12 +28,15 @@
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
 //   qumahost api ROOT VERB...   the application interfaces of the installed
 //                           qumaexc library (verbs in qumahost_api.cpp)
-//   qumahost sheet ROOT [--doc|--device] SCRIPT  a property-sheet session through
-//                           the sheet harness, SCRIPT played as the user (a comma
-//                           list or @FILE: apply, ok, cancel, page ID, show,
-//                           press ID, help, answer BUTTON); shows the pages, the
-//                           controls listed, boxes, help calls, the result and
-//                           the device mode the sheet left
+//   qumahost sheet ROOT [--doc|--device] [--snap DIR] SCRIPT  a property-sheet
+//                           session through the sheet harness, SCRIPT played as
+//                           the user (a comma list or @FILE: apply, ok, cancel,
+//                           page ID, show, press ID, help, answer BUTTON, pick ID
+//                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
+//                           scroll ID CODE [POS], snap); shows the pages, the
+//                           controls listed, boxes, help calls, snapshots (PNG
+//                           files in DIR), the result and the device mode the
+//                           sheet left
 //   qumahost export ROOT DIR  the printer's settings saved into DIR\QUMA
 //                           Sample.rst with the settings export package beside
 //                           it (list file and package folder), as the
@@ -489,7 +492,7 @@ int usage() {
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"
                  "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
-                 "       qumahost sheet ROOT [--doc|--device] SCRIPT\n"
+                 "       qumahost sheet ROOT [--doc|--device] [--snap DIR] SCRIPT\n"
                  "       qumahost export ROOT DIR\n");
     return 2;
 }

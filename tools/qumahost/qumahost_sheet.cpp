@@ -4,16 +4,21 @@
 // device sheet through the library's DrvDevicePropertySheets and the
 // property sheet host. SCRIPT (a comma list, or @FILE with a step a line)
 // plays as the user; its ids are checked against the sample model's dialog
-// table before anything runs. Shows the sheet's pages, the pages shown, each
+// table before anything runs, and a step the page cannot take (an entry
+// not in the list, a control of the wrong class) cancels the sheet; both
+// exit 2 naming the step. Shows the sheet's pages, the pages shown, each
 // show step's controls, each message box and its answer, help calls, the
-// host's calls, the result and the device mode the sheet left.
+// snapshots, the host's calls, the result and the device mode the sheet
+// left.
 //
-// Writes only under ROOT (the printer's settings and data).
+// Writes only under ROOT (the printer's settings and data) and, with
+// --snap DIR, the snapshots' PNG files in DIR.
 
 #include "qumahost_sheet.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -51,10 +56,25 @@ bool is_frame_button(int id) {
     return false;
 }
 
+// The steps that name a control of the page the script is on.
+bool on_control(SheetStepKind kind) {
+    switch (kind) {
+    case SheetStepKind::Press:
+    case SheetStepKind::Pick:
+    case SheetStepKind::Click:
+    case SheetStepKind::Type:
+    case SheetStepKind::Clear:
+    case SheetStepKind::Focus:
+    case SheetStepKind::Scroll: return true;
+    default: return false;
+    }
+}
+
 // Checks each step's id against the dialog table: a page step names a page
 // of this sheet, a press step a frame button or a control of the page the
-// script is on by then. false with *error naming the step.
-bool check_ids(const std::vector<SheetStep>& steps, bool device, std::string* error) {
+// script is on by then, the other control steps a control of that page; a
+// snap step needs a snapshot folder. false with *error naming the step.
+bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
     for (const SheetStep& s : steps) {
         if (s.kind == SheetStepKind::Page) {
@@ -65,7 +85,10 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, std::string* er
                 return false;
             }
             page = d;
-        } else if (s.kind == SheetStepKind::Press && !is_frame_button(s.value)) {
+        } else if (s.kind == SheetStepKind::Snap && !snapFolder) {
+            *error = "\"" + s.text + "\" needs a snapshot folder (--snap DIR)";
+            return false;
+        } else if (on_control(s.kind) && (s.kind != SheetStepKind::Press || !is_frame_button(s.value))) {
             if (page == nullptr || OptFindControl(nullptr, page, static_cast<uint16_t>(s.value)) == nullptr) {
                 *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of page " +
                          std::to_string(page != nullptr ? page->templateId : 0);
@@ -155,6 +178,11 @@ void show_record(const SheetRecord& r) {
                         static_cast<unsigned long long>(e.help.data));
             break;
         case SheetEvent::Wait: std::printf("  %s: it waited for input and was cancelled\n", e.text.c_str()); break;
+        case SheetEvent::Refused: std::printf("  refused: %s; the sheet was cancelled\n", e.text.c_str()); break;
+        case SheetEvent::Snapshot:
+            std::printf("  snapshot of page %lu: %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
+                        e.text.c_str(), e.width, e.height);
+            break;
         }
     }
     for (const PLAT_SHEET_HOST_CALL& call : r.hostCalls)
@@ -167,17 +195,38 @@ void show_record(const SheetRecord& r) {
 int HostSheet(int argc, char** argv) {
     if (argc < 4) return 2;
     bool device = false;
-    int at = 3;
-    if (std::strcmp(argv[at], "--doc") == 0 || std::strcmp(argv[at], "--device") == 0) {
-        device = std::strcmp(argv[at], "--device") == 0;
-        ++at;
+    SheetOptions options;
+    const char* script = nullptr;
+    for (int at = 3; at < argc; ++at) {
+        if (std::strcmp(argv[at], "--doc") == 0 || std::strcmp(argv[at], "--device") == 0) {
+            device = std::strcmp(argv[at], "--device") == 0;
+        } else if (std::strcmp(argv[at], "--snap") == 0) {
+            if (at + 1 >= argc || argv[at + 1][0] == 0) {
+                std::fprintf(stderr, "qumahost: --snap needs a folder\n");
+                return 2;
+            }
+            options.snapDir = argv[++at];
+        } else if (script == nullptr) {
+            script = argv[at];
+        } else {
+            std::fprintf(stderr, "qumahost: unexpected argument \"%s\"\n", argv[at]);
+            return 2;
+        }
     }
-    if (at + 1 != argc) return 2;
+    if (script == nullptr) return 2;
     std::vector<SheetStep> steps;
     std::string error;
-    if (!read_script(argv[at], &steps, &error) || !check_ids(steps, device, &error)) {
+    if (!read_script(script, &steps, &error) || !check_ids(steps, device, !options.snapDir.empty(), &error)) {
         std::fprintf(stderr, "qumahost: bad sheet script: %s\n", error.c_str());
         return 2;
+    }
+    if (!options.snapDir.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(options.snapDir, made);
+        if (made || !std::filesystem::is_directory(options.snapDir)) {
+            std::fprintf(stderr, "qumahost: cannot make the snapshot folder %s\n", options.snapDir.c_str());
+            return 1;
+        }
     }
     if (!PlatSetRoot(argv[2])) {
         std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
@@ -193,27 +242,29 @@ int HostSheet(int argc, char** argv) {
     std::printf(device ? "DrvDevicePropertySheets through the sheet host: the device sheet\n"
                        : "DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER): the document sheet\n");
     SheetRecord record;
-    const bool ran = HarnessRunSheet(printer, kSamplePrinterName, device, steps, &record, &error);
+    const bool ran = HarnessRunSheet(printer, kSamplePrinterName, device, steps, &record, &error, options);
     ClosePrinter(printer);
     show_record(record);
     if (!ran) {
         std::fprintf(stderr, "qumahost: %s (error %u)\n", error.c_str(), GetLastError());
         return 1;
     }
+    const int status = record.refused.empty() ? 0 : 2;
+    if (status != 0) std::fprintf(stderr, "qumahost: bad sheet step: %s\n", record.refused.c_str());
     if (device) {
         std::printf("host answer %ld, sheet result %lu\n", static_cast<long>(record.answer),
                     static_cast<unsigned long>(record.result));
         std::printf("directory publications asked: %lu\n", static_cast<unsigned long>(PlatGetPublishCount()));
         std::printf("the printer's device mode; * marks what the session changed:\n");
         HostShowDevmode(record.after, &record.before);
-        return 0;
+        return status;
     }
     std::printf("answer: %s\n", record.answer == IDOK ? "IDOK" : "IDCANCEL");
     if (record.after.empty()) {
         std::printf("the output device mode was not written\n");
-        return 0;
+        return status;
     }
     std::printf("the output device mode; * marks what differs from the printer's:\n");
     HostShowDevmode(record.after, &record.before);
-    return 0;
+    return status;
 }
