@@ -15,6 +15,7 @@
 #include "plat_test.h"
 #include "plat_user_test.h"
 #include "prn_install_restore.h"
+#include "settings/stg_restore.h"
 #include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 
@@ -336,6 +337,49 @@ TEST_F(PgClosing, DevicePageApplyWritesTheLockDataOnlyForChangedLocks) {
         EXPECT_EQ(has(u"LockDefaultData"), c.defaultData);
         EXPECT_EQ(has(u"LockNUPTypeData"), c.lockData);
         EXPECT_EQ(ui->lockChangesFlag, c.events.empty() ? c.lockChanges : 0);
+        DestroyWindow(page);
+    }
+}
+
+// A change on the basic page while a preset is selected applies the preset
+// again, keeping the trays, media and colour the user set; with no preset
+// selected (118) nothing is applied.
+TEST_F(PgClosing, BasicPageChangeAppliesThePresetAgainKeepingTraysMediaAndColour) {
+    const struct { int64_t preset; bool applied; } cases[] = {{120, true}, {118, false}};
+    const uint16_t kept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
+    const int64_t presetValues[] = {200, 13600, 6901, 6400};
+    const int64_t userValues[] = {201, 13605, 6902, 6401};
+    const WCHAR kFile[] = u"C:\\_quma\\one.rst";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        DriverContext* ctx = Listening();
+        ASSERT_NE(ctx, nullptr);
+        OptSetItemValue(ctx, ITEM_dmPaperSize, 9);
+        for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], presetValues[i]);
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Count", u"2", iniFile_));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1", kFile, iniFile_));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"One", iniFile_));
+        ASSERT_EQ(StgExportRestoreFile(printer_, kFile, RST_CLASS_PRESET, ctx), 1);
+        OptSetItemValue(ctx, ITEM_dmPaperSize, 8);
+        for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], userValues[i]);
+        ctx->activeDialog = 1001;
+        HWND page = CreateDialogParamW(StgGetUiResourceModule(ctx), MAKEINTRESOURCEW(1001), nullptr,
+                                       PgPageDialogProc, reinterpret_cast<LPARAM>(ctx));
+        ASSERT_NE(page, nullptr);
+        PlatUserRunUntilIdle();
+        ControlRecord* presetList = OptFindControl(ctx, OptFindDialog(ctx, 1001), 2001);
+        ASSERT_NE(presetList, nullptr);
+        ASSERT_NE(presetList->node, nullptr);
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, c.preset);
+        g_heard = Heard{};
+        g_heard.takeCommandOf = 2017;  // the module takes the paper list's command
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(2017, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, 2017)));
+        EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr), c.applied ? 9 : 8);
+        for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(Ui(ctx, kept[i]), userValues[i]) << kept[i];
+        int actions = 0;
+        for (const ModelNode* n : g_heard.actionNodes) actions += n == presetList->node ? 1 : 0;
+        EXPECT_EQ(actions, c.applied ? 1 : 0);
         DestroyWindow(page);
     }
 }

@@ -198,7 +198,8 @@ INT_PTR on_closing_command(DriverContext* ctx, DialogRecord* page, HWND window, 
 // tray, media type, output tray and colour the user has.
 void reapply_basic_preset(DriverContext* ctx, DialogRecord* page) {
     if (page->templateId != kDialogBasic) return;
-    const int64_t preset = OptGetItemValue(ctx, ITEM_qdmPresetNo, nullptr);
+    // The preset list's UI value: 118 is no preset, 119-134 the slots 0-15.
+    const int64_t preset = OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_qdmPresetNo));
     ControlRecord* presetControl = control_by_id(ctx, page, kPresetControl);
     if (preset < 119 || preset > 134 || presetControl == nullptr) return;
     static const uint16_t kKept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
