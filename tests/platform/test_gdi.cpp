@@ -211,6 +211,37 @@ TEST_F(PlatTest, DibBitsRoundTripThroughABitmap) {
     ReleaseDC(nullptr, screen);
 }
 
+TEST_F(PlatTest, DibSectionBitsAndColourTable) {
+    // An 8-bit bottom-up DIB section: its bits in the DIB's layout, its
+    // colour table changed through the context it is selected into.
+    std::vector<BYTE> info = info_with_table(8, BI_RGB, 2, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    BYTE* bits = nullptr;
+    HBITMAP section = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                       reinterpret_cast<void**>(&bits), nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObjectW(section, sizeof ds, &ds), static_cast<int>(sizeof ds));
+    EXPECT_EQ(ds.dsBm.bmBits, bits);
+    EXPECT_EQ(ds.dsBm.bmWidthBytes, 4);
+    bits[0] = 7;  // the bottom row's first pixel
+    HGDIOBJ old = SelectObject(dc, section);
+    const RGBQUAD blue{255, 0, 0, 0};
+    EXPECT_EQ(SetDIBColorTable(dc, 7, 1, &blue), 1u);
+    RGBQUAD back[2] = {};
+    EXPECT_EQ(GetDIBColorTable(dc, 254, 5, back), 2u);  // the table ends at 256 entries
+    EXPECT_EQ(GetDIBColorTable(dc, 7, 1, back), 1u);
+    EXPECT_EQ(back[0].rgbBlue, 255);
+    Canvas dest(3, 2);
+    ASSERT_TRUE(BitBlt(dest.dc, 0, 0, 3, 2, dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(dest.at(0, 1), 0x0000FFu);
+    EXPECT_EQ(dest.at(0, 0), table_colour(0));
+    EXPECT_EQ(SetDIBColorTable(dest.dc, 0, 1, &blue), 0u);  // not an indexed section
+    SelectObject(dc, old);
+    DeleteObject(section);
+    DeleteDC(dc);
+}
+
 TEST_F(PlatTest, ClippingLimitsEveryFill) {
     Canvas c(10, 10);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
