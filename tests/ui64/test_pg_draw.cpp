@@ -253,7 +253,10 @@ TEST_F(PgDraw, TooltipKeptInsideTheUsableScreen) {
     HWND taskbar = PlatUserShowTaskbar(TRUE);
     ASSERT_NE(taskbar, nullptr);
     RECT screen{}, bar{};
-    GetWindowRect(GetDesktopWindow(), &screen);
+    HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(display, nullptr);
+    screen = {0, 0, GetDeviceCaps(display, HORZRES), GetDeviceCaps(display, VERTRES)};
+    DeleteDC(display);
     GetWindowRect(taskbar, &bar);
     POINT origin{0, 0};
     ClientToScreen(page_.window, &origin);

@@ -204,11 +204,11 @@ TEST_F(PgTray, MessagesAndThePageEntry) {
     if (!Drawing()) GTEST_SKIP() << "the painting itself needs the off-screen GDI's drawing";
     PlatGdiClearTextRuns();
     ShowWindow(label, SW_HIDE);
-    EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, nullptr, WM_ERASEBKGND), 1);  // 2411 comes after the hidden 2410
+    EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, nullptr, WM_ERASEBKGND), 1);  // the table's row after the hidden 2410
     ASSERT_GT(PlatGdiTextRunCount(), 0u);
     PLAT_GDI_TEXT_RUN run{};
     PlatGdiGetTextRun(0, &run);
-    EXPECT_EQ(run.window, Find(kTray28Label)->window);
+    EXPECT_EQ(run.window, Find(kNarrowLabel)->window);
     EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, Find(kTray0Label), WM_PAINT), 0);  // hidden
 }
 

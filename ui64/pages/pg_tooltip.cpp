@@ -75,7 +75,12 @@ SIZE measure_lines(HDC dc, const WideString& text) {
 // right side, one left of it the left side; likewise at top and bottom.
 RECT usable_screen() {
     RECT screen{};
-    GetWindowRect(GetDesktopWindow(), &screen);
+    HDC display = CreateDCW(TEXT("DISPLAY"), nullptr, nullptr, nullptr);
+    if (display != nullptr) {
+        screen = {0, 0, GetDeviceCaps(display, HORZRES), GetDeviceCaps(display, VERTRES)};
+        DeleteDC(display);
+    }
+    if (screen.right <= 0 || screen.bottom <= 0) GetWindowRect(GetDesktopWindow(), &screen);
     RECT bar{};
     HWND taskbar = FindWindowW(TEXT("Shell_TrayWnd"), nullptr);
     if (taskbar == nullptr || !GetWindowRect(taskbar, &bar)) return screen;
