@@ -161,6 +161,11 @@ protected:
     }
 
     void TearDown() override {
+        // The pastes leave their text on the clipboard.
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
         if (window_ != nullptr) DestroyWindow(window_);
         if (dialog_ != nullptr) {
             dialog_->controls = savedControls_;
