@@ -65,9 +65,9 @@ protected:
         // save on its transaction names a dialog.
         ReplaceInModel("*Transact 15=OnSortType:",
                        "*Transact 16=PresetDialog: { TonerSaveOn AskPassword }\n*Transact 15=OnSortType:");
-        ReplaceInModel("{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL } }",
-                       "{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL }\n"
-                       "   { QPD_IDC_PRESET_ICONLIST NULL NULL NULL PaperAlerts PresetDialog NULL NULL } }");
+        ReplaceInModel("{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL }",
+                       "{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL }\r\n"
+                       "   { QPD_IDC_PRESET_ICONLIST NULL NULL NULL PaperAlerts PresetDialog NULL NULL }");
     }
 
     void SetUp() override {
