@@ -317,13 +317,16 @@ TEST_F(ExcTest, SessionBindsThePresetListToItsFeature) {
     EXPECT_EQ(MdlReadU16(list->node, MDL_NODE_SYMBOL), static_cast<uint16_t>(list->symbol));
     EXPECT_EQ(MdlReadU16(list->node, MDL_NODE_FEATURE_ID), ITEM_qdmPresetNo);
     EXPECT_EQ(ApiBindItemControlNode(ITEM_qdmPresetNo, ctx), list->node);
-    // Items without a control row, or whose control has no feature, bind nothing.
+    // An item whose control has no feature binds nothing; one whose control
+    // carries a feature binds that control's node, on whichever page it is.
     EXPECT_EQ(ApiBindItemControlNode(ITEM_dmCopies, ctx), nullptr);
-    EXPECT_EQ(ApiBindItemControlNode(ITEM_dmDefaultSource, ctx), nullptr);  // its control is on another page
+    EXPECT_NE(ApiBindItemControlNode(ITEM_dmDefaultSource, ctx), nullptr);
     const ControlRecord* paper = OptFindControl(ctx, OptFindDialog(ctx, 1002), 2017);
     ASSERT_NE(paper, nullptr);
-    EXPECT_EQ(ApiBindItemControlNode(ITEM_dmPaperSize, ctx), nullptr);  // the paper feature has its own symbol
-    EXPECT_EQ(paper->node, nullptr);
+    const ModelNode* paperNode = ApiBindItemControlNode(ITEM_dmPaperSize, ctx);
+    ASSERT_NE(paperNode, nullptr);
+    EXPECT_EQ(paper->node, paperNode);
+    EXPECT_EQ(MdlReadU16(paperNode, MDL_NODE_SYMBOL), static_cast<uint16_t>(paper->symbol));
 }
 
 
