@@ -230,8 +230,7 @@ TEST_F(PlatUserDriver, StandardControlsTakeAUsersInput) {
     ASSERT_NE(dlg, nullptr);
     UiControl check = UiDriver::Ctl(dlg, 20), edit = UiDriver::Ctl(dlg, 21), combo = UiDriver::Ctl(dlg, 22);
     ASSERT_TRUE(check.Click());
-    if (check.Checked() != BST_CHECKED)
-        GTEST_SKIP() << "the window system's BUTTON class does not act on a click in this tree";
+    ASSERT_EQ(check.Checked(), BST_CHECKED);
     EXPECT_EQ(g_notes.size(), 1u);  // BN_CLICKED
     ASSERT_TRUE(edit.Type(u"A4x"));
     EXPECT_EQ(edit.Text(), u"A4x");

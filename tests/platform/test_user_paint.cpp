@@ -76,9 +76,6 @@ DWORD pixel(HWND h, int x, int y) { return PlatGdiGetWindowPixel(h, x, y); }
 
 // Whether window surfaces hold what is drawn: the checks of pixels and
 // text runs need the off-screen drawing built.
-bool drawing_built(HWND h) { return PlatGdiGetWindowPixel(h, 0, 0) != 0xFFFFFFFFu; }
-#define NEED_DRAWING(window) \
-    if (!drawing_built(window)) GTEST_SKIP() << "window surfaces and text runs are not built"
 
 // The text runs drawn on a window since the log was cleared.
 std::vector<PLAT_GDI_TEXT_RUN> runs_on(HWND h) {
@@ -137,7 +134,7 @@ TEST_F(PlatUserPaint, EachClassAsksItsColourMessageAndFillsWithTheBrushItIsGiven
             EXPECT_EQ(g_asked[0].message, c.message);
             EXPECT_EQ(g_asked[0].control, h);
         }
-        if (c.probe.x >= 0 && drawing_built(h)) {
+        if (c.probe.x >= 0) {
             EXPECT_EQ(pixel(h, c.probe.x, c.probe.y), rgb(mine));
             // Without a brush from the parent, the class's own background.
             g_brush = nullptr;
@@ -149,7 +146,6 @@ TEST_F(PlatUserPaint, EachClassAsksItsColourMessageAndFillsWithTheBrushItIsGiven
     g_brush = nullptr;
     DeleteObject(brush);
     // A push button's face stays the face colour whatever the parent says.
-    NEED_DRAWING(p.window);
     HWND push = p.Make(u"BUTTON", BS_PUSHBUTTON, 10, 10, 100, 20, 1);
     g_brush = GetSysColorBrush(COLOR_HIGHLIGHT);
     repaint(push);
@@ -158,7 +154,6 @@ TEST_F(PlatUserPaint, EachClassAsksItsColourMessageAndFillsWithTheBrushItIsGiven
 
 TEST_F(PlatUserPaint, PushButtonFacesByState) {
     Parent p;
-    NEED_DRAWING(p.window);
     HWND push = p.Make(u"BUTTON", BS_PUSHBUTTON, 10, 10, 80, 24, 1, u"Go");
     HWND def = p.Make(u"BUTTON", BS_DEFPUSHBUTTON, 10, 40, 80, 24, 2, u"OK");
     struct Case {
@@ -210,7 +205,6 @@ TEST_F(PlatUserPaint, PushButtonFacesByState) {
 
 TEST_F(PlatUserPaint, CheckBoxesAndRadioButtonsShowTheirState) {
     Parent p;
-    NEED_DRAWING(p.window);
     // 20 high: the 13-pixel box from (0, 3); the mark 7 x 7 from (3, 6).
     HWND box = p.Make(u"BUTTON", BS_AUTO3STATE, 10, 10, 120, 20, 1, u"Duplex");
     HWND radio = p.Make(u"BUTTON", BS_AUTORADIOBUTTON, 10, 40, 120, 20, 2, u"Portrait");
@@ -258,7 +252,6 @@ TEST_F(PlatUserPaint, CheckBoxesAndRadioButtonsShowTheirState) {
 
 TEST_F(PlatUserPaint, ListsShowTheSelectionOnTheHighlight) {
     Parent p;
-    NEED_DRAWING(p.window);
     HWND list = p.Make(u"LISTBOX", LBS_NOTIFY, 10, 10, 100, 52, 1);  // four rows of 13
     for (const char16_t* s : {u"A4", u"A3", u"Letter", u"Legal", u"B5"})
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
@@ -319,7 +312,6 @@ TEST_F(PlatUserPaint, ListsShowTheSelectionOnTheHighlight) {
 
 TEST_F(PlatUserPaint, EditsDrawTheirTextSelectionAndPasswordCharacters) {
     Parent p;
-    NEED_DRAWING(p.window);
     HWND edit = p.Make(u"EDIT", WS_BORDER, 10, 10, 120, 22, 1, u"hello");
     HWND secret = p.Make(u"EDIT", ES_PASSWORD, 10, 40, 120, 22, 2, u"abc");
     PlatGdiClearTextRuns();
@@ -363,7 +355,6 @@ TEST_F(PlatUserPaint, EditsDrawTheirTextSelectionAndPasswordCharacters) {
 
 TEST_F(PlatUserPaint, StaticsScrollBarsAndTrackbars) {
     Parent p;
-    NEED_DRAWING(p.window);
     // Text: aligned by style, grey when disabled.
     HWND centred = p.Make(u"STATIC", SS_CENTER, 10, 10, 200, 20, 1, u"Paper");
     HWND right = p.Make(u"STATIC", SS_RIGHT | WS_DISABLED, 10, 40, 200, 20, 2, u"Paper");

@@ -27,13 +27,6 @@ const char kPageScript[] =
     "control COMBOBOX 2006 10 120 120 80 0x50010003 \"\"\n"
     "end\n";
 
-bool Drawing() {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return false;
-    DeleteDC(dc);
-    return true;
-}
-
 std::vector<PLAT_GDI_TEXT_RUN> Runs() {
     std::vector<PLAT_GDI_TEXT_RUN> runs(PlatGdiTextRunCount());
     for (DWORD i = 0; i < runs.size(); ++i) PlatGdiGetTextRun(i, &runs[i]);
@@ -91,7 +84,6 @@ TEST_F(PgDraw, BitmapsComeFromTheModuleOfTheirRange) {
 // a label row; a disabled button's caption is embossed (white one pixel
 // right and down, then grey). The label selection is cleared afterwards.
 TEST_F(PgDraw, ButtonFaceCaptionsFollowTheLabelTable) {
-    if (!Drawing()) GTEST_SKIP() << "needs the off-screen GDI's drawing";
     const struct {
         uint16_t id;
         const char16_t* caption;  // null: the label string 13187
@@ -153,7 +145,6 @@ TEST_F(PgDraw, ButtonMeasuresItsClientArea) {
 
 // Layers drawn between Begin and End reach the window in one copy at End.
 TEST_F(PgDraw, OffscreenLayersReachTheWindowAtTheEnd) {
-    if (!Drawing()) GTEST_SKIP() << "needs the off-screen GDI's drawing";
     HWND window = Find(kTipped)->window;
     RECT client{};
     GetClientRect(window, &client);
@@ -183,7 +174,6 @@ TEST_F(PgDraw, OffscreenLayersReachTheWindowAtTheEnd) {
 // The stand-in's display is not palette-based: the palette helpers do
 // nothing there.
 TEST_F(PgDraw, NoPaletteOnATrueColourDisplay) {
-    if (!Drawing()) GTEST_SKIP() << "needs the off-screen GDI's drawing";
     EXPECT_EQ(PgIsPaletteDisplay(), 0);
     EXPECT_EQ(PgDisplayPalette(nullptr, 0, 0), nullptr);  // the flag, 0
     HDC dc = GetDC(page_.window);
@@ -248,7 +238,6 @@ TEST_F(PgDraw, TooltipWaitsHiddenForItsTimer) {
 // Placement: an anchor near the screen's right or bottom edge moves the
 // popup inside, 16 pixels from the right and 12 above the taskbar.
 TEST_F(PgDraw, TooltipKeptInsideTheUsableScreen) {
-    if (!Drawing()) GTEST_SKIP() << "needs text measures of the off-screen GDI";
     UiWorkArea* ui = PgGetUiWorkArea(ctx_);
     HWND taskbar = PlatUserShowTaskbar(TRUE);
     ASSERT_NE(taskbar, nullptr);

@@ -268,7 +268,7 @@ TEST_F(PgRefresh, ReinitBitsOfTheControlAreTakenFromThePendingWord) {
 
 TEST_F(PgRefresh, ARefreshAskedForWhileOneRunsOrWhileThePageStartsDoesNothing) {
     UiWorkArea* ui = PgGetUiWorkArea(ctx_);
-    if (ui == nullptr) GTEST_SKIP() << "the engine's work area is not made yet";
+    ASSERT_NE(ui, nullptr);
     ui->busyFlag = 1;
     OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, kStapleOneLeft);
     PgRefreshPage(ctx_, &page_, 0);

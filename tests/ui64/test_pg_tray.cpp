@@ -53,14 +53,6 @@ protected:
         suffix_ = Load(854);
     }
 
-    bool Drawing() const {
-        // The off-screen GDI draws once its calls are built.
-        HDC dc = CreateCompatibleDC(nullptr);
-        if (dc == nullptr) return false;
-        DeleteDC(dc);
-        return true;
-    }
-
     std::u16string Load(uint32_t id) const {
         WCHAR text[1025] = {};
         StgLoadUiString(ctx_, id, text, 1025, TRUE);
@@ -112,7 +104,6 @@ protected:
 // label and the paper. Mode 1 leaves the media out, mode 2 shows the label
 // alone.
 TEST_F(PgTray, LabelShowsTrayPaperIconAndMedia) {
-    if (!Drawing()) GTEST_SKIP() << "needs the off-screen GDI's drawing";
     const std::u16string label = Load(kTrayName) + suffix_;
     const std::u16string paper = Load(kPaperA4);
     const std::u16string media = u"/" + Load(kMediaPlain);
@@ -158,7 +149,6 @@ TEST_F(PgTray, LabelShowsTrayPaperIconAndMedia) {
 // The icon is 6194 when the tray's orientation item is set and the feed
 // is 1, or clear and the feed is not 1; 6193 otherwise.
 TEST_F(PgTray, OrientationIconFollowsTheTrayAndTheFeed) {
-    if (!Drawing()) GTEST_SKIP() << "needs the off-screen GDI's drawing";
     const struct {
         int64_t orient, feed;
         uint16_t icon;
@@ -201,7 +191,6 @@ TEST_F(PgTray, MessagesAndThePageEntry) {
 
     EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, Find(2999), WM_PAINT), 0);
     EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, nullptr, WM_PAINT), 0);
-    if (!Drawing()) GTEST_SKIP() << "the painting itself needs the off-screen GDI's drawing";
     PlatGdiClearTextRuns();
     ShowWindow(label, SW_HIDE);
     EXPECT_EQ(PgPaintTrayLabels(ctx_, &page_, nullptr, WM_ERASEBKGND), 1);  // the table's row after the hidden 2410
