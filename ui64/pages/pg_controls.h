@@ -88,6 +88,9 @@ LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // The help button's procedure: every message goes to the procedure the
 // refresh replaced (PgGetHelpButtonClassProc).
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// 1 when character may be typed into a number edit: a digit, backspace or
+// the display language's decimal separator.
+int PgIsNumberKey(DriverContext* ctx, WCHAR character);
 
 // ---------------------------------------------------------------- tooltip, help and file seams
 

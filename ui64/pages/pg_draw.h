@@ -99,6 +99,28 @@ int32_t PgIsPaletteDisplay();
 int PgDrawButtonFace(DriverContext* ctx, DialogRecord* page, ControlRecord* control, HWND window, HDC dc,
                      const RECT* rect, uint32_t style, int32_t pressed, int32_t focused);
 
+// Colour adjustment of the brightness and contrast sample: colourAdjust
+// (each value + 50; 50 = unchanged) applied to one colour, integer
+// arithmetic truncating toward zero; grey 1 gives R = G = B = the
+// luminance (monochrome models).
+COLORREF PgAdjustColour(DriverContext* ctx, COLORREF colour, int32_t grey);
+
+// Draws resource picture pictureId transparently over rect of dc at the
+// anchor, its colour table passed through PgAdjustColour under
+// PG_DRAW_FILL; flags 0 draw nothing. Clears nothing: the caller resets
+// adjustNextPicture.
+void PgDrawAdjustedPicture(DriverContext* ctx, HDC dc, const RECT* rect, int32_t x, int32_t y, uint16_t pictureId,
+                           uint32_t flags);
+
+// A user's .bmp file as a bitmap of the display, with its size; null for a
+// file that cannot be read or is not a plain, uncompressed bitmap of 1, 4,
+// 8, 16, 24 or 32 bits per pixel whose header, colour table and pixels the
+// file holds (nothing is drawn from such a file, and it is never written).
+HBITMAP PgLoadBitmapFile(LPCWSTR path, int32_t* width, int32_t* height);
+
+// The common controls' version as major * 100 + minor, 0 when unknown.
+int32_t PgGetCommonControlsVersion();
+
 // ================================================================ pg_picture.cpp
 
 // The DC a control's drawing uses: the work area's externalDc when set,
@@ -121,6 +143,65 @@ void PgDrawPicture(DriverContext* ctx, DialogRecord* page, ControlRecord* contro
 // pictures go into rect, centred.
 void PgPaintPicture(DriverContext* ctx, DialogRecord* page, ControlRecord* control, HDC dc, const RECT* rect);
 
+// One row of the picture layout table (24 bytes), ended by pictureId 0.
+struct PictureLayoutRow {
+    uint16_t pictureId;
+    uint16_t backgroundPictureId;  // drawn under the picture; 0 = none
+    int16_t offsetX;               // added to the anchor
+    int16_t offsetY;
+    uint32_t alignFlags;           // ORed into the PgDrawBitmap flags
+    int16_t width;                 // with the offsets: the picture's clickable rectangle
+    int16_t height;
+    int16_t kind;                  // 3: colour is the background while the picture is drawn
+    uint16_t reserved;
+    uint32_t colour;
+};
+static_assert(sizeof(PictureLayoutRow) == 24);
+const PictureLayoutRow* PgGetPictureLayoutTable();
+// The first row of pictureId, or null (the picture is drawn at the anchor).
+const PictureLayoutRow* PgFindPictureLayout(uint16_t pictureId);
+
+// Hot regions of the printer pictures (40 bytes a row; value 0 ends a
+// table). A region counts while its condition item is 0 or has the value 1
+// and its match item is 0 or has exactly matchValue; every shift whose item
+// has the value 1 moves its rectangle.
+struct PreviewRegionShift {
+    uint16_t itemId;               // 0 ends the list
+    uint16_t reserved;
+    int32_t dx;
+    int32_t dy;
+};
+struct PreviewRegion {
+    uint32_t modelCode;
+    RECT rect;                     // control pixels
+    uint16_t conditionItem;
+    uint16_t value;                // the tray choice a click selects
+    uint16_t matchItem;
+    uint16_t reserved;
+    int32_t matchValue;
+    const PreviewRegionShift* shifts;
+};
+static_assert(sizeof(PreviewRegion) == 40);
+// The source-tray regions (picture 2067 with drop list 2007) and the
+// output-tray regions (3203 with 2066); the model code is not consulted.
+const PreviewRegion* PgGetPreviewRegionTable(uint32_t modelCode);
+const PreviewRegion* PgGetPreviewRegionTable2(uint32_t modelCode);
+// The first region of table that holds point (x < 0: measured from the
+// picture's right edge), its shifted rectangle in *out; null for none.
+const PreviewRegion* PgHitTestPreview(DriverContext* ctx, RECT* out, const POINT* point,
+                                      const PreviewRegion* table);
+
+// The page pictures the stamp overlays are painted on.
+int PgIsPortraitPagePicture(uint16_t pictureId);
+int PgIsLandscapePagePicture(uint16_t pictureId);
+
+// GetTextExtentPoint32W of text in dc; a null text gives the font's
+// average character width and height.
+void PgGetTextExtent(HDC dc, const WCHAR* text, SIZE* out);
+// The notification code of a WM_COMMAND; whether its lParam is window.
+UINT PgCommandNotifyCode(WPARAM wParam, LPARAM lParam);
+int PgIsCommandFrom(WPARAM wParam, LPARAM lParam, HWND window);
+
 // ================================================================ pg_tooltip.cpp
 
 // Points the hover tooltip at control (null: only hides): the current one
@@ -137,6 +218,9 @@ void PgPaintPicture(DriverContext* ctx, DialogRecord* page, ControlRecord* contr
 // happens when the same control and key are already the target, or when
 // control is null while a popup waits for its timer.
 void PgShowTooltip(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y, int32_t choice);
+
+// The tooltip's font height: the height unchanged.
+int PgTooltipFontHeight(HDC dc, int height);
 
 // ================================================================ pg_button.cpp
 
