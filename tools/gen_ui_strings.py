@@ -43,6 +43,7 @@ MAX_CCH = 1024
 TABLE_SYMBOL = 'PlatResourceStringTable'
 SCRIPT_SYMBOL = 'PlatResourceScript'
 CONTROL_DEFAULT = gen_dialogs.CONTROL_DEFAULT
+DIALOG_FONT = (8, 'MS Shell Dlg')  # every dialog's font: point size, face
 RESOURCE_WORDS = ('bitmap', 'cursor', 'icon', 'menu', 'popup', 'item', 'separator', 'end')
 
 
@@ -179,7 +180,9 @@ def script_of(res):
     lines += gen_bitmaps.script_lines(res.pictures)
     for did in sorted(res.dialogs):
         d = res.dialogs[did]
-        lines.append('dialog %d 0 0 %d %d 0x%X %s' % (did, d.size[0], d.size[1], d.style, script_text(d.caption)))
+        # The font of the resource file's FONT statement, which sizes the dialog units.
+        lines.append('dialog %d 0 0 %d %d 0x%X %s %d %s' % (did, d.size[0], d.size[1], d.style, script_text(d.caption),
+                                                            DIALOG_FONT[0], script_text(DIALOG_FONT[1])))
         for c in d.controls:
             x, y, w, h = c.rect
             lines.append('control %s %d %d %d %d %d 0x%X %s' % (c.cls, c.id & 0xFFFF, x, y, w, h,
@@ -279,7 +282,7 @@ def emit_rc(strings, shown, res=None):
             lines += ['%d DIALOGEX 0, 0, %d, %d' % (did, d.size[0], d.size[1]), 'STYLE 0x%X' % d.style]
             if d.caption:
                 lines.append('CAPTION ' + rc_string(d.caption))
-            lines += ['FONT 8, "MS Shell Dlg"', 'BEGIN']
+            lines += ['FONT %d, "%s"' % DIALOG_FONT, 'BEGIN']
             for c in d.controls:
                 x, y, w, h = c.rect
                 lines.append('    CONTROL %s, %d, "%s", 0x%X, %d, %d, %d, %d'
@@ -379,7 +382,7 @@ def dialogs_self_test(test, data):
     text, faults = run(emit)
     test.check(not faults, 'the tiny dialog files have faults: %s' % faults)
     script = ['"bitmap 7005 16 16 4 0xC0C0C0\\012"', '"cursor 8000\\012"', '"menu 20001\\012"',
-              '"popup \\"Page\\"\\012"', '"item 20002 \\"Open\\"\\012"', '"end\\012"', '"end\\012"', '"dialog 1001 0 0 100 60 0x40C00040 \\"Page\\"\\012"',
+              '"popup \\"Page\\"\\012"', '"item 20002 \\"Open\\"\\012"', '"end\\012"', '"end\\012"', '"dialog 1001 0 0 100 60 0x40C00040 \\"Page\\" 8 \\"MS Shell Dlg\\"\\012"',
               '"control STATIC 65535 2 2 40 10 0x50000000 \\"Say \\\\\\"hi\\\\\\"\\"\\012"',
               '"control COMBOBOX 2017 44 2 50 40 0x50000003 \\"\\"\\012"', '"end\\012";']
     rows = [line.strip() for line in (text or '').splitlines() if line.startswith('    "')]

@@ -85,6 +85,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_CTLCOLORLISTBOX 0x0134
 #define WM_CTLCOLORSCROLLBAR 0x0137
 #define WS_EX_CONTEXTHELP 0x00000400L
+#define WS_EX_CLIENTEDGE 0x00000200L
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -102,6 +103,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CAPTION 0x00C00000L
+#define WS_BORDER 0x00800000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define SS_NOTIFY 0x00000100L
@@ -115,6 +117,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define BS_AUTORADIOBUTTON 0x00000009L
 #define BS_OWNERDRAW 0x0000000BL
 #define BS_TYPEMASK 0x0000000FL
+#define BS_LEFTTEXT 0x00000020L
 #define BM_GETCHECK 0x00F0
 #define BM_SETCHECK 0x00F1
 #define BST_UNCHECKED 0x0000
@@ -155,6 +158,14 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 // Screen size of the stand-in's one display.
 #define PLAT_SCREEN_WIDTH 1920
 #define PLAT_SCREEN_HEIGHT 1080
+
+// GetSystemMetrics: the screen and the classic scheme's scroll bars.
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYVSCROLL 20
+#define SM_CXHSCROLL 21
 
 // MSG, 48 bytes: +0 hwnd +8 message +16 wParam +24 lParam +32 time +36 pt +44 lPrivate
 typedef struct tagMSG {
@@ -322,7 +333,15 @@ static_assert(sizeof(NMHDR) == 24 && offsetof(NMHDR, code) == 16);
 #define SS_ICON 0x00000003L
 #define SS_OWNERDRAW 0x0000000DL
 #define SS_BITMAP 0x0000000EL
+#define SS_SIMPLE 0x0000000BL
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#define SS_ETCHEDHORZ 0x00000010L
+#define SS_ETCHEDVERT 0x00000011L
+#define SS_ETCHEDFRAME 0x00000012L
 #define SS_TYPEMASK 0x0000001FL
+#define SS_NOPREFIX 0x00000080L
+#define SS_CENTERIMAGE 0x00000200L
+#define SS_SUNKEN 0x00001000L
 #define STM_SETICON 0x0170
 #define STM_GETICON 0x0171
 #define STM_SETIMAGE 0x0172
@@ -338,6 +357,7 @@ static_assert(sizeof(NMHDR) == 24 && offsetof(NMHDR, code) == 16);
 #define ES_PASSWORD 0x0020L
 #define ES_AUTOVSCROLL 0x0040L
 #define ES_AUTOHSCROLL 0x0080L
+#define ES_NOHIDESEL 0x0100L
 #define ES_READONLY 0x0800L
 #define ES_WANTRETURN 0x1000L
 #define ES_NUMBER 0x2000L
@@ -595,6 +615,9 @@ BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase);
 // had nothing to paint); EndPaint releases it.
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);
+// The screen's size (PLAT_SCREEN_WIDTH x PLAT_SCREEN_HEIGHT) and the scroll
+// bars' arrows, 17 pixels each way as the classic scheme; 0 for any other index.
+int GetSystemMetrics(int nIndex);
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
@@ -840,12 +863,13 @@ typedef struct tagCOMBOBOXINFO {
     DWORD cbSize;
     RECT rcItem;
     RECT rcButton;
-    DWORD stateButton;
+    DWORD stateButton;  // STATE_SYSTEM_PRESSED while dropped
     HWND hwndCombo;
     HWND hwndItem;
     HWND hwndList;
 } COMBOBOXINFO, *PCOMBOBOXINFO, *LPCOMBOBOXINFO;
 static_assert(sizeof(COMBOBOXINFO) == 64 && offsetof(COMBOBOXINFO, hwndList) == 56);
+#define STATE_SYSTEM_PRESSED 0x00000008
 #endif
 #ifndef CBN_SELCHANGE
 #define CBN_SELCHANGE 1

@@ -59,6 +59,16 @@ DWORD give(LONG w, LONG h, const std::vector<DWORD>& px, DWORD* pixels, DWORD cP
 
 // Draws window `h` and its visible descendants into the image (origin: the
 // root's client top left, in screen coordinates), cut to `clip`.
+bool is_group_box(HWND h) {
+    WCHAR cls[8] = {};
+    const int n = GetClassNameW(h, cls, 8);
+    static const WCHAR kButton[] = u"BUTTON";
+    if (n != 6) return false;
+    for (int i = 0; i < 6; ++i)
+        if ((cls[i] & ~0x20) != kButton[i]) return false;
+    return (GetWindowLongPtrW(h, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 void compose(HWND h, POINT origin, RECT clip, LONG width, std::vector<DWORD>* image) {
     RECT wr{};
     if (!GetWindowRect(h, &wr)) return;
@@ -76,9 +86,12 @@ void compose(HWND h, POINT origin, RECT clip, LONG width, std::vector<DWORD>* im
                         px[static_cast<size_t>(sy) * static_cast<size_t>(w) + static_cast<size_t>(sx)];
             }
     }
-    // Children, bottom of the z-order first (GW_CHILD gives the top one).
+    // Children, bottom of the z-order first (GW_CHILD gives the top one);
+    // group boxes beneath the others: on Windows they draw only their frame
+    // and caption, so the controls within them show wherever they lie.
     std::vector<HWND> children;
     for (HWND c = GetWindow(h, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) children.push_back(c);
+    std::stable_partition(children.begin(), children.end(), [](HWND c) { return !is_group_box(c); });
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (IsWindowVisible(*it)) compose(*it, origin, visible, width, image);
 }

@@ -182,8 +182,12 @@ void paint_check(HDC dc, const RECT& client, DWORD style, UINT state, UINT check
 }
 
 void paint_group(HDC dc, const RECT& client, HBRUSH brush, UINT state, COLORREF text, const std::u16string& label) {
-    // The etched frame runs through the middle of the caption, which stands
-    // on the background 8 pixels in, with a pixel of room each side.
+    // On Windows what lies under a group box shows through it; on its own
+    // surface here, the parent's brush stands for that background (the
+    // snapshot composes group boxes beneath their siblings). The etched
+    // frame runs through the middle of the caption, which stands on the
+    // background 8 pixels in, with a pixel of room each side.
+    FillRect(dc, &client, brush);
     SIZE size{0, 0};
     if (!label.empty()) GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &size);
     if (size.cy == 0) {

@@ -20,7 +20,10 @@
 #include "plat_resource_module.h"
 #include "plat_internal.h"
 #include "plat_user_internal.h"
+#include "winbase.h"
 #include "winerror.h"
+#include "wingdi.h"
+#include "winnls.h"
 
 namespace platuser {
 namespace {
@@ -35,9 +38,11 @@ struct ControlTemplate {
 
 struct DialogTemplate {
     DWORD id = 0;
-    RECT rect{};
+    RECT rect{};  // dialog units, as the controls' rectangles
     DWORD style = 0;
     std::u16string caption;
+    int fontPoints = 0;  // the template's font (0: none, the system font sizes the units)
+    std::u16string fontFace;
     std::vector<ControlTemplate> controls;
 };
 
@@ -237,7 +242,8 @@ DWORD parse_script(const char* text, ResourceScript* out) {
             menu.push_back(&m);
         } else if (kw == "string" && w.size() == 3 && parse_number(w[1], &n[0]) && in_id_range(n[0])) {
             if (open != nullptr || !parse_text(w[2], &out->strings[static_cast<DWORD>(n[0])])) return lineNo;
-        } else if (kw == "dialog" && w.size() == 8 && parse_numbers(w, 1, 6, n) && in_id_range(n[0])) {
+        } else if (kw == "dialog" && (w.size() == 8 || w.size() == 10) && parse_numbers(w, 1, 6, n) &&
+                   in_id_range(n[0])) {
             if (open != nullptr) return lineNo;
             DialogTemplate& d = out->dialogs[static_cast<DWORD>(n[0])];
             d = DialogTemplate{};
@@ -246,6 +252,13 @@ DWORD parse_script(const char* text, ResourceScript* out) {
                           static_cast<LONG>(n[2] + n[4])};
             d.style = static_cast<DWORD>(n[5]);
             if (!parse_text(w[7], &d.caption)) return lineNo;
+            if (w.size() == 10) {
+                // The font: point size (1 to 72) and face.
+                if (!parse_number(w[8], &n[0]) || n[0] < 1 || n[0] > 72 || !parse_text(w[9], &d.fontFace) ||
+                    d.fontFace.empty() || d.fontFace.size() >= LF_FACESIZE)
+                    return lineNo;
+                d.fontPoints = static_cast<int>(n[0]);
+            }
             open = &d;
         } else if (kw == "control" && w.size() == 9 && open != nullptr && parse_numbers(w, 2, 6, n) &&
                    in_id_range(n[0])) {
@@ -328,6 +341,40 @@ H script_handle(HINSTANCE instance, const WCHAR* name, bool icon) {
     return nullptr;
 }
 
+// The dialog's font, made from the template's (null: the system font), and
+// its base units: the average width of the letters (52 of them, rounded as
+// the window system does) and the height of the font.
+HFONT dialog_font(const DialogTemplate& t, SIZE* base) {
+    HFONT made = nullptr;
+    if (t.fontPoints != 0) {
+        HDC screen = GetDC(nullptr);
+        const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen != nullptr) ReleaseDC(nullptr, screen);
+        made = CreateFontW(-MulDiv(t.fontPoints, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                           t.fontFace.c_str());
+    }
+    *base = SIZE{8, 16};
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return made;
+    HGDIOBJ old = SelectObject(dc, made != nullptr ? static_cast<HGDIOBJ>(made) : GetStockObject(SYSTEM_FONT));
+    static const WCHAR kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    SIZE extent{};
+    TEXTMETRICW tm{};
+    if (GetTextExtentPoint32W(dc, kLetters, 52, &extent) && GetTextMetricsW(dc, &tm) && extent.cx > 0 &&
+        tm.tmHeight > 0)
+        *base = SIZE{(extent.cx / 26 + 1) / 2, tm.tmHeight};
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return made;
+}
+
+// A template rectangle in dialog units, in pixels (MapDialogRect).
+RECT dialog_pixels(const RECT& r, const SIZE& base) {
+    return RECT{MulDiv(r.left, base.cx, 4), MulDiv(r.top, base.cy, 8), MulDiv(r.right, base.cx, 4),
+                MulDiv(r.bottom, base.cy, 8)};
+}
+
 }  // namespace
 
 LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -350,6 +397,26 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_CLOSE) {
         Send(h, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(dialog_item(h, IDCANCEL, false)));
         return 0;
+    }
+    if (msg == WM_NCDESTROY) {
+        HFONT font = nullptr;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            if (Window* w = FindAny(h)) std::swap(font, w->dialogFont);
+        }
+        if (font != nullptr) DeleteObject(font);
+        return DefWindowProcW(h, msg, wParam, lParam);
+    }
+    if (msg == WM_ERASEBKGND) {
+        // The dialog's own colour message answers the brush (its procedure's,
+        // else DefWindowProc's button face), over the whole client area.
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        HBRUSH brush = reinterpret_cast<HBRUSH>(Send(h, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(h)));
+        if (brush == nullptr)
+            brush = reinterpret_cast<HBRUSH>(DefWindowProcW(h, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(h)));
+        RECT client{};
+        if (dc != nullptr && GetClientRect(h, &client)) FillRect(dc, &client, brush);
+        return 1;
     }
     return DefWindowProcW(h, msg, wParam, lParam);
 }
@@ -384,9 +451,17 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
         }
     }
     DWORD style = (tmpl.style & ~static_cast<DWORD>(WS_CHILD | WS_POPUP)) | extraStyle | (child ? WS_CHILD : WS_POPUP);
-    HWND h = Make(0, u"#32770", tmpl.caption.c_str(), style, tmpl.rect.left, tmpl.rect.top,
-                  tmpl.rect.right - tmpl.rect.left, tmpl.rect.bottom - tmpl.rect.top, parent, 0, instance);
-    if (h == nullptr) return nullptr;
+    // Dialog units become pixels by the base units of the dialog's font:
+    // the template's, else the system font.
+    SIZE base{};
+    HFONT font = dialog_font(tmpl, &base);
+    const RECT at = dialog_pixels(tmpl.rect, base);
+    HWND h = Make(0, u"#32770", tmpl.caption.c_str(), style, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                  parent, 0, instance);
+    if (h == nullptr) {
+        if (font != nullptr) DeleteObject(font);
+        return nullptr;
+    }
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         Window* w = Find(h);
@@ -394,21 +469,25 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
         w->dialogProc = proc;
         w->templateId = id;
         w->autoControls = empty;
+        w->dialogFont = font;
     }
+    if (font != nullptr) Send(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     RecordDialog(h, parent, instance, id);
     // Controls in template order; owner-drawn lists and combo boxes measure
     // their items while they are made (WM_MEASUREITEM to this dialog, before
     // its WM_INITDIALOG).
     HWND firstTab = nullptr;
     for (const ControlTemplate& c : tmpl.controls) {
-        HWND ctl = CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, c.rect.left,
-                                   c.rect.top, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top, h,
+        const RECT r = dialog_pixels(c.rect, base);
+        HWND ctl = CreateWindowExW(0, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, r.left, r.top,
+                                   r.right - r.left, r.bottom - r.top, h,
                                    reinterpret_cast<HMENU>(static_cast<LONG_PTR>(c.id)), instance, nullptr);
         if (ctl == nullptr) {
             DestroyWindow(h);
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
+        if (font != nullptr) Send(ctl, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         if (firstTab == nullptr && (c.style & WS_TABSTOP) != 0) firstTab = ctl;
     }
     if (Send(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 && firstTab != nullptr &&

@@ -20,34 +20,6 @@
 #include "prsht.h"
 #include "winuser.h"
 
-// Control styles and a state the public headers do not name yet
-// (published values), for the controls' painting and their tests.
-#ifndef WS_BORDER
-#define WS_BORDER 0x00800000L
-#endif
-#ifndef WS_EX_CLIENTEDGE
-#define WS_EX_CLIENTEDGE 0x00000200L
-#endif
-#ifndef BS_LEFTTEXT
-#define BS_LEFTTEXT 0x00000020L
-#endif
-#ifndef SS_SIMPLE
-#define SS_SIMPLE 0x0000000BL
-#define SS_LEFTNOWORDWRAP 0x0000000CL
-#define SS_ETCHEDHORZ 0x00000010L
-#define SS_ETCHEDVERT 0x00000011L
-#define SS_ETCHEDFRAME 0x00000012L
-#define SS_NOPREFIX 0x00000080L
-#define SS_CENTERIMAGE 0x00000200L
-#define SS_SUNKEN 0x00001000L
-#endif
-#ifndef ES_NOHIDESEL
-#define ES_NOHIDESEL 0x0100L
-#endif
-#ifndef STATE_SYSTEM_PRESSED
-#define STATE_SYSTEM_PRESSED 0x00000008  // COMBOBOXINFO::stateButton while dropped
-#endif
-
 namespace platuser {
 
 // The state a standard control keeps of its own (check state, selection,
@@ -77,9 +49,11 @@ struct Window {
     std::u16string text;
     HFONT font = nullptr;
     HCURSOR classCursor = nullptr; // the class's hCursor, set on WM_SETCURSOR over the client area
+    HBRUSH classBackground = nullptr; // the class's hbrBackground, DefWindowProc's WM_ERASEBKGND brush
     bool destroyed = false;
     bool destroying = false;
     bool invalid = false;          // has an update region
+    bool erase = false;            // the update region asks for erasing (BeginPaint sends WM_ERASEBKGND)
     RECT update{};
     // Dialogs.
     bool dialog = false;
@@ -88,6 +62,7 @@ struct Window {
     LONG_PTR msgResult = 0;        // DWLP_MSGRESULT
     DWORD templateId = 0;
     bool autoControls = false;     // an empty dialog: controls made as first set
+    HFONT dialogFont = nullptr;    // the template's font, made for the dialog and deleted with it
     bool ended = false;
     INT_PTR endResult = 0;
     // The class's own state (owned by its procedure), and a property

@@ -33,6 +33,7 @@ struct WindowClass {
     HINSTANCE instance = nullptr;
     bool system = false;
     HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
 };
 
 struct Timer {
@@ -273,6 +274,25 @@ void destroy_tree(HWND h) {
     MarkDialogDestroyed(h);
 }
 
+// The class's brush over the client area (a system colour index + 1 stands
+// for that colour's brush): 1; 0 without a brush or a context.
+LRESULT default_erase(HWND h, HDC dc) {
+    HBRUSH brush;
+    RECT client;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        Window* w = Find(h);
+        if (w == nullptr) return 0;
+        brush = w->classBackground;
+        client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+    }
+    const uintptr_t index = reinterpret_cast<uintptr_t>(brush);
+    if (index >= 1 && index <= 31) brush = GetSysColorBrush(static_cast<int>(index) - 1);
+    if (brush == nullptr || dc == nullptr) return 0;
+    FillRect(dc, &client, brush);
+    return 1;
+}
+
 // WM_SETCURSOR as DefWindowProcW answers it: a child's parent is asked
 // first (TRUE from it ends the matter); over the client area the class
 // cursor is set; HTERROR with a button press beeps, once: only the window
@@ -447,6 +467,7 @@ HWND Make(DWORD exStyle, const WCHAR* className, const WCHAR* text, DWORD style,
     win->className = cls->name;
     win->proc = win->classProc = cls->proc;
     win->classCursor = cls->cursor;
+    win->classBackground = cls->background;
     win->style = style;
     win->exStyle = exStyle;
     win->id = (style & WS_CHILD) != 0 ? id : 0;
@@ -461,6 +482,11 @@ HWND Make(DWORD exStyle, const WCHAR* className, const WCHAR* text, DWORD style,
         win->owner = parent;
     }
     win->rect = RECT{left, top, left + w, top + h};
+    if ((style & WS_VISIBLE) != 0) {
+        // Made visible: the whole client area is to be erased and painted.
+        win->update = RECT{0, 0, w, h};
+        win->invalid = win->erase = true;
+    }
     HWND handle = win->handle;
     if (p != nullptr)
         p->children.push_back(handle);
@@ -571,7 +597,8 @@ extern "C" ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
-    g_classes.push_back(WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, false, wc->hCursor});
+    g_classes.push_back(
+        WindowClass{wc->lpszClassName, wc->lpfnWndProc, wc->hInstance, false, wc->hCursor, wc->hbrBackground});
     return static_cast<ATOM>(0xC000 + g_classes.size());
 }
 
@@ -595,6 +622,7 @@ extern "C" BOOL GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpszClass, LPWNDCLA
     lpwcx->lpfnWndProc = c->proc;
     lpwcx->hInstance = c->instance;
     lpwcx->hCursor = c->cursor;
+    lpwcx->hbrBackground = c->background;
     lpwcx->lpszClassName = lpszClass;
     return TRUE;
 }
@@ -642,6 +670,21 @@ extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPa
         return 0;
     }
     if (Msg == WM_SETCURSOR) return default_set_cursor(hWnd, wParam, lParam);
+    if (Msg == WM_ERASEBKGND) return default_erase(hWnd, reinterpret_cast<HDC>(wParam));
+    if (Msg == WM_PAINT) {
+        // Validates the update region, erasing it when it asks for that.
+        PAINTSTRUCT ps{};
+        if (BeginPaint(hWnd, &ps) != nullptr) EndPaint(hWnd, &ps);
+        return 0;
+    }
+    if (Msg == WM_CTLCOLORDLG) {
+        // A dialog's background: the button face, text in the window text colour.
+        if (wParam != 0) {
+            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_3DFACE));
+        }
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_3DFACE));
+    }
     std::lock_guard<std::recursive_mutex> guard(Lock());
     Window* w = Find(hWnd);
     if (w == nullptr) return 0;
@@ -660,9 +703,6 @@ extern "C" LRESULT DefWindowProcW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(w->font);
-    case WM_PAINT:
-        w->invalid = false;
-        return 0;
     case WM_NCHITTEST:
         return HTCLIENT;
     default:
@@ -806,9 +846,9 @@ extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         if (was == show) return was;
         if (show) {
             w->style |= WS_VISIBLE;
-            // Shown: the whole client area is to be painted.
+            // Shown: the whole client area is to be erased and painted.
             w->update = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-            w->invalid = true;
+            w->invalid = w->erase = true;
         } else {
             w->style &= ~static_cast<DWORD>(WS_VISIBLE);
         }
@@ -888,9 +928,9 @@ extern "C" BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
             stack.insert(stack.end(), c->children.begin(), c->children.end());
         }
         w->rect = RECT{left, top, left + width, top + height};
-        // Moved or resized: the whole client area is to be painted.
+        // Moved or resized: the whole client area is to be erased and painted.
         w->update = RECT{0, 0, width, height};
-        w->invalid = true;
+        w->invalid = w->erase = true;
     }
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOW);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -1116,7 +1156,6 @@ extern "C" BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
 }
 
 extern "C" BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-    (void)bErase;
     std::lock_guard<std::recursive_mutex> guard(Lock());
     Window* w = Find(hWnd);
     if (w == nullptr) return fail(ERROR_INVALID_WINDOW_HANDLE);
@@ -1130,6 +1169,7 @@ extern "C" BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
         w->update.bottom = std::max(w->update.bottom, r.bottom);
     }
     w->invalid = true;
+    if (bErase) w->erase = true;
     return TRUE;
 }
 
@@ -1138,7 +1178,7 @@ extern "C" BOOL ValidateRect(HWND hWnd, const RECT* lpRect) {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     Window* w = Find(hWnd);
     if (w == nullptr) return fail(ERROR_INVALID_WINDOW_HANDLE);
-    w->invalid = false;
+    w->invalid = w->erase = false;
     return TRUE;
 }
 
@@ -1148,6 +1188,7 @@ extern "C" HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
         return nullptr;
     }
     *lpPaint = PAINTSTRUCT{};
+    bool erase;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         Window* w = Find(hWnd);
@@ -1156,16 +1197,35 @@ extern "C" HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
             return nullptr;
         }
         lpPaint->rcPaint = w->invalid ? w->update : RECT{};
-        w->invalid = false;
+        erase = w->invalid && w->erase;
+        w->invalid = w->erase = false;
     }
-    // The context draws only inside the update rectangle.
+    // The context draws only inside the update rectangle. An update region
+    // that asks for erasing gets WM_ERASEBKGND on that context first;
+    // fErase tells the caller the window left the background undrawn.
     lpPaint->hdc = GdiBeginPaintDc(hWnd, lpPaint->rcPaint);
+    if (erase && lpPaint->hdc != nullptr)
+        lpPaint->fErase = Send(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(lpPaint->hdc), 0) == 0 ? TRUE : FALSE;
     return lpPaint->hdc;
 }
 
 extern "C" BOOL EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint) {
     if (lpPaint != nullptr && lpPaint->hdc != nullptr) ReleaseDC(hWnd, lpPaint->hdc);
     return TRUE;
+}
+
+extern "C" int GetSystemMetrics(int nIndex) {
+    // Index; value in pixels.
+    static const struct {
+        int index;
+        int value;
+    } kMetrics[] = {
+        {SM_CXSCREEN, PLAT_SCREEN_WIDTH}, {SM_CYSCREEN, PLAT_SCREEN_HEIGHT}, {SM_CXVSCROLL, 17},
+        {SM_CYHSCROLL, 17},              {SM_CYVSCROLL, 17},                {SM_CXHSCROLL, 17},
+    };
+    for (const auto& m : kMetrics)
+        if (m.index == nIndex) return m.value;
+    return 0;
 }
 
 extern "C" BOOL GetUpdateRect(HWND hWnd, RECT* lpRect, BOOL bErase) {

@@ -437,6 +437,33 @@ LRESULT paint_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(h, msg, wParam, lParam);
 }
 
+// A PNG file as cairo decodes it: its size and pixels (0x00RRGGBB); 0 x 0
+// when it does not decode.
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
+};
+Png read_png(const std::string& path) {
+    Png out;
+    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS) {
+        out.width = cairo_image_surface_get_width(png);
+        out.height = cairo_image_surface_get_height(png);
+        const auto* data = cairo_image_surface_get_data(png);
+        const int stride = cairo_image_surface_get_stride(png);
+        for (int y = 0; y < out.height; ++y)
+            for (int x = 0; x < out.width; ++x) {
+                uint32_t v;
+                std::memcpy(&v, data + y * stride + 4 * x, 4);
+                out.pixels.push_back(v & 0xFFFFFF);
+            }
+    }
+    cairo_surface_destroy(png);
+    return out;
+}
+
 class PlatGdiWindows : public PlatTest {
 protected:
     void SetUp() override {
@@ -501,28 +528,41 @@ TEST_F(PlatGdiWindows, SnapshotComposesVisibleDescendantsIntoAPng) {
     const std::string path = root_ + "/snap.png";
     const std::u16string wide(path.begin(), path.end());
     ASSERT_TRUE(PlatSnapshotWindow(parent, wide.c_str()));
-    cairo_surface_t* png = cairo_image_surface_create_from_png(path.c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
-    ASSERT_EQ(cairo_image_surface_get_width(png), 40);
-    ASSERT_EQ(cairo_image_surface_get_height(png), 30);
-    const auto* data = cairo_image_surface_get_data(png);
-    const int stride = cairo_image_surface_get_stride(png);
-    auto at = [&](int x, int y) {
-        uint32_t v;
-        std::memcpy(&v, data + y * stride + 4 * x, 4);
-        return v & 0xFFFFFF;
-    };
-    EXPECT_EQ(at(4, 6), 0xFF0000u);
-    EXPECT_EQ(at(5, 6), 0x0000FFu);
-    EXPECT_EQ(at(13, 14), 0x00FF00u);
-    EXPECT_EQ(at(14, 15), 0x00FF00u);
-    EXPECT_EQ(at(15, 15), 0xFF0000u);  // the grandchild past its parent: cut
-    EXPECT_EQ(at(22, 22), 0xFF0000u);  // the hidden child: not drawn
-    cairo_surface_destroy(png);
+    const Png png = read_png(path);
+    ASSERT_EQ(png.width, 40);
+    ASSERT_EQ(png.height, 30);
+    EXPECT_EQ(png.At(4, 6), 0xFF0000u);
+    EXPECT_EQ(png.At(5, 6), 0x0000FFu);
+    EXPECT_EQ(png.At(13, 14), 0x00FF00u);
+    EXPECT_EQ(png.At(14, 15), 0x00FF00u);
+    EXPECT_EQ(png.At(15, 15), 0xFF0000u);  // the grandchild past its parent: cut
+    EXPECT_EQ(png.At(22, 22), 0xFF0000u);  // the hidden child: not drawn
     EXPECT_FALSE(PlatSnapshotWindow(parent, (wide + u".missing/x.png").c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_FALSE(PlatSnapshotWindow(reinterpret_cast<HWND>(0x7777), wide.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    DestroyWindow(parent);
+}
+
+// A group box made before the control it frames lies above it in the
+// z-order, yet on Windows it draws only its frame and caption: the control
+// shows, and the box's inside has the dialog's face.
+TEST_F(PlatGdiWindows, SnapshotShowsTheControlsWithinAGroupBox) {
+    HWND parent = Make(nullptr, 100, 50, 60, 40, RGB(255, 0, 0), 0);
+    HWND group = CreateWindowExW(0, u"BUTTON", u"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 2, 2, 50, 30, parent,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(group, nullptr);
+    HWND inside = Make(parent, 10, 10, 8, 8, RGB(0, 0, 255), 0);
+    for (HWND h : {parent, inside}) ShowWindow(h, SW_SHOW);
+    PlatUserRunUntilIdle();
+    const std::string path = root_ + "/group.png";
+    const std::u16string wide(path.begin(), path.end());
+    ASSERT_TRUE(PlatSnapshotWindow(parent, wide.c_str()));
+    const Png png = read_png(path);
+    ASSERT_EQ(png.width, 60);
+    EXPECT_EQ(png.At(12, 12), 0x0000FFu);  // the control within
+    EXPECT_EQ(png.At(30, 20), 0xD4D0C8u);  // the box's inside: the button face
+    EXPECT_EQ(png.At(56, 36), 0xFF0000u);  // the parent past the box
     DestroyWindow(parent);
 }
 

@@ -618,7 +618,7 @@ TEST_F(PlatUserControls, ComboDroppedListIsAnOwnedPopupThatDrawsItsItems) {
 
 const char kOwnerDrawScript[] =
     "dialog 1001 0 0 300 200 0x10000000 \"Presets\"\n"
-    "control LISTBOX 2001 5 5 120 120 0x10010 \"\"\n"
+    "control LISTBOX 2001 5 5 60 60 0x10010 \"\"\n"
     "control COMBOBOX 2100 140 5 100 120 0x10013 \"\"\n"
     "control BUTTON 1 5 160 50 14 0x10000 \"OK\"\n"
     "end\n";

@@ -53,21 +53,22 @@ INT_PTR dialog_proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
-// Dialog 100 at (50, 50): the probe 10 at (10, 20) 40 x 30 in it, a combo
+// In pixels (dialog units of the system font are 2 pixels each way):
+// dialog 100 at (50, 50), the probe 10 at (10, 20) 40 x 30 in it, a combo
 // box 11, a notifying list 12 and a quiet list 13; dialog 101 with the
 // standard controls a user clicks and types in.
 const char kScript[] =
-    "dialog 100 50 50 300 200 0x10000000 \"Probe\"\n"
-    "control QProbe 10 10 20 40 30 0x50000000 \"\"\n"
-    "control QProbe 14 60 20 40 30 0x40000000 \"\"\n"
-    "control COMBOBOX 11 10 60 100 100 0x50010003 \"\"\n"
-    "control LISTBOX 12 120 60 80 60 0x50010001 \"\"\n"
-    "control LISTBOX 13 210 60 80 60 0x50010000 \"\"\n"
+    "dialog 100 25 25 150 100 0x10000000 \"Probe\"\n"
+    "control QProbe 10 5 10 20 15 0x50000000 \"\"\n"
+    "control QProbe 14 30 10 20 15 0x40000000 \"\"\n"
+    "control COMBOBOX 11 5 30 50 50 0x50010003 \"\"\n"
+    "control LISTBOX 12 60 30 40 30 0x50010001 \"\"\n"
+    "control LISTBOX 13 105 30 40 30 0x50010000 \"\"\n"
     "end\n"
-    "dialog 101 50 50 300 200 0x10000000 \"Controls\"\n"
-    "control BUTTON 20 10 10 100 14 0x50010003 \"Staple\"\n"
-    "control EDIT 21 10 30 100 14 0x50010000 \"\"\n"
-    "control COMBOBOX 22 10 50 100 80 0x50010003 \"\"\n"
+    "dialog 101 25 25 150 100 0x10000000 \"Controls\"\n"
+    "control BUTTON 20 5 5 50 7 0x50010003 \"Staple\"\n"
+    "control EDIT 21 5 15 50 7 0x50010000 \"\"\n"
+    "control COMBOBOX 22 5 25 50 40 0x50010003 \"\"\n"
     "end\n";
 
 HWND open_dialog(DWORD id) {

@@ -67,6 +67,9 @@ public:
         disabled = child(u"QHit", WS_DISABLED, 10, 200, 50, 50, top, 4);
         hidden = CreateWindowExW(0, u"QHit", u"", WS_CHILD, 200, 200, 50, 50, top, reinterpret_cast<HMENU>(5), nullptr,
                                  nullptr);
+        // Made visible, they paint first; the tests look at what follows.
+        PlatUserRunUntilIdle();
+        g_seen.clear();
     }
     HCURSOR cursor;
     HWND top, plainStatic, under, notifyStatic, disabled, hidden;

@@ -358,6 +358,7 @@ TEST_F(PlatUserPaint, StaticsScrollBarsAndTrackbars) {
     // Text: aligned by style, grey when disabled.
     HWND centred = p.Make(u"STATIC", SS_CENTER, 10, 10, 200, 20, 1, u"Paper");
     HWND right = p.Make(u"STATIC", SS_RIGHT | WS_DISABLED, 10, 40, 200, 20, 2, u"Paper");
+    PlatUserRunUntilIdle();  // made visible: painted once already
     PlatGdiClearTextRuns();
     repaint(centred);
     repaint(right);

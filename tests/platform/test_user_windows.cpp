@@ -10,6 +10,7 @@
 #include "compstui.h"
 #include "errhandlingapi.h"
 #include "plat_fixture.h"
+#include "plat_gdi_test.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
 #include "windows.h"
@@ -226,6 +227,10 @@ TEST_F(PlatUserWindows, ResourceScriptsAreCheckedLineByLine) {
         {"menu 20001\nitem 0 \"x\"\nend\n", 2},               // command 0 is no command
         {"menu 20001\npopup \"p\"\nend\n", 4},                // popup closed, menu not
         {"item 5 \"outside\"\n", 1},
+        {"dialog 5 0 0 10 10 0 \"font\" 8 \"MS Shell Dlg\"\nend\n", 0},
+        {"dialog 5 0 0 10 10 0 \"no points\" 0 \"MS Shell Dlg\"\nend\n", 1},
+        {"dialog 5 0 0 10 10 0 \"no face\" 8 \"\"\nend\n", 1},
+        {"dialog 5 0 0 10 10 0 \"half a font\" 8\nend\n", 1},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
@@ -478,6 +483,192 @@ TEST_F(PlatUserWindows, SheetHostRunsInitInfoSheetAndDestroy) {
     EXPECT_EQ(result, 77u);
     EXPECT_EQ(failing.reasons, (std::vector<WORD>{PROPSHEETUI_REASON_INIT}));
     FreeLibrary(host);
+}
+
+// ---------------------------------------------------------------- painting
+
+// The colours of the stand-in's surfaces (0x00RRGGBB).
+constexpr DWORD kButtonFace = 0xD4D0C8;
+constexpr DWORD kHighlight = 0x0A246A;
+
+int erase_count(HWND h) {
+    int n = 0;
+    for (const Seen& s : g_seen)
+        if (s.window == h && s.message == WM_ERASEBKGND) ++n;
+    return n;
+}
+
+// A window made visible is painted without being invalidated; the paint
+// erases first with the class's brush (DefWindowProc's WM_PAINT goes
+// through BeginPaint). An update asks for erasing only when one of its
+// invalidations did; BeginPaint's fErase says nobody erased.
+TEST_F(PlatUserWindows, PaintErasesWhenTheUpdateAsksForIt) {
+    g_seen.clear();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = logging_proc;
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_HIGHLIGHT + 1));
+    wc.lpszClassName = u"QEraseWnd";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND h = CreateWindowExW(0, u"QEraseWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(h, nullptr);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(messages_of(h), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_PAINT, WM_ERASEBKGND}));
+    EXPECT_EQ(PlatGdiGetWindowPixel(h, 10, 10), kHighlight);
+
+    const struct {
+        BOOL first, second;  // bErase of two invalidations before one paint
+        int erased;
+    } cases[] = {{FALSE, FALSE, 0}, {TRUE, FALSE, 1}, {FALSE, TRUE, 1}, {TRUE, TRUE, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << c.second);
+        g_seen.clear();
+        InvalidateRect(h, nullptr, c.first);
+        InvalidateRect(h, nullptr, c.second);
+        PlatUserRunUntilIdle();
+        EXPECT_EQ(erase_count(h), c.erased);
+    }
+    // Validated before the paint: nothing is erased.
+    g_seen.clear();
+    InvalidateRect(h, nullptr, TRUE);
+    ValidateRect(h, nullptr);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(erase_count(h), 0);
+    DestroyWindow(h);
+
+    // Without a class brush nobody erases: fErase tells the painter.
+    static BOOL s_fErase = FALSE;
+    static int s_paints = 0;
+    wc.lpfnWndProc = +[](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        if (m != WM_PAINT) return DefWindowProcW(w, m, wp, lp);
+        PAINTSTRUCT ps{};
+        BeginPaint(w, &ps);
+        s_fErase = ps.fErase;
+        ++s_paints;
+        EndPaint(w, &ps);
+        return 0;
+    };
+    wc.hbrBackground = nullptr;
+    wc.lpszClassName = u"QBareWnd";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND bare = CreateWindowExW(0, u"QBareWnd", u"", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                                nullptr);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(s_paints, 1);
+    EXPECT_TRUE(s_fErase);
+    InvalidateRect(bare, nullptr, FALSE);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(s_paints, 2);
+    EXPECT_FALSE(s_fErase);
+    DestroyWindow(bare);
+}
+
+// Dialogs erase with the brush their WM_CTLCOLORDLG answers, else the
+// button face, and their visible controls paint as soon as the queue runs.
+TEST_F(PlatUserWindows, DialogsEraseWithTheirColourAndPaintTheirControls) {
+    const char script[] =
+        "dialog 700 0 0 100 60 0x10000000 \"Shown\"\n"
+        "control STATIC 701 4 4 40 10 0x10000000 \"Label\"\n"
+        "end\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", script, nullptr));
+    static HBRUSH s_answer = nullptr;
+    DLGPROC proc = +[](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {
+        return m == WM_CTLCOLORDLG ? reinterpret_cast<INT_PTR>(s_answer) : (m == WM_INITDIALOG);
+    };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const struct {
+        HBRUSH answer;
+        DWORD background;
+    } cases[] = {{nullptr, kButtonFace}, {red, 0xFF0000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.background);
+        s_answer = c.answer;
+        PlatGdiClearTextRuns();
+        HWND d = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(700), nullptr, proc, 0);
+        ASSERT_NE(d, nullptr);
+        PlatUserRunUntilIdle();
+        RECT client{};
+        GetClientRect(d, &client);
+        EXPECT_EQ(PlatGdiGetWindowPixel(d, client.right - 2, client.bottom - 2), c.background);
+        bool label = false;
+        for (DWORD i = 0; i < PlatGdiTextRunCount(); ++i) {
+            PLAT_GDI_TEXT_RUN run{};
+            PlatGdiGetTextRun(i, &run);
+            label = label || std::u16string(run.text) == u"Label";
+        }
+        EXPECT_TRUE(label);
+        DestroyWindow(d);
+    }
+    DeleteObject(red);
+}
+
+// Dialog units become pixels by the base units of the dialog's font: the
+// template's font (8 points at 96 dpi: cells of 5 x 11, so 5/4 and 11/8),
+// else the system font's 8 x 16 (2 and 2). The controls get the template's
+// font, in which a label sized at 4 units a character holds its text.
+TEST_F(PlatUserWindows, DialogUnitsFollowTheDialogFont) {
+    const struct {
+        const char* script;
+        RECT control;  // in the dialog's client area
+        LONG fontHeight;  // 0: the controls get no font
+    } cases[] = {
+        {"dialog 710 0 0 100 60 0x10000040 \"Font\" 8 \"MS Shell Dlg\"\n"
+         "control STATIC 711 8 16 44 10 0x10000000 \"Paper size:\"\nend\n",
+         {10, 22, 65, 36}, 11},
+        {"dialog 710 0 0 100 60 0x10000000 \"System\"\n"
+         "control STATIC 711 8 16 44 10 0x10000000 \"Paper size:\"\nend\n",
+         {16, 32, 104, 52}, 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        ASSERT_TRUE(PlatRegisterResourceScript(u"", c.script, nullptr));
+        HWND d = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(710), nullptr, nullptr, 0);
+        ASSERT_NE(d, nullptr);
+        HWND label = GetDlgItem(d, 711);
+        RECT r{};
+        GetWindowRect(label, &r);
+        POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+        MapWindowPoints(nullptr, d, corners, 2);
+        EXPECT_EQ(corners[0].x, c.control.left);
+        EXPECT_EQ(corners[0].y, c.control.top);
+        EXPECT_EQ(corners[1].x, c.control.right);
+        EXPECT_EQ(corners[1].y, c.control.bottom);
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+        EXPECT_EQ(font, reinterpret_cast<HFONT>(SendMessageW(d, WM_GETFONT, 0, 0)));
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, font != nullptr ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+        TEXTMETRICW tm{};
+        GetTextMetricsW(dc, &tm);
+        SIZE text{};
+        GetTextExtentPoint32W(dc, u"Paper size:", 11, &text);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        if (c.fontHeight != 0) {
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(tm.tmHeight, c.fontHeight);
+        } else {
+            EXPECT_EQ(font, nullptr);
+        }
+        EXPECT_LE(text.cx, c.control.right - c.control.left);
+        EXPECT_LE(text.cy, c.control.bottom - c.control.top);
+        DestroyWindow(d);
+    }
+}
+
+TEST_F(PlatUserWindows, SystemMetricsOfTheScreenAndTheScrollBars) {
+    const struct {
+        int index;
+        int value;
+    } cases[] = {
+        {SM_CXSCREEN, PLAT_SCREEN_WIDTH}, {SM_CYSCREEN, PLAT_SCREEN_HEIGHT}, {SM_CXVSCROLL, 17}, {SM_CYHSCROLL, 17},
+        {SM_CYVSCROLL, 17}, {SM_CXHSCROLL, 17}, {-1, 0}, {9999, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(GetSystemMetrics(c.index), c.value);
+    }
 }
 
 }  // namespace

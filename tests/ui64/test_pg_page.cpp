@@ -48,7 +48,8 @@ BOOL sub_dialog_script(HWND dialog, UINT step, void*) {
 class PgPage : public UiPrinterTest {
 protected:
     void Register(const std::string& control) {
-        const std::string script = "dialog " + std::to_string(kPlainDialog) + " 0 0 200 100 0 \"\"\n" + control + "end\n";
+        // In dialog units of the system font, 2 pixels each way: 200 x 100 pixels.
+        const std::string script = "dialog " + std::to_string(kPlainDialog) + " 0 0 100 50 0 \"\"\n" + control + "end\n";
         ASSERT_TRUE(PlatRegisterResourceScript(u"qx622dus.dll", script.c_str(), nullptr));
         PlatUserOnDialogShown(kPlainDialog, sub_dialog_script, nullptr);
     }
@@ -60,8 +61,8 @@ TEST_F(PgPage, OversizedPageShrinksAndOneThatFitsStays) {
         RECT after;
     } cases[] = {
         // Reaches past the 197-pixel target width: scaled by 197/310.
-        {"control STATIC 9001 10 10 300 20 0 \"wide\"\n", {6, 10, 197, 30}},
-        {"control STATIC 9001 10 10 50 20 0 \"fits\"\n", {10, 10, 60, 30}},
+        {"control STATIC 9001 5 5 150 10 0 \"wide\"\n", {6, 10, 197, 30}},
+        {"control STATIC 9001 5 5 25 10 0 \"fits\"\n", {10, 10, 60, 30}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "gdi_fixture.h"
 #include "pg_draw.h"
 #include "pg_page_fixture.h"
-#include "plat_gdi_test.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
@@ -24,13 +24,14 @@ constexpr int64_t kTrayName = 202;       // "Tray 1"
 constexpr int64_t kPaperA4 = 9;          // "A4"
 constexpr int64_t kMediaPlain = 13600;   // "Plain paper"
 
+// In dialog units of the system font, 2 pixels each way.
 const char kPageScript[] =
-    "dialog 9001 0 0 400 200 0x10000000 \"Trays\"\n"
-    "control STATIC 2410 10 10 300 16 0x50000000 \"\"\n"
-    "control STATIC 2411 10 30 300 16 0x50000000 \"\"\n"
-    "control STATIC 2809 10 50 300 16 0x50000000 \"\"\n"
-    "control STATIC 2412 10 70 100 16 0x50000000 \"\"\n"
-    "control STATIC 2999 10 90 60 16 0x50000000 \"\"\n"
+    "dialog 9001 0 0 200 100 0x10000000 \"Trays\"\n"
+    "control STATIC 2410 5 5 150 8 0x50000000 \"\"\n"
+    "control STATIC 2411 5 15 150 8 0x50000000 \"\"\n"
+    "control STATIC 2809 5 25 150 8 0x50000000 \"\"\n"
+    "control STATIC 2412 5 35 50 8 0x50000000 \"\"\n"
+    "control STATIC 2999 5 45 30 8 0x50000000 \"\"\n"
     "end\n";
 
 std::u16string Str(const WCHAR* s) { return s; }
@@ -74,9 +75,7 @@ protected:
     std::vector<PLAT_GDI_TEXT_RUN> Paint(uint16_t id, int mode, int trayIndex) {
         PlatGdiClearTextRuns();
         EXPECT_EQ(PgPaintTrayLabel(ctx_, &page_, Find(id), WM_PAINT, trayIndex, mode), 1);
-        std::vector<PLAT_GDI_TEXT_RUN> runs(PlatGdiTextRunCount());
-        for (DWORD i = 0; i < runs.size(); ++i) PlatGdiGetTextRun(i, &runs[i]);
-        return runs;
+        return GdiTextRuns();
     }
 
     // Whether the label's surface shows bitmap id at x (its top at y).
