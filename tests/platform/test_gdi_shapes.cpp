@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gdi_fixture.h"
 #include "plat_fixture.h"
 #include "plat_gdi_test.h"
 #include "plat_test.h"
@@ -22,28 +24,15 @@ class GdiShapes : public PlatTest {
 protected:
     void SetUp() override {
         PlatTest::SetUp();
-        dc_ = CreateCompatibleDC(nullptr);
-        ASSERT_NE(dc_, nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = 16;
-        bi.bmiHeader.biHeight = -12;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap_, nullptr);
-        old_ = SelectObject(dc_, bitmap_);
-        Clear();
+        surface_ = std::make_unique<MemoryDc>(16, 12);
+        ASSERT_TRUE(surface_->Valid());
+        dc_ = surface_->Dc();
     }
     void TearDown() override {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        surface_.reset();
         PlatTest::TearDown();
     }
-    void Clear() { ASSERT_TRUE(PatBlt(dc_, 0, 0, 16, 12, WHITENESS)); }
+    void Clear() { ASSERT_TRUE(surface_->Clear()); }
     // Rows of the bitmap: '.' white, 'R' red, 'B' blue, '?' anything else.
     std::string Picture(int w, int h) {
         std::string s;
@@ -65,9 +54,8 @@ protected:
         SelectObject(dc_, GetStockObject(BLACK_PEN));
         SelectObject(dc_, GetStockObject(WHITE_BRUSH));
     }
+    std::unique_ptr<MemoryDc> surface_;
     HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
 };
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gdi_fixture.h"
 #include "plat_fixture.h"
-#include "plat_gdi_test.h"
 #include "plat_test.h"
 #include "windows.h"
 
@@ -19,29 +20,16 @@ class GdiText : public PlatTest {
 protected:
     void SetUp() override {
         PlatTest::SetUp();
-        dc_ = CreateCompatibleDC(nullptr);
-        ASSERT_NE(dc_, nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = 64;
-        bi.bmiHeader.biHeight = -40;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(bitmap_, nullptr);
-        oldBitmap_ = SelectObject(dc_, bitmap_);
-        ASSERT_TRUE(PatBlt(dc_, 0, 0, 64, 40, WHITENESS));
+        surface_ = std::make_unique<MemoryDc>(64, 40);
+        ASSERT_TRUE(surface_->Valid());
+        dc_ = surface_->Dc();
         Font(16);
         PlatGdiClearTextRuns();
     }
     void TearDown() override {
-        SelectObject(dc_, oldBitmap_);
         if (oldFont_ != nullptr) SelectObject(dc_, oldFont_);
         for (HFONT f : fonts_) DeleteObject(f);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
+        surface_.reset();
         PlatTest::TearDown();
     }
     void Font(LONG height, LONG weight = FW_NORMAL) {
@@ -54,15 +42,10 @@ protected:
         HGDIOBJ old = SelectObject(dc_, f);
         if (oldFont_ == nullptr) oldFont_ = old;
     }
-    std::vector<PLAT_GDI_TEXT_RUN> Runs() {
-        std::vector<PLAT_GDI_TEXT_RUN> runs(PlatGdiTextRunCount());
-        for (DWORD i = 0; i < runs.size(); ++i) PlatGdiGetTextRun(i, &runs[i]);
-        return runs;
-    }
-    DWORD Pixel(int x, int y) { return PlatGdiGetDcPixel(dc_, x, y); }
+    std::vector<PLAT_GDI_TEXT_RUN> Runs() { return GdiTextRuns(); }
+    DWORD Pixel(int x, int y) { return surface_->Pixel(x, y); }
+    std::unique_ptr<MemoryDc> surface_;
     HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
     HGDIOBJ oldFont_ = nullptr;
     std::vector<HFONT> fonts_;
 };

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "gdi_fixture.h"
 #include "pg_draw.h"
 #include "pg_page_fixture.h"
-#include "plat_gdi_test.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
@@ -26,12 +26,6 @@ const char kPageScript[] =
     "control STATIC 2005 10 100 120 16 0x50000000 \"\"\n"
     "control COMBOBOX 2006 10 120 120 80 0x50010003 \"\"\n"
     "end\n";
-
-std::vector<PLAT_GDI_TEXT_RUN> Runs() {
-    std::vector<PLAT_GDI_TEXT_RUN> runs(PlatGdiTextRunCount());
-    for (DWORD i = 0; i < runs.size(); ++i) PlatGdiGetTextRun(i, &runs[i]);
-    return runs;
-}
 
 class PgDraw : public PgPageTest {
 protected:
@@ -107,7 +101,7 @@ TEST_F(PgDraw, ButtonFaceCaptionsFollowTheLabelTable) {
         EXPECT_EQ(PgButtonMessage(ctx_, &page_, button, WM_DRAWITEM, c.id, reinterpret_cast<LPARAM>(&dis)), 1);
         ReleaseDC(button->window, dis.hDC);
         EXPECT_EQ(PrnGetButtonLabelString(ctx_), 0);
-        const std::vector<PLAT_GDI_TEXT_RUN> runs = Runs();
+        const std::vector<PLAT_GDI_TEXT_RUN> runs = GdiTextRuns();
         if (caption.empty()) {
             EXPECT_TRUE(runs.empty());
             continue;
