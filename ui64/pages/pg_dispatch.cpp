@@ -14,14 +14,6 @@
 #include "pg_controls.h"
 #include "settings/stg_ui_strings.h"
 
-// Colour messages of lists and scroll bars (the window system's values).
-#ifndef WM_CTLCOLORLISTBOX
-#define WM_CTLCOLORLISTBOX 0x0134
-#endif
-#ifndef WM_CTLCOLORSCROLLBAR
-#define WM_CTLCOLORSCROLLBAR 0x0137
-#endif
-
 namespace {
 
 // ---------------------------------------------------------------- the control-type table

@@ -13,10 +13,6 @@
 #include "pg_draw.h"
 #include "settings/stg_ui_strings.h"
 
-#ifndef WS_BORDER
-#define WS_BORDER 0x00800000L
-#endif
-
 namespace {
 
 using WideString = std::basic_string<WCHAR>;

@@ -10,18 +10,11 @@
 #include <cstring>
 
 #include "pg_controls.h"
-#include "pg_value.h"
-
-#if __has_include("pg_draw.h")
 #include "pg_draw.h"
-#define PG_VALUE_HAS_DRAW_HELPERS 1
-#else
-#define PG_VALUE_HAS_DRAW_HELPERS 0
-#endif
+#include "pg_value.h"
 
 namespace {
 
-#if PG_VALUE_HAS_DRAW_HELPERS
 constexpr uint16_t kMemberSliderKind = 3;
 // Button faces: every caller of the face helper passes this style.
 constexpr UINT kFaceStyle = 2;
@@ -51,18 +44,10 @@ RECT plus_upright(const RECT& b) {
 void fill(HDC dc, const RECT& r, HBRUSH brush) {
     if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, brush);
 }
-#endif
 
 }  // namespace
 
-int PgGetScrollArrowWidth() {
-#ifdef SM_CXHSCROLL
-    return GetSystemMetrics(SM_CXHSCROLL);
-#else
-    // The window system names no metrics yet: the classic scheme's arrow width.
-    return 17;
-#endif
-}
+int PgGetScrollArrowWidth() { return GetSystemMetrics(SM_CXHSCROLL); }
 
 int PgGetSlider84Layout(HWND window, int reversed, Slider84Layout* out) {
     if (window == nullptr || out == nullptr) return 0;
@@ -92,7 +77,6 @@ void PgPaintSlider84(DriverContext* ctx, DialogRecord* page, ControlRecord* cont
     if (control == nullptr || control->window == nullptr) return;
     Slider84Layout layout{};
     if (!PgGetSlider84Layout(control->window, reversed, &layout)) return;
-#if PG_VALUE_HAS_DRAW_HELPERS
     HDC dc = PgGetControlDc(ctx, control->window);
     if (dc == nullptr) return;
     const uint16_t bitmap = track_bitmap(control);
@@ -112,10 +96,6 @@ void PgPaintSlider84(DriverContext* ctx, DialogRecord* page, ControlRecord* cont
     const int focused = GetFocus() == control->window ? 1 : 0;
     PgDrawButtonFace(ctx, page, control, nullptr, dc, &layout.thumb, kFaceStyle, focused, focused);
     PgReleaseControlDc(ctx, control->window, dc);
-#else
-    (void)ctx;
-    (void)page;
-#endif
 }
 
 void PgPaintSlider84Normal(DriverContext* ctx, DialogRecord* page, ControlRecord* control) {
@@ -150,7 +130,6 @@ int PgSlider84Press(DriverContext* ctx, ControlRecord* control, int x, HWND* hol
     *holder = popup;
 
     const bool plus = left == (PgIsSliderReversed(ctx, control) != 0);
-#if PG_VALUE_HAS_DRAW_HELPERS
     if (HDC dc = GetDC(popup)) {
         RECT face{0, 0, w, height};
         PgDrawButtonFace(ctx, nullptr, control, nullptr, dc, &face, kFaceStyle, 1, 1);
@@ -159,9 +138,6 @@ int PgSlider84Press(DriverContext* ctx, ControlRecord* control, int x, HWND* hol
         if (plus) fill(dc, plus_upright(face), black);
         ReleaseDC(popup, dc);
     }
-#else
-    (void)plus;
-#endif
     ValidateRect(popup, nullptr);
     return 1;
 }

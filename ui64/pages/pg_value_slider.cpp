@@ -10,23 +10,13 @@
 
 #include <cstring>
 
+#include "commctrl.h"
 #include "model/mdl_image.h"
 #include "option/opt_mod_handlers.h"
 #include "option/opt_modules.h"
 #include "pg_controls.h"
 #include "pg_value.h"
 #include "prsht.h"
-
-// The trackbar's messages, as the common controls define them.
-#ifndef TBM_GETPOS
-#define TBM_GETPOS (WM_USER)
-#endif
-#ifndef TBM_SETPOS
-#define TBM_SETPOS (WM_USER + 5)
-#endif
-#ifndef TBM_SETRANGE
-#define TBM_SETRANGE (WM_USER + 6)
-#endif
 
 namespace {
 
