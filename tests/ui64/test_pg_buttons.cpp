@@ -8,6 +8,8 @@
 
 #include "pg_draw.h"
 #include "pg_page_fixture.h"
+#include "plat_gdi_test.h"
+#include "settings/stg_ui_strings.h"
 
 namespace {
 
@@ -222,6 +224,63 @@ TEST_F(PgButtons, SteppingStopsEachTargetAtItsOwnLimit) {
     }
     // A button without a stepping member steps nothing.
     EXPECT_EQ(PgStepLinkedValue(ctx_, &page_, Find(kPushButton)), 0);
+}
+
+// A value bitmap draws the icon of each qualifying choice at its top-left
+// corner. Under a PickOne feature only the item's choice qualifies while
+// the control has no linked control; with one the first choice is drawn
+// and the walk stops there. Without a feature nothing is drawn.
+TEST_F(PgButtons, ValueBitmapDrawsTheIconOfItsChoice) {
+    // The resource module names the orientation's two icons.
+    HMODULE module = StgGetUiResourceModule(ctx_);
+    ASSERT_NE(module, nullptr);
+    WCHAR path[MAX_PATH] = {};
+    std::u16string leaf(path, GetModuleFileNameW(module, path, MAX_PATH));
+    leaf = leaf.substr(leaf.find_last_of(u"\\/") + 1);
+    DWORD bad = 0;
+    ASSERT_TRUE(PlatRegisterResourceScript(leaf.c_str(), "icon 2026\nicon 2027\n", &bad)) << "line " << bad;
+
+    HWND window = CreateWindowExW(0, u"STATIC", u"", WS_CHILD | WS_VISIBLE, 200, 10, 40, 40, page_.window,
+                                  reinterpret_cast<HMENU>(static_cast<LONG_PTR>(2120)), nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    controls_.push_back(Control(2120, CTL_VALUE_BITMAP, ITEM_dmOrientation));
+    controls_.back().window = window;
+    page_.controls = controls_.data();
+    page_.controlCount = static_cast<int16_t>(controls_.size());
+    ControlRecord* bitmap = Find(2120);
+    // The stand-in draws an icon as a frame around a fill that follows from its id.
+    auto icon_fill = [](DWORD id) {
+        return ((id * 67) & 0xFF) << 16 | ((id * 131 + 80) & 0xFF) << 8 | ((id * 29 + 160) & 0xFF);
+    };
+    const DWORD white = 0xFFFFFF;
+
+    const struct {
+        const char* name;
+        bool feature;
+        uint16_t linked;
+        int64_t value;
+        DWORD fill;  // at (1, 1), inside the icon's frame
+    } cases[] = {
+        {"landscape held", true, 0, kLandscape, icon_fill(kLandscape)},
+        {"portrait held", true, 0, kPortrait, icon_fill(kPortrait)},
+        {"linked: the first choice only", true, kPortrait, kLandscape, icon_fill(kPortrait)},
+        {"no feature", false, 0, kLandscape, white},
+    };
+    const ModelNode* node = bitmap->node;
+    ASSERT_NE(node, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bitmap->node = c.feature ? const_cast<ModelNode*>(node) : nullptr;
+        bitmap->linkedId = c.linked;
+        OptSetItemUiValueById(ctx_, ITEM_dmOrientation, c.value);
+        HDC dc = GetDC(window);
+        const RECT all{0, 0, 40, 40};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(window, dc);
+        PgValueBitmapUpdate(ctx_, &page_, bitmap);
+        EXPECT_EQ(PlatGdiGetWindowPixel(window, 1, 1), c.fill);
+        EXPECT_EQ(PlatGdiGetWindowPixel(window, 0, 0), c.feature ? 0u : white);  // the icon's frame
+    }
 }
 
 // A text control shows the string of its feature's visible choice, the

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "option/opt_devmode.h"
+#include "option/opt_mod_handlers.h"
 #include "pg_page_fixture.h"
 #include "pg_value.h"
 #include "ui_driver.h"
@@ -30,6 +31,7 @@ constexpr uint16_t kDensity = 3032;      // wdmWmDensity 0..100; the profile mod
 constexpr uint16_t kTrackSlider = 3010;  // engine-painted slider with a track picture
 constexpr uint16_t kPlainSlider = 3011;  // a slider whose member has no track picture
 constexpr uint16_t kTrackbar = 3012;
+constexpr uint16_t kPagesEdit = 3013;    // qdmSeparationSheetCycle: 0..999, 3 characters, suffix " pages"
 
 
 // Kind-3 members: kind, line step, page step, track bitmap.
@@ -56,6 +58,7 @@ LRESULT CALLBACK trackbar_proc(HWND window, UINT message, WPARAM wParam, LPARAM 
 struct ModuleAnswers {
     uint64_t show = 0;     // event 38, display units
     uint64_t read = 0;     // event 40, display units
+    uint64_t keepText = 0; // event 51
     uint64_t spinMin = 0;  // event 46
     uint64_t spinMax = 0;
     std::vector<uint64_t> focusLost;  // the values of event 41
@@ -67,6 +70,7 @@ int answer_events(DriverContext* ctx, uint32_t event, void* argument, void* stat
     switch (event) {
     case OPT_EVENT_NUMBER_EDIT_SHOW: value->value = g_answers.show; break;
     case OPT_EVENT_NUMBER_EDIT_READ: value->value = g_answers.read; break;
+    case OPT_EVENT_NUMBER_EDIT_KEEP_TEXT: value->value = g_answers.keepText; break;
     case OPT_EVENT_NUMBER_EDIT_FOCUS_LOST: g_answers.focusLost.push_back(value->value); break;
     case OPT_EVENT_SPIN_INIT:
         if (g_answers.spinMax != 0) {
@@ -94,6 +98,7 @@ const char kScript[] =
     "control SCROLLBAR 3010 150 30 120 16 0x50000000 \"\"\n"
     "control SCROLLBAR 3011 150 50 120 16 0x50000000 \"\"\n"
     "control ValueTestTrackbar 3012 150 70 120 16 0x50000000 \"\"\n"
+    "control EDIT 3013 10 180 100 14 0x50010080 \"\"\n"
     "end\n";
 
 class PgValue : public PgPageTest {
@@ -134,7 +139,8 @@ protected:
                     Control(kDensity, CTL_SLIDER, ITEM_wdmWmDensity),
                     Control(kTrackSlider, CTL_SLIDER_84, ITEM_wdmWmDensity),
                     Control(kPlainSlider, CTL_SLIDER, ITEM_wdmWmDensity),
-                    Control(kTrackbar, CTL_TRACKBAR, ITEM_wdmWmDensity)};
+                    Control(kTrackbar, CTL_TRACKBAR, ITEM_wdmWmDensity),
+                    Control(kPagesEdit, CTL_NUMBER_EDIT, ITEM_qdmSeparationSheetCycle)};
         for (ControlRecord& c : records_) ASSERT_NE(c.item, nullptr) << c.controlId;
         Rec(kMarginEdit)->flags |= CF_DISPLAY_UNITS;
         Rec(kMarginSpin)->flags |= CF_DISPLAY_UNITS;
@@ -482,6 +488,101 @@ TEST_F(PgValue, ModulesMayShowAndReadANumberEditsValue) {
     SendMessageW(Ctl(kMarginSpin).Handle(), SBM_GETRANGE, reinterpret_cast<WPARAM>(&lo), reinterpret_cast<LPARAM>(&hi));
     EXPECT_EQ(lo, 20);
     EXPECT_EQ(hi, 40);
+}
+
+// Event 51 under inches: the module lets a text read with two decimals
+// stand for the item when it equals the item's value in display units,
+// though the dots it gives differ from the item's (1.0 in is 600 dots, the
+// item holds 601, shown as 1.00).
+TEST_F(PgValue, InchTextTheModuleAcceptsIsNotRewritten) {
+    SetMetric(false);
+    OptFindItem(ctx_, ITEM_qdmDspUnit)->flags &= ~ITEM_CHANGED_MASK;  // the unit is settled: texts stay
+    // A number of dots shown as 1.00 in that is not what 1.00 in gives.
+    int64_t dots = 0;
+    for (int32_t d = OptDisplayUnitsToDots(ctx_, 0, 100) - 8; d <= OptDisplayUnitsToDots(ctx_, 0, 100) + 8; ++d)
+        if (OptDotsToDisplayUnits(ctx_, 0, d) == 100 && d != OptDisplayUnitsToDots(ctx_, 0, 100)) dots = d;
+    ASSERT_NE(dots, 0);
+    const struct {
+        uint64_t answer;
+        const char16_t* shown;
+    } cases[] = {{0, u"1.00"}, {1, u"1.0"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        g_answers.keepText = c.answer;
+        OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, dots);
+        ASSERT_TRUE(Ctl(kMarginEdit).Focus());
+        SetWindowTextW(Ctl(kMarginEdit).Handle(), u"1.0");
+        UiDriver::RunUntilIdle();
+        ASSERT_EQ(Ui(ITEM_qdmShiftMarginX), dots);  // the keystrokes' number equals the shown one: no write
+        PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
+        EXPECT_EQ(Ctl(kMarginEdit).Text(), c.shown);
+        EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), dots);
+    }
+}
+
+// A number edit with a unit suffix takes the number's characters, and the
+// suffix's only while the text ends with it. The texts all read as the
+// item's 12, so no keystroke stores (and refreshes the page).
+TEST_F(PgValue, SuffixCountsInTheLimitOnlyWhileTheTextEndsWithIt) {
+    const struct {
+        const char16_t* text;
+        LRESULT limit;
+    } cases[] = {
+        {u"12", 3},
+        {u"12 pages", 9},
+        {u"12 page", 3},
+        {u"12pages", 3},
+        {u"12 pages", 9},
+    };
+    HWND edit = Ctl(kPagesEdit).Handle();
+    EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), 9);  // set up for the shown value's suffix
+    OptSetItemUiValueById(ctx_, ITEM_qdmSeparationSheetCycle, 12);
+    PgUpdateControl(ctx_, Page(), Rec(kPagesEdit));
+    ASSERT_EQ(Ctl(kPagesEdit).Text(), u"12 pages");
+    ASSERT_TRUE(Ctl(kPagesEdit).Focus());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::u16string(c.text).size());
+        SendMessageW(edit, EM_LIMITTEXT, 100, 0);
+        SetWindowTextW(edit, c.text);  // EN_UPDATE, as after every change of a single-line edit
+        EXPECT_EQ(SendMessageW(edit, EM_GETLIMITTEXT, 0, 0), c.limit);
+        EXPECT_EQ(Ctl(kPagesEdit).Text(), c.text);
+    }
+}
+
+// Leaving a number edit on the free-size dialogs keeps the item inside the
+// range shown in display units: the inch maximum of 2362 dots shows as
+// 1.97 in, past the 1.96 in the range allows, so it becomes 1.96 in and is
+// announced (41). Other dialogs leave it.
+TEST_F(PgValue, FreeSizeDialogsClampTheNumberToTheShownRange) {
+    SetMetric(false);
+    int32_t lo = 0;
+    int32_t hi = 0;
+    ASSERT_TRUE(OptGetNodeRangeInDisplayUnits(ctx_, Rec(kMarginEdit), &lo, &hi));
+    const int64_t maxDots = 2362;
+    ASSERT_GT(OptDotsToDisplayUnits(ctx_, 0, maxDots), hi);
+    const int64_t clamped = OptDisplayUnitsToDots(ctx_, 0, hi);
+    const struct {
+        uint16_t templateId;
+        int64_t after;
+        size_t announced;
+    } cases[] = {{kPage, maxDots, 0}, {1017, clamped, 1}, {1041, clamped, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.templateId);
+        DialogRecord page = *Page();
+        page.templateId = c.templateId;
+        // The field shows the item as the range allows it (1.96 in); then
+        // the item holds the maximum.
+        OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, maxDots);
+        PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
+        OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, maxDots);
+        g_answers.focusLost.clear();
+        EXPECT_EQ(PgNumberEditMessage(ctx_, &page, Rec(kMarginEdit), WM_KILLFOCUS, 0, 0), 1);
+        EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), c.after);
+        ASSERT_EQ(g_answers.focusLost.size(), c.announced);
+        if (c.announced != 0) {
+            EXPECT_EQ(g_answers.focusLost[0], static_cast<uint64_t>(clamped));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- spins, sliders, trackbar
