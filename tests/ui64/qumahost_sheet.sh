@@ -133,4 +133,18 @@ for want in 'waited for input and was cancelled' 'answer: IDCANCEL' 'the output 
 done
 out=$("$host" sheet "$root" --device 'show,ok' 2>&1) || { echo "device sheet failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qF 'host answer 1, sheet result' || { echo "device sheet gave: $out"; fail=1; }
+# The staple alert (with the finisher installed, as the model command
+# stores it): on A4 the pick staples and the listing marks it; on A5 the
+# alert comes, and whether Cancel takes the pick back or OK switches
+# stapling off, stapling ends off as the printer has it: nothing marked.
+"$host" model "$root" > /dev/null 2>&1 || { echo "model failed"; fail=1; }
+out=$("$host" sheet "$root" --doc 'page 1004,pick 2100 #1,ok' 2>&1) || { echo "staple on A4 failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^\* +[0-9]+ +qdmStapleType +[1-9]' || { echo "A4 staple not marked: $out"; fail=1; }
+for answer in cancel ok; do
+    out=$("$host" sheet "$root" --doc "page 1001,pick 2017 A5,page 1004,answer $answer,pick 2100 #1,ok" 2>&1) ||
+        { echo "staple on A5 ($answer) failed: $out"; fail=1; }
+    printf '%s\n' "$out" | grep -q '^  message box .*stapled' || { echo "no staple alert ($answer): $out"; fail=1; }
+    printf '%s\n' "$out" | grep -qE '^  +[0-9]+ +qdmStapleType +0$' || { echo "stapling not off ($answer): $out"; fail=1; }
+    if printf '%s\n' "$out" | grep -qE 'not played|qdmFuncSelectStaple +1'; then echo "A5 ($answer): $out"; fail=1; fi
+done
 exit $fail
