@@ -274,6 +274,29 @@ void destroy_tree(HWND h) {
     MarkDialogDestroyed(h);
 }
 
+// The window manager's erase when a window is shown, moved or sized: a
+// window visible up to the desktop whose update asks for erasing gets
+// WM_ERASEBKGND at once, on a context of its update rectangle; an answer of
+// 0 leaves the erase to BeginPaint.
+void erase_now(HWND h) {
+    RECT update{};
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        Window* w = Find(h);
+        if (w == nullptr || !w->invalid || !w->erase) return;
+        for (Window* a = w; a != nullptr; a = Find(a->parent))
+            if ((a->style & WS_VISIBLE) == 0) return;
+        update = w->update;
+    }
+    HDC dc = GdiBeginPaintDc(h, update);
+    if (dc == nullptr) return;
+    const bool erased = Send(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+    ReleaseDC(h, dc);
+    if (!erased) return;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (Window* w = Find(h)) w->erase = false;
+}
+
 // The class's brush over the client area (a system colour index + 1 stands
 // for that colour's brush): 1; 0 without a brush or a context.
 LRESULT default_erase(HWND h, HDC dc) {
@@ -854,6 +877,7 @@ extern "C" BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         }
     }
     Send(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (show) erase_now(hWnd);
     return was;
 }
 
@@ -934,6 +958,7 @@ extern "C" BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
     }
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOW);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+    erase_now(hWnd);
     return TRUE;
 }
 

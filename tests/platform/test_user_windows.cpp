@@ -603,6 +603,26 @@ TEST_F(PlatUserWindows, DialogsEraseWithTheirColourAndPaintTheirControls) {
     DeleteObject(red);
 }
 
+// Shown, a window is erased at once, before its paint: a dialog whose
+// WM_PAINT only validates (as the page engine's does) has its face.
+TEST_F(PlatUserWindows, ShowingAWindowErasesItAtOnce) {
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", "dialog 720 0 0 50 30 0 \"Hidden\"\nend\n", nullptr));
+    DLGPROC proc = +[](HWND h, UINT m, WPARAM, LPARAM) -> INT_PTR {
+        if (m != WM_PAINT) return m == WM_INITDIALOG;
+        ValidateRect(h, nullptr);
+        return TRUE;
+    };
+    HWND d = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(720), nullptr, proc, 0);
+    ASSERT_NE(d, nullptr);
+    PlatUserRunUntilIdle();
+    EXPECT_NE(PlatGdiGetWindowPixel(d, 5, 5), kButtonFace);  // hidden: nothing drawn yet
+    ShowWindow(d, SW_SHOW);
+    EXPECT_EQ(PlatGdiGetWindowPixel(d, 5, 5), kButtonFace);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(PlatGdiGetWindowPixel(d, 5, 5), kButtonFace);
+    DestroyWindow(d);
+}
+
 // Dialog units become pixels by the base units of the dialog's font: the
 // template's font (8 points at 96 dpi: cells of 5 x 11, so 5/4 and 11/8),
 // else the system font's 8 x 16 (2 and 2). The controls get the template's
