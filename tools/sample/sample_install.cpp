@@ -34,6 +34,8 @@ const LibraryFile kLibraries[] = {
     // The UI resource module: the description file's UIResDLLName
     // "qx622d64.dll" with the language code of English, "us".
     {"models/sample/qx622dus.so", "qx622dus.dll"},
+    // The second resource module (the pictures of its id ranges).
+    {"models/sample/qx62CdXX.so", "qx62CdXX.dll"},
     // The output module the model names (the model description's output
     // module entry): the double that keeps the stream in a file.
     {"modules/outputmodule/qumaoutput_full.so", "QM52T124.DLL"},

@@ -11,12 +11,6 @@ int PgIsNumberKey(DriverContext*, WCHAR character) { return character >= TEXT('0
 // ==== tooltips and help button
 int PgTooltipFontHeight(HDC, int height) { return height; }
 
-// ==== display helpers
-COLORREF PgAdjustColour(DriverContext*, COLORREF colour, int32_t) { return colour; }
-void PgDrawAdjustedPicture(DriverContext*, HDC, const RECT*, int32_t, int32_t, uint16_t, uint32_t) {}
-HBITMAP PgLoadBitmapFile(LPCWSTR, int32_t*, int32_t*) { return nullptr; }
-int32_t PgGetCommonControlsVersion() { return 0; }
-
 // ==== preview pictures
 namespace {
 constexpr PictureLayoutRow kNoLayout[1] = {};

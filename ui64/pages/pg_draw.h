@@ -121,6 +121,16 @@ HBITMAP PgLoadBitmapFile(LPCWSTR path, int32_t* width, int32_t* height);
 // The common controls' version as major * 100 + minor, 0 when unknown.
 int32_t PgGetCommonControlsVersion();
 
+// Reads bytes of file into block (a GlobalAlloc block of at least that
+// size) in pieces of at most 16 KiB. 0 when the file holds fewer.
+int PgReadFileIntoBlock(HFILE file, HGLOBAL block, uint32_t bytes);
+
+// The modal word of a dialog: set while the dialog runs as a modal
+// sub-dialog (nested ones included, up to four deep); such a dialog never
+// gets the themed tab background behind its pictures.
+void PgSetDialogModal(DriverContext* ctx, uint16_t dialogId, int32_t modal);
+int PgIsDialogModal(DriverContext* ctx, const DialogRecord* page);
+
 // ================================================================ pg_picture.cpp
 
 // The DC a control's drawing uses: the work area's externalDc when set,

@@ -137,6 +137,7 @@ struct UiWorkArea {
     COLORREF pictureBackColour;
     int32_t colourAdjust[6];     // brightness, contrast, saturation, red, green, blue; each value + 50
     int32_t adjustNextPicture;
+    uint16_t modalDialogIds[4];  // the dialogs running as modal sub-dialogs (PgSetDialogModal)
 };
 
 // The context's engine state, made on first use; null without a context or

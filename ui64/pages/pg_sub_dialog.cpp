@@ -5,6 +5,7 @@
 // Reads the settings INI's preset names (printer section). Runs on the
 // thread that owns the owner window.
 
+#include "pg_draw.h"
 #include "pg_sheet.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"
@@ -80,8 +81,10 @@ int PgRunSubDialog(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND ow
     // Only the dialog's own closing command accepts: a dialog that ends
     // any other way (its loop abandoned, no template) is cancelled.
     ctx->work->acceptFlag = 0;
+    PgSetDialogModal(ctx, dialogId, 1);
     const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(dialogId), owner, PgPageDialogProc,
                                            reinterpret_cast<LPARAM>(ctx));
+    PgSetDialogModal(ctx, dialogId, 0);
     if (result == -1) ctx->work->acceptFlag = 0;
     if (UiWorkArea* ui = PgGetUiWorkArea(ctx))
         if (ui->ownerPageId == dialogId) ui->ownerPageId = 0;
