@@ -141,7 +141,8 @@ TEST_F(PgPicture, PrinterLayersEveryInstalledFeedUnit) {
 
 // A PickOne picture without a linked control draws only the picture of
 // its value, and nothing at all while that picture's exclude judge holds;
-// a linked one draws every allowed candidate.
+// a linked one takes every choice as a candidate and draws the first
+// allowed one. Event 56 is asked only for candidates.
 TEST_F(PgPickOnePicture, DrawsOnlyTheCurrentValue) {
     const struct {
         int64_t value;
@@ -153,7 +154,7 @@ TEST_F(PgPickOnePicture, DrawsOnlyTheCurrentValue) {
     } cases[] = {
         {kBody, 1, 0, true, false, true},       {kFeedUnit1, 1, 0, false, true, true},
         {kFeedUnit1, 0, 0, false, false, false}, {kFeedUnit2, 1, 0, false, false, false},  // one unit: excluded
-        {kBody, 1, 2068, true, true, true},
+        {kFeedUnit1, 1, 2068, true, false, true},
     };
     ControlRecord* picture = Find(kPrinter);
     for (const auto& c : cases) {
@@ -173,7 +174,7 @@ TEST_F(PgPickOnePicture, DrawsOnlyTheCurrentValue) {
         EXPECT_EQ(Pixel(kBodySide) == kSilver, c.body);
         EXPECT_EQ(Pixel(kUnit1Handle) == kDark, c.unit1);
         EXPECT_EQ(Pixel(kCorner), c.drawn ? Rgb(GetSysColor(COLOR_BTNFACE)) : 0x010203u);
-        EXPECT_EQ(recorder_.Count(OPT_EVENT_PICTURE_BRIGHTNESS), c.linked != 0 ? 3 : 1);
+        EXPECT_EQ(recorder_.Count(OPT_EVENT_PICTURE_BRIGHTNESS), 1);
     }
 }
 
@@ -255,7 +256,9 @@ TEST_F(PgPicture, HitTestFindsTheInstalledTrays) {
         RECT out = {-1, -1, -1, -1};
         const PreviewRegion* hit = PgHitTestPreview(ctx_, &out, &c.point, table);
         EXPECT_EQ(hit != nullptr ? hit->value : 0, c.value);
-        if (hit != nullptr) EXPECT_TRUE(EqualRect(&out, &hit->rect));
+        if (hit != nullptr) {
+            EXPECT_TRUE(EqualRect(&out, &hit->rect));
+        }
     }
     EXPECT_EQ(PgGetPreviewRegionTable2(96)->value, 0);  // the output-tray table is empty
     const POINT p = {70, 72};
@@ -290,7 +293,9 @@ TEST_F(PgPicture, HitTestMeasuresNegativeXFromTheRightAndShifts) {
         RECT out{};
         const PreviewRegion* hit = PgHitTestPreview(ctx_, &out, &c.point, table);
         EXPECT_EQ(hit != nullptr ? hit->value : 0, c.value);
-        if (hit != nullptr) EXPECT_TRUE(EqualRect(&out, &c.rect));
+        if (hit != nullptr) {
+            EXPECT_TRUE(EqualRect(&out, &c.rect));
+        }
     }
 }
 
