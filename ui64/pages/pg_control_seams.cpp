@@ -11,24 +11,6 @@ int PgIsNumberKey(DriverContext*, WCHAR character) { return character >= TEXT('0
 // ==== tooltips and help button
 int PgTooltipFontHeight(HDC, int height) { return height; }
 
-// ==== preview pictures
-namespace {
-constexpr PictureLayoutRow kNoLayout[1] = {};
-constexpr PreviewRegion kNoRegions[1] = {};
-}  // namespace
-const PictureLayoutRow* PgGetPictureLayoutTable() { return kNoLayout; }
-const PictureLayoutRow* PgFindPictureLayout(uint16_t) { return nullptr; }
-const PreviewRegion* PgGetPreviewRegionTable(uint32_t) { return kNoRegions; }
-const PreviewRegion* PgGetPreviewRegionTable2(uint32_t) { return kNoRegions; }
-const PreviewRegion* PgHitTestPreview(DriverContext*, RECT*, const POINT*, const PreviewRegion*) { return nullptr; }
-int PgIsPortraitPagePicture(uint16_t) { return 0; }
-int PgIsLandscapePagePicture(uint16_t) { return 0; }
-void PgGetTextExtent(HDC dc, const WCHAR* text, SIZE* out) {
-    *out = SIZE{};
-    if (text != nullptr) GetTextExtentPoint32W(dc, text, static_cast<int>(lstrlenW(text)), out);
-}
-UINT PgCommandNotifyCode(WPARAM wParam, LPARAM) { return HIWORD(wParam); }
-int PgIsCommandFrom(WPARAM, LPARAM lParam, HWND window) { return reinterpret_cast<HWND>(lParam) == window; }
 
 // ==== file dialogs and nested sheets
 int PgFileExists(const WCHAR*) { return 0; }
@@ -41,9 +23,6 @@ LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam
 }
 void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
 void PgPaintTooltip(DriverContext*) {}
-
-// ==== preview pictures (2)
-void PgShowContextHelp(HWND, HWND, UINT) {}
 
 // ==== later (tree, tab, presets)
 int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }
