@@ -604,6 +604,14 @@ BOOL PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
 // to the next timer, and with none answers -1 (never waits). FALSE for
 // WM_QUIT.
 BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// Returns once the calling thread has a message to take: at once when one
+// is there (a posted message, a WM_PAINT, a due timer); else the virtual
+// clock moves to the thread's next timer or queued input
+// (PlatUserQueueMouseEvent; an input is delivered), as a real wait would
+// end there. With no input queued nothing but the test could end the wait
+// (a button held with no release to come, as a scroll bar's tracking
+// finds): FALSE, the wait recorded (PlatUserGetLastInputWait).
+BOOL WaitMessage(void);
 BOOL TranslateMessage(const MSG* lpMsg);
 LRESULT DispatchMessageW(const MSG* lpMsg);
 BOOL InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase);
@@ -648,6 +656,7 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
 
 // ---- resources of the script
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);
+// A null instance also has the system's shared cursors (IDC_ARROW ...).
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 // A bitmap of the resource script, by id or name: the same handle for the
 // same resource; null with ERROR_RESOURCE_NAME_NOT_FOUND. A bitmap the

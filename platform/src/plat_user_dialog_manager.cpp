@@ -608,8 +608,18 @@ extern "C" HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName) {
     return h;
 }
 
+// The system's shared cursors (IDC_ARROW 32512 to IDC_HELP 32651) for a
+// null instance whose script does not name them.
+constexpr DWORD kFirstSystemCursor = 32512;
+constexpr DWORD kLastSystemCursor = 32651;
+
 extern "C" HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName) {
     HCURSOR h = script_handle<HCURSOR>(hInstance, lpCursorName, false);
+    if (h == nullptr && hInstance == nullptr && lpCursorName != nullptr && IS_INTRESOURCE(lpCursorName)) {
+        const DWORD id = template_id(lpCursorName);
+        if (id >= kFirstSystemCursor && id <= kLastSystemCursor)
+            h = reinterpret_cast<HCURSOR>(static_cast<uintptr_t>(0x30000u + id) << 4);
+    }
     if (h == nullptr) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return h;
 }

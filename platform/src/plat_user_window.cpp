@@ -1153,6 +1153,28 @@ extern "C" BOOL GetMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMs
     }
 }
 
+extern "C" BOOL WaitMessage(void) {
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        MSG waiting;
+        const Timer* t = next_timer();
+        if (take_message(&waiting, nullptr, 0, 0, false) || (t != nullptr && t->due <= g_now)) return TRUE;
+        const DelayedInput* d = next_delayed();
+        if (d == nullptr) {
+            // Only the test's queued input could end the wait.
+            ++g_inputWaits;
+            g_lastWait = u"WaitMessage waits for input";
+            return FALSE;
+        }
+        if (t != nullptr && t->due < d->due) {
+            g_now = t->due;  // the timer is due: PeekMessageW takes it
+            return TRUE;
+        }
+    }
+    fire_next_timer(~0ULL);  // delivers the input
+    return TRUE;
+}
+
 extern "C" BOOL TranslateMessage(const MSG* lpMsg) {
     (void)lpMsg;
     return FALSE;

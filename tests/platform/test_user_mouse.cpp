@@ -79,6 +79,10 @@ TEST_F(PlatUserMouse, HitTestPicksTheWindowThatTakesThePoint) {
     Fixture f;
     ASSERT_NE(f.cursor, nullptr);
     EXPECT_NE(f.cursor, LoadCursorW(nullptr, MAKEINTRESOURCEW(8001)));
+    // The system's cursors need no script; another id is no cursor.
+    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), f.cursor);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(8002)), nullptr);
     struct Case {
         int x, y;
         HWND expected;

@@ -174,6 +174,42 @@ TEST_F(PlatUserWindows, QueueOrderAndTimersOnTheVirtualClock) {
     EXPECT_FALSE(KillTimer(w, 1));  // a window's timers go with it
 }
 
+TEST_F(PlatUserWindows, WaitMessageMovesTheClockToWhatComesNext) {
+    register_logging_class(u"QWait");
+    HWND w = CreateWindowExW(0, u"QWait", u"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+    PlatUserRunUntilIdle();
+    MSG msg{};
+    // A message waiting: at once, the clock stays.
+    PostMessageW(w, WM_USER, 0, 0);
+    EXPECT_TRUE(WaitMessage());
+    EXPECT_EQ(PlatUserGetTime(), 0u);
+    EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+
+    // A timer before the queued input: the clock moves to the timer, which is then taken.
+    SetTimer(w, 2, 100, nullptr);
+    PlatUserQueueMouseEvent(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON, 150);
+    EXPECT_TRUE(WaitMessage());
+    EXPECT_EQ(PlatUserGetTime(), 100u);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
+    // Then the input, delivered into the queue.
+    EXPECT_TRUE(WaitMessage());
+    EXPECT_EQ(PlatUserGetTime(), 150u);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_LBUTTONDOWN));
+
+    // Timers alone and no input to come: the wait fails and is recorded.
+    const DWORD waits = PlatUserGetInputWaitCount();
+    EXPECT_FALSE(WaitMessage());
+    EXPECT_EQ(PlatUserGetTime(), 150u);
+    EXPECT_EQ(PlatUserGetInputWaitCount(), waits + 1);
+    WCHAR text[64] = {};
+    ASSERT_TRUE(PlatUserGetLastInputWait(text, 64));
+    EXPECT_EQ(std::u16string(text), u"WaitMessage waits for input");
+    DestroyWindow(w);
+}
+
 // ---------------------------------------------------------------- dialogs
 
 const char kScript[] =

@@ -102,12 +102,16 @@ protected:
         for (ControlRecord& c : controls_) c.window = GetDlgItem(page_.window, c.controlId);
     }
 
+    // The dialog carries the context, as an engine page does (the control
+    // window procedure reads it there); the test rides in its user data.
     static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
         if (message == WM_INITDIALOG) {
-            SetWindowLongPtrW(window, DWLP_USER, lParam);
+            auto* self = reinterpret_cast<PgPageTest*>(lParam);
+            SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self->ctx_));
+            SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
             return TRUE;
         }
-        auto* self = reinterpret_cast<PgPageTest*>(GetWindowLongPtrW(window, DWLP_USER));
+        auto* self = reinterpret_cast<PgPageTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self != nullptr && message == PG_WM_DEFERRED_ALERT) {
             PgShowAlert(self->ctx_, reinterpret_cast<const AlertRule*>(lParam), window);
             return TRUE;

@@ -343,19 +343,26 @@ TEST_F(PgValue, NumberEditsReadTheDisplayUnitAndTheLanguage) {
         bool metric, comma;
         std::u16string typed;
         int32_t displayUnits;  // what the item holds, as display units
+        bool pasted;           // a point cannot be typed under the decimal comma, only pasted
     } cases[] = {
-        {"millimetres with the decimal comma", true, true, u"12,5", 125},
-        {"the point under the decimal comma", true, true, u"12.5", 120},
-        {"millimetres", true, false, u"12.5", 125},
-        {"inches take two decimals", false, false, u"0.75", 75},
+        {"millimetres with the decimal comma", true, true, u"12,5", 125, false},
+        {"the point under the decimal comma", true, true, u"12.5", 120, true},
+        {"millimetres", true, false, u"12.5", 125, false},
+        {"inches take two decimals", false, false, u"0.75", 75, false},
         // A third decimal changes nothing.
-        {"a third inch decimal", false, false, u"0.759", 75},
+        {"a third inch decimal", false, false, u"0.759", 75, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetMetric(c.metric);
         SetDecimalComma(c.comma);
-        Retype(kMarginEdit, c.typed);
+        if (c.pasted) {
+            ASSERT_TRUE(Ctl(kMarginEdit).Focus());
+            SendMessageW(Ctl(kMarginEdit).Handle(), EM_SETSEL, 0, -1);
+            ASSERT_TRUE(Ctl(kMarginEdit).Paste(std::string(c.typed.begin(), c.typed.end())));
+        } else {
+            Retype(kMarginEdit, c.typed);
+        }
         EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), OptDisplayUnitsToDots(ctx_, 0, c.displayUnits));
         EXPECT_EQ(Ctl(kMarginEdit).Text(), c.typed);
     }

@@ -5,9 +5,6 @@
 #include "pg_controls.h"
 #include "pg_draw.h"
 
-// ==== window procedure (keys, clicks, hot areas, auto-repeat)
-int PgIsNumberKey(DriverContext*, WCHAR character) { return character >= TEXT('0') && character <= TEXT('9'); }
-
 // ==== tooltips and help button
 int PgTooltipFontHeight(HDC, int height) { return height; }
 

@@ -79,10 +79,20 @@ int PgTreeMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control
 
 // ---------------------------------------------------------------- window procedures
 
-// Installed on every engine control by PgInitControl: every message goes on
-// to the procedure the control had before (the ControlRecord is the
-// window's user data), or to DefWindowProcW without one; a number edit's
-// WM_SETFOCUS and WM_KILLFOCUS are the engine's first (pg_value_window.cpp).
+// Installed on every engine control by PgInitControl (the ControlRecord is
+// the window's user data, the context the dialog's DWLP_USER): a window
+// without a record answers 0; without the context's page the message goes
+// to the procedure the control had before (DefWindowProcW without one).
+// The extension modules see each message first (an answer of 1 ends it
+// with 0); then the engine's own handling (pg_window_proc.cpp): the hand
+// cursor and tooltip anchor on WM_NCHITTEST (HTCLIENT for statics, HTERROR
+// at an engine-painted slider's end at its limit), pictures' and sliders'
+// painting, the number edit's focus routing and arrow stepping (event 55),
+// the character and paste limits of edits, picture clicks through links,
+// tray previews and radio groups, and the auto-repeat of stepping buttons
+// (PG_WM_AUTO_REPEAT, timer 2), which waits for messages and ends on any
+// release, cancel or capture loss, or when the button is gone. The rest
+// goes to the saved procedure.
 LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The help button's procedure: every message goes to the procedure the
