@@ -8,9 +8,6 @@
 // ==== window procedure (keys, clicks, hot areas, auto-repeat)
 int PgIsNumberKey(DriverContext*, WCHAR character) { return character >= TEXT('0') && character <= TEXT('9'); }
 
-// ==== tooltips and help button
-int PgTooltipFontHeight(HDC, int height) { return height; }
-
 // ==== display helpers
 COLORREF PgAdjustColour(DriverContext*, COLORREF colour, int32_t) { return colour; }
 void PgDrawAdjustedPicture(DriverContext*, HDC, const RECT*, int32_t, int32_t, uint16_t, uint32_t) {}
@@ -38,15 +35,6 @@ int PgIsCommandFrom(WPARAM, LPARAM lParam, HWND window) { return reinterpret_cas
 
 // ==== file dialogs and nested sheets
 int PgFileExists(const WCHAR*) { return 0; }
-
-// ==== tooltips and help button (2)
-LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const WNDPROC classProc = PgGetHelpButtonClassProc();
-    if (classProc != nullptr) return CallWindowProcW(classProc, window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
-void PgPaintTooltip(DriverContext*) {}
 
 // ==== preview pictures (2)
 void PgShowContextHelp(HWND, HWND, UINT) {}
