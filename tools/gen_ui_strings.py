@@ -11,7 +11,9 @@ Usage:
   gen_ui_strings.py --self-test                         run the generator on tiny inputs and check outputs and errors
 
 The string file (models/sample/ui_strings.csv) has the columns id, text, origin: id 0..65535, unique; text of 1 to
-1024 UTF-16 characters, taken as written (quoted when it has commas or blanks at its ends); origin "invented". A
+1024 UTF-16 characters, taken as written (quoted when it has commas or blanks at its ends) except for two escapes,
+as in a Windows resource file: "\\n" is a line break (LF) and "\\\\" one backslash; any other backslash is an
+error, and so is a line break in a text that a dialog template shows; origin "invented". A
 '%' in a text must start "%s", "%u" or "%%": the driver fills label formats (text fields) and message formats (text
 or number fields) itself and knows no other conversion. Every
 error is reported as file:line: message; any error leaves the output untouched and exits with status 1.
@@ -51,6 +53,24 @@ def utf16_units(text):
     return len(text.encode('utf-16-le')) // 2
 
 
+def unescape(text):
+    """(text with "\\n" made LF and "\\\\" one backslash, None) or (None, index of a bad backslash)."""
+    out = []
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if c == '\\':
+            nxt = text[i + 1] if i + 1 < len(text) else ''
+            if nxt not in ('n', '\\'):
+                return None, i
+            out.append('\n' if nxt == 'n' else '\\')
+            i += 2
+            continue
+        out.append(c)
+        i += 1
+    return ''.join(out), None
+
+
 def bad_percent(text):
     """The first '%' that starts none of "%s", "%u" and "%%", as its index, or None."""
     i = 0
@@ -77,10 +97,13 @@ def read_strings(path, shown, faults):
     for line, cells in gen_common.read_rows(lines, COLUMNS, report):
         row = gen_common.Row(shown, line, cells)
         sid = gen_common.number(cells['id'].strip(), row, 'id', faults, 0, MAX_ID)
-        text = cells['text']
+        text, bad = unescape(cells['text'])
         origin = cells['origin'].strip()
         if origin not in ORIGINS:
             report.add(line, 'origin: "%s" is not one of %s' % (origin, ', '.join(ORIGINS)))
+        if bad is not None:
+            report.add(line, 'text: the backslash at %d starts neither \\n (a line break) nor \\\\' % bad)
+            continue
         cch = utf16_units(text)
         if cch == 0 or cch > MAX_CCH:
             report.add(line, 'text: %d characters, expected 1..%d' % (cch, MAX_CCH))
@@ -139,6 +162,9 @@ def read_resources(args_dialogs, args_data, args_resources, strings, faults, arg
             return ''
         if sid not in table:
             faults.add(where, 'string %d is not in the string file' % sid)
+            return ''
+        if '\n' in table[sid]:
+            faults.add(where, 'string %d has a line break, which a dialog template cannot show' % sid)
             return ''
         return table[sid]
     for d in res.dialogs.values():
@@ -329,14 +355,14 @@ def self_test():
                                 '{65535, 6, TEXT("\\u00C9t\\u00E9 \\U0001F600")},'],
                        'rows not in id order or not as written: %s' % rows)
             test.check('PlatResourceStringTable' in text and 'PLAT_RESOURCE_MAGIC' in text, 'table export missing')
-        data.write({'s.csv': TINY.replace('Width', 'Wi"d\\th')})
+        data.write({'s.csv': TINY.replace('Width', 'Wi"d\\\\th\\n')})
         text, faults = generate(data.join('s.csv'), 's.csv', emit_rc)
         test.check(not faults, 'the tiny file has faults for the resource script: %s' % faults)
         if text is not None:
             test.check(text.splitlines()[3:7] == ['LANGUAGE 0x09, 0x01', '', 'STRINGTABLE', 'BEGIN'],
                        'resource script header wrong')
             rows = [line.strip() for line in text.splitlines() if line.startswith('    ')]
-            test.check(rows == ['3, L"Wi""d\\\\th (%s - %s) 100%%"',
+            test.check(rows == ['3, L"Wi""d\\\\th\\x000A (%s - %s) 100%%"',
                                 '7, L"Size, small "',
                                 '65535, L"\\x00C9t\\x00E9 \\xD83D\\xDE00"'],
                        'resource script rows wrong: %s' % rows)
@@ -349,6 +375,8 @@ def self_test():
             ('s.csv', '"Size, small "', 'A' * 1025, '1025 characters'),
             ('s.csv', ' 100%%', ' 100%d', 'starts none of'),
             ('s.csv', ' 100%%', ' 100%', 'starts none of'),
+            ('s.csv', 'Width', 'Wi\\th', 'backslash at 2 starts neither'),
+            ('s.csv', ' 100%%', ' 100%%\\', 'backslash at 21 starts neither'),
             ('s.csv', 'invented\n3', 'given\n3', 'origin: "given"'),
             ('s.csv', 'id,text,origin', 'id,text', 'header must be'),
             ('s.csv', '7,"Size, small ",invented', '7,x', 'expected 3 columns'),

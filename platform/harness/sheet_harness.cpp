@@ -53,6 +53,9 @@ enum class StepArgs {
     Pick,    // ID TEXT|#N
     Text,    // ID TEXT
     Scroll,  // ID CODE [POS]
+    Key,     // ID VK
+    Point,   // ID X Y
+    Millis,  // MS
 };
 struct StepName {
     const char* name;
@@ -68,7 +71,24 @@ const StepName kSteps[] = {
     {"type", SheetStepKind::Type, StepArgs::Text},     {"clear", SheetStepKind::Clear, StepArgs::Id},
     {"focus", SheetStepKind::Focus, StepArgs::Id},     {"scroll", SheetStepKind::Scroll, StepArgs::Scroll},
     {"snap", SheetStepKind::Snap, StepArgs::None},
+    {"key", SheetStepKind::Key, StepArgs::Key},        {"paste", SheetStepKind::Paste, StepArgs::Text},
+    {"hover", SheetStepKind::Hover, StepArgs::Id},     {"clickat", SheetStepKind::ClickAt, StepArgs::Point},
+    {"wait", SheetStepKind::Wait, StepArgs::Millis},
 };
+
+// The virtual keys by name (a step may write them with or without "VK_").
+struct KeyName {
+    const char* name;
+    int key;
+};
+const KeyName kKeys[] = {
+    {"BACK", 0x08},  {"TAB", 0x09},    {"RETURN", 0x0D}, {"ESCAPE", 0x1B}, {"SPACE", 0x20},
+    {"PRIOR", 0x21}, {"NEXT", 0x22},   {"END", 0x23},    {"HOME", 0x24},   {"LEFT", 0x25},
+    {"UP", 0x26},    {"RIGHT", 0x27},  {"DOWN", 0x28},   {"DELETE", 0x2E}, {"F1", 0x70},
+};
+constexpr long kLastKey = 254;
+constexpr long kLongestWait = 999999;  // milliseconds
+constexpr DWORD kTooltipDelayMs = 1000;  // the pointer's rest that shows a tooltip
 
 // The scroll codes by name: a scroll bar's SB_ and a trackbar's TB_ codes.
 struct ScrollCodeName {
@@ -150,7 +170,43 @@ bool parse_scroll(const std::string& rest, SheetStep* out, std::string* why) {
     return true;
 }
 
-// step := NAME | NAME VALUE | NAME ID TEXT | scroll ID CODE [POS]
+// key ID VK: a key name (VK_ optional, no case) or its number.
+bool parse_key(const std::string& word, SheetStep* out, std::string* why) {
+    const std::string name = word.size() > 3 && same_no_case(word.substr(0, 3), "VK_") ? word.substr(3) : word;
+    for (const KeyName& k : kKeys)
+        if (same_no_case(name, k.name)) {
+            out->index = k.key;
+            return true;
+        }
+    long v = 0;
+    if (parse_number(word, 1, kLastKey, &v)) {
+        out->index = static_cast<int>(v);
+        return true;
+    }
+    *why = "unknown key \"" + word + "\" (a VK_ name such as UP, DOWN or SPACE, or a number of 1 to 254)";
+    return false;
+}
+
+// clickat ID X Y: client coordinates of the control.
+bool parse_point(const std::string& rest, SheetStep* out, std::string* why) {
+    std::istringstream in(rest);
+    std::string x, y, extra;
+    in >> x >> y >> extra;
+    long vx = 0, vy = 0;
+    if (y.empty() || !extra.empty()) {
+        *why = "\"clickat\" takes an id and a point X Y";
+        return false;
+    }
+    if (!parse_number(x, -32768, 32767, &vx) || !parse_number(y, -32768, 32767, &vy)) {
+        *why = "\"" + x + " " + y + "\" is not a point (two numbers of -32768 to 32767)";
+        return false;
+    }
+    out->index = static_cast<int>(vx);
+    out->position = static_cast<int>(vy);
+    return true;
+}
+
+// step := NAME | NAME VALUE | NAME ID TEXT | scroll ID CODE [POS] | key ID VK | clickat ID X Y | wait MS
 bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
     const auto [name, rest] = split_word(text);
     for (const StepName& s : kSteps) {
@@ -162,16 +218,27 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             return rest.empty();
         }
         const auto [value, tail] = split_word(rest);
+        if (s.args == StepArgs::Millis) {
+            long ms = 0;
+            if (value.empty() || !tail.empty() || !parse_number(value, 0, kLongestWait, &ms) || value[0] == '-') {
+                *why = "\"wait\" takes a number of milliseconds (0 to 999999)";
+                return false;
+            }
+            out->position = static_cast<int>(ms);
+            return true;
+        }
         if (s.args == StepArgs::Id || s.args == StepArgs::Answer) {
             if (value.empty() || !tail.empty()) {
                 *why = "\"" + name + "\" takes one value";
                 return false;
             }
         } else if (value.empty() || tail.empty()) {
-            *why = s.args == StepArgs::Pick     ? "\"pick\" takes an id and an entry's text or #N"
-                   : s.args == StepArgs::Text   ? "\"type\" takes an id and a text"
-                                                : "\"scroll\" takes an id, a code and a position (the position may "
-                                                  "be left out)";
+            *why = s.args == StepArgs::Pick    ? "\"pick\" takes an id and an entry's text or #N"
+                   : s.args == StepArgs::Text  ? "\"" + name + "\" takes an id and a text"
+                   : s.args == StepArgs::Key   ? "\"key\" takes an id and a key"
+                   : s.args == StepArgs::Point ? "\"clickat\" takes an id and a point X Y"
+                                               : "\"scroll\" takes an id, a code and a position (the position may "
+                                                 "be left out)";
             return false;
         }
         if (s.args == StepArgs::Answer) {
@@ -189,6 +256,14 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             return false;
         }
         if (s.args == StepArgs::Scroll) return parse_scroll(tail, out, why);
+        if (s.args == StepArgs::Key) {
+            if (tail.find_first_of(" \t") != std::string::npos) {
+                *why = "\"key\" takes an id and a key";
+                return false;
+            }
+            return parse_key(tail, out, why);
+        }
+        if (s.args == StepArgs::Point) return parse_point(tail, out, why);
         out->arg = tail;
         if (s.args == StepArgs::Pick && tail.size() > 1 && tail[0] == '#' &&
             tail.find_first_not_of("0123456789", 1) == std::string::npos) {
@@ -375,6 +450,54 @@ void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const
     if (!control.PickByIndex(index)) skipped(s, step, "the pick did not reach the control");
 }
 
+// UTF-16 text in the ANSI code page, as the clipboard's CF_TEXT holds it.
+std::string ansi(const std::u16string& text) {
+    const int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+// The tooltip a page shows: a visible "STATIC" popup that the page owns
+// (the engine's hover tooltip), as one line; "" when none shows.
+std::u16string shown_tooltip(HWND page) {
+    for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+        if (GetWindow(h, GW_OWNER) != page || !IsWindowVisible(h) || !same_class(class_name(h), u"STATIC") ||
+            (GetWindowLongPtrW(h, GWL_STYLE) & WS_POPUP) == 0)
+            continue;
+        std::u16string line;
+        const std::u16string text = window_text(h);
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u'\r' || text[i] == u'\n') {
+                if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+                line += u" / ";
+            } else {
+                line += text[i];
+            }
+        }
+        return line;
+    }
+    return u"";
+}
+
+// The pointer comes to rest on the control's centre for the tooltip delay
+// of the virtual clock; what tooltip the page shows then is recorded.
+void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
+    const UiControl control(target);
+    if (!control.Hover()) {
+        skipped(s, step, "the pointer did not reach the control");
+        return;
+    }
+    PlatUserAdvanceTime(kTooltipDelayMs);
+    SheetEvent e;
+    e.kind = SheetEvent::Tooltip;
+    e.answer = step.value;
+    e.boxText = shown_tooltip(page);
+    s.record->events.push_back(e);
+}
+
 // The steps on one control of the current page. The class must fit the
 // step: a combo or list box for pick, an edit for type and clear, a scroll
 // bar or trackbar for scroll.
@@ -399,6 +522,7 @@ void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
         {SheetStepKind::Pick, list, "a combo or list box"},
         {SheetStepKind::Type, edit, "an edit"},
         {SheetStepKind::Clear, edit, "an edit"},
+        {SheetStepKind::Paste, edit, "an edit"},
         {SheetStepKind::Scroll, bar, "a scroll bar or trackbar"},
     };
     for (const auto& c : classes)
@@ -426,6 +550,32 @@ void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
         break;
     case SheetStepKind::Focus: done = control.Focus(); break;
     case SheetStepKind::Scroll: done = control.Scroll(step.index, step.position); break;
+    case SheetStepKind::Key:
+        done = control.Focus() && UiDriver::KeyDown(static_cast<UINT>(step.index)) &&
+               UiDriver::KeyUp(static_cast<UINT>(step.index));
+        break;
+    case SheetStepKind::Paste:
+        done = control.Paste(ansi(widen(step.arg)));
+        // The text was the step's, not the user's: the clipboard is left empty.
+        if (OpenClipboard(nullptr)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        break;
+    case SheetStepKind::Hover: hover(s, step, target, page); return;
+    case SheetStepKind::ClickAt: {
+        RECT client{};
+        GetClientRect(target, &client);
+        if (step.index < client.left || step.index >= client.right || step.position < client.top ||
+            step.position >= client.bottom) {
+            refuse(s, sheet, step, "(" + std::to_string(step.index) + ", " + std::to_string(step.position) +
+                                       ") is outside " + id + "'s client area (" + std::to_string(client.right) +
+                                       " x " + std::to_string(client.bottom) + ")");
+            return;
+        }
+        done = control.ClickAt(step.index, step.position);
+        break;
+    }
     default: break;
     }
     if (!done) skipped(s, step, "the control did not take it");
@@ -519,8 +669,13 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Type:
     case SheetStepKind::Clear:
     case SheetStepKind::Focus:
-    case SheetStepKind::Scroll: play_on_control(s, sheet, step); break;
+    case SheetStepKind::Scroll:
+    case SheetStepKind::Key:
+    case SheetStepKind::Paste:
+    case SheetStepKind::Hover:
+    case SheetStepKind::ClickAt: play_on_control(s, sheet, step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
+    case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
     }
 }
 

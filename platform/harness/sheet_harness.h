@@ -33,14 +33,20 @@ enum class SheetStepKind {
     Focus,   // the control `value` takes the focus
     Scroll,  // the scroll bar or trackbar `value` scrolls: code `index`, position `position`
     Snap,    // a snapshot of the current page
+    // The user at the keyboard, the pointer and the clock.
+    Key,      // the control `value` takes the focus, then the virtual key `index` goes down and up
+    Paste,    // the control `value` takes the focus, then `arg` (in the ANSI code page) is pasted
+    Hover,    // the pointer rests on the control `value` for the tooltip delay; its tooltip is recorded
+    ClickAt,  // a click at (`index`, `position`), client coordinates of the control `value`
+    Wait,     // the virtual clock moves by `position` milliseconds
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
     int value = 0;
     std::string text;    // the step as written
     std::string arg;     // pick and type: the text (UTF-8)
-    int index = -1;      // pick: the entry #N (-1: by text); scroll: the code
-    int position = 0;    // scroll: the position
+    int index = -1;      // pick: the entry #N (-1: by text); scroll: the code; key: the key; clickat: x
+    int position = 0;    // scroll: the position; clickat: y; wait: the milliseconds
 };
 
 // Parses a script: steps separated by commas, or (lines true) one step a
@@ -48,9 +54,13 @@ struct SheetStep {
 // cancel, page ID, show, press ID, help, answer BUTTON (ok, cancel, yes,
 // no, retry, abort, ignore, or a number), pick ID TEXT|#N, click ID,
 // type ID TEXT, clear ID, focus ID, scroll ID CODE [POS] (CODE an SB_ or
-// TB_ name or a number of 0 to 8, POS a number of -32768 to 65535) and
-// snap. A TEXT is the rest of the step, blanks inside kept. false with
-// *error naming the first bad step (and its line for lines).
+// TB_ name or a number of 0 to 8, POS a number of -32768 to 65535),
+// snap, key ID VK (VK a number of 1 to 254 or a key name, with or without
+// "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB, ESCAPE, BACK, DELETE,
+// HOME, END, PRIOR, NEXT, F1), paste ID TEXT, hover ID, clickat ID X Y (X
+// and Y numbers of -32768 to 32767) and wait MS (a number of 0 to 999999).
+// A TEXT is the rest of the step, blanks inside kept. false with *error
+// naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 
 // A control of a page as a `show` step lists it. selection: a combo or
@@ -77,6 +87,8 @@ struct SheetEvent {
         Wait,      // a modal loop waited for input and was cancelled (text)
         Refused,   // a step the page cannot take as written (text: the step and why); the sheet was cancelled
         Snapshot,  // a snap step (templateId, text: the file, width x height the page's client size)
+        Tooltip,   // a hover step (answer: the control id, boxText: the tooltip shown, its lines joined
+                   // by " / ", empty for none)
     } kind = Step;
     std::string text;
     DWORD templateId = 0;

@@ -26,6 +26,16 @@ bool UiControl::PickByText(const std::u16string& text) const {
     return PickByIndex(PlatUserFindItemByText(window_, text.c_str()));
 }
 bool UiControl::Scroll(int code, int position) const { return PlatUserScroll(window_, code, position) != FALSE; }
+bool UiControl::Hover() const {
+    RECT r{};
+    if (!Exists() || !Visible() || !GetWindowRect(window_, &r)) return false;
+    return PlatUserMoveMouse((r.left + r.right) / 2, (r.top + r.bottom) / 2, 0) != FALSE;
+}
+bool UiControl::ClickAt(int x, int y) const {
+    POINT p{x, y};
+    if (!Exists() || !Visible() || !Enabled() || !ClientToScreen(window_, &p)) return false;
+    return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0) != FALSE;
+}
 
 bool UiControl::Visible() const { return IsWindowVisible(window_) != FALSE; }
 bool UiControl::Enabled() const { return IsWindowEnabled(window_) != FALSE; }

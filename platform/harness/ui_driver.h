@@ -29,6 +29,10 @@ public:
     bool PickByData(LPARAM data) const;
     bool PickByText(const std::u16string& text) const;
     bool Scroll(int code, int position) const;
+    // Moves the pointer onto the control's centre (WM_MOUSEMOVE where it lands).
+    bool Hover() const;
+    // A left click at (x, y), client coordinates of the control.
+    bool ClickAt(int x, int y) const;
 
     bool Visible() const;
     bool Enabled() const;

@@ -42,6 +42,10 @@ void PlatUserQueueMouseEvent(UINT message, int x, int y, WPARAM keys, DWORD dela
 // Shows (TRUE) or removes the taskbar: a top-level "Shell_TrayWnd" window
 // along the bottom 40 pixels of the 1920x1080 screen. Answers it, or null.
 HWND PlatUserShowTaskbar(BOOL show);
+// Places the taskbar at rect (screen coordinates; a bar along the right
+// edge, say), made when there is none, and shows it. Answers it, or null
+// for a null or empty rect (the taskbar is left as it was).
+HWND PlatUserPlaceTaskbar(const RECT* rect);
 
 // ---- scripts
 // A script step for a modal dialog or sheet whose loop ran idle: act on the

@@ -20,11 +20,13 @@
 #include "plat_gdi_core.h"
 #include "plat_internal.h"
 #include "winerror.h"
+#include "winuser_window.h"
 
 namespace {
 
-constexpr LONG kScreenWidth = 1024;
-constexpr LONG kScreenHeight = 768;
+// The window system's one screen (winuser_window.h).
+constexpr LONG kScreenWidth = PLAT_SCREEN_WIDTH;
+constexpr LONG kScreenHeight = PLAT_SCREEN_HEIGHT;
 const HWND kDesktopWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10010));
 
 std::map<HDC, std::unique_ptr<GdiDc>> g_dcs;

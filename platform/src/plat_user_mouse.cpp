@@ -124,3 +124,12 @@ extern "C" HWND PlatUserShowTaskbar(BOOL show) {
     return CreateWindowExW(0, u"Shell_TrayWnd", u"", WS_POPUP | WS_VISIBLE, 0, PLAT_SCREEN_HEIGHT - 40,
                            PLAT_SCREEN_WIDTH, 40, nullptr, nullptr, nullptr, nullptr);
 }
+
+extern "C" HWND PlatUserPlaceTaskbar(const RECT* rect) {
+    if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top) return nullptr;
+    HWND bar = PlatUserShowTaskbar(TRUE);
+    if (bar == nullptr) return nullptr;
+    SetWindowPos(bar, nullptr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                 SWP_NOZORDER | SWP_SHOWWINDOW);
+    return bar;
+}

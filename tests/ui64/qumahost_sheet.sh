@@ -3,7 +3,8 @@
 # message naming them, before anything runs (the machine stays as it was);
 # a step the page cannot take (an entry not in the list, a control of the
 # wrong class) cancels the sheet and exits 2 naming it; the user's steps on
-# controls play; snapshots are written as PNG files of the page's size; a
+# controls play (keys, pastes, clicks at a point, a wait on the virtual
+# clock, a hover that prints the tooltip shown or none); snapshots are written as PNG files of the page's size; a
 # script file with comments and blank lines runs; a sheet left waiting for
 # input is cancelled, said so, and no device mode is written.
 # Arguments: the qumahost program and a work folder (emptied first).
@@ -43,7 +44,23 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|show,snap|"snap" needs a snapshot folder (--snap DIR)
 --doc|click 9999|9999 is not a control of page 1001
 --doc|page 1003,type 2029 7|2029 is not a control of page 1003
---doc|page 1004,pick 2017 A3|2017 is not a control of page 1004'
+--doc|page 1004,pick 2017 A3|2017 is not a control of page 1004
+--doc|key 2029|"key" takes an id and a key
+--doc|key 2029 WARP|unknown key "WARP"
+--doc|key 2029 255|unknown key "255"
+--doc|key 2029 UP DOWN|"key" takes an id and a key
+--doc|paste 2029|"paste" takes an id and a text
+--doc|hover|"hover" takes one value
+--doc|hover 9999|9999 is not a control of page 1001
+--doc|page 1003,key 2029 UP|2029 is not a control of page 1003
+--doc|clickat 2029 5|"clickat" takes an id and a point X Y
+--doc|clickat 2029 5 y|"5 y" is not a point
+--doc|clickat 2029 1 2 3|"clickat" takes an id and a point X Y
+--doc|clickat 2029 40000 1|"40000 1" is not a point
+--doc|wait|"wait" takes a number of milliseconds
+--doc|wait -5|"wait" takes a number of milliseconds
+--doc|wait 1000000|"wait" takes a number of milliseconds
+--doc|wait 5 6|"wait" takes a number of milliseconds'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     if out=$("$host" sheet "$root" "$kind" "$script" 2>&1); then
@@ -66,7 +83,9 @@ pick 2017 #40|#40 is past the entries of 2017
 pick 2029 A4|2029 is of class EDIT, not a combo or list box
 type 2017 7|2017 is of class COMBOBOX, not an edit
 clear 2026|2026 is of class BUTTON, not an edit
-scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar'
+scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar
+paste 2017 7|2017 is of class COMBOBOX, not an edit
+clickat 2029 -1 2|(-1, 2) is outside 2029'"'"'s client area'
 printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script,ok" 2>&1)
     rc=$?
@@ -83,7 +102,13 @@ done || fail=1
 played_cases='clear 2029,type 2029 42,show,cancel| 2029 EDIT       shown  enabled  "42"
 focus 2029,type 2029 5,clear 2029,show,cancel| 2029 EDIT       shown  enabled  ""
 click 2027,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
-scroll 2030 SB_LINEDOWN,scroll 2030 sb_thumbposition 3,show,cancel|script: scroll 2030 sb_thumbposition 3'
+scroll 2030 SB_LINEDOWN,scroll 2030 sb_thumbposition 3,show,cancel|script: scroll 2030 sb_thumbposition 3
+clear 2029,paste 2029 57,show,cancel| 2029 EDIT       shown  enabled  "57"
+click 2027,key 2026 SPACE,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
+click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 0
+click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
+clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
+wait 1500,hover 2029,cancel|  tooltip 2029: none'
 printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave no '$want': $out"; exit 1; }

@@ -33,10 +33,11 @@
 //                           the user (a comma list or @FILE: apply, ok, cancel,
 //                           page ID, show, press ID, help, answer BUTTON, pick ID
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
-//                           scroll ID CODE [POS], snap); shows the pages, the
-//                           controls listed, boxes, help calls, snapshots (PNG
-//                           files in DIR), the result and the device mode the
-//                           sheet left
+//                           scroll ID CODE [POS], snap, key ID VK, paste ID
+//                           TEXT, hover ID, clickat ID X Y, wait MS); shows the
+//                           pages, the controls listed, boxes, help calls,
+//                           snapshots (PNG files in DIR), the tooltips hovered,
+//                           the result and the device mode the sheet left
 //   qumahost export ROOT DIR  the printer's settings saved into DIR\QUMA
 //                           Sample.rst with the settings export package beside
 //                           it (list file and package folder), as the

@@ -8,8 +8,8 @@
 // not in the list, a control of the wrong class) cancels the sheet; both
 // exit 2 naming the step. Shows the sheet's pages, the pages shown, each
 // show step's controls, each message box and its answer, help calls, the
-// snapshots, the host's calls, the result and the device mode the sheet
-// left.
+// snapshots, each hover step's tooltip, the host's calls, the result and
+// the device mode the sheet left.
 //
 // Writes only under ROOT (the printer's settings and data) and, with
 // --snap DIR, the snapshots' PNG files in DIR.
@@ -65,7 +65,11 @@ bool on_control(SheetStepKind kind) {
     case SheetStepKind::Type:
     case SheetStepKind::Clear:
     case SheetStepKind::Focus:
-    case SheetStepKind::Scroll: return true;
+    case SheetStepKind::Scroll:
+    case SheetStepKind::Key:
+    case SheetStepKind::Paste:
+    case SheetStepKind::Hover:
+    case SheetStepKind::ClickAt: return true;
     default: return false;
     }
 }
@@ -182,6 +186,9 @@ void show_record(const SheetRecord& r) {
         case SheetEvent::Snapshot:
             std::printf("  snapshot of page %lu: %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
                         e.text.c_str(), e.width, e.height);
+            break;
+        case SheetEvent::Tooltip:
+            std::printf("  tooltip %d: %s\n", e.answer, e.boxText.empty() ? "none" : narrow(e.boxText).c_str());
             break;
         }
     }

@@ -5,21 +5,10 @@
 #include "pg_controls.h"
 #include "pg_draw.h"
 
-// ==== tooltips and help button
-int PgTooltipFontHeight(HDC, int height) { return height; }
-
 
 // ==== file dialogs and nested sheets
 int PgFileExists(const WCHAR*) { return 0; }
 
-// ==== tooltips and help button (2)
-LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    const WNDPROC classProc = PgGetHelpButtonClassProc();
-    if (classProc != nullptr) return CallWindowProcW(classProc, window, message, wParam, lParam);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-void PgSetTooltipTarget(DriverContext*, ControlRecord*, HWND, int, int) {}
-void PgPaintTooltip(DriverContext*) {}
 
 // ==== later (tree, tab, presets)
 int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }

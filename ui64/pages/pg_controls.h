@@ -95,8 +95,15 @@ int PgTreeMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control
 // goes to the saved procedure.
 LRESULT CALLBACK PgControlWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The help button's procedure: every message goes to the procedure the
-// refresh replaced (PgGetHelpButtonClassProc).
+// The help button's procedure (pg_tooltip.cpp; the button's user data is
+// the explained control's record, its parent's DWLP_USER the context): no
+// frame painting; picture 7006 with a focus rectangle after it took the
+// focus; the hand cursor and the capture while the pointer is on it; a
+// release (or the space key's) shows the control's lock string (with
+// CRF_LOCK_BUTTON or its alternate help) or help string in an information
+// box captioned with the printer name. Every other message, and these
+// after their work, go to the procedure the refresh replaced
+// (PgGetHelpButtonClassProc).
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // 1 when character may be typed into a number edit: a digit, backspace or
 // the display language's decimal separator.
@@ -104,9 +111,13 @@ int PgIsNumberKey(DriverContext* ctx, WCHAR character);
 
 // ---------------------------------------------------------------- tooltip, help and file seams
 
-// Points the tooltip at a control (null: hides a shown tooltip); nothing yet.
+// PgShowTooltip (pg_draw.h) with no list entry: points the tooltip at a
+// control at (x, y), dialog client coordinates. With no control it hides a
+// shown tooltip and leaves a pending one alone.
 void PgSetTooltipTarget(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y);
-// Paints the tooltip popup; nothing yet.
+// Paints the tooltip popup, when there is one: its text (up to 1025
+// characters) in black on light yellow (0xD8FFFF) in a copy of its font,
+// 2 pixels inside its client area; the popup is validated.
 void PgPaintTooltip(DriverContext* ctx);
 // Context help of a control; nothing yet.
 void PgShowContextHelp(HWND dialog, HWND control, UINT message);

@@ -222,14 +222,17 @@ int PgIsCommandFrom(WPARAM wParam, LPARAM lParam, HWND window);
 // the dialog; the page procedure shows it. Its text: for a combo or drop
 // list the entry choice (or, with -1, the current selection) as its
 // choice's tip string or its own text, one line, and without a tooltip
-// string only for a given entry; for other controls the tooltip string,
-// lines ended by LF. The key of the target is y for the tray preview
+// string only for a given entry; for an icon list the comment of the
+// preset in the first row of cells under (x, y), its backslash-n pairs
+// made CR LF and the popup anchored at the cell's centre (no tooltip off
+// the cells or for an empty comment); for other controls the tooltip
+// string, lines ended by LF. The key of the target is y for the tray preview
 // pictures, the entry for a list with a given entry, else x. Nothing
 // happens when the same control and key are already the target, or when
 // control is null while a popup waits for its timer.
 void PgShowTooltip(DriverContext* ctx, ControlRecord* control, HWND dialog, int x, int y, int32_t choice);
 
-// The tooltip's font height: the height unchanged.
+// The height of the tooltip popup's font copy: the height unchanged.
 int PgTooltipFontHeight(HDC dc, int height);
 
 // ================================================================ pg_button.cpp

@@ -122,6 +122,7 @@ struct UiWorkArea {
     int32_t fileDialogButton;    // 0, 5001, 5002 or 5003
     uint16_t controlLabelStringId;
     int32_t tooltipKey;          // the tooltip target's key (x, y or a list entry)
+    HWND focusedHelpButton;      // the help button that took the focus, until it paints its focus rectangle
     // Picture drawing (pg_draw.h): the off-screen buffer of one paint, the
     // DC a caller paints into, and the picture colours (set on first use:
     // pictureBackColour COLOR_BTNFACE, colourAdjust 50 each = unchanged).
