@@ -10,13 +10,14 @@
 
 #include <cstring>
 
-#include "commctrl.h"
 #include "model/mdl_image.h"
 #include "option/opt_mod_handlers.h"
 #include "option/opt_modules.h"
 #include "pg_controls.h"
 #include "pg_value.h"
 #include "prsht.h"
+// After the window headers, whose types it takes.
+#include "commctrl.h"
 
 namespace {
 
