@@ -318,10 +318,10 @@ void Put32(std::string* s, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) (*s)[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// A .bmp file: file header, information header, colour table (2^bits
-// entries or the used count), pixel rows of the header's size.
+// A .bmp file: file header, information header, colour table (the used
+// count, or 2^bits entries up to 8 bits), pixel rows of the header's size.
 std::string Bmp(const BmpSpec& b) {
-    const uint64_t entries = b.bits <= 8 ? (b.used != 0 ? b.used : 1u << b.bits) : 0;
+    const uint64_t entries = b.used != 0 ? b.used : b.bits <= 8 ? 1u << b.bits : 0;
     const uint64_t rows = static_cast<uint64_t>(b.height < 0 ? -static_cast<int64_t>(b.height) : b.height);
     const uint64_t stride = b.width > 0 ? (static_cast<uint64_t>(b.width) * b.bits + 31) / 32 * 4 : 0;
     uint64_t image = stride * rows;
@@ -361,6 +361,7 @@ TEST_F(PgDisplay, BitmapFilesAreCheckedBeforeTheyAreRead) {
         {"24 bits", {40, 5, 3, 24}, 5, 3},
         {"32 bits", {40, 5, 3, 32}, 5, 3},
         {"top-down", {40, 5, -3, 8}, 5, 3},
+        {"24 bits with a palette hint", {40, 5, 3, 24, 0, 3}, 5, 3},
         {"largest width", {40, 32767, 1, 1}, 32767, 1},
         {"header size 12", {12, 5, 3, 8}, 0, 0},
         {"header size 124", {124, 5, 3, 8}, 0, 0},

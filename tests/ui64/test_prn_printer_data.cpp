@@ -242,7 +242,10 @@ TEST_F(PrnPrinterData, NamesAndPathsOfTheDriversFiles) {
     ASSERT_NE(ctx, nullptr);
     const std::u16string dir = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
     EXPECT_EQ(std::u16string(PrnBuildSecondResourceModulePath(ctx)), dir + u"qx62CdXX.dll");
-    EXPECT_EQ(PrnGetSecondResourceModule(ctx), nullptr);  // the sample has none
+    HMODULE second = PrnGetSecondResourceModule(ctx);  // loaded once, kept with the context
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, StgGetUiResourceModule(ctx));
+    EXPECT_EQ(PrnGetSecondResourceModule(ctx), second);
     EXPECT_EQ(std::u16string(PrnGetInstallerIniPath(ctx)), dir + u"QMINST.INI");
     EXPECT_EQ(std::u16string(PrnGetHelpFilePath(ctx)), dir + u"qx622dus.hlp");
     Write(u"HelpFileName", REG_SZ, u"QMHELPGM.HLP", 26);

@@ -504,12 +504,13 @@ HBITMAP load_bitmap_file(HFILE file, int32_t* widthOut, int32_t* heightOut) {
     if (le32(head) != kInfoHeaderSize || le16(head + 12) != 1 || !accepted_bit_count(bits) || compression != BI_RGB ||
         width < 1 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide)
         return nullptr;
-    uint64_t entries = 0;
+    // Up to 8 bits a pixel the table has 2^bits entries unless the header
+    // names fewer; deeper pixels carry only the entries the header names
+    // (a palette hint), which the pixels follow.
+    uint64_t entries = used;
     if (bits <= 8) {
         if (used > (1u << bits)) return nullptr;
-        entries = used != 0 ? used : 1u << bits;
-    } else if (used != 0) {
-        return nullptr;  // a table beside direct colours is not read here
+        if (used == 0) entries = 1u << bits;
     }
     const uint64_t rows = static_cast<uint64_t>(height < 0 ? -static_cast<int64_t>(height) : height);
     const uint64_t stride = (static_cast<uint64_t>(width) * bits + 31) / 32 * 4;
