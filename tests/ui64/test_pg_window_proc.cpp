@@ -436,6 +436,26 @@ TEST_F(PgWindowProc, PictureClicksActOnTheLinkedControlOrTheNextRadioButton) {
     EXPECT_EQ(Ui(ITEM_qdmScaleV), kRadioA);
 }
 
+TEST_F(PgWindowProc, AListErasesToWhiteOrToTheFaceWhenGreyed) {
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    ASSERT_NE(face, RGB(255, 255, 255));
+    const struct {
+        uint16_t state;
+        COLORREF colour;
+    } cases[] = {{0, RGB(255, 255, 255)}, {0x4, face}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Rec(kPictureList)->state = c.state;
+        HDC dc = GetDC(Wnd(kPictureList));
+        ASSERT_NE(dc, nullptr);
+        const RECT all{0, 0, 20, 20};
+        PgFillSolidRect(dc, &all, RGB(255, 0, 0));
+        EXPECT_EQ(SendMessageW(Wnd(kPictureList), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+        EXPECT_EQ(GetPixel(dc, 5, 5), c.colour);
+        ReleaseDC(Wnd(kPictureList), dc);
+    }
+}
+
 // ---------------------------------------------------------------- auto-repeat
 
 TEST_F(PgWindowProc, HoldingAStepButtonStepsAtOnceThenEveryTickAfterThree) {

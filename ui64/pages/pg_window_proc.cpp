@@ -18,7 +18,9 @@
 // release, on cancel or loss of the capture, or when the button is gone.
 // UI thread only; no lock.
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "model/mdl_eval.h"
 #include "model/mdl_image.h"
