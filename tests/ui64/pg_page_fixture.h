@@ -88,7 +88,10 @@ protected:
 
     // Shows the dialog of script (registered for the host program) with the
     // page's records; the dialog procedure shows the deferred alerts of
-    // number edits, as the page procedure does.
+    // number edits, as the page procedure does. The dialog carries the
+    // context in DWLP_USER, as the engine's dialogs do (the help buttons and
+    // the controls' window procedure find it there), and the test in
+    // GWLP_USERDATA.
     void ShowPage(const char* script, std::vector<ControlRecord> controls) {
         DWORD bad = 0;
         ASSERT_TRUE(PlatRegisterResourceScript(u"", script, &bad)) << "line " << bad;
@@ -102,13 +105,11 @@ protected:
         for (ControlRecord& c : controls_) c.window = GetDlgItem(page_.window, c.controlId);
     }
 
-    // The dialog carries the context, as an engine page does (the control
-    // window procedure reads it there); the test rides in its user data.
     static INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
         if (message == WM_INITDIALOG) {
-            auto* self = reinterpret_cast<PgPageTest*>(lParam);
-            SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self->ctx_));
             SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
+            SetWindowLongPtrW(window, DWLP_USER,
+                              reinterpret_cast<LONG_PTR>(reinterpret_cast<PgPageTest*>(lParam)->ctx_));
             return TRUE;
         }
         auto* self = reinterpret_cast<PgPageTest*>(GetWindowLongPtrW(window, GWLP_USERDATA));

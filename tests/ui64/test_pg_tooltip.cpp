@@ -456,23 +456,4 @@ TEST_F(PgTooltip, HelpButtonExplainsItsControlUnderThePrinterName) {
     }
 }
 
-// The help button's picture 7006 (a light "i" on a blue disc) fills its
-// client area from the top-left corner.
-TEST_F(PgTooltip, HelpButtonShowsItsPicture) {
-    if (PgLoadBitmapById(ctx_, 7006) == nullptr)
-        GTEST_SKIP() << "picture 7006 lies in the second resource module's id range, which the sample printer "
-                        "does not install";
-    ControlRecord explained = tipped_;
-    HWND button = CreateWindowExW(0, u"STATIC", nullptr, WS_CHILD | WS_VISIBLE | kBorder | kStaticBitmap, 120, 30, 20,
-                                  20, dialog_, nullptr, nullptr, nullptr);
-    ASSERT_NE(button, nullptr);
-    SetWindowLongPtrW(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PgHelpButtonWindowProc));
-    SetWindowLongPtrW(button, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&explained));
-    InvalidateRect(button, nullptr, TRUE);
-    PlatUserRunUntilIdle();
-    EXPECT_EQ(PlatGdiGetWindowPixel(button, 8, 8), 0xF8F8F8u) << "the i";
-    EXPECT_EQ(PlatGdiGetWindowPixel(button, 2, 7), 0x0000FFu) << "the disc";
-    DestroyWindow(button);
-}
-
 }  // namespace

@@ -99,8 +99,8 @@ WideString preset_comment(DriverContext* ctx, const ControlRecord* control, int3
     return text;
 }
 
-// Width of the widest line and height of all lines of text in dc's font;
-// lines end at LF, a CR before it is no part of the line.
+// Width of the widest line (PgGetTextExtent) and height of all lines of
+// text in dc's font; lines end at LF, a CR before it is no part of the line.
 SIZE measure_lines(HDC dc, const WideString& text) {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
@@ -113,7 +113,7 @@ SIZE measure_lines(HDC dc, const WideString& text) {
         size_t last = end;
         if (last > start && text[last - 1] == TEXT('\r')) --last;
         SIZE line{};
-        if (last > start) GetTextExtentPoint32W(dc, text.c_str() + start, static_cast<int>(last - start), &line);
+        if (last > start) PgGetTextExtent(dc, text.substr(start, last - start).c_str(), &line);
         if (line.cx > total.cx) total.cx = line.cx;
         ++lines;
         start = end + 1;
