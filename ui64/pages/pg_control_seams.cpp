@@ -4,6 +4,7 @@
 
 #include "pg_controls.h"
 #include "pg_draw.h"
+#include "pg_file_dialog.h"
 
 // ==== window procedure (keys, clicks, hot areas, auto-repeat)
 int PgIsNumberKey(DriverContext*, WCHAR character) { return character >= TEXT('0') && character <= TEXT('9'); }
@@ -37,7 +38,11 @@ UINT PgCommandNotifyCode(WPARAM wParam, LPARAM) { return HIWORD(wParam); }
 int PgIsCommandFrom(WPARAM, LPARAM lParam, HWND window) { return reinterpret_cast<HWND>(lParam) == window; }
 
 // ==== file dialogs and nested sheets
-int PgFileExists(const WCHAR*) { return 0; }
+// The colour-profile pages' file-dialog hook: the engine's own until those
+// pages bring theirs.
+UINT_PTR CALLBACK PgColourProfileFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PgFileDialogHook(dialog, message, wParam, lParam);
+}
 
 // ==== tooltips and help button (2)
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
