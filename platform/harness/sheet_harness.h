@@ -33,6 +33,7 @@ enum class SheetStepKind {
     Focus,   // the control `value` takes the focus
     Scroll,  // the scroll bar or trackbar `value` scrolls: code `index`, position `position`
     Snap,    // a snapshot of the current page
+    File,    // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
@@ -48,8 +49,9 @@ struct SheetStep {
 // cancel, page ID, show, press ID, help, answer BUTTON (ok, cancel, yes,
 // no, retry, abort, ignore, or a number), pick ID TEXT|#N, click ID,
 // type ID TEXT, clear ID, focus ID, scroll ID CODE [POS] (CODE an SB_ or
-// TB_ name or a number of 0 to 8, POS a number of -32768 to 65535) and
-// snap. A TEXT is the rest of the step, blanks inside kept. false with
+// TB_ name or a number of 0 to 8, POS a number of -32768 to 65535), snap
+// and file NAME|cancel. A TEXT or NAME is the rest of the step, blanks
+// inside kept. false with
 // *error naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 
@@ -77,6 +79,7 @@ struct SheetEvent {
         Wait,      // a modal loop waited for input and was cancelled (text)
         Refused,   // a step the page cannot take as written (text: the step and why); the sheet was cancelled
         Snapshot,  // a snap step (templateId, text: the file, width x height the page's client size)
+        File,      // a file dialog answered by a file step (templateId, text: the name, or "" when cancelled)
     } kind = Step;
     std::string text;
     DWORD templateId = 0;
@@ -117,7 +120,9 @@ struct SheetOptions {
 // wrong class, a snapshot that cannot be written) is refused: the sheet is
 // cancelled, no further step plays and out->refused says why. Snap steps
 // write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
-// a page, and so on. false with *error when the session could not run (no
+// a page, and so on. While a file dialog of the interface library is open
+// (a press opened it), the steps that follow play on it as far as they are
+// file and answer steps; a file step with no file dialog open is skipped. false with *error when the session could not run (no
 // device mode, the library or host missing).
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
                      SheetRecord* out, std::string* error, const SheetOptions& options = SheetOptions());

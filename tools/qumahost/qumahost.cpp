@@ -33,7 +33,8 @@
 //                           the user (a comma list or @FILE: apply, ok, cancel,
 //                           page ID, show, press ID, help, answer BUTTON, pick ID
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
-//                           scroll ID CODE [POS], snap); shows the pages, the
+//                           scroll ID CODE [POS], snap, file NAME|cancel); shows
+//                           the pages, the
 //                           controls listed, boxes, help calls, snapshots (PNG
 //                           files in DIR), the result and the device mode the
 //                           sheet left

@@ -183,6 +183,13 @@ void show_record(const SheetRecord& r) {
             std::printf("  snapshot of page %lu: %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
                         e.text.c_str(), e.width, e.height);
             break;
+        case SheetEvent::File:
+            if (e.text.empty())
+                std::printf("  file dialog %lu: cancelled\n", static_cast<unsigned long>(e.templateId));
+            else
+                std::printf("  file dialog %lu: \"%s\" typed, OK\n", static_cast<unsigned long>(e.templateId),
+                            e.text.c_str());
+            break;
         }
     }
     for (const PLAT_SHEET_HOST_CALL& call : r.hostCalls)
