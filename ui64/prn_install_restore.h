@@ -55,11 +55,12 @@ BOOL PrnExportDeviceSetupToDefaultRst(DriverContext* ctx);
 BOOL PrnTransferModelSettingsFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx);
 
 // The page engine's sub-dialog run (context, mode, dialog id, owner),
-// pg_sub_dialog.cpp: mode 4 runs the dialog modally inside one undo level
-// (acceptFlag 1 after its OK keeps the changes, else they are undone) and
-// answers its end value; -1 without the UI resource module, 0 for an
-// unknown dialog or a kind it does not run. Tests may put their own in
-// place (null: the engine's).
+// pg_sub_dialog.cpp, inside one undo level (acceptFlag 1 keeps the changes,
+// else they are undone): a file dialog by the dialog's flags (its system
+// dialog's answer), a nested sheet for a mode with bits 0xF0 or a nested
+// sheet page (PropertySheetW's answer), else the dialog modally (its end
+// value); -1 without the UI resource module, 0 for an unknown dialog. Tests
+// may put their own in place (null: the engine's).
 typedef int (*PgRunSubDialogFn)(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND owner);
 int PgRunSubDialog(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND owner);
 void PgOverrideRunSubDialog(PgRunSubDialogFn fn);

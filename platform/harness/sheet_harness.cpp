@@ -56,6 +56,7 @@ enum class StepArgs {
     Key,     // ID VK
     Point,   // ID X Y
     Millis,  // MS
+    Name,    // NAME (the rest of the step) or cancel
 };
 struct StepName {
     const char* name;
@@ -74,6 +75,7 @@ const StepName kSteps[] = {
     {"key", SheetStepKind::Key, StepArgs::Key},        {"paste", SheetStepKind::Paste, StepArgs::Text},
     {"hover", SheetStepKind::Hover, StepArgs::Id},     {"clickat", SheetStepKind::ClickAt, StepArgs::Point},
     {"wait", SheetStepKind::Wait, StepArgs::Millis},
+    {"file", SheetStepKind::File, StepArgs::Name},
 };
 
 // The virtual keys by name (a step may write them with or without "VK_").
@@ -217,6 +219,11 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             if (!rest.empty()) *why = "\"" + name + "\" takes no value";
             return rest.empty();
         }
+        if (s.args == StepArgs::Name) {
+            if (rest.empty()) *why = "\"file\" takes a file name or cancel";
+            out->arg = rest;
+            return !rest.empty();
+        }
         const auto [value, tail] = split_word(rest);
         if (s.args == StepArgs::Millis) {
             long ms = 0;
@@ -340,6 +347,7 @@ struct Session {
     DWORD boxes = 0, helps = 0, shown = 0, waits = 0;
     bool pagesTaken = false;
     bool stopped = false;          // a step was refused: nothing more plays
+    size_t next = 0;               // the next step to play
     std::vector<DWORD> snapped;    // the template of each snapshot written
 };
 
@@ -676,10 +684,57 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::ClickAt: play_on_control(s, sheet, step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
     case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
+    case SheetStepKind::File: skipped(s, step, "no file dialog is open"); break;
     }
 }
 
-BOOL idle_step(HWND sheet, UINT step, void* context) {
+// ---- file dialogs
+//
+// The interface library's file dialogs (their templates): a press that
+// opens one waits in the dialog's own loop, so the session's file and
+// answer steps that follow play there; any other step leaves the dialog
+// waiting for input (it is cancelled) and plays on the sheet afterwards.
+
+const DWORD kFileDialogTemplates[] = {4001, 4002, 4003, 4007, 4008, 4009, 4015};
+
+BOOL file_dialog_step(HWND dialog, UINT, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    collect(s);
+    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    const SheetStep& step = (*s.steps)[s.next];
+    if (step.kind != SheetStepKind::File && step.kind != SheetStepKind::Answer) return FALSE;
+    ++s.next;
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    s.record->events.push_back(played);
+    if (step.kind == SheetStepKind::Answer) {
+        PlatQueueMessageBoxAnswer(step.value);
+        return TRUE;
+    }
+    SheetEvent answered;
+    answered.kind = SheetEvent::File;
+    for (DWORD id : kFileDialogTemplates)
+        if (PlatUserFindDialog(id) == dialog) answered.templateId = id;
+    if (step.arg == "cancel") {
+        s.record->events.push_back(answered);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    } else {
+        answered.text = step.arg;
+        s.record->events.push_back(answered);
+        SetDlgItemTextW(dialog, 1152, widen(step.arg).c_str());
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    }
+    collect(s);
+    return TRUE;
+}
+
+void watch_file_dialogs(Session* s) {
+    for (DWORD id : kFileDialogTemplates) PlatUserOnDialogShown(id, s != nullptr ? file_dialog_step : nullptr, s);
+}
+
+BOOL idle_step(HWND sheet, UINT, void* context) {
     Session& s = *static_cast<Session*>(context);
     if (!s.pagesTaken) {
         s.pagesTaken = true;
@@ -687,8 +742,8 @@ BOOL idle_step(HWND sheet, UINT step, void* context) {
         for (DWORD i = 0; PlatUserGetSheetPage(sheet, i, &p); ++i) s.record->pages.push_back(p);
     }
     collect(s);
-    if (s.stopped || step >= s.steps->size()) return FALSE;
-    play(s, sheet, (*s.steps)[step]);
+    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    play(s, sheet, (*s.steps)[s.next++]);
     collect(s);
     return TRUE;
 }
@@ -800,7 +855,9 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     const DWORD hostCalls = PlatGetSheetHostCallCount();
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_CLOSE, 0);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, idle_step, &s);
+    watch_file_dialogs(&s);
     const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
+    watch_file_dialogs(nullptr);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     collect(s);

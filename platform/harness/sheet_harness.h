@@ -39,6 +39,7 @@ enum class SheetStepKind {
     Hover,    // the pointer rests on the control `value` for the tooltip delay; its tooltip is recorded
     ClickAt,  // a click at (`index`, `position`), client coordinates of the control `value`
     Wait,     // the virtual clock moves by `position` milliseconds
+    File,     // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
@@ -58,8 +59,9 @@ struct SheetStep {
 // snap, key ID VK (VK a number of 1 to 254 or a key name, with or without
 // "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB, ESCAPE, BACK, DELETE,
 // HOME, END, PRIOR, NEXT, F1), paste ID TEXT, hover ID, clickat ID X Y (X
-// and Y numbers of -32768 to 32767) and wait MS (a number of 0 to 999999).
-// A TEXT is the rest of the step, blanks inside kept. false with *error
+// and Y numbers of -32768 to 32767), wait MS (a number of 0 to 999999)
+// and file NAME|cancel. A TEXT or NAME is the rest of the step, blanks
+// inside kept. false with *error
 // naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 
@@ -89,6 +91,7 @@ struct SheetEvent {
         Snapshot,  // a snap step (templateId, text: the file, width x height the page's client size)
         Tooltip,   // a hover step (answer: the control id, boxText: the tooltip shown, its lines joined
                    // by " / ", empty for none)
+        File,      // a file dialog answered by a file step (templateId, text: the name, or "" when cancelled)
     } kind = Step;
     std::string text;
     DWORD templateId = 0;
@@ -129,7 +132,9 @@ struct SheetOptions {
 // wrong class, a snapshot that cannot be written) is refused: the sheet is
 // cancelled, no further step plays and out->refused says why. Snap steps
 // write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
-// a page, and so on. false with *error when the session could not run (no
+// a page, and so on. While a file dialog of the interface library is open
+// (a press opened it), the steps that follow play on it as far as they are
+// file and answer steps; a file step with no file dialog open is skipped. false with *error when the session could not run (no
 // device mode, the library or host missing).
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
                      SheetRecord* out, std::string* error, const SheetOptions& options = SheetOptions());

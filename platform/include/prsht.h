@@ -51,7 +51,10 @@ typedef struct _PROPSHEETHEADERW {
         UINT nStartPage;
         LPCWSTR pStartPage;
     };
-    HPROPSHEETPAGE* phpage;
+    union {
+        HPROPSHEETPAGE* phpage;
+        LPCPROPSHEETPAGEW ppsp;  // with PSH_PROPSHEETPAGE
+    };
     PFNPROPSHEETCALLBACK pfnCallback;
     HBITMAP hbmWatermark;
     HANDLE hplWatermark;
@@ -79,8 +82,8 @@ static_assert(sizeof(PSHNOTIFY) == 32);
 #define PSPCB_RELEASE 1
 #define PSPCB_CREATE 2
 
-// Sheet flags. PSH_PROPSHEETPAGE (a PROPSHEETPAGEW array in place of the
-// handles) is not supported by the stand-in.
+// Sheet flags. PSH_PROPSHEETPAGE: ppsp is an array of nPages page records
+// (each dwSize bytes) in place of the handles.
 #define PSH_DEFAULT 0x00000000
 #define PSH_PROPTITLE 0x00000001
 #define PSH_PROPSHEETPAGE 0x00000008
@@ -128,7 +131,8 @@ extern "C" {
 // Copies the page record (dwSize 96 or more); null for a smaller one.
 HPROPSHEETPAGE CreatePropertySheetPageW(LPCPROPSHEETPAGEW constPropSheetPagePointer);
 BOOL DestroyPropertySheetPage(HPROPSHEETPAGE hPage);
-// A modal sheet of the header's page handles: the frame (OK, Cancel, Apply
+// A modal sheet of the header's page handles (or page records, with
+// PSH_PROPSHEETPAGE): the frame (OK, Cancel, Apply
 // unless PSH_NOAPPLYNOW), pages made on first activation (PSN_SETACTIVE),
 // the start page shown first. OK and Apply send PSN_KILLACTIVE to the
 // current page and PSN_APPLY to every page made; Cancel sends PSN_RESET.

@@ -380,12 +380,30 @@ extern "C" BOOL DestroyPropertySheetPage(HPROPSHEETPAGE hPage) {
 
 extern "C" INT_PTR PropertySheetW(LPCPROPSHEETHEADERW lppsph) {
     if (lppsph == nullptr || lppsph->dwSize < offsetof(PROPSHEETHEADERW, hbmWatermark) ||
-        (lppsph->dwFlags & (PSH_PROPSHEETPAGE | PSH_MODELESS | PSH_USEPSTARTPAGE)) != 0 || lppsph->nPages == 0 ||
+        (lppsph->dwFlags & (PSH_MODELESS | PSH_USEPSTARTPAGE)) != 0 || lppsph->nPages == 0 ||
         lppsph->phpage == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return -1;
     }
-    std::vector<HPROPSHEETPAGE> pages(lppsph->phpage, lppsph->phpage + lppsph->nPages);
+    std::vector<HPROPSHEETPAGE> pages;
+    if ((lppsph->dwFlags & PSH_PROPSHEETPAGE) != 0) {
+        // Page records, each as long as its dwSize says: made into pages
+        // here, released with the sheet.
+        const auto* at = reinterpret_cast<const BYTE*>(lppsph->ppsp);
+        for (UINT i = 0; i < lppsph->nPages; ++i) {
+            const auto* record = reinterpret_cast<LPCPROPSHEETPAGEW>(at);
+            HPROPSHEETPAGE page = CreatePropertySheetPageW(record);
+            if (page == nullptr) {
+                for (HPROPSHEETPAGE p : pages) DestroyPropertySheetPage(p);
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return -1;
+            }
+            pages.push_back(page);
+            at += record->dwSize;
+        }
+    } else {
+        pages.assign(lppsph->phpage, lppsph->phpage + lppsph->nPages);
+    }
     return RunSheet(lppsph->hwndParent, lppsph->pszCaption, lppsph->dwFlags, pages, lppsph->nStartPage);
 }
 

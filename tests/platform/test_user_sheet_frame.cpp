@@ -229,4 +229,47 @@ TEST_F(PlatUserSheetFrame, SheetLeftWithoutInputIsResetAndReported) {
     EXPECT_EQ(PlatUserGetInputWaitCount(), 1u);
 }
 
+TEST_F(PlatUserSheetFrame, PageRecordsInPlaceOfHandlesStartWhereAsked) {
+    // PSH_PROPSHEETPAGE: an array of records, each as long as its dwSize.
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", kPages, nullptr));
+    PageLog logs[3];
+    struct Longer {
+        PROPSHEETPAGEW page;
+        char extra[24];  // a caller's own data after each record
+    } records[3] = {};
+    const DWORD templates[3] = {1002, 1003, 1004};
+    for (int i = 0; i < 3; ++i) {
+        records[i].page.dwSize = sizeof(Longer);
+        records[i].page.pszTemplate = MAKEINTRESOURCEW(templates[i]);
+        records[i].page.pfnDlgProc = page_proc;
+        records[i].page.lParam = reinterpret_cast<LPARAM>(&logs[i]);
+    }
+    DWORD shown = 0;
+    g_steps = {[&](HWND sheet) {
+        PLAT_SHEET_PAGE page{};
+        PlatUserGetSheetPage(sheet, 2, &page);
+        shown = PlatUserGetSheetPageCount(sheet) == 3 && page.page == current_page(sheet) ? page.templateId : 0;
+        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    }};
+    PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, [](HWND sheet, UINT step, void*) -> BOOL {
+        if (step >= g_steps.size()) return FALSE;
+        g_steps[step](sheet);
+        return TRUE;
+    }, nullptr);
+    PROPSHEETHEADERW h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE;
+    h.nPages = 3;
+    h.nStartPage = 2;
+    h.ppsp = &records[0].page;
+    EXPECT_EQ(PropertySheetW(&h), 0);
+    EXPECT_EQ(shown, 1004u);
+    EXPECT_TRUE(logs[0].codes.empty());  // never shown
+    EXPECT_EQ(logs[2].codes, (std::vector<UINT>{PSN_SETACTIVE, PSN_QUERYCANCEL, PSN_RESET}));
+
+    // A record shorter than a page record refuses the sheet.
+    records[1].page.dwSize = 40;
+    EXPECT_EQ(PropertySheetW(&h), -1);
+}
+
 }  // namespace

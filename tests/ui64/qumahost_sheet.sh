@@ -172,4 +172,22 @@ for answer in cancel ok; do
     printf '%s\n' "$out" | grep -qE '^  +[0-9]+ +qdmStapleType +0$' || { echo "stapling not off ($answer): $out"; fail=1; }
     if printf '%s\n' "$out" | grep -qE 'not played|qdmFuncSelectStaple +1'; then echo "A5 ($answer): $out"; fail=1; fi
 done
+
+# File dialogs: the file step after the press that opened one plays in it;
+# the typed name is saved (the settings and their export package), a
+# cancelled dialog saves nothing, a file step with no dialog open is not
+# played, and one without a name is refused before anything runs.
+docs=$root/C/Users/User/Documents
+out=$("$host" sheet "$root" --doc 'page 4023,press 2903,file report,ok' 2>&1) || { echo "file report failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'file dialog 4009: "report" typed, OK' || { echo "file report gave: $out"; fail=1; }
+grep -q RstVersion "$docs/report.rst" 2>/dev/null || { echo "report.rst was not saved: $out"; fail=1; }
+find "$root" -type d -path '*/quma/*report' | grep -q . || { echo "no export package for report.rst"; fail=1; }
+out=$("$host" sheet "$root" --doc 'page 4023,press 2903,file cancel,ok' 2>&1) || { echo "file cancel failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'file dialog 4009: cancelled' || { echo "file cancel gave: $out"; fail=1; }
+[ "$(ls "$docs" | grep -c '\.rst$')" = 1 ] || { echo "a cancelled file dialog saved: $(ls "$docs")"; fail=1; }
+out=$("$host" sheet "$root" --doc 'file x,ok' 2>&1) || { echo "file x failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'not played: file x: no file dialog is open' || { echo "file x gave: $out"; fail=1; }
+out=$("$host" sheet "$root" --doc 'show,file' 2>&1)
+rc=$?
+[ "$rc" = 2 ] && printf '%s\n' "$out" | grep -qF '"file" takes a file name or cancel' || { echo "file gave: $out"; fail=1; }
 exit $fail

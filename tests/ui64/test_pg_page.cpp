@@ -177,14 +177,12 @@ TEST_F(PgPage, StampImageDialogClosesOnlyOnABitmapFile) {
     }
 }
 
-TEST_F(PgPage, SubDialogRefusesUnknownDialogsAndKindsItDoesNotRun) {
+TEST_F(PgPage, SubDialogRefusesUnknownDialogsAndMissingContexts) {
     DriverContext* ctx = Context(0);
     ASSERT_NE(ctx, nullptr);
     OptSetItemUiValueById(ctx, ITEM_dmCopies, 3);
     ctx->activeDialog = 1002;
     EXPECT_EQ(PgRunSubDialog(ctx, 4, 999, nullptr), 0);   // no such dialog
-    EXPECT_EQ(PgRunSubDialog(ctx, 4, 4002, nullptr), 0);  // a file dialog
-    EXPECT_EQ(PgRunSubDialog(ctx, 16, 1001, nullptr), 0); // a nested sheet
     EXPECT_EQ(PgRunSubDialog(nullptr, 4, kPlainDialog, nullptr), -1);
     EXPECT_EQ(ctx->activeDialog, 1002u);
     EXPECT_EQ(OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_dmCopies)), 3);

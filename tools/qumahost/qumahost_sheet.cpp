@@ -190,6 +190,13 @@ void show_record(const SheetRecord& r) {
         case SheetEvent::Tooltip:
             std::printf("  tooltip %d: %s\n", e.answer, e.boxText.empty() ? "none" : narrow(e.boxText).c_str());
             break;
+        case SheetEvent::File:
+            if (e.text.empty())
+                std::printf("  file dialog %lu: cancelled\n", static_cast<unsigned long>(e.templateId));
+            else
+                std::printf("  file dialog %lu: \"%s\" typed, OK\n", static_cast<unsigned long>(e.templateId),
+                            e.text.c_str());
+            break;
         }
     }
     for (const PLAT_SHEET_HOST_CALL& call : r.hostCalls)

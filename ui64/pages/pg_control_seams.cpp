@@ -4,10 +4,15 @@
 
 #include "pg_controls.h"
 #include "pg_draw.h"
+#include "pg_file_dialog.h"
 
 
 // ==== file dialogs and nested sheets
-int PgFileExists(const WCHAR*) { return 0; }
+// The colour-profile pages' file-dialog hook: the engine's own until those
+// pages bring theirs.
+UINT_PTR CALLBACK PgColourProfileFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PgFileDialogHook(dialog, message, wParam, lParam);
+}
 
 
 // ==== later (tree, tab, presets)

@@ -121,7 +121,7 @@ void PgSetTooltipTarget(DriverContext* ctx, ControlRecord* control, HWND dialog,
 void PgPaintTooltip(DriverContext* ctx);
 // Context help of a control; nothing yet.
 void PgShowContextHelp(HWND dialog, HWND control, UINT message);
-// 1 when the file opens for reading; answers 0 until the file dialogs land.
+// 1 when the file opens for reading (the UTF-16 path as it is).
 int PgFileExists(const WCHAR* path);
 // The preset slot whose name another slot carries (posts 32772 to window);
 // answers -1 (none found) until the preset pages land.

@@ -120,6 +120,8 @@ struct UiWorkArea {
     HWND hoverWindow;
     uint16_t tooltipControlId;
     int32_t fileDialogButton;    // 0, 5001, 5002 or 5003
+    WCHAR pickedFilePath[1025];  // the last path a file dialog picked (FmGetPickedFilePath)
+    int32_t pickedFileNameOffset;  // where its file name starts
     uint16_t controlLabelStringId;
     int32_t tooltipKey;          // the tooltip target's key (x, y or a list entry)
     HWND focusedHelpButton;      // the help button that took the focus, until it paints its focus rectangle

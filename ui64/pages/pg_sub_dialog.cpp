@@ -1,14 +1,20 @@
-// The engine's sub-dialogs: a modal dialog run inside one undo level (its
-// OK keeps the changes, anything else puts them back), the rule-dialog
-// guard, the system error box and the preset lookup by name.
+// The engine's sub-dialogs, each run inside one undo level (accepted keeps
+// the changes, anything else puts them back): modal dialogs, nested
+// property sheets and file dialogs with the action of the button pressed
+// in them; the rule-dialog guard, the system error box and the preset
+// lookup by name.
 //
 // Reads the settings INI's preset names (printer section). Runs on the
 // thread that owns the owner window.
 
+#include <vector>
+
 #include "pg_draw.h"
+#include "pg_file_dialog.h"
 #include "pg_sheet.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"
+#include "settings/stg_restore.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
 
@@ -16,11 +22,10 @@ namespace {
 
 PgRunSubDialogFn g_subDialog = nullptr;
 
-constexpr uint32_t kModeModal = 4;
-// Kinds not run as a plain modal dialog: file dialogs and nested sheets.
-constexpr uint16_t kFileDialogFlags = DLG_FILE_OPEN | DLG_FILE_RESTORE | DLG_FILE_BITMAP | DLG_FILE_OPTION_SAVE |
-                                      DLG_FILE_OPTION_REFER | DLG_FILE_SAVE | DLG_FILE_CHOICE | DLG_FILE_MIDFILES;
+// Modes with one of these bits run a nested sheet of the pages that share
+// a bit with the mode.
 constexpr uint32_t kNestedSheetModes = 0xF0;
+constexpr uint16_t kSaveTemplate = 4009;
 
 // Names compare character by character (no locale folding).
 bool same_text(const WCHAR* a, const WCHAR* b) {
@@ -33,6 +38,12 @@ bool same_text(const WCHAR* a, const WCHAR* b) {
 
 bool is_closing_command(WORD id) {
     return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE;
+}
+
+// A dialog that is gone: its window and its controls' windows cleared.
+void forget_windows(DialogRecord* dialog) {
+    dialog->window = nullptr;
+    for (int16_t i = 0; i < dialog->controlCount; ++i) dialog->controls[i].window = nullptr;
 }
 
 // The end of a sub-dialog: the owner page becomes active again; accepted
@@ -57,6 +68,144 @@ void finish(DriverContext* ctx, uint64_t ownerId, uint16_t dialogId, HWND owner)
     }
 }
 
+int run_modal(DriverContext* ctx, DialogRecord* dialog, HINSTANCE module, HWND owner) {
+    const uint16_t dialogId = dialog->templateId;
+    PgSetDialogModal(ctx, dialogId, 1);
+    const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(dialogId), owner, PgPageDialogProc,
+                                           reinterpret_cast<LPARAM>(ctx));
+    PgSetDialogModal(ctx, dialogId, 0);
+    if (result == -1) ctx->work->acceptFlag = 0;
+    if (UiWorkArea* ui = PgGetUiWorkArea(ctx))
+        if (ui->ownerPageId == dialogId) ui->ownerPageId = 0;
+    forget_windows(dialog);
+    return static_cast<int>(result);
+}
+
+// The OPENFILENAMEW of a file dialog and its four buffers, in one block.
+struct FileDialogBlock {
+    OPENFILENAMEW ofn;
+    WCHAR file[PG_FILE_PATH_CCH];
+    WCHAR folder[PG_FILE_PATH_CCH];
+    WCHAR title[PG_FILE_PATH_CCH];
+    WCHAR filter[PG_FILE_PATH_CCH];
+};
+static_assert(sizeof(FileDialogBlock) == 8352);
+
+// What the button pressed in the dialog asks, once it has closed: New
+// saves the settings (with the export package beside them), Read takes
+// them and re-initialises the controls that depend on them, Delete deletes
+// the file and its package.
+void run_file_action(DriverContext* ctx, DialogRecord* dialog, const WCHAR* picked, HWND owner) {
+    UiWorkArea* ui = PgGetUiWorkArea(ctx);
+    const int32_t button = ui != nullptr ? ui->fileDialogButton : 0;
+    if (button == PG_FILE_BUTTON_NEW) {
+        WCHAR package[MAX_PATH] = {};
+        bool packed = PrnMakePackageFileName(picked, package, ctx) != 0;
+        if (packed)
+            packed = StgExportRestoreFile(ctx->printer, package, RST_LANGUAGE_EXPORT, ctx) != 0 &&
+                     PrnExportSettingsPackage(picked, package, ctx) != 0;
+        if (!packed && package[0] != 0) PrnDeletePackageFolder(package);
+        const BOOL saved = StgExportRestoreFile(ctx->printer, picked, 0, ctx);
+        PgClearItemChanges(ctx);
+        if (saved) {
+            PrnTransferModelSettingsFile(ctx->printer, picked, 0, ctx);
+            PgClearItemChanges(ctx);
+        } else if (dialog->templateId == kSaveTemplate) {
+            PgShowSaveFailure(ctx, owner);
+        }
+    } else if (button == PG_FILE_BUTTON_READ) {
+        StgImportRestoreFile(ctx->printer, picked, 0, ctx);
+        PgRefillStampList(ctx);
+        PgReinitOrientationLists(ctx);
+        PgReinitSourceTrayControls(ctx);
+        PgReinitPresetControls(ctx);
+        PgReinitOutputTrayControls(ctx);
+        PgReinitPaperSizeControls(ctx);
+    } else if (button == PG_FILE_BUTTON_DELETE) {
+        if (DeleteFileW(picked)) PrnRemoveSettingsPackage(picked, ctx);
+    }
+}
+
+int run_file_dialog(DriverContext* ctx, DialogRecord* dialog, HINSTANCE module, HWND owner) {
+    auto* block = static_cast<FileDialogBlock*>(GlobalAlloc(GPTR, sizeof(FileDialogBlock)));
+    if (block == nullptr) return 0;
+    OPENFILENAMEW& ofn = block->ofn;
+    const bool colourProfiles = (dialog->flags & DLG_FILE_CHOICE) != 0;
+    const WCHAR* pattern = PgGetFileFilterPattern(dialog);
+    ofn.lStructSize = sizeof(OPENFILENAMEW);
+    ofn.hwndOwner = owner;
+    ofn.hInstance = module;
+    ofn.lpTemplateName = MAKEINTRESOURCEW(dialog->templateId);
+    ofn.lpfnHook = colourProfiles ? PgColourProfileFileDialogHook : PgFileDialogHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
+    ofn.lpstrDefExt = lstrcmpW(pattern, TEXT("*.*")) == 0 ? nullptr : pattern + 2;
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = block->file;
+    ofn.nMaxFile = PG_FILE_PATH_CCH;
+    ofn.lpstrInitialDir = block->folder;
+    ofn.lpstrTitle = block->title;
+    ofn.lpstrFilter = block->filter;
+    PgPrepareFileDialog(ctx, dialog, &ofn);
+    if (UiWorkArea* ui = PgGetUiWorkArea(ctx)) ui->fileDialogButton = 0;
+    const int result = PgShowFileDialog(ctx, dialog, &ofn, block->file);
+    dialog->window = nullptr;
+    if (result != 0) run_file_action(ctx, dialog, block->file, owner);
+    GlobalFree(block);
+    return result;
+}
+
+// The pages of a nested sheet: every dialog sharing a bit with the mask
+// and, for the nested-sheet pages, whose feature is not switched off.
+bool is_nested_page(DriverContext* ctx, const DialogRecord* d, uint32_t mask) {
+    if ((d->flags & mask) == 0) return false;
+    if ((d->flags & DLG_NESTED_SHEET_PAGE) == 0 || d->symbol == 0) return true;
+    return !OptIsFeatureDisabledBySymbol(ctx, static_cast<uint16_t>(d->symbol));
+}
+
+int run_nested_sheet(DriverContext* ctx, DialogRecord* dialog, HINSTANCE module, uint32_t mode, HWND owner) {
+    const uint32_t mask = (mode & kNestedSheetModes) != 0 ? (mode & kNestedSheetModes) : DLG_NESTED_SHEET_PAGE;
+    DialogTable* table = ctx->dialogs;
+    if (table == nullptr || table->rows == nullptr) return 0;
+    std::vector<PROPSHEETPAGEW> pages;
+    UINT start = 0;
+    for (uint16_t i = 0; i < table->count; ++i) {
+        DialogRecord* d = &table->rows[i];
+        if (!is_nested_page(ctx, d, mask)) continue;
+        forget_windows(d);
+        if (d == dialog) start = static_cast<UINT>(pages.size());
+        PROPSHEETPAGEW page{};
+        page.dwSize = sizeof(PROPSHEETPAGEW);
+        page.dwFlags = PSP_HASHELP;
+        page.hInstance = module;
+        page.pszTemplate = MAKEINTRESOURCEW(d->templateId);
+        page.pfnDlgProc = PgSheetPageDialogProc;
+        page.lParam = reinterpret_cast<LPARAM>(ctx);
+        pages.push_back(page);
+    }
+    if (pages.empty()) return 0;
+    WCHAR caption[CONTEXT_TEXT_BUFFER_CCH] = {};
+    if (mask == DLG_NESTED_SHEET_PAGE) {
+        StgLoadUiString(ctx, PG_STR_NESTED_SHEET_CAPTION, caption, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH),
+                        TRUE);
+    } else if (const WCHAR* name = OptGetPrinterName(ctx)) {
+        lstrcpynW(caption, name, static_cast<int>(CONTEXT_TEXT_BUFFER_CCH));
+    }
+    PROPSHEETHEADERW header{};
+    header.dwSize = sizeof(PROPSHEETHEADERW);
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP;
+    if (PrnIsOsAfterNt5()) header.dwFlags |= PSH_NOCONTEXTHELP;
+    header.hwndParent = owner;
+    header.hInstance = module;
+    header.pszCaption = caption;
+    header.nPages = static_cast<UINT>(pages.size());
+    header.nStartPage = start;
+    header.ppsp = pages.data();
+    const INT_PTR result = PropertySheetW(&header);
+    for (uint16_t i = 0; i < table->count; ++i)
+        if (is_nested_page(ctx, &table->rows[i], mask)) forget_windows(&table->rows[i]);
+    return static_cast<int>(result);
+}
+
 }  // namespace
 
 void PgOverrideRunSubDialog(PgRunSubDialogFn fn) { g_subDialog = fn; }
@@ -70,28 +219,24 @@ int PgRunSubDialog(DriverContext* ctx, uint32_t mode, uint16_t dialogId, HWND ow
     ctx->activeDialog = dialogId;
     OptPushUndo(ctx);
     DialogRecord* dialog = OptFindDialog(ctx, dialogId);
-    if (dialog == nullptr || mode != kModeModal || (mode & kNestedSheetModes) != 0 ||
-        (dialog->flags & (kFileDialogFlags | DLG_NESTED_SHEET_PAGE)) != 0) {
-        // Unknown dialogs, and the file dialogs and nested sheets this
-        // entry does not run yet.
+    if (dialog == nullptr) {
         OptPopUndo(ctx, 1);
         ctx->activeDialog = ownerId;
         return 0;
     }
-    // Only the dialog's own closing command accepts: a dialog that ends
+    // Only the dialog's own accepting paths set the flag: a dialog that ends
     // any other way (its loop abandoned, no template) is cancelled.
     ctx->work->acceptFlag = 0;
-    PgSetDialogModal(ctx, dialogId, 1);
-    const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(dialogId), owner, PgPageDialogProc,
-                                           reinterpret_cast<LPARAM>(ctx));
-    PgSetDialogModal(ctx, dialogId, 0);
-    if (result == -1) ctx->work->acceptFlag = 0;
-    if (UiWorkArea* ui = PgGetUiWorkArea(ctx))
-        if (ui->ownerPageId == dialogId) ui->ownerPageId = 0;
-    dialog->window = nullptr;
-    for (int16_t i = 0; i < dialog->controlCount; ++i) dialog->controls[i].window = nullptr;
+    int result = 0;
+    if (PgIsFileDialog(dialog)) {
+        result = run_file_dialog(ctx, dialog, module, owner);
+    } else if ((mode & kNestedSheetModes) != 0 || (dialog->flags & DLG_NESTED_SHEET_PAGE) != 0) {
+        result = run_nested_sheet(ctx, dialog, module, mode, owner);
+    } else {
+        result = run_modal(ctx, dialog, module, owner);
+    }
     finish(ctx, ownerId, dialogId, owner);
-    return static_cast<int>(result);
+    return result;
 }
 
 void PgClearRuleDialogGuard(DriverContext* ctx, UINT message, WPARAM wParam, LPARAM lParam, int32_t force) {
