@@ -213,8 +213,11 @@ TEST_F(PgPagePictures, OverlayEventOncePerPaint) {
     EXPECT_EQ(previews_[0].width, 50);
     EXPECT_EQ(previews_[0].height, 69);
     EXPECT_EQ(previews_[0].dc, nullptr);
-    EXPECT_EQ(previews_[0].rect.right, 140);
-    EXPECT_EQ(previews_[0].rect.bottom, 100);
+    RECT client = {};
+    GetClientRect(Find(kPrinter)->window, &client);  // the control's client rectangle
+    EXPECT_EQ(previews_[0].rect.left, 0);
+    EXPECT_EQ(previews_[0].rect.right, client.right);
+    EXPECT_EQ(previews_[0].rect.bottom, client.bottom);
     EXPECT_EQ(previews_[0].index, 0);  // no layout row
 
     HDC windowDc = GetDC(page_.window);
