@@ -123,7 +123,7 @@ TEST(WinExports, LibrariesImportSystemDllsOnly) {
 }
 
 // The rows of models/sample/ui_strings.csv: {id, text} (UTF-8 text, a
-// quoted field may hold commas and doubled quotes).
+// quoted field may hold commas and doubled quotes; backslash escapes).
 std::vector<std::pair<UINT, std::string>> ui_strings() {
     std::vector<std::pair<UINT, std::string>> rows;
     std::istringstream in(ReadWholeFile(SourceFile("models/sample/ui_strings.csv")));
@@ -153,7 +153,17 @@ std::vector<std::pair<UINT, std::string>> ui_strings() {
         } else {
             text = line.substr(at, line.find(',', at) - at);
         }
-        rows.emplace_back(static_cast<UINT>(std::stoul(line.substr(0, comma))), text);
+        // "\n" is a line break and "\\" one backslash, as the generator reads them.
+        std::string unescaped;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == '\\')) {
+                unescaped += text[i + 1] == 'n' ? '\n' : '\\';
+                ++i;
+            } else {
+                unescaped += text[i];
+            }
+        }
+        rows.emplace_back(static_cast<UINT>(std::stoul(line.substr(0, comma))), unescaped);
     }
     return rows;
 }

@@ -11,8 +11,9 @@
 
 #include <cstdint>
 
-#include "commdlg.h"
 #include "pg_engine.h"
+// After the window headers pg_engine.h brings, which the dialogs' header needs.
+#include "commdlg.h"
 
 // Characters of each buffer of a file dialog (name, folder, title, filter)
 // and of the picked path.
