@@ -748,6 +748,7 @@ BOOL EnableScrollBar(HWND hWnd, UINT wSBflags, UINT wArrows);
 #define HELP_QUIT 0x0002L
 #define HELP_CONTENTS 0x0003L
 #define HELP_CONTEXTPOPUP 0x0008L
+#define HELP_CONTEXTMENU 0x000AL
 #define HELP_WM_HELP 0x000CL
 // WM_HELP's lParam: the item the user asked about (HELPINFO_WINDOW).
 #define HELPINFO_WINDOW 0x0001

@@ -14,6 +14,7 @@
 #include "pg_engine.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
+#include "ui_driver.h"
 #include "ui_fixture.h"
 
 struct PgPageRecorder {
@@ -57,6 +58,12 @@ protected:
 
     void TearDown() override {
         if (page_.window != nullptr) DestroyWindow(page_.window);
+        if (engineWindow_ != nullptr) DestroyWindow(engineWindow_);
+        if (engineDialog_ != nullptr) {
+            engineDialog_->controls = savedControls_;
+            engineDialog_->controlCount = savedCount_;
+            engineDialog_->window = nullptr;
+        }
         g_pageRecorder = nullptr;
         UiPrinterTest::TearDown();
     }
@@ -120,6 +127,24 @@ protected:
         return FALSE;
     }
 
+    // Shows the model's dialog through the engine's own page procedure with
+    // records (which must outlive the page) in place of the model's, which
+    // come back at TearDown; answers the dialog window, the messages of its
+    // creation played and the recorder emptied.
+    HWND ShowEnginePage(DialogRecord* dialog, std::vector<ControlRecord>& records) {
+        engineDialog_ = dialog;
+        savedControls_ = dialog->controls;
+        savedCount_ = dialog->controlCount;
+        dialog->controls = records.data();
+        dialog->controlCount = static_cast<int16_t>(records.size());
+        ctx_->activeDialog = dialog->templateId;
+        engineWindow_ = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(dialog->templateId), nullptr, PgPageDialogProc,
+                                           reinterpret_cast<LPARAM>(ctx_));
+        UiDriver::RunUntilIdle();
+        recorder_ = PgPageRecorder{};
+        return engineWindow_;
+    }
+
     ControlRecord* Find(uint16_t id) {
         for (ControlRecord& c : controls_)
             if (c.controlId == id) return &c;
@@ -136,4 +161,10 @@ protected:
     DialogRecord page_{};
     std::vector<ControlRecord> controls_;
     PgPageRecorder recorder_;
+
+private:
+    DialogRecord* engineDialog_ = nullptr;  // ShowEnginePage's dialog and the records it had
+    ControlRecord* savedControls_ = nullptr;
+    int16_t savedCount_ = 0;
+    HWND engineWindow_ = nullptr;
 };

@@ -2,8 +2,7 @@
 # qumahost sheet's hover step on the presets page: the pointer resting on
 # the Change button for the tooltip delay shows its two-line tooltip, which
 # the step prints on one line; moving on to the copies edit (no tooltip)
-# takes it away. The tooltip is pointed at by the control window
-# procedure's hit test: while that gives none, the test exits 77 (skipped).
+# takes it away.
 # Arguments: the qumahost program and a work folder (emptied first).
 set -u
 host=$1
@@ -16,8 +15,5 @@ printf '%s\n' "$out" | grep -qxF '  tooltip 2029: none' || { echo "a tooltip on 
 line=$(printf '%s\n' "$out" | grep '^  tooltip 2003: ')
 case "$line" in
 "  tooltip 2003: Changes the selected preset / to the current settings") exit 0 ;;
-"  tooltip 2003: none")
-    echo "skipped: no tooltip on 2003 (the control window procedure does not point the tooltip yet)"
-    exit 77 ;;
 *) echo "hover gave: $out"; exit 1 ;;
 esac

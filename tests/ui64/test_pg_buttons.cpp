@@ -21,21 +21,6 @@ constexpr uint16_t kStepButton = 2502;
 constexpr int64_t kStapleOff = 6501;
 constexpr int64_t kStapleOneLeft = 6534;
 
-// A stepping member as the records hold it (kind 5): rows of 24 bytes,
-// the target at 0 and the step at 16.
-struct StepRow {
-    uint16_t controlId;
-    uint16_t reserved[7];
-    int16_t step;
-    uint16_t reserved2[3];
-};
-struct StepMember {
-    ControlMember head;
-    uint16_t rowCount;
-    const StepRow* rows;
-};
-static_assert(sizeof(StepRow) == 24 && offsetof(StepRow, step) == 16 && offsetof(StepMember, rows) == 8);
-
 const char kPageScript[] =
     "dialog 9001 0 0 300 200 0x10000000 \"Buttons\"\n"
     "control BUTTON 2026 10 10 80 12 0x50030009 \"Portrait\"\n"

@@ -49,7 +49,8 @@ protected:
         dc_ = CreateCompatibleDC(screen);
         bitmap_ = CreateCompatibleBitmap(screen, kWidth, kHeight);
         ReleaseDC(nullptr, screen);
-        if (dc_ == nullptr || bitmap_ == nullptr) GTEST_SKIP() << "needs memory contexts of the off-screen GDI";
+        ASSERT_NE(dc_, nullptr);
+        ASSERT_NE(bitmap_, nullptr);
         oldBitmap_ = SelectObject(dc_, bitmap_);
         RECT all{0, 0, kWidth, kHeight};
         FillRect(dc_, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));

@@ -154,16 +154,8 @@ protected:
         // The dialog of the model shows the test's records.
         dialog_ = OptFindDialog(ctx_, kPage);
         ASSERT_NE(dialog_, nullptr);
-        savedControls_ = dialog_->controls;
-        savedCount_ = dialog_->controlCount;
-        dialog_->controls = records_.data();
-        dialog_->controlCount = static_cast<int16_t>(records_.size());
-        ctx_->activeDialog = kPage;
-        window_ = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPage), nullptr, PgPageDialogProc,
-                                     reinterpret_cast<LPARAM>(ctx_));
+        window_ = ShowEnginePage(dialog_, records_);
         ASSERT_NE(window_, nullptr);
-        UiDriver::RunUntilIdle();
-        recorder_ = PgPageRecorder{};
     }
 
     void TearDown() override {
@@ -171,12 +163,6 @@ protected:
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
-        }
-        if (window_ != nullptr) DestroyWindow(window_);
-        if (dialog_ != nullptr) {
-            dialog_->controls = savedControls_;
-            dialog_->controlCount = savedCount_;
-            dialog_->window = nullptr;
         }
         PgPageTest::TearDown();
     }
@@ -219,8 +205,6 @@ protected:
 
     std::vector<ControlRecord> records_;
     DialogRecord* dialog_ = nullptr;
-    ControlRecord* savedControls_ = nullptr;
-    int16_t savedCount_ = 0;
     HWND window_ = nullptr;
 };
 

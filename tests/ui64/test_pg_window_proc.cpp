@@ -41,19 +41,7 @@ constexpr int16_t kGroup = 7000;           // no control has this id
 
 const uint16_t kTrackMember[4] = {3, 1, 10, 6162};  // kind 3: line 1, page 10, track picture
 
-// A stepping member (kind 5): rows of 24 bytes, the target at 0, the step at 16.
-struct StepRow {
-    uint16_t controlId;
-    uint16_t reserved[7];
-    int16_t step;
-    uint16_t reserved2[3];
-};
-struct StepMember {
-    ControlMember head;
-    uint16_t rowCount;
-    const StepRow* rows;
-};
-static_assert(sizeof(StepRow) == 24 && offsetof(StepRow, step) == 16 && offsetof(StepMember, rows) == 8);
+// A stepping member (kind 5): one step of +1 on kSlider.
 const StepRow kStepRows[1] = {{kSlider, {}, 1, {}}};
 const StepMember kStepMember{{MEMBER_KIND_STEPS}, 1, kStepRows};
 
@@ -133,16 +121,8 @@ protected:
         OptSetItemUiValueById(ctx_, ITEM_qdmScaleH, 200);
         OptSetItemUiValueById(ctx_, ITEM_qdmScaleV, kRadioA);
         OptSetItemUiValueById(ctx_, ITEM_wdmWmDensity, 50);
-        savedControls_ = dialog_->controls;
-        savedCount_ = dialog_->controlCount;
-        dialog_->controls = records_.data();
-        dialog_->controlCount = static_cast<int16_t>(records_.size());
-        ctx_->activeDialog = kPage;
-        window_ = CreateDialogParamW(nullptr, MAKEINTRESOURCEW(kPage), nullptr, PgPageDialogProc,
-                                     reinterpret_cast<LPARAM>(ctx_));
+        window_ = ShowEnginePage(dialog_, records_);
         ASSERT_NE(window_, nullptr);
-        UiDriver::RunUntilIdle();
-        recorder_ = PgPageRecorder{};
     }
 
     void TearDown() override {
@@ -150,12 +130,6 @@ protected:
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
-        }
-        if (window_ != nullptr) DestroyWindow(window_);
-        if (dialog_ != nullptr) {
-            dialog_->controls = savedControls_;
-            dialog_->controlCount = savedCount_;
-            dialog_->window = nullptr;
         }
         g_midHold = MidHold::None;
         g_heldButton = nullptr;
@@ -207,8 +181,6 @@ protected:
 
     std::vector<ControlRecord> records_;
     DialogRecord* dialog_ = nullptr;
-    ControlRecord* savedControls_ = nullptr;
-    int16_t savedCount_ = 0;
     HWND window_ = nullptr;
 };
 

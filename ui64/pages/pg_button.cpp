@@ -20,24 +20,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------- stepping members
-
-// A kind-5 member as the generated records hold it: rows of {target
-// control id, step}, 24 bytes each.
-struct StepRow {
-    uint16_t controlId;
-    uint16_t reserved[7];
-    int16_t step;
-    uint16_t reserved2[3];
-};
-static_assert(sizeof(StepRow) == 24 && offsetof(StepRow, step) == 16);
-struct StepMember {
-    ControlMember head;  // kind 5
-    uint16_t rowCount;
-    const StepRow* rows;
-};
-static_assert(sizeof(StepMember) == 16 && offsetof(StepMember, rowCount) == 2 && offsetof(StepMember, rows) == 8);
-
 // ---------------------------------------------------------------- faces
 
 constexpr uint16_t kLabelNone = 0xFFFF;       // a label row without caption

@@ -3,17 +3,14 @@
 // window shows by itself. The window procedures pass every message on.
 
 #include "pg_controls.h"
-#include "pg_draw.h"
 #include "pg_file_dialog.h"
 
-
-// ==== file dialogs and nested sheets
+// ==== file dialogs
 // The colour-profile pages' file-dialog hook: the engine's own until those
 // pages bring theirs.
 UINT_PTR CALLBACK PgColourProfileFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     return PgFileDialogHook(dialog, message, wParam, lParam);
 }
-
 
 // ==== later (tree, tab, presets)
 int PgTabInit(DriverContext*, DialogRecord*, ControlRecord*) { return 0; }

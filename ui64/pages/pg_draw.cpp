@@ -859,16 +859,25 @@ int PgIsDialogModal(DriverContext* ctx, const DialogRecord* page) {
     return 0;
 }
 
-void PgBeginOffscreen(DriverContext* ctx) {
-    UiWorkArea* ui = PgGetDrawState(ctx);
-    if (ui == nullptr) return;
-    ui->offscreenActive = 1;
+namespace {
+
+// No buffer made and nothing filled.
+void reset_offscreen(UiWorkArea* ui) {
     ui->offscreenDc = nullptr;
     ui->offscreenBitmap = nullptr;
     ui->offscreenOldBitmap = nullptr;
     ui->offscreenFilled = 0;
     ui->filledPictureWidth = 0;
     ui->filledPictureHeight = 0;
+}
+
+}  // namespace
+
+void PgBeginOffscreen(DriverContext* ctx) {
+    UiWorkArea* ui = PgGetDrawState(ctx);
+    if (ui == nullptr) return;
+    ui->offscreenActive = 1;
+    reset_offscreen(ui);
 }
 
 void PgEndOffscreen(DriverContext* ctx, HWND window, const RECT* rect) {
@@ -898,12 +907,7 @@ void PgEndOffscreen(DriverContext* ctx, HWND window, const RECT* rect) {
         DeleteObject(ui->offscreenBitmap);
         DeleteDC(ui->offscreenDc);
     }
-    ui->offscreenDc = nullptr;
-    ui->offscreenBitmap = nullptr;
-    ui->offscreenOldBitmap = nullptr;
-    ui->offscreenFilled = 0;
-    ui->filledPictureWidth = 0;
-    ui->filledPictureHeight = 0;
+    reset_offscreen(ui);
 }
 
 // ---------------------------------------------------------------- icons

@@ -241,6 +241,19 @@ int PgTooltipFontHeight(HDC dc, int height);
 // records): u16 kind, u16 row count at 2, a pointer to the rows at 8;
 // each row 24 bytes, the target control id at 0 and an i16 step at 16.
 constexpr uint16_t MEMBER_KIND_STEPS = 5;
+struct StepRow {
+    uint16_t controlId;
+    uint16_t reserved[7];
+    int16_t step;
+    uint16_t reserved2[3];
+};
+static_assert(sizeof(StepRow) == 24 && offsetof(StepRow, step) == 16);
+struct StepMember {
+    ControlMember head;  // kind 5
+    uint16_t rowCount;
+    const StepRow* rows;
+};
+static_assert(sizeof(StepMember) == 16 && offsetof(StepMember, rowCount) == 2 && offsetof(StepMember, rows) == 8);
 
 // Control member kind 9, the two-line button face: title and text string
 // ids, and whether a line separates them.

@@ -20,12 +20,6 @@
 #include "pg_controls.h"
 #include "pg_draw.h"
 
-// The context-menu help command of WinHelp (the platform header of the
-// stand-in does not name it).
-#ifndef HELP_CONTEXTMENU
-#define HELP_CONTEXTMENU 0x000A
-#endif
-
 namespace {
 
 constexpr uint16_t kMemberColourSample = 1;   // six items whose values adjust the sample's colours
