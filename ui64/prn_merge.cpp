@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fm.h"
 #include "option/opt_checks.h"
 #include "option/opt_private_devmode.h"
 #include "pg_engine.h"
@@ -106,4 +107,6 @@ void PrnRegisterCoreVariants(BOOL on) {
     // functions that rule actions name.
     StgSetUiStringExpander(on ? PgExpandUiString : nullptr);
     MdlSetBuiltInFunctionRunner(on ? PgRunBuiltInFuncForRule : nullptr);
+    // The modules' page halves.
+    OptSetExtensionModuleTable(on ? FmGetInterfaceModuleTable() : nullptr);
 }

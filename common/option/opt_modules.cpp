@@ -61,12 +61,18 @@ static const ConditionRoute kConditionRoutes[] = {
     {MODULE_CONDITION_SEPARATION_FIRST, MODULE_CONDITION_SEPARATION_LAST, MODULE_JOB_TYPE},
 };
 
+// The library's own table when it set one (at process attach, before any
+// context exists).
+static const ExtensionModule* g_libraryTable = nullptr;
+
+void OptSetExtensionModuleTable(const ExtensionModule* rows) { g_libraryTable = rows; }
+
 const ExtensionModule* OptGetExtensionModuleTable(int32_t* outCount)
 {
     if (outCount != nullptr) {
         *outCount = MODULE_COUNT;
     }
-    return kModuleTable;
+    return g_libraryTable != nullptr ? g_libraryTable : kModuleTable;
 }
 
 // ---------------------------------------------------------------- list life

@@ -364,9 +364,14 @@ constexpr uint16_t MODULE_CONDITION_SEPARATION_LAST = 1419;
 
 // ---------------------------------------------------------------- opt_modules.cpp
 
-// The constant module table of this library; *outCount := MODULE_COUNT when
-// outCount is not null.
+// The module table of this library: the one set by OptSetExtensionModuleTable,
+// else the core's constant table; *outCount := MODULE_COUNT when outCount is
+// not null.
 const ExtensionModule* OptGetExtensionModuleTable(int32_t* outCount);
+// A library whose modules carry more than the core's handlers (the interface
+// library's page halves) sets its own table of MODULE_COUNT rows at process
+// attach; null goes back to the core's table. Lists built afterwards copy it.
+void OptSetExtensionModuleTable(const ExtensionModule* rows);
 
 // Builds the context's module list from `rows` (rowCount rows; null rows:
 // this library's constant table). First frees a chapter array and preset

@@ -123,6 +123,6 @@ void PgPaintTooltip(DriverContext* ctx);
 void PgShowContextHelp(HWND dialog, HWND control, UINT message);
 // 1 when the file opens for reading (the UTF-16 path as it is).
 int PgFileExists(const WCHAR* path);
-// The preset slot whose name another slot carries (posts 32772 to window);
-// answers -1 (none found) until the preset pages land.
+// The first slot whose name an earlier slot carries (posts 32772 to window
+// with the slot); -1 when all names differ.
 int32_t FmSelectPresetSlotByName(DriverContext* ctx, HWND window, int32_t slot);

@@ -74,6 +74,16 @@ HMODULE PgFindBitmapModule(DriverContext* ctx, int32_t id);
 // A named bitmap of the second resource module, or null.
 HBITMAP PgLoadNamedBitmap(DriverContext* ctx, LPCWSTR name);
 
+// The stamp over a page picture of width x height pixels painted into rect
+// (the picture control's DC): nothing without a stamp member on control or
+// while stamp printing is off. 1 when painted.
+int32_t PgDrawWatermarkPreview(DriverContext* ctx, ControlRecord* control, int32_t width, int32_t height, HDC dc,
+                               RECT* rect);
+// The copy-protect pattern on the printed-page (2931) or copied-page (2943)
+// preview; nothing for other controls or while copy protection is off.
+int32_t PgDrawCopyProtectPreview(DriverContext* ctx, ControlRecord* control, int32_t width, int32_t height, HDC dc,
+                                 RECT* rect);
+
 // Icon id of the UI resource module drawn at (x, y) of dc, or at (0, 0) of
 // the window's DC; nothing without the icon or the DC.
 void PgDrawIcon(DriverContext* ctx, HDC dc, int x, int y, uint16_t id);

@@ -89,9 +89,6 @@ int32_t PgLoadLastFolder(DriverContext* ctx, DialogRecord* dialog, WCHAR* out);
 const WCHAR* PgGetLastFolderKey(const DialogRecord* dialog);
 
 UINT_PTR CALLBACK PgFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-// The colour-profile pages' hook of the 0x4000 kind; answers as
-// PgFileDialogHook does.
-UINT_PTR CALLBACK PgColourProfileFileDialogHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // 1 when path is one of the files this printer's preset or quality entries
 // name: every listed file gets "USED" = "1" in its section "QUMA", the asked

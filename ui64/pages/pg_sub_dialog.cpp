@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "fm.h"
 #include "pg_draw.h"
 #include "pg_file_dialog.h"
 #include "pg_sheet.h"
@@ -136,7 +137,7 @@ int run_file_dialog(DriverContext* ctx, DialogRecord* dialog, HINSTANCE module, 
     ofn.hwndOwner = owner;
     ofn.hInstance = module;
     ofn.lpTemplateName = MAKEINTRESOURCEW(dialog->templateId);
-    ofn.lpfnHook = colourProfiles ? PgColourProfileFileDialogHook : PgFileDialogHook;
+    ofn.lpfnHook = colourProfiles ? FmProfileDialogHookProc : PgFileDialogHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(ctx);
     ofn.lpstrDefExt = lstrcmpW(pattern, TEXT("*.*")) == 0 ? nullptr : pattern + 2;
     ofn.nFilterIndex = 1;

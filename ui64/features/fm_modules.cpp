@@ -1,0 +1,30 @@
+// This library's module table: the shared core's rows with the page halves.
+#include "fm.h"
+
+#include <iterator>
+
+#include "option/opt_mod_handlers.h"
+
+namespace {
+
+// Columns: state bytes, state (null here), action, page message, event,
+// condition. Rows 4-6, 8 and 9 carry the shared handlers until their pages
+// are built.
+const ExtensionModule kInterfaceModuleTable[] = {
+    {0, nullptr, OptIgnoreModuleAction, FmPresetUiHandler, FmPresetNotify, nullptr},  // 0 presets
+    {0, nullptr, OptStampModuleOnAction, FmStampUiHandler, FmStampNotify, nullptr},   // 1 stamps
+    {0, nullptr, FmProfileAction, FmProfileUiHandler, OptCmmModuleOnEvent, OptCmmModuleOnCondition},  // 2 colour matching
+    {0, nullptr, FmFreeSizeAction, FmFreeSizeUiHandler, OptCustomPaperOnEvent, nullptr},  // 3 custom size
+    {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
+     nullptr},                                                                              // 4 chapters, media
+    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 5 check list
+    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptFontModuleOnEvent, nullptr},  // 6 font substitution
+    {0, nullptr, OptIgnoreModuleAction, FmSummaryUiHandler, OptIgnoreModuleEvent, nullptr},  // 7 summary
+    {0, nullptr, OptLockModuleOnAction, OptIgnoreUiMessage, OptLockModuleOnEvent, nullptr},  // 8 locks
+    {0, nullptr, OptJobModuleOnAction, OptIgnoreUiMessage, OptJobModuleOnEvent, OptJobModuleOnCondition},  // 9 job type
+};
+static_assert(std::size(kInterfaceModuleTable) == MODULE_COUNT);
+
+}  // namespace
+
+const ExtensionModule* FmGetInterfaceModuleTable() { return kInterfaceModuleTable; }
