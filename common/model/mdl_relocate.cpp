@@ -11,8 +11,9 @@
 // Bookkeeping (one GlobalAlloc block, released before returning), per 2-byte
 // unit of the image:
 //   owned     the unit belongs to a record, string or judge code: records
-//             must not overlap, so every list walk ends and every word is
-//             patched once;
+//             must not overlap, so every word is patched once, and a list
+//             walk ends (rule lists, which may share a tail, also refuse a
+//             next word back into their own walk);
 //   plain     a plain reference word starts here;
 //   tagged    a tagged reference word starts here;
 //   startKind what was validated starting here (strings, judge codes and
@@ -212,17 +213,31 @@ bool judge_word(Checker* c, uint32_t pos) {
 
 typedef bool (*EntryCheck)(Checker* c, uint32_t offset);
 
+// Whether `target` is one of the records this walk claimed, from `first`
+// along the next words to `last` (all validated by this walk).
+bool claimed_by_walk(const Checker* c, uint32_t first, uint32_t last, uint32_t target) {
+    for (uint32_t r = first;; r = MdlTaggedWordOffset(word_at(c, r))) {
+        if (r == target) return true;
+        if (r == last) return false;
+    }
+}
+
 // Walks a tagged list of records of one kind from offset: each new record is
-// claimed and checked; a record validated before ends the walk (the rest of
-// the list was walked from there).
+// claimed and checked; a record validated by an earlier walk ends the walk
+// (the rest of the list was walked from there: lists may share a tail). A
+// next word back into this walk's own records would make readers loop: it
+// is refused.
 bool walk_rule_list(Checker* c, uint32_t offset, uint8_t kind, uint32_t cbRecord, EntryCheck check) {
+    const uint32_t first = offset;
+    uint32_t last = 0;
     while (offset != 0) {
         if (offset >= c->cb) return false;
         bool fresh = false;
-        if (seen_as(c, offset, kind, &fresh)) return true;
+        if (seen_as(c, offset, kind, &fresh)) return last == 0 || !claimed_by_walk(c, first, last, offset);
         if (!fresh || !claim_record(c, offset, cbRecord)) return false;
         c->startKind[offset / 2] = kind;
         if (!check(c, offset)) return false;
+        last = offset;
         if (!tagged_ref(c, offset, &offset)) return false;  // next
     }
     return true;

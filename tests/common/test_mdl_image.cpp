@@ -633,6 +633,17 @@ TEST_F(MdlImageSample, RefusesDamagedImagesUntouched) {
     }
     ASSERT_NE(judgeWord, 0u);
     const uint32_t judge = MdlTaggedWordOffset(judgeWord);
+    // A rule list of two records or more: the second's next word may point
+    // back to the first.
+    uint32_t listHead = 0;
+    uint32_t listSecond = 0;
+    for (uint64_t e = entry; e != 0 && listSecond == 0; e = word(good, e + MDL_FRULES_NEXT)) {
+        const uint64_t w = word(good, e + MDL_FRULES_ITEMS);
+        if (w == 0 || word(good, MdlTaggedWordOffset(w) + MDL_CRULE_NEXT) == 0) continue;
+        listHead = MdlTaggedWordOffset(w);
+        listSecond = MdlTaggedWordOffset(word(good, listHead + MDL_CRULE_NEXT));
+    }
+    ASSERT_NE(listSecond, 0u);
     uint32_t judgeEnd = judge;
     while (!(MdlReadU16(good.data(), judgeEnd) == RULE_INSTR_OPERATOR && MdlReadU16(good.data(), judgeEnd + 2) == RULE_OP_END))
         judgeEnd += 4;
@@ -653,6 +664,8 @@ TEST_F(MdlImageSample, RefusesDamagedImagesUntouched) {
         {"node list past the end", MDL_HDR_NODE_LIST, cb - 16ull},
         {"node list far away", MDL_HDR_NODE_LIST, 1ull << 40},
         {"node cycle", static_cast<uint32_t>(head + MDL_NODE_NEXT), head},
+        {"rule record naming itself next", firstRule + MDL_CRULE_NEXT, MdlTagOffset(firstRule)},
+        {"rule list looping to its head", listSecond + MDL_CRULE_NEXT, MdlTagOffset(listHead)},
         {"slot of another feature", slot7, word(good, slot8)},
         {"plain word where tagged", static_cast<uint32_t>(entry + MDL_FRULES_ITEMS), firstRule},
         {"tagged word with high bits", static_cast<uint32_t>(entry + MDL_FRULES_ITEMS), items | (1ull << 32)},
