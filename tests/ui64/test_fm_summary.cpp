@@ -353,3 +353,57 @@ TEST(FmSummaryTables, CheckItemsAndTrayGroupsAreFoundByCode) {
     EXPECT_EQ(FmFindTrayGroupRow(1)->trayCode, 0);
     EXPECT_EQ(FmFindTrayGroupRow(1)->labelId, 0);
 }
+
+// The generated summary lists: their lengths, the lock summary ending with
+// the summary dialog's lines, and the media lines naming the media lists of
+// the cover and insert dialogs (so that their switches decide them).
+TEST(FmSummaryLists, GeneratedListsHaveTheirLinesAndSymbols) {
+    const auto list_of = [](uint16_t dialogId, uint16_t controlId) -> const ControlMemberList* {
+        for (uint16_t i = 0; i < g_dialogTable.count; ++i) {
+            const DialogRecord& d = g_dialogTable.rows[i];
+            for (int16_t k = 0; d.templateId == dialogId && k < d.controlCount; ++k)
+                if (d.controls[k].controlId == controlId)
+                    return reinterpret_cast<const ControlMemberList*>(PgGetControlMember(&d.controls[k], 4));
+        }
+        return nullptr;
+    };
+    const auto symbol_of_control = [](uint16_t dialogId, uint16_t controlId) -> int16_t {
+        for (uint16_t i = 0; i < g_dialogTable.count; ++i) {
+            const DialogRecord& d = g_dialogTable.rows[i];
+            for (int16_t k = 0; d.templateId == dialogId && k < d.controlCount; ++k)
+                if (d.controls[k].controlId == controlId) return d.controls[k].symbol;
+        }
+        return 0;
+    };
+    struct Case {
+        uint16_t dialog, control;
+        int16_t lines;
+    } const cases[] = {{1020, 2248, 26}, {1007, 2148, 91}, {4032, 3164, 170}, {4027, 3086, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        const ControlMemberList* list = list_of(c.dialog, c.control);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->entryCount, c.lines);
+        ASSERT_NE(list->entries, nullptr);
+    }
+    const auto* summary = static_cast<const SummaryEntry*>(list_of(1020, 2248)->entries);
+    const auto* locks = static_cast<const SummaryEntry*>(list_of(4032, 3164)->entries);
+    for (int k = 0; k < 26; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(locks[144 + k].labelId, summary[k].labelId);
+        EXPECT_EQ(locks[144 + k].switchSymbol, summary[k].switchSymbol);
+        EXPECT_EQ(locks[144 + k].valueSymbol, summary[k].valueSymbol);
+    }
+    EXPECT_EQ(summary[6].switchSymbol, kTonerSaveMode);
+    EXPECT_EQ(summary[6].valueSymbol, kTonerSave);
+    const int16_t media[] = {symbol_of_control(1030, 2861), symbol_of_control(1031, 2863)};
+    ASSERT_NE(media[0], 0);
+    ASSERT_NE(media[1], 0);
+    for (const ControlMemberList* list : {list_of(1007, 2148), list_of(4032, 3164)}) {
+        const auto* e = static_cast<const SummaryEntry*>(list->entries);
+        std::vector<int16_t> seen;
+        for (int16_t k = 0; k < list->entryCount; ++k)
+            if (e[k].labelId == 1145) seen.push_back(e[k].valueSymbol);
+        EXPECT_EQ(seen, std::vector<int16_t>(std::begin(media), std::end(media)));
+    }
+}

@@ -237,7 +237,8 @@ bool occurrence_condition_holds(DriverContext* ctx, const SummaryEntry* entries,
 bool control_condition_holds(DriverContext* ctx, const SummaryEntry& entry) {
     if (entry.labelId != kByControlLabel) return true;
     for (const ControlCondition& c : kControlConditions) {
-        const ControlRecord* control = OptFindControl(ctx, OptFindDialog(ctx, c.dialogId), c.controlId);
+        const DialogRecord* dialog = OptFindDialog(ctx, c.dialogId);
+        const ControlRecord* control = dialog != nullptr ? OptFindControl(ctx, dialog, c.controlId) : nullptr;
         if (control == nullptr || control->symbol != entry.valueSymbol) continue;
         if (stored(ctx, c.item) != c.value) return false;
     }
@@ -332,7 +333,8 @@ void append_installed_options(DriverContext* ctx, SummaryText* text) {
 // The tray list's feature: the control's bound node, or before binding the
 // node of its symbol.
 const ModelNode* tray_list_node(DriverContext* ctx) {
-    const ControlRecord* list = OptFindControl(ctx, OptFindDialog(ctx, kOptionsDialog), kTrayListControl);
+    const DialogRecord* dialog = OptFindDialog(ctx, kOptionsDialog);
+    const ControlRecord* list = dialog != nullptr ? OptFindControl(ctx, dialog, kTrayListControl) : nullptr;
     if (list == nullptr) return nullptr;
     if (list->node != nullptr) return list->node;
     return list->symbol > 0 ? OptFindNodeBySymbol(ctx, static_cast<uint16_t>(list->symbol)) : nullptr;
