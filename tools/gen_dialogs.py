@@ -27,6 +27,9 @@ A source is named after its dialog's template id (a row of dialogs.csv) and hold
         member NAME 5 ID:STEP ...           a held button's rows: a control id of the dialog and its step, 1 to 16 rows
         member NAME 4 REFUSE PICTURE        list data: refuse flag (0/1), greyed-entry picture id
         member NAME 8 S1 ... S14            fourteen symbol names (or 0) of the items a preview draws
+  summary NAME LABEL SWITCH VALUE
+      one line of the settings summary that the kind-4 member NAME carries, in order: LABEL the string that
+      begins the line (1..65535), SWITCH and VALUE the symbol names of its switch and value items, or '-' for none
 
 STYLE is a number or style names joined by '|' (STYLE_BITS below); the generator adds WS_CHILD and WS_VISIBLE
 to every control. TEXT is '-' for none or @N, string N of the resource module's string file
@@ -35,7 +38,8 @@ to every control. TEXT is '-' for none or @N, string N of the resource module's 
 Checks (each fault as file:line): the window class fits the control type (CLASS_RULES); control ids are unique
 within a dialog; controls lie inside the dialog and do not overlap (group boxes frame others; a combo box counts
 with its field); a control's symbol is in symbols.csv with that name; a spin's linked id is a control of its
-dialog; a dialog has no more records than its control count in dialogs.csv; member names and kinds.
+dialog; a dialog has no more records than its control count in dialogs.csv; member names and kinds; a summary line
+names a kind-4 member and symbols of symbols.csv.
 """
 import os
 import re
@@ -67,6 +71,7 @@ STYLE_BITS = {
     'CBS_DROPDOWN': 0x2, 'CBS_DROPDOWNLIST': 0x3, 'CBS_OWNERDRAWFIXED': 0x10, 'CBS_HASSTRINGS': 0x200,
     'LBS_NOTIFY': 0x1, 'LBS_OWNERDRAWFIXED': 0x10, 'LBS_HASSTRINGS': 0x40, 'LBS_NOINTEGRALHEIGHT': 0x100,
     'SBS_HORZ': 0x0, 'SBS_VERT': 0x1,
+    'LVS_REPORT': 0x1, 'LVS_SINGLESEL': 0x4, 'LVS_SHOWSELALWAYS': 0x8,
 }
 CONTROL_DEFAULT = STYLE_BITS['WS_CHILD'] | STYLE_BITS['WS_VISIBLE']
 
@@ -110,6 +115,11 @@ def _named(name):
     return lambda cls, style: cls == name.upper() or 'a %s' % name
 
 
+def _tree(cls, style):
+    # A tree-type control is a tree view, or a report-style list view that its page fills itself.
+    return cls in ('SYSTREEVIEW32', 'SYSLISTVIEW32') or 'a SysTreeView32 or a SysListView32'
+
+
 def _group(cls, style):
     return cls == 'STATIC' or (cls == 'BUTTON' and (style & 0xF) == 7) or 'a STATIC or a BS_GROUPBOX BUTTON'
 
@@ -124,7 +134,7 @@ CLASS_RULES = dict(
      (43, _combo(False)), (48, _combo(True)),
      (61, _named('EDIT')), (62, _named('EDIT')), (63, _named('EDIT')),
      (23, _scroll(1)), (81, _scroll(1)), (82, _scroll(0)), (84, _scroll(0)),
-     (85, _named('msctls_trackbar32')), (104, _named('SysTabControl32')), (105, _named('SysTreeView32'))])
+     (85, _named('msctls_trackbar32')), (104, _named('SysTabControl32')), (105, _tree)])
 SPIN_TYPES = (23, 81)
 
 
@@ -157,6 +167,7 @@ class Dialog:
 class Member:
     def __init__(self, name, kind, values, where):
         self.name, self.kind, self.values, self.where = name, kind, values, where
+        self.entries = []         # summary lines of a kind-4 member: (label, switch name or None, value name or None)
 
 
 def shown_dir(folder):
@@ -204,7 +215,7 @@ def load(folder, symbols, dialog_counts, errs):
 
     symbols: {symbol number: name} of symbols.csv; dialog_counts: {dialog id: control count} of dialogs.csv."""
     shown = shown_dir(folder)
-    dialogs, members, member_uses = {}, {}, []
+    dialogs, members, member_uses, summaries = {}, {}, [], []
     if not os.path.isdir(folder):
         errs.add(shown + ':0', 'folder missing')
         return dialogs, members
@@ -276,6 +287,10 @@ def load(folder, symbols, dialog_counts, errs):
                     errs.add(where, 'member %s already defined at %s' % (mem.name, members[mem.name].where))
                     continue
                 members[mem.name] = mem
+            elif kw == 'summary':
+                line = read_summary(w, where, errs)
+                if line is not None:
+                    summaries.append(line)
             else:
                 errs.add(where, 'unknown statement "%s"' % kw)
         if d.size is None:
@@ -290,7 +305,17 @@ def load(folder, symbols, dialog_counts, errs):
             for cid, _ in members[name].values:
                 if cid not in {c.id for c in d.controls}:
                     errs.add(where, 'member %s steps %d, which is no control of dialog %d' % (name, cid, d.id))
+    for where, name, entry in summaries:
+        if name not in members or members[name].kind != 4:
+            errs.add(where, 'summary line of %s, which is no kind-4 member' % name)
+            continue
+        for s in entry[1:]:
+            if s is not None and s not in symbols.values():
+                errs.add(where, 'symbol %s is not in symbols.csv' % s)
+        members[name].entries.append(entry)
     for mem in members.values():
+        if len(mem.entries) > 0x7FFF:
+            errs.add(mem.where, 'member %s holds more than 32767 summary lines' % mem.name)
         if mem.kind == 8:
             for i, s in enumerate(mem.values):
                 if s != '0' and s not in symbols.values():
@@ -393,6 +418,15 @@ def read_member(w, where, errs):
     return Member(w[1], kind, values, where)
 
 
+def read_summary(w, where, errs):
+    label = parse_int(w[2], 1, 0xFFFF) if len(w) == 5 else None
+    names = [None if v == '-' else v for v in w[3:5]]
+    if label is None or not NAME_RE.match(w[1]) or any(n is not None and not NAME_RE.match(n) for n in names):
+        errs.add(where, 'expected: summary NAME LABEL SWITCH VALUE (symbol names or -)')
+        return None
+    return where, w[1], (label, names[0], names[1])
+
+
 def check_dialog(d, symbols, count, errs, member_uses):
     ids = {}
     w, h = d.size
@@ -431,7 +465,7 @@ def check_dialog(d, symbols, count, errs, member_uses):
     # Controls do not overlap, except what a group box frames (a combo box counts with its field only).
     placed = []
     for c in d.controls:
-        if c.cls.upper() == 'BUTTON' and (c.style & 0xF) == 7:
+        if (c.cls.upper() == 'BUTTON' and (c.style & 0xF) == 7):
             continue
         x, y, cw, ch = c.rect
         if c.cls.upper() == 'COMBOBOX':

@@ -360,6 +360,12 @@ def render_members(m, w):
             body = '{1}, {0, 0}, {%s}' % ', '.join(str(v) for v in mem.values)
         elif mem.kind == 3:
             body = '{3}, %d, %d, %d' % tuple(mem.values)
+        elif mem.kind == 4 and mem.entries:
+            w('const SummaryEntry k_member_%s_entries[] = {' % name)
+            for label, switch, value in mem.entries:
+                w('    {%d, %d, %d},' % (label, by_name.get(switch, 0), by_name.get(value, 0)))
+            w('};')
+            body = '{4}, 0, %du, %d, %d, k_member_%s_entries' % (mem.values[0], mem.values[1], len(mem.entries), name)
         elif mem.kind == 4:
             body = '{4}, 0, %du, %d, 0, nullptr' % (mem.values[0], mem.values[1])
         elif mem.kind == 5:
@@ -562,7 +568,10 @@ TINY = {
                         'control 2018 23 626 QPD_IDC_T_PAPER SCROLLBAR SBS_VERT 44 20 10 12 - linked=2017 flags=0x80000000 '
                         'lock=10204/10419 invented\n'
                         'member slider 3 1 10 6162\n'
-                        'member steps 5 2017:-1 2018:1\n',
+                        'member steps 5 2017:-1 2018:1\n'
+                        'member status 4 0 0\n'
+                        'summary status 240 - QPD_PaperSize\n'
+                        'summary status 241 QPD_qdmFuncSelectScale -\n',
     'enumerators.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPERSIZE_LETTER,1,given\n'
                        '55,2,0,1,BF_qdmFuncSelectScale_0,0,invented\n',
     'resource_ids.csv': 'item,symbol,value,tied,name,public,origin\n8,1,48,1,IDS_PAPER_LETTER_TEXT,1,invented\n',
@@ -600,6 +609,9 @@ BREAKS = [
     ('dialogs/1001.dlg', 'steps 5 2017:-1 2018:1', 'steps 5 2017 2018:1', 'a kind-5 member holds 1 to 16 rows'),
     ('dialogs/1001.dlg', 'member=lists invented', 'member=bad invented\nmember bad 5 2019:1',
      'member bad steps 2019, which is no control of dialog 1001'),
+    ('dialogs/1001.dlg', 'summary status 240', 'summary slider 240', 'summary line of slider, which is no kind-4'),
+    ('dialogs/1001.dlg', '240 - QPD_PaperSize', '240 - QPD_Paper', 'symbol QPD_Paper is not in symbols.csv'),
+    ('dialogs/1001.dlg', '241 QPD_qdmFuncSelectScale -', '0 QPD_qdmFuncSelectScale -', 'expected: summary NAME LABEL'),
     ('dialogs/1001.dlg', '44 20 10 12', '95 20 10 12', 'control 2018 lies outside the dialog (100 x 60)'),
     ('dialogs/1001.dlg', '44 20 10 12', '44 15 10 12', '1001.dlg:6: control 2018 overlaps control 2017 of line 5'),
     ('dialogs/1001.dlg', '2 2 40 10 @2', '2 2 43 30 @2', '1001.dlg:5: control 2017 overlaps control -1 of line 4'),
@@ -656,6 +668,8 @@ def self_test():
                 '    {626, 2018, 23, 0, 0, 0, 0, 2017, 0, nullptr, nullptr, nullptr, nullptr, 0x80000000u, 0, nullptr, 0, 10204, 10419},',
                 'const ControlMemberList k_member_lists = {{4}, 0, 1u, 7005, 0, nullptr};',
                 'const ControlMemberSlider k_member_slider = {{3}, 1, 10, 6162};',
+                'const SummaryEntry k_member_status_entries[] = {\n    {240, 0, 1},\n    {241, 2, 0},\n};\n'
+                'const ControlMemberList k_member_status = {{4}, 0, 0u, 0, 2, k_member_status_entries};',
                 'const ControlStepRow k_member_steps_rows[] = {{2017, {}, -1, {}}, {2018, {}, 1, {}}};\n'
                 'const ControlMemberSteps k_member_steps = {{5}, 2, k_member_steps_rows};',
                 '{1001, 547, 0x0004, "QPD_IDD_T0", 0u, const_cast<ControlRecord*>(k_controls1001), 2, nullptr},',

@@ -209,6 +209,16 @@ static_assert(sizeof(ControlMemberList) == 24 && offsetof(ControlMemberList, ref
               offsetof(ControlMemberList, pictureId) == 8 && offsetof(ControlMemberList, entryCount) == 10 &&
               offsetof(ControlMemberList, entries) == 16);
 
+// One line of a settings summary, the entries a summary text's kind-4 member points to. Offsets: labelId 0,
+// switchSymbol 2, valueSymbol 4; size 6.
+struct SummaryEntry {
+    uint16_t labelId;            // string that begins the line; it also selects the line's conditions
+    int16_t switchSymbol;        // symbol of the item that switches the value on (1), 0 = none
+    int16_t valueSymbol;         // symbol of the item whose display text follows, 0 = none
+};
+static_assert(sizeof(SummaryEntry) == 6 && offsetof(SummaryEntry, switchSymbol) == 2 &&
+              offsetof(SummaryEntry, valueSymbol) == 4);
+
 // Kind 8: the fourteen items a preview picture draws. Offsets: head 0, slots 2; size 30.
 struct ControlMemberPreview {
     ControlMember head;          // kind 8

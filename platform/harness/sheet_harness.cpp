@@ -734,6 +734,46 @@ void watch_file_dialogs(Session* s) {
     for (DWORD id : kFileDialogTemplates) PlatUserOnDialogShown(id, s != nullptr ? file_dialog_step : nullptr, s);
 }
 
+// ---- the settings summary
+//
+// The summary dialog (1020) that the others page's summary button opens as
+// a modal dialog: while it waits for input, show steps list its controls
+// and an ok or cancel step closes it; any other step leaves it waiting (it
+// is cancelled) and plays on the sheet afterwards.
+
+constexpr DWORD kSummaryDialogTemplate = 1020;
+
+BOOL summary_dialog_step(HWND dialog, UINT, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    collect(s);
+    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    const SheetStep& step = (*s.steps)[s.next];
+    if (step.kind != SheetStepKind::Show && step.kind != SheetStepKind::Ok && step.kind != SheetStepKind::Cancel)
+        return FALSE;
+    ++s.next;
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    s.record->events.push_back(played);
+    if (step.kind == SheetStepKind::Show) {
+        SheetEvent e;
+        e.kind = SheetEvent::Listing;
+        e.templateId = kSummaryDialogTemplate;
+        e.title = window_text(dialog);
+        e.controls = HarnessListControls(dialog);
+        s.record->events.push_back(e);
+    } else {
+        const int id = step.kind == SheetStepKind::Ok ? IDOK : IDCANCEL;
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    }
+    collect(s);
+    return TRUE;
+}
+
+void watch_summary_dialog(Session* s) {
+    PlatUserOnDialogShown(kSummaryDialogTemplate, s != nullptr ? summary_dialog_step : nullptr, s);
+}
+
 BOOL idle_step(HWND sheet, UINT, void* context) {
     Session& s = *static_cast<Session*>(context);
     if (!s.pagesTaken) {
@@ -856,8 +896,10 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_CLOSE, 0);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, idle_step, &s);
     watch_file_dialogs(&s);
+    watch_summary_dialog(&s);
     const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
     watch_file_dialogs(nullptr);
+    watch_summary_dialog(nullptr);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     collect(s);

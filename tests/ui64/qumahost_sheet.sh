@@ -190,4 +190,15 @@ printf '%s\n' "$out" | grep -qF 'not played: file x: no file dialog is open' || 
 out=$("$host" sheet "$root" --doc 'show,file' 2>&1)
 rc=$?
 [ "$rc" = 2 ] && printf '%s\n' "$out" | grep -qF '"file" takes a file name or cancel' || { echo "file gave: $out"; fail=1; }
+
+# The settings summary: the others page's summary button opens dialog 1020,
+# whose show step lists the summary text line by line; its ok closes it and
+# the sheet goes on. A summary left waiting is cancelled and said so.
+out=$("$host" sheet "$root" --doc 'page 1005,press 3980,show,ok,cancel' 2>&1) || { echo "summary failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^  page 1020 ".*": 2 controls' || { echo "no summary listing: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^ +2248 EDIT +shown +enabled +"Resolution: $' || { echo "no summary text: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^ +Contrast: 0"$' || { echo "summary text does not end: $out"; fail=1; }
+if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "summary steps: $out"; fail=1; fi
+out=$("$host" sheet "$root" --doc 'page 1005,press 3980' 2>&1)
+printf '%s\n' "$out" | grep -q 'dialog 1020 waits for input.*cancelled' || { echo "summary left open: $out"; fail=1; }
 exit $fail

@@ -34,7 +34,7 @@ const char* fitting_classes(uint16_t type) {
     case CTL_SPIN: case CTL_SPIN_81: case CTL_SLIDER: case CTL_SLIDER_84: return "SCROLLBAR";
     case CTL_TRACKBAR: return "msctls_trackbar32";
     case CTL_TAB: return "SysTabControl32";
-    case CTL_TREE: return "SysTreeView32";
+    case CTL_TREE: return "SysTreeView32 SysListView32";
     default: return "STATIC";  // texts and pictures
     }
 }

@@ -139,9 +139,18 @@ const char* function_name(UINT f) {
     }
 }
 
+// A text with line breaks (a multi-line edit's) goes on, one line each,
+// under its first line.
+std::string shown_text(const std::u16string& text) {
+    std::string out = narrow(text);
+    for (size_t at = out.find("\r\n"); at != std::string::npos; at = out.find("\r\n", at))
+        out.replace(at, 2, "\n          ");
+    return out;
+}
+
 void show_control(const SheetControl& c) {
     std::printf("    %5d %-10s %s %s \"%s\"", c.id, narrow(c.className).c_str(), c.visible ? "shown " : "hidden",
-                c.enabled ? "enabled " : "disabled", narrow(c.text).c_str());
+                c.enabled ? "enabled " : "disabled", shown_text(c.text).c_str());
     if (!c.items.empty()) {
         std::printf(" items [");
         for (size_t i = 0; i < c.items.size(); ++i) std::printf("%s\"%s\"", i ? ", " : "", narrow(c.items[i]).c_str());

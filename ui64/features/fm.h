@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "option/opt_const_tables.h"
 #include "option/opt_context.h"
 #include "option/opt_modules.h"
 #include "pg_engine.h"
@@ -57,3 +58,46 @@ int FmSummaryUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* co
 // Rebuilds the summary text of control (its summary-list member) from the
 // current settings and sets the window text when it changed.
 void FmBuildSummaryText(DriverContext* ctx, DialogRecord* page, ControlRecord* control);
+// The summary page's message handling: a WM_PAINT offered for the summary
+// text 2248 rebuilds it (FmBuildSummaryText). Never consumes: 0.
+int FmSummaryPageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                         uint64_t wParam, uint64_t lParam);
+// The tray-group row of the tray code, or the table's closing row (tray
+// code 0, label 0) when no row has it.
+const TrayGroupEntry* FmFindTrayGroupRow(uint16_t trayCode);
+
+// ================================================================ check list (module 5)
+
+// An item and a value: a grey condition, or one assignment of an on- or
+// off-list (lists end with item 0).
+struct CheckItemValue {
+    int16_t itemId;
+    int32_t value;
+};
+// A prerequisite of a check entry; lists end with marker 0.
+struct CheckItemPrerequisite {
+    uint16_t marker;
+    uint16_t checkId;
+};
+// One row of the check-item table: what ticking an entry of the printer
+// options' check list means. An entry is ticked when the first item's
+// user-interface value is firstValue and, with a second item, the second
+// item's is secondValue.
+struct CheckItem {
+    uint16_t checkId;                              // the list entry's item data and the string id of its label
+    int16_t firstItemId;
+    int32_t firstValue;
+    int16_t secondItemId;                          // 0 = none
+    int32_t secondValue;
+    const CheckItemValue* greyCondition;           // greyed while the item holds the value; null = never
+    const CheckItemPrerequisite* prerequisites;    // null = none
+    const CheckItemValue* onList;                  // assignments after the entry is ticked; null = none
+    const CheckItemValue* offList;                 // assignments after the entry is cleared; null = none
+    uint32_t rebuildTrayList;                      // non-zero: a change rebuilds the tray list
+    uint32_t redrawCheckList;                      // non-zero: a change redraws the check list
+};
+// The check-item table, one for every model (machineId is not used), ended
+// by a row with check id 0.
+const CheckItem* FmGetCheckItemTable(uint32_t machineId);
+// The row whose check id is the low 16 bits of checkId, or null.
+const CheckItem* FmFindCheckItem(uint32_t checkId, uint32_t machineId);
