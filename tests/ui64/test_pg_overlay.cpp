@@ -210,7 +210,7 @@ TEST_F(PgOverlay, TextBoxFrameAndTurn) {
 // The circle: a square of max(17, 20) + 12 = 32 centred at (8, 17), the
 // text moved by (16 - 8, 16 - 10) into it; the outline effect draws no
 // frame. Placement by the position codes of a landscape overlay (66 x 48
-// at (16, 13)), the frame 17 x 20.
+// at (16, 13)), the frame 17 x 20; codes other than the six: top left.
 TEST_F(PgOverlay, CircleOutlineAndPositions) {
     Set(ITEM_wdmWmEffect, 2);
     ASSERT_EQ(Stamp(), 1);
@@ -245,8 +245,10 @@ TEST_F(PgOverlay, CircleOutlineAndPositions) {
         b = Marked(kWhite);
         EXPECT_EQ(b.left, 16 + p.at.x);
         EXPECT_EQ(b.top, 13 + p.at.y);
-        EXPECT_EQ(b.right - b.left, 17);
-        EXPECT_EQ(b.bottom - b.top, 20);
+        // A box at the right or bottom ends one past the overlay: its last
+        // column or row is cut.
+        EXPECT_EQ(b.right, 16 + std::min(p.at.x + 17, 65));
+        EXPECT_EQ(b.bottom, 13 + std::min(p.at.y + 20, 47));
     }
 }
 
