@@ -287,6 +287,45 @@ TEST_F(PgOverlay, ColoursAndComposition) {
     }
 }
 
+// A colour the surface cannot show (red on a monochrome buffer) is drawn
+// black into a white detour, which the colour's brush combines into the
+// overlay: the run is logged in black, the frame comes out as the surface
+// shows red (black) and the rest is kept, opaque or not. White needs no
+// detour.
+TEST_F(PgOverlay, ColourTheSurfaceLacksGoesThroughTheDetour) {
+    HBITMAP mono = CreateBitmap(kBufferWidth, kBufferHeight, 1, 1, nullptr);
+    ASSERT_NE(mono, nullptr);
+    SelectObject(buffer_, mono);
+    const struct {
+        int64_t code;
+        int64_t density;
+        int64_t opaque;
+        COLORREF run;
+        DWORD frame;
+    } cases[] = {
+        {1, 100, 0, RGB(0, 0, 0), 0x000000},
+        {1, 100, 1, RGB(0, 0, 0), 0x000000},
+        {0, 0, 0, RGB(255, 255, 255), kWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        Fill(kWhite);
+        PlatGdiClearTextRuns();
+        Set(ITEM_wdmWmColor, c.code);
+        Set(ITEM_wdmWmDensity, c.density);
+        Set(ITEM_wdmWmOpaque, c.opaque);
+        ASSERT_EQ(Stamp(), 1);
+        const auto runs = Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].colour, c.run);
+        EXPECT_EQ(Pixel(41, 38), c.frame);
+        EXPECT_EQ(Pixel(45, 32), kWhite);
+        EXPECT_EQ(Pixel(10, 10), kWhite);
+    }
+    SelectObject(buffer_, bitmap_);
+    DeleteObject(mono);
+}
+
 // Tiled text steps by the box and one pixel: 17 x 20 boxes from (0, 0) at
 // x 0, 18, 36 (< 48) and y 0, 21, 42, 63 (< 67), each text 1 right, 5 down.
 TEST_F(PgOverlay, TiledTextLeavesOnePixel) {
