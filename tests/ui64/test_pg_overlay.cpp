@@ -170,6 +170,18 @@ TEST(PgOverlayTables, SineAndCosineTimesHundred) {
     EXPECT_EQ(PreviewSine[359], -2);
 }
 
+// The sample's stamp previews (2039 of every dialog, the preset lists)
+// carry the stamp member with the items in the slots the overlay reads.
+TEST_F(PgOverlay, SamplePreviewMemberHoldsTheSlotsInOrder) {
+    PgPrepareControlRecords(ctx_);
+    DialogRecord* basic = OptFindDialog(ctx_, 1002);
+    ASSERT_NE(basic, nullptr);
+    const ControlMember* m = PgGetControlMember(OptFindControl(ctx_, basic, 2039), 8);
+    ASSERT_NE(m, nullptr);
+    const auto* preview = reinterpret_cast<const ControlMemberPreview*>(m);
+    for (size_t i = 0; i < std::size(member_.slots); ++i) EXPECT_EQ(preview->slots[i], member_.slots[i]) << i;
+}
+
 // The box of three spaces (extent 15 x 10) is 17 x 20; at angle 0 the
 // frame's corners are (0, 0) and (17, 20), centred at (24 - 8, 33 - 10) =
 // (16, 23) of the overlay, (41, 28) of the buffer, and the text starts 1
