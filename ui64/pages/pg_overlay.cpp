@@ -11,6 +11,7 @@
 // defaults; writes nothing but pixels. Sheet thread only.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -387,7 +388,6 @@ void draw_text_stamp(DriverContext* ctx, const ControlRecord* control, const uin
     SetTextColor(dc, ink.drawn());
     SetBkMode(dc, TRANSPARENT);
     Selected pen(dc, CreatePen(PS_SOLID, 1, ink.drawn()));
-    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     const LOGFONTW lf = preview_font(
         ctx, control, FontItems{slot[SLOT_FONT_NAME], slot[SLOT_FONT_POINT], slot[SLOT_ANGLE], slot[SLOT_FONT_STYLE]},
         divisor);
@@ -430,7 +430,6 @@ void draw_text_stamp(DriverContext* ctx, const ControlRecord* control, const uin
             StrokePath(dc);
         }
     }
-    SelectObject(dc, oldBrush);
     ink.combine(overlay, area.width, area.height, opaque);
 }
 
