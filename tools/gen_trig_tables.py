@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Generate the renderer's fixed-point trigonometric tables from their formulas.
+"""Generate fixed-point trigonometric tables from their formulas.
 
 Usage:
   gen_trig_tables.py --data FILE.csv --out FILE.h   write the tables (only when the text changes)
   gen_trig_tables.py --self-test                    run the generator on tiny inputs and check outputs and errors
 
-The data file (gr64/data/trig_tables.csv) has the columns name, type, count, step, scale, function, keep: one table
+A data file (gr64/data/trig_tables.csv for the renderer, ui64/data/trig_tables.csv for the page previews) has the columns name, type, count, step, scale, function, keep: one table
 per row; entry i is round(function(i x step degrees) x scale) with halves rounded away from zero, except the
 entries that keep lists as index=value, each of which must differ from the formula by exactly 1. Every entry must
 fit its type. Every error is reported as file:line: message; any error leaves the output untouched and exits with
@@ -26,7 +26,7 @@ import gen_common  # noqa: E402 (tools/gen_common.py)
 
 COLUMNS = ['name', 'type', 'count', 'step', 'scale', 'function', 'keep']
 TYPES = {'i16': ('int16_t', -0x8000, 0x7FFF), 'i32': ('int32_t', -0x80000000, 0x7FFFFFFF)}
-FUNCTIONS = {'sin': math.sin, 'tan': math.tan}
+FUNCTIONS = {'sin': math.sin, 'cos': math.cos, 'tan': math.tan}
 NAME_RE = re.compile(r'^[A-Z][A-Za-z0-9]*$')
 STEP_RE = re.compile(r'^\d+(\.\d+)?$')
 KEEP_RE = re.compile(r'^(\d+)=(-?\d+)$')
@@ -76,7 +76,7 @@ def read_tables(path, shown, faults):
             faults.add(row.where, 'step: "%s" is not a positive decimal number' % cells['step'])
         scale = gen_common.number(cells['scale'], row, 'scale', faults, 1, 0x7FFFFFFF)
         if cells['function'] not in FUNCTIONS:
-            faults.add(row.where, 'function: "%s" is not sin or tan' % cells['function'])
+            faults.add(row.where, 'function: "%s" is not sin, cos or tan' % cells['function'])
         if len(faults.items) != before:
             continue
         if step * (count - 1) >= 90 and cells['function'] == 'tan':
@@ -139,7 +139,8 @@ def generate(path, shown):
 TINY = ('# tiny\n'
         'name,type,count,step,scale,function,keep\n'
         'SmallSine,i16,4,30,100,sin,\n'
-        'HalfTan,i32,3,22.5,1000,tan,1=413\n')
+        'HalfTan,i32,3,22.5,1000,tan,1=413\n'
+        'RoundCos,i16,7,60,100,cos,\n')
 
 
 def self_test():
@@ -161,7 +162,12 @@ def self_test():
                        'sine rows wrong: %s' % text)
             test.check('inline constexpr int32_t HalfTan[HALF_TAN_COUNT] = {\n    0, 413, 1000,\n};' in text,
                        'tangent rows or kept entry wrong: %s' % text)
+            # cos 0, 60, ..., 360 x 100: the halves (+-50) round away from zero.
+            test.check('inline constexpr int16_t RoundCos[ROUND_COS_COUNT] = {\n    100, 50, -50, -100, -50, 50, 100,\n};'
+                       in text, 'cosine rows wrong: %s' % text)
         test.check(formula('sin', 21, decimal.Decimal(1), 16384) == 5872, 'rounding of sin 21 degrees')
+        test.check(formula('cos', 6, decimal.Decimal(1), 100) == 99 and formula('cos', 240, decimal.Decimal(1), 100) == -50,
+                   'rounding of cos 6 and 240 degrees')
         test.check(formula('sin', 3, decimal.Decimal('0.5'), 2) == 0 and formula('sin', 90, decimal.Decimal(1), -3) == -3,
                    'rounding of small and negative values')
         breaks = [
@@ -171,7 +177,7 @@ def self_test():
             ('t.csv', ',4,', ',0,', '0 outside 1..4096'),
             ('t.csv', ',30,', ',-30,', 'not a positive decimal'),
             ('t.csv', ',30,', ',0,', 'not a positive decimal'),
-            ('t.csv', 'sin', 'cos', 'is not sin or tan'),
+            ('t.csv', 'sin', 'sec', 'is not sin, cos or tan'),
             ('t.csv', '1=413', '1=412', 'must differ by 1'),
             ('t.csv', '1=413', '1=414', 'must differ by 1'),
             ('t.csv', '1=413', '3=1', 'index 3 outside 0..2'),

@@ -388,7 +388,17 @@ extern "C" COLORREF GetNearestColor(HDC hdc, COLORREF color) {
         const PALETTEENTRY& e = p->palette[i];
         return RGB(e.peRed, e.peGreen, e.peBlue);
     }
-    return color & 0x00FFFFFF;
+    // A surface of 8 bits or fewer shows only its colour table's entries (a
+    // monochrome one without a table: white for white, black for the rest,
+    // as its pixels are set); deeper surfaces show every colour.
+    const COLORREF rgb = color & 0x00FFFFFF;
+    GdiTarget t;
+    if (!GdiResolveTarget(hdc, &t) || t.bitmap == nullptr || t.bitmap->bpp > 8) return rgb;
+    const DWORD pixel = GdiRgbOf(rgb);
+    const std::vector<RGBQUAD>& table = t.bitmap->table;
+    if (table.empty()) return pixel == 0xFFFFFF ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    const RGBQUAD& e = table[GdiNearestIndex(table, pixel)];
+    return RGB(e.rgbRed, e.rgbGreen, e.rgbBlue);
 }
 
 extern "C" int SaveDC(HDC hdc) {

@@ -242,6 +242,46 @@ TEST_F(PlatTest, DibSectionBitsAndColourTable) {
     DeleteDC(dc);
 }
 
+// The nearest colour a context shows: every colour on a deep surface and
+// on the display; the nearest table entry on an indexed one, black or
+// white on a monochrome one.
+TEST_F(PlatTest, NearestColourFollowsTheSurface) {
+    Canvas deep(2, 2);
+    std::vector<BYTE> info = info_with_table(8, BI_RGB, 2, 0);
+    HDC indexed = CreateCompatibleDC(nullptr);
+    BYTE* bits = nullptr;
+    HBITMAP section = CreateDIBSection(indexed, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
+                                       reinterpret_cast<void**>(&bits), nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HGDIOBJ oldSection = SelectObject(indexed, section);
+    HDC mono = CreateCompatibleDC(nullptr);  // its default bitmap is monochrome
+    HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+    const struct {
+        HDC dc;
+        COLORREF asked;
+        COLORREF shown;
+    } cases[] = {
+        {deep.dc, RGB(1, 2, 3), RGB(1, 2, 3)},
+        {display, RGB(255, 51, 51), RGB(255, 51, 51)},
+        {indexed, RGB(48, 200, 3), RGB(48, 207, 3)},  // entry 3: red 48, green 207, blue 3
+        {indexed, RGB(250, 0, 250), RGB(240, 15, 15)},
+        {mono, RGB(255, 255, 255), RGB(255, 255, 255)},
+        {mono, RGB(255, 255, 254), RGB(255, 255, 255)},
+        {mono, RGB(100, 100, 100), RGB(0, 0, 0)},
+        {mono, RGB(255, 0, 0), RGB(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
+        EXPECT_EQ(GetNearestColor(c.dc, c.asked), c.shown);
+    }
+    EXPECT_EQ(GetNearestColor(nullptr, 0), CLR_INVALID);
+    SelectObject(indexed, oldSection);
+    DeleteObject(section);
+    DeleteDC(indexed);
+    DeleteDC(mono);
+    DeleteDC(display);
+}
+
 TEST_F(PlatTest, ClippingLimitsEveryFill) {
     Canvas c(10, 10);
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));

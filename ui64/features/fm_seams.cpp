@@ -17,10 +17,6 @@ int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
 int FmStampUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
 int FmStampNotify(DriverContext*, uint32_t, void*, void*) { return 0; }
 
-// ==== overlays
-int32_t PgDrawWatermarkPreview(DriverContext*, ControlRecord*, int32_t, int32_t, HDC, RECT*) { return 0; }
-int32_t PgDrawCopyProtectPreview(DriverContext*, ControlRecord*, int32_t, int32_t, HDC, RECT*) { return 0; }
-
 // ==== colour-matching profiles and quality sets
 int FmProfileAction(DriverContext* ctx, uint16_t action, void* state) { return OptCmmModuleOnAction(ctx, action, state); }
 int FmProfileUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
