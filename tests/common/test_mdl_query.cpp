@@ -58,7 +58,7 @@ const char kVariantModel[] =
     "*OpenUI *QPD_qdmPaperFreeSizeWidth: Numeric\n"
     "*NumericValue: 0 \"6 9921 3022 10204 0 0 127 600\"\n"
     "*CloseUI\n"
-    "*OpenUI *QPD_IDC_FREESIZE_EDIT_WIDTH_MM: Numeric\n"
+    "*OpenUI *QPD_IDC_FREE_EDIT_WIDTH1: Numeric\n"
     "*NumericValue: 0 \"6 5000 3022 10204 0 0 127 600\"\n"
     "*CloseUI\n"
     "*OpenUI *QPD_qdmWmKind: PickMany\n"
@@ -301,7 +301,7 @@ TEST_F(MdlQueryTest, CustomWidthIsChosenWithInputFreeSizeTypeOne) {
     const ModelNode* active = MdlGetActiveFeatureNode(ITEM_qdmPaperFreeSizeWidth, ctx_);
     ASSERT_NE(active, nullptr);
     EXPECT_NE(active, slot);
-    EXPECT_EQ(node_symbol(active), 731);
+    EXPECT_EQ(node_symbol(active), 742);
     EXPECT_EQ(Get(ITEM_wdmInputFreeSizeType), 3);
     EXPECT_EQ(MdlSelectFeatureVariant(ITEM_qdmPaperFreeSizeWidth, ctx_, MDL_VARIANT_EXCLUDE), slot);  // type 3
 

@@ -270,7 +270,7 @@ TEST_F(PgDialogTemplates, PageControlsEditTheFeatureOfTheirItem) {
                 {1003, 2087, ITEM_qdmBookLayout, 2},   {1004, 2100, ITEM_qdmStapleType, 14},
                 {1004, 2102, ITEM_qdmPunchType, 14},   {1004, 2107, 0, 0},
                 {1038, 2264, ITEM_qdmBrightness, 0},   {1038, 2275, ITEM_qdmColorBalanceG, 0},
-                {1010, 2241, ITEM_qdmUserID, 0},       {1017, 2224, ITEM_qdmPaperFreeSizeWidth, 0}};
+                {1010, 2241, ITEM_qdmUserID, 0},       {1017, 2224, ITEM_wdmFreeSizeWidth, 0}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.dialog) + "/" + std::to_string(r.control));
         const ControlRecord* c = OptFindControl(ctx, OptFindDialog(ctx, r.dialog), r.control);

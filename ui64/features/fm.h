@@ -50,6 +50,23 @@ int FmCheckIccProfileHeader(const WCHAR* path);
 int FmFreeSizeAction(DriverContext* ctx, uint16_t action, void* state);
 int FmFreeSizeUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                         uint64_t wParam, uint64_t lParam, void* state);
+// 1 when the first visible length (isLength) or width edit of the input
+// dialog (1041) exists and its feature's numeric default is exactly dots.
+BOOL FmIsFreeSizeDefault(DriverContext* ctx, int32_t dots, BOOL isLength);
+// The size range of a size control of dialog 1017 (tray and orientation from
+// wdmFreeSizeTray/Orient) or 1041 (qdmPaperFreeSizeTray/Orient when
+// wdmInputFreeSizeType is 1, else the print-size ones), in dots. 0 (outputs
+// untouched) for another dialog, another control or no row of the range
+// table.
+BOOL FmGetFreeSizeRangeForDialog(DriverContext* ctx, const DialogRecord* dialog, const ControlRecord* control,
+                                 int32_t* outMax, int32_t* outMin);
+// That range in display units; without one, the numeric range of the
+// control's feature rounded inward to whole display units. 0 (outputs
+// untouched) when neither gives a range: the caller keeps its value.
+BOOL FmGetFreeSizeDisplayRange(DriverContext* ctx, const DialogRecord* dialog, const ControlRecord* control,
+                               int32_t* outMin, int32_t* outMax);
+// The free-size list's current entry (0-9); -1 before the list was filled.
+int32_t FmGetCurrentFreeSizeEntry(DriverContext* ctx);
 
 // ================================================================ settings summary (module 7)
 

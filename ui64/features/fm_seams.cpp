@@ -25,6 +25,3 @@ UINT_PTR CALLBACK FmProfileDialogHookProc(HWND dialog, UINT message, WPARAM wPar
 }
 int FmCheckIccProfileHeader(const WCHAR*) { return 0; }
 
-// ==== custom paper sizes
-int FmFreeSizeAction(DriverContext*, uint16_t, void*) { return 0; }
-int FmFreeSizeUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }

@@ -141,6 +141,9 @@ struct UiWorkArea {
     int32_t colourAdjust[6];     // brightness, contrast, saturation, red, green, blue; each value + 50
     int32_t adjustNextPicture;
     uint16_t modalDialogIds[4];  // the dialogs running as modal sub-dialogs (PgSetDialogModal)
+    // The free-size list (fm_free_size.cpp): its current entry plus one
+    // (1-10); 0 until the list is first filled.
+    int32_t freeSizeEntryPlusOne;
 };
 
 // The context's engine state, made on first use; null without a context or
