@@ -21,14 +21,6 @@ int FmStampNotify(DriverContext*, uint32_t, void*, void*) { return 0; }
 int32_t PgDrawWatermarkPreview(DriverContext*, ControlRecord*, int32_t, int32_t, HDC, RECT*) { return 0; }
 int32_t PgDrawCopyProtectPreview(DriverContext*, ControlRecord*, int32_t, int32_t, HDC, RECT*) { return 0; }
 
-// ==== colour-matching profiles and quality sets
-int FmProfileAction(DriverContext* ctx, uint16_t action, void* state) { return OptCmmModuleOnAction(ctx, action, state); }
-int FmProfileUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
-UINT_PTR CALLBACK FmProfileDialogHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PgFileDialogHook(dialog, message, wParam, lParam);
-}
-int FmCheckIccProfileHeader(const WCHAR*) { return 0; }
-
 // ==== custom paper sizes
 int FmFreeSizeAction(DriverContext*, uint16_t, void*) { return 0; }
 int FmFreeSizeUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }

@@ -141,6 +141,10 @@ struct UiWorkArea {
     int32_t colourAdjust[6];     // brightness, contrast, saturation, red, green, blue; each value + 50
     int32_t adjustNextPicture;
     uint16_t modalDialogIds[4];  // the dialogs running as modal sub-dialogs (PgSetDialogModal)
+    // The colour sample's picture members while the user quality dialog
+    // binds the controls to one object (fm_profiles.cpp): one for the text,
+    // line, image and all-objects bindings; control 2249 points at one.
+    ControlMemberItems objectPictureMembers[4];
 };
 
 // The context's engine state, made on first use; null without a context or
