@@ -17,6 +17,7 @@
 #include "pg_file_dialog.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
+#include "prn_install_restore.h"
 #include "prn_user_lists.h"
 #include "settings/settings.h"
 #include "settings/stg_ui_strings.h"
@@ -212,6 +213,7 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
         SCOPED_TRACE(Narrow(c.typed));
         OptSetItemText(ctx_, OptGetCmmFileControl(ctx_)->item, u"");
         const DWORD boxes = PlatGetMessageBoxCount();
+        const std::u16string pickedBefore = FmGetPickedFilePath(ctx_);
         uint16_t flagsWhileOpen = 0;
         Steps file;
         file.steps.push_back([&](HWND d) {
@@ -229,12 +231,16 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
         EXPECT_EQ(flagsWhileOpen, DLG_FILE_CHOICE | DLG_FILE_BITMAP);
         EXPECT_EQ(OptFindDialog(ctx_, kFileTemplate)->flags, DLG_FILE_BITMAP);
         const std::u16string full = c.typed[0] == u'\\' ? u"C:" + c.typed : c.typed;
-        EXPECT_EQ(Text(ITEM_wdmPresetComment), c.taken ? full : u"");
+        // The bound item is 8-bit text: the wide path is the picked one.
+        EXPECT_EQ(std::u16string(FmGetPickedFilePath(ctx_)), c.taken ? full : pickedBefore);
+        if (!c.taken) {
+            EXPECT_EQ(Text(ITEM_wdmPresetComment), u"");
+        }
         EXPECT_EQ(BoxTexts(boxes), c.taken ? std::vector<std::u16string>{}
                                            : std::vector<std::u16string>{Str(10077)});
         EXPECT_EQ(ListKey(u"CmmCount"), u"1");
         EXPECT_EQ(ListKey(u"CmmMax"), u"4");
-        EXPECT_EQ(EntryName(1), u"");
+        EXPECT_EQ(EntryName(1), u"<absent>");
     }
 
     // A typed pattern lists the folder through it; the dialog stays open.
@@ -285,8 +291,8 @@ TEST_F(FmProfiles, AddingPastCmmMaxWarnsAndAddsNothing) {
         EXPECT_EQ(EntryName(e), u"Proof");
         EXPECT_EQ(EntryFile(e), u"C:\\Profiles\\proof.qmm");
     }
-    EXPECT_EQ(EntryName(2), u"");
-    EXPECT_EQ(EntryFile(2), u"");
+    EXPECT_EQ(EntryName(2), u"<absent>");
+    EXPECT_EQ(EntryFile(2), u"<absent>");
     PLAT_MESSAGE_BOX box{};
     ASSERT_TRUE(PlatGetMessageBox(PlatGetMessageBoxCount() - 1, &box));
     EXPECT_EQ(box.type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
@@ -414,6 +420,50 @@ TEST_F(FmProfiles, IntentFollowsTheProfileTypeAndObject) {
     }
 }
 
+// Opening the user quality dialog (a page of its nested sheet) binds its
+// controls to the object being edited; a refused save's page message puts
+// the focus on the set's name.
+struct SheetLook {
+    DriverContext* ctx = nullptr;
+    uint64_t bound = 0;
+    HWND name = nullptr;
+    HWND focused = nullptr;
+};
+
+BOOL look_at_user_quality(HWND sheet, UINT step, void* context) {
+    if (step != 0) return FALSE;
+    auto* look = static_cast<SheetLook*>(context);
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    const ControlRecord* revision = OptFindControl(look->ctx, OptFindDialog(look->ctx, 1021), 2820);
+    look->bound = revision != nullptr && revision->item != nullptr ? revision->item->id : 0;
+    look->name = GetDlgItem(page, 2281);
+    SetFocus(GetDlgItem(page, 2820));
+    SendMessageW(page, 32775, 0, 0);
+    look->focused = GetFocus();
+    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    return TRUE;
+}
+
+TEST_F(FmProfiles, UserQualityDialogOpensOnTheEditedObject) {
+    const struct {
+        int64_t adjustMode, object;
+        uint16_t revision;  // 2820's item
+    } cases[] = {{0, 2, 163}, {1, 0, 1043}, {1, 1, 1059}, {1, 2, 1075}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.adjustMode << c.object);
+        OptSetItemValue(ctx_, ITEM_qdmAdjustMode, c.adjustMode);
+        OptSetItemValue(ctx_, ITEM_qdmAdjustObject, c.object);
+        SheetLook look;
+        look.ctx = ctx_;
+        PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, look_at_user_quality, &look);
+        PgRunSubDialog(ctx_, 4, 1021, nullptr);
+        PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
+        EXPECT_EQ(look.bound, c.revision);
+        EXPECT_NE(look.name, nullptr);
+        EXPECT_EQ(look.focused, look.name);
+    }
+}
+
 // ---------------------------------------------------------------- the quality page
 
 class FmQualitySets : public FmProfiles {
@@ -421,11 +471,10 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(FmProfiles::SetUp());
         section_ = PrnGetSettingsSection(ctx_);
-        ASSERT_TRUE(CreateDirectoryW(u"C:\\Sets", nullptr));
         // Sets 0-7, each with its own name; the odd ones save toner.
         for (int k = 0; k < 8; ++k) {
             const std::u16string n(1, static_cast<char16_t>(u'0' + k));
-            Put((u"QualityList" + n).c_str(), (u"C:\\Sets\\set" + n + u".rst").c_str());
+            Put((u"QualityList" + n).c_str(), (u"C:\\_quma\\set" + n + u".rsq").c_str());
             Put((u"QualityList" + n + u"Name").c_str(), (u"Set " + n).c_str());
             OptSetItemValue(ctx_, ITEM_qdmTonerSave, k % 2);
             OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmUserSetName), (u"Set " + n).c_str());
@@ -438,14 +487,25 @@ protected:
     void Put(const char16_t* key, const char16_t* value) const {
         ASSERT_TRUE(StgIniWriteString(section_.c_str(), key, value, ini_.c_str()));
     }
+    void TearDown() override {
+        if (window_ != nullptr) DestroyWindow(window_);
+        if (DialogRecord* page = OptFindDialog(ctx_, kQualityPage)) page->window = nullptr;
+        FmProfiles::TearDown();
+    }
+    // The sample's quality page through the engine's page procedure.
+    HWND ShowQualityPage() {
+        ctx_->activeDialog = kQualityPage;
+        window_ = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(kQualityPage), nullptr,
+                                     PgPageDialogProc, reinterpret_cast<LPARAM>(ctx_));
+        PlatUserRunUntilIdle();
+        return window_;
+    }
     std::u16string section_;
+    HWND window_ = nullptr;
 };
 
 TEST_F(FmQualitySets, SetListDrawsEachSetsNameAndLeavesEveryValue) {
-    DialogRecord* page = OptFindDialog(ctx_, kQualityPage);
-    ASSERT_NE(page, nullptr);
-    std::vector<ControlRecord> records(page->controls, page->controls + page->controlCount);
-    HWND window = ShowEnginePage(page, records);
+    HWND window = ShowQualityPage();
     ASSERT_NE(window, nullptr);
     HWND list = GetDlgItem(window, kSetList);
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 8);
@@ -504,6 +564,21 @@ TEST_F(FmQualitySets, SetListDrawsEachSetsNameAndLeavesEveryValue) {
                                  reinterpret_cast<uint64_t>(&measure), nullptr),
               1);
     EXPECT_EQ(measure.itemHeight, 84u);
+}
+
+// A pick in the set list imports that set and stores it as the list's value.
+TEST_F(FmQualitySets, PickingASetImportsIt) {
+    HWND window = ShowQualityPage();
+    ASSERT_NE(window, nullptr);
+    HWND list = GetDlgItem(window, kSetList);
+    for (int k : {3, 4}) {
+        SCOPED_TRACE(k);
+        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(k), 0);
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(kSetList, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmUserPrintMacro, nullptr), 32 + k);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmTonerSave, nullptr), k % 2);
+        EXPECT_EQ(Text(ITEM_wdmUserSetName), u"Set " + std::u16string(1, static_cast<char16_t>(u'0' + k)));
+    }
 }
 
 TEST_F(FmQualitySets, SaveActionWritesTheStoredSetOnlyWhileSetsAreInUse) {

@@ -511,13 +511,15 @@ int quality_page_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
     if (control == nullptr) return 0;
     switch (control->controlId) {
     case kUseSetCheck:
-        return message == WM_COMMAND ? on_use_sets(ctx, page, control, wParam, lParam) : 0;
+        return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED ? on_use_sets(ctx, page, control, wParam, lParam)
+                                                                     : 0;
     case kSetList:
         if (message == WM_DRAWITEM) return draw_set_entry(ctx, page, control, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) return on_set_pick(ctx, page, control);
         return 0;
     case kEditSetButton:
-        return message == WM_COMMAND ? on_edit_set(ctx, page, control, wParam, lParam) : 0;
+        return message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED ? on_edit_set(ctx, page, control, wParam, lParam)
+                                                                     : 0;
     default:
         return 0;
     }
@@ -616,7 +618,9 @@ int profile_control_message(DriverContext* ctx, DialogRecord* page, ControlRecor
     const uint16_t id = page->templateId;
     if (id == kCmmModeDialog && control->controlId == kCmmChoice) {
         if (message == WM_INITDIALOG) return fill_profile_choices(ctx, page, control);
-        if (message == WM_COMMAND) {
+        // A new pick shows its entry's texts; the other notifications are
+        // the engine's alone.
+        if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE) {
             PgDispatchControlCommand(ctx, page, control, wParam, lParam);
             OptLoadCmmEntryToDialog(ctx, OptGetSelectedCmmIndex(ctx));
             return 1;
@@ -624,7 +628,7 @@ int profile_control_message(DriverContext* ctx, DialogRecord* page, ControlRecor
         return 0;
     }
     if ((id == kAddProfileDialog || id == kModProfileDialog) && control->controlId == kBrowseButton &&
-        message == WM_COMMAND)
+        message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
         return browse_profile(ctx, page, control, wParam, lParam);
     return 0;
 }
@@ -728,6 +732,9 @@ int FmProfileUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* co
         return 1;
     }
     if (control == nullptr) return page_level_message(ctx, page, message);
+    // The page offers a command to each of its controls in turn: only the
+    // control it comes from acts on it.
+    if (message == WM_COMMAND && LOWORD(wParam) != control->controlId) return 0;
     if (page->templateId == kQualityPage)
         return quality_page_message(ctx, page, control, message, static_cast<WPARAM>(wParam),
                                     static_cast<LPARAM>(lParam));
