@@ -44,6 +44,11 @@ UINT_PTR CALLBACK FmProfileDialogHookProc(HWND dialog, UINT message, WPARAM wPar
 // 1 when the file at path carries the colour-profile header this driver
 // takes; 0 when it does not, is too short or cannot be read.
 int FmCheckIccProfileHeader(const WCHAR* path);
+// The colour-matching mode of dialog 4010 (the item of its choice control)
+// := profile entry index when 0 <= index < CmmCount; for any other index the
+// item data of the control's first list entry. Nothing without the control,
+// its item or (other index) its window and entries.
+void FmSelectProfileEntry(DriverContext* ctx, int32_t index);
 
 // ================================================================ custom paper sizes (module 3)
 

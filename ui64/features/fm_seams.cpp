@@ -17,11 +17,3 @@ int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
 int FmStampUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
 int FmStampNotify(DriverContext*, uint32_t, void*, void*) { return 0; }
 
-// ==== colour-matching profiles and quality sets
-int FmProfileAction(DriverContext* ctx, uint16_t action, void* state) { return OptCmmModuleOnAction(ctx, action, state); }
-int FmProfileUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
-UINT_PTR CALLBACK FmProfileDialogHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PgFileDialogHook(dialog, message, wParam, lParam);
-}
-int FmCheckIccProfileHeader(const WCHAR*) { return 0; }
-

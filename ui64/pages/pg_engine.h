@@ -144,6 +144,10 @@ struct UiWorkArea {
     // The free-size list (fm_free_size.cpp): its current entry plus one
     // (1-10); 0 until the list is first filled.
     int32_t freeSizeEntryPlusOne;
+    // The colour sample's picture members while the user quality dialog
+    // binds the controls to one object (fm_profiles.cpp): one for the text,
+    // line, image and all-objects bindings; control 2249 points at one.
+    ControlMemberItems objectPictureMembers[4];
 };
 
 // The context's engine state, made on first use; null without a context or
