@@ -43,6 +43,8 @@ protected:
         std::vector<ExtensionModule> rows(table, table + count);
         rows[1] = FmGetInterfaceModuleTable()[1];
         ASSERT_TRUE(OptLoadExtensionModules(ctx_, rows.data(), count));
+        // The engine starts once, as the sheet's first page starts it.
+        PgStartEngine(ctx_, nullptr);
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = DefWindowProcW;
@@ -391,7 +393,9 @@ TEST_F(FmStampFonts, ListsHoldTheTrueTypeFamiliesAndFallBackToTheDefaultThenTheF
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(Narrow(c.stored));
-            if (c.removeArial) ASSERT_TRUE(PlatEngineRemoveFace(u"Arial"));
+            if (c.removeArial) {
+                ASSERT_TRUE(PlatEngineRemoveFace(u"Arial"));
+            }
             OptSetItemText(ctx_, OptFindItem(ctx_, f.nameItem), c.stored);
             HWND dialog = Open(f.dialog);
             ASSERT_NE(dialog, nullptr);

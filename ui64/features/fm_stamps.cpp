@@ -323,10 +323,10 @@ int add_or_edit_stamp(DriverContext* ctx, DialogRecord* page, ControlRecord* lis
         const LRESULT selection = combo_selection(combo);
         if (combo_count(combo) <= 0 || selection < 0) return 1;
         if (locks_built(ctx)) OptSetItemValue(ctx, ITEM_wdmWorkFuncValidDefaultStamp, 1);
-        const StampKindRow* row = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
-        if (row != nullptr) accepted = run_stamp_dialog(ctx, page, *row, kPendingCaption | row->editCaption);
+        const StampKindRow* edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
+        if (edited != nullptr) accepted = run_stamp_dialog(ctx, page, *edited, kPendingCaption | edited->editCaption);
         if (accepted) {
-            PrnGetControlIdItemText(ctx, row->nameControl, name);
+            PrnGetControlIdItemText(ctx, edited->nameControl, name);
             SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(selection), reinterpret_cast<LPARAM>(name));
             SendMessageW(combo, CB_DELETESTRING, static_cast<WPARAM>(selection + 1), 0);
             SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
@@ -512,7 +512,7 @@ void shrink_margin_dialog(HWND dialog) {
         y = parent.top + (ok.bottom - ok.top);
     }
     const int height = (frame.bottom - frame.top) - (lost > 0 ? lost : 0);
-    SetWindowPos(dialog, nullptr, x, y, frame.right - frame.left, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dialog, nullptr, x, y, frame.right - frame.left, height, SWP_NOZORDER);
 }
 
 bool is_margin_edit(uint16_t id) {
