@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fm.h"
+#include "option/opt_devmode.h"
 #include "pg_page_fixture.h"
 #include "plat_engine_test.h"
 #include "prn_install_restore.h"
@@ -427,6 +428,29 @@ TEST_F(FmStampFonts, ListsHoldTheTrueTypeFamiliesAndFallBackToTheDefaultThenTheF
             OptFindDialog(ctx_, f.dialog)->window = nullptr;
             PlatEngineResetFaces();
             ASSERT_NO_FATAL_FAILURE(AddFaces());
+        }
+    }
+}
+
+// With the defaults locked, the header-and-footer and copy-protection lists
+// keep the font their item names when their defaults button is pressed; the
+// stamp's list always goes back to the default font.
+TEST_F(FmStampFonts, LockedDefaultsKeepTheLockedFont) {
+    for (const FontList& f : kFontLists) {
+        for (int64_t locked : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << f.dialog << " locked " << locked);
+            OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, locked);
+            ASSERT_EQ(OptIsDefaultLocked(ctx_) != 0, locked != 0);
+            OptSetItemText(ctx_, OptFindItem(ctx_, f.nameItem), u"Courier New");
+            HWND dialog = Open(f.dialog);
+            ASSERT_NE(dialog, nullptr);
+            Command(dialog, f.defaultButton);
+            const bool keeps = locked != 0 && f.dialog != 1022;
+            EXPECT_EQ(selected_text(GetDlgItem(dialog, f.combo)), keeps ? u"Courier New" : u"Arial");
+            EXPECT_EQ(Text(ctx_, f.nameItem), keeps ? u"Courier New" : u"Arial");
+            DestroyWindow(dialog);
+            dialogs_.pop_back();
+            OptFindDialog(ctx_, f.dialog)->window = nullptr;
         }
     }
 }
