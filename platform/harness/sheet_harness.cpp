@@ -76,6 +76,7 @@ const StepName kSteps[] = {
     {"hover", SheetStepKind::Hover, StepArgs::Id},     {"clickat", SheetStepKind::ClickAt, StepArgs::Point},
     {"wait", SheetStepKind::Wait, StepArgs::Millis},
     {"file", SheetStepKind::File, StepArgs::Name},
+    {"dialog", SheetStepKind::Dialog, StepArgs::Id},
 };
 
 // The virtual keys by name (a step may write them with or without "VK_").
@@ -349,6 +350,7 @@ struct Session {
     bool stopped = false;          // a step was refused: nothing more plays
     size_t next = 0;               // the next step to play
     std::vector<DWORD> snapped;    // the template of each snapshot written
+    std::vector<DWORD> dialogs;    // the modal dialogs dialog steps watch
 };
 
 // Moves what the window system recorded since the last look into the
@@ -509,9 +511,8 @@ void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
 // The steps on one control of the current page. The class must fit the
 // step: a combo or list box for pick, an edit for type and clear, a scroll
 // bar or trackbar for scroll.
-void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
+void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     const std::string id = std::to_string(step.value);
-    HWND page = current_page(sheet);
     HWND target = page != nullptr ? PlatUserFindControl(page, step.value) : nullptr;
     if (target == nullptr) {
         skipped(s, step, "no window " + id + " on the page");
@@ -622,6 +623,63 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
     s.record->events.push_back(e);
 }
 
+// ---- modal dialogs
+//
+// A dialog step watches the modal dialog of its template: once a press has
+// opened it, its loop plays the pick, type, clear, press, answer, ok and
+// cancel steps that follow on it; ok and cancel press its own OK and Cancel
+// buttons. Any other step leaves it waiting for input (it is cancelled) and
+// plays on the sheet afterwards.
+
+bool plays_on_dialog(SheetStepKind kind) {
+    switch (kind) {
+    case SheetStepKind::Pick:
+    case SheetStepKind::Type:
+    case SheetStepKind::Clear:
+    case SheetStepKind::Press:
+    case SheetStepKind::Answer:
+    case SheetStepKind::Ok:
+    case SheetStepKind::Cancel: return true;
+    default: return false;
+    }
+}
+
+BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    collect(s);
+    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    const SheetStep& step = (*s.steps)[s.next];
+    if (!plays_on_dialog(step.kind)) return FALSE;
+    ++s.next;
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    s.record->events.push_back(played);
+    HWND sheet = PlatUserGetSheet();
+    switch (step.kind) {
+    case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
+    case SheetStepKind::Ok:
+    case SheetStepKind::Cancel:
+    case SheetStepKind::Press: {
+        int id = step.value;
+        if (step.kind != SheetStepKind::Press) id = step.kind == SheetStepKind::Ok ? IDOK : IDCANCEL;
+        HWND target = PlatUserFindControl(dialog, id);
+        if (target == nullptr) skipped(s, step, "no such window on the dialog");
+        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) skipped(s, step, "hidden or disabled");
+        else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);
+        break;
+    }
+    default: play_on_control(s, sheet, dialog, step); break;
+    }
+    collect(s);
+    return TRUE;
+}
+
+void watch_modal_dialog(Session& s, DWORD templateId) {
+    PlatUserOnDialogShown(templateId, modal_dialog_step, &s);
+    s.dialogs.push_back(templateId);
+}
+
 // The window a press step clicks: the control of the current page, else
 // the frame's own child (OK, Cancel, Apply, Help, or a button a page added).
 HWND press_target(HWND sheet, int id) {
@@ -681,10 +739,11 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Key:
     case SheetStepKind::Paste:
     case SheetStepKind::Hover:
-    case SheetStepKind::ClickAt: play_on_control(s, sheet, step); break;
+    case SheetStepKind::ClickAt: play_on_control(s, sheet, current_page(sheet), step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
     case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
     case SheetStepKind::File: skipped(s, step, "no file dialog is open"); break;
+    case SheetStepKind::Dialog: watch_modal_dialog(s, static_cast<DWORD>(step.value)); break;
     }
 }
 
@@ -900,6 +959,7 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
     watch_file_dialogs(nullptr);
     watch_summary_dialog(nullptr);
+    for (DWORD id : s.dialogs) PlatUserOnDialogShown(id, nullptr, nullptr);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     collect(s);

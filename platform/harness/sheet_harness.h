@@ -40,6 +40,8 @@ enum class SheetStepKind {
     ClickAt,  // a click at (`index`, `position`), client coordinates of the control `value`
     Wait,     // the virtual clock moves by `position` milliseconds
     File,     // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
+    // The interface library's modal dialogs.
+    Dialog,   // the steps after the press that opens dialog `value` play on it until ok or cancel closes it
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
@@ -60,7 +62,7 @@ struct SheetStep {
 // "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB, ESCAPE, BACK, DELETE,
 // HOME, END, PRIOR, NEXT, F1), paste ID TEXT, hover ID, clickat ID X Y (X
 // and Y numbers of -32768 to 32767), wait MS (a number of 0 to 999999)
-// and file NAME|cancel. A TEXT or NAME is the rest of the step, blanks
+// file NAME|cancel and dialog ID. A TEXT or NAME is the rest of the step, blanks
 // inside kept. false with *error
 // naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
@@ -134,7 +136,11 @@ struct SheetOptions {
 // write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
 // a page, and so on. While a file dialog of the interface library is open
 // (a press opened it), the steps that follow play on it as far as they are
-// file and answer steps; a file step with no file dialog open is skipped. false with *error when the session could not run (no
+// file and answer steps; a file step with no file dialog open is skipped.
+// After a dialog step, the press that opens that modal dialog waits in its
+// loop, and the pick, type, clear, press, answer, ok and cancel steps that
+// follow play on it (ok and cancel press its own buttons); any other step
+// leaves it waiting for input (it is cancelled). false with *error when the session could not run (no
 // device mode, the library or host missing).
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
                      SheetRecord* out, std::string* error, const SheetOptions& options = SheetOptions());

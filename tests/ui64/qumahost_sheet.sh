@@ -60,7 +60,10 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|wait|"wait" takes a number of milliseconds
 --doc|wait -5|"wait" takes a number of milliseconds
 --doc|wait 1000000|"wait" takes a number of milliseconds
---doc|wait 5 6|"wait" takes a number of milliseconds'
+--doc|wait 5 6|"wait" takes a number of milliseconds
+--doc|dialog 9998|9998 is not a dialog of the model
+--doc|page 1003,dialog 1022,press 2091,type 2089 x|2089 is not a control of page 1022
+--doc|page 1003,dialog 1022,press 2091,ok,type 2310 x|2310 is not a control of page 1003'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     if out=$("$host" sheet "$root" "$kind" "$script" 2>&1); then
@@ -108,7 +111,8 @@ click 2027,key 2026 SPACE,show,cancel| 2026 BUTTON     shown  enabled  "Portrait
 click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 0
 click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
 clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
-wait 1500,hover 2029,cancel|  tooltip 2029: none'
+wait 1500,hover 2029,cancel|  tooltip 2029: none
+page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"'
 printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave no '$want': $out"; exit 1; }

@@ -11,6 +11,7 @@
 #include "pg_draw.h"
 #include "pg_page_fixture.h"
 #include "settings/stg_ui_strings.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -222,8 +223,9 @@ TEST_F(PgTray, StampListRefilledOnlyWithAStampActive) {
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectWaterMark, c.on);
         OptSetItemValue(ctx_, ITEM_qdmWmID, c.id);
         PgRefillStampList(ctx_);
-        // Filling again is the list's initialisation: the engine takes its window.
-        const bool initialised = GetWindowLongPtrW(list->window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(list);
+        // Filling again is the list's initialisation: the stamp module fills it
+        // with the stamps of the settings INI.
+        const bool initialised = SendMessageW(list->window, CB_GETCOUNT, 0, 0) == StgGetStampCount(ctx_);
         EXPECT_EQ(initialised, c.refilled);
         WCHAR first[16] = {};
         const bool oldEntry = SendMessageW(list->window, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first)) > 0 &&

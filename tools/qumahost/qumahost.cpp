@@ -35,7 +35,7 @@
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
 //                           scroll ID CODE [POS], snap, key ID VK, paste ID
 //                           TEXT, hover ID, clickat ID X Y, wait MS, file
-//                           NAME|cancel); shows the
+//                           NAME|cancel, dialog ID); shows the
 //                           pages, the controls listed, boxes, help calls,
 //                           snapshots (PNG files in DIR), the tooltips hovered,
 //                           the result and the device mode the sheet left

@@ -77,10 +77,27 @@ bool on_control(SheetStepKind kind) {
 // Checks each step's id against the dialog table: a page step names a page
 // of this sheet, a press step a frame button or a control of the page the
 // script is on by then, the other control steps a control of that page; a
-// snap step needs a snapshot folder. false with *error naming the step.
+// snap step needs a snapshot folder. After a dialog step (a dialog of the
+// table) and the press that opens it, the control steps name controls of
+// that dialog until its ok or cancel. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
+    const DialogRecord* watched = nullptr;  // the dialog a dialog step named, until a press opens it
+    const DialogRecord* sheetPage = nullptr;  // the page under the open dialog
     for (const SheetStep& s : steps) {
+        if (s.kind == SheetStepKind::Dialog) {
+            watched = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
+            if (watched == nullptr) {
+                *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a dialog of the model";
+                return false;
+            }
+            continue;
+        }
+        if (sheetPage != nullptr && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
+            page = sheetPage;
+            sheetPage = nullptr;
+            continue;
+        }
         if (s.kind == SheetStepKind::Page) {
             const DialogRecord* d = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
             if (d == nullptr || (d->flags & sheet_flag(device)) == 0) {
@@ -97,6 +114,11 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
                 *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of page " +
                          std::to_string(page != nullptr ? page->templateId : 0);
                 return false;
+            }
+            if (s.kind == SheetStepKind::Press && watched != nullptr && sheetPage == nullptr) {
+                sheetPage = page;
+                page = watched;
+                watched = nullptr;
             }
         }
     }
