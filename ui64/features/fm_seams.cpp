@@ -8,11 +8,6 @@
 #include "pg_file_dialog.h"
 #include "option/opt_mod_handlers.h"
 
-// ==== presets
-int FmPresetUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
-int FmPresetNotify(DriverContext*, uint32_t, void*, void*) { return 0; }
-int32_t FmSelectPresetSlotByName(DriverContext*, HWND, int32_t) { return -1; }
-
 // ==== stamps
 int FmStampUiHandler(DriverContext*, DialogRecord*, ControlRecord*, uint32_t, uint64_t, uint64_t, void*) { return 0; }
 int FmStampNotify(DriverContext*, uint32_t, void*, void*) { return 0; }

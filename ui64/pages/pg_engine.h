@@ -97,6 +97,13 @@ constexpr WORD PG_CMD_PRESS_OK = WM_APP + 3;       // 32771
 
 // ---------------------------------------------------------------- the engine's state of a context
 
+// A device value the preset maintenance dialog's refresh keeps until the
+// dialog's caller writes it back (the list ends with item 0).
+struct SavedDeviceValue {
+    uint16_t itemId;
+    int64_t uiValue;
+};
+
 // What the engine keeps per context beyond the core's work area. Made by
 // the first engine entry that needs it (PgGetUiWorkArea), freed with the
 // context.
@@ -141,6 +148,7 @@ struct UiWorkArea {
     int32_t colourAdjust[6];     // brightness, contrast, saturation, red, green, blue; each value + 50
     int32_t adjustNextPicture;
     uint16_t modalDialogIds[4];  // the dialogs running as modal sub-dialogs (PgSetDialogModal)
+    SavedDeviceValue* savedDeviceValues;  // the preset refresh's kept values (GlobalAlloc), or null
 };
 
 // The context's engine state, made on first use; null without a context or
