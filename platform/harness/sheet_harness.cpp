@@ -76,6 +76,8 @@ const StepName kSteps[] = {
     {"hover", SheetStepKind::Hover, StepArgs::Id},     {"clickat", SheetStepKind::ClickAt, StepArgs::Point},
     {"wait", SheetStepKind::Wait, StepArgs::Millis},
     {"file", SheetStepKind::File, StepArgs::Name},
+    {"rclick", SheetStepKind::RightClick, StepArgs::Id},
+    {"menu", SheetStepKind::Menu, StepArgs::Id},
 };
 
 // The virtual keys by name (a step may write them with or without "VK_").
@@ -506,12 +508,13 @@ void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
     s.record->events.push_back(e);
 }
 
-// The steps on one control of the current page. The class must fit the
-// step: a combo or list box for pick, an edit for type and clear, a scroll
-// bar or trackbar for scroll.
-void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
+// The steps on one control of the current page (or of the modal dialog
+// the steps play in, page). The class must fit the step: a combo or list
+// box for pick, an edit for type and clear, a scroll bar or trackbar for
+// scroll.
+void play_on_control(Session& s, HWND sheet, const SheetStep& step, HWND page = nullptr) {
     const std::string id = std::to_string(step.value);
-    HWND page = current_page(sheet);
+    if (page == nullptr) page = current_page(sheet);
     HWND target = page != nullptr ? PlatUserFindControl(page, step.value) : nullptr;
     if (target == nullptr) {
         skipped(s, step, "no window " + id + " on the page");
@@ -547,6 +550,7 @@ void play_on_control(Session& s, HWND sheet, const SheetStep& step) {
     switch (step.kind) {
     case SheetStepKind::Pick: play_pick(s, sheet, step, target, id); return;
     case SheetStepKind::Click: done = control.Click(); break;
+    case SheetStepKind::RightClick: done = PlatUserClickWindow(target, PLAT_MOUSE_RIGHT, 1, 0) != FALSE; break;
     case SheetStepKind::Type: done = control.Type(widen(step.arg)); break;
     case SheetStepKind::Clear:
         // Select all, then delete, as a user does.
@@ -681,10 +685,12 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Key:
     case SheetStepKind::Paste:
     case SheetStepKind::Hover:
+    case SheetStepKind::RightClick:
     case SheetStepKind::ClickAt: play_on_control(s, sheet, step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
     case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
     case SheetStepKind::File: skipped(s, step, "no file dialog is open"); break;
+    case SheetStepKind::Menu: skipped(s, step, "no popup menu is open"); break;
     }
 }
 
@@ -732,6 +738,87 @@ BOOL file_dialog_step(HWND dialog, UINT, void* context) {
 
 void watch_file_dialogs(Session* s) {
     for (DWORD id : kFileDialogTemplates) PlatUserOnDialogShown(id, s != nullptr ? file_dialog_step : nullptr, s);
+}
+
+// ---- popup menus
+//
+// A step that shows a popup menu (a right click) is answered by the menu
+// step that follows it; without one the menu is dismissed.
+
+void menu_step(HMENU, HWND, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    collect(s);
+    if (s.stopped || s.next >= s.steps->size()) return;
+    const SheetStep& step = (*s.steps)[s.next];
+    if (step.kind != SheetStepKind::Menu) return;
+    ++s.next;
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    s.record->events.push_back(played);
+    PlatUserQueueMenuCommand(static_cast<UINT>(step.value));
+}
+
+// ---- the interface library's modal dialogs
+//
+// The preset maintenance and save-preset dialogs a press opens wait in
+// their own loop: the steps that follow play there as far as they act on
+// the dialog (press, type, clear, pick, click, focus, answer, show, ok and
+// cancel, which press its OK and Cancel); any other step leaves the dialog
+// waiting for input (it is cancelled) and plays on the sheet afterwards.
+
+const DWORD kModalDialogTemplates[] = {1007, 1032};
+
+BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
+    Session& s = *static_cast<Session*>(context);
+    collect(s);
+    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    const SheetStep& step = (*s.steps)[s.next];
+    switch (step.kind) {
+    case SheetStepKind::Press:
+    case SheetStepKind::Type:
+    case SheetStepKind::Clear:
+    case SheetStepKind::Pick:
+    case SheetStepKind::Click:
+    case SheetStepKind::Focus:
+    case SheetStepKind::Answer:
+    case SheetStepKind::Show:
+    case SheetStepKind::Ok:
+    case SheetStepKind::Cancel: break;
+    default: return FALSE;
+    }
+    ++s.next;
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    s.record->events.push_back(played);
+    if (step.kind == SheetStepKind::Answer) {
+        PlatQueueMessageBoxAnswer(step.value);
+    } else if (step.kind == SheetStepKind::Show) {
+        SheetEvent e;
+        e.kind = SheetEvent::Listing;
+        for (DWORD id : kModalDialogTemplates)
+            if (PlatUserFindDialog(id) == dialog) e.templateId = id;
+        e.controls = HarnessListControls(dialog);
+        s.record->events.push_back(e);
+    } else if (step.kind == SheetStepKind::Ok || step.kind == SheetStepKind::Cancel ||
+               step.kind == SheetStepKind::Press) {
+        const int id = step.kind == SheetStepKind::Ok ? IDOK : step.kind == SheetStepKind::Cancel ? IDCANCEL
+                                                                                                    : step.value;
+        HWND target = GetDlgItem(dialog, id);
+        if (target == nullptr) skipped(s, step, "no such window in the dialog");
+        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) skipped(s, step, "hidden or disabled");
+        else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);
+    } else {
+        play_on_control(s, dialog, step, dialog);
+    }
+    collect(s);
+    return TRUE;
+}
+
+void watch_modal_dialogs(Session* s) {
+    for (DWORD id : kModalDialogTemplates)
+        PlatUserOnDialogShown(id, s != nullptr ? modal_dialog_step : nullptr, s);
 }
 
 BOOL idle_step(HWND sheet, UINT, void* context) {
@@ -856,7 +943,11 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_CLOSE, 0);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, idle_step, &s);
     watch_file_dialogs(&s);
+    watch_modal_dialogs(&s);
+    PlatUserOnMenuTracked(menu_step, &s);
     const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
+    PlatUserOnMenuTracked(nullptr, nullptr);
+    watch_modal_dialogs(nullptr);
     watch_file_dialogs(nullptr);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
