@@ -211,7 +211,8 @@ extern "C" BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nRese
         track.pt = POINT{x, y};
         track.command = command;
         track.greyedCount = static_cast<DWORD>(greyed.size());
-        std::memcpy(track.greyed, greyed.data(), std::min(greyed.size(), std::size(track.greyed)) * sizeof(UINT));
+        if (!greyed.empty())  // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(track.greyed, greyed.data(), std::min(greyed.size(), std::size(track.greyed)) * sizeof(UINT));
         g_tracks.push_back(track);
     }
     if ((uFlags & TPM_RETURNCMD) != 0) return static_cast<BOOL>(command);

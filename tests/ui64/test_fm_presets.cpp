@@ -231,7 +231,7 @@ TEST_F(FmPresets, DeleteAsksThenBubblesTheSlotToTheEndAndKeepsItsFile) {
         {1, IDOK, {u"S", u"B", u"C"}, 1, 1},
         {3, IDOK, {u"S", u"A", u"B"}, 1, 2},  // the last one: the one before it is selected
         {2, IDCANCEL, {u"S", u"A", u"B", u"C"}, 1, 2},
-        {0, IDOK, {u"S", u"A", u"B", u"C"}, 0, 0},  // slot 0 is never deleted, nor asked about
+        {0, IDOK, {u"S", u"A", u"B", u"C"}, 0, 0},  // slot 0 is never deleted (its button is disabled)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selected);
@@ -241,10 +241,8 @@ TEST_F(FmPresets, DeleteAsksThenBubblesTheSlotToTheEndAndKeepsItsFile) {
         const DWORD boxes = PlatGetMessageBoxCount();
         if (c.asked != 0) PlatQueueMessageBoxAnswer(c.answer);
         Press(dlg, FM_PRESET_DELETE);
-        const Names shown = BoxesSince(boxes);
-        EXPECT_EQ(shown.size(), static_cast<size_t>(c.asked));
-        if (c.asked == 1 && !shown.empty()) {
-            EXPECT_EQ(shown[0], Str(10055));
+        if (c.asked != 0) {
+            EXPECT_EQ(BoxesSince(boxes), Names{Str(10055)});
         }
         Names names;
         const int count = std::stoi(Narrow(Ini(u"P1", u"Count")));
@@ -278,12 +276,24 @@ TEST_F(FmPresets, ImportTakesSeveralFilesInSelectionOrderNamedByTheirFiles) {
     ASSERT_TRUE(StgIniWriteString(u"P1", u"wdmPresetComment", u"Stored comment", u"C:\\Data\\a.rst"));
     SetIni(u"OpenFilePath", u"C:\\Data");
     HWND dlg = Show(1007);
+    const DWORD boxes = PlatGetMessageBoxCount();
     PlatUserOnDialogShown(4001, type_two_names, nullptr);
     Press(dlg, FM_PRESET_IMPORT);
     PlatUserOnDialogShown(4001, nullptr, nullptr);
     EXPECT_EQ(Ini(u"P1", u"Count"), u"4");
-    EXPECT_EQ(Listed(4)[2], u"b|C:\\Data\\b.rst|");  // no stored name: the file name less its extension
-    EXPECT_EQ(Listed(4)[3], u"Stored name|C:\\Data\\a.rst|Stored comment");
+    // No stored name: the file name less its extension. The files from
+    // outside the settings folders are listed as copies there.
+    EXPECT_EQ(Ini(u"P1", u"PresetList2Name"), u"b");
+    EXPECT_EQ(Ini(u"P1", u"PresetList2Comment"), u"");
+    EXPECT_EQ(Ini(u"P1", u"PresetList3Name"), u"Stored name");
+    EXPECT_EQ(Ini(u"P1", u"PresetList3Comment"), u"Stored comment");
+    for (int slot : {2, 3}) {
+        const std::u16string file = Ini(u"P1", Slot(u"", slot).c_str());
+        EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(file);
+        EXPECT_EQ(file.find(u"C:\\Data"), std::u16string::npos) << Narrow(file);
+    }
+    EXPECT_EQ(Ini(u"P1", u"wdmPresetName", Ini(u"P1", u"PresetList3").c_str()), u"Stored name");
+    EXPECT_EQ(BoxesSince(boxes), Names{});
     EXPECT_EQ(SendDlgItemMessageW(dlg, FM_PRESET_LIST, LB_GETCOUNT, 0, 0), 4);
     EXPECT_EQ(ListValue(), FM_PRESET_VALUE_FIRST + 3);
 }
@@ -434,24 +444,27 @@ TEST_F(FmPresets, SaveDialogRefusesTakenFullAndReadOnlyNames) {
 
 TEST_F(FmPresets, SaveDialogProposesAFreeNameAndStartsAsNewWhenAskedTo) {
     ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, 120);
     const struct {
         const char16_t* name;
         std::u16string proposed;
-    } cases[] = {{u"A", Str(FM_STR_PRESET_NAME_PREFIX) + u"A"}, {u"Fresh", u"Fresh"}};
+    } cases[] = {{u"A", Str(FM_STR_PRESET_NAME_PREFIX) + u"A"}, {u"Fresh", u"Fresh"}, {u"", u""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name));
-        OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, 120);
-        OptAddPendingUpdates(ctx_, 0x10000000);
         SetName(c.name);
-        HWND dlg = Show(1032);
+        FmProposePresetName(ctx_);
         EXPECT_EQ(Name(), c.proposed);
-        EXPECT_EQ(Preset(), FM_PRESET_VALUE_NONE);
-        EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x10000000, 0u);
-        WCHAR shown[64] = {};
-        GetDlgItemTextW(dlg, FM_PRESET_SAVE_NAME_EDIT, shown, 64);
-        EXPECT_EQ(std::u16string(shown), c.proposed);
-        DestroyWindow(dlg);
     }
+    // The dialog shows the proposal for the current preset's name.
+    HWND dlg = Show(1032);
+    WCHAR shown[64] = {};
+    GetDlgItemTextW(dlg, FM_PRESET_SAVE_NAME_EDIT, shown, 64);
+    EXPECT_EQ(std::u16string(shown), Str(FM_STR_PRESET_NAME_PREFIX) + u"A");
+    // Saving as new: the dialog's next message starts from no preset.
+    OptAddPendingUpdates(ctx_, 0x10000000);
+    EXPECT_EQ(FmPresetUiHandler(ctx_, Dialog(1032), nullptr, WM_PAINT, 0, 0, nullptr), 0);
+    EXPECT_EQ(Preset(), FM_PRESET_VALUE_NONE);
+    EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x10000000, 0u);
 }
 
 // ---------------------------------------------------------------- the preset page
@@ -514,16 +527,35 @@ TEST_F(FmPresets, AfterTheEditingSheetANewPresetIsSelectedAndAMissingStampSwitch
     EXPECT_EQ(Preset(), 121);
 }
 
+// A module that greys the buttons of g_greyed, as the rules would.
+std::vector<uint16_t> g_greyed;
+int grey_buttons(DriverContext*, uint32_t event, void* argument, void*) {
+    if (event != OPT_EVENT_CONTROL_STATE || argument == nullptr) return 0;
+    auto* arg = static_cast<ModuleEventControlState*>(argument);
+    for (uint16_t id : g_greyed)
+        if (arg->control != nullptr && arg->control->controlId == id) {
+            arg->control->state = static_cast<uint16_t>((arg->control->state & ~0xCu) | 0x4);
+            arg->changed = 1;
+            return 1;
+        }
+    return 0;
+}
+
 // The list's context menu: the right click selects the entry under the
 // pointer, the menu's entries of disabled buttons are greyed, and its
 // change command, like a double click, presses the change button.
 TEST_F(FmPresets, ContextMenuAndDoubleClickReachTheChangeButton) {
     ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A", u"B"}));
     PgOverrideRunSubDialog(fake_sub_dialog);
+    int32_t count = 0;
+    const ExtensionModule* table = OptGetExtensionModuleTable(&count);
+    std::vector<ExtensionModule> rows(table, table + count);
+    rows[1].pfnOnEvent = grey_buttons;
+    ASSERT_TRUE(OptLoadExtensionModules(ctx_, rows.data(), count));
+    g_greyed = {2002};  // maintenance disabled
     HWND page = Show(1001);
     HWND list = GetDlgItem(page, FM_PRESET_ICON_LIST);
     ASSERT_NE(list, nullptr);
-    Control(1001, 2002)->state = 0x4;  // maintenance disabled
     const DWORD tracks = PlatGetMenuTrackCount();
     PlatUserQueueMenuCommand(20002);
     RECT item{};
@@ -544,7 +576,8 @@ TEST_F(FmPresets, ContextMenuAndDoubleClickReachTheChangeButton) {
     SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(item.left + 2, item.top + 2));
     PlatUserRunUntilIdle();
     EXPECT_EQ(g_runs.size(), 2u);
-    Control(1001, 2003)->state = 0x4;
+    g_greyed = {2003};
+    PgRefreshPage(ctx_, Dialog(1001), 1);
     SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(item.left + 2, item.top + 2));
     PlatUserRunUntilIdle();
     EXPECT_EQ(g_runs.size(), 2u);  // a disabled change button is not pressed

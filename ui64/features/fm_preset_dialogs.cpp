@@ -161,9 +161,15 @@ Text bare_file_name(const WCHAR* path) {
 }
 
 // The preset file at path appended as the new last slot, named and
-// commented by what it stores (its file name when it stores no name).
+// commented by what it stores (its file name when it stores no name). The
+// list reads preset files from the settings folders only: a file from
+// elsewhere is listed as a copy under a new user file name there.
 bool import_one(DriverContext* ctx, DialogRecord* dialog, ControlRecord* list, const WCHAR* path) {
     if (path == nullptr || path[0] == 0 || StgGetPresetCount(ctx) >= kSlotCount) return false;
+    WCHAR listed[MAX_PATH] = {};
+    if (!StgConfineSettingsFile(path, STG_FILE_READ, listed, MAX_PATH, ctx) &&
+        (!PrnMakeUserRestoreFileName(ctx, listed, MAX_PATH) || !CopyFileW(path, listed, TRUE)))
+        return false;
     WCHAR section[MAX_PATH] = {};
     if (const WCHAR* printer = OptGetPrinterName(ctx)) lstrcpynW(section, printer, MAX_PATH);
     PrnSanitiseSectionName(section);
@@ -171,7 +177,7 @@ bool import_one(DriverContext* ctx, DialogRecord* dialog, ControlRecord* list, c
     const Text comment = read_key(section, kFileCommentKey, path);
     if (name.empty()) name = bare_file_name(path);
     const int32_t before = StgGetPresetCount(ctx);
-    OptAddPresetListEntry(ctx, path, name.c_str(), comment.c_str());
+    OptAddPresetListEntry(ctx, listed, name.c_str(), comment.c_str());
     const int32_t count = StgGetPresetCount(ctx);
     if (count != before + 1) return false;
     PrnApplyPresetSlot(ctx, count - 1);
