@@ -581,6 +581,16 @@ TEST_F(FmPresets, ContextMenuAndDoubleClickReachTheChangeButton) {
     SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(item.left + 2, item.top + 2));
     PlatUserRunUntilIdle();
     EXPECT_EQ(g_runs.size(), 2u);  // a disabled change button is not pressed
+
+    // Nothing greyed, the menu dismissed: no command.
+    g_greyed.clear();
+    PgRefreshPage(ctx_, Dialog(1001), 1);
+    SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(item.left + 2, item.top + 2));
+    PlatUserRunUntilIdle();
+    ASSERT_TRUE(PlatGetMenuTrack(PlatGetMenuTrackCount() - 1, &track));
+    EXPECT_EQ(track.greyedCount, 0u);
+    EXPECT_EQ(track.command, 0u);
+    EXPECT_EQ(g_runs.size(), 2u);
 }
 
 // The sheet frame of a page: counts PSM_CHANGED.
