@@ -584,7 +584,8 @@ TEST_F(FmPresets, ContextMenuAndDoubleClickReachTheChangeButton) {
 
     // Nothing greyed, the menu dismissed: no command.
     g_greyed.clear();
-    PgRefreshPage(ctx_, Dialog(1001), 1);
+    Control(1001, 2002)->state = 0;
+    Control(1001, 2003)->state = 0;
     SendMessageW(list, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(item.left + 2, item.top + 2));
     PlatUserRunUntilIdle();
     ASSERT_TRUE(PlatGetMenuTrack(PlatGetMenuTrackCount() - 1, &track));
