@@ -579,6 +579,10 @@ BOOL StgCheckLockedItemsMatch(DriverContext* ctx, const WCHAR* file, const WCHAR
 
 // ---------------------------------------------------------------- the device class
 
+BOOL StgRstFilterCustomMedia(const DriverContext* ctx, uint16_t itemId) {
+    return ctx != nullptr && filter_custom_media(ctx, itemId) ? TRUE : FALSE;
+}
+
 BOOL StgIsDeviceClassItem(uint16_t itemId) {
     if (!in_range(itemId, kDeviceFirst, kDeviceLast) || OptIsInFixedCodeList(kNonDeviceCodeList, itemId)) return FALSE;
     // Only printer data, which only administrators write, holds these.

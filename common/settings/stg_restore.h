@@ -101,6 +101,10 @@ BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR*
 // must never reach printer data, which alone carries locks, user code and
 // logging policy. 1 when itemId is in the class.
 BOOL StgIsDeviceClassItem(uint16_t itemId);
+// 1 for the custom media items (1495-1543) while custom media apply (build
+// feature bit 12 and model flag 1): the filter of the model-range transfer's
+// alternative.
+BOOL StgRstFilterCustomMedia(const DriverContext* ctx, uint16_t itemId);
 
 // The section of the fixed-section class and of the model text file.
 inline constexpr WCHAR RST_FIXED_SECTION_NAME[] = TEXT("QUMARsdSection");

@@ -77,6 +77,8 @@ const StepName kSteps[] = {
     {"wait", SheetStepKind::Wait, StepArgs::Millis},
     {"file", SheetStepKind::File, StepArgs::Name},
     {"dialog", SheetStepKind::Dialog, StepArgs::Id},
+    {"rclick", SheetStepKind::RightClick, StepArgs::Id},
+    {"menu", SheetStepKind::Menu, StepArgs::Id},
 };
 
 // The virtual keys by name (a step may write them with or without "VK_").
@@ -548,6 +550,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     switch (step.kind) {
     case SheetStepKind::Pick: play_pick(s, sheet, step, target, id); return;
     case SheetStepKind::Click: done = control.Click(); break;
+    case SheetStepKind::RightClick: done = PlatUserClickWindow(target, PLAT_MOUSE_RIGHT, 1, 0) != FALSE; break;
     case SheetStepKind::Type: done = control.Type(widen(step.arg)); break;
     case SheetStepKind::Clear:
         // Select all, then delete, as a user does.
@@ -631,12 +634,29 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
 // buttons. Any other step leaves it waiting for input (it is cancelled) and
 // plays on the sheet afterwards.
 
+// The modal dialogs a press opens without a dialog step before it: the
+// preset maintenance (1007), settings summary (1020) and save-preset (1032)
+// dialogs play the steps that follow as the dialogs a dialog step names do.
+const DWORD kModalDialogTemplates[] = {1007, 1020, 1032};
+
+// The template a watched modal dialog was made from, 0 when none.
+DWORD modal_template(const Session& s, HWND dialog) {
+    for (DWORD id : kModalDialogTemplates)
+        if (PlatUserFindDialog(id) == dialog) return id;
+    for (DWORD id : s.dialogs)
+        if (PlatUserFindDialog(id) == dialog) return id;
+    return 0;
+}
+
 bool plays_on_dialog(SheetStepKind kind) {
     switch (kind) {
     case SheetStepKind::Pick:
     case SheetStepKind::Type:
     case SheetStepKind::Clear:
     case SheetStepKind::Press:
+    case SheetStepKind::Click:
+    case SheetStepKind::Focus:
+    case SheetStepKind::Show:
     case SheetStepKind::Answer:
     case SheetStepKind::Ok:
     case SheetStepKind::Cancel: return true;
@@ -658,6 +678,15 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     HWND sheet = PlatUserGetSheet();
     switch (step.kind) {
     case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
+    case SheetStepKind::Show: {
+        SheetEvent e;
+        e.kind = SheetEvent::Listing;
+        e.templateId = modal_template(s, dialog);
+        e.title = window_text(dialog);
+        e.controls = HarnessListControls(dialog);
+        s.record->events.push_back(e);
+        break;
+    }
     case SheetStepKind::Ok:
     case SheetStepKind::Cancel:
     case SheetStepKind::Press: {
@@ -739,11 +768,13 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Key:
     case SheetStepKind::Paste:
     case SheetStepKind::Hover:
+    case SheetStepKind::RightClick:
     case SheetStepKind::ClickAt: play_on_control(s, sheet, current_page(sheet), step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
     case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
     case SheetStepKind::File: skipped(s, step, "no file dialog is open"); break;
     case SheetStepKind::Dialog: watch_modal_dialog(s, static_cast<DWORD>(step.value)); break;
+    case SheetStepKind::Menu: skipped(s, step, "no popup menu is open"); break;
     }
 }
 
@@ -793,44 +824,28 @@ void watch_file_dialogs(Session* s) {
     for (DWORD id : kFileDialogTemplates) PlatUserOnDialogShown(id, s != nullptr ? file_dialog_step : nullptr, s);
 }
 
-// ---- the settings summary
+// ---- popup menus
 //
-// The summary dialog (1020) that the others page's summary button opens as
-// a modal dialog: while it waits for input, show steps list its controls
-// and an ok or cancel step closes it; any other step leaves it waiting (it
-// is cancelled) and plays on the sheet afterwards.
+// A step that shows a popup menu (a right click) is answered by the menu
+// step that follows it; without one the menu is dismissed.
 
-constexpr DWORD kSummaryDialogTemplate = 1020;
-
-BOOL summary_dialog_step(HWND dialog, UINT, void* context) {
+void menu_step(HMENU, HWND, void* context) {
     Session& s = *static_cast<Session*>(context);
     collect(s);
-    if (s.stopped || s.next >= s.steps->size()) return FALSE;
+    if (s.stopped || s.next >= s.steps->size()) return;
     const SheetStep& step = (*s.steps)[s.next];
-    if (step.kind != SheetStepKind::Show && step.kind != SheetStepKind::Ok && step.kind != SheetStepKind::Cancel)
-        return FALSE;
+    if (step.kind != SheetStepKind::Menu) return;
     ++s.next;
     SheetEvent played;
     played.kind = SheetEvent::Step;
     played.text = step.text;
     s.record->events.push_back(played);
-    if (step.kind == SheetStepKind::Show) {
-        SheetEvent e;
-        e.kind = SheetEvent::Listing;
-        e.templateId = kSummaryDialogTemplate;
-        e.title = window_text(dialog);
-        e.controls = HarnessListControls(dialog);
-        s.record->events.push_back(e);
-    } else {
-        const int id = step.kind == SheetStepKind::Ok ? IDOK : IDCANCEL;
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-    }
-    collect(s);
-    return TRUE;
+    PlatUserQueueMenuCommand(static_cast<UINT>(step.value));
 }
 
-void watch_summary_dialog(Session* s) {
-    PlatUserOnDialogShown(kSummaryDialogTemplate, s != nullptr ? summary_dialog_step : nullptr, s);
+void watch_modal_dialogs(Session* s) {
+    for (DWORD id : kModalDialogTemplates)
+        PlatUserOnDialogShown(id, s != nullptr ? modal_dialog_step : nullptr, s);
 }
 
 BOOL idle_step(HWND sheet, UINT, void* context) {
@@ -955,10 +970,12 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_CLOSE, 0);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, idle_step, &s);
     watch_file_dialogs(&s);
-    watch_summary_dialog(&s);
+    watch_modal_dialogs(&s);
+    PlatUserOnMenuTracked(menu_step, &s);
     const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
+    PlatUserOnMenuTracked(nullptr, nullptr);
+    watch_modal_dialogs(nullptr);
     watch_file_dialogs(nullptr);
-    watch_summary_dialog(nullptr);
     for (DWORD id : s.dialogs) PlatUserOnDialogShown(id, nullptr, nullptr);
     PlatUserOnDialogShown(PLAT_SHEET_TEMPLATE, nullptr, nullptr);
     PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);

@@ -42,6 +42,8 @@ enum class SheetStepKind {
     File,     // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
     // The interface library's modal dialogs.
     Dialog,   // the steps after the press that opens dialog `value` play on it until ok or cancel closes it
+    RightClick,  // a right click in the middle of the page's control `value`
+    Menu,        // the popup menu shown takes the command `value`
 };
 struct SheetStep {
     SheetStepKind kind = SheetStepKind::Ok;
@@ -62,8 +64,8 @@ struct SheetStep {
 // "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB, ESCAPE, BACK, DELETE,
 // HOME, END, PRIOR, NEXT, F1), paste ID TEXT, hover ID, clickat ID X Y (X
 // and Y numbers of -32768 to 32767), wait MS (a number of 0 to 999999)
-// file NAME|cancel and dialog ID. A TEXT or NAME is the rest of the step, blanks
-// inside kept. false with *error
+// file NAME|cancel, dialog ID, rclick ID and menu CMD (a command id of 1 to
+// 65535). A TEXT or NAME is the rest of the step, blanks inside kept. false with *error
 // naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 

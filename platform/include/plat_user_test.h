@@ -122,6 +122,13 @@ typedef struct PLAT_MENU_TRACK {
 } PLAT_MENU_TRACK;
 DWORD PlatGetMenuTrackCount(void);
 BOOL PlatGetMenuTrack(DWORD index, PLAT_MENU_TRACK* out);
+// The script of every popup menu: called by TrackPopupMenu once the
+// messages waiting were dispatched and before the queued answer is taken,
+// so that it may queue the answer (PlatUserQueueMenuCommand) as a user
+// picking from the shown menu would; null removes it. Dropped when the
+// machine root changes.
+typedef void (*PLAT_MENU_SCRIPT)(HMENU menu, HWND owner, void* context);
+void PlatUserOnMenuTracked(PLAT_MENU_SCRIPT script, void* context);
 
 // ---- clipboard
 // Puts size bytes of 8-bit text on the clipboard as CF_TEXT (a terminator

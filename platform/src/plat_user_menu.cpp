@@ -1,5 +1,6 @@
 // Menus of the window system: live copies of the resource script's menus,
-// their item states, and TrackPopupMenu answered from the test's queue.
+// their item states, and TrackPopupMenu answered from the test's queue,
+// which the menu script may fill when the menu is shown.
 //
 // State under platuser::Lock(), dropped when the machine root changes.
 // Menu handles are distinct values never reused.
@@ -34,12 +35,16 @@ std::deque<UINT> g_answers;
 std::vector<PLAT_MENU_TRACK> g_tracks;
 uintptr_t g_nextMenu = 0x40004;
 std::once_flag g_hookOnce;
+PLAT_MENU_SCRIPT g_script = nullptr;
+void* g_scriptContext = nullptr;
 
 void reset_menus() {
     std::lock_guard<std::recursive_mutex> guard(Lock());
     g_menus.clear();
     g_answers.clear();
     g_tracks.clear();
+    g_script = nullptr;
+    g_scriptContext = nullptr;
 }
 
 void hook() {
@@ -177,6 +182,14 @@ extern "C" BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nRese
         }
     }
     PlatUserRunUntilIdle();
+    PLAT_MENU_SCRIPT script = nullptr;
+    void* scriptContext = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        script = g_script;
+        scriptContext = g_scriptContext;
+    }
+    if (script != nullptr) script(hMenu, hWnd, scriptContext);
     UINT command = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
@@ -198,12 +211,20 @@ extern "C" BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nRese
         track.pt = POINT{x, y};
         track.command = command;
         track.greyedCount = static_cast<DWORD>(greyed.size());
-        std::memcpy(track.greyed, greyed.data(), std::min(greyed.size(), std::size(track.greyed)) * sizeof(UINT));
+        if (!greyed.empty())  // an empty vector's data() may be null, which memcpy must not get
+            std::memcpy(track.greyed, greyed.data(), std::min(greyed.size(), std::size(track.greyed)) * sizeof(UINT));
         g_tracks.push_back(track);
     }
     if ((uFlags & TPM_RETURNCMD) != 0) return static_cast<BOOL>(command);
     if (command != 0) PostMessageW(hWnd, WM_COMMAND, command, 0);
     return TRUE;
+}
+
+extern "C" void PlatUserOnMenuTracked(PLAT_MENU_SCRIPT script, void* context) {
+    hook();
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    g_script = script;
+    g_scriptContext = context;
 }
 
 extern "C" void PlatUserQueueMenuCommand(UINT command) {

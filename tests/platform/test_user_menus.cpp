@@ -141,4 +141,49 @@ TEST_F(PlatUserMenus, TrackPopupMenuAnswersTheQueuedPickAndRecordsGreyedItems) {
     DestroyWindow(owner);
 }
 
+// The menu script sees the shown menu after what was posted before it was
+// dispatched, and its queued pick is the menu's answer; once removed, an
+// empty queue dismisses the menu.
+struct MenuSeen {
+    HMENU menu = nullptr;
+    HWND owner = nullptr;
+    UINT greyedBefore = 0;  // 101's state when the script ran
+    int calls = 0;
+};
+void pick_103(HMENU menu, HWND owner, void* context) {
+    auto* seen = static_cast<MenuSeen*>(context);
+    seen->menu = menu;
+    seen->owner = owner;
+    seen->greyedBefore = GetMenuState(menu, 101, MF_BYCOMMAND) & MF_GRAYED;
+    ++seen->calls;
+    PlatUserQueueMenuCommand(103);
+}
+
+TEST_F(PlatUserMenus, MenuScriptAnswersTheShownMenu) {
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", kMenus, nullptr));
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = owner_proc;
+    wc.lpszClassName = u"QMenuScriptOwner";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND owner = CreateWindowExW(0, u"QMenuScriptOwner", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+    HMENU bar = LoadMenuW(nullptr, MAKEINTRESOURCEW(20001));
+    HMENU context = GetSubMenu(bar, 0);
+    g_enableOnDispatch = context;
+    MenuSeen seen;
+    PlatUserOnMenuTracked(pick_103, &seen);
+    PostMessageW(owner, WM_APP, 101, 0);  // enables 101 when dispatched
+    EXPECT_EQ(TrackPopupMenu(context, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 103);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.menu, context);
+    EXPECT_EQ(seen.owner, owner);
+    EXPECT_EQ(seen.greyedBefore, 0u);
+    PlatUserOnMenuTracked(nullptr, nullptr);
+    EXPECT_EQ(TrackPopupMenu(context, TPM_RETURNCMD, 0, 0, 0, owner, nullptr), 0);
+    EXPECT_EQ(seen.calls, 1);
+    DestroyMenu(bar);
+    DestroyWindow(owner);
+}
+
 }  // namespace

@@ -63,7 +63,10 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|wait 5 6|"wait" takes a number of milliseconds
 --doc|dialog 9998|9998 is not a dialog of the model
 --doc|page 1003,dialog 1022,press 2091,type 2089 x|2089 is not a control of page 1022
---doc|page 1003,dialog 1022,press 2091,ok,type 2310 x|2310 is not a control of page 1003'
+--doc|page 1003,dialog 1022,press 2091,ok,type 2310 x|2310 is not a control of page 1003
+--doc|menu|"menu" takes one value
+--doc|menu 0|"0" is not an id
+--doc|rclick 9999|9999 is not a control of page 1001'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     if out=$("$host" sheet "$root" "$kind" "$script" 2>&1); then
@@ -205,4 +208,27 @@ printf '%s\n' "$out" | grep -qE '^ +Contrast: 0"$' || { echo "summary text does 
 if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "summary steps: $out"; fail=1; fi
 out=$("$host" sheet "$root" --doc 'page 1005,press 3980' 2>&1)
 printf '%s\n' "$out" | grep -q 'dialog 1020 waits for input.*cancelled' || { echo "summary left open: $out"; fail=1; }
+
+# Popup menus: the menu step after the right click that showed one answers
+# it: the preset list's change command opens the editing sheet at 1003 (its
+# page listed by the show step that plays there); a menu step with no menu
+# shown is not played.
+out=$("$host" sheet "$root" --doc 'page 1001,rclick 2001,menu 20002,show,cancel,cancel' 2>&1) ||
+    { echo "menu 20002 failed: $out"; fail=1; }
+for want in 'script: menu 20002' 'page 1003'; do
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "menu 20002 gave no '$want': $out"; fail=1; }
+done
+if printf '%s\n' "$out" | grep -q 'not played'; then echo "menu 20002 left a step: $out"; fail=1; fi
+out=$("$host" sheet "$root" --doc 'menu 20002,cancel' 2>&1) || { echo "menu alone failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'not played: menu 20002: no popup menu is open' || { echo "menu alone gave: $out"; fail=1; }
+
+# The save-preset dialog: the steps after the editing sheet's save-as button
+# play in it; the typed name becomes a new last preset.
+ini=$root/C/_quma/QM52T417.ini
+count=$(tr -d '\r' < "$ini" | sed -n 's/^Count=//p' | head -n 1)
+out=$("$host" sheet "$root" --doc 'page 1001,press 2003,press 11111,clear 2452,type 2452 Host preset,ok,ok' 2>&1) ||
+    { echo "save preset failed: $out"; fail=1; }
+after=$(tr -d '\r' < "$ini" | sed -n 's/^Count=//p' | head -n 1)
+[ "$after" = $((${count:-0} + 1)) ] || { echo "Count $count became $after: $out"; fail=1; }
+tr -d '\r' < "$ini" | grep -qx "PresetList${count:-0}Name=Host preset" || { echo "no preset Host preset: $out"; fail=1; }
 exit $fail

@@ -370,8 +370,8 @@ protected:
 TEST_F(PgChoicePresets, IconListHoldsNoMoreEntriesThanThePresetCount) {
     SetEntries(2001, {});
     PgInitControl(ctx_, &page_, Find(2001));
-    EXPECT_EQ(Data(2001), (std::vector<LPARAM>{118, 119, 120}));  // ten choices, three presets
-    EXPECT_EQ(UiControl(Find(2001)->window).CurSel(), 1);           // qdmPresetNo 119
+    EXPECT_EQ(Data(2001), (std::vector<LPARAM>{119, 120, 121}));  // sixteen slots, three presets
+    EXPECT_EQ(UiControl(Find(2001)->window).CurSel(), 0);           // qdmPresetNo 119: slot 0
     Put(u"Count", u"0");
     PgInitControl(ctx_, &page_, Find(2001));
     EXPECT_TRUE(Data(2001).empty());

@@ -238,8 +238,8 @@ TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
     HMENU popup = GetSubMenu(menu, 0);
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(GetMenuItemCount(popup), 2);
-    EXPECT_EQ(GetMenuItemID(popup, 0), 20002u);
-    EXPECT_EQ(GetMenuItemID(popup, 1), 20003u);
+    EXPECT_EQ(GetMenuItemID(popup, 0), 20003u);  // maintenance, then change: the order the page greys them by
+    EXPECT_EQ(GetMenuItemID(popup, 1), 20002u);
     DestroyMenu(menu);
 }
 

@@ -35,7 +35,13 @@
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
 //                           scroll ID CODE [POS], snap, key ID VK, paste ID
 //                           TEXT, hover ID, clickat ID X Y, wait MS, file
-//                           NAME|cancel, dialog ID); shows the
+//                           NAME|cancel, dialog ID, rclick ID, menu CMD: the
+//                           popup menu the step before showed takes the
+//                           command CMD); the steps after a press that opens
+//                           the preset maintenance, summary or save-preset
+//                           dialog, or the dialog a dialog step named, play in
+//                           it (press, type, clear, pick, click, focus,
+//                           answer, show, ok, cancel); shows the
 //                           pages, the controls listed, boxes, help calls,
 //                           snapshots (PNG files in DIR), the tooltips hovered,
 //                           the result and the device mode the sheet left

@@ -69,17 +69,29 @@ bool on_control(SheetStepKind kind) {
     case SheetStepKind::Key:
     case SheetStepKind::Paste:
     case SheetStepKind::Hover:
+    case SheetStepKind::RightClick:
     case SheetStepKind::ClickAt: return true;
     default: return false;
     }
 }
 
+// The modal dialogs whose controls the steps after the press that opens
+// them act on (the harness plays them there).
+const uint16_t kModalDialogs[] = {1007, 1020, 1032};
+
+bool in_modal_dialog(int id) {
+    for (uint16_t dialog : kModalDialogs)
+        if (OptFindControl(nullptr, OptFindDialog(nullptr, dialog), static_cast<uint16_t>(id)) != nullptr) return true;
+    return false;
+}
+
 // Checks each step's id against the dialog table: a page step names a page
 // of this sheet, a press step a frame button or a control of the page the
-// script is on by then, the other control steps a control of that page; a
-// snap step needs a snapshot folder. After a dialog step (a dialog of the
-// table) and the press that opens it, the control steps name controls of
-// that dialog until its ok or cancel. false with *error naming the step.
+// script is on by then, the other control steps a control of that page
+// (or of a modal dialog the steps may play in); a snap step needs a
+// snapshot folder. After a dialog step (a dialog of the table) and the
+// press that opens it, the control steps name controls of that dialog until
+// its ok or cancel. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
     const DialogRecord* watched = nullptr;  // the dialog a dialog step named, until a press opens it
@@ -110,7 +122,8 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
             *error = "\"" + s.text + "\" needs a snapshot folder (--snap DIR)";
             return false;
         } else if (on_control(s.kind) && (s.kind != SheetStepKind::Press || !is_frame_button(s.value))) {
-            if (page == nullptr || OptFindControl(nullptr, page, static_cast<uint16_t>(s.value)) == nullptr) {
+            if ((page == nullptr || OptFindControl(nullptr, page, static_cast<uint16_t>(s.value)) == nullptr) &&
+                !in_modal_dialog(s.value)) {
                 *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of page " +
                          std::to_string(page != nullptr ? page->templateId : 0);
                 return false;

@@ -26,6 +26,84 @@ int FmPresetUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* con
                       uint64_t wParam, uint64_t lParam, void* state);
 int FmPresetNotify(DriverContext* ctx, uint32_t event, void* argument, void* state);
 
+// qdmPresetNo's choices (and the maintenance list's): 118 no preset, 119 + k
+// slot k.
+constexpr int64_t FM_PRESET_VALUE_NONE = 118;
+constexpr int64_t FM_PRESET_VALUE_FIRST = 119;
+// The dialogs and controls the preset pages serve beyond the generic ones.
+constexpr uint16_t FM_PRESET_MAINTENANCE_DIALOG = 1007;
+constexpr uint16_t FM_PRESET_SAVE_DIALOG = 1032;
+constexpr uint16_t FM_PRESET_ICON_LIST = 2001;
+constexpr uint16_t FM_PRESET_LIST = 2139;  // 1007's list, bound to item 1545
+constexpr uint16_t FM_PRESET_DELETE = 2140;
+constexpr uint16_t FM_PRESET_REFRESH = 2141;
+constexpr uint16_t FM_PRESET_IMPORT = 2142;
+constexpr uint16_t FM_PRESET_MOVE_BACK = 2143;
+constexpr uint16_t FM_PRESET_MOVE_NEXT = 2144;
+constexpr uint16_t FM_PRESET_NAME_EDIT = 2145;
+constexpr uint16_t FM_PRESET_COMMENT_EDIT = 2146;
+constexpr uint16_t FM_PRESET_STATUS = 2148;
+constexpr uint16_t FM_PRESET_SAVE = 2705;
+constexpr uint16_t FM_PRESET_SAVE_NAME_EDIT = 2452;
+// The preset messages (UI resource strings).
+constexpr uint16_t FM_MSG_PRESET_NAME_USED = 10052;
+constexpr uint16_t FM_MSG_PRESET_LIST_FULL = 10049;
+constexpr uint16_t FM_MSG_PRESET_READ_ONLY = 10024;
+constexpr uint16_t FM_MSG_PRESET_NAME_EMPTY = 10031;
+constexpr uint16_t FM_MSG_PRESET_OVERWRITE = 10032;
+constexpr uint16_t FM_STR_PRESET_NAME_PREFIX = 564;
+
+// fm_preset_dialogs.cpp: the preset list of the printer's section of the
+// settings INI ("Count", "PresetList<k>" with "Name" and "Comment"), the
+// maintenance dialog 1007 and the save-preset dialog 1032.
+
+// FmFindPresetSlotByName (pg_sheet.h) is here too.
+// The first slot j (ascending) whose name an earlier slot i carries, the
+// pairs i < j tried in ascending order of i, then j; -1 when all names
+// differ. Empty names are no names and never match. window and slot are
+// not used (the callers pass -1).
+int32_t FmFindDuplicatePresetName(DriverContext* ctx, HWND window, int32_t slot);
+// FmSelectPresetSlotByName (pg_controls.h): the duplicate above, posted to
+// window as 32772 (PG_WM_PRESET_DUPLICATE) with the slot in wParam.
+// The values of two keys of section of the settings INI exchanged (each up
+// to 1025 characters, a missing key read as empty). 1 when both were
+// written; 0 without a settings INI.
+int FmSwapIniValues(DriverContext* ctx, const WCHAR* section, const WCHAR* keyA, const WCHAR* keyB);
+// The slots entries a and b of the list name (their texts are the slot
+// keys) exchange their files, names and comments; every preset snapshot is
+// dropped. 0 (nothing written) when an entry has no key.
+int FmSwapPresetEntries(DriverContext* ctx, const ControlRecord* list, int32_t a, int32_t b);
+// The file, name and comment keys of entry index's slot written as empty
+// texts. 0 when the entry has no key.
+int FmClearPresetEntryText(DriverContext* ctx, const ControlRecord* list, int32_t index);
+// The last entry's slot emptied (FmClearPresetEntryText), "Count" one
+// less, every preset snapshot dropped. The slot's preset file is kept.
+int FmRemoveLastPresetEntry(DriverContext* ctx, const ControlRecord* list, int32_t index);
+// The names after nameOffset of picked (a folder, a blank, then names
+// separated by blanks, as a file dialog picking several files gives them)
+// each imported as a new last preset, in order, while the list has room.
+// The number imported.
+int FmImportPresetFiles(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, ControlRecord* list,
+                        const WCHAR* picked, int32_t nameOffset);
+// The name the save-preset dialog proposes: wdmPresetName with string 564
+// before it when a slot already carries the name (the slot of qdmPresetNo
+// preferred), else the name as it is; stored in wdmPresetName.
+void FmProposePresetName(DriverContext* ctx);
+// 1 (refused) when the name of control 2145's item is empty: 10031 shown,
+// the focus back in 2145 and entry index selected again; 0 otherwise.
+int FmRejectEmptyPresetName(DriverContext* ctx, DialogRecord* dialog, const ControlRecord* list, int32_t index);
+// The maintenance dialog's messages (dialog: one holding list 2139;
+// control null for page-level ones). Non-zero consumes.
+int FmPresetMaintenanceMessage(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, uint32_t message,
+                               uint64_t wParam, uint64_t lParam);
+// The save-preset dialog's page-level messages. Non-zero consumes (an OK
+// that is refused).
+int FmSavePresetDialogMessage(DriverContext* ctx, DialogRecord* dialog, uint32_t message, uint64_t wParam,
+                              uint64_t lParam);
+// The device values a refresh of the maintenance dialog kept, written back
+// in order and freed. 1 when there were any.
+int FmWriteBackSavedDeviceValues(DriverContext* ctx);
+
 // ================================================================ stamps (module 1)
 
 int FmStampUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,

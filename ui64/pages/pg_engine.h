@@ -97,6 +97,13 @@ constexpr WORD PG_CMD_PRESS_OK = WM_APP + 3;       // 32771
 
 // ---------------------------------------------------------------- the engine's state of a context
 
+// A device value the preset maintenance dialog's refresh keeps until the
+// dialog's caller writes it back (the list ends with item 0).
+struct SavedDeviceValue {
+    uint16_t itemId;
+    int64_t uiValue;
+};
+
 // What the engine keeps per context beyond the core's work area. Made by
 // the first engine entry that needs it (PgGetUiWorkArea), freed with the
 // context.
@@ -148,6 +155,7 @@ struct UiWorkArea {
     // binds the controls to one object (fm_profiles.cpp): one for the text,
     // line, image and all-objects bindings; control 2249 points at one.
     ControlMemberItems objectPictureMembers[4];
+    SavedDeviceValue* savedDeviceValues;  // the preset refresh's kept values (GlobalAlloc), or null
 };
 
 // The context's engine state, made on first use; null without a context or

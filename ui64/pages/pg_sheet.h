@@ -27,7 +27,7 @@ INT_PTR PgRunPresetCommand(DriverContext* ctx, DialogRecord* page, HWND window, 
 // refuse, with acceptFlag as the test left it; 0 with acceptFlag put back.
 int PgDialogAlertsRefuse(DriverContext* ctx, DialogRecord* page);
 
-// ---------------------------------------------------------------- pg_sub_dialog.cpp
+// ---------------------------------------------------------------- the preset pages (fm_preset_dialogs.cpp)
 
 // The first preset slot (ascending, below "Count" and 16) whose "Name"
 // key equals name; the preferred slot instead when it matches too; -1 when

@@ -1,11 +1,9 @@
 // The engine's sub-dialogs, each run inside one undo level (accepted keeps
 // the changes, anything else puts them back): modal dialogs, nested
 // property sheets and file dialogs with the action of the button pressed
-// in them; the rule-dialog guard, the system error box and the preset
-// lookup by name.
+// in them; the rule-dialog guard and the system error box.
 //
-// Reads the settings INI's preset names (printer section). Runs on the
-// thread that owns the owner window.
+// Runs on the thread that owns the owner window.
 
 #include <vector>
 
@@ -27,15 +25,6 @@ PgRunSubDialogFn g_subDialog = nullptr;
 // a bit with the mode.
 constexpr uint32_t kNestedSheetModes = 0xF0;
 constexpr uint16_t kSaveTemplate = 4009;
-
-// Names compare character by character (no locale folding).
-bool same_text(const WCHAR* a, const WCHAR* b) {
-    while (*a != 0 && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
 
 bool is_closing_command(WORD id) {
     return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE;
@@ -267,24 +256,4 @@ int PgShowSystemError(DriverContext* ctx, DWORD error, HWND owner) {
     }
     if (text != nullptr) LocalFree(text);
     return 1;
-}
-
-int32_t FmFindPresetSlotByName(DriverContext* ctx, const WCHAR* name, int32_t preferredSlot) {
-    if (ctx == nullptr || ctx->work == nullptr || name == nullptr || name[0] == 0) return -1;
-    const WCHAR* ini = OptGetSettingsIniPath(ctx);
-    const WCHAR* section = PrnGetSettingsSection(ctx);
-    if (ini == nullptr || ini[0] == 0 || section == nullptr) return -1;
-    int32_t count = StgGetPresetCount(ctx);
-    if (count > static_cast<int32_t>(PRESET_SLOT_COUNT)) count = static_cast<int32_t>(PRESET_SLOT_COUNT);
-    int32_t first = -1;
-    for (int32_t slot = 0; slot < count; ++slot) {
-        WCHAR key[64];
-        StgFormatPresetKey(key, 64, static_cast<uint32_t>(slot), PRESET_KEY_NAME);
-        WCHAR stored[CONTEXT_TEXT_BUFFER_CCH] = {};
-        StgIniReadString(section, key, TEXT(""), stored, CONTEXT_TEXT_BUFFER_CCH, ini);
-        if (!same_text(stored, name)) continue;
-        if (slot == preferredSlot) return slot;
-        if (first < 0) first = slot;
-    }
-    return first;
 }

@@ -1,7 +1,8 @@
 // The page engine's state of a context (UiWorkArea): made by the first
 // engine entry that asks for it, kept in the core's work area, and freed by
 // the core when the context is released, through the release routine set
-// here (the brushes made at engine start are deleted with it).
+// here (the brushes made at engine start are deleted with it, and the
+// device values a preset refresh kept are freed).
 
 #include "pg_engine.h"
 
@@ -13,6 +14,7 @@ void release_ui_work_area(DriverContext* ctx, void* state) {
     if (ui == nullptr) return;
     if (ui->faceBrush != nullptr) DeleteObject(ui->faceBrush);
     if (ui->whiteBrush != nullptr) DeleteObject(ui->whiteBrush);
+    if (ui->savedDeviceValues != nullptr) GlobalFree(ui->savedDeviceValues);
     GlobalFree(ui);
 }
 
