@@ -16,6 +16,7 @@
 
 #include "pg_controls.h"
 #include "pg_draw.h"
+#include "pg_surface.h"
 #include "settings/stg_ui_strings.h"
 #include "shlwapi.h"
 #include "uxtheme.h"
@@ -240,32 +241,6 @@ void adjust_table(DriverContext* ctx, TableCopy* copy, int32_t entries, bool gre
     }
 }
 
-// A memory DC with a bitmap compatible with like; both null when either
-// could not be made.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    bool make(HDC like, int width, int height) {
-        dc = CreateCompatibleDC(like);
-        bitmap = dc != nullptr && width > 0 && height > 0 ? CreateCompatibleBitmap(like, width, height) : nullptr;
-        if (bitmap == nullptr) {
-            release();
-            return false;
-        }
-        old = SelectObject(dc, bitmap);
-        return true;
-    }
-    void release() {
-        if (dc != nullptr && old != nullptr) SelectObject(dc, old);
-        if (bitmap != nullptr) DeleteObject(bitmap);
-        if (dc != nullptr) DeleteDC(dc);
-        dc = nullptr;
-        bitmap = nullptr;
-        old = nullptr;
-    }
-    ~Surface() { release(); }
-};
 
 void fill(HDC dc, int width, int height, COLORREF colour) {
     const RECT all{0, 0, width, height};
@@ -390,7 +365,7 @@ void apply_anchor(uint32_t flags, int w, int h, int32_t* x, int32_t* y) {
 // The picture with its colour table through the colour adjustment, drawn
 // at its own size into adjusted (a bitmap of its own, so the loaded one
 // is never written); false for a picture without a colour table.
-bool draw_adjusted(DriverContext* ctx, const Picture& p, HDC like, bool grey, Surface* adjusted) {
+bool draw_adjusted(DriverContext* ctx, const Picture& p, HDC like, bool grey, PgSurface* adjusted) {
     if (!p.hasDib || p.dib.bitCount > 8 || !adjusted->make(like, p.width, p.height)) return false;
     TableCopy copy;
     copy_table(p.dib, &copy);
@@ -410,7 +385,7 @@ int draw_filled(DriverContext* ctx, UiWorkArea* ui, HDC target, const RECT& area
                    ? 1
                    : 0;
     }
-    Surface adjusted;
+    PgSurface adjusted;
     HDC from = draw_adjusted(ctx, p, target, grey, &adjusted) ? adjusted.dc : source;
     RealizePalette(target);
     if (ui != nullptr) {
@@ -443,15 +418,15 @@ int draw_composed(DriverContext* ctx, UiWorkArea* ui, const DialogRecord* page, 
     apply_anchor(flags, p.width, p.height, &x, &y);
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
-    Surface work;
+    PgSurface work;
     if (width <= 0 || height <= 0 || !work.make(target, width, height)) return 0;
     const COLORREF backColour = ui != nullptr ? ui->pictureBackColour : GetSysColor(COLOR_BTNFACE);
     if (p.file || (flags & kCombineFlags) != 0) {
         BitBlt(work.dc, 0, 0, width, height, target, area.left, area.top, SRCCOPY);
         BitBlt(work.dc, x, y, p.width, p.height, source, 0, 0, combine_rop(flags));
     } else {
-        Surface mask;
-        Surface shape;
+        PgSurface mask;
+        PgSurface shape;
         if (!mask.make(target, width, height) || !shape.make(target, p.width, p.height)) return 0;
         fill(mask.dc, width, height, RGB(0, 0, 0));
         const COLORREF key = key_colour(p, source);
@@ -727,16 +702,16 @@ void PgDrawAdjustedPicture(DriverContext* ctx, HDC dc, const RECT* rect, int32_t
     }
     apply_anchor(flags, p.width, p.height, &x, &y);
     HDC source = CreateCompatibleDC(target);
-    Surface work;
-    Surface mask;
-    Surface shape;
+    PgSurface work;
+    PgSurface mask;
+    PgSurface shape;
     if (source != nullptr && work.make(target, p.width, p.height) && mask.make(target, p.width, p.height) &&
         shape.make(target, p.width, p.height)) {
         HGDIOBJ old = SelectObject(source, p.bitmap);
         const COLORREF key = key_colour(p, source);
         fill(mask.dc, p.width, p.height, RGB(0, 0, 0));
         set_mask(mask.dc, x, y, p, source, key);
-        Surface adjusted;
+        PgSurface adjusted;
         const bool adjust = (flags & PG_DRAW_FILL) != 0 && draw_adjusted(ctx, p, target, is_grey(ctx), &adjusted);
         BitBlt(shape.dc, 0, 0, p.width, p.height, adjust ? adjusted.dc : source, 0, 0, SRCCOPY);
         BitBlt(shape.dc, 0, 0, p.width, p.height, mask.dc, x, y, SRCAND);

@@ -19,6 +19,7 @@
 #include "option/opt_helpers.h"
 #include "pg_controls.h"
 #include "pg_draw.h"
+#include "pg_surface.h"
 #include "pg_trig_tables_gen.h"
 
 namespace {
@@ -143,31 +144,6 @@ int64_t inch_divisor(int64_t shortSide, int64_t resolution) {
     return shortSide / resolution;
 }
 
-// A memory DC with a width x height bitmap compatible with like.
-struct Surface {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    bool make(HDC like, int width, int height) {
-        dc = CreateCompatibleDC(like);
-        bitmap = dc != nullptr && width > 0 && height > 0 ? CreateCompatibleBitmap(like, width, height) : nullptr;
-        if (bitmap == nullptr) {
-            release();
-            return false;
-        }
-        old = SelectObject(dc, bitmap);
-        return true;
-    }
-    void release() {
-        if (dc != nullptr && old != nullptr) SelectObject(dc, old);
-        if (bitmap != nullptr) DeleteObject(bitmap);
-        if (dc != nullptr) DeleteDC(dc);
-        dc = nullptr;
-        bitmap = nullptr;
-        old = nullptr;
-    }
-    ~Surface() { release(); }
-};
 
 // An object selected into a DC for a scope, deleted after (unless stock).
 struct Selected {
@@ -323,7 +299,7 @@ POINT placed(uint32_t code, LONG width, LONG height, LONG boxWidth, LONG boxHeig
 // colour's brush combines into the overlay at the end.
 struct Ink {
     COLORREF colour = 0;
-    Surface detour;
+    PgSurface detour;
     HDC dc = nullptr;  // where the text and frames go
     bool start(HDC overlay, COLORREF c, int width, int height) {
         colour = c;
@@ -453,7 +429,7 @@ void draw_image_stamp(DriverContext* ctx, const uint16_t* slot, HDC overlay, con
     if (source != nullptr && w > 0 && h > 0) {
         SetStretchBltMode(overlay, COLORONCOLOR);
         if (item_value(ctx, slot[SLOT_TILE]) == 1) {
-            Surface once;
+            PgSurface once;
             if (once.make(overlay, w, h)) {
                 SetStretchBltMode(once.dc, COLORONCOLOR);
                 StretchBlt(once.dc, 0, 0, w, h, source, 0, 0, fw, fh, SRCCOPY);
@@ -547,7 +523,7 @@ int32_t PgDrawWatermarkPreview(DriverContext* ctx, ControlRecord* control, int32
     const uint16_t* slot = member->slots;
     const bool opaque = item_value(ctx, slot[SLOT_OPAQUE]) != 0;
 
-    Surface overlay;
+    PgSurface overlay;
     if (!overlay.make(buffer, area.width, area.height)) return 0;
     if (opaque)
         BitBlt(overlay.dc, 0, 0, area.width, area.height, buffer, area.x0, area.y0, SRCCOPY);
@@ -573,7 +549,7 @@ int32_t PgDrawCopyProtectPreview(DriverContext* ctx, ControlRecord* control, int
     Area area{};
     if (buffer == nullptr || !overlay_area(width, height, rect, 2, 2, 1, &area)) return 0;
 
-    Surface overlay;
+    PgSurface overlay;
     if (!overlay.make(buffer, area.width, area.height)) return 0;
     BitBlt(overlay.dc, 0, 0, area.width, area.height, buffer, area.x0, area.y0, SRCCOPY);
     const bool guard = id == kCopiedPreview && item_value(ctx, ITEM_qdmCopyProtectFuncSelectCopyGuard) != 0;
