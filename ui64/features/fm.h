@@ -232,3 +232,28 @@ struct CheckItem {
 const CheckItem* FmGetCheckItemTable(uint32_t machineId);
 // The row whose check id is the low 16 bits of checkId, or null.
 const CheckItem* FmFindCheckItem(uint32_t checkId, uint32_t machineId);
+
+// ================================================================ job type and authentication (module 9)
+
+int FmJobTypeAction(DriverContext* ctx, uint16_t action, void* state);
+// Passes every message of every page to FmJobTypePageMessage.
+int FmJobTypeUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                       uint64_t wParam, uint64_t lParam, void* state);
+int FmJobTypeNotify(DriverContext* ctx, uint32_t event, void* argument, void* state);
+
+// fm_job_type.cpp: the dialogs of the job type and of authentication (1019,
+// 4005, 4019-4022, 1027, 1028, 4029, 1065).
+BOOL FmIsJobTypeDialog(uint16_t dialogId);
+// Their message handling; non-zero consumes.
+int FmJobTypeDialogMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                           uint64_t wParam, uint64_t lParam);
+// The paste filter of the job-type edits: TRUE when the clipboard's text may
+// be pasted into edit controlId (edits without a filter take any text).
+BOOL FmJobTypePasteAllowed(uint16_t controlId);
+
+// fm_job_hooks.cpp: module 9's page messages, dispatched by the page's
+// dialog id: the job-type dialogs go to FmJobTypeDialogMessage, the version,
+// initial-settings, tray-name, preset, basic and finishing pages to their
+// hooks. Without a page: 0.
+int FmJobTypePageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                         uint64_t wParam, uint64_t lParam);
