@@ -180,6 +180,38 @@ TEST_F(PgRecords, ASecondStartBindsNothingAndPushesNoUndoLevel) {
     EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmCopies, nullptr), copies);
 }
 
+TEST_F(PgRecords, ADialogWithoutBoundControlsDoesNotStartTheEngineAgain) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    Ctl(ctx, 1001, 2029)->symbol = NodeSymbol(ctx, 0);
+    PgStartEngine(ctx, nullptr);
+    // A dialog none of whose controls has a node (a summary, a dialog of
+    // buttons): opened later in the same session.
+    DialogRecord* plain = nullptr;
+    for (uint16_t d = 0; d < ctx->dialogs->count && plain == nullptr; ++d) {
+        DialogRecord& dialog = ctx->dialogs->rows[d];
+        bool bound = false;
+        for (int16_t c = 0; c < dialog.controlCount; ++c) bound = bound || dialog.controls[c].node != nullptr;
+        if (!bound) plain = &dialog;
+    }
+    ASSERT_NE(plain, nullptr);
+    const int64_t copies = OptGetItemValue(ctx, ITEM_dmCopies, nullptr);
+    ItemRecord* item = OptFindItem(ctx, ITEM_dmCopies);
+    ASSERT_NE(item, nullptr);
+    OptSetItemValue(ctx, ITEM_dmCopies, copies + 2);
+    OptAddPendingUpdates(ctx, 0x800000);
+    const uint32_t changed = item->flags & ITEM_CHANGED_MASK;
+    ASSERT_NE(changed, 0u);
+
+    PgStartEngine(ctx, plain);
+    // The edit keeps its change mark, the pending updates stay, and no
+    // undo level was pushed over the first start's.
+    EXPECT_EQ(item->flags & ITEM_CHANGED_MASK, changed);
+    EXPECT_EQ(OptGetPendingUpdates(ctx) & 0x800000u, 0x800000u);
+    OptPopUndo(ctx, 1);
+    EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmCopies, nullptr), copies);
+}
+
 TEST_F(PgRecords, StartLoadsThePresetTextsAndChecksTheStamp) {
     WriteSettings(u"PresetList2Name", u"Draft");
     WriteSettings(u"PresetList2Comment", u"Fast proofs");

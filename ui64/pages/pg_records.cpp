@@ -366,10 +366,22 @@ void validate_stamp(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmWmID, 0);
 }
 
-bool engine_started(const DialogRecord* dialog) {
+bool has_bound_control(const DialogRecord* dialog) {
     if (dialog == nullptr || dialog->controls == nullptr) return false;
     for (int16_t c = 0; c < dialog->controlCount; ++c)
         if (dialog->controls[c].node != nullptr) return true;
+    return false;
+}
+
+// The engine binds every dialog of the context at once, so a bound control
+// anywhere in the table means it has started. A dialog of its own without a
+// bound control (a summary or a sub-dialog of buttons and texts) must not
+// start it again: that would clear the pending updates and the change marks
+// of the settings edited so far and push another undo level.
+bool engine_started(const DriverContext* ctx, const DialogRecord* probe) {
+    if (has_bound_control(probe)) return true;
+    for (uint16_t d = 0; d < ctx->dialogs->count; ++d)
+        if (has_bound_control(&ctx->dialogs->rows[d])) return true;
     return false;
 }
 
@@ -396,10 +408,10 @@ void PgStartEngine(DriverContext* ctx, DialogRecord* page) {
             OptPrepareChapterData(ctx);
         }
     }
-    // 3. Started already when a control of the dialog (or of the table's
-    // first dialog) has its node.
+    // 3. Started already when a control of the context's dialogs has its
+    // node (the given dialog, or the table's first, is looked at first).
     const DialogRecord* probe = page != nullptr ? page : (ctx->dialogs->count > 0 ? &ctx->dialogs->rows[0] : nullptr);
-    if (engine_started(probe)) return;
+    if (engine_started(ctx, probe)) return;
     // 4.
     PgPrepareControlRecords(ctx);
     // 5. Binding; a spin takes the node of the edit it steps.
