@@ -117,12 +117,24 @@ void check_stamp(DriverContext* ctx) {
     }
 }
 
-// The tail shared by both preset applications.
-void finish_preset(DriverContext* ctx, const PrinterKeys& keys, const WCHAR* key, bool warn) {
+// The warning that a preset file could not be used, naming the file.
+void warn_unusable_preset(DriverContext* ctx, const WCHAR* file) {
+    MessageBoxRequest request{};
+    request.messageId = kPresetFallbackWarning;
+    request.icon = MB_ICONWARNING;
+    request.buttons = MB_OK;
+    request.argumentKind = MSG_ARG_TEXT;
+    request.argument = file;
+    PgShowFormattedMessage(ctx, &request, nullptr);
+}
+
+// The tail shared by both preset applications; failedFile names the preset
+// file that could not be used, null when none failed.
+void finish_preset(DriverContext* ctx, const PrinterKeys& keys, const WCHAR* key, const WCHAR* failedFile) {
     read_name_and_comment(ctx, keys, key);
     check_stamp(ctx);
     StgPresetSnapshot(ctx, key, PRESET_SNAPSHOT_CAPTURE);
-    if (warn) PgShowWarning(ctx, nullptr, kPresetFallbackWarning);
+    if (failedFile != nullptr) warn_unusable_preset(ctx, failedFile);
     OptRaiseExtEvent11(ctx);
 }
 
@@ -188,7 +200,9 @@ BOOL PrnApplyPresetByKey(DriverContext* ctx, const WCHAR* key) {
     OptSetRestoreResult(ctx, RST_OK);
     WCHAR path[MAX_PATH];
     keys.Read(key, path, MAX_PATH);
-    import_preset(ctx, keys, path[0] != 0 ? key : first, kPresetImportFlags);
+    const WCHAR* source = path[0] != 0 ? key : first;
+    if (path[0] == 0) keys.Read(first, path, MAX_PATH);  // the file the warning names
+    import_preset(ctx, keys, source, kPresetImportFlags);
     bool warn = false;
     if (OptGetRestoreResult(ctx) != RST_OK) {
         warn = true;
@@ -196,7 +210,7 @@ BOOL PrnApplyPresetByKey(DriverContext* ctx, const WCHAR* key) {
         OptSetRestoreResult(ctx, RST_OK);
         import_preset(ctx, keys, first, RST_CLASS_PRESET);
     }
-    finish_preset(ctx, keys, key, warn);
+    finish_preset(ctx, keys, key, warn ? path : nullptr);
     return TRUE;
 }
 
@@ -227,7 +241,7 @@ void PrnApplyPresetSlotLanguageFile(DriverContext* ctx, int32_t slot) {
     WCHAR language[kKeyCch];
     lstrcpynW(language, StgGetLanguageSectionName(ctx), kKeyCch);
     StgTransferNamedSection(ctx, companion, language, kPresetImportFlags, TRUE);
-    finish_preset(ctx, keys, key, false);
+    finish_preset(ctx, keys, key, nullptr);
 }
 
 BOOL PrnExportPresetFile(DriverContext* ctx, const WCHAR* key) {

@@ -63,6 +63,13 @@ TEST_F(PrnUserLists, PresetThatDoesNotFitFallsBackToSlotZeroWithOneWarning) {
         EXPECT_TRUE(PrnApplyPresetByKey(ctx_, u"PresetList1"));
         EXPECT_EQ(Value(ctx_, ITEM_dmPaperSize), c.paper);
         EXPECT_EQ(PlatGetMessageBoxCount() - boxes, c.warned ? 1u : 0u);
+        PLAT_MESSAGE_BOX box{};
+        if (c.warned && PlatGetMessageBox(PlatGetMessageBoxCount() - 1, &box)) {
+            // The warning names the file that could not be used.
+            const std::u16string text(box.text);
+            EXPECT_NE(text.find(u"C:\\_quma\\one.rst"), std::u16string::npos) << Narrow(text);
+            EXPECT_EQ(text.find(u"%s"), std::u16string::npos);
+        }
         EXPECT_EQ(std::string(PrnGetPresetNameBuffer(ctx_)), "One");  // the failed slot's name stays
         EXPECT_EQ(Ini(u"P1", u"PresetList1"), c.warned ? u"" : u"C:\\_quma\\one.rst");
     }
