@@ -17,6 +17,7 @@
 #include "prn.h"
 #include "prn_config_sync.h"
 #include "settings/stg_bidi_flags.h"
+#include "settings/stg_default_restore.h"
 #include "settings/stg_user_data.h"
 
 namespace {
@@ -158,7 +159,10 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
         }
         const bool applied = PrnApplyInstallIni(ctx) && PrnApplyInstallDefaults(0, ctx, run.upgrade ? 1 : 0);
         if (!applied) {
-            PrnApplyModelDefaultRestore(0, static_cast<int32_t>(run.kind), ctx);
+            // The presets the model's default restore file lists get their
+            // per-user copies now: a list entry whose file does not exist
+            // would be dropped, with a warning, the first time it is used.
+            PrnApplyModelDefaultRestore(PRESET_INST_REBUILD, static_cast<int32_t>(run.kind), ctx);
             packageInstall = false;
         }
         PrnCopyPrinterSettingsKeys(ctx, 0, 0);

@@ -306,14 +306,11 @@ BOOL name_the_preset(HWND dialog, UINT step, void*) {
 TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
     g_buttons = ButtonsSeen{};
     PlatUserOnDialogShown(1032, name_the_preset, nullptr);
-    const int32_t countBefore = [&] {
-        DriverContext* c = Context(0);
-        return c != nullptr ? StgGetPresetCount(c) : -1;
-    }();
-    ASSERT_GE(countBefore, 0);
-    ASSERT_LT(countBefore, 15);
+    // The list as the open sheet has it (its first use installs the
+    // model's standard preset).
+    int32_t countBefore = -1;
     g_session.close = PSBTN_OK;
-    g_session.act = [](HWND sheet) {
+    g_session.act = [&countBefore](HWND sheet) {
         HWND ok = GetDlgItem(sheet, PG_CMD_OVERWRITE_PRESET);
         HWND save = GetDlgItem(sheet, PG_CMD_SAVE_PRESET);
         ASSERT_NE(ok, nullptr);
@@ -330,6 +327,7 @@ TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
         g_buttons.saveText = text;
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
         auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
+        countBefore = StgGetPresetCount(ctx);
         g_buttons.pending = OptGetPendingUpdates(ctx);
         OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, 118);
         // The user presses the save button; the frame hands the command to the page.
@@ -370,6 +368,8 @@ TEST_F(PgSheet, PresetButtonsSaveANewPresetThenPressOk) {
 
     // 1032's OK appended the preset, qdmPresetNo names the new last slot,
     // and the sheet closed with one commit.
+    ASSERT_GE(countBefore, 0);
+    ASSERT_LT(countBefore, 15);
     EXPECT_EQ(StgGetPresetCount(ctx), countBefore + 1);
     const std::u16string key = u"PresetList" + std::u16string(1, static_cast<char16_t>(u'0' + countBefore));
     EXPECT_EQ(Ini(u"P1", (key + u"Name").c_str()), u"Mine");

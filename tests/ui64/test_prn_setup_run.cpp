@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "plat_test.h"
+#include "prn_user_lists.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -107,6 +108,28 @@ TEST_F(PrnSetupRun, TheDefaultFolderGoesOnlyWhenTheMachineLocationMoved) {
     Write(u"_QUMADirectoryClient", REG_SZ, mine, sizeof mine);
     ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, PRN_SETUP_CONNECTION));
     EXPECT_TRUE(HostExists("C/_quma/keep.txt"));
+}
+
+// The model's default restore file lists a standard preset: the set-up
+// lists it first and writes its per-user copy, so applying it warns of
+// nothing and keeps it listed.
+TEST_F(PrnSetupRun, TheModelsStandardPresetIsListedWithItsOwnFile) {
+    WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", std::string(kModelIni) + "DefaultRst=QSTD.rsb\r\n");
+    WriteHostFile(std::string(kDriverDirHost) + "QSTD.rsb", "[us]\r\nNumDeficonfiles=1\r\nDeficonfiles1=QSTD.rsd\r\n");
+    WriteHostFile(std::string(kDriverDirHost) + "QSTD.rsd", "[us]\r\nsetname=Standard\r\n");
+    ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, PRN_SETUP_INITIALIZE));
+    EXPECT_EQ(Ini(u"P1", u"Count"), u"1");
+    EXPECT_EQ(Ini(u"P1", u"PresetList0Name"), u"Standard");
+    const std::u16string file = Ini(u"P1", u"PresetList0");
+    ASSERT_NE(file, u"<absent>");
+    EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << Narrow(file);
+
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const DWORD boxes = PlatGetMessageBoxCount();
+    PrnApplyPresetSlot(ctx, 0);
+    EXPECT_EQ(PlatGetMessageBoxCount(), boxes);
+    EXPECT_EQ(Ini(u"P1", u"PresetList0"), file);
 }
 
 class PrnInstallDefaults : public PrnSetupRun {};
