@@ -212,7 +212,7 @@ TEST_F(ApiSupport, AlertMessageOfATrialValue) {
     // Without a trial the current values decide.
     OptSetItemValue(ctx_, ITEM_dmPaperSize, 70);
     EXPECT_TRUE(ApiIsAlertMessage(ctx_, ITEM_dmPaperSize, 10205, 0, FALSE));
-    OptSetItemUiValueById(ctx_, ITEM_dmDefaultSource, 201);  // the bypass tray takes A6
+    OptSetItemUiValueById(ctx_, ITEM_dmDefaultSource, 8);  // the bypass tray takes A6
     EXPECT_FALSE(ApiIsAlertMessage(ctx_, ITEM_dmPaperSize, 10205, 0, FALSE));
     OptSetItemValue(ctx_, ITEM_dmPaperSize, paper);
     EXPECT_EQ(Value(ITEM_qdmPrnMethod), jobType);

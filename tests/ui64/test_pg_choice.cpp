@@ -22,10 +22,10 @@ namespace {
 // Trays (UI values): the sample's list, with a choice of value 0 put
 // between tray 3 and tray 4 by the fixture.
 constexpr int64_t kTrayAuto = 200;
-constexpr int64_t kTrayBypass = 201;
-constexpr int64_t kTray1 = 202;  // greyed while tray 1 holds no paper of its own size
-constexpr int64_t kTray2 = 203;
-constexpr int64_t kTray3 = 204;  // excluded without the paper bank
+constexpr int64_t kTrayBypass = 8;
+constexpr int64_t kTray1 = 2;  // greyed while tray 1 holds no paper of its own size
+constexpr int64_t kTray2 = 6;
+constexpr int64_t kTray3 = 3;  // excluded without the first feed unit
 // Job types (UI values).
 constexpr int64_t kJobNormal = 7101;
 constexpr int64_t kJobSample = 7102;  // greyed for a single copy
@@ -84,7 +84,7 @@ protected:
                                                        icons, Control(2817, CTL_PICTURE_LIST_49, 0, false)}));
         ASSERT_NE(Find(2001)->node, nullptr);
         ctx_->activeDialog = kDialogId;
-        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType2Step, 0);
+        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 0);
         OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeLCT1, 1);
         OptSetItemUiValueById(ctx_, ITEM_dmDefaultSource, kTrayBypass);
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
@@ -127,8 +127,8 @@ protected:
 // ---------------------------------------------------------------- fill and show
 
 TEST_F(PgChoice, EachTypeListsTheChoicesThatAreNotExcludedUpToAValueZero) {
-    const std::vector<LPARAM> noBank = {kTrayAuto, kTrayBypass, kTray1, kTray2};
-    const std::vector<LPARAM> bank = {kTrayAuto, kTrayBypass, kTray1, kTray2, kTray3};
+    const std::vector<LPARAM> noFeedUnit = {kTrayAuto, kTrayBypass, kTray1, kTray2};
+    const std::vector<LPARAM> feedUnit = {kTrayAuto, kTrayBypass, kTray1, kTray2, kTray3};
     const std::vector<std::u16string> labels = {u"Auto Select", u"Bypass Tray", u"Tray 1", u"Tray 2"};
     const struct {
         uint16_t id;
@@ -141,17 +141,17 @@ TEST_F(PgChoice, EachTypeListsTheChoicesThatAreNotExcludedUpToAValueZero) {
         SCOPED_TRACE(c.id);
         ControlRecord* control = Find(c.id);
         // The large-capacity tray is installed, but it comes after the value 0.
-        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType2Step, 0);
+        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 0);
         EXPECT_EQ(PgInitControl(ctx_, &page_, control), 0);
-        EXPECT_EQ(Data(c.id), noBank);
+        EXPECT_EQ(Data(c.id), noFeedUnit);
         const std::vector<std::u16string> items = UiControl(control->window).Items();
         ASSERT_EQ(items.size(), labels.size());
         for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], c.labelled ? labels[i] : u"") << i;
         EXPECT_EQ(UiControl(control->window).CurSel(), c.selected);
-        // With the bank installed tray 3 is listed; a refill starts afresh.
-        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType2Step, 1);
+        // With the first feed unit installed tray 3 is listed; a refill starts afresh.
+        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);
         PgInitControl(ctx_, &page_, control);
-        EXPECT_EQ(Data(c.id), bank);
+        EXPECT_EQ(Data(c.id), feedUnit);
     }
 }
 

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
         ControlRecord tipped = Control(kTipped, CTL_TEXT, 0);
-        tipped.tooltipId = 202;  // "Tray 1"
+        tipped.tooltipId = 2;  // "Tray 1"
         ASSERT_NO_FATAL_FAILURE(ShowPage(kPageScript, {Control(kFace, CTL_BUTTON, 0), Control(kNoCaption, CTL_BUTTON, 0),
                                                        Control(kNoLabel, CTL_BUTTON, 0), tipped,
                                                        Control(kList, CTL_DROPLIST, 0)}));
@@ -191,7 +191,7 @@ TEST_F(PgDraw, TooltipWaitsHiddenForItsTimer) {
     EXPECT_EQ(GetWindow(popup, GW_OWNER), page_.window);
     WCHAR text[256] = {};
     GetWindowTextW(popup, text, 256);
-    EXPECT_EQ(std::u16string(text), Load(202));
+    EXPECT_EQ(std::u16string(text), Load(2));
     EXPECT_EQ(ui->tooltipControlId, kTipped);
     EXPECT_NE(ui->hoverTimer, 0u);
     EXPECT_EQ(ui->hoverWindow, tipped->window);

@@ -108,7 +108,91 @@ protected:
     }
 };
 
+// The printer picture beside the source-tray list it selects in, on a
+// page of the engine's own page procedure (a plain sub-dialog of the model
+// whose records are the test's).
+class PgTrayClick : public PgPageTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
+        DWORD bad = 0;
+        ASSERT_TRUE(PlatRegisterResourceScript(u"", kTrayPageScript, &bad)) << "line " << bad;
+        records_ = {Control(kPrinter, CTL_PICTURE, ITEM_IDC_BASIC_BMP_PRINTER),
+                    Control(kSourceList, CTL_DROPLIST, ITEM_dmDefaultSource)};
+        DialogRecord* dialog = OptFindDialog(ctx_, kTrayPage);
+        ASSERT_NE(dialog, nullptr);
+        PgStartEngine(ctx_, dialog);
+        // Tray 1 holds paper of the page's size, so no tray alert asks.
+        OptSetItemValue(ctx_, ITEM_qdmTray1Paper, OptGetItemValue(ctx_, ITEM_dmPaperSize, nullptr));
+        ASSERT_NE(ShowEnginePage(dialog, records_), nullptr);
+        window_ = records_[0].window;
+        ASSERT_NE(window_, nullptr);
+    }
+    // A click at a point of the picture (its own pixels).
+    void ClickAt(POINT p) {
+        RECT frame{};
+        GetWindowRect(window_, &frame);
+        ASSERT_TRUE(UiDriver::Click(frame.left + p.x, frame.top + p.y));
+    }
+    void SetFeedUnits(int64_t installed, int64_t count) {
+        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, installed);
+        OptSetItemValue(ctx_, ITEM_qdm1StepOptionNum, count);
+    }
+
+    std::vector<ControlRecord> records_;
+    HWND window_ = nullptr;
+    static constexpr uint16_t kTrayPage = 1012;
+    static constexpr uint16_t kSourceList = 2007;
+    static constexpr const char* kTrayPageScript =
+        "dialog 1012 0 0 300 200 0x10000000 \"Trays\"\n"
+        "control STATIC 2067 0 0 140 100 0x50000100 \"\"\n"
+        "control COMBOBOX 2007 150 0 100 60 0x50010003 \"\"\n"
+        "end\n";
+};
+
 }  // namespace
+
+// A click on a tray of the printer picture selects that tray in the source
+// tray list (the region's value is the tray's choice); under the tray lock
+// only the locked tray can be picked, and a feed unit's tray only while it
+// is installed.
+TEST_F(PgTrayClick, AClickSelectsTheTrayUnderItUnlessTheTrayIsLocked) {
+    constexpr int64_t kTray1 = 2;   // the body's tray
+    constexpr int64_t kTray3 = 3;   // the first feed unit's
+    constexpr int64_t kTray4 = 5;   // the second feed unit's
+    constexpr int64_t kBypass = 8;  // the manual feed
+    constexpr int64_t kAuto = 200;
+    const struct {
+        const char* name;
+        POINT at;
+        int64_t units;       // installed one-step feed units
+        int64_t lockedTray;  // the locked tray's choice, 0: no tray lock
+        int64_t after;       // dmDefaultSource's choice after the click (from Auto)
+    } cases[] = {
+        {"body tray", {70, 60}, 0, 0, kTray1},
+        {"manual feed", {100, 40}, 0, 0, kBypass},
+        {"first feed unit", {70, 75}, 1, 0, kTray3},
+        {"first feed unit not installed", {70, 75}, 0, 0, kAuto},
+        {"second feed unit", {70, 90}, 2, 0, kTray4},
+        {"outside every tray", {10, 10}, 0, 0, kAuto},
+        {"the locked tray", {70, 60}, 0, kTray1, kTray1},
+        {"another tray under the lock", {100, 40}, 0, kTray1, kAuto},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFeedUnits(c.units > 0 ? 1 : 0, c.units);
+        OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitTray, c.lockedTray != 0 ? 1 : 0);
+        if (c.lockedTray != 0) {
+            const ItemRecord* source = OptFindItem(ctx_, ITEM_dmDefaultSource);
+            OptSetItemValue(ctx_, ITEM_wdmLock001Info, OptUiToStoredValue(ctx_, source, c.lockedTray));
+        }
+        OptSetItemUiValueById(ctx_, ITEM_dmDefaultSource, kAuto);
+        PgInitControl(ctx_, OptFindDialog(ctx_, kTrayPage), &records_[1]);
+        ASSERT_NO_FATAL_FAILURE(ClickAt(c.at));
+        UiDriver::RunUntilIdle();
+        EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_dmDefaultSource, nullptr), c.after);
+    }
+}
 
 // The PickMany printer picture layers every candidate whose exclude judge
 // does not hold: the body over the background, then each installed feed
@@ -218,7 +302,7 @@ TEST_F(PgPagePictures, OverlayEventOncePerPaint) {
     EXPECT_EQ(previews_[0].rect.left, 0);
     EXPECT_EQ(previews_[0].rect.right, client.right);
     EXPECT_EQ(previews_[0].rect.bottom, client.bottom);
-    EXPECT_EQ(previews_[0].index, 0);  // no layout row
+    EXPECT_EQ(previews_[0].index, PgFindPictureLayout(6001) - PgGetPictureLayoutTable());  // the page's layout row
 
     HDC windowDc = GetDC(page_.window);
     HDC item = CreateCompatibleDC(windowDc);

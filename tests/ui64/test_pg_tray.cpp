@@ -21,8 +21,9 @@ constexpr uint16_t kNoIconLabel = 2809;  // tray index 29
 constexpr uint16_t kNarrowLabel = 2412;  // tray index 1, too narrow for its paper
 constexpr uint16_t kPaperList = 2168;
 constexpr uint16_t kMediaList = 2170;
-constexpr int64_t kTrayName = 202;       // "Tray 1"
-constexpr int64_t kPaperA4 = 9;          // "A4"
+constexpr int64_t kTrayName = 2;         // "Tray 1"
+constexpr int64_t kPaperA4 = 9;          // stored; shown as the paper choice "A4"
+constexpr int64_t kPaperA4Choice = 54;
 constexpr int64_t kMediaPlain = 13600;   // "Plain paper"
 
 // In dialog units of the system font, 2 pixels each way.
@@ -105,7 +106,7 @@ protected:
 // alone.
 TEST_F(PgTray, LabelShowsTrayPaperIconAndMedia) {
     const std::u16string label = Load(kTrayName) + suffix_;
-    const std::u16string paper = Load(kPaperA4);
+    const std::u16string paper = Load(kPaperA4Choice);
     const std::u16string media = u"/" + Load(kMediaPlain);
 
     std::vector<PLAT_GDI_TEXT_RUN> runs = Paint(kTray0Label, 0, 0);
