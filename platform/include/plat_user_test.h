@@ -243,6 +243,21 @@ BOOL PlatUserPressSheetButton(int id);
 // Shows the page of template id of the current sheet (PSM_SETCURSELID).
 BOOL PlatUserShowPage(DWORD templateId);
 
+// ---- report list views: the rows as stored (for owner-drawn rows, the
+// texts the program gave, not what it drew)
+#define PLAT_LIST_VIEW_COLUMNS 8
+#define PLAT_LIST_VIEW_TEXT 128
+typedef struct PLAT_LIST_VIEW_ROW {
+    DWORD columns;                                       // cells filled (the columns, at least 1, at most 8)
+    WCHAR text[PLAT_LIST_VIEW_COLUMNS][PLAT_LIST_VIEW_TEXT];  // each cut to 127 characters
+    UINT state;                                          // LVIS_* bits
+    LPARAM lParam;
+} PLAT_LIST_VIEW_ROW;
+// The rows of a SysListView32 window (0 / FALSE for another window or a
+// row that is not there).
+DWORD PlatUserGetListViewRowCount(HWND listView);
+BOOL PlatUserGetListViewRow(HWND listView, DWORD row, PLAT_LIST_VIEW_ROW* out);
+
 #ifdef __cplusplus
 }
 #endif
