@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "commctrl.h"
 #include "compstui.h"
 #include "plat_gdi_test.h"
 #include "stringapiset.h"
@@ -339,6 +340,16 @@ SheetControl describe(HWND h) {
         c.selection = static_cast<int>(SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
     } else if (same_class(c.className, u"BUTTON")) {
         c.selection = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+    } else if (same_class(c.className, u"SysListView32")) {
+        // A report list view's rows: the text of each column, " | " between
+        // them; the selection is the first selected row.
+        PLAT_LIST_VIEW_ROW row;
+        for (DWORD i = 0; PlatUserGetListViewRow(h, i, &row); ++i) {
+            std::u16string item;
+            for (DWORD col = 0; col < row.columns; ++col) item += (col != 0 ? u" | " : u"") + std::u16string(row.text[col]);
+            c.items.push_back(item);
+            if (c.selection < 0 && (row.state & LVIS_SELECTED) != 0) c.selection = static_cast<int>(i);
+        }
     }
     return c;
 }

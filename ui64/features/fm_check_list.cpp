@@ -160,7 +160,57 @@ int64_t radio_orientation(DriverContext* ctx, DialogRecord* page) {
     return PrnGetControlItemValue(ctx, radio) == kPortrait ? 0 : 1;
 }
 
-void redraw_tray_list(DialogRecord* page) {
+// The string of a tray item's value through the value map of a drop list's
+// item; empty without the list.
+void value_text(DriverContext* ctx, DialogRecord* page, uint16_t listId, uint16_t itemId, WCHAR* out) {
+    out[0] = 0;
+    const ControlRecord* list = record(ctx, page, listId);
+    if (list == nullptr || list->item == nullptr) return;
+    const int64_t stringId = OptStoredToUiValue(ctx, list->item, ui_value(ctx, itemId));
+    if (stringId > 0 && stringId <= 0xFFFF)
+        StgLoadUiString(ctx, static_cast<uint32_t>(stringId), out, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
+}
+
+LPARAM row_data(HWND list, int row) {
+    LVITEMW item{};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    return SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) != 0 ? item.lParam : 0;
+}
+
+void set_cell(HWND list, int row, int column, WCHAR* text) {
+    LVITEMW cell{};
+    cell.iSubItem = column;
+    cell.pszText = text;
+    SendMessageW(list, LVM_SETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&cell));
+}
+
+// The rows' paper, orientation and media cells as texts (the orientation
+// as the radio button's label), for what reads a list view's cells rather
+// than its drawing (accessibility tools); the drawing reads the items.
+void set_row_texts(DriverContext* ctx, DialogRecord* page) {
+    HWND list = item_window(page, kTrayList);
+    if (list == nullptr || ctx->work == nullptr) return;
+    WCHAR* text = ctx->work->textBuffer;
+    const auto rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        const int32_t n = tray_group(static_cast<uint16_t>(row_data(list, row)));
+        if (n < 0) continue;
+        const auto g = static_cast<uint16_t>(n);
+        value_text(ctx, page, kPaper, kTrayPaperFirst + g, text);
+        set_cell(list, row, 1, text);
+        text[0] = 0;
+        GetDlgItemTextW(page->window, ui_value(ctx, kTrayOrientFirst + g) != 0 ? kLandscape : kPortrait, text,
+                        static_cast<int>(CONTEXT_TEXT_BUFFER_CCH));
+        set_cell(list, row, 2, text);
+        value_text(ctx, page, kMedia, kTrayMediaFirst + g, text);
+        set_cell(list, row, 3, text);
+    }
+}
+
+// The rows shown anew after a tray item changed.
+void redraw_tray_list(DriverContext* ctx, DialogRecord* page) {
+    set_row_texts(ctx, page);
     if (HWND list = item_window(page, kTrayList)) InvalidateRect(list, nullptr, FALSE);
 }
 
@@ -250,6 +300,7 @@ int fill_tray_list(DriverContext* ctx, DialogRecord* page, ControlRecord* contro
         }
     }
     show_tray(ctx, page, current_group(ctx, page));
+    set_row_texts(ctx, page);
     return 1;
 }
 
@@ -258,13 +309,6 @@ void rebuild_tray_list(DriverContext* ctx, DialogRecord* page) {
     HWND window = tray_list_window(page, list);
     if (window != nullptr) SendMessageW(window, LVM_DELETEALLITEMS, 0, 0);
     if (list != nullptr) PgInitControl(ctx, page, list);
-}
-
-LPARAM row_data(HWND list, int row) {
-    LVITEMW item{};
-    item.mask = LVIF_PARAM;
-    item.iItem = row;
-    return SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) != 0 ? item.lParam : 0;
 }
 
 // LVN_ITEMCHANGED: chapters re-checked; a newly selected tray made current.
@@ -320,17 +364,6 @@ void draw_check_entry(DriverContext* ctx, DialogRecord* page, ControlRecord* con
     PgDrawBitmap(ctx, page, control, dc, &item->rcItem, 0, 0, MAKEINTRESOURCEW(picture), kPictureFlags, 0);
     SetTextColor(dc, GetSysColor(COLOR_MENUTEXT));
     SetBkColor(dc, previous);
-}
-
-// The string of a tray item's value through the value map of a drop list's
-// item; empty without the list.
-void value_text(DriverContext* ctx, DialogRecord* page, uint16_t listId, uint16_t itemId, WCHAR* out) {
-    out[0] = 0;
-    const ControlRecord* list = record(ctx, page, listId);
-    if (list == nullptr || list->item == nullptr) return;
-    const int64_t stringId = OptStoredToUiValue(ctx, list->item, ui_value(ctx, itemId));
-    if (stringId > 0 && stringId <= 0xFFFF)
-        StgLoadUiString(ctx, static_cast<uint32_t>(stringId), out, static_cast<int32_t>(CONTEXT_TEXT_BUFFER_CCH), TRUE);
 }
 
 void draw_tray_row(DriverContext* ctx, DialogRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
@@ -465,7 +498,7 @@ int tray_control_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
             const auto item = static_cast<uint16_t>(kTrayOrientFirst + n);
             if (ui_value(ctx, item) != value) {
                 OptSetItemUiValueById(ctx, item, value);
-                redraw_tray_list(page);
+                redraw_tray_list(ctx, page);
             }
         }
         return 0;
@@ -479,14 +512,14 @@ int tray_control_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
         if (n >= 0)
             OptSetItemUiValueById(ctx, static_cast<uint16_t>((id == kPaper ? kTrayPaperFirst : kTrayMediaFirst) + n),
                                   PrnGetControlItemValue(ctx, control));
-        redraw_tray_list(page);
+        redraw_tray_list(ctx, page);
         return 1;
     case kPortrait:
     case kLandscape:
         PgDispatchControlCommand(ctx, page, control, static_cast<WPARAM>(wParam), lp);
         if (n >= 0)
             OptSetItemUiValueById(ctx, static_cast<uint16_t>(kTrayOrientFirst + n), radio_orientation(ctx, page));
-        redraw_tray_list(page);
+        redraw_tray_list(ctx, page);
         tell_sheet(page);
         PgRefreshPage(ctx, page, 1);
         return 1;
@@ -494,7 +527,7 @@ int tray_control_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
         PgDispatchControlCommand(ctx, page, control, static_cast<WPARAM>(wParam), lp);
         if (n >= 0)
             OptSetItemUiValueById(ctx, static_cast<uint16_t>(kTrayLockFirst + n), PrnGetControlItemValue(ctx, control));
-        redraw_tray_list(page);
+        redraw_tray_list(ctx, page);
         return 1;
     case kDefaults:
         PgDispatchControlCommand(ctx, page, control, static_cast<WPARAM>(wParam), lp);
