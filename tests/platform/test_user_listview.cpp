@@ -212,10 +212,10 @@ TEST_F(PlatUserListView, StateChangesNotifyPerRowThatChanged) {
         std::vector<UINT> after;
     };
     const Case cases[] = {
-        {"select in a single-select list: row 0 gives it up first", LVS_SINGLESEL, 2, kSel, kSel,
-         {{LVN_ITEMCHANGED, 0, 0, kSel, 100}, {LVN_ITEMCHANGED, 2, kSel, 0, 102}}, {0, 0, kSel}},
+        {"select in a single-select list: row 0 gives it up first, keeping the focus", LVS_SINGLESEL, 2, kSel, kSel,
+         {{LVN_ITEMCHANGED, 0, kFoc, kSel | kFoc, 100}, {LVN_ITEMCHANGED, 2, kSel, 0, 102}}, {kFoc, 0, kSel}},
         {"select in a multiple-select list: added", 0, 2, kSel, kSel, {{LVN_ITEMCHANGED, 2, kSel, 0, 102}},
-         {kSel, 0, kSel}},
+         {kSel | kFoc, 0, kSel}},
         {"the focus moves", 0, 1, kFoc, kFoc,
          {{LVN_ITEMCHANGED, 0, kSel, kSel | kFoc, 100}, {LVN_ITEMCHANGED, 1, kFoc, 0, 101}}, {kSel, kFoc, 0}},
         {"no change, no notification", LVS_SINGLESEL, 0, kSel, kSel, {}, {kSel | kFoc, 0, 0}},

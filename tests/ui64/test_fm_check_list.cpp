@@ -36,7 +36,8 @@ constexpr uint16_t kLandscape = 2175;
 constexpr uint16_t kTrayLock = 2551;
 
 constexpr uint16_t kBypass = 2, kTray1 = 13624, kTray2 = 13625, kTray3 = 13626, kTray4 = 13627;
-constexpr uint16_t kA3 = 53, kA4 = 54;                      // paper choices (UI ids)
+constexpr uint16_t kA3 = 53, kA4 = 54;               // paper choices (UI ids)
+constexpr uint16_t kPlain = 13600, kThick = 13602;   // media choices (UI ids)
 
 // Pixels are 0x00RRGGBB; COLORREFs 0x00BBGGRR.
 DWORD Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
@@ -209,11 +210,12 @@ TEST_F(FmCheckList, AClearWritesTheTransientValueFirstAndNothingRunsBeforeTheOff
     OptSetWriteNotes(previous);
     // qdmMemoryType := 1 - 254 first, then the off-list; only then the
     // list's own item (reset, then read back by the engine's command).
+    auto row = [this](uint16_t item) { return static_cast<uint16_t>(OptFindItem(ctx_, item) - ctx_->items->rows); };
     ASSERT_GE(notes.written.size(), 4u);
-    EXPECT_EQ(notes.written[0], ITEM_qdmMemoryType);
-    EXPECT_EQ(notes.written[1], ITEM_qdmMemoryType);
-    EXPECT_EQ(notes.written[2], ITEM_qdmPrinterMemory);
-    EXPECT_EQ(notes.written[3], 1546);
+    EXPECT_EQ(notes.written[0], row(ITEM_qdmMemoryType));
+    EXPECT_EQ(notes.written[1], row(ITEM_qdmMemoryType));
+    EXPECT_EQ(notes.written[2], row(ITEM_qdmPrinterMemory));
+    EXPECT_EQ(notes.written[3], row(1546));
     EXPECT_EQ(Ui(ITEM_qdmMemoryType), 254);
 }
 
@@ -377,18 +379,20 @@ TEST_F(FmCheckList, ASecondTrayRowDrivesItsOwnPaperMediaOrientationAndLock) {
     ASSERT_NE(first, second);
     SetUi(ITEM_qdmTray1Paper + first, kA4);
     SetUi(ITEM_qdmTray1Paper + second, kA3);
+    SetUi(ITEM_qdmTray1Media + first, kPlain);
+    SetUi(ITEM_qdmTray1Media + second, kThick);
     SetUi(ITEM_qdmTrayOrient0 + second, 1);
     SetUi(ITEM_qdmTrayLock0 + second, 1);
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_EQ(ComboData(kPaper), kA4);
+    EXPECT_EQ(ComboData(kMedia), kPlain);
     EXPECT_EQ(IsDlgButtonChecked(window_, kPortrait), BST_CHECKED);
-    const int64_t firstMedia = Ui(ITEM_qdmTray1Media + first);
 
     ClickTrayRow(1);
     EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), kTray1);
     EXPECT_GE(recorder_.Count(OPT_EVENT_REVALIDATE_CHAPTERS), 1);
     EXPECT_EQ(ComboData(kPaper), kA3);
-    EXPECT_EQ(ComboData(kMedia), Ui(ITEM_qdmTray1Media + second));
+    EXPECT_EQ(ComboData(kMedia), kThick);
     EXPECT_EQ(IsDlgButtonChecked(window_, kLandscape), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(window_, kTrayLock), BST_CHECKED);
 
@@ -397,18 +401,17 @@ TEST_F(FmCheckList, ASecondTrayRowDrivesItsOwnPaperMediaOrientationAndLock) {
     ASSERT_GE(a4, 0);
     ASSERT_TRUE(PlatUserPick(Item(kPaper), a4));
     EXPECT_EQ(Ui(ITEM_qdmTray1Paper + second), kA4);
-    const LRESULT mediaCount = SendMessageW(Item(kMedia), CB_GETCOUNT, 0, 0);
-    ASSERT_GE(mediaCount, 2);
-    const LRESULT otherMedia = SendMessageW(Item(kMedia), CB_GETITEMDATA, 1, 0);
-    ASSERT_TRUE(PlatUserPick(Item(kMedia), 1));
-    EXPECT_EQ(Ui(ITEM_qdmTray1Media + second), otherMedia);
+    const int plain = PlatUserFindItemByData(Item(kMedia), kPlain);
+    ASSERT_GE(plain, 0);
+    ASSERT_TRUE(PlatUserPick(Item(kMedia), plain));
+    EXPECT_EQ(Ui(ITEM_qdmTray1Media + second), kPlain);
     ASSERT_TRUE(PlatUserClickWindow(Item(kPortrait), PLAT_MOUSE_LEFT, 1, 0));
     EXPECT_EQ(Ui(ITEM_qdmTrayOrient0 + second), 0);
     ASSERT_TRUE(PlatUserClickWindow(Item(kTrayLock), PLAT_MOUSE_LEFT, 1, 0));
     EXPECT_EQ(Ui(ITEM_qdmTrayLock0 + second), 0);
     // The first tray kept its own.
     EXPECT_EQ(Ui(ITEM_qdmTray1Paper + first), kA4);
-    EXPECT_EQ(Ui(ITEM_qdmTray1Media + first), firstMedia);
+    EXPECT_EQ(Ui(ITEM_qdmTray1Media + first), kPlain);
     EXPECT_EQ(Ui(ITEM_qdmTrayOrient0 + first), 0);
     EXPECT_EQ(Ui(ITEM_qdmTrayLock0 + first), 0);
 }
