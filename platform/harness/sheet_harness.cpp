@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "commctrl.h"
 #include "compstui.h"
 #include "plat_gdi_test.h"
 #include "stringapiset.h"
@@ -339,6 +340,16 @@ SheetControl describe(HWND h) {
         c.selection = static_cast<int>(SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
     } else if (same_class(c.className, u"BUTTON")) {
         c.selection = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+    } else if (same_class(c.className, u"SysListView32")) {
+        // A report list view's rows: the text of each column, " | " between
+        // them; the selection is the first selected row.
+        PLAT_LIST_VIEW_ROW row;
+        for (DWORD i = 0; PlatUserGetListViewRow(h, i, &row); ++i) {
+            std::u16string item;
+            for (DWORD col = 0; col < row.columns; ++col) item += (col != 0 ? u" | " : u"") + std::u16string(row.text[col]);
+            c.items.push_back(item);
+            if (c.selection < 0 && (row.state & LVIS_SELECTED) != 0) c.selection = static_cast<int>(i);
+        }
     }
     return c;
 }
@@ -442,7 +453,8 @@ std::string quoted_items(const std::vector<std::u16string>& items) {
     return items.empty() ? "none" : out;
 }
 
-// The pick of a combo or list box, by its entry's text (no case) or #N.
+// The pick of a combo box, list box or list view (a row by its first
+// column), by its entry's text (no case) or #N.
 void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const std::string& id) {
     const UiControl control(target);
     const std::vector<std::u16string> items = control.Items();
@@ -511,7 +523,7 @@ void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
 }
 
 // The steps on one control of the current page. The class must fit the
-// step: a combo or list box for pick, an edit for type and clear, a scroll
+// step: a combo box, list box or list view for pick, an edit for type and clear, a scroll
 // bar or trackbar for scroll.
 void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     const std::string id = std::to_string(step.value);
@@ -522,7 +534,8 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     }
     const std::u16string cls = class_name(target);
     const std::string clsName = narrow(cls.c_str());
-    const bool list = same_class(cls, u"COMBOBOX") || same_class(cls, u"LISTBOX");
+    const bool list =
+        same_class(cls, u"COMBOBOX") || same_class(cls, u"LISTBOX") || same_class(cls, u"SysListView32");
     const bool edit = same_class(cls, u"EDIT");
     const bool bar = same_class(cls, u"SCROLLBAR") || same_class(cls, u"msctls_trackbar32");
     const struct {
@@ -530,7 +543,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
         bool fits;
         const char* wanted;
     } classes[] = {
-        {SheetStepKind::Pick, list, "a combo or list box"},
+        {SheetStepKind::Pick, list, "a combo box, list box or list view"},
         {SheetStepKind::Type, edit, "an edit"},
         {SheetStepKind::Clear, edit, "an edit"},
         {SheetStepKind::Paste, edit, "an edit"},

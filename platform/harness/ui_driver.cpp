@@ -65,8 +65,14 @@ int UiControl::CurSel() const {
 
 std::vector<std::u16string> UiControl::Items() const {
     const bool combo = is_class(window_, u"COMBOBOX");
-    if (!combo && !is_class(window_, u"LISTBOX")) return {};
     std::vector<std::u16string> items;
+    if (is_class(window_, u"SysListView32")) {
+        // A report list view's rows by their first column.
+        PLAT_LIST_VIEW_ROW row;
+        for (DWORD i = 0; PlatUserGetListViewRow(window_, i, &row); ++i) items.emplace_back(row.text[0]);
+        return items;
+    }
+    if (!combo && !is_class(window_, u"LISTBOX")) return {};
     const LRESULT count = SendMessageW(window_, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < count; ++i) {
         const LRESULT n = SendMessageW(window_, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);

@@ -222,7 +222,8 @@ BOOL PlatUserType(LPCWSTR text);
 BOOL PlatUserPaste(const char* bytes, DWORD size);
 // Gives a control the focus (WM_KILLFOCUS to the old one, then WM_SETFOCUS).
 BOOL PlatUserFocus(HWND control);
-// Picks entry index of a combo box or list box as a user does: a list that
+// Picks entry index of a combo box, list box or report list view (its row
+// clicked in the first column) as a user does: a list that
 // gives its item rectangles (LB_GETITEMRECT; a combo box's dropped list
 // through CB_GETCOMBOBOXINFO after CB_SHOWDROPDOWN) gets a click on the
 // item, so the control itself selects and notifies; for one that does not,
@@ -230,8 +231,9 @@ BOOL PlatUserFocus(HWND control);
 // (CBN_SELCHANGE, or LBN_SELCHANGE for an LBS_NOTIFY list). FALSE for an
 // index out of range.
 BOOL PlatUserPick(HWND control, int index);
-// The first entry of a combo box or list box whose item data is data, or
-// whose text is text (exact, no case); -1 for none.
+// The first entry of a combo box, list box or list view whose item data
+// (a row's lParam) is data, or whose text (a row's first column) is text
+// (exact, no case); -1 for none.
 int PlatUserFindItemByData(HWND control, LPARAM data);
 int PlatUserFindItemByText(HWND control, LPCWSTR text);
 // A user scroll of a scroll bar control: WM_HSCROLL (or WM_VSCROLL for
@@ -242,6 +244,21 @@ BOOL PlatUserScroll(HWND bar, int code, int position);
 BOOL PlatUserPressSheetButton(int id);
 // Shows the page of template id of the current sheet (PSM_SETCURSELID).
 BOOL PlatUserShowPage(DWORD templateId);
+
+// ---- report list views: the rows as stored (for owner-drawn rows, the
+// texts the program gave, not what it drew)
+#define PLAT_LIST_VIEW_COLUMNS 8
+#define PLAT_LIST_VIEW_TEXT 128
+typedef struct PLAT_LIST_VIEW_ROW {
+    DWORD columns;                                       // cells filled (the columns, at least 1, at most 8)
+    WCHAR text[PLAT_LIST_VIEW_COLUMNS][PLAT_LIST_VIEW_TEXT];  // each cut to 127 characters
+    UINT state;                                          // LVIS_* bits
+    LPARAM lParam;
+} PLAT_LIST_VIEW_ROW;
+// The rows of a SysListView32 window (0 / FALSE for another window or a
+// row that is not there).
+DWORD PlatUserGetListViewRowCount(HWND listView);
+BOOL PlatUserGetListViewRow(HWND listView, DWORD row, PLAT_LIST_VIEW_ROW* out);
 
 #ifdef __cplusplus
 }

@@ -274,7 +274,21 @@ extern "C" BOOL PlatUserFocus(HWND control) {
     return GetFocus() == control ? TRUE : FALSE;
 }
 
+// A report list view's row: clicked in its first column, as a user picks it.
+BOOL pick_list_view_row(HWND control, int index) {
+    if (!reachable(control) || index < 0 || index >= static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return FALSE;
+    RECT row{};
+    row.left = LVIR_BOUNDS;
+    if (!SendMessageW(control, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)))
+        return FALSE;
+    POINT p{row.left + 4, (row.top + row.bottom) / 2};
+    if (row.bottom <= row.top || !ClientToScreen(control, &p)) return FALSE;
+    return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
+}
+
 extern "C" BOOL PlatUserPick(HWND control, int index) {
+    if (class_is(control, WC_LISTVIEWW)) return pick_list_view_row(control, index);
     const ListMessages* m = list_messages(control);
     if (m == nullptr || !reachable(control)) return FALSE;
     const LRESULT count = SendMessageW(control, m->count, 0, 0);
@@ -303,6 +317,12 @@ extern "C" BOOL PlatUserPick(HWND control, int index) {
 }
 
 extern "C" int PlatUserFindItemByData(HWND control, LPARAM data) {
+    PLAT_LIST_VIEW_ROW row;
+    if (class_is(control, WC_LISTVIEWW)) {
+        for (DWORD i = 0; PlatUserGetListViewRow(control, i, &row); ++i)
+            if (row.lParam == data) return static_cast<int>(i);
+        return -1;
+    }
     const ListMessages* m = list_messages(control);
     if (m == nullptr) return -1;
     const LRESULT count = SendMessageW(control, m->count, 0, 0);
@@ -312,6 +332,12 @@ extern "C" int PlatUserFindItemByData(HWND control, LPARAM data) {
 }
 
 extern "C" int PlatUserFindItemByText(HWND control, LPCWSTR text) {
+    PLAT_LIST_VIEW_ROW row;
+    if (class_is(control, WC_LISTVIEWW) && text != nullptr) {
+        for (DWORD i = 0; PlatUserGetListViewRow(control, i, &row); ++i)
+            if (PlatCompareNoCase(row.text[0], text) == 0) return static_cast<int>(i);
+        return -1;
+    }
     const ListMessages* m = list_messages(control);
     if (m == nullptr || text == nullptr) return -1;
     const LRESULT count = SendMessageW(control, m->count, 0, 0);

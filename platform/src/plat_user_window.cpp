@@ -96,8 +96,7 @@ void register_system_classes() {
     for (const auto& c : kStandard) g_classes.push_back(WindowClass{c.name, c.proc, nullptr, true, nullptr});
     g_classes.push_back(WindowClass{u"#32770", DialogClassProc, nullptr, true, nullptr});
     g_classes.push_back(WindowClass{u"Shell_TrayWnd", DefWindowProcW, nullptr, true, nullptr});
-    // The list view is a plain window so far: its LVM_ messages are not answered.
-    g_classes.push_back(WindowClass{u"SysListView32", DefWindowProcW, nullptr, true, nullptr});
+    g_classes.push_back(WindowClass{u"SysListView32", ListViewProc, nullptr, true, nullptr});
 }
 
 void reset_user_windows() {

@@ -257,3 +257,31 @@ BOOL FmJobTypePasteAllowed(uint16_t controlId);
 // hooks. Without a page: 0.
 int FmJobTypePageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                          uint64_t wParam, uint64_t lParam);
+
+// fm_check_list.cpp: the printer-options dialog 1011.
+constexpr uint16_t FM_OPTION_DIALOG = 1011;      // QPD_IDD_DIALOG_OPTION
+constexpr uint16_t FM_OPTION_CHECK_LIST = 2164;  // QPD_IDC_OPTION_CHOICE_OPTION, item data = check id
+constexpr uint16_t FM_OPTION_TRAY_LIST = 2166;   // QPD_IDC_OPTION_CHOICE_SOURCE, bound to the current tray code
+// FmResolveCheckPrerequisites' flags.
+constexpr uint32_t FM_CHECK_REBUILD = 0x1;  // an entry switched on asks for the tray list to be rebuilt
+constexpr uint32_t FM_CHECK_REDRAW = 0x2;   // ... for the check list to be redrawn
+// Module 5's page messages: those of dialog 1011 go to FmOptionPageMessage;
+// on any other page, or without one, 0.
+int FmCheckListUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                         uint64_t wParam, uint64_t lParam, void* state);
+// The messages of dialog 1011's controls: the check list's click and space
+// (never consumed), its and the tray list's drawing, the tray list's
+// initialisation (the rows from the tray feature; always consumed), its
+// notifications and commands (consumed), the tray controls' commands
+// (consumed) and the orientation radios' WM_PAINT (not consumed). A null
+// control, or a WM_COMMAND or WM_NOTIFY from another control: 0.
+int FmOptionPageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                        uint64_t wParam, uint64_t lParam);
+// One pass over the check-item table: every ticked row with prerequisites
+// none of which is ticked gets its first listed entry switched on (its
+// first and second item set; the second listed entry when the first is the
+// changed row or has no row of the table). Answers FM_CHECK_* of the
+// entries switched on.
+uint32_t FmResolveCheckPrerequisites(DriverContext* ctx, const CheckItem* changed);
+// The same over another table (ended by check id 0); 0 for a null table.
+uint32_t FmResolveCheckPrerequisitesIn(DriverContext* ctx, const CheckItem* table, const CheckItem* changed);

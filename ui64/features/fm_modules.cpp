@@ -8,7 +8,7 @@
 namespace {
 
 // Columns: state bytes, state (null here), action, page message, event,
-// condition. Rows 4-6 and 8 carry the shared handlers until their pages
+// condition. Rows 4, 6 and 8 carry the shared handlers until their pages
 // are built.
 const ExtensionModule kInterfaceModuleTable[] = {
     {0, nullptr, OptIgnoreModuleAction, FmPresetUiHandler, FmPresetNotify, nullptr},  // 0 presets
@@ -17,7 +17,7 @@ const ExtensionModule kInterfaceModuleTable[] = {
     {0, nullptr, FmFreeSizeAction, FmFreeSizeUiHandler, OptCustomPaperOnEvent, nullptr},  // 3 custom size
     {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
      nullptr},                                                                              // 4 chapters, media
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 5 check list
+    {0, nullptr, OptIgnoreModuleAction, FmCheckListUiHandler, OptIgnoreModuleEvent, nullptr},  // 5 check list
     {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptFontModuleOnEvent, nullptr},  // 6 font substitution
     {0, nullptr, OptIgnoreModuleAction, FmSummaryUiHandler, OptIgnoreModuleEvent, nullptr},  // 7 summary
     {0, nullptr, OptLockModuleOnAction, OptIgnoreUiMessage, OptLockModuleOnEvent, nullptr},  // 8 locks
