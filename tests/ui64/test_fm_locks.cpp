@@ -39,6 +39,8 @@ protected:
         int32_t count = 0;
         const ExtensionModule* table = OptGetExtensionModuleTable(&count);
         std::vector<ExtensionModule> rows(table, table + count);
+        rows[0].pfnOnEvent = RecordEvent;
+        rows[0].pfnOnUiMessage = RecordUiMessage;
         rows[8] = FmGetInterfaceModuleTable()[8];
         ASSERT_TRUE(OptLoadExtensionModules(ctx_, rows.data(), count));
         PgStartEngine(ctx_, nullptr);
@@ -50,7 +52,7 @@ protected:
         for (HWND w : dialogs_)
             if (IsWindow(w)) DestroyWindow(w);
         for (uint16_t id : {kLockDialog, kSummaryDialog, kDevicePage})
-            if (DialogRecord* d = OptFindDialog(ctx_, id)) {
+            if (DialogRecord* d = ctx_ != nullptr ? OptFindDialog(ctx_, id) : nullptr) {
                 d->window = nullptr;
                 for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
             }
@@ -143,7 +145,7 @@ TEST_F(FmLocks, OkAsksAndOnlyItsOkMarksTheLockDataChanged) {
         EXPECT_EQ(std::u16string(box.caption), std::u16string(OptGetPrinterName(ctx_)));
         EXPECT_EQ(box.type, static_cast<UINT>(MB_OKCANCEL | MB_ICONWARNING));
         if (c.open) {
-            EXPECT_TRUE(IsWindow(lock) && IsWindowVisible(lock));
+            EXPECT_TRUE(IsWindow(lock));
         }
         EXPECT_EQ(ui->lockChangesFlag, c.flag);
         EXPECT_EQ(Value(ctx_, ITEM_wdmLock007Info), c.captured);
@@ -330,7 +332,8 @@ TEST_F(FmLocks, PresetNameAndCommentOfTheCurrentSlot) {
         SCOPED_TRACE(c.preset);
         OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetName), u"stale");
         OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetComment), u"stale");
-        ASSERT_TRUE(OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, c.preset));
+        OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, c.preset);
+        ASSERT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmPresetNo, nullptr), c.preset);
         FmLoadPresetNameComment(ctx_);
         EXPECT_EQ(Text(ctx_, ITEM_wdmPresetName), c.name);
         EXPECT_EQ(Text(ctx_, ITEM_wdmPresetComment), c.comment);

@@ -134,7 +134,11 @@ const WCHAR* info_text(DriverContext* ctx, uint16_t infoItem, uint16_t sourceIte
 bool allowed_nup_kinds(DriverContext* ctx, WCHAR* text) {
     const ControlRecord* control = OptFindControl(ctx, OptFindDialog(ctx, kNupDialog), kNupKindControl);
     if (control == nullptr || control->item == nullptr) return false;
-    const ModelNode* node = control->node != nullptr ? control->node : MdlGetActiveFeatureNode(ITEM_qdmNUPPOSTKind, ctx);
+    // The kinds are qdmNUPPOSTKind's choices: a model that binds the control
+    // to the per-orientation layouts (qdmNUPType) would list each twice.
+    const ModelNode* node = control->item->id == ITEM_qdmNUPPOSTKind && control->node != nullptr
+                                ? control->node
+                                : MdlGetActiveFeatureNode(ITEM_qdmNUPPOSTKind, ctx);
     if (node == nullptr || !MdlIsChoiceType(MdlReadU16(node, MDL_NODE_TYPE))) return false;
     text[0] = 0;
     int32_t used = 0;
