@@ -285,3 +285,84 @@ int FmOptionPageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* c
 uint32_t FmResolveCheckPrerequisites(DriverContext* ctx, const CheckItem* changed);
 // The same over another table (ended by check id 0); 0 for a null table.
 uint32_t FmResolveCheckPrerequisitesIn(DriverContext* ctx, const CheckItem* table, const CheckItem* changed);
+// ================================================================ settings locks (module 8)
+
+// The shared core's actions (312; 10000-11976 while the document default is
+// locked) plus 318-322 (the lock section of stamp 0-4, only while the
+// document default is locked), 323 (FmReloadStoredSettings) and 326
+// (FmCopyPrintMethodLock). Other codes: 0.
+int FmLockAction(DriverContext* ctx, uint16_t action, void* state);
+// Dialog 4031: every message to FmLockPageMessage. Dialog 4032: a WM_PAINT
+// offered for 3164 builds the summary (never consumed). Only while build
+// feature 2 is built; elsewhere 0.
+int FmLockUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                    uint64_t wParam, uint64_t lParam, void* state);
+// Events 59 and 60 as the shared core; 61 FmSaveStampLocks, 62
+// FmClearStampLocks, 63 FmClearPresetFileLocks, 64 FmClearQualityFileLocks
+// (argument: the package's ModuleEventExportTarget). 1 when the event's work
+// was done; 0 for other events and for work that could not be done.
+int FmLockNotify(DriverContext* ctx, uint32_t event, void* argument, void* state);
+
+constexpr uint16_t FM_LOCK_BUILD_FEATURE = 2;
+constexpr uint16_t FM_LOCK_DIALOG = 4031;          // QPD_IDD_DIALOG_LIMITATION
+constexpr uint16_t FM_LOCK_SUMMARY_DIALOG = 4032;  // QPD_IDD_DIALOG_LIMITATION_STATUS
+constexpr uint16_t FM_LOCK_INFO_TRAY = 3142;
+constexpr uint16_t FM_LOCK_INFO_PRINT_TYPE = 3144;
+constexpr uint16_t FM_LOCK_INFO_MEDIA = 3146;
+constexpr uint16_t FM_LOCK_RESOLUTION_BOX = 3147;
+constexpr uint16_t FM_LOCK_INFO_NUP = 3150;
+constexpr uint16_t FM_LOCK_NUP_ALL_BOX = 3151;
+constexpr uint16_t FM_LOCK_INFO_COLOR = 3154;
+constexpr uint16_t FM_LOCK_DEFAULT_BUTTON = 3158;
+constexpr uint16_t FM_LOCK_SUMMARY_TEXT = 3164;
+constexpr uint16_t FM_MSG_LOCK_CONFIRM = 12034;    // asked before the locks are taken
+
+// Dialog 4031's messages (control null: the dialog's own). WM_INITDIALOG
+// shows the lock texts and loads the preset's name and comment; OK asks
+// 12034 (OK/Cancel): Cancel consumes (the dialog stays open), OK captures
+// qdmLockDstResolutionBoth into wdmLock007Info and marks the lock data
+// changed. 3147 sets the resolution lock from its box; 3151 toggles the
+// all-N-up lock only when its box and the item disagree; 3158 (defaults)
+// refreshes the N-up text. Non-zero consumes.
+int FmLockPageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                      uint64_t wParam, uint64_t lParam);
+// The captured tray, media, print-type and colour values as the texts of
+// their value maps in 3142, 3146, 3144 and 3154, and FmShowNupLockInfo.
+void FmShowLockInfo(DriverContext* ctx, DialogRecord* page);
+// 3150: the captured N-up kind's text; with every N-up kind locked, the
+// kinds the model allows (the choices of 1003's 2083, excluded ones left
+// out), one a line, at most 1024 characters. Unchanged without that control,
+// its item or its feature.
+void FmShowNupLockInfo(DriverContext* ctx, DialogRecord* page);
+// wdmPresetName and wdmPresetComment := "PresetList<k>Name" and "...Comment"
+// of the printer's section for qdmPresetNo's slot k (user-interface value
+// 119 + k, k 0-15); both empty for any other value or a missing key.
+void FmLoadPresetNameComment(DriverContext* ctx);
+// Action 323: the printer's stored device mode and settings (sections 3 and
+// 1) back in the context, qdmBiDirect and qdmBidiFunc kept, qdmPropertyType
+// 1, then merged as the printer's own.
+void FmReloadStoredSettings(DriverContext* ctx);
+// Action 326: qdmLockPrnMethod := qdmPrnMethod unless that is 2, 5 or 7.
+void FmCopyPrintMethodLock(DriverContext* ctx);
+// The stamp items (value class 32) of stamp index's lock section of the
+// settings INI ("Stamp<i><language>Lock"), then qdmWmID := index. 0 when the
+// section's name or the settings INI cannot be had.
+int FmLoadStampLock(DriverContext* ctx, uint32_t index);
+// Every stamp written into its lock section (the current values kept). 0
+// when a section's name or the settings INI cannot be had.
+int FmSaveStampLocks(DriverContext* ctx);
+// Every stamp's lock section deleted from the settings INI. 0 as above.
+int FmClearStampLocks(DriverContext* ctx);
+// The package's preset files (argument: its ModuleEventExportTarget; the
+// index character five places from the end set to 0-9, A.. for each preset,
+// the extension "rsd"): in the language-code section, the items of every
+// locked group (tray, media, N-up, duplex, print type, colour) take their
+// current values and lose their "Lock" markers. 0 for a name not shaped as
+// a package file's or more than 36 presets.
+int FmClearPresetFileLocks(DriverContext* ctx, const void* argument);
+// The same for the package's quality files (the six count characters before
+// the index character one higher in base 36, extension "rsq") with the
+// resolution group, while the resolution is locked.
+int FmClearQualityFileLocks(DriverContext* ctx, const void* argument);
+// Deletes the key "<item name>Lock" from the section of the file.
+BOOL FmDeleteLockKey(DriverContext* ctx, const WCHAR* file, const WCHAR* section, uint16_t itemId);
