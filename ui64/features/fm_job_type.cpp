@@ -433,8 +433,18 @@ int print_type_message(DriverContext* ctx, DialogRecord* page, ControlRecord* co
     }
     if (message != WM_COMMAND || !is_password_edit(control->controlId)) return 0;
     if (HIWORD(wParam) != EN_CHANGE && HIWORD(wParam) != EN_UPDATE) return 0;
+    // Only a text the edit wrote now counts: the engine setting the edit's
+    // text from its item (the dialog's start, a refresh) writes nothing,
+    // though the item may carry change bits of an earlier edit.
+    const uint16_t itemId = control->item != nullptr ? static_cast<uint16_t>(control->item->id) : 0;
+    WCHAR before[kTextCch];
+    WCHAR after[kTextCch];
+    const bool readable = itemId != 0 && read_text(ctx, itemId, before);
     PgDispatchControlCommand(ctx, page, control, static_cast<WPARAM>(wParam), 0);
-    const bool changed = control->item != nullptr && (control->item->flags & ITEM_CHANGED_MASK) != 0;
+    const bool written = readable && read_text(ctx, itemId, after) && lstrcmpW(before, after) != 0;
+    SecureZeroMemory(before, sizeof before);
+    SecureZeroMemory(after, sizeof after);
+    const bool changed = written && (control->item->flags & ITEM_CHANGED_MASK) != 0;
     if (changed && control->window != nullptr && IsWindowEnabled(control->window))
         OptAddPendingUpdates(ctx, kPendingJobPassword);
     return 1;
