@@ -328,6 +328,26 @@ TEST_F(FmJobType, FilledNameEditsRecordTheCharacterSet) {
     }
 }
 
+TEST_F(FmJobType, RefusedChangeMovesTheFocusByItsMessage) {
+    // Messages 486 and 487 show texts 10003 and 10004 (the user ID's); 488 another text.
+    const struct {
+        uint64_t symbol;
+        bool userId;
+    } cases[] = {{486, true}, {487, true}, {488, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        OptSetItemValue(ctx_, ITEM_qdmPrnMethod, 3);
+        SetText(ITEM_qdmStoredPassword, u"kept");
+        HWND dlg = Show(1019);
+        SetFocus(GetDlgItem(dlg, 2423));
+        SendMessageW(dlg, PG_WM_REFUSED, c.symbol, 0);
+        PlatUserRunUntilIdle();
+        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.userId ? 2241 : 2533));
+        EXPECT_EQ(TextOf(ITEM_qdmStoredPassword), c.userId ? u"kept" : u"");
+        DestroyWindow(dlg);
+    }
+}
+
 // ---------------------------------------------------------------- 4019: the network key on apply
 
 TEST_F(FmJobType, NetworkKeyIsConfirmedOnApplyAfterItsEditHadTheFocus) {
