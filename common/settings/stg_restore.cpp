@@ -10,7 +10,8 @@
 // INI_SECTION_BUFFER_SIZE bytes and splices it into the file
 // (StgReplaceIniSection), the file's other sections kept. The authentication,
 // lock and model-text items go through the profile functions. No transfer
-// of any class or direction carries a secret item (StgRstFilterNoSecrets).
+// of any class or direction carries a secret item (StgRstFilterNoSecrets)
+// or an authentication item.
 // Import and export hold the settings mutex; the worker takes no lock.
 
 #include "core_flavour.h"
@@ -161,7 +162,10 @@ bool filter_custom_media(const DriverContext* ctx, uint16_t id) {
     return in_range(id, kCustomMediaFirst, kCustomMediaLast) && custom_media_applies(ctx);
 }
 
-bool filter_no_auth_secrets(uint16_t id) { return id != 0 && !in_range(id, 1113, 1116); }
+// The authentication working items 1112-1116 (user name, password, network
+// key and the two re-entries) belong to one authentication at the printer:
+// no transfer carries them, the user name included.
+bool filter_no_auth_secrets(uint16_t id) { return id != 0 && !in_range(id, 1112, 1116); }
 
 bool filter_no_notify(uint16_t id) { return id != 0 && !in_list(id, kNotifyItems); }
 
