@@ -370,7 +370,9 @@ TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {
         EXPECT_EQ(g_log.size(), 3u);
         MdlFreeModelBuild(build);
     }
-    EXPECT_EQ(nulls, 10);  // the parts and their four word blocks, build, header, arena and its first chunk, reader
+    // the parts and their four word blocks, build, header, arena and its first
+    // chunk, the reader's copy of the file, the reader
+    EXPECT_EQ(nulls, 11);
 }
 
 // ---------------------------------------------------------------- hostile files
