@@ -437,6 +437,7 @@ TEST_F(MdlCondFinishingTest, ASceneScopeAnswersAsFreshReadsAcrossItemWrites) {
 
     TestOptContext ctx;
     ASSERT_NE(ctx.get(), nullptr);
+    ASSERT_GE(MdlAllocEvalStack(ctx), 0);  // the stack keeps the inputs, as a created context's does
     MdlSceneScope scope(ctx);
     for (size_t i = 0; i < std::size(scenes); ++i) {
         SCOPED_TRACE(i);
