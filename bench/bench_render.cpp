@@ -15,12 +15,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gr_private.h"
 #include "harness_testtext.h"
@@ -103,6 +106,62 @@ BENCHMARK(BM_RenderBlankJob)->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
 // (a device font, outline characters, a rotated line, a double-byte line).
 void BM_RenderTestPageJob(benchmark::State& state) { run_jobs(state, HarnessDrawStandardPage); }
 BENCHMARK(BM_RenderTestPageJob)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The standard page timed inside one job: the process's CPU time at the
+// start of each page's drawing, so a page's cost (drawing, the driver's end
+// of page and the next start of page) is the step between two pages. The
+// job's fixed cost (loading the driver, enabling the device, the document's
+// start and end) stays out of the figure, and with it the drift of that
+// cost between two jobs which the difference of two job lengths carries.
+// Manual time per iteration: the median step of one job of state.range(0)
+// pages (four jobs: the manual time of one page would otherwise ask for
+// thousands); counter page_ms_mean: the mean step of the same jobs.
+double process_seconds() {
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct PageClock {
+    std::vector<double> starts;
+};
+
+bool timed_standard_page(HarnessCanvas* canvas, void* context) {
+    static_cast<PageClock*>(context)->starts.push_back(process_seconds());
+    return HarnessDrawStandardPage(canvas, nullptr);
+}
+
+void BM_StandardPageInOneJob(benchmark::State& state) {
+    if (!machine().ready) {
+        state.SkipWithError("no machine root");
+        return;
+    }
+    const unsigned pages = static_cast<unsigned>(state.range(0));
+    double meanTotal = 0;
+    for (auto _ : state) {
+        PageClock clock;
+        clock.starts.reserve(pages);
+        HarnessJob job;
+        job.printerName = kSamplePrinterName;
+        job.documentName = u"Benchmark";
+        job.pages = pages;
+        job.drawPage = timed_standard_page;
+        job.drawContext = &clock;
+        std::string error;
+        if (!HarnessPrintJob(job, &error) || clock.starts.size() != pages || pages < 2) {
+            state.SkipWithError(("the job failed: " + error).c_str());
+            return;
+        }
+        std::vector<double> steps;
+        for (size_t i = 1; i < clock.starts.size(); ++i) steps.push_back(clock.starts[i] - clock.starts[i - 1]);
+        std::sort(steps.begin(), steps.end());
+        state.SetIterationTime(steps[steps.size() / 2]);
+        meanTotal += (clock.starts.back() - clock.starts.front()) / static_cast<double>(pages - 1);
+    }
+    state.counters["page_ms_mean"] = meanTotal / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["goal_page_ms"] = 0.2;
+}
+BENCHMARK(BM_StandardPageInOneJob)->Arg(200)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The plain sink the driver is measured against: bytes written to a new
 // file in 4,096-byte pieces.

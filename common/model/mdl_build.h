@@ -76,6 +76,7 @@ struct DescReader {
     uint32_t cbView;      // size of the view in bytes
     UINT codePage;        // ANSI code page at open (lead-byte rule of values)
     bool mapped;          // the view is a mapping of its own (unmapped on close)
+    bool owned;           // the view is a block of its own holding the file's bytes (freed on close)
     uint8_t valueKind[256];  // VALUE_* by byte; the high half is filled on first need
 };
 
@@ -180,6 +181,8 @@ struct DescKeywordRow {
     MdlStatementHandler handler;
 };
 
+class MdlNameHash;  // mdl_name_hash.h
+
 // Everything the compile loop, MdlFreeModelBuild and MdlDumpModelBuild call
 // outside the reader. The production table lives in mdl_keywords.cpp; tests
 // pass their own (null hooks are skipped).
@@ -196,6 +199,10 @@ struct MdlStatementTable {
     void (*pfnDumpFeatures)(const ModelBuild*, std::string*);  // dump order: features, rules, commands
     void (*pfnDumpRules)(const ModelBuild*, std::string*);
     void (*pfnDumpCommands)(const ModelBuild*, std::string*);
+    // The rows' keyword index (built once, kept by the table's owner), or
+    // null: the rows are then walked in order. Either way a keyword finds
+    // the first row that has it.
+    const MdlNameHash* (*pfnKeywordIndex)(void);
 };
 
 struct BuildArena;        // mdl_lexer.cpp
@@ -376,12 +383,21 @@ WCHAR* MdlGetDataFilePath(HANDLE printer);
 // and *cbView; 0 when the file cannot be opened, sized or mapped (an empty
 // file cannot be mapped), outputs untouched.
 BOOL MdlMapFile(LPCWSTR path, const void** view, DWORD* cbView);
-// A reader over the mapped file, or null (mapping failed, no memory).
+// Files up to this size are read whole into one block; larger ones are mapped.
+// On the build machine a small file's view costs more to unmap than the same
+// bytes cost to read, and the two are even at about this size.
+constexpr DWORD MDL_READ_WHOLE_LIMIT = 4u << 20;
+// A reader over the file at path: read whole into a block of its own when it
+// has at most cbReadLimit bytes, else mapped. Null when the file cannot be
+// opened, sized, read or mapped, is empty, or memory is short.
+DescReader* MdlOpenReaderLimited(LPCWSTR path, DWORD cbReadLimit);
+// MdlOpenReaderLimited with MDL_READ_WHOLE_LIMIT.
 DescReader* MdlOpenReader(LPCWSTR path);
 // A reader over bytes the caller keeps for the reader's life (not unmapped
 // on close), or null (no memory).
 DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb);
-// Unmaps the view and frees the reader; null is ignored.
+// Unmaps or frees the reader's view when it is its own, and frees the
+// reader; null is ignored.
 void MdlCloseReader(DescReader* reader);
 // DESC_OK with the next byte in *byte, or DESC_END when none is left.
 int MdlReadByte(DescReader* reader, uint8_t* byte);
@@ -408,6 +424,9 @@ void MdlFreeModelBuild(ModelBuild* build);
 // first; build->lastKeyword remembers it, an unknown keyword clears it).
 int MdlDispatchStatement(ModelBuild* build, StatementTokens* tokens);  // mdl_keywords.cpp
 int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, StatementTokens* tokens);
+// The first row of the table whose keyword is the part's bytes exactly
+// (through the table's index when it has one), or null.
+const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const TokenBuffer* keyword);
 
 // Compiles a description file: the build, or null when the file cannot be
 // mapped or memory runs out. Refused statements are skipped.

@@ -12,6 +12,7 @@
 #include <iterator>
 
 #include "model/mdl_cond_lists.h"
+#include "model/mdl_eval.h"
 #include "model/model.h"
 #include "option/opt_devmode.h"
 #include "option/option.h"
@@ -29,13 +30,29 @@ struct Scene {
     bool landscape;    // SL: the printed sheet is landscape
 };
 
+// Inside a scene scope the inputs are read once and kept until an item write.
 Scene read_scene(DriverContext* ctx) {
     Scene s;
     s.ctx = ctx;
+    JudgeStack* memo = ctx->work != nullptr ? ctx->work->judgeStack : nullptr;
+    if (memo != nullptr && memo->sceneScopes != 0 && (memo->sceneKept & MDL_SCENE_KEPT_ALL) != 0) {
+        s.machine = memo->sceneMachine;
+        s.paper = memo->scenePaper;
+        s.feed = memo->sceneFeed;
+        s.landscape = memo->sceneLandscape != 0;
+        return s;
+    }
     s.machine = MdlCondMachineId(ctx);
     s.paper = OptGetEffectiveOutputPaper(ctx);
     s.feed = MdlGetPaperFeedFlags(ctx, s.paper);
-    s.landscape = MdlCondPrintPaperOrient(ctx) != 0;
+    s.landscape = MdlSheetIsLandscape(ctx) != 0;
+    if (memo != nullptr && memo->sceneScopes != 0) {
+        memo->sceneMachine = s.machine;
+        memo->scenePaper = s.paper;
+        memo->sceneFeed = s.feed;
+        memo->sceneLandscape = s.landscape ? 1 : 0;
+        memo->sceneKept = MDL_SCENE_KEPT_ALL | MDL_SCENE_KEPT_SHEET;
+    }
     return s;
 }
 
@@ -604,6 +621,34 @@ int MdlGetFinisherRole(uint16_t code, uint16_t* group, FinisherRole* role) {
         return 1;
     }
     return 0;
+}
+
+MdlSceneScope::MdlSceneScope(DriverContext* ctx)
+    : stack_(ctx != nullptr && ctx->work != nullptr ? ctx->work->judgeStack : nullptr) {
+    if (stack_ == nullptr || stack_->sceneScopes == UINT16_MAX) {
+        stack_ = nullptr;
+        return;
+    }
+    if (stack_->sceneScopes++ == 0) stack_->sceneKept = 0;
+}
+
+MdlSceneScope::~MdlSceneScope() {
+    if (stack_ == nullptr) return;
+    if (--stack_->sceneScopes == 0) stack_->sceneKept = 0;
+}
+
+BOOL MdlSheetIsLandscape(const DriverContext* ctx) {
+    JudgeStack* memo = ctx != nullptr && ctx->work != nullptr ? ctx->work->judgeStack : nullptr;
+    if (memo == nullptr || memo->sceneScopes == 0) return MdlCondPrintPaperOrient(ctx);
+    if ((memo->sceneKept & MDL_SCENE_KEPT_SHEET) == 0) {
+        memo->sceneLandscape = MdlCondPrintPaperOrient(ctx) ? 1 : 0;
+        memo->sceneKept |= MDL_SCENE_KEPT_SHEET;
+    }
+    return memo->sceneLandscape != 0 ? TRUE : FALSE;
+}
+
+void MdlForgetScene(DriverContext* ctx) {
+    if (ctx != nullptr && ctx->work != nullptr && ctx->work->judgeStack != nullptr) ctx->work->judgeStack->sceneKept = 0;
 }
 
 int MdlCondFinisherRule(DriverContext* ctx, uint16_t group, FinisherRole role) {

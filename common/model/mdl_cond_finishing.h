@@ -39,6 +39,28 @@ typedef int (*DeviceConditionFn)(DriverContext* ctx, uint16_t code, uint32_t arg
 
 // ---------------------------------------------------------------- mdl_cond_finishing.cpp
 
+// While one lives (scopes nest), the finishing conditions read their inputs
+// (machine identifier, output paper, its feed flags, sheet orientation) once
+// and keep them until an item is written (OptWriteItem, MdlForgetScene): the
+// judges of one change, over all its alerts and choices, share one reading.
+// The outermost scope starts and ends without kept inputs. A context without
+// an evaluation stack reads them on every condition.
+class MdlSceneScope {
+public:
+    explicit MdlSceneScope(DriverContext* ctx);
+    ~MdlSceneScope();
+    MdlSceneScope(const MdlSceneScope&) = delete;
+    MdlSceneScope& operator=(const MdlSceneScope&) = delete;
+
+private:
+    JudgeStack* stack_;  // the context's evaluation stack, which keeps the inputs
+};
+// MdlCondPrintPaperOrient (the printed sheet is landscape), answered from
+// the kept inputs inside a scene scope (read and kept when they are not).
+BOOL MdlSheetIsLandscape(const DriverContext* ctx);
+// Drops the kept inputs (a write that bypassed OptWriteItem may have changed them).
+void MdlForgetScene(DriverContext* ctx);
+
 // The finishing condition `code`: 730-736, 759-765, 771-781, 787-792,
 // 795-801, 803-809, 811-817, 872-882. 0 for any other code and for a null
 // context. Only the PunchTypeSupport condition of group 795 (798) on

@@ -11,6 +11,7 @@
 #include <atomic>
 
 #include "core_flavour.h"
+#include "model/mdl_cond_finishing.h"
 #include "model/mdl_image.h"
 #include "option/opt_modules.h"
 #include "option/option.h"
@@ -205,6 +206,7 @@ uint32_t MdlGetEvalDepth(const DriverContext* ctx) {
 uint32_t MdlEvalJudge(const JudgeCode* code, DriverContext* ctx) {
     JudgeStack* stack = stack_of(ctx);
     if (code == nullptr || stack == nullptr || stack->top > MDL_EVAL_STACK_DEPTH) return 0;
+    MdlSceneScope scene(ctx);
     const uint16_t base = stack->top;
     uint32_t result = 0;
     bool cached = false;
@@ -392,6 +394,7 @@ const JudgeCode* MdlGetCustomMediaJudge(DriverContext* ctx, const FeatureRules* 
 // ---------------------------------------------------------------- alerts and transactions
 
 int32_t MdlFirstAlertHolding(const AlertRule* first, DriverContext* ctx) {
+    MdlSceneScope scene(ctx);  // the alerts' judges share one reading of the finishing inputs
     for (const AlertRule* alert = first; alert != nullptr; alert = read_ref<AlertRule>(alert, MDL_ALERT_NEXT)) {
         const auto* judge = read_ref<JudgeCode>(alert, MDL_ALERT_JUDGE);
         if (judge == nullptr || MdlEvalJudge(judge, ctx) == 0) continue;
@@ -408,6 +411,7 @@ int32_t MdlGetFeatureAlert(const ModelNode* node, DriverContext* ctx) {
 }
 
 uint32_t MdlRunTransactList(const TransactRule* first, DriverContext* ctx) {
+    MdlSceneScope scene(ctx);
     const JudgeCode* previousJudge = nullptr;
     bool previousHeld = true;
     for (const TransactRule* rule = first; rule != nullptr; rule = read_ref<TransactRule>(rule, MDL_TRANSACT_NEXT)) {
@@ -425,6 +429,7 @@ uint32_t MdlRunTransactList(const TransactRule* first, DriverContext* ctx) {
             auto target = MdlReadU16(action, MDL_ACTION_TARGET);
             if (MdlReadU16(action, MDL_ACTION_TARGET_KIND) == ACTION_TARGET_DIALOG) return target;
             apply_item_action(ctx, target, MdlReadI32(action, MDL_ACTION_VALUE));
+            MdlForgetScene(ctx);  // the action may have written more than one item
         }
     }
     return 0;

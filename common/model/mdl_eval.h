@@ -31,11 +31,27 @@
 
 constexpr uint16_t MDL_EVAL_STACK_DEPTH = 256;  // entries of a context's evaluation stack
 
+// What JudgeStack::sceneKept holds: the sheet orientation alone, or the whole scene.
+constexpr uint8_t MDL_SCENE_KEPT_SHEET = 0x01;
+constexpr uint8_t MDL_SCENE_KEPT_ALL = 0x02;
+
 // The per-context evaluation stack (ctx->work->judgeStack): values[0..top-1]
 // are in use; top 0 = empty.
 struct JudgeStack {
     uint32_t values[MDL_EVAL_STACK_DEPTH];
     uint16_t top;
+    // The finishing conditions' inputs (machine identifier, output paper,
+    // its feed flags in the selected tray, sheet orientation), kept while a
+    // rule evaluation runs (sceneScopes > 0: MdlSceneScope) so that the
+    // judges of one change read them once; an item write (OptWriteItem)
+    // clears sceneKept, and the outermost scope starts without them.
+    // sceneKept: MDL_SCENE_KEPT_* bits.
+    uint16_t sceneScopes;
+    uint8_t sceneKept;
+    uint8_t sceneLandscape;
+    uint16_t sceneFeed;
+    int32_t scenePaper;
+    uint32_t sceneMachine;
 };
 
 // Gives the context a zeroed evaluation stack with top 0 (a stack it already

@@ -1,11 +1,13 @@
 // The statement keyword table of the description file and the entry points
 // that use it: dispatch, the compile of a data file and new builds.
 //
-// The table is walked in order by MdlDispatchStatementWith (mdl_reader.cpp);
-// keywords compare exactly and case-sensitively. Takes no lock itself.
+// MdlDispatchStatementWith (mdl_reader.cpp) finds a keyword's row through the
+// table's hash index, built on first use; keywords compare exactly and
+// case-sensitively. Takes no lock itself.
 #include <iterator>
 
 #include "model/mdl_build.h"
+#include "model/mdl_name_hash.h"
 
 namespace {
 
@@ -37,6 +39,12 @@ const DescKeywordRow kStatementRows[] = {
 };
 static_assert(std::size(kStatementRows) == 23);
 
+const MdlNameHash* keyword_index(void) {
+    static const MdlNameHash index(static_cast<uint32_t>(std::size(kStatementRows)),
+                                   [](uint32_t row) { return kStatementRows[row].keyword; });
+    return &index;
+}
+
 const MdlStatementTable kProductionTable = {
     kStatementRows,
     static_cast<uint32_t>(std::size(kStatementRows)),
@@ -50,6 +58,7 @@ const MdlStatementTable kProductionTable = {
     MdlDumpFeatures,
     MdlDumpRules,
     MdlDumpCommands,
+    keyword_index,
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "model/mdl_build.h"
+#include "model/mdl_name_hash.h"
 
 namespace {
 
@@ -185,6 +186,15 @@ int as_status(int accepted) { return accepted != 0 ? DESC_OK : DESC_REFUSED; }
 
 const DescKeywordRow* find_row(const MdlStatementTable* table, const TokenBuffer* keyword) {
     if (table == nullptr) return nullptr;
+    if (table->pfnKeywordIndex != nullptr) {
+        const MdlNameHash* index = table->pfnKeywordIndex();
+        if (index != nullptr) {
+            if (keyword->length != 0 && keyword->text == nullptr) return nullptr;
+            int32_t row = index->find(keyword->text, keyword->length,
+                                      [table](uint32_t i) { return table->rows[i].keyword; });
+            return row >= 0 && static_cast<uint32_t>(row) < table->rowCount ? &table->rows[row] : nullptr;
+        }
+    }
     for (uint32_t i = 0; i < table->rowCount; ++i)
         if (table->rows[i].keyword != nullptr && part_is(keyword, table->rows[i].keyword)) return &table->rows[i];
     return nullptr;
@@ -257,26 +267,67 @@ DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
     reader->cbView = reader->remaining;
     reader->codePage = GetACP();
     reader->mapped = false;
+    reader->owned = false;
     init_value_kinds(reader->valueKind);
     return reader;
 }
 
-DescReader* MdlOpenReader(LPCWSTR path) {
-    const void* view = nullptr;
-    DWORD cbView = 0;
-    if (!MdlMapFile(path, &view, &cbView)) return nullptr;
-    DescReader* reader = MdlOpenReaderOnBytes(view, cbView);
-    if (reader == nullptr) {
-        UnmapViewOfFile(view);
+DescReader* MdlOpenReaderLimited(LPCWSTR path, DWORD cbReadLimit) {
+    if (path == nullptr) return nullptr;
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD cbHigh = 0;
+    DWORD cb = GetFileSize(file, &cbHigh);
+    if (cb == INVALID_FILE_SIZE || cbHigh != 0 || cb == 0) {
+        CloseHandle(file);
         return nullptr;
     }
-    reader->mapped = true;
+    if (cb > cbReadLimit) {
+        // A large file is mapped: its pages are read as the compile reaches
+        // them, and no copy of the whole file is held.
+        CloseHandle(file);
+        const void* view = nullptr;
+        DWORD cbView = 0;
+        if (!MdlMapFile(path, &view, &cbView)) return nullptr;
+        DescReader* reader = MdlOpenReaderOnBytes(view, cbView);
+        if (reader == nullptr) {
+            UnmapViewOfFile(view);
+            return nullptr;
+        }
+        reader->mapped = true;
+        return reader;
+    }
+    // A small file is read whole into a block of the reader's own: one read,
+    // and no view to unmap (which costs more than the read on a small file).
+    // Not zero-filled (every byte is read below) and not from a build's
+    // arena: the block lives as long as the reader.
+    uint8_t* copy = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), 0, cb));
+    DWORD done = 0;
+    while (copy != nullptr && done < cb) {
+        DWORD got = 0;
+        if (!ReadFile(file, copy + done, cb - done, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    CloseHandle(file);
+    if (copy == nullptr || done != cb) {
+        if (copy != nullptr) HeapFree(GetProcessHeap(), 0, copy);
+        return nullptr;
+    }
+    DescReader* reader = MdlOpenReaderOnBytes(copy, cb);
+    if (reader == nullptr) {
+        HeapFree(GetProcessHeap(), 0, copy);
+        return nullptr;
+    }
+    reader->owned = true;
     return reader;
 }
+
+DescReader* MdlOpenReader(LPCWSTR path) { return MdlOpenReaderLimited(path, MDL_READ_WHOLE_LIMIT); }
 
 void MdlCloseReader(DescReader* reader) {
     if (reader == nullptr) return;
     if (reader->mapped && reader->view != nullptr) UnmapViewOfFile(reader->view);
+    if (reader->owned && reader->view != nullptr) HeapFree(GetProcessHeap(), 0, const_cast<uint8_t*>(reader->view));
     MdlBuildFree(reader);
 }
 
@@ -395,6 +446,10 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
     }
     if (row == nullptr || row->handler == nullptr) return DESC_REFUSED;
     return as_status(row->handler(build, tokens));
+}
+
+const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const TokenBuffer* keyword) {
+    return keyword != nullptr ? find_row(table, keyword) : nullptr;
 }
 
 namespace {

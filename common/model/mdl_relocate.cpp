@@ -417,9 +417,11 @@ bool check_nodes(Checker* c) {
     // are 0: those are passed over eight at a time.
     for (uint32_t pos = MDL_HDR_SLOTS; pos < MDL_HDR_UIRES_DLL; pos += 8) {
         if (pos + 64 <= MDL_HDR_UIRES_DLL) {
-            uint64_t words[8];
-            std::memcpy(words, c->base + pos, sizeof words);
-            if ((words[0] | words[1] | words[2] | words[3] | words[4] | words[5] | words[6] | words[7]) == 0) {
+            // Word by word from the image: a copy to the stack first stalls
+            // each load on the copy's wide stores.
+            uint64_t any = 0;
+            for (uint32_t k = 0; k < 64; k += 8) any |= MdlReadU64(c->base, pos + k);
+            if (any == 0) {
                 pos += 56;
                 continue;
             }

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "model/mdl_features.h"
+#include "model/mdl_name_hash.h"
 #include "option/option.h"
 
 namespace {
@@ -24,11 +25,23 @@ struct RuleName {
     RuleName* next;
     char* name;
     int32_t number;
+    uint32_t hash;  // MdlNameHash::Hash of the name
+};
+
+// Each list has an open-addressed index of its entries by name (a power of
+// two of slots, at most half of them used; null = empty), so a lookup costs
+// one hash and, on a hit, one compare. A name registered twice keeps its
+// first entry in the index, as a walk of the list in order finds it.
+struct RuleNameIndex {
+    RuleName** slots;  // HeapAlloc block of `size` slots, or null
+    uint32_t size;
+    uint32_t used;
 };
 
 struct RuleNameLists {
     RuleName* head[RULE_NAMES_COUNT];
     RuleName* tail[RULE_NAMES_COUNT];
+    RuleNameIndex index[RULE_NAMES_COUNT];
 };
 
 RuleNameLists g_ruleNames;            // guarded by rule_name_lock()
@@ -51,7 +64,44 @@ void clear_rule_names() {
         }
         g_ruleNames.head[list] = nullptr;
         g_ruleNames.tail[list] = nullptr;
+        if (g_ruleNames.index[list].slots != nullptr) HeapFree(GetProcessHeap(), 0, g_ruleNames.index[list].slots);
+        g_ruleNames.index[list] = RuleNameIndex{};
     }
+}
+
+// The index slot of name (len bytes, hash h) in a list: its entry's, or the
+// empty slot where it would go. The index has at least one empty slot.
+RuleName** index_slot(const RuleNameIndex& index, const char* name, size_t len, uint32_t h) {
+    const uint32_t mask = index.size - 1;
+    for (uint32_t slot = h & mask;; slot = (slot + 1) & mask) {
+        RuleName** entry = &index.slots[slot];
+        if (*entry == nullptr ||
+            ((*entry)->hash == h && std::strncmp((*entry)->name, name, len) == 0 && (*entry)->name[len] == '\0'))
+            return entry;
+    }
+}
+
+// Adds an entry to its list's index (the caller holds the lock); false when
+// the index cannot grow.
+bool index_rule_name(RuleNameIndex& index, RuleName* entry) {
+    if ((index.used + 1) * 2 > index.size) {
+        const uint32_t size = index.size == 0 ? 64 : index.size * 2;
+        auto* slots = static_cast<RuleName**>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size * sizeof(RuleName*)));
+        if (slots == nullptr) return false;
+        RuleNameIndex grown{slots, size, index.used};
+        for (uint32_t i = 0; i < index.size; ++i) {
+            RuleName* kept = index.slots[i];
+            if (kept != nullptr) *index_slot(grown, kept->name, std::strlen(kept->name), kept->hash) = kept;
+        }
+        if (index.slots != nullptr) HeapFree(GetProcessHeap(), 0, index.slots);
+        index = grown;
+    }
+    RuleName** slot = index_slot(index, entry->name, std::strlen(entry->name), entry->hash);
+    if (*slot == nullptr) {
+        *slot = entry;
+        ++index.used;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- alert words
@@ -606,7 +656,13 @@ int MdlRegisterRuleName(const char* name, int32_t number, int list) {
     }
     entry->name = copy;
     entry->number = number;
+    entry->hash = MdlNameHash::Hash(copy, std::strlen(copy));
     std::lock_guard<std::recursive_mutex> guard(rule_name_lock());
+    if (!index_rule_name(g_ruleNames.index[list], entry)) {
+        MdlBuildFree(copy);
+        MdlBuildFree(entry);
+        return 0;
+    }
     if (g_ruleNames.tail[list] == nullptr) g_ruleNames.head[list] = entry;
     else g_ruleNames.tail[list]->next = entry;
     g_ruleNames.tail[list] = entry;
@@ -615,10 +671,13 @@ int MdlRegisterRuleName(const char* name, int32_t number, int list) {
 
 int32_t MdlLookupRuleName(const char* name, int list) {
     if (name == nullptr || list < 0 || list >= RULE_NAMES_COUNT) return 0;
+    const size_t len = std::strlen(name);
+    const uint32_t h = MdlNameHash::Hash(name, len);
     std::lock_guard<std::recursive_mutex> guard(rule_name_lock());
-    for (const RuleName* entry = g_ruleNames.head[list]; entry != nullptr; entry = entry->next)
-        if (std::strcmp(entry->name, name) == 0) return entry->number;
-    return 0;
+    const RuleNameIndex& index = g_ruleNames.index[list];
+    if (index.slots == nullptr) return 0;
+    const RuleName* entry = *index_slot(index, name, len, h);
+    return entry != nullptr ? entry->number : 0;
 }
 
 const JudgeRule* MdlFindJudge(const ModelBuild* build, int32_t number) {

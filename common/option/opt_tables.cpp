@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "model/mdl_name_hash.h"
 #include "option/option.h"
 #include "winbase_mem.h"
 
@@ -91,22 +92,16 @@ bool same_wide(const WCHAR* a, const WCHAR* b) {
 
 // Row numbers of a constant table sorted by name, then by row: a binary
 // search finds the first row (in table order) of a name, as a scan would.
-typedef std::vector<uint16_t> NameIndex;
-
+// The name index of a generated table: built once (a function-local static),
+// read without a lock after that.
 template <class Row>
-NameIndex make_name_index(const Row* rows, uint16_t count) {
-    NameIndex index(count);
-    for (uint16_t i = 0; i < count; ++i) index[i] = i;
-    std::stable_sort(index.begin(), index.end(),
-                     [rows](uint16_t a, uint16_t b) { return std::strcmp(rows[a].name, rows[b].name) < 0; });
-    return index;
+MdlNameHash make_name_index(const Row* rows, uint16_t count) {
+    return MdlNameHash(count, [rows](uint32_t row) { return rows[row].name; });
 }
 
 template <class Row>
-int32_t find_name(const NameIndex& index, const Row* rows, const char* name) {
-    auto it = std::lower_bound(index.begin(), index.end(), name,
-                               [rows](uint16_t row, const char* key) { return std::strcmp(rows[row].name, key) < 0; });
-    return it != index.end() && std::strcmp(rows[*it].name, name) == 0 ? *it : -1;
+int32_t find_name(const MdlNameHash& index, const Row* rows, const char* name) {
+    return index.find(name, std::strlen(name), [rows](uint32_t row) { return rows[row].name; });
 }
 
 ControlRecord* find_control(const DriverContext* ctx, const DialogRecord* dialog, bool bySymbol, uint16_t key) {
@@ -189,7 +184,7 @@ const SymbolEntry* OptFindSymbol(uint16_t symbol) {
 
 const SymbolEntry* OptFindSymbolByName(const char* name) {
     if (name == nullptr) return nullptr;
-    static const NameIndex index = make_name_index(g_symbolTable.rows, g_symbolTable.count);
+    static const MdlNameHash index = make_name_index(g_symbolTable.rows, g_symbolTable.count);
     int32_t row = find_name(index, g_symbolTable.rows, name);
     return row >= 0 ? &g_symbolTable.rows[row] : nullptr;
 }
@@ -203,8 +198,8 @@ const EnumeratorEntry* OptFindEnumerator(uint16_t itemId, uint16_t value) {
 
 const EnumeratorEntry* OptFindEnumeratorByName(const char* name) {
     if (name == nullptr) return nullptr;
-    static const NameIndex enumerators = make_name_index(g_enumeratorTable.rows, g_enumeratorTable.count);
-    static const NameIndex resourceIds = make_name_index(g_resourceIdTable.rows, g_resourceIdTable.count);
+    static const MdlNameHash enumerators = make_name_index(g_enumeratorTable.rows, g_enumeratorTable.count);
+    static const MdlNameHash resourceIds = make_name_index(g_resourceIdTable.rows, g_resourceIdTable.count);
     int32_t row = find_name(enumerators, g_enumeratorTable.rows, name);
     if (row >= 0) return &g_enumeratorTable.rows[row];
     row = find_name(resourceIds, g_resourceIdTable.rows, name);
@@ -228,6 +223,11 @@ const MessageEntry* OptFindMessage(const DriverContext* ctx, uint16_t symbol) {
 const MessageEntry* OptFindMessageByName(const DriverContext* ctx, const char* name) {
     if (name == nullptr) return nullptr;
     const MessageTable* table = messages_of(ctx);
+    if (table == &g_messageTable) {  // the generated table (the compiler asks it): through its index
+        static const MdlNameHash index = make_name_index(g_messageTable.rows, g_messageTable.count);
+        int32_t row = find_name(index, g_messageTable.rows, name);
+        return row >= 0 ? &g_messageTable.rows[row] : nullptr;
+    }
     for (uint16_t i = 0; i < table->count; ++i)
         if (std::strcmp(table->rows[i].name, name) == 0) return &table->rows[i];
     return nullptr;
@@ -243,6 +243,11 @@ DialogRecord* OptFindDialog(const DriverContext* ctx, uint16_t dialogId) {
 DialogRecord* OptFindDialogByName(const DriverContext* ctx, const char* name) {
     if (name == nullptr) return nullptr;
     const DialogTable* table = dialogs_of(ctx);
+    if (table == &g_dialogTable) {  // the generated table (the compiler asks it): through its index
+        static const MdlNameHash index = make_name_index(g_dialogTable.rows, g_dialogTable.count);
+        int32_t row = find_name(index, g_dialogTable.rows, name);
+        return row >= 0 ? &g_dialogTable.rows[row] : nullptr;
+    }
     for (uint16_t i = 0; i < table->count; ++i)
         if (table->rows[i].name != nullptr && std::strcmp(table->rows[i].name, name) == 0) return &table->rows[i];
     return nullptr;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "model/mdl_cond_finishing.h"
+#include "model/mdl_eval.h"
 #include "model/model.h"
 #include "option/option.h"
 #include "settings/stg_ui_strings.h"
@@ -169,7 +171,7 @@ const ValueMapEntry* map_half(const DriverContext* ctx, const ItemRecord* item) 
             break;
         case ITEM_qdmPunchType:
         case ITEM_qdmStapleType:
-            second = MdlCondPrintPaperOrient(ctx) != FALSE;
+            second = MdlSheetIsLandscape(ctx) != FALSE;
             break;
         default:
             break;
@@ -290,7 +292,10 @@ uint32_t OptWriteItem(DriverContext* ctx, ItemRecord* item, int64_t value) {
     if (p == nullptr) return 0;
     write_at(p, item, value);
     item->flags = (item->flags & ~ITEM_CHANGED_MASK) | ITEM_CHANGED;
-    if (ctx->work != nullptr) ctx->work->dirty = 1;
+    if (ctx->work != nullptr) {
+        ctx->work->dirty = 1;
+        if (ctx->work->judgeStack != nullptr) ctx->work->judgeStack->sceneKept = 0;  // the conditions read afresh
+    }
     if (OptWriteNotes* notes = t_writeNotes) {
         if (item >= notes->rows && item < notes->rows + notes->count)
             notes->written.push_back(static_cast<uint16_t>(item - notes->rows));

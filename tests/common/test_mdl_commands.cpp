@@ -6,6 +6,8 @@
 // refusals are checked by calling a handler on hand-made tokens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
@@ -589,10 +591,19 @@ TEST_F(MdlCommands, ReplacedAndReleasedRecordsAreFreedOnce) {
         Tokens t(st.option, st.value);
         ASSERT_EQ(st.handler(build, &t.tokens), 1) << st.value;
     }
-    // Everything replaced is gone; only the command string (which accumulates) stays.
-    EXPECT_EQ(CountLive(before), 2u);
-    EXPECT_EQ(build->commandStrings, keptString);
+    // Everything replaced is gone; only the command string (which accumulates)
+    // stays. A block of the first round's records that is again in the build
+    // is the command string's pair or a new record the allocator put at a
+    // freed record's address (which reads as live): every other one is freed.
     std::vector<const void*> after = CollectCommandRecords(build);
+    std::vector<const void*> gone;
+    for (const void* block : before)
+        if (std::find(after.begin(), after.end(), block) == after.end()) gone.push_back(block);
+    EXPECT_EQ(CountLive(gone), 0u);
+    EXPECT_GE(gone.size(), before.size() - 3);
+    EXPECT_NE(std::find(after.begin(), after.end(), before[0]), after.end());  // the command string and its text
+    EXPECT_NE(std::find(after.begin(), after.end(), before[1]), after.end());
+    EXPECT_EQ(build->commandStrings, keptString);
     ASSERT_EQ(CountLive(after), after.size());
     MdlFreeCommandRecords(build);
     EXPECT_EQ(CountLive(after), 0u);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "model/mdl_cond_finishing.h"
@@ -399,4 +400,49 @@ TEST_F(MdlCondFinishingTest, RolesOfTheGroupCodes) {
     EXPECT_EQ(MdlCondFinisherRule(ctx, 787, FIN_ROLE_STAPLE_SUPPORT_SIZE), 0);
     EXPECT_EQ(MdlCondFinisherRule(nullptr, 771, FIN_ROLE_STAPLE_SUPPORT_SIZE), 0);
     EXPECT_EQ(MdlCondFinishing(nullptr, 732), 0);
+}
+
+// Inside a scene scope (as the judges of one change run) every condition and
+// the positions' UI values answer as on a context of their own, also after
+// item writes made inside the scope change the paper, its load in the tray
+// or the sheet orientation.
+TEST_F(MdlCondFinishingTest, ASceneScopeAnswersAsFreshReadsAcrossItemWrites) {
+    constexpr uint16_t FIN = ITEM_qdmOutputOption2TypeFin1Dom, QB = ITEM_qdmOutputOption2TypeFin_QB;
+    const Case scenes[] = {
+        {0, 96, A4, PORTRAIT, PORT_SHEET, 65, {FIN, QB}, 0},
+        {0, 96, A4, LANDSCAPE, PORT_SHEET, 65, {FIN, QB}, 0},
+        {0, 96, A3, BOTH_WAYS, LAND_SHEET, 66, {FIN, QB}, 0},
+        {0, 96, A5, NOT_LOADED, LAND_SHEET, 17, {FIN, QB}, 0},
+        {0, 96, A4, PORTRAIT, LAND_SHEET, 65, {FIN, QB}, 0},
+        {0, 96, A4, PORTRAIT, PORT_SHEET, 65, {FIN, QB}, 0},
+    };
+    // The conditions, then the staple and punch positions as the interface
+    // reads them (their value maps turn with the sheet).
+    auto answers = [](DriverContext* ctx) {
+        std::string out = std::to_string(OptGetItemUiValueById(ctx, ITEM_qdmStapleType, nullptr)) + " " +
+                          std::to_string(OptGetItemUiValueById(ctx, ITEM_qdmPunchType, nullptr)) + " ";
+        for (uint16_t code = 730; code <= 882; ++code)
+            if (MdlGetFinisherRole(code, nullptr, nullptr) || (code >= 787 && code <= 792))
+                out += static_cast<char>('0' + MdlEvalDeviceCondition(ctx, code));
+        return out;
+    };
+    std::vector<std::string> expected;
+    for (const Case& scene : scenes) {
+        TestOptContext fresh;
+        ASSERT_NE(fresh.get(), nullptr);
+        apply(fresh, scene);
+        expected.push_back(answers(fresh));
+    }
+    for (size_t i = 1; i < expected.size(); ++i) ASSERT_NE(expected[i], expected[i - 1]) << "scene " << i;
+
+    TestOptContext ctx;
+    ASSERT_NE(ctx.get(), nullptr);
+    ASSERT_GE(MdlAllocEvalStack(ctx), 0);  // the stack keeps the inputs, as a created context's does
+    MdlSceneScope scope(ctx);
+    for (size_t i = 0; i < std::size(scenes); ++i) {
+        SCOPED_TRACE(i);
+        apply(ctx, scenes[i]);
+        EXPECT_EQ(answers(ctx), expected[i]);
+        EXPECT_EQ(answers(ctx), expected[i]);  // answered from the kept inputs
+    }
 }

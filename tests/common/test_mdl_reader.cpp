@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/mdl_build.h"
+#include "model/mdl_name_hash.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
 
@@ -369,7 +370,9 @@ TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {
         EXPECT_EQ(g_log.size(), 3u);
         MdlFreeModelBuild(build);
     }
-    EXPECT_EQ(nulls, 10);  // the parts and their four word blocks, build, header, arena and its first chunk, reader
+    // the parts and their four word blocks, build, header, arena and its first
+    // chunk, the reader's copy of the file, the reader
+    EXPECT_EQ(nulls, 11);
 }
 
 // ---------------------------------------------------------------- hostile files
@@ -421,6 +424,48 @@ TEST_F(MdlReader, DoubleByteLeadAtTheEndOfDataEndsTheCompile) {
     EXPECT_EQ(Compile("*A: 1\n*B: \x82\n"), "A|||1\n");  // the lead byte takes the line end
 }
 
+// The production table's keyword index finds, for every keyword of its rows
+// and for near misses, the row a walk of the rows in order finds; a table
+// whose index holds a keyword twice answers its first row.
+TEST_F(MdlReader, KeywordIndexAnswersAsAWalkInRowOrder) {
+    const MdlStatementTable* production = MdlProductionStatementTable();
+    ASSERT_NE(production->pfnKeywordIndex, nullptr);
+    auto walk = [](const MdlStatementTable* table, const std::string& word) -> const DescKeywordRow* {
+        for (uint32_t i = 0; i < table->rowCount; ++i)
+            if (table->rows[i].keyword != nullptr && word == table->rows[i].keyword) return &table->rows[i];
+        return nullptr;
+    };
+    std::vector<std::string> words = {"", "Open", "openui", "OpenUI ", "Default", "CloseUIX", std::string("Item\0", 5)};
+    for (uint32_t i = 0; i < production->rowCount; ++i) {
+        const std::string keyword = production->rows[i].keyword;
+        words.insert(words.end(), {keyword, keyword + "s", keyword.substr(0, keyword.size() - 1), "*" + keyword});
+    }
+    size_t found = 0;
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        TokenBuffer part{};
+        MdlSetToken(&part, word.data(), static_cast<uint32_t>(word.size()));
+        const DescKeywordRow* row = MdlFindKeywordRow(production, &part);
+        EXPECT_EQ(row, walk(production, word));
+        found += row != nullptr;
+        MdlFreeTokenWord(&part);
+    }
+    EXPECT_EQ(found, production->rowCount);
+
+    static const DescKeywordRow kTwice[] = {{"A", record}, {"B", refuse}, {"A", refuse}, {nullptr, refuse}};
+    static const MdlNameHash kTwiceIndex(4, [](uint32_t row) { return kTwice[row].keyword; });
+    MdlStatementTable twice = kTable;
+    twice.rows = kTwice;
+    twice.rowCount = 4;
+    twice.pfnKeywordIndex = [] { return &kTwiceIndex; };
+    for (const char* word : {"A", "B", "C"}) {
+        TokenBuffer part{};
+        MdlSetToken(&part, word, 1);
+        EXPECT_EQ(MdlFindKeywordRow(&twice, &part), walk(&twice, word)) << word;
+        MdlFreeTokenWord(&part);
+    }
+}
+
 // ---------------------------------------------------------------- files, printers and the probe
 
 TEST_F(MdlReader, MapFileRefusesMissingAndEmptyFiles) {
@@ -436,6 +481,57 @@ TEST_F(MdlReader, MapFileRefusesMissingAndEmptyFiles) {
     EXPECT_EQ(cb, 3u);
     EXPECT_EQ(memcmp(view, "abc", 3), 0);
     UnmapViewOfFile(view);
+}
+
+// A file read whole and the same file mapped give the same statements, on
+// either side of the size limit; an empty or missing file gives no reader
+// either way, and a read reader frees its copy on close (ASan's leak check).
+TEST_F(MdlReader, ReadWholeAndMappedReadersGiveTheSameStatements) {
+    const std::string sample = read_sample_file();
+    ASSERT_GT(sample.size(), 1000u);
+    auto statements = [](DescReader* reader) {
+        std::string out;
+        StatementTokens* tokens = MdlNewStatementTokens();
+        if (reader == nullptr || tokens == nullptr) out = "no reader";
+        for (int status = DESC_OK; reader != nullptr && tokens != nullptr && status != DESC_END;) {
+            status = MdlReadStatement(tokens, reader);
+            out += std::to_string(status) + " " + describe(tokens) + "\n";
+        }
+        MdlFreeStatementTokens(tokens);
+        MdlCloseReader(reader);
+        return out;
+    };
+    const DWORD cbSample = static_cast<DWORD>(sample.size());
+    struct Case {
+        const char* name;
+        DWORD limit;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {"mapped (limit 0)", 0, true},
+        {"mapped (one byte over the limit)", cbSample - 1, true},
+        {"read (exactly at the limit)", cbSample, false},
+        {"read (default limit)", MDL_READ_WHOLE_LIMIT, false},
+    };
+    WriteDesc(sample);
+    const std::string expected = statements(MdlOpenReaderOnBytes(sample.data(), cbSample));
+    ASSERT_GT(expected.size(), sample.size() / 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DescReader* reader = MdlOpenReaderLimited(kPath, c.limit);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->mapped, c.mapped);
+        EXPECT_EQ(reader->owned, !c.mapped);
+        EXPECT_EQ(reader->cbView, cbSample);
+        EXPECT_NE(static_cast<const void*>(reader->view), static_cast<const void*>(sample.data()));
+        EXPECT_EQ(statements(reader), expected);
+    }
+    for (DWORD limit : {DWORD{0}, MDL_READ_WHOLE_LIMIT}) {
+        EXPECT_EQ(MdlOpenReaderLimited(u"C:\\desc\\missing.qpd", limit), nullptr);
+        WriteDesc("");
+        EXPECT_EQ(MdlOpenReaderLimited(kPath, limit), nullptr);
+    }
+    EXPECT_EQ(MdlOpenReaderLimited(nullptr, MDL_READ_WHOLE_LIMIT), nullptr);
 }
 
 TEST_F(MdlReader, ProbeReadsTheFirstFileVersionCutTo14Characters) {

@@ -249,6 +249,28 @@ TEST_F(MdlRules, ObjectReferencesParseByPrefix) {
     EXPECT_EQ(MdlParseObjectRef(nullptr), 0);
 }
 
+// Many names in one list (the index grows several times): each resolves to
+// its first registration, names that only share a prefix stay apart, and a
+// second registration made after the index grew does not win.
+TEST_F(MdlRules, ManyNamesKeepTheirFirstRegistrationAsTheIndexGrows) {
+    MdlBeginCompile();
+    for (int32_t i = 0; i < 500; ++i) {
+        ASSERT_EQ(MdlRegisterRuleName(("Name" + std::to_string(i)).c_str(), i + 1, RULE_NAMES_ALERT), 1);
+        if (i % 7 == 0) {
+            ASSERT_EQ(MdlRegisterRuleName(("Name" + std::to_string(i / 7)).c_str(), 9999, RULE_NAMES_ALERT), 1);
+        }
+    }
+    for (int32_t i = 0; i < 500; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(MdlLookupRuleName(("Name" + std::to_string(i)).c_str(), RULE_NAMES_ALERT), i + 1);
+        EXPECT_EQ(MdlLookupRuleName(("Name" + std::to_string(i)).c_str(), RULE_NAMES_JUDGE), 0);
+    }
+    for (const char* miss : {"Name", "Name500", "Name0 ", "name1", ""})
+        EXPECT_EQ(MdlLookupRuleName(miss, RULE_NAMES_ALERT), 0) << miss;
+    MdlEndCompile();
+    EXPECT_EQ(MdlLookupRuleName("Name1", RULE_NAMES_ALERT), 0);
+}
+
 TEST_F(MdlRules, NamesResolveToTheirFirstRegistrationOfTheirKind) {
     EXPECT_EQ(MdlRegisterRuleName("HiRes", 2, RULE_NAMES_JUDGE), 1);
     EXPECT_EQ(MdlRegisterRuleName("HiRes", 9, RULE_NAMES_JUDGE), 1);

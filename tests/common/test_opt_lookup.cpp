@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "opt_test_context.h"
 #include "option/option.h"
@@ -145,6 +146,50 @@ TEST_F(OptLookup, EnumeratorTableIsSearchedBeforeResourceIds) {
     EXPECT_EQ(OptFindEnumeratorByName("IDS_MEDIATYPE_PLAIN"), both);
     EXPECT_EQ(OptFindEnumeratorByName("dmmedia_standard"), nullptr);
     EXPECT_EQ(OptFindEnumeratorByName(nullptr), nullptr);
+}
+
+// The name lookups over the generated tables answer, for every name of the
+// symbol, enumerator, resource-id, message and dialog tables and for near
+// misses of some, what a walk of the rows in order answers (the first row
+// with the name; the enumerator table before the resource ids).
+TEST_F(OptLookup, NameLookupsAnswerAsAWalkInRowOrder) {
+    auto walk = [](const auto& table, const std::string& name) -> const void* {
+        for (uint16_t i = 0; i < table.count; ++i)
+            if (name == table.rows[i].name) return &table.rows[i];
+        return nullptr;
+    };
+    auto enumerator = [&](const std::string& name) {
+        const void* row = walk(g_enumeratorTable, name);
+        return row != nullptr ? row : walk(g_resourceIdTable, name);
+    };
+    std::vector<std::string> names = {"", "QPD_", "DMMEDIA_STANDARD ", "IDS_MEDIATYPE_PLAIN\x01"};
+    for (uint16_t i = 0; i < g_symbolTable.count; ++i) names.push_back(g_symbolTable.rows[i].name);
+    for (const EnumeratorTable* table : {&g_enumeratorTable, &g_resourceIdTable})
+        for (uint16_t i = 0; i < table->count; ++i) names.push_back(table->rows[i].name);
+    ASSERT_GT(names.size(), 100u);
+    for (size_t i = 0, n = names.size(); i < n; i += 97) {  // near misses of every 97th name
+        names.push_back(names[i] + "X");
+        if (!names[i].empty()) names.push_back(names[i].substr(0, names[i].size() - 1));
+    }
+    for (uint16_t i = 0; i < g_messageTable.count; ++i) names.push_back(g_messageTable.rows[i].name);
+    for (uint16_t i = 0; i < g_dialogTable.count; ++i)
+        if (g_dialogTable.rows[i].name != nullptr) names.push_back(g_dialogTable.rows[i].name);
+    auto dialog = [](const std::string& name) -> const void* {
+        for (uint16_t i = 0; i < g_dialogTable.count; ++i)
+            if (g_dialogTable.rows[i].name != nullptr && name == g_dialogTable.rows[i].name) return &g_dialogTable.rows[i];
+        return nullptr;
+    };
+    size_t found = 0;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const void* symbol = walk(g_symbolTable, name);
+        EXPECT_EQ(static_cast<const void*>(OptFindSymbolByName(name.c_str())), symbol);
+        EXPECT_EQ(static_cast<const void*>(OptFindEnumeratorByName(name.c_str())), enumerator(name));
+        EXPECT_EQ(static_cast<const void*>(OptFindMessageByName(nullptr, name.c_str())), walk(g_messageTable, name));
+        EXPECT_EQ(static_cast<const void*>(OptFindDialogByName(nullptr, name.c_str())), dialog(name));
+        found += symbol != nullptr;
+    }
+    EXPECT_GE(found, static_cast<size_t>(g_symbolTable.count));
 }
 
 TEST_F(OptLookup, MessagesByIndexSymbolAndName) {
