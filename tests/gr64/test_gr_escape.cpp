@@ -15,6 +15,7 @@
 #include "gr_job_fixture.h"
 #include "gr_private.h"
 #include "gr_unit_device.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -321,6 +322,87 @@ TEST_F(GrEscapeTest, DataStringAndChoiceTexts) {
               1u);
     EXPECT_EQ(std::u16string(table[2].text), u"c");
     EXPECT_EQ(table[3].value, 0);
+    for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
+}
+
+// Only whole 526-byte records are taken, and a text without a terminator in
+// its 261 units arrives as 260 characters and a terminator.
+TEST_F(GrEscapeTest, ChoiceTextsTakeWholeRecordsAndTerminateTheirTexts) {
+    ChoiceTextRow* table = GrGetChoiceTextTable();
+    const struct {
+        const char* what;
+        std::string in;
+        std::u16string first;
+    } cases[] = {
+        {"525 bytes", Record(731, 15000, u"cut").substr(0, 525), u""},
+        {"300 characters unterminated", Record(731, 15000, std::u16string(300, u'y')), std::u16string(260, u'y')},
+        {"one whole record", Record(731, 15000, u"whole"), u"whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table[0].text[0] = 0;
+        EXPECT_EQ(Escape(ESC_SET_CHOICE_TEXTS, c.in), 1u);
+        EXPECT_EQ(std::u16string(table[0].text), c.first);
+        EXPECT_EQ(std::u16string(table[1].text), u"");
+    }
+    table[0].text[0] = 0;
+}
+
+// Escape 122 end to end: a document started on "P1" makes the installed
+// interface library load the three texts from the language library that
+// the printer's help file names and send them; this process's renderer takes
+// them into its table. A help-file name with a path loads nothing, even where
+// such a library lies, and the 2104-byte escape still goes with empty texts.
+struct RoutedEscapes {
+    SURFOBJ* so = nullptr;
+    std::vector<int> sizes;  // cbIn of each escape 122
+};
+
+int route_to_renderer(void* context, int escape, int cbIn, const void* in, int cbOut, void* out) {
+    auto* routed = static_cast<RoutedEscapes*>(context);
+    if (escape == ESC_SET_CHOICE_TEXTS) routed->sizes.push_back(cbIn);
+    return static_cast<int>(DrvEscape(routed->so, static_cast<ULONG>(escape), static_cast<ULONG>(cbIn),
+                                      const_cast<void*>(in), static_cast<ULONG>(cbOut), out));
+}
+
+TEST_F(GrEscapeTest, ChoiceTextsOfTheLanguageLibraryReachTheRenderersTable) {
+    const std::string library = "tests/qumatestlang.so";
+    InstallModule(library, "abc.dll");
+    // Where the names with a path would lead.
+    InstallModule(library, "../x.dll");
+    InstallModule(library, "a/b.dll");
+    ChoiceTextRow* table = GrGetChoiceTextTable();
+    const struct {
+        const char16_t* helpFile;
+        bool loads;
+    } cases[] = {
+        {u"abc.hlp", true}, {u"..\\x.hlp", false}, {u"C:\\x.hlp", false}, {u"a/b.hlp", false}, {u"a\\b.hlp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.helpFile, c.helpFile + std::char_traits<char16_t>::length(c.helpFile)));
+        for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
+        Write(u"HelpFileName", REG_SZ, c.helpFile,
+              static_cast<DWORD>((std::char_traits<char16_t>::length(c.helpFile) + 1) * sizeof(WCHAR)));
+        RoutedEscapes routed;
+        routed.so = &so_;
+        HDC dc = CreateDCW(nullptr, u"P1", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        ASSERT_TRUE(PlatSetDcEscapeHandler(dc, route_to_renderer, &routed));
+        DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &doc), 0);
+        EXPECT_EQ(EndDoc(dc), 1);
+        EXPECT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(routed.sizes, std::vector<int>{2104});
+        if (c.loads) {
+            EXPECT_EQ(std::u16string(table[0].text), u"Finisher Upper Tray");
+            EXPECT_EQ(std::u16string(table[1].text), u"Finisher Shift Tray");
+            // 300 characters in the library: cut to 260 on the way.
+            EXPECT_EQ(std::u16string(table[2].text).size(), 260u);
+            EXPECT_EQ(std::u16string(table[2].text).substr(0, 21), u"Staple position note ");
+        } else {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(table[i].text[0], 0) << i;
+        }
+    }
     for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
 }
 

@@ -18,7 +18,7 @@ const ExtensionModule kInterfaceModuleTable[] = {
     {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
      nullptr},                                                                              // 4 chapters, media
     {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptIgnoreModuleEvent, nullptr},  // 5 check list
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptFontModuleOnEvent, nullptr},  // 6 font substitution
+    {0, nullptr, OptIgnoreModuleAction, FmFontSubstUiHandler, OptFontModuleOnEvent, nullptr},  // 6 font substitution
     {0, nullptr, OptIgnoreModuleAction, FmSummaryUiHandler, OptIgnoreModuleEvent, nullptr},  // 7 summary
     {0, nullptr, OptLockModuleOnAction, OptIgnoreUiMessage, OptLockModuleOnEvent, nullptr},  // 8 locks
     {0, nullptr, FmJobTypeAction, FmJobTypeUiHandler, FmJobTypeNotify, OptJobModuleOnCondition},  // 9 job type
