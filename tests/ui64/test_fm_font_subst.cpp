@@ -280,9 +280,15 @@ TEST_F(FmFontSubst, ATableThatCannotBeMadeLeavesTheCurrentOne) {
     // A list that is not there: nothing touched.
     EXPECT_EQ(FmSaveFontSubstTable(ctx_, nullptr), -1);
     EXPECT_EQ(Table(), std::vector<std::u16string>{u"Arial>Roman"});
-    // The next save goes through.
+    // The next save goes through; a printer font longer than the table's
+    // field is cut to its 31 characters.
     EXPECT_EQ(FmSaveFontSubstTable(ctx_, pairs), 1);
     EXPECT_EQ(Table(), std::vector<std::u16string>{u"Arial>Gothic"});
+    const std::u16string longRow = Pad(u"Arial") + std::u16string(40, u'L');
+    SendMessageW(pairs, LB_INSERTSTRING, static_cast<WPARAM>(arial), reinterpret_cast<LPARAM>(longRow.c_str()));
+    SendMessageW(pairs, LB_DELETESTRING, static_cast<WPARAM>(arial + 1), 0);
+    EXPECT_EQ(FmSaveFontSubstTable(ctx_, pairs), 1);
+    EXPECT_EQ(Table(), std::vector<std::u16string>{u"Arial>" + std::u16string(31, u'L')});
 }
 
 TEST_F(FmFontSubst, TheDisabledPrinterFontListFollowsATrueTypePick) {
