@@ -14,6 +14,7 @@
 // state of its own.
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "fm.h"
 #include "model/mdl_query.h"
