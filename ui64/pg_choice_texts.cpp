@@ -4,8 +4,11 @@
 // escape 122 on the document's device context.
 //
 // The language library is the driver directory followed by the printer data
-// "HelpFileName" with its extension replaced by "dll"; it is loaded for the
-// call and freed again. Each call fills its own array; nothing is kept.
+// "HelpFileName" with its extension replaced by "dll"; it is loaded as a data
+// file (only its strings are read, no code of it runs) for the call and
+// freed again. The printer data is anyone's to write, so only a leaf name is
+// taken: a name with a path separator, a drive colon or ".." loads nothing
+// and the texts go empty. Each call fills its own array; nothing is kept.
 
 #include <cstring>
 #include <iterator>
@@ -30,6 +33,7 @@ bool language_library_path(HANDLE printer, WCHAR* path) {
     WCHAR name[MAX_PATH] = {};
     const DWORD room = static_cast<DWORD>(MAX_PATH - dirLength) * sizeof(WCHAR);
     if (room <= sizeof(WCHAR) || !PrnGetHelpFileNameData(name, room, printer) || name[0] == 0) return false;
+    if (!PgIsLeafFileName(name)) return false;
     // The text after the last "." becomes "dll"; a name without "." is
     // replaced as a whole.
     int dot = -1;
@@ -47,11 +51,21 @@ bool language_library_path(HANDLE printer, WCHAR* path) {
 
 }  // namespace
 
+BOOL PgIsLeafFileName(const WCHAR* name) {
+    if (name == nullptr || name[0] == 0) return FALSE;
+    for (int i = 0; name[i] != 0; ++i) {
+        const WCHAR c = name[i];
+        if (c == TEXT('\\') || c == TEXT('/') || c == TEXT(':')) return FALSE;
+        if (c == TEXT('.') && name[i + 1] == TEXT('.')) return FALSE;
+    }
+    return TRUE;
+}
+
 HMODULE PgLoadChoiceTextModule(HANDLE printer, HMODULE* slot) {
     if (slot == nullptr) return nullptr;
     if (*slot != nullptr) return *slot;
     WCHAR path[MAX_PATH] = {};
-    if (language_library_path(printer, path)) *slot = LoadLibraryW(path);
+    if (language_library_path(printer, path)) *slot = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     return *slot;
 }
 

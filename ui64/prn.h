@@ -268,8 +268,12 @@ void PgSendChoiceTexts(HANDLE printer, HDC dc);
 // limit characters with the terminator). Answers the characters loaded.
 int PgLoadChoiceText(HANDLE printer, HMODULE* slot, UINT stringId, WCHAR* text, int limit);
 // The library in *slot, loaded first while the slot is empty: the driver
-// directory and the printer data "HelpFileName" with the extension "dll".
+// directory and the printer data "HelpFileName" with the extension "dll",
+// as a data file (LOAD_LIBRARY_AS_DATAFILE). Nothing is loaded when the
+// help file's name is not a leaf name (PgIsLeafFileName).
 HMODULE PgLoadChoiceTextModule(HANDLE printer, HMODULE* slot);
+// 1 when name is a non-empty file name without "\", "/", ":" or "..".
+BOOL PgIsLeafFileName(const WCHAR* name);
 void PgFreeModule(HMODULE module);
 
 // ================================================================ prn_printer_events.cpp
@@ -1080,10 +1084,12 @@ uint32_t PrnGetFontNameCount(const DriverContext* ctx);
 // The text stays valid until the next call on this thread.
 const WCHAR* PrnGetFontNameEntry(const DriverContext* ctx, uint32_t index);
 // First call: the value block's table is set aside for the undo stack.
-// Then a null table reloads the default set; otherwise the table (a
-// GlobalAlloc block of count entries of 128 bytes, owned from then on)
-// replaces the one in place (an earlier replacement is freed).
-void PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table);
+// Then a null table reloads the default set (the answer of
+// PrnLoadDefaultFontTable); otherwise the table (a GlobalAlloc block of at
+// least count entries of 128 bytes, owned from then on; count may be 0)
+// replaces the one in place (an earlier replacement is freed). 0 when the
+// table could not be registered: it is freed and the one in place stays.
+BOOL PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table);
 // The substitute of the first entry whose face name is face (exactly);
 // else the first font name. Valid until the next call on this thread.
 const WCHAR* PrnFindFontSubstitute(const DriverContext* ctx, const WCHAR* face);

@@ -50,25 +50,28 @@ const WCHAR* PrnGetFontNameEntry(const DriverContext* ctx, uint32_t index) {
     return list != nullptr ? terminated(list[index].name) : TEXT("");
 }
 
-void PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table) {
-    if (ctx == nullptr || ctx->work == nullptr) return;
+BOOL PrnReplaceFontSubstTable(DriverContext* ctx, uint32_t count, void* table) {
+    if (ctx == nullptr || ctx->work == nullptr) {
+        if (table != nullptr) GlobalFree(table);
+        return FALSE;
+    }
+    // The new table gets its handle first: without one the current table
+    // stays in place.
+    uint32_t handle = 0;
+    if (table != nullptr && (handle = OptRegisterBuffer(table)) == 0) {
+        GlobalFree(table);
+        return FALSE;
+    }
     const uint32_t current = OptValueAsU32(OptGetItemValue(ctx, ITEM_qdmFontTable, nullptr));
     if (OptGetKeptFontTable(ctx, nullptr) == 0 && current != 0 &&
         OptKeepReplacedFontTable(ctx, current, count_of(ctx, ITEM_qdmFontTableNum)))
         OptSetItemValue(ctx, ITEM_qdmFontTable, 0);
-    if (table == nullptr) {
-        PrnLoadDefaultFontTable(ctx->printer, ctx);
-        return;
-    }
+    if (table == nullptr) return PrnLoadDefaultFontTable(ctx->printer, ctx);
     const uint32_t replaced = OptValueAsU32(OptGetItemValue(ctx, ITEM_qdmFontTable, nullptr));
     if (replaced != 0 && replaced != OptGetKeptFontTable(ctx, nullptr)) OptReleaseBuffer(replaced);
-    const uint32_t handle = OptRegisterBuffer(table);
-    if (handle == 0) {
-        GlobalFree(table);
-        count = 0;
-    }
     OptSetItemValue(ctx, ITEM_qdmFontTableNum, count);
     OptSetItemValue(ctx, ITEM_qdmFontTable, handle);
+    return TRUE;
 }
 
 const WCHAR* PrnFindFontSubstitute(const DriverContext* ctx, const WCHAR* face) {

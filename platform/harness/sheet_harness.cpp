@@ -885,12 +885,12 @@ Bytes printer_devmode(HANDLE printer, LPWSTR name) {
     return dm;
 }
 
-bool document_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* error) {
+bool document_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* error, bool userDefaults) {
     Bytes in = r->before;
     Bytes out(r->before.size(), 0);
     r->answer = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
                                     reinterpret_cast<DEVMODEW*>(in.data()),
-                                    DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
+                                    DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER | (userDefaults ? DM_USER_DEFAULT : 0));
     if (r->answer == IDOK) r->after = out;
     if (r->answer != IDOK && r->answer != IDCANCEL) *error = "DocumentPropertiesW failed";
     return r->answer == IDOK || r->answer == IDCANCEL;
@@ -985,7 +985,8 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     watch_file_dialogs(&s);
     watch_modal_dialogs(&s);
     PlatUserOnMenuTracked(menu_step, &s);
-    const bool ran = device ? device_sheet(printer, name, out, error) : document_sheet(printer, name, out, error);
+    const bool ran = device ? device_sheet(printer, name, out, error)
+                                : document_sheet(printer, name, out, error, options.userDefaults);
     PlatUserOnMenuTracked(nullptr, nullptr);
     watch_modal_dialogs(nullptr);
     watch_file_dialogs(nullptr);

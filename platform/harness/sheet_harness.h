@@ -127,6 +127,9 @@ struct SheetRecord {
 // What a session needs besides its steps.
 struct SheetOptions {
     std::string snapDir;  // the host folder snap steps write into ("" refuses them)
+    // The document sheet as the printer's printing preferences open it
+    // (DM_USER_DEFAULT with the prompt), not as an application's.
+    bool userDefaults = false;
 };
 
 // Runs one session on an open printer. Message boxes without a scripted

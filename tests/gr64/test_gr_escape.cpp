@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "gr_job_fixture.h"
 #include "gr_private.h"
 #include "gr_unit_device.h"
+#include "plat_test.h"
+#include "sample_printer_fixture.h"
+#include "plat_test.h"
 
 namespace {
 
@@ -324,6 +329,29 @@ TEST_F(GrEscapeTest, DataStringAndChoiceTexts) {
     for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
 }
 
+// Only whole 526-byte records are taken, and a text without a terminator in
+// its 261 units arrives as 260 characters and a terminator.
+TEST_F(GrEscapeTest, ChoiceTextsTakeWholeRecordsAndTerminateTheirTexts) {
+    ChoiceTextRow* table = GrGetChoiceTextTable();
+    const struct {
+        const char* what;
+        std::string in;
+        std::u16string first;
+    } cases[] = {
+        {"525 bytes", Record(731, 15000, u"cut").substr(0, 525), u""},
+        {"300 characters unterminated", Record(731, 15000, std::u16string(300, u'y')), std::u16string(260, u'y')},
+        {"one whole record", Record(731, 15000, u"whole"), u"whole"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        table[0].text[0] = 0;
+        EXPECT_EQ(Escape(ESC_SET_CHOICE_TEXTS, c.in), 1u);
+        EXPECT_EQ(std::u16string(table[0].text), c.first);
+        EXPECT_EQ(std::u16string(table[1].text), u"");
+    }
+    table[0].text[0] = 0;
+}
+
 TEST_F(GrEscapeTest, PassThroughFlushesRecordsThenWritesRawBytes) {
     RenderDevice* d = unit_->device();
     d->passThrough = 1;
@@ -392,3 +420,90 @@ TEST_F(GrEscapeTest, TextEscapesReachTheJobHeaderCutAndQuoted) {
     EXPECT_NE(text.find("@PJL SET USERNAME = \"a'b X\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("@PJL SET USERCODE = \"1\"345678\"\r\n"), std::string::npos) << text;
 }
+
+namespace {
+
+// Escape 122 end to end: a document started on "P1" makes the installed
+// interface library load the three texts from the language library that
+// the printer's help file names and send them; this process's renderer takes
+// them into its table. A help-file name with a path loads nothing, even where
+// such a library lies, and the 2104-byte escape still goes with empty texts.
+// (The interface library the printer's device contexts load keeps an engine
+// surface of its own, so this fixture does not count surfaces.)
+class GrChoiceTextsEndToEnd : public SamplePrinterTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::SetUp());
+        unit_ = std::make_unique<UnitDevice>();
+        so_.dhpdev = unit_->device();
+    }
+    void TearDown() override {
+        unit_.reset();
+        SamplePrinterTest::TearDown();
+    }
+    // A built module as a file of the driver directory.
+    void Install(const std::string& built, const std::string& windowsName) const {
+        std::ifstream in(std::string(QUMA_BUILD_DIR) + "/" + built, std::ios::binary);
+        ASSERT_TRUE(in) << built;
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        WriteHostFile("C/Windows/System32/spool/drivers/x64/3/" + windowsName, bytes.str());
+    }
+    std::unique_ptr<UnitDevice> unit_;
+    SURFOBJ so_{};
+};
+
+struct RoutedEscapes {
+    SURFOBJ* so = nullptr;
+    std::vector<int> sizes;  // cbIn of each escape 122
+};
+
+int route_to_renderer(void* context, int escape, int cbIn, const void* in, int cbOut, void* out) {
+    auto* routed = static_cast<RoutedEscapes*>(context);
+    if (escape == ESC_SET_CHOICE_TEXTS) routed->sizes.push_back(cbIn);
+    return static_cast<int>(DrvEscape(routed->so, static_cast<ULONG>(escape), static_cast<ULONG>(cbIn),
+                                      const_cast<void*>(in), static_cast<ULONG>(cbOut), out));
+}
+
+TEST_F(GrChoiceTextsEndToEnd, TextsOfTheLanguageLibraryReachTheRenderersTable) {
+    const std::string library = "tests/qumatestlang.so";
+    ASSERT_NO_FATAL_FAILURE(Install(library, "abc.dll"));
+    // Where the names with a path would lead.
+    ASSERT_NO_FATAL_FAILURE(Install(library, "../x.dll"));
+    ASSERT_NO_FATAL_FAILURE(Install(library, "a/b.dll"));
+    ChoiceTextRow* table = GrGetChoiceTextTable();
+    const struct {
+        const char16_t* helpFile;
+        bool loads;
+    } cases[] = {
+        {u"abc.hlp", true}, {u"..\\x.hlp", false}, {u"C:\\x.hlp", false}, {u"a/b.hlp", false}, {u"a\\b.hlp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.helpFile, c.helpFile + std::char_traits<char16_t>::length(c.helpFile)));
+        for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
+        Write(u"HelpFileName", REG_SZ, c.helpFile,
+              static_cast<DWORD>((std::char_traits<char16_t>::length(c.helpFile) + 1) * sizeof(WCHAR)));
+        RoutedEscapes routed;
+        routed.so = &so_;
+        HDC dc = CreateDCW(nullptr, u"P1", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        ASSERT_TRUE(PlatSetDcEscapeHandler(dc, route_to_renderer, &routed));
+        DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc, &doc), 0);
+        EXPECT_EQ(EndDoc(dc), 1);
+        EXPECT_TRUE(DeleteDC(dc));
+        EXPECT_EQ(routed.sizes, std::vector<int>{2104});
+        if (c.loads) {
+            EXPECT_EQ(std::u16string(table[0].text), u"Finisher Upper Tray");
+            EXPECT_EQ(std::u16string(table[1].text), u"Finisher Shift Tray");
+            // 300 characters in the library: cut to 260 on the way.
+            EXPECT_EQ(std::u16string(table[2].text).size(), 260u);
+            EXPECT_EQ(std::u16string(table[2].text).substr(0, 21), u"Staple position note ");
+        } else {
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(table[i].text[0], 0) << i;
+        }
+    }
+    for (int i = 0; i < 3; ++i) table[i].text[0] = 0;
+}
+
+}  // namespace

@@ -28,8 +28,10 @@
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
 //   qumahost api ROOT VERB...   the application interfaces of the installed
 //                           qumaexc library (verbs in qumahost_api.cpp)
-//   qumahost sheet ROOT [--doc|--device] [--snap DIR] SCRIPT  a property-sheet
-//                           session through the sheet harness, SCRIPT played as
+//   qumahost sheet ROOT [--doc|--prefs|--device] [--snap DIR] SCRIPT  a
+//                           property-sheet session through the sheet harness
+//                           (--prefs: the document sheet as the printing
+//                           preferences open it), SCRIPT played as
 //                           the user (a comma list or @FILE: apply, ok, cancel,
 //                           page ID, show, press ID, help, answer BUTTON, pick ID
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
@@ -500,7 +502,7 @@ int usage() {
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"
                  "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
-                 "       qumahost sheet ROOT [--doc|--device] [--snap DIR] SCRIPT\n"
+                 "       qumahost sheet ROOT [--doc|--prefs|--device] [--snap DIR] SCRIPT\n"
                  "       qumahost export ROOT DIR\n");
     return 2;
 }

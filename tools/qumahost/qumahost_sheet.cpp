@@ -256,8 +256,10 @@ int HostSheet(int argc, char** argv) {
     SheetOptions options;
     const char* script = nullptr;
     for (int at = 3; at < argc; ++at) {
-        if (std::strcmp(argv[at], "--doc") == 0 || std::strcmp(argv[at], "--device") == 0) {
+        if (std::strcmp(argv[at], "--doc") == 0 || std::strcmp(argv[at], "--device") == 0 ||
+            std::strcmp(argv[at], "--prefs") == 0) {
             device = std::strcmp(argv[at], "--device") == 0;
+            options.userDefaults = std::strcmp(argv[at], "--prefs") == 0;
         } else if (std::strcmp(argv[at], "--snap") == 0) {
             if (at + 1 >= argc || argv[at + 1][0] == 0) {
                 std::fprintf(stderr, "qumahost: --snap needs a folder\n");
@@ -298,7 +300,10 @@ int HostSheet(int argc, char** argv) {
         return 1;
     }
     std::printf(device ? "DrvDevicePropertySheets through the sheet host: the device sheet\n"
-                       : "DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER): the document sheet\n");
+                : options.userDefaults
+                    ? "DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT): the document "
+                      "sheet as the printing preferences\n"
+                    : "DocumentPropertiesW(DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER): the document sheet\n");
     SheetRecord record;
     const bool ran = HarnessRunSheet(printer, kSamplePrinterName, device, steps, &record, &error, options);
     ClosePrinter(printer);

@@ -118,9 +118,11 @@ int FmMarginDialogMessage(DriverContext* ctx, DialogRecord* page, ControlRecord*
                           WPARAM wParam, LPARAM lParam);
 int FmCopyProtectDialogMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,
                                WPARAM wParam, LPARAM lParam);
-// EnumFontFamiliesW callback (lParam: a combo box): adds every TrueType
-// family whose name does not start with '@', its position as item data.
-// Always answers 1 (go on).
+// EnumFontFamiliesW callback (lParam: an FmFontEnumTarget, font
+// substitution section): every TrueType family whose name does not start
+// with '@' is added to the target: a pair row for the pair list of the font
+// substitution dialogs, else the face name with its position as item data
+// (a combo box). Always answers 1 (go on).
 int CALLBACK FmAddTrueTypeFont(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD fontType, LPARAM lParam);
 // Fills the font drop list combo with the screen's TrueType families and
 // selects the family the 8-bit text item nameItem names; when the screen
@@ -366,3 +368,43 @@ int FmClearPresetFileLocks(DriverContext* ctx, const void* argument);
 int FmClearQualityFileLocks(DriverContext* ctx, const void* argument);
 // Deletes the key "<item name>Lock" from the section of the file.
 BOOL FmDeleteLockKey(DriverContext* ctx, const WCHAR* file, const WCHAR* section, uint16_t itemId);
+// ================================================================ font substitution (module 6)
+
+// fm_font_subst.cpp: the font substitution dialogs 1009 and 4004.
+int FmFontSubstUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                         uint64_t wParam, uint64_t lParam, void* state);
+// The messages of the printer-font list 2384, the pair list 2385 and the
+// default button 2386 (any page). Non-zero consumes; 0 without a control, for
+// a WM_COMMAND of another control and for every other control.
+int FmFontSubstPageMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                           uint64_t wParam, uint64_t lParam);
+
+constexpr uint16_t FM_FONT_PAIR_LIST = 2385;
+// A pair row: the face padded with blanks to FM_FONT_PAIR_FACE_CCH
+// characters, " > ", then the printer font from character
+// FM_FONT_PAIR_FONT_AT on.
+constexpr int FM_FONT_PAIR_FACE_CCH = 31;
+constexpr int FM_FONT_PAIR_FONT_AT = 34;
+// The pair row of face (at most 31 characters taken) and printerFont into row
+// (cch characters with the terminator; the printer font is cut to fit). An
+// empty row when cch cannot hold the 34 characters before the printer font.
+void FmBuildFontPairRow(WCHAR* row, size_t cch, const WCHAR* face, const WCHAR* printerFont);
+
+// What FmAddTrueTypeFont fills: the list or combo box window, its control id
+// (FM_FONT_PAIR_LIST: pair rows, built in text, CONTEXT_TEXT_BUFFER_CCH
+// characters, with each face's substitute in ctx; any other: face names).
+struct FmFontEnumTarget {
+    DriverContext* ctx;
+    HWND window;
+    uint16_t controlId;
+    WCHAR* text;
+};
+
+// Installs the substitution table the pair list shows: the rows whose printer
+// font is not the model's first printer font name, in list order (face cut
+// at character 32 without trailing blanks, printer font from character 34,
+// each at most 31 characters). No such row installs an empty table. 1
+// installed; 0 when the table could not be allocated or registered (the
+// context's table is left as it was); -1 when the list's count cannot be read
+// (nothing touched).
+int32_t FmSaveFontSubstTable(DriverContext* ctx, HWND pairList);

@@ -8,7 +8,7 @@
 namespace {
 
 // Columns: state bytes, state (null here), action, page message, event,
-// condition. Rows 4 and 6 carry the shared handlers until their pages
+// condition. Row 4 carries the shared handlers until its page
 // are built.
 const ExtensionModule kInterfaceModuleTable[] = {
     {0, nullptr, OptIgnoreModuleAction, FmPresetUiHandler, FmPresetNotify, nullptr},  // 0 presets
@@ -18,7 +18,7 @@ const ExtensionModule kInterfaceModuleTable[] = {
     {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
      nullptr},                                                                              // 4 chapters, media
     {0, nullptr, OptIgnoreModuleAction, FmCheckListUiHandler, OptIgnoreModuleEvent, nullptr},  // 5 check list
-    {0, nullptr, OptIgnoreModuleAction, OptIgnoreUiMessage, OptFontModuleOnEvent, nullptr},  // 6 font substitution
+    {0, nullptr, OptIgnoreModuleAction, FmFontSubstUiHandler, OptFontModuleOnEvent, nullptr},  // 6 font substitution
     {0, nullptr, OptIgnoreModuleAction, FmSummaryUiHandler, OptIgnoreModuleEvent, nullptr},  // 7 summary
     {0, nullptr, FmLockAction, FmLockUiHandler, FmLockNotify, nullptr},                      // 8 locks
     {0, nullptr, FmJobTypeAction, FmJobTypeUiHandler, FmJobTypeNotify, OptJobModuleOnCondition},  // 9 job type

@@ -542,11 +542,19 @@ int margin_dialog_message(DriverContext* ctx, DialogRecord* page, ControlRecord*
 // ---------------------------------------------------------------- entry points
 
 int CALLBACK FmAddTrueTypeFont(const LOGFONTW* font, const TEXTMETRICW*, DWORD fontType, LPARAM lParam) {
-    auto combo = reinterpret_cast<HWND>(lParam);
-    if (font == nullptr || combo == nullptr) return 1;
+    const auto* target = reinterpret_cast<const FmFontEnumTarget*>(lParam);
+    if (font == nullptr || target == nullptr || target->window == nullptr) return 1;
     if ((fontType & TRUETYPE_FONTTYPE) == 0 || font->lfFaceName[0] == TEXT('@')) return 1;
-    const LRESULT entry = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font->lfFaceName));
-    if (entry >= 0) SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(entry), entry);
+    WCHAR face[LF_FACESIZE] = {};
+    lstrcpynW(face, font->lfFaceName, LF_FACESIZE);
+    if (target->controlId == FM_FONT_PAIR_LIST) {
+        if (target->text == nullptr) return 1;
+        FmBuildFontPairRow(target->text, CONTEXT_TEXT_BUFFER_CCH, face, PrnFindFontSubstitute(target->ctx, face));
+        SendMessageW(target->window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(target->text));
+        return 1;
+    }
+    const LRESULT entry = SendMessageW(target->window, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(face));
+    if (entry >= 0) SendMessageW(target->window, CB_SETITEMDATA, static_cast<WPARAM>(entry), entry);
     return 1;
 }
 
@@ -555,7 +563,8 @@ int32_t FmFillFontCombo(DriverContext* ctx, DialogRecord* page, ControlRecord* c
     if (ctx == nullptr || combo == nullptr || combo->window == nullptr) return 0;
     HWND list = combo->window;
     if (HDC screen = GetDC(nullptr)) {
-        EnumFontFamiliesW(screen, nullptr, FmAddTrueTypeFont, reinterpret_cast<LPARAM>(list));
+        FmFontEnumTarget target{ctx, list, combo->controlId, nullptr};
+        EnumFontFamiliesW(screen, nullptr, FmAddTrueTypeFont, reinterpret_cast<LPARAM>(&target));
         ReleaseDC(nullptr, screen);
     }
     renumber(list);
