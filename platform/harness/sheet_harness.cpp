@@ -12,6 +12,7 @@
 #include <sstream>
 #include <utility>
 
+#include "commctrl.h"
 #include "compstui.h"
 #include "plat_gdi_test.h"
 #include "stringapiset.h"
@@ -339,6 +340,23 @@ SheetControl describe(HWND h) {
         c.selection = static_cast<int>(SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
     } else if (same_class(c.className, u"BUTTON")) {
         c.selection = static_cast<int>(SendMessageW(h, BM_GETCHECK, 0, 0));
+    } else if (same_class(c.className, WC_TREEVIEWW)) {
+        // Every item, depth first, indented two blanks per level.
+        PLAT_TREE_ITEM item{};
+        for (DWORD i = 0; PlatUserGetTreeItem(h, i, &item); ++i)
+            c.items.push_back(std::u16string(2 * static_cast<size_t>(item.depth), u' ') + item.text);
+    } else if (same_class(c.className, WC_TABCONTROLW)) {
+        const LRESULT count = SendMessageW(h, TCM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR text[260] = {};
+            TCITEMW tab{};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = text;
+            tab.cchTextMax = 260;
+            SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+            c.items.push_back(text);
+        }
+        c.selection = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
     }
     return c;
 }
