@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "commctrl.h"
 #include "option/option.h"
 #include "pg_controls.h"
 #include "prn_sheets.h"
 #include "settings/stg_ui_strings.h"
+#include "commctrl.h"  // after the window headers, as on Windows
 
 namespace {
 
