@@ -350,6 +350,23 @@ SheetControl describe(HWND h) {
             c.items.push_back(item);
             if (c.selection < 0 && (row.state & LVIS_SELECTED) != 0) c.selection = static_cast<int>(i);
         }
+    } else if (same_class(c.className, WC_TREEVIEWW)) {
+        // Every item, depth first, indented two blanks per level.
+        PLAT_TREE_ITEM item{};
+        for (DWORD i = 0; PlatUserGetTreeItem(h, i, &item); ++i)
+            c.items.push_back(std::u16string(2 * static_cast<size_t>(item.depth), u' ') + item.text);
+    } else if (same_class(c.className, WC_TABCONTROLW)) {
+        const LRESULT count = SendMessageW(h, TCM_GETITEMCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            WCHAR text[260] = {};
+            TCITEMW tab{};
+            tab.mask = TCIF_TEXT;
+            tab.pszText = text;
+            tab.cchTextMax = 260;
+            SendMessageW(h, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&tab));
+            c.items.push_back(text);
+        }
+        c.selection = static_cast<int>(SendMessageW(h, TCM_GETCURSEL, 0, 0));
     }
     return c;
 }

@@ -224,6 +224,8 @@ BOOL PlatUserPaste(const char* bytes, DWORD size);
 BOOL PlatUserFocus(HWND control);
 // Picks entry index of a combo box, list box or report list view (its row
 // clicked in the first column) as a user does: a list that
+// Picks entry index of a combo box or list box as a user does (or tab
+// index of a tab control: a click on the tab): a list that
 // gives its item rectangles (LB_GETITEMRECT; a combo box's dropped list
 // through CB_GETCOMBOBOXINFO after CB_SHOWDROPDOWN) gets a click on the
 // item, so the control itself selects and notifies; for one that does not,
@@ -259,6 +261,21 @@ typedef struct PLAT_LIST_VIEW_ROW {
 // row that is not there).
 DWORD PlatUserGetListViewRowCount(HWND listView);
 BOOL PlatUserGetListViewRow(HWND listView, DWORD row, PLAT_LIST_VIEW_ROW* out);
+// ---- tree views
+// An item of a tree view as the stand-in shows it: every item expanded,
+// depth first in sibling order. item and parent are the HTREEITEM handles
+// (parent null for a root item), depth 0 for a root item.
+typedef struct PLAT_TREE_ITEM {
+    void* item;
+    void* parent;
+    DWORD depth;
+    LPARAM data;
+    WCHAR text[260];  // cut to 259 characters
+} PLAT_TREE_ITEM;
+// The number of items of a tree view (0 for another window).
+DWORD PlatUserGetTreeItemCount(HWND tree);
+// Item index in that order; FALSE past the last or for another window.
+BOOL PlatUserGetTreeItem(HWND tree, DWORD index, PLAT_TREE_ITEM* out);
 
 #ifdef __cplusplus
 }

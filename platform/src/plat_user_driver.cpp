@@ -274,6 +274,19 @@ extern "C" BOOL PlatUserFocus(HWND control) {
     return GetFocus() == control ? TRUE : FALSE;
 }
 
+namespace {
+
+// Clicks tab index of a tab control at the centre of its rectangle.
+BOOL click_tab(HWND tab, int index) {
+    RECT r{};
+    if (!reachable(tab) || index < 0 ||
+        SendMessageW(tab, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r)) == FALSE)
+        return FALSE;
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!ClientToScreen(tab, &p)) return FALSE;
+    return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
+}
+
 // A report list view's row: clicked in its first column, as a user picks it.
 BOOL pick_list_view_row(HWND control, int index) {
     if (!reachable(control) || index < 0 || index >= static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
@@ -287,8 +300,11 @@ BOOL pick_list_view_row(HWND control, int index) {
     return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
 }
 
+}  // namespace
+
 extern "C" BOOL PlatUserPick(HWND control, int index) {
     if (class_is(control, WC_LISTVIEWW)) return pick_list_view_row(control, index);
+    if (class_is(control, WC_TABCONTROLW)) return click_tab(control, index);
     const ListMessages* m = list_messages(control);
     if (m == nullptr || !reachable(control)) return FALSE;
     const LRESULT count = SendMessageW(control, m->count, 0, 0);

@@ -167,6 +167,9 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT TrackbarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 // The report list view (plat_user_listview.cpp).
 LRESULT ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+// The tab control and the tree view (plat_user_tab.cpp, plat_user_tree.cpp).
+LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT TreeViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // The control state of type S of a live window (lock held): made on first
 // use, null for a dead window or one whose state is of another type.

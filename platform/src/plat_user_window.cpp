@@ -92,6 +92,7 @@ void register_system_classes() {
         {u"BUTTON", ButtonProc},   {u"STATIC", StaticProc},   {u"EDIT", EditProc},
         {u"COMBOBOX", ComboBoxProc}, {u"LISTBOX", ListBoxProc}, {u"SCROLLBAR", ScrollBarProc},
         {u"msctls_trackbar32", TrackbarProc}, {u"ComboLBox", ComboListProc},
+        {u"SysTabControl32", TabControlProc}, {u"SysTreeView32", TreeViewProc},
     };
     for (const auto& c : kStandard) g_classes.push_back(WindowClass{c.name, c.proc, nullptr, true, nullptr});
     g_classes.push_back(WindowClass{u"#32770", DialogClassProc, nullptr, true, nullptr});

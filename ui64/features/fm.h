@@ -408,3 +408,17 @@ struct FmFontEnumTarget {
 // context's table is left as it was); -1 when the list's count cannot be read
 // (nothing touched).
 int32_t FmSaveFontSubstTable(DriverContext* ctx, HWND pairList);
+// ================================================================ module 9's page hooks (fm_job_hooks.cpp)
+
+// The finishing page's default button and the picture lists whose
+// transactions it brings back.
+constexpr uint16_t FM_FINISH_DEFAULT_BUTTON = 2107;
+constexpr uint16_t FM_FINISH_STAPLE_LIST = 2100;  // qdmStapleType
+constexpr uint16_t FM_FINISH_PUNCH_LIST = 2102;   // qdmPunchType
+// The default button's command on the finishing page (the hook runs it
+// only where build feature 2 is built): the button's own command handling
+// (PgDispatchControlCommand), then, while the default is locked, the
+// transactions of the staple list's feature when stapling is on and of the
+// punch list's when punching is on. Always 1 (consumed).
+int FmRunFinishingDefaults(DriverContext* ctx, DialogRecord* page, ControlRecord* button, uint64_t wParam,
+                           uint64_t lParam);

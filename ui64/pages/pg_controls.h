@@ -1,9 +1,7 @@
-// The entries of the later control handlers (the control-type table's
+// The entries of the control handlers (the control-type table's
 // callbacks), the control window procedures, and the tooltip, help and
-// file seams the page procedures call. Each is the later control's entry
-// point and does nothing yet (pg_control_seams.cpp says what it answers);
-// the real bodies come with the choice-list, value, button, tree and tab
-// controls and the control window procedure.
+// file seams the page procedures call; the files that carry them are named
+// where a group's contract is given.
 #pragma once
 
 #include "pg_engine.h"
@@ -76,6 +74,17 @@ int PgTabMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control,
                  LPARAM lParam);
 int PgTreeMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* control, UINT message, WPARAM wParam,
                   LPARAM lParam);
+// pg_tab_tree.cpp. The tab control's init inserts one tab per group of its
+// kind-6 member (label string expanded, the context as item data) and shows
+// group 0; its message handling shows the selected tab's group on
+// TCN_SELCHANGE. The tree's init lists every dialog of the context's table
+// with a child per control ("symbol：value", or "none"); its message
+// handling does nothing. All answer 0.
+// PgShowTabGroup hides the controls of every other group of the tab
+// control's member, then shows those of group (a control listed in both
+// ends shown). Answers the controls shown; for a member of another kind
+// that kind, without a member 0 (nothing changed in either case).
+int PgShowTabGroup(DialogRecord* page, ControlRecord* control, int32_t group);
 
 // ---------------------------------------------------------------- window procedures
 

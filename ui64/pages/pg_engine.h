@@ -156,6 +156,9 @@ struct UiWorkArea {
     // line, image and all-objects bindings; control 2249 points at one.
     ControlMemberItems objectPictureMembers[4];
     SavedDeviceValue* savedDeviceValues;  // the preset refresh's kept values (GlobalAlloc), or null
+    // The 8-bit text of wdmDriverVersion while a version dialog shows the
+    // model INI's substitute in its place (fm_job_hooks.cpp); empty otherwise.
+    uint8_t savedDriverVersion[9];
 };
 
 // The context's engine state, made on first use; null without a context or
