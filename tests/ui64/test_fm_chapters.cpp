@@ -19,12 +19,13 @@
 #include "option/opt_undo.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
+#include "prn_install_restore.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
 
 constexpr uint16_t kChapterDialog = 1044;
-constexpr uint16_t kUnitDialog = 1013;
+constexpr uint16_t kCoverMarkDialog = 1042;
 constexpr uint16_t kPageEdit = 2776;
 constexpr uint16_t kTrayList = 2771;
 constexpr uint16_t kAdd = 2792;
@@ -77,10 +78,13 @@ protected:
 
     // The chapter list as pages (kind-0 chapters of tray 257, print 0).
     void Seed(const std::vector<int>& pages) {
+        const int64_t kind = OptGetItemValue(ctx_, ITEM_wdmChapterKind, nullptr);
+        OptSetItemValue(ctx_, ITEM_wdmChapterKind, 0);
         OptClearChapters(ctx_);
         std::vector<uint32_t> list(pages.begin(), pages.end());
         list.push_back(0);
         ASSERT_EQ(OptMergeChapterPages(ctx_, list.data(), nullptr), CHAPTER_DONE);
+        OptSetItemValue(ctx_, ITEM_wdmChapterKind, kind);
     }
     std::vector<Chapter> Chapters() const {
         std::vector<Chapter> out;
@@ -191,7 +195,7 @@ TEST_F(FmChapters, MoreChaptersThanTheLimitAreRefusedWithTheFullMessage) {
     } cases[] = {
         {u"1-11", 0},                       // the range parser stops at the 11th page
         {u"1,2,3,4,5,6,7,8,9,10,11", 0},    // the singles reach the merge, which refuses
-        {u"1-2,3-4,5-6,7-8,9-10,11-12", 3}, // eleven ranges
+        {u"1-2,3-4,5-6,7-8,9-10,11-12,13-14,15-16,17-18,19-20,21-22", 3},  // eleven ranges
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.text));
@@ -203,6 +207,7 @@ TEST_F(FmChapters, MoreChaptersThanTheLimitAreRefusedWithTheFullMessage) {
         EXPECT_EQ(BoxesSince(boxes), std::vector<std::u16string>{Str(10065)});
     }
     // Ten is the limit, and a full list takes no eleventh.
+    OptSetItemValue(ctx_, ITEM_wdmChapterKind, 0);
     Add(dialog, u"1-10");
     EXPECT_EQ(Chapters().size(), 10u);
     const DWORD boxes = PlatGetMessageBoxCount();
@@ -306,9 +311,9 @@ TEST_F(FmChapters, CancelGivesBackCountAndArrayTogetherAfterNestedUndoLevels) {
         case SUB_CANCEL: {
             const WORD sub = c.between == SUB_OK ? IDOK : IDCANCEL;
             script.steps.push_back([ctx, sub](HWND d) {
-                PlatUserOnDialogShown(kUnitDialog, close_with, reinterpret_cast<void*>(static_cast<uintptr_t>(sub)));
-                PgRunSubDialog(ctx, 4, kUnitDialog, d);
-                PlatUserOnDialogShown(kUnitDialog, nullptr, nullptr);
+                PlatUserOnDialogShown(kCoverMarkDialog, close_with, reinterpret_cast<void*>(static_cast<uintptr_t>(sub)));
+                PgRunSubDialog(ctx, 4, kCoverMarkDialog, d);
+                PlatUserOnDialogShown(kCoverMarkDialog, nullptr, nullptr);
                 ctx->activeDialog = kChapterDialog;
             });
             break;
@@ -377,9 +382,8 @@ TEST_F(FmChapters, TheListDrawsFiveColumnsAndTheDeleteButtonFollowsTheSelection)
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
     DialogRecord* record = OptFindDialog(ctx_, kChapterDialog);
-    HWND trays = GetDlgItem(dialog, kTrayList);
-    WCHAR tray[256] = {};
-    SendMessageW(trays, CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(tray));  // 257, after the bypass tray
+    // The tray column shows the label of the chapter's tray (257) as the tray list does.
+    const std::u16string tray = Str(257);
 
     HDC dc = CreateCompatibleDC(nullptr);
     const struct {
@@ -449,7 +453,9 @@ TEST_F(FmChapters, TrayListsMarkTheDefaultTrays) {
         {"reported", 0x1C, 0, 0, 0, 3, {0, 912, 913, 914, 0, 0}},
         {"not reported", 0, 0, 0, 0, 3, {0, 0, 0, 0, 0, 0}},
         {"slots above the tray maximum", 0x1C, 0, 0, 0, 1, {0, 912, 0, 0, 0, 0}},
-        {"group mask of slot 2", 0, 0, 1, 0, 3, {913, 913, 913, 913, 913, 913}},
+        // The bypass tray (4) is of group 27, the others of group 0.
+        {"group mask of slot 2", 0, 0, 1, 0, 3, {0, 913, 913, 913, 913, 913}},
+        {"group mask of slot 3", 0, 0, 0, 1u << 27, 3, {914, 0, 0, 0, 0, 0}},
     };
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);

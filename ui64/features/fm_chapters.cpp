@@ -580,7 +580,7 @@ int chapter_list_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
         // The selection is the list's own: the list's item (wdmChapterNum)
         // must never take a placeholder's data, so the engine's list
         // handling sees neither the pick nor the update.
-        if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
+        if (message == WM_COMMAND && LOWORD(wParam) == id && HIWORD(wParam) == LBN_SELCHANGE) {
             PgRefreshPage(ctx, page, 1);
             return 1;
         }
@@ -599,7 +599,7 @@ int chapter_list_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
         fill_chapter_tray_list(ctx, page, control);
         return 1;
     }
-    if (!chapterDialog && id == kChaptersOnBox && message == WM_COMMAND) {
+    if (!chapterDialog && id == kChaptersOnBox && message == WM_COMMAND && LOWORD(wParam) == id) {
         warn_chapter_on_source(ctx, page, control, wParam);
         return 0;
     }
