@@ -132,8 +132,9 @@ struct TrayUse {
 // page 0, at most `limit`); collects the trays of the kind-0 chapters, one
 // per tray group in order of first use, into `use`. false refuses the merge:
 // more tray groups than wdmChapterTrayMax or than there are use-tray items
-// (8), or a print-2 chapter on the tray of a print-1 chapter.
-bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit, TrayUse* use) {
+// (8) (CHAPTER_REFUSAL_TRAYS), or a print-2 chapter on the tray of a
+// print-1 chapter (CHAPTER_REFUSAL_PRINT), the reason in *why.
+bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit, TrayUse* use, ChapterRefusal* why) {
     const int32_t trayMax = OptValueAsI32(OptGetItemUiValueById(ctx, ITEM_wdmChapterTrayMax, nullptr));
     constexpr auto kUseTrayCount = static_cast<int32_t>(std::size(kUseTrayItems));
     uint32_t groups = 0;
@@ -145,13 +146,19 @@ bool trays_fit(DriverContext* ctx, const ChapterEntry* list, uint32_t limit, Tra
             const uint32_t bit = 1u << (OptGetChapterTrayGroup(ctx, static_cast<int16_t>(e.tray)) % 32u);
             if ((groups & bit) == 0) {
                 groups |= bit;
-                if (use->trayNum >= trayMax || use->trayNum >= kUseTrayCount) return false;
+                if (use->trayNum >= trayMax || use->trayNum >= kUseTrayCount) {
+                    *why = CHAPTER_REFUSAL_TRAYS;
+                    return false;
+                }
                 use->useTray[use->trayNum++] = static_cast<int16_t>(e.tray);
             }
         }
         if (e.print == CHAPTER_PRINT_2) {
             for (uint32_t m = 0; m < n; ++m)
-                if (list[m].print == CHAPTER_PRINT_1 && list[m].tray == e.tray) return false;
+                if (list[m].print == CHAPTER_PRINT_1 && list[m].tray == e.tray) {
+                    *why = CHAPTER_REFUSAL_PRINT;
+                    return false;
+                }
         }
     }
     return true;
@@ -273,7 +280,11 @@ int32_t OptSaveChapters(DriverContext* ctx, const WCHAR* file) {
 
 // ---------------------------------------------------------------- merge, delete, clear
 
-int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WCHAR (*ranges)[CHAPTER_RANGE_CCH]) {
+int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WCHAR (*ranges)[CHAPTER_RANGE_CCH],
+                             ChapterRefusal* reason) {
+    ChapterRefusal ignored = CHAPTER_REFUSAL_NONE;
+    ChapterRefusal& why = reason != nullptr ? *reason : ignored;
+    why = CHAPTER_REFUSAL_MEMORY;
     if (ctx == nullptr || ctx->work == nullptr || pages == nullptr) return CHAPTER_REFUSED;
     const uint32_t max = chapter_max(ctx);
     const auto kind = static_cast<uint8_t>(item_i32(ctx, ITEM_wdmChapterKind));
@@ -299,13 +310,19 @@ int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WC
         const uint32_t page = pages[i];
         if (copy[p].page == 0 && page == 0) break;
         if (j == max) {
+            why = CHAPTER_REFUSAL_FULL;
             refused = true;
             break;
         }
         if (page != 0 && ranges != nullptr) {
             const WCHAR* range = kind == CHAPTER_KIND_RANGE ? ranges[i] : nullptr;
-            if (!fits_beside(copy[j], page, kind, range != nullptr ? range : TEXT("")) ||
-                (kind == CHAPTER_KIND_RANGE && coverBlocksPageOne && page == 1)) {
+            if (!fits_beside(copy[j], page, kind, range != nullptr ? range : TEXT(""))) {
+                why = CHAPTER_REFUSAL_OVERLAP;
+                refused = true;
+                break;
+            }
+            if (kind == CHAPTER_KIND_RANGE && coverBlocksPageOne && page == 1) {
+                why = CHAPTER_REFUSAL_COVER_PAGE;
                 refused = true;
                 break;
             }
@@ -334,7 +351,7 @@ int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WC
     if (!refused) {
         if (j <= max) array[j] = ChapterEntry{};
         TrayUse use;
-        refused = !trays_fit(ctx, array, max, &use);
+        refused = !trays_fit(ctx, array, max, &use, &why);
         if (!refused) write_tray_use(ctx, use);
     }
     if (refused) {
@@ -344,6 +361,7 @@ int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WC
     }
     GlobalFree(copy);
     OptSetItemValue(ctx, ITEM_wdmChapterNum, static_cast<int32_t>(j));
+    why = CHAPTER_REFUSAL_NONE;
     return CHAPTER_DONE;
 }
 

@@ -260,7 +260,19 @@ int32_t OptSaveChapters(DriverContext* ctx, const WCHAR* file);
 // On success wdmChapterNum := the new length and wdmChapterTrayNum and the
 // use-tray items name the trays of the kind-0 chapters; a refusal leaves
 // them as they were.
-int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WCHAR (*ranges)[CHAPTER_RANGE_CCH]);
+// reason, when given, receives why a merge was refused (CHAPTER_REFUSAL_NONE
+// after a merge that went through).
+enum ChapterRefusal : int32_t {
+    CHAPTER_REFUSAL_NONE = 0,
+    CHAPTER_REFUSAL_FULL = 1,        // more chapters than wdmChapterMax
+    CHAPTER_REFUSAL_OVERLAP = 2,     // a new range overlaps the chapter at its position
+    CHAPTER_REFUSAL_COVER_PAGE = 3,  // a range starts at page 1 while the cover is on
+    CHAPTER_REFUSAL_TRAYS = 4,       // more tray groups than allowed
+    CHAPTER_REFUSAL_PRINT = 5,       // a print-2 chapter on the tray of a print-1 chapter
+    CHAPTER_REFUSAL_MEMORY = 6,      // no memory for the work copy
+};
+int32_t OptMergeChapterPages(DriverContext* ctx, const uint32_t* pages, const WCHAR (*ranges)[CHAPTER_RANGE_CCH],
+                             ChapterRefusal* reason = nullptr);
 // Deletes chapter index (the driver information API passes the index it
 // keeps for its handle) and moves the later ones up. CHAPTER_REFUSED, nothing
 // changed, when the chapter dialog or its list control is missing, index is

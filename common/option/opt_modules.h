@@ -75,7 +75,7 @@ struct ModuleList {
 // ---------------------------------------------------------------- event codes
 
 // Raiser, argument record (the struct below of the same name) and claimers in
-// the shared core. Codes 19, 20, 31 and 50 are not used.
+// the shared core. Codes 20, 31 and 50 are not used.
 enum ModuleEventCode : uint32_t {
     OPT_EVENT_MODULES_LOADED = 1,            // context creation, after the list is built; no argument
     OPT_EVENT_MODULES_UNLOADING = 2,         // context release, before the list is freed; no argument
@@ -95,13 +95,14 @@ enum ModuleEventCode : uint32_t {
     OPT_EVENT_EXPAND_UI_STRING = 16,         // complete a UI string by its row; ModuleEventExpandString
     OPT_EVENT_QUERY_DEVICE_WITH_UI = 17,     // pages ask for a device query with UI; ModuleEventDeviceQuery
     OPT_EVENT_SECTION_LOADED = 18,           // settings store loaded a value section; ModuleEventSectionDone
+    OPT_EVENT_UNDO_DROPPED = 19,             // an undo level was popped without restore (kept); no argument
     OPT_EVENT_WANT_TRAY_PROPERTIES = 21,     // installed-option update: tray properties wanted; ModuleEventAnswer64
     OPT_EVENT_OPTIONS_APPLIED = 22,          // full device query applied the installed options; no argument
     OPT_EVENT_SECTION_WRITTEN = 23,          // settings store wrote a value section; ModuleEventSectionDone
     OPT_EVENT_RESTORE_CHAPTER_KEYS = 24,     // restore files read or write the chapter keys; ModuleEventRestoreFile
     OPT_EVENT_SUBDIALOG_COMMAND = 25,        // page engine: a sub-dialog command; ModuleEventSubDialogCommand
     OPT_EVENT_UNDO_PUSHED = 26,              // an undo level was pushed; no argument
-    OPT_EVENT_UNDO_RESTORED = 27,            // an undo level was popped with restore; no argument
+    OPT_EVENT_UNDO_RESTORED = 27,            // an undo level is being popped with restore; no argument
     OPT_EVENT_PAGE_APPLIED = 28,             // page engine applied a page (dialog flag bit 0); no argument
     OPT_EVENT_PAINT_FRAME = 29,              // page engine paints a picture control's frame; ModuleEventPaintFrame
     OPT_EVENT_LIST_EXCLUDED_RESOLUTIONS = 30,// resolution list: may excluded ones be listed; ModuleEventAnswer64

@@ -244,8 +244,10 @@ BOOL OptPopUndo(DriverContext* ctx, int restore) {
     if (restore != 0) {
         restore_values(ctx);
         OptBroadcastModuleEvent(ctx, OPT_EVENT_UNDO_RESTORED, nullptr);
-    } else if (kept_handle(work) != 0) {
-        OptFreeKeptFontTable(ctx);
+    } else {
+        if (kept_handle(work) != 0) OptFreeKeptFontTable(ctx);
+        // Modules that keep data of their own per level drop their newest.
+        OptBroadcastModuleEvent(ctx, OPT_EVENT_UNDO_DROPPED, nullptr);
     }
     drop_newest_level(work);
     return 1;

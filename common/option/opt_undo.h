@@ -43,7 +43,10 @@ BOOL OptPushUndo(DriverContext* ctx);
 // push (a reloaded font list) is not brought back: the current handle and
 // count of that list stay.
 // restore == 0 accepts the change: a kept font table is released and
-// forgotten unless the current values still name it.
+// forgotten unless the current values still name it, and
+// OPT_EVENT_UNDO_DROPPED is broadcast before the levels shift (modules
+// that keep a copy of their own per level drop their newest there, as they
+// give it back on OPT_EVENT_UNDO_RESTORED).
 // Answers 1, or 0 with nothing changed when the context has no value block or
 // no undo blocks.
 BOOL OptPopUndo(DriverContext* ctx, int restore);

@@ -138,7 +138,9 @@ int record_event(DriverContext*, uint32_t event, void*, void*) {
     return 0;
 }
 
-TEST_F(OptUndo, PushAndRestoreAreBroadcastButDiscardIsNot) {
+// A discard has an event of its own (modules that keep a copy per level
+// drop their newest on it), raised before the levels shift, as the restore's.
+TEST_F(OptUndo, PushRestoreAndDiscardAreEachBroadcast) {
     const ExtensionModule recorder = {0, nullptr, nullptr, nullptr, record_event, nullptr};
     ASSERT_EQ(OptLoadExtensionModules(ctx_, &recorder, 1), 1);
     g_events.clear();
@@ -147,8 +149,8 @@ TEST_F(OptUndo, PushAndRestoreAreBroadcastButDiscardIsNot) {
     OptPopUndo(ctx_, 0);
     OptPopUndo(ctx_, 1);
     OptUnloadExtensionModules(ctx_);
-    EXPECT_EQ(g_events, (std::vector<uint32_t>{OPT_EVENT_UNDO_PUSHED, OPT_EVENT_UNDO_PUSHED, OPT_EVENT_UNDO_RESTORED,
-                                               OPT_EVENT_MODULES_UNLOADING}));
+    EXPECT_EQ(g_events, (std::vector<uint32_t>{OPT_EVENT_UNDO_PUSHED, OPT_EVENT_UNDO_PUSHED, OPT_EVENT_UNDO_DROPPED,
+                                               OPT_EVENT_UNDO_RESTORED, OPT_EVENT_MODULES_UNLOADING}));
 }
 
 TEST_F(OptUndo, ContextWithoutLevelsAnswersZeroAndKeepsItsValues) {

@@ -729,7 +729,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {97, 0, {}, {}},
         {98, 1, {}, {}},
         {99, 1, {}, {}},
-        {100, 0, {}, {}},
+        {100, 10, {}, {}},  // the sample's chapter limit (wdmChapterMax)
         {101, 0, {}, {}},
         {102, 0, {}, {}},
         {103, 0, {}, {}},

@@ -129,8 +129,9 @@ const Row kGolden[] = {
     {SETTINGS, u"P1", u"ACT_SECUREPRINT", "", kNone},
     {SETTINGS, u"P1", u"FrontFunc", "0", kAll},
     {SETTINGS, u"P1", u"OvlPath", "", kAll},
-    {SETTINGS, u"P1", u"ChapterMax", "0", kAll},
-    {SETTINGS, u"P1", u"ChapterTrayMax", "0", kAll},
+    // The sample's chapter limits: ten chapters, three tray groups.
+    {SETTINGS, u"P1", u"ChapterMax", "10", kAll},
+    {SETTINGS, u"P1", u"ChapterTrayMax", "3", kAll},
     {SETTINGS, u"P1", u"ChapterNum", "0", kAll},
     {SETTINGS, u"P1", u"ChapterUseTray1", "0", kAll},
     {SETTINGS, u"P1", u"ChapterPage", "", kAll},

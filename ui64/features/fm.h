@@ -422,3 +422,39 @@ constexpr uint16_t FM_FINISH_PUNCH_LIST = 2102;   // qdmPunchType
 // punch list's when punching is on. Always 1 (consumed).
 int FmRunFinishingDefaults(DriverContext* ctx, DialogRecord* page, ControlRecord* button, uint64_t wParam,
                            uint64_t lParam);
+// ================================================================ chapters (module 4)
+
+// Actions of the chapter dialog's buttons: add the page text's chapters,
+// delete the selected chapter, delete every chapter. Codes 303-307 go to
+// the shared media action (OptMediaModuleOnAction).
+constexpr uint16_t FM_ACTION_CHAPTER_ADD = 300;
+constexpr uint16_t FM_ACTION_CHAPTER_DELETE = 301;
+constexpr uint16_t FM_ACTION_CHAPTER_DELETE_ALL = 302;
+
+int FmChapterAction(DriverContext* ctx, uint16_t action, void* state);
+// The cover, mark-sheet, back-cover and reverse-cover dialogs' tray lists
+// and labels (control messages but WM_COMMAND), and the chapter lists of
+// 1042 and 1044 with 1044's page text and tray list. Non-zero consumes.
+int FmChapterUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
+                       uint64_t wParam, uint64_t lParam, void* state);
+// The shared chapter events, the delete button's state (event 3), the
+// chapter dialog's OK and Cancel (event 25), and one chapter snapshot per
+// undo level (events 26, 27 and 19; the state holds the stack).
+int FmChapterNotify(DriverContext* ctx, uint32_t event, void* argument, void* state);
+// wdmChapterNum.
+int32_t FmGetChapterCount(DriverContext* ctx);
+// The tray-use items recounted: the kind-0 chapters' trays, one per tray
+// group in order of first use, into wdmChapterUseTray1-8 (no more than
+// eight written), and wdmChapterTrayNum := the number of groups.
+void FmCountChapterTrays(DriverContext* ctx);
+// A cover tray list filled with the choices whose exclude judge does not
+// hold; the choice whose stored value is defaultItem's value carries the
+// mark string when the printer reported it (reported). Always 1.
+int FmFillCoverTrayList(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, uint16_t defaultItem,
+                        BOOL reported, uint16_t markId);
+// 1 (refused: message 12049, the focus in the page text) when text holds
+// a character other than a digit, "," or "-"; else 0.
+int FmCheckChapterChars(DriverContext* ctx, DialogRecord* dialog, const WCHAR* text);
+// The owner drawing of a chapter list entry in five columns: number, page
+// or range, kind, tray and print mode (tray and print for kinds 0 and 3).
+void FmDrawChapterEntry(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, const DRAWITEMSTRUCT* dis);

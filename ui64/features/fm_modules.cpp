@@ -8,15 +8,13 @@
 namespace {
 
 // Columns: state bytes, state (null here), action, page message, event,
-// condition. Row 4 carries the shared handlers until its page
-// are built.
+// condition.
 const ExtensionModule kInterfaceModuleTable[] = {
     {0, nullptr, OptIgnoreModuleAction, FmPresetUiHandler, FmPresetNotify, nullptr},  // 0 presets
     {0, nullptr, OptStampModuleOnAction, FmStampUiHandler, FmStampNotify, nullptr},   // 1 stamps
     {0, nullptr, FmProfileAction, FmProfileUiHandler, OptCmmModuleOnEvent, OptCmmModuleOnCondition},  // 2 colour matching
     {0, nullptr, FmFreeSizeAction, FmFreeSizeUiHandler, OptCustomPaperOnEvent, nullptr},  // 3 custom size
-    {MODULE_CHAPTERS_STATE_SIZE, nullptr, OptMediaModuleOnAction, OptIgnoreUiMessage, OptChapterModuleOnEvent,
-     nullptr},                                                                              // 4 chapters, media
+    {MODULE_CHAPTERS_STATE_SIZE, nullptr, FmChapterAction, FmChapterUiHandler, FmChapterNotify, nullptr},  // 4 chapters, media
     {0, nullptr, OptIgnoreModuleAction, FmCheckListUiHandler, OptIgnoreModuleEvent, nullptr},  // 5 check list
     {0, nullptr, OptIgnoreModuleAction, FmFontSubstUiHandler, OptFontModuleOnEvent, nullptr},  // 6 font substitution
     {0, nullptr, OptIgnoreModuleAction, FmSummaryUiHandler, OptIgnoreModuleEvent, nullptr},  // 7 summary
