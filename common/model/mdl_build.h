@@ -62,6 +62,7 @@ constexpr int DESC_OK = 0;       // a statement was read
 constexpr int DESC_END = 1;      // end of data (an unfinished statement is dropped)
 constexpr int DESC_REFUSED = 3;  // the statement is malformed; reading resumes after the refusal point
 constexpr int DESC_NOMEM = 4;    // no memory for the statement (the in-place reader itself needs none)
+constexpr int DESC_STRAY_ROW = 5;  // a braced table's row after the table's closing brace: the compile fails
 
 // Value byte kinds of a reader (DescReader::valueKind).
 constexpr uint8_t VALUE_PLAIN = 0;    // taken as it is
@@ -78,6 +79,7 @@ struct DescReader {
     bool mapped;          // the view is a mapping of its own (unmapped on close)
     bool owned;           // the view is a block of its own holding the file's bytes (freed on close)
     uint8_t valueKind[256];  // VALUE_* by byte; the high half is filled on first need
+    uint32_t errorLine;      // the line (from 1) of the last DESC_STRAY_ROW, else 0
 };
 
 constexpr uint32_t TOKEN_WORD_STEP = 1024;  // initial size and growth step of a part's word block
@@ -408,8 +410,10 @@ StatementTokens* MdlNewStatementTokens(void);
 void MdlFreeStatementTokens(StatementTokens* tokens);
 // Reads the next statement: the four parts point into the reader's view.
 // DESC_OK, DESC_END (end of data before a statement was complete; the parts
-// are empty) or DESC_REFUSED (malformed; the reader stands after the refusal
-// point and the next call resumes there).
+// are empty), DESC_REFUSED (malformed; the reader stands after the refusal
+// point and the next call resumes there) or DESC_STRAY_ROW (a line of blanks
+// and '{' outside any statement: the row of a table already closed; the
+// reader stands at that line and errorLine holds its number).
 int MdlReadStatement(StatementTokens* tokens, DescReader* reader);
 
 // A build with a zero-filled header, tied to the production table, or null.
@@ -429,11 +433,21 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
 const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const TokenBuffer* keyword);
 
 // Compiles a description file: the build, or null when the file cannot be
-// mapped or memory runs out. Refused statements are skipped.
+// mapped, memory runs out or a table row stands after its table's closing
+// brace (DESC_STRAY_ROW). Refused statements are skipped.
 ModelBuild* MdlCompileDescriptionFile(LPCWSTR path);  // mdl_keywords.cpp
 ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path);
 // The same compile over bytes the caller keeps (a description file's text).
 ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* bytes, DWORD cb);
+// Why a compile failed: DESC_STRAY_ROW with the line of a table row that
+// stands after its table's closing brace (the debugger gets the same line);
+// status 0 and line 0 when the compile did not stop on the file's text.
+struct MdlCompileReport {
+    int status;
+    uint32_t line;
+};
+ModelBuild* MdlCompileDescriptionFileReporting(const MdlStatementTable* table, LPCWSTR path,
+                                               MdlCompileReport* report);
 
 // The raw value of the file's first FileVersion statement, cut to 14
 // characters, in out (MDL_FILE_VERSION_CCH wide characters). Answers 1

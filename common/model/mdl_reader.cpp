@@ -9,6 +9,7 @@
 // mutex around compiles, because the rule-name lists are process-wide.
 #include <cstring>
 
+#include "debugapi.h"
 #include "model/mdl_build.h"
 #include "model/mdl_name_hash.h"
 
@@ -63,26 +64,48 @@ bool next_byte(Scan* s, uint8_t* byte) {
     return true;
 }
 
+// What find_keyword met.
+enum class Found { kKeyword, kEnd, kStrayRow };
+
 // Finds the next statement start: line ends are passed over, "*" followed by
 // a byte other than '%' starts a statement (*first gets that byte), any
 // other line (a comment "*%", a line starting with a blank) is skipped up to
-// and including its line end.
-bool find_keyword(Scan* s, uint8_t* first) {
+// and including its line end. A line of blanks and then '{' is the row of a
+// braced table whose statement has already ended (its closing brace stands
+// before the row): the scan stops at the start of that line.
+Found find_keyword(Scan* s, uint8_t* first) {
     for (;;) {
+        const uint8_t* lineStart = s->p;
         uint8_t byte = 0;
-        if (!next_byte(s, &byte)) return false;
+        if (!next_byte(s, &byte)) return Found::kEnd;
         if (is_eol(byte)) continue;
         if (byte == '*') {
-            if (!next_byte(s, &byte)) return false;
+            if (!next_byte(s, &byte)) return Found::kEnd;
             if (byte != '%') {
                 *first = byte;
-                return true;
+                return Found::kKeyword;
             }
+        } else if (is_blank(byte)) {
+            while (is_blank(byte))
+                if (!next_byte(s, &byte)) return Found::kEnd;
+            if (byte == '{') {
+                s->p = lineStart;
+                return Found::kStrayRow;
+            }
+            if (is_eol(byte)) continue;
         }
         do {
-            if (!next_byte(s, &byte)) return false;
+            if (!next_byte(s, &byte)) return Found::kEnd;
         } while (!is_eol(byte));
     }
+}
+
+// The line (from 1) of the byte at p: CR LF, a lone CR and LF each end one.
+uint32_t line_of(const uint8_t* view, const uint8_t* p) {
+    uint32_t line = 1;
+    for (const uint8_t* q = view; q < p; ++q)
+        if (*q == '\n' || (*q == '\r' && (q + 1 == p || q[1] != '\n'))) ++line;
+    return line;
 }
 
 // A run of bytes of the given classes that starts with *current (the byte
@@ -268,6 +291,7 @@ DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
     reader->codePage = GetACP();
     reader->mapped = false;
     reader->owned = false;
+    reader->errorLine = 0;
     init_value_kinds(reader->valueKind);
     return reader;
 }
@@ -370,7 +394,12 @@ int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
     Scan s{reader->pos, reader->pos + reader->remaining};
 
     uint8_t current = 0;
-    if (!find_keyword(&s, &current)) return finish(reader, s, DESC_END);
+    const Found found = find_keyword(&s, &current);
+    if (found == Found::kEnd) return finish(reader, s, DESC_END);
+    if (found == Found::kStrayRow) {
+        reader->errorLine = line_of(reader->view, s.p);
+        return finish(reader, s, DESC_STRAY_ROW);
+    }
     int status = read_run(&s, &tokens->keyword, CC_KEYWORD, &current);
     if (status == DESC_OK && !is_eol(current)) {
         if (!skip_blanks(&s, &current)) return finish(reader, s, DESC_END);
@@ -454,8 +483,26 @@ const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const To
 
 namespace {
 
+// A table row after its table's closing brace would be lost without a word:
+// the compile fails, and the line goes to the caller's report and to the
+// debugger.
+void report_stray_row(LPCWSTR path, uint32_t line, MdlCompileReport* report) {
+    if (report != nullptr) {
+        report->status = DESC_STRAY_ROW;
+        report->line = line;
+    }
+    WCHAR name[MAX_PATH];
+    lstrcpynW(name, path != nullptr ? path : TEXT("(text)"), MAX_PATH);
+    WCHAR text[MAX_PATH + 96];
+    wsprintfW(text, TEXT("description file %s, line %u: a table row after the table's closing brace\n"), name,
+              line);
+    OutputDebugStringW(text);
+}
+
 // The compile loop over the file at path, or over bytes when they are given.
-ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* bytes, DWORD cb) {
+ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* bytes, DWORD cb,
+                    MdlCompileReport* report) {
+    if (report != nullptr) *report = MdlCompileReport{};
     StatementTokens* tokens = MdlNewStatementTokens();
     if (tokens == nullptr) return nullptr;
     ModelBuild* build = MdlNewModelBuildWith(table);
@@ -479,6 +526,7 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
     if (status == DESC_END) close_open_block(table, build, tokens);
     if (table != nullptr && table->pfnEndCompile != nullptr) table->pfnEndCompile();
     MdlUseBuildArena(outer);
+    if (status == DESC_STRAY_ROW) report_stray_row(path, reader->errorLine, report);
     MdlCloseReader(reader);
     MdlFreeStatementTokens(tokens);
     if (status != DESC_END) {
@@ -491,11 +539,16 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
 }  // namespace
 
 ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path) {
-    return compile(table, path, nullptr, 0);
+    return compile(table, path, nullptr, 0, nullptr);
+}
+
+ModelBuild* MdlCompileDescriptionFileReporting(const MdlStatementTable* table, LPCWSTR path,
+                                               MdlCompileReport* report) {
+    return compile(table, path, nullptr, 0, report);
 }
 
 ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* bytes, DWORD cb) {
-    return bytes != nullptr && cb != 0 ? compile(table, nullptr, bytes, cb) : nullptr;
+    return bytes != nullptr && cb != 0 ? compile(table, nullptr, bytes, cb, nullptr) : nullptr;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "model/mdl_build.h"
 #include "model/mdl_name_hash.h"
+#include "plat_debug_test.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
 
@@ -350,6 +351,36 @@ TEST_F(MdlReader, CompileFailsOnlyWithoutAFileOrMemory) {
     EXPECT_EQ(Compile(""), "null");  // an empty file cannot be mapped
     EXPECT_EQ(Compile("no statements at all"), "");
     EXPECT_EQ(g_ends, g_begins);
+}
+
+// A row of a braced table that stands after the table's closing brace
+// would be dropped as a blank-led line: the compile fails and names its line.
+TEST_F(MdlReader, TableRowAfterTheClosingBraceFailsTheCompileWithItsLine) {
+    const struct {
+        const char* name;
+        std::string file;
+        uint32_t line;  // 0: the compile succeeds
+    } cases[] = {
+        {"row on the next line", "*A: {\r\n   { 1 } { 2 } }\r\n   { 3 }\r\n*B: 1\r\n", 3},
+        {"tab before the row, LF and lone CR line ends", "*B: 1\n*% note\r*A: { { 1 } }\n\t{ 2 } }\n", 4},
+        {"row after a one-line table", "*A: { { 1 } }\n\n  {\n", 3},
+        {"rows inside the braces", "*A: {\n   { 1 }\n   { 2 } }\n*B: 1\n", 0},
+        {"other blank-led lines", "*A: { { 1 } }\n   *B: 2\n  x {\n   \n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDesc(c.file);
+        MdlCompileReport report{-1, 99};
+        ModelBuild* build = MdlCompileDescriptionFileReporting(&kTable, kPath, &report);
+        EXPECT_EQ(build == nullptr, c.line != 0);
+        EXPECT_EQ(report.status, c.line != 0 ? DESC_STRAY_ROW : 0);
+        EXPECT_EQ(report.line, c.line);
+        MdlFreeModelBuild(build);
+    }
+    EXPECT_EQ(g_ends, g_begins);
+    char out[4096] = {};
+    PlatGetDebugOutput(out, sizeof out);
+    EXPECT_NE(std::string(out).find("line 3: a table row after the table's closing brace"), std::string::npos);
 }
 
 TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {

@@ -601,6 +601,69 @@ LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+// 2034 takes the standard preset (slot 0) with its settings; 3010 asks the
+// print-notification component for its capabilities only: without the
+// component both support bits are cleared and the chosen values stay.
+TEST_F(FmPresets, DefaultButtonTakesSlotZeroAndUtilityButtonAsksTheCapabilityOnly) {
+    OptSetItemValue(ctx_, ITEM_dmCopies, 1);
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A", u"B"}));
+    OptSetItemValue(ctx_, ITEM_dmCopies, 5);
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, FM_PRESET_VALUE_FIRST + 2);
+    HWND page = Show(1001);
+    Press(page, 2034);
+    EXPECT_EQ(Preset(), FM_PRESET_VALUE_FIRST);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCopies, nullptr), 1);
+    EXPECT_EQ(OptGetItemUiValue(ctx_, Control(1001, FM_PRESET_ICON_LIST)->item), FM_PRESET_VALUE_FIRST);
+
+    for (uint16_t id : {ITEM_qdmSupportFunc2SelectJobComplete, ITEM_qdmSupportFunc2SelectJobErr,
+                        ITEM_qdmFunc2SelectJobComplete, ITEM_qdmFunc2SelectJobErr})
+        OptSetItemValue(ctx_, id, 1);
+    Press(page, 3010);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmSupportFunc2SelectJobComplete, nullptr), 0);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmSupportFunc2SelectJobErr, nullptr), 0);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFunc2SelectJobComplete, nullptr), 1);
+    EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFunc2SelectJobErr, nullptr), 1);
+}
+
+// The node actions a page asks 1001 to run for one of its controls
+// (0x20000000 with the control id) run on the next message of 1001 only;
+// the bit goes, the other pending bits stay.
+TEST_F(FmPresets, PendingNodeActionsRunOnThePresetPageOnly) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    HWND other = Show(1002);
+    HWND page = Show(1001);
+    OptClearPendingUpdates(ctx_, 0xFFFFFFFF);
+    OptAddPendingUpdates(ctx_, 0x20000000 | FM_PRESET_ICON_LIST | 0x800000);
+    SendMessageW(other, WM_COMMAND, MAKEWPARAM(0x7777, BN_CLICKED), 0);
+    EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x20000000u, 0x20000000u);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(0x7777, BN_CLICKED), 0);
+    EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x20000000u, 0u);
+    EXPECT_EQ(OptGetPendingUpdates(ctx_) & 0x800000u, 0x800000u);
+}
+
+// Leaving a page's preset name edit re-reads the preset controls: the drop
+// list shows the names the settings INI holds now.
+TEST_F(FmPresets, LeavingAPagesNameEditRereadsThePresetLists) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A", u"B"}));
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, FM_PRESET_VALUE_FIRST + 1);
+    HWND page = Show(1002);
+    HWND drop = GetDlgItem(page, 2036);
+    ASSERT_NE(drop, nullptr);
+    SetIni(Slot(u"Name", 2), u"Renamed");
+    const auto entry = [drop](int i) {
+        WCHAR text[64] = {};
+        SendMessageW(drop, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        return std::u16string(text);
+    };
+    EXPECT_EQ(entry(2), u"B");
+    HWND edit = GetDlgItem(page, 2388);
+    ASSERT_NE(edit, nullptr);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(2388, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(entry(2), u"Renamed");
+    EXPECT_EQ(SendMessageW(drop, CB_GETCURSEL, 0, 0), 1);
+}
+
 TEST_F(FmPresets, DropListPicksApplyAnotherPresetAndMarkTheSheetOnlyThen) {
     ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A", u"B"}));
     WNDCLASSEXW cls{};

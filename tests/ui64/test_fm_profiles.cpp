@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_steps.h"
 #include "dlgs.h"
 #include "fm.h"
 #include "option/opt_mod_handlers.h"
@@ -56,16 +57,6 @@ void WriteFileW(const std::u16string& path, const std::string& bytes) {
     CloseHandle(file);
 }
 
-using Step = std::function<void(HWND)>;
-struct Steps {
-    std::vector<Step> steps;
-    static BOOL run(HWND window, UINT step, void* context) {
-        auto* self = static_cast<Steps*>(context);
-        if (step >= self->steps.size()) return FALSE;
-        self->steps[step](window);
-        return TRUE;
-    }
-};
 
 void Command(HWND dialog, WORD id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
@@ -140,9 +131,9 @@ protected:
 
     // Runs dialog id modally with the steps (the dialog is cancelled after
     // them when still open).
-    int Run(uint16_t id, Steps& steps) {
+    int Run(uint16_t id, DialogSteps& steps) {
         steps.steps.push_back([](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); });
-        PlatUserOnDialogShown(id, Steps::run, &steps);
+        PlatUserOnDialogShown(id, DialogSteps::run, &steps);
         const int result = PgRunSubDialog(ctx_, 4, id, nullptr);
         PlatUserOnDialogShown(id, nullptr, nullptr);
         return result;
@@ -215,15 +206,15 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
         const DWORD boxes = PlatGetMessageBoxCount();
         const std::u16string pickedBefore = FmGetPickedFilePath(ctx_);
         uint16_t flagsWhileOpen = 0;
-        Steps file;
+        DialogSteps file;
         file.steps.push_back([&](HWND d) {
             flagsWhileOpen = OptFindDialog(ctx_, kFileTemplate)->flags;
             SetDlgItemTextW(d, edt1, c.typed.c_str());
             Command(d, IDOK);
         });
         file.steps.push_back([](HWND d) { SendMessageW(d, WM_COMMAND, IDCANCEL, 0); });
-        PlatUserOnDialogShown(kFileTemplate, Steps::run, &file);
-        Steps add;
+        PlatUserOnDialogShown(kFileTemplate, DialogSteps::run, &file);
+        DialogSteps add;
         add.steps.push_back([](HWND d) { Command(d, kBrowse); });
         add.steps.push_back([](HWND d) { Command(d, IDOK); });
         Run(kAddProfile, add);
@@ -247,7 +238,7 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
     std::vector<std::u16string> listed;
     bool stillOpen = false;
     const DWORD boxes = PlatGetMessageBoxCount();
-    Steps file;
+    DialogSteps file;
     file.steps.push_back([&](HWND d) {
         SetDlgItemTextW(d, edt1, (folder + u"*.icc").c_str());
         Command(d, IDOK);
@@ -257,8 +248,8 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
         listed = ListTexts(GetDlgItem(d, kFileList));
         SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
     });
-    PlatUserOnDialogShown(kFileTemplate, Steps::run, &file);
-    Steps add;
+    PlatUserOnDialogShown(kFileTemplate, DialogSteps::run, &file);
+    DialogSteps add;
     add.steps.push_back([](HWND d) { Command(d, kBrowse); });
     Run(kAddProfile, add);
     EXPECT_TRUE(stillOpen);
@@ -319,7 +310,7 @@ TEST_F(FmProfiles, ModeListStopsBeyondCmmCountAndDeleteFallsBackToTheFirstChoice
         OptSetItemValue(ctx_, ITEM_qdmColorMatchingMode, 200 + c.selected);
         std::vector<std::u16string> labels;
         std::vector<LRESULT> data;
-        Steps steps;
+        DialogSteps steps;
         steps.steps.push_back([&](HWND d) {
             HWND combo = GetDlgItem(d, 2256);
             const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -348,7 +339,7 @@ TEST_F(FmProfiles, ModeListStopsBeyondCmmCountAndDeleteFallsBackToTheFirstChoice
         // The same delete, the dialog's result kept.
         PutEntries(c.count);
         OptSetItemValue(ctx_, ITEM_qdmColorMatchingMode, 200 + c.selected);
-        Steps accept;
+        DialogSteps accept;
         accept.steps.push_back([](HWND d) { Command(d, kDeleteProfile); });
         accept.steps.push_back([](HWND d) { Command(d, IDOK); });
         Run(kModeDialog, accept);
@@ -564,6 +555,50 @@ TEST_F(FmQualitySets, SetListDrawsEachSetsNameAndLeavesEveryValue) {
                                  reinterpret_cast<uint64_t>(&measure), nullptr),
               1);
     EXPECT_EQ(measure.itemHeight, 84u);
+}
+
+// The live page: the set list made before the page knew its context gets
+// the doubled entry height once the page starts, and a later measure goes
+// through the module too; a list no module measures keeps the table's size.
+TEST_F(FmQualitySets, LivePageDoublesTheSetListsEntryHeight) {
+    HWND window = ShowQualityPage();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SendMessageW(GetDlgItem(window, kSetList), LB_GETITEMHEIGHT, 0, 0), 84);
+    const struct {
+        UINT id;
+        UINT height;
+    } cases[] = {{kSetList, 84}, {2135, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        MEASUREITEMSTRUCT measure{};
+        measure.CtlType = ODT_LISTBOX;
+        measure.CtlID = c.id;
+        measure.itemHeight = 10;
+        SendMessageW(window, WM_MEASUREITEM, c.id, reinterpret_cast<LPARAM>(&measure));
+        EXPECT_EQ(measure.itemHeight, c.height);
+    }
+}
+
+// The save dialog lists the eight slots as pictures (6137 + slot); the
+// slot picked is the user-interface value of wdmUserSetType after OK.
+TEST_F(FmQualitySets, SaveDialogListsTheEightSlotsAndKeepsThePick) {
+    std::vector<LRESULT> data;
+    uint32_t flags = 0;
+    DialogSteps steps;
+    steps.steps.push_back([&](HWND d) {
+        HWND list = GetDlgItem(d, 2457);
+        for (LRESULT i = 0; i < SendMessageW(list, LB_GETCOUNT, 0, 0); ++i)
+            data.push_back(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0));
+        if (const ControlRecord* c = OptFindControl(ctx_, OptFindDialog(ctx_, 1033), 2457)) flags = c->flags;
+        SetDlgItemTextW(d, 2455, u"Mine");
+        SendMessageW(list, LB_SETCURSEL, 2, 0);
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(2457, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, IDOK)));
+    });
+    EXPECT_EQ(Run(1033, steps), IDOK);
+    EXPECT_EQ(data, (std::vector<LRESULT>{6137, 6138, 6139, 6140, 6141, 6142, 6143, 6144}));
+    EXPECT_NE(flags & CF_BITMAP_ENTRIES, 0u);
+    EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_wdmUserSetType, nullptr), 6139);
 }
 
 // A pick in the set list imports that set and stores it as the list's value.

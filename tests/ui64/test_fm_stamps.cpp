@@ -326,6 +326,37 @@ TEST_F(FmStamps, AddedAndEditedTextStampsAreSavedUnderTheirEntry) {
     EXPECT_EQ(std::u16string(after), std::u16string(pageCaption));
 }
 
+// The sample printer starts with the model's five built-in stamps (its
+// set-up repairs the empty stamp list from the model INI): the person's
+// first own stamp is stamp 5, and that one can be deleted.
+TEST_F(FmStamps, FirstOwnStampOfAFreshPrinterIsFiveAndCanBeDeleted) {
+    ASSERT_EQ(StampCountKey(), u"<absent>");
+    ASSERT_TRUE(PrnRepairUserLists(ctx_));
+    ASSERT_EQ(StampCountKey(), u"5");
+    ASSERT_TRUE(StgLoadStamp(ctx_, 0));
+    HWND page = Open(kEditPage);
+    ASSERT_NE(page, nullptr);
+    HWND list = GetDlgItem(page, 2089);
+    const std::vector<std::u16string> builtIn = {u"Confidential", u"Copy", u"Draft", u"Urgent", u"Final"};
+    EXPECT_EQ(Entries(list), builtIn);
+
+    TextStampScript added{u"Mine"};
+    PlatUserOnDialogShown(1022, type_name_then_close, &added);
+    Command(page, 2091);
+    EXPECT_EQ(Value(ctx_, ITEM_qdmWmID), 5);
+    EXPECT_EQ(StampCountKey(), u"6");
+    EXPECT_EQ(StampKey(5, u"wdmWmCharName"), u"Mine");
+
+    Select(page, 5);
+    EXPECT_EQ(Greyed(kEditPage, 2406), 0);
+    const DWORD boxes = PlatGetMessageBoxCount();
+    PlatQueueMessageBoxAnswer(IDOK);
+    Command(page, 2406);
+    EXPECT_EQ(PlatGetMessageBoxCount(), boxes + 1);
+    EXPECT_EQ(StampCountKey(), u"5");
+    EXPECT_EQ(Entries(list), builtIn);
+}
+
 // ---------------------------------------------------------------- font lists
 
 class FmStampFonts : public FmStamps {

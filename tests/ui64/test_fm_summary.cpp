@@ -110,11 +110,12 @@ TEST_F(FmSummaryPage, SampleSettingsGiveTheTwentySixLinesAndARepaintSetsNoText) 
     ASSERT_NE(window, nullptr);
     HWND edit = GetDlgItem(window, kSummaryText);
 
-    // The sample printer: smoothing on, every other switch off, no
-    // adjustment; resolution, image quality and dithering have no feature
-    // in the sample model, so their lines hold the label only.
-    const std::u16string dither = u"Dithering: ", bright = u"Brightness: 0", contrast = u"Contrast: 0";
-    const std::u16string expected = join({u"Resolution: ", u"Smoothing: On", u"Image Quality: ", u"Black Text: Off",
+    // The sample printer: 600 dpi, standard image quality, pattern
+    // dithering (also for each object), smoothing on, every other switch
+    // off, no adjustment.
+    const std::u16string dither = u"Dithering: Pattern", bright = u"Brightness: 0", contrast = u"Contrast: 0";
+    const std::u16string expected = join({u"Resolution: 600 dpi", u"Smoothing: On", u"Image Quality: Standard",
+                                          u"Black Text: Off",
                                           u"Image Printing: Off", u"Colour by Application: Off", u"Toner Save: Off",
                                           u"TrueType as Bitmap: Off", u"--------------------",
                                           u"[Colour Adjustment]", dither, bright, contrast, u"[By Object]", u"[Text]",

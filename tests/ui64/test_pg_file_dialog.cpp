@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_steps.h"
 #include "dlgs.h"
 #include "pg_file_dialog.h"
 #include "pg_sheet.h"
@@ -20,20 +21,7 @@
 
 namespace {
 
-using Step = std::function<void(HWND)>;
-
-// A script whose steps are test functions, one per idle turn of the loop.
-struct Steps {
-    std::vector<Step> steps;
-    static BOOL run(HWND window, UINT step, void* context) {
-        auto* self = static_cast<Steps*>(context);
-        if (step >= self->steps.size()) return FALSE;
-        self->steps[step](window);
-        return TRUE;
-    }
-};
-
-Step Press(std::u16string name, WORD button = IDOK) {
+DialogStep Press(std::u16string name, WORD button = IDOK) {
     return [name, button](HWND dlg) {
         SetDlgItemTextW(dlg, edt1, name.c_str());
         SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, button)));
@@ -57,11 +45,11 @@ protected:
 
     // Runs file dialog id with the steps; a dialog still open after them is
     // cancelled. The answer of PgRunSubDialog.
-    int Run(uint16_t id, std::vector<Step> steps) {
+    int Run(uint16_t id, std::vector<DialogStep> steps) {
         steps_.steps = std::move(steps);
         steps_.steps.push_back(Cancel);
         boxesBefore_ = PlatGetMessageBoxCount();
-        PlatUserOnDialogShown(id, Steps::run, &steps_);
+        PlatUserOnDialogShown(id, DialogSteps::run, &steps_);
         const int result = PgRunSubDialog(ctx_, 4, id, nullptr);
         PlatUserOnDialogShown(id, nullptr, nullptr);
         return result;
@@ -98,7 +86,7 @@ protected:
     }
 
     DriverContext* ctx_ = nullptr;
-    Steps steps_;
+    DialogSteps steps_;
     DWORD boxesBefore_ = 0;
 };
 
@@ -330,7 +318,7 @@ TEST_F(PgFileDialog, IntermediateFolderIsStoredWhereItIsKeptAndClosesAsCancelled
     const struct {
         const char16_t* machine;   // HKLM value before (null: none)
         const char16_t* printer;   // printer data before (null: none)
-        std::vector<Step> steps;
+        std::vector<DialogStep> steps;
         const char16_t* machineAfter;
         const char16_t* printerAfter;
     } cases[] = {
@@ -348,7 +336,7 @@ TEST_F(PgFileDialog, IntermediateFolderIsStoredWhereItIsKeptAndClosesAsCancelled
                                                       : 2);
         Write(u"SpoolDirectory", REG_SZ, c.printer, static_cast<DWORD>(2 * (std::u16string(c.printer).size() + 1)));
         bool checked = false;
-        std::vector<Step> steps = c.steps;
+        std::vector<DialogStep> steps = c.steps;
         steps.insert(steps.begin(), [&](HWND dlg) { checked = IsDlgButtonChecked(dlg, PG_FILE_CHECK_ALL_PRINTERS); });
         ctx_->work->acceptFlag = 1;
         EXPECT_EQ(Run(4015, steps), 0);

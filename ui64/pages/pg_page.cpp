@@ -238,6 +238,51 @@ INT_PTR on_command(DriverContext* ctx, DialogRecord* page, HWND window, WPARAM w
     return 0;
 }
 
+// WM_MEASUREITEM can come before the context: the size table answers it.
+bool measure_from_table(WPARAM wParam, LPARAM lParam) {
+    const ControlSizeRow* row = PgFindControlSize(LOWORD(wParam));
+    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    if (row == nullptr || mis == nullptr) return false;
+    if (row->width > 0) mis->itemWidth = row->width;
+    if (row->height > 0) mis->itemHeight = row->height;
+    return true;
+}
+
+// A measure the modules may change (the quality-set list draws its entries
+// twice as high): they see it without a dialog, after the size table has
+// filled it and before the engine answers.
+bool offer_measure_to_modules(DriverContext* ctx, WPARAM wParam, LPARAM lParam) {
+    if (ctx == nullptr || ctx->work == nullptr || lParam == 0) return false;
+    return PrnOfferModuleUiMessage(ctx, nullptr, nullptr, WM_MEASUREITEM, wParam, static_cast<uint64_t>(lParam)) ==
+           1;
+}
+
+// The owner-drawn lists measured their entries while the dialog was made,
+// before the context was known: once it is, the modules see each list's
+// measure, and a height they change becomes the list's entry height.
+void remeasure_owner_drawn_lists(DriverContext* ctx, DialogRecord* page) {
+    for (int16_t i = 0; i < page->controlCount; ++i) {
+        const ControlRecord* c = &page->controls[i];
+        if (c->window == nullptr) continue;
+        WCHAR className[16] = {};
+        if (GetClassNameW(c->window, className, 16) == 0 || lstrcmpiW(className, TEXT("ListBox")) != 0) continue;
+        if ((GetWindowLongPtrW(c->window, GWL_STYLE) & LBS_OWNERDRAWFIXED) == 0) continue;
+        const LRESULT height = SendMessageW(c->window, LB_GETITEMHEIGHT, 0, 0);
+        if (height == LB_ERR) continue;
+        RECT client{};
+        GetClientRect(c->window, &client);
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_LISTBOX;
+        mis.CtlID = c->controlId;
+        mis.itemWidth = static_cast<UINT>(client.right);
+        mis.itemHeight = static_cast<UINT>(height);
+        measure_from_table(c->controlId, reinterpret_cast<LPARAM>(&mis));
+        if (!offer_measure_to_modules(ctx, c->controlId, reinterpret_cast<LPARAM>(&mis))) continue;
+        if (mis.itemHeight > 0 && mis.itemHeight <= 255 && static_cast<LRESULT>(mis.itemHeight) != height)
+            SendMessageW(c->window, LB_SETITEMHEIGHT, 0, MAKELPARAM(mis.itemHeight, 0));
+    }
+}
+
 INT_PTR on_init_dialog(DriverContext* ctx, DialogRecord* page, HWND window) {
     if (UiWorkArea* ui = PgGetUiWorkArea(ctx)) ui->busyFlag = 1;
     EnableWindow(window, FALSE);
@@ -256,6 +301,7 @@ INT_PTR on_init_dialog(DriverContext* ctx, DialogRecord* page, HWND window) {
         c->savedWindowProc = nullptr;
         PgInitControl(ctx, page, c);
     }
+    remeasure_owner_drawn_lists(ctx, page);
     PgAfterInitDialog(ctx, page);
     PostMessageW(window, PG_WM_LAYOUT, 0, 0);
     return 1;
@@ -352,20 +398,13 @@ INT_PTR offer_to_controls(DriverContext* ctx, DialogRecord* page, HWND window, U
     return 0;
 }
 
-// WM_MEASUREITEM can come before the context: the size table answers it.
-bool measure_from_table(WPARAM wParam, LPARAM lParam) {
-    const ControlSizeRow* row = PgFindControlSize(LOWORD(wParam));
-    auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-    if (row == nullptr || mis == nullptr) return false;
-    if (row->width > 0) mis->itemWidth = row->width;
-    if (row->height > 0) mis->itemHeight = row->height;
-    return true;
-}
-
 }  // namespace
 
 INT_PTR CALLBACK PgPageDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_MEASUREITEM && measure_from_table(wParam, lParam)) return 1;
+    if (message == WM_MEASUREITEM && measure_from_table(wParam, lParam)) {
+        offer_measure_to_modules(context_of(window), wParam, lParam);
+        return 1;
+    }
     DriverContext* ctx = nullptr;
     DialogRecord* page = nullptr;
     if (message == WM_INITDIALOG) {
