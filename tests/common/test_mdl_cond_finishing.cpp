@@ -438,11 +438,14 @@ TEST_F(MdlCondFinishingTest, ASceneScopeAnswersAsFreshReadsAcrossItemWrites) {
     TestOptContext ctx;
     ASSERT_NE(ctx.get(), nullptr);
     ASSERT_GE(MdlAllocEvalStack(ctx), 0);  // the stack keeps the inputs, as a created context's does
-    MdlSceneScope scope(ctx);
-    for (size_t i = 0; i < std::size(scenes); ++i) {
-        SCOPED_TRACE(i);
-        apply(ctx, scenes[i]);
-        EXPECT_EQ(answers(ctx), expected[i]);
-        EXPECT_EQ(answers(ctx), expected[i]);  // answered from the kept inputs
+    {
+        MdlSceneScope scope(ctx);
+        for (size_t i = 0; i < std::size(scenes); ++i) {
+            SCOPED_TRACE(i);
+            apply(ctx, scenes[i]);
+            EXPECT_EQ(answers(ctx), expected[i]);
+            EXPECT_EQ(answers(ctx), expected[i]);  // answered from the kept inputs
+        }
     }
+    MdlFreeEvalStack(ctx);
 }

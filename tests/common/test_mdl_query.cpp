@@ -122,7 +122,7 @@ TEST_F(MdlQueryTest, FeatureNodesComeFromSlotsOrTheList) {
         {0, 0, 0, 0},
         {1, 0, 0, 0},      // a slot id the file does not define
         {10434, 0, 0, 0},  // last id of the high slot range
-        {1548, 0, 0, 0},   // no slot: the list is walked
+        {1548, 813, MDL_TYPE_PICKPAGE, MDL_TYPE_PICKPAGE | MDL_TYPE_IDENTITY},  // no slot: found by walking the list
         {2000, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -133,7 +133,8 @@ TEST_F(MdlQueryTest, FeatureNodesComeFromSlotsOrTheList) {
         } else {
             ASSERT_NE(node, nullptr);
             EXPECT_EQ(node_symbol(node), c.symbol);
-            EXPECT_EQ(node_variant(node), c.id == ITEM_dmYResolution ? 6 : 0);
+            // An Identity node's variant word names the feature it copies.
+            EXPECT_EQ(node_variant(node), c.id == ITEM_dmYResolution ? 6 : c.id == 1548 ? 3 : 0);
         }
         EXPECT_EQ(MdlGetFeatureType(c.id, ctx_), c.type);
         EXPECT_EQ(MdlGetFeatureTypeWord(c.id, ctx_), c.typeWord);

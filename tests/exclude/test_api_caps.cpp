@@ -620,7 +620,7 @@ TEST_F(AllCapsTest, FailuresFreeEverything) {
 // What each capability answers for the installed sample printer at level 16:
 // the answer, then a list's entries (a pair's two halves), or a name list's
 // texts. Sizes in 0.1 mm; names a model value has no name for show string
-// 204; media choices without a resource string show "".
+// 204 ("Other"); media choices without a resource string show "".
 struct CapsAnswer {
     uint32_t id;
     int answer;
@@ -632,11 +632,11 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
     const CapsAnswer answers[] = {
         {1, 1, {}, {}},
         {2, 3, {7, 1, 4}, {}},
-        {3, 3, {}, {"Auto Select", "Tray 3", "Bypass Tray"}},
+        {3, 3, {}, {"Auto Select", "Other", "Bypass Tray"}},
         {4, 19, {300, 301, 1, 260, 258, 264, 276, 265, 2, 266, 257, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}, {}},
-        {5, 19, {}, {"Tray 3", "Tray 3", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
+        {5, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
         {6, 1, {0}, {}},
-        {7, 1, {}, {"Tray 3"}},
+        {7, 1, {}, {"Other"}},
         {8, 0, {}, {}},
         {9, 1, {}, {}},
         {10, 13, {8, 9, 11, 70, 12, 13, 1, 5, 3, 6, 7, 14, 256}, {}},
@@ -647,8 +647,8 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {14, 91554432, {640, 1397}, {}},
         {15, 29, {1024, 9, 11, 70, 13, 1, 5, 6, 7, 514, 14, 513, 20, 37, 27, 31, 28, 93, 448, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393}, {}},
         {16, 29, {}, {"Same as Paper Size", "A4", "A5", "A6", "B5 (JIS)", "Letter", "Legal", "Statement", "Executive",
-                      "Tray 3", "Folio", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3",
-                      "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
+                      "Other", "Folio", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other",
+                      "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other"}},
         {17, 999, {}, {}},
         {18, 3, {0, 1, 2}, {}},
         {19, 1, {}, {}},
@@ -664,8 +664,8 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {29, 0, {}, {}},
         {30, 2, {1, 2}, {}},
         {31, 1, {}, {}},
-        {32, 1, {256}, {}},
-        {33, 1, {}, {""}},
+        {32, 6, {256, 1, 2, 3, 4, 5}, {}},  // the interface's stamp, then the model's five built-in ones
+        {33, 6, {}, {"", "Confidential", "Copy", "Draft", "Urgent", "Final"}},
         {34, 1, {}, {}},
         {35, 500, {}, {}},
         {36, 0, {}, {}},
@@ -714,8 +714,8 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {82, 2, {}, {}},
         {83, 8, {}, {}},
         {84, 1, {}, {}},
-        {85, 0, {}, {}},
-        {86, 0, {}, {}},
+        {85, 1, {1}, {}},  // the model's standard preset
+        {86, 1, {}, {"Standard"}},
         {87, 0, {}, {}},
         {88, 1, {}, {}},
         {89, 0, {}, {}},
@@ -756,7 +756,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {124, 1, {2160, 4320}, {}},
         {125, 1, {640, 1397}, {}},
         {126, 0, {}, {}},
-        {127, 19, {}, {"Tray 3", "Tray 3", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Tray 3", "Tray 3", "Tray 3", "Tray 3"}},
+        {127, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
         {257, 1, {}, {}},
         {258, 50, {}, {}},
         {259, 65486, {}, {}},

@@ -502,6 +502,7 @@ TEST_F(PaperStatusTest, SettingsFileQueryReadsNameAndCommentAndLeavesTheContext)
 
 TEST_F(PaperStatusTest, PresetIsSelectedByNumberAndReadBack) {
     ASSERT_TRUE(StgExportRestoreFile(printer_, u"C:\\_quma\\p1.qpr", RST_CLASS_PRESET, ctx_));
+    OptClearPresetList(ctx_);  // a list of its own, without the model's standard preset
     OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", u"Draft", u"fast\\nand grey");
     OptAddPresetListEntry(ctx_, u"C:\\_quma\\p1.qpr", u"Final", u"");
     ASSERT_EQ(StgGetPresetCount(ctx_), 2);

@@ -370,6 +370,7 @@ TEST_F(StampStatusTest, SelectingTheApiStampNeedsItsDefinition) {
 TEST_F(StampStatusTest, StampNumbersCountFromOneAndMustBeStored) {
     // One stored stamp (index 0, number 1).
     ctx_->printer = printer_;
+    ASSERT_TRUE(StgSetStampCount(ctx_, 1));  // without the model's built-in stamps
     ASSERT_TRUE(StgSaveStamp(ctx_, 0));
     struct Case {
         uint32_t number, on;

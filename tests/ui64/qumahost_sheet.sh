@@ -86,7 +86,7 @@ after=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 # script|what the message must name
 refused_cases='pick 2017 Z9|"Z9" is not an entry of 2017
 pick 2017 #40|#40 is past the entries of 2017
-pick 2029 A4|2029 is of class EDIT, not a combo or list box
+pick 2029 A4|2029 is of class EDIT, not a combo box, list box or list view
 type 2017 7|2017 is of class COMBOBOX, not an edit
 clear 2026|2026 is of class BUTTON, not an edit
 scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar
@@ -203,7 +203,7 @@ rc=$?
 # the sheet goes on. A summary left waiting is cancelled and said so.
 out=$("$host" sheet "$root" --doc 'page 1005,press 3980,show,ok,cancel' 2>&1) || { echo "summary failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qE '^  page 1020 ".*": 2 controls' || { echo "no summary listing: $out"; fail=1; }
-printf '%s\n' "$out" | grep -qE '^ +2248 EDIT +shown +enabled +"Resolution: $' || { echo "no summary text: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^ +2248 EDIT +shown +enabled +"Resolution: 600 dpi$' || { echo "no summary text: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qE '^ +Contrast: 0"$' || { echo "summary text does not end: $out"; fail=1; }
 if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "summary steps: $out"; fail=1; fi
 out=$("$host" sheet "$root" --doc 'page 1005,press 3980' 2>&1)

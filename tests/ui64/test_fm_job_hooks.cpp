@@ -37,6 +37,10 @@ protected:
     void TearDown() override {
         for (HWND w : windows_) DestroyWindow(w);
         for (uint16_t id : {1025, 4027, 1011}) PlatUserOnDialogShown(id, nullptr, nullptr);
+        if (OpenClipboard(nullptr)) {  // the pasted texts
+            EmptyClipboard();
+            CloseClipboard();
+        }
         PgPageTest::TearDown();
     }
 

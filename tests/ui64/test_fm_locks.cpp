@@ -277,7 +277,7 @@ TEST_F(FmLocks, LockTextsAndBoxes) {
     ItemRecord* nup = OptFindItem(ctx_, ITEM_qdmNUPPOSTKind);
     ItemRecord* tray = OptFindItem(ctx_, ITEM_dmDefaultSource);
     OptSetItemValue(ctx_, ITEM_qdmNUPPOSTKind, OptUiToStoredValue(ctx_, nup, 7202));
-    OptSetItemValue(ctx_, ITEM_dmDefaultSource, OptUiToStoredValue(ctx_, tray, 202));
+    OptSetItemValue(ctx_, ITEM_dmDefaultSource, OptUiToStoredValue(ctx_, tray, 2));  // tray 1
     ASSERT_EQ(FmLockAction(ctx_, OPT_ACTION_CAPTURE_LOCK_INFO, nullptr), 1);
     ASSERT_NE(Open(kLockDialog), nullptr);
     ControlRecord* nupText = LockControl(FM_LOCK_INFO_NUP);

@@ -130,7 +130,8 @@ TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
         EXPECT_EQ(Ini(u"P1", u"PresetList1"), u"<absent>");
     }
     EXPECT_EQ(Dword(u"TivlenIni"), 1u);
-    EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"<absent>");
+    // The user's own list holds only what the set-up installed.
+    EXPECT_EQ(Ini(u"P1", u"PresetList1", kUserIni), u"<absent>");
     ASSERT_TRUE(PrnApplyPendingServerLists(user));
     EXPECT_EQ(Ini(u"P1", u"Count", kUserIni), u"2");
     EXPECT_EQ(Ini(u"P1", u"PresetList1", kUserIni), u"C:\\_quma\\pb.rsd");

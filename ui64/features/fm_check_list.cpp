@@ -21,7 +21,6 @@
 
 #include <cstdint>
 
-#include "commctrl.h"
 #include "fm.h"
 #include "option/opt_helpers.h"
 #include "option/opt_item_ids.h"
@@ -35,6 +34,7 @@
 #include "prn_sheets.h"
 #include "prsht.h"
 #include "settings/stg_ui_strings.h"
+#include "commctrl.h"  // after the window headers, as on Windows
 
 namespace {
 
