@@ -211,9 +211,6 @@ TEST_F(FmJobHooks, TheUserIdTakesOnlyWhatThePasteFilterAllows) {
     } cases[] = {{"AB12cd34", true}, {"A-B", false}, {"\x82\xa0", false}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        PlatSetClipboardText(cases[i].clipboard, static_cast<DWORD>(std::strlen(cases[i].clipboard)));
-        if (!cases[i].taken && FmJobTypePasteAllowed(2241))
-            GTEST_SKIP() << "the job-type paste filter takes any text until the job-type dialogs land";
         HWND page = Show(1010);
         HWND edit = GetDlgItem(page, 2241);
         SetWindowTextW(edit, u"");
