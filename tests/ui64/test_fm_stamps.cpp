@@ -13,8 +13,10 @@
 #include "option/opt_devmode.h"
 #include "pg_page_fixture.h"
 #include "plat_engine_test.h"
+#include "plat_gdi_test.h"
 #include "prn_install_restore.h"
 #include "prn_sheets.h"
+#include "prsht.h"
 #include "settings/settings.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
@@ -27,6 +29,7 @@ constexpr uint16_t kEditPage = 1003;
 struct Stamp {
     int64_t kind;
     std::u16string name;
+    std::u16string text;  // a text stamp's text
 };
 
 // The five built-in stamps and one of the user's.
@@ -58,7 +61,7 @@ protected:
 
     void TearDown() override {
         for (HWND w : dialogs_) DestroyWindow(w);
-        for (uint16_t id : {kEditPage, uint16_t{1022}, uint16_t{1024}, uint16_t{4017}})
+        for (uint16_t id : {uint16_t{1002}, kEditPage, uint16_t{1022}, uint16_t{1024}, uint16_t{4017}})
             if (DialogRecord* d = OptFindDialog(ctx_, id)) {
                 d->window = nullptr;
                 for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
@@ -74,6 +77,7 @@ protected:
             OptSetItemValue(ctx_, ITEM_qdmWmKind, stamps[i].kind);
             const uint16_t nameItem = stamps[i].kind == 1 ? ITEM_wdmWmCharName : ITEM_wdmWmImageName;
             OptSetItemText(ctx_, OptFindItem(ctx_, nameItem), stamps[i].name.c_str());
+            OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmWmChar), stamps[i].text.c_str());
             ASSERT_TRUE(StgSaveStamp(ctx_, static_cast<uint32_t>(i)));
         }
         ASSERT_TRUE(StgLoadStamp(ctx_, 0));
@@ -541,6 +545,67 @@ TEST_F(FmStamps, MarginDialogNeverShowsTheEdgeCornerAndCreepControls) {
 }
 
 // ---------------------------------------------------------------- preview overlays
+
+// The basic page's preview follows the stamp the edit page chose: each
+// time the basic page becomes the sheet's current page again it shows the
+// picture a full repaint of the current settings draws, never the one it
+// showed before. The stamps start from the description file's defaults.
+TEST_F(FmStamps, BasicPagePreviewShowsTheCurrentStampWhenItsPageComesBack) {
+    ASSERT_NO_FATAL_FAILURE(Seed({{1, u"Secret", u"SECRET"}, {1, u"Draft", u"DRAFT"}, {1, u"Copy", u"COPY"},
+                                  {1, u"Urgent", u"URGENT"}, {1, u"Final", u"FINAL"}}));
+    OptSetItemValue(ctx_, ITEM_qdmFuncSelectWaterMark, 0);
+    HWND basic = Open(1002);
+    HWND edit = Open(kEditPage);
+    ASSERT_NE(basic, nullptr);
+    ASSERT_NE(edit, nullptr);
+    HWND preview = GetDlgItem(basic, 2039);
+    ASSERT_NE(preview, nullptr);
+    // The sheet makes a page current with PSN_SETACTIVE.
+    auto activate = [](HWND page) {
+        NMHDR header{GetParent(page), 0, PSN_SETACTIVE};
+        SendMessageW(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&header));
+        UiDriver::RunUntilIdle();
+    };
+    // The preview as a full repaint draws it now.
+    auto repainted = [&] {
+        InvalidateRect(preview, nullptr, TRUE);
+        UiDriver::RunUntilIdle();
+        return PlatGdiWindowSurfaceHash(preview);
+    };
+    activate(basic);
+    const ULONGLONG plain = PlatGdiWindowSurfaceHash(preview);
+    ASSERT_EQ(plain, repainted());
+
+    auto check_stamp = [&](bool on) {
+        if ((SendDlgItemMessageW(edit, 2088, BM_GETCHECK, 0, 0) == BST_CHECKED) == on) return;
+        SendDlgItemMessageW(edit, 2088, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+        Command(edit, 2088);
+    };
+    const struct {
+        const char* step;
+        int stamp;  // the entry picked in the list
+        bool on;
+    } steps[] = {
+        {"stamp printing switched on", 1, true},
+        {"another stamp picked", 3, true},
+        {"stamp printing switched off", 3, false},
+    };
+    ULONGLONG shown = plain;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        activate(edit);
+        Select(edit, s.stamp);
+        check_stamp(s.on);
+        ASSERT_EQ(Value(ctx_, ITEM_qdmFuncSelectWaterMark), s.on ? 1 : 0);
+        ASSERT_EQ(Value(ctx_, ITEM_qdmWmID), s.stamp);
+        activate(basic);
+        const ULONGLONG now = PlatGdiWindowSurfaceHash(preview);
+        EXPECT_NE(now, shown);
+        EXPECT_EQ(now, repainted());
+        shown = now;
+    }
+    EXPECT_EQ(shown, plain);  // without a stamp: the page as it started
+}
 
 // Event 7 reaches both overlays and claims the event; event 3 answers only
 // for the stamp buttons.
