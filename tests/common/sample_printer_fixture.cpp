@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "core_flavour.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_image.h"
@@ -67,6 +70,26 @@ DriverContext* SamplePrinterTest::Started(uint16_t kind) {
     OptFreeFontCopies(ctx);
     OptSaveInitialValues(ctx);
     return ctx;
+}
+
+void SamplePrinterTest::InstallBidiDouble(const std::string& answers) const {
+    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/modules/bidi/qumabidi.so", std::ios::binary);
+    ASSERT_TRUE(in) << "the bidirectional module double is not built";
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/qm4man64.dll",
+                  std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    WriteHostFile("C/qm4man64.ini", "[Log]\r\nPath=C:\\Windows\\Temp\\bidi.log\r\n" + answers);
+    WriteHostFile("C/Windows/Temp/bidi.log", "");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"QUMA Sample Driver", u"Models", u"QM Sample",
+                                           u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini"));
+    DWORD needed = 0;
+    GetPrinterW(printer_, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(GetPrinterW(printer_, 2, buffer.data(), needed, &needed));
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+    info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    info->pDevMode = nullptr;
+    info->pSecurityDescriptor = nullptr;
+    ASSERT_TRUE(SetPrinterW(printer_, 2, buffer.data(), 0));
 }
 
 SamplePrinterTest::Stored SamplePrinterTest::Read(const WCHAR* name) const {

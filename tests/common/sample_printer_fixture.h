@@ -64,6 +64,13 @@ protected:
     // Stores a printer-data value of printer_ (a test failure unless stored).
     void Write(const WCHAR* name, DWORD type, const void* data, DWORD size) const;
 
+    // The bidirectional module double in the driver directory, answering
+    // with the INI sections of answers (its log: C:\Windows\Temp\bidi.log),
+    // the sample model named as one the query may ask, and printer_ marked
+    // bidirectional. Contexts keep the printer's attributes: only those made
+    // afterwards ask the printer.
+    void InstallBidiDouble(const std::string& answers) const;
+
     // An INI value, or "<absent>"; the two-argument form reads iniFile_.
     std::u16string Ini(const WCHAR* section, const WCHAR* key) const { return Ini(section, key, iniFile_); }
     static std::u16string Ini(const WCHAR* section, const WCHAR* key, const WCHAR* file);

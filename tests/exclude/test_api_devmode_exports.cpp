@@ -20,8 +20,6 @@
 namespace {
 
 constexpr int kDevmodeBytes = 1236;
-const char kBidiModuleHostPath[] = "C/Windows/System32/spool/drivers/x64/3/qm4man64.dll";
-const WCHAR kModelIni[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini";
 
 class DevmodeExportsTest : public ExcTest {
 protected:
@@ -49,19 +47,7 @@ protected:
     // marked bidirectional; a session opened afterwards (contexts keep the
     // printer's attributes) takes the place of the fixture's.
     void InstallBidiDouble() {
-        std::ifstream in(std::string(QUMA_BUILD_DIR) + "/modules/bidi/qumabidi.so", std::ios::binary);
-        ASSERT_TRUE(in) << "the bidirectional module double is not built";
-        WriteHostFile(kBidiModuleHostPath, std::string(std::istreambuf_iterator<char>(in), {}));
-        ASSERT_TRUE(WritePrivateProfileStringW(u"QUMA Sample Driver", u"Models", u"QM Sample", kModelIni));
-        DWORD needed = 0;
-        GetPrinterW(printer_, 2, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(needed);
-        ASSERT_TRUE(GetPrinterW(printer_, 2, buffer.data(), needed, &needed));
-        auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
-        info->Attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
-        info->pDevMode = nullptr;
-        info->pSecurityDescriptor = nullptr;
-        ASSERT_TRUE(SetPrinterW(printer_, 2, buffer.data(), 0));
+        ASSERT_NO_FATAL_FAILURE(SamplePrinterTest::InstallBidiDouble(""));
         handle_ = Session();
         ctx_ = ApiFindSession(handle_);
         ASSERT_NE(ctx_, nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_steps.h"
 #include "dlgs.h"
 #include "fm.h"
 #include "pg_controls.h"
@@ -365,6 +366,34 @@ TEST_F(FmPresets, RefreshWithTwoEqualNamesSelectsTheLaterAndWarns) {
     EXPECT_EQ(Selected(dlg), 3);
     EXPECT_EQ(ListValue(), FM_PRESET_VALUE_FIRST + 3);
     EXPECT_EQ(GetFocus(), GetDlgItem(dlg, FM_PRESET_NAME_EDIT));
+}
+
+// The refresh asks the printer; its answer (the device values) outlives the
+// maintenance dialog, whichever way it closes: its Close button keeps the
+// option values, Cancel (Esc, the title bar's close box) puts back those it
+// opened with, and the button that opened it writes the answer back.
+TEST_F(FmPresets, RefreshKeepsThePrintersAnswerHoweverTheDialogCloses) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    ASSERT_NO_FATAL_FAILURE(InstallBidiDouble("[ModelName]\r\nName=QM Sample\r\n[Prop11]\r\nValues=268435456\r\n"));
+    ctx_ = Context(0);  // a context of the bidirectional printer
+    ASSERT_NE(ctx_, nullptr);
+    const int64_t before = Value(ctx_, ITEM_qdmPrinterMemory);
+    ASSERT_NE(before, 262144);
+    HWND page = Show(1001);
+    for (WORD close : {WORD{IDCLOSE}, WORD{IDCANCEL}}) {
+        SCOPED_TRACE(close);
+        OptSetItemValue(ctx_, ITEM_qdmPrinterMemory, before);
+        WriteHostFile("C/Windows/Temp/bidi.log", "");
+        DialogSteps steps{{[](HWND dlg) { Press(dlg, FM_PRESET_REFRESH); },
+                           [close](HWND dlg) { Press(dlg, close); }}};
+        PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, DialogSteps::run, &steps);
+        Press(page, 2002);
+        PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, nullptr, nullptr);
+        EXPECT_NE(ReadHostFile("C/Windows/Temp/bidi.log").find("open P1"), std::string::npos);
+        EXPECT_EQ(Value(ctx_, ITEM_qdmPrinterMemory), 262144);  // 256 MB, in KB
+        EXPECT_EQ(PgGetUiWorkArea(ctx_)->savedDeviceValues, nullptr);
+        EXPECT_EQ(Preset(), FM_PRESET_VALUE_FIRST);
+    }
 }
 
 // Leaving the name edit saves the slot's name, unless it is empty: then
