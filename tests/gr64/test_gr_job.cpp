@@ -1,6 +1,7 @@
 // Print jobs through the installed renderer, the harness and the output
 // doubles: golden streams and call traces of blank jobs, the filter chain,
-// failures of the output, resets, and the job name.
+// failures of the output, resets, and the job name; the font table of the
+// printing preferences in the job header.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The document and device property sheets run through the sheet host of the
 // window system, with a test page standing in for the page engine (it
 // commits on apply and marks the sheet confirmed on OK); committing sheet
-// changes; the printer properties.
+// changes, with the font table of the printing preferences; the printer
+// properties.
 
 #include <cstring>
 #include <memory>
