@@ -1112,6 +1112,14 @@ BOOL PrnSavePrinterValues(HANDLE printer, DriverContext* ctx);
 BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx);
 // The model's table as the default set when "DefFontTableNum" is missing.
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx);
+// The substitution table of the printing preferences (qdmCallSrc 1: the
+// printer's own defaults), written as the current set when it changed, as
+// the device sheet writes it; a document's settings (qdmCallSrc 0) never
+// change it. 1 when nothing was to be written or all of it was; 0 when
+// the table could not be stored: the caller may not change the printer's
+// settings (qdmNoPermission), or the spooler refused the writes (a handle
+// without administer access). Nothing is written then.
+BOOL PrnSavePreferencesFontTable(DriverContext* ctx);
 
 // ================================================================ prn_language.cpp
 //

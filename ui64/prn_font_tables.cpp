@@ -140,6 +140,13 @@ BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx) {
     return PrnSaveModelFontLists(printer, ctx) && items;
 }
 
+BOOL PrnSavePreferencesFontTable(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return FALSE;
+    if (OptGetItemValue(ctx, ITEM_qdmCallSrc, nullptr) != 1 || !StgIsFontTableChanged(ctx)) return TRUE;
+    if (OptGetItemValue(ctx, ITEM_qdmNoPermission, nullptr) != 0) return FALSE;
+    return StgSaveFontTable(ctx->printer, ctx, STG_FONT_IF_CHANGED);
+}
+
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
     uint16_t n = 0;
     if (StgReadPrinterDataExact(printer, &n, sizeof n, REG_BINARY, TEXT("DefFontTableNum"))) return TRUE;

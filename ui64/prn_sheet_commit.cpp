@@ -1,12 +1,14 @@
 // Committing a property sheet's changes and writing the settings back: the
 // device mode into the caller's output device mode (PrnCopyDevmodeToCaller,
-// prn_docprops.cpp), the device items and font lists into printer data,
-// the INI-stored items into the settings files, and the identity fields
-// into the job-control component.
+// prn_docprops.cpp), the device items and font lists into printer data
+// (from the printing preferences the font substitution table alone), the
+// INI-stored items into the settings files, and the identity fields into
+// the job-control component.
 //
-// Nothing here shows a message or reports a failure to the user: a
-// component that cannot be loaded makes its steps do nothing, and failed
-// writes are left to the stores. The settings mutex is taken inside the
+// Nothing here shows a message to the user: a component that cannot be
+// loaded makes its steps do nothing, and failed writes are left to the
+// stores; a font table the printing preferences could not store makes the
+// document sheet's commit answer 0. The settings mutex is taken inside the
 // save operations, not around these sequences.
 
 #include "option/opt_public_devmode.h"
@@ -97,7 +99,10 @@ BOOL PrnApplySheetJobSettings(DriverContext* ctx) {
     PrnSendJobItems(ctx, kDocumentSheetSendMask);
     PrnFetchJobItems(ctx, kUserCodeMask);
     PrnJobControlDisconnect(ctx);
-    return PrnWriteBackDevmode(ctx, 4);
+    // The printing preferences keep the font substitution table where the
+    // device sheet keeps it; the device mode does not carry it.
+    const BOOL table = PrnSavePreferencesFontTable(ctx);
+    return PrnWriteBackDevmode(ctx, 4) && table;
 }
 
 BOOL PrnCommitSheetChanges(DriverContext* ctx) {

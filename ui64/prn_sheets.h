@@ -120,7 +120,8 @@ BOOL PrnCommitSheetChanges(DriverContext* ctx);
 // Device sheet: the network key sent (or cleared and sent empty outside
 // secure mode), the preset refresh (mode 1) and PrnSaveDeviceSheetValues.
 // Document sheet: the identity fields sent (6302), the user code fetched
-// back, PrnWriteBackDevmode (4).
+// back, the preferences' font table stored (PrnSavePreferencesFontTable),
+// PrnWriteBackDevmode (4); 0 when the table could not be stored.
 BOOL PrnApplySheetJobSettings(DriverContext* ctx);
 // The device mode and the items brought in line (kind), then the device
 // items and font lists saved to printer data.

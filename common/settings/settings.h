@@ -709,6 +709,9 @@ BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 // table and "DefFontTableNum"). STG_FONT_FROM_MODEL without a model table:
 // 1, nothing written. Answers 1 when every value was written.
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
+// Whether the table of items 10004/10005 differs from the initial
+// snapshot's (1 without a snapshot).
+BOOL StgIsFontTableChanged(const DriverContext* ctx);
 // Writes count entries (128 bytes each) as their halves, then the count
 // ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
 // Answers 1 when every value was written. Elsewhere the first failed write

@@ -315,6 +315,14 @@ BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
     return result;
 }
 
+BOOL StgIsFontTableChanged(const DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    DWORD count = 0;
+    const void* entries = item_list(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, false, &count);
+    return same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries, count) ? FALSE
+                                                                                                               : TRUE;
+}
+
 BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     clear_list_items(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable);

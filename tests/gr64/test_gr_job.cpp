@@ -1,14 +1,18 @@
 // Print jobs through the installed renderer, the harness and the output
 // doubles: golden streams and call traces of blank jobs, the filter chain,
-// failures of the output, resets, and the job name.
+// failures of the output, resets, and the job name; the font table of the
+// printing preferences in the job header.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "core_flavour.h"
+#include "gr_header_fixture.h"
 #include "gr_job_fixture.h"
 #include "plat_engine_test.h"
 #include "plat_test.h"
+#include "sheet_harness.h"
 
 namespace {
 
@@ -438,4 +442,47 @@ TEST_F(GrFilterTest, EnableFailingAfterTheSettingsReadFreesThePluginList) {
         EXPECT_EQ(PlatCountMemoryBlocks(), blocks);
     }
     HarnessUnloadRenderer(&r);
+}
+
+// The sample printer without the job fixture's checks (a sheet session
+// leaves engine objects of the interface library behind), and a renderer
+// context made in this process.
+class GrPreferencesTest : public SamplePrinterTest {
+protected:
+    void TearDown() override {
+        if (ctx_ != nullptr) OptReleaseContext(ctx_, 5);
+        CoreSetFlavour(CoreFlavour::None);
+        SamplePrinterTest::TearDown();
+    }
+    DriverContext* ctx_ = nullptr;
+};
+
+TEST_F(GrPreferencesTest, FontTableChosenInThePrintingPreferencesReachesTheJobHeader) {
+    // The user's pick in the printing preferences' font substitution dialog:
+    // Arial (the first row, selected) gets the printer's Roman font.
+    std::vector<SheetStep> steps;
+    std::string error;
+    ASSERT_TRUE(HarnessParseSheetScript("page 1005,dialog 1009,press 3960,pick 2384 Roman,ok,ok", false, &steps,
+                                        &error))
+        << error;
+    SheetRecord record;
+    SheetOptions options;
+    options.userDefaults = true;
+    ASSERT_TRUE(HarnessRunSheet(printer_, u"P1", false, steps, &record, &error, options)) << error;
+    ASSERT_EQ(record.refused, "");
+    EXPECT_EQ(record.answer, IDOK);
+
+    // A renderer context made afterwards, for a printer whose job start
+    // sends the table (the job-header fixture's description file). The
+    // table holds the pairs of the screen's faces whose printer font is not
+    // the first (Courier).
+    WriteHostFile(std::string(kDriverDir) + "QMSAMPLE.QPD", ReadFixture("gr64/QMHEADER.QPD"));
+    CoreSetFlavour(CoreFlavour::Renderer);
+    ctx_ = OptCreateContext(printer_, printer_, nullptr, GR_CONTEXT_MODE);
+    ASSERT_NE(ctx_, nullptr);
+    uint32_t measured = 0;
+    ASSERT_GE(GrJobStartCommands(ctx_, 0, nullptr, &measured), 0);
+    std::string header(measured, '\0');
+    ASSERT_GE(GrJobStartCommands(ctx_, measured, header.data(), &measured), 0);
+    EXPECT_NE(header.find("@PJL SET SUBFONTTABLE = \"Arial+Roman\" \r\n"), std::string::npos) << header;
 }

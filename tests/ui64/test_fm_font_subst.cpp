@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "model/mdl_query.h"
 #include "pg_page_fixture.h"
@@ -106,19 +107,7 @@ protected:
         return out;
     }
 
-    HWND Open(uint16_t id) {
-        ctx_->activeDialog = id;
-        HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr, PgPageDialogProc,
-                                    reinterpret_cast<LPARAM>(ctx_));
-        EXPECT_NE(w, nullptr) << id;
-        if (w != nullptr) dialogs_.push_back(w);
-        UiDriver::RunUntilIdle();
-        return w;
-    }
-    static void Command(HWND dialog, int id, WORD code) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        UiDriver::RunUntilIdle();
-    }
+    HWND Open(uint16_t id) { return OpenEngineDialog(ctx_, id, nullptr, &dialogs_); }
     static std::vector<std::u16string> Rows(HWND list) {
         std::vector<std::u16string> out;
         const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_devmode.h"
 #include "option/opt_mod_handlers.h"
@@ -59,21 +60,7 @@ protected:
         PgPageTest::TearDown();
     }
 
-    // A model dialog run by the engine's page procedure, modeless.
-    HWND Open(uint16_t id) {
-        ctx_->activeDialog = id;
-        HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr, PgPageDialogProc,
-                                    reinterpret_cast<LPARAM>(ctx_));
-        EXPECT_NE(w, nullptr) << id;
-        if (w != nullptr) dialogs_.push_back(w);
-        UiDriver::RunUntilIdle();
-        return w;
-    }
-
-    void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        UiDriver::RunUntilIdle();
-    }
+    HWND Open(uint16_t id) { return OpenEngineDialog(ctx_, id, nullptr, &dialogs_); }
 
     DialogRecord* Lock() const { return OptFindDialog(ctx_, kLockDialog); }
     ControlRecord* LockControl(uint16_t id) const { return OptFindControl(ctx_, Lock(), id); }

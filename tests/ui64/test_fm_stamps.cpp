@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_devmode.h"
 #include "pg_page_fixture.h"
@@ -83,22 +84,8 @@ protected:
         ASSERT_TRUE(StgLoadStamp(ctx_, 0));
     }
 
-    // A model dialog run by the engine's page procedure, modeless, owned by
-    // owner_ (its records are the context's own).
-    HWND Open(uint16_t id) {
-        ctx_->activeDialog = id;
-        HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), owner_, PgPageDialogProc,
-                                    reinterpret_cast<LPARAM>(ctx_));
-        EXPECT_NE(w, nullptr) << id;
-        if (w != nullptr) dialogs_.push_back(w);
-        UiDriver::RunUntilIdle();
-        return w;
-    }
-
-    void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        UiDriver::RunUntilIdle();
-    }
+    // A model dialog owned by owner_.
+    HWND Open(uint16_t id) { return OpenEngineDialog(ctx_, id, owner_, &dialogs_); }
 
     // The stamp list's entries.
     static std::vector<std::u16string> Entries(HWND combo) {

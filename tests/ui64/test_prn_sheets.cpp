@@ -1,13 +1,15 @@
 // The document and device property sheets run through the sheet host of the
 // window system, with a test page standing in for the page engine (it
 // commits on apply and marks the sheet confirmed on OK); committing sheet
-// changes; the printer properties.
+// changes, with the font table of the printing preferences; the printer
+// properties.
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "model/mdl_query.h"
 #include "option/opt_private_devmode.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
@@ -30,6 +32,8 @@ struct SessionState {
     DriverContext* ctx = nullptr;    // the page's context
     DWORD publishesAtHostCall = 0;   // publications when the host was told
     uint32_t noPermission = 99;
+    const WCHAR* substitute = nullptr;  // the printer font Arial gets (a one-pair table)
+    BOOL committed = -1;                // the last commit's answer
 };
 SessionState g_state;
 
@@ -45,7 +49,7 @@ INT_PTR test_page(HWND page, UINT msg, WPARAM, LPARAM lParam) {
     auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
     auto* n = reinterpret_cast<PSHNOTIFY*>(lParam);
     if (n->hdr.code == PSN_APPLY) {
-        PrnCommitSheetChanges(ctx);
+        g_state.committed = PrnCommitSheetChanges(ctx);
         if (n->lParam) ctx->work->acceptFlag = 1;
     } else if (n->hdr.code == PSN_RESET) {
         ctx->work->acceptFlag = 0;
@@ -73,6 +77,12 @@ BOOL session_script(HWND sheet, UINT step, void*) {
     if (step == 0) {
         if (g_state.copies != 0) OptSetItemUiValueById(ctx, ITEM_dmCopies, g_state.copies);
         if (g_state.userCode != nullptr) OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmUserCode), g_state.userCode);
+        if (g_state.substitute != nullptr) {
+            auto* pair = static_cast<FontSubstEntry*>(GlobalAlloc(GPTR, sizeof(FontSubstEntry)));
+            std::u16string(u"Arial").copy(pair->firstName, 31);
+            std::u16string(g_state.substitute).copy(pair->secondName, 31);
+            PrnReplaceFontSubstTable(ctx, 1, pair);
+        }
         SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
         return TRUE;
     }
@@ -273,6 +283,66 @@ TEST_F(PrnSheets, DeviceCommitPublishesBeforeTheHostIsToldAndClearsTheKey) {
     EXPECT_EQ(PrnDevicePropertySheets(&info, 0), 1);
     EXPECT_EQ(info.Result, 0u);
     EXPECT_EQ(info.UserData, 0u);
+}
+
+TEST_F(PrnSheets, PrintingPreferencesStoreTheFontTableWhereThePrinterKeepsIt) {
+    // The current set in the printer's data (empty: absent).
+    const auto stored_table = [this] {
+        std::vector<std::u16string> names = {u"FontTableNum", u"LastFontTableNum"};
+        for (char16_t i = u'1'; i <= u'4'; ++i)
+            for (const std::u16string half : {u"TTFontTable", u"DevFontTable"}) names.push_back(half + i);
+        std::vector<std::pair<std::u16string, Bytes>> values;
+        for (const std::u16string& name : names) values.push_back({name, Read(name.c_str()).bytes});
+        return values;
+    };
+    ASSERT_NE(Started(0), nullptr);  // the model's table stored as the printer's
+    ASSERT_EQ(Read(u"FontTableNum").bytes, (Bytes{3, 0}));
+    PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
+    HANDLE user = Open(u"P1", &use);
+    ASSERT_NE(user, nullptr);
+    const struct {
+        const char* what;
+        HANDLE printer;
+        DWORD fMode;
+        BOOL committed;
+        bool stored;
+    } cases[] = {
+        {"a document's own settings", printer_, DM_PROMPT | DM_COPY, TRUE, false},
+        {"a caller without permission", printer_, DM_PROMPT | DM_USER_DEFAULT | DM_NOPERMISSION, FALSE, false},
+        {"a handle that may not write the printer's data", user, DM_PROMPT | DM_USER_DEFAULT, FALSE, false},
+        {"the printing preferences", printer_, DM_PROMPT | DM_USER_DEFAULT, TRUE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_state = SessionState{};
+        g_state.substitute = u"Roman";
+        OptPurgeContextCache(1);  // each sheet starts from the stored settings
+        // The presets are refreshed already: the preferences open no device dialog.
+        WritePrivateProfileStringW(u"P1", u"PresetRefresh", u"1", kSampleSettingsIni);
+        const auto before = stored_table();
+        Bytes in = ModelDevmode();
+        Bytes out(DEVMODE_FULL_SIZE, 0);
+        EXPECT_EQ(PrnRunDocumentProperties(nullptr, c.printer, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in), c.fMode),
+                  1);
+        EXPECT_EQ(g_state.committed, c.committed);
+        if (!c.stored) {
+            EXPECT_EQ(stored_table(), before);
+            continue;
+        }
+        // The one pair replaces the three of the model's table.
+        EXPECT_EQ(Read(u"FontTableNum").bytes, (Bytes{1, 0}));
+        EXPECT_EQ(Read(u"LastFontTableNum").bytes, (Bytes{1, 0}));
+        EXPECT_EQ(Read(u"TTFontTable2").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        // The next context reads it back.
+        DriverContext* next = Started(0);
+        ASSERT_NE(next, nullptr);
+        ASSERT_EQ(Value(next, ITEM_qdmFontTableNum), 1);
+        const auto* table = static_cast<const FontSubstEntry*>(
+            OptBufferFromHandle(OptValueAsU32(Value(next, ITEM_qdmFontTable))));
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(std::u16string(table[0].firstName), u"Arial");
+        EXPECT_EQ(std::u16string(table[0].secondName), u"Roman");
+    }
 }
 
 TEST_F(PrnSheets, PrinterPropertiesTestsWriteAccess) {

@@ -1,0 +1,33 @@
+// The model's own dialogs run modeless by the engine's page procedure, for
+// tests that drive a page or sub-dialog directly: opening one with the
+// context's records, and a control's command as the dialog gets it. Each
+// waits until the window system is idle.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "option/option.h"
+#include "pg_engine.h"
+#include "settings/stg_ui_strings.h"
+#include "ui_driver.h"
+#include "windows.h"
+
+// Opens dialog id (owner may be null) and adds its window to opened, which
+// the test destroys.
+inline HWND OpenEngineDialog(DriverContext* ctx, uint16_t id, HWND owner, std::vector<HWND>* opened) {
+    ctx->activeDialog = id;
+    HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx), MAKEINTRESOURCEW(id), owner, PgPageDialogProc,
+                                reinterpret_cast<LPARAM>(ctx));
+    EXPECT_NE(w, nullptr) << id;
+    if (w != nullptr) opened->push_back(w);
+    UiDriver::RunUntilIdle();
+    return w;
+}
+
+// WM_COMMAND of control id with the notification code.
+inline void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+    UiDriver::RunUntilIdle();
+}
