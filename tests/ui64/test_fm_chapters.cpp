@@ -549,6 +549,16 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
 TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
+    // The engine names the add and delete buttons.
+    const struct {
+        uint16_t id;
+        const char16_t* text;
+    } buttons[] = {{kAdd, u"Add"}, {kDelete, u"Delete"}, {2803, u"Delete All"}};
+    for (const auto& b : buttons) {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(dialog, b.id, text, 64);
+        EXPECT_EQ(std::u16string(text), b.text) << b.id;
+    }
     const std::vector<std::u16string> kinds = {Str(906), Str(907), Str(908), Str(13535)};
     const std::vector<std::u16string> prints = {Str(915), Str(909), Str(910)};
     EXPECT_EQ(ComboEntries(GetDlgItem(dialog, kKindList)), kinds);
