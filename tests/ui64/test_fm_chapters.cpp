@@ -1,13 +1,18 @@
 // The chapter pages: the chapter dialog's page-list parser and its refusals,
 // the list limit (also past 512 chapters), Cancel giving back count and
 // array together whatever undo levels came and went in between, the
-// owner-drawn chapter list, the delete button's state, the tray lists with
-// their default-tray marks and the warning of the chapters check box.
+// owner-drawn chapter list, the delete button's state, the kind, tray and
+// print lists new chapters take their values from, the tray lists with
+// their default-tray marks, the tray labels and the warning of the chapters
+// check box.
 //
-// The sample model's chapter dialog 1044 (page text 2776, tray list 2771,
-// buttons 2792/2802/2803 with built-in functions 300-302, list 2800) is
-// shown from its resource module; the chapter trays of the sample are the
-// stored tray codes 4 and 257-261, all in tray group 0.
+// The sample model's chapter dialog 1044 (page text 2776, kind, tray and
+// print lists 2781/2771/2791, buttons 2792/2802/2803 with built-in functions
+// 300-302, list 2800) and its cover, insert, back-cover and reverse-cover
+// dialogs are shown from its resource module. The sample's trays are the
+// stored codes 4 (bypass) and 257-261 (trays 1-4, large-capacity tray);
+// their value maps give them the codes of their tray groups (8, 2, 6, 3, 5,
+// 439: groups 28, 0, 3, 1, 2, 4), which are also the strings of their names.
 
 #include <functional>
 #include <string>
@@ -28,6 +33,8 @@ constexpr uint16_t kChapterDialog = 1044;
 constexpr uint16_t kCoverMarkDialog = 1042;
 constexpr uint16_t kPageEdit = 2776;
 constexpr uint16_t kTrayList = 2771;
+constexpr uint16_t kKindList = 2781;
+constexpr uint16_t kPrintList = 2791;
 constexpr uint16_t kAdd = 2792;
 constexpr uint16_t kDelete = 2802;
 constexpr uint16_t kChapterList = 2800;
@@ -48,21 +55,43 @@ protected:
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     }
     void TearDown() override {
-        if (window_ != nullptr) DestroyWindow(window_);
-        if (DialogRecord* d = OptFindDialog(ctx_, kChapterDialog)) {
-            d->window = nullptr;
-            for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
+        for (const auto& [id, window] : shown_) {
+            DestroyWindow(window);
+            if (DialogRecord* d = OptFindDialog(ctx_, id)) {
+                d->window = nullptr;
+                for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
+            }
         }
         PgPageTest::TearDown();
     }
 
-    // The chapter dialog shown modeless through the engine's page procedure.
-    HWND ShowChapterDialog() {
-        ctx_->activeDialog = kChapterDialog;
-        window_ = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(kChapterDialog), nullptr,
-                                     PgPageDialogProc, reinterpret_cast<LPARAM>(ctx_));
+    // A dialog of the sample shown modeless through the engine's page procedure.
+    HWND ShowDialog(uint16_t id) {
+        ctx_->activeDialog = id;
+        HWND window = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr, PgPageDialogProc,
+                                         reinterpret_cast<LPARAM>(ctx_));
         UiDriver::RunUntilIdle();
-        return window_;
+        if (window != nullptr) shown_.emplace_back(id, window);
+        return window;
+    }
+    HWND ShowChapterDialog() { return ShowDialog(kChapterDialog); }
+
+    // The texts a label of the dialog paints.
+    std::vector<std::u16string> PaintLabel(uint16_t dialogId, uint16_t id) {
+        DialogRecord* dialog = OptFindDialog(ctx_, dialogId);
+        ControlRecord* label = OptFindControl(ctx_, dialog, id);
+        std::vector<std::u16string> out;
+        if (label == nullptr || label->window == nullptr) return out;
+        PlatGdiClearTextRuns();
+        EXPECT_EQ(FmChapterUiHandler(ctx_, dialog, label, WM_PAINT, 0, 0, nullptr), 1);
+        PLAT_GDI_TEXT_RUN run{};
+        for (DWORD i = 0; PlatGdiGetTextRun(i, &run); ++i) out.push_back(run.text);
+        return out;
+    }
+    // A user's pick of entry index in a drop list of the dialog.
+    static void Pick(HWND dialog, uint16_t id, int index) {
+        SendDlgItemMessageW(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Command(dialog, id, CBN_SELCHANGE);
     }
 
     static void Command(HWND dialog, uint16_t id, WORD code = BN_CLICKED) {
@@ -131,7 +160,7 @@ protected:
         return out;
     }
 
-    HWND window_ = nullptr;
+    std::vector<std::pair<uint16_t, HWND>> shown_;
 };
 
 // ---------------------------------------------------------------- the page list
@@ -382,8 +411,8 @@ TEST_F(FmChapters, TheListDrawsFiveColumnsAndTheDeleteButtonFollowsTheSelection)
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
     DialogRecord* record = OptFindDialog(ctx_, kChapterDialog);
-    // The tray column shows the label of the chapter's tray (257) as the tray list does.
-    const std::u16string tray = Str(257);
+    // The tray column names the chapter's tray (257, tray 1) as the tray list does.
+    const std::u16string tray = u"Tray 1";
 
     HDC dc = CreateCompatibleDC(nullptr);
     const struct {
@@ -442,9 +471,12 @@ TEST_F(FmChapters, TheListDrawsFiveColumnsAndTheDeleteButtonFollowsTheSelection)
     }
 }
 
-TEST_F(FmChapters, TrayListsMarkTheDefaultTrays) {
+TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
     // The chapter tray list: a default tray the printer reported, or every
     // tray of a group a mask names.
+    const std::vector<std::u16string> names = {u"Bypass Tray", u"Tray 1", u"Tray 2",
+                                               u"Tray 3",      u"Tray 4", u"Large Capacity Tray"};
+    const int64_t stored[] = {4, 257, 258, 259, 260, 261};
     const struct {
         const char* name;
         int64_t bidi, sep1, sep2, sep3, trayMax;
@@ -453,9 +485,10 @@ TEST_F(FmChapters, TrayListsMarkTheDefaultTrays) {
         {"reported", 0x1C, 0, 0, 0, 3, {0, 912, 913, 914, 0, 0}},
         {"not reported", 0, 0, 0, 0, 3, {0, 0, 0, 0, 0, 0}},
         {"slots above the tray maximum", 0x1C, 0, 0, 0, 1, {0, 912, 0, 0, 0, 0}},
-        // The bypass tray (4) is of group 27, the others of group 0.
-        {"group mask of slot 2", 0, 0, 1, 0, 3, {0, 913, 913, 913, 913, 913}},
-        {"group mask of slot 3", 0, 0, 0, 1u << 27, 3, {914, 0, 0, 0, 0, 0}},
+        {"group masks of slot 1: trays 3 and 4", 0, (1 << 1) | (1 << 2), 0, 0, 3, {0, 0, 0, 912, 912, 0}},
+        {"group mask of slot 2: tray 2", 0, 0, 1 << 3, 0, 3, {0, 0, 913, 0, 0, 0}},
+        {"group mask of slot 3: the bypass tray", 0, 0, 0, 1 << 28, 3, {914, 0, 0, 0, 0, 0}},
+        {"a reported slot before a mask", 0x04, 0, 1 << 0, 0, 3, {0, 912, 0, 0, 0, 0}},
     };
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
@@ -475,60 +508,126 @@ TEST_F(FmChapters, TrayListsMarkTheDefaultTrays) {
         FmChapterUiHandler(ctx_, record, trayList, WM_INITDIALOG, 0, 0, nullptr);
         const std::vector<std::u16string> entries = ComboEntries(trayList->window);
         ASSERT_EQ(entries.size(), c.marks.size());
-        const uint16_t values[] = {4, 257, 258, 259, 260, 261};
         for (size_t i = 0; i < entries.size(); ++i) {
-            std::u16string expected = Str(values[i]);
+            std::u16string expected = names[i];
             if (c.marks[i] != 0) expected += u"   " + Str(c.marks[i]);
             EXPECT_EQ(entries[i], expected) << "entry " << i;
-            EXPECT_EQ(SendMessageW(trayList->window, CB_GETITEMDATA, i, 0), values[i]);
+            const auto ui = SendMessageW(trayList->window, CB_GETITEMDATA, i, 0);
+            EXPECT_EQ(OptUiToStoredValue(ctx_, trayList->item, ui), stored[i]) << "entry " << i;
         }
     }
 
-    // The cover, mark-sheet, back-cover and reverse-cover lists: the
+    // The cover, insert, back-cover and reverse-cover dialogs: their tray
+    // lists name the trays (the cover's without the automatic choice), the
     // default tray marked while its bit of qdmBidiFunc is set.
-    const char script[] =
-        "dialog 9001 0 0 200 100 0 \"\"\n"
-        "control COMBOBOX 2440 10 10 80 60 0x00200003 \"\"\n"
-        "control COMBOBOX 2752 100 10 80 60 0x00200003 \"\"\n"
-        "control COMBOBOX 2443 10 40 80 60 0x00200003 \"\"\n"
-        "control COMBOBOX 2846 100 40 80 60 0x00200003 \"\"\nend\n";
-    ASSERT_NO_FATAL_FAILURE(ShowPage(script, {Control(2440, CTL_DROPLIST, ITEM_qdmCoverInputTray),
-                                              Control(2752, CTL_DROPLIST, ITEM_qdmBackCoverInputTray),
-                                              Control(2443, CTL_DROPLIST, ITEM_qdmMPInputTray),
-                                              Control(2846, CTL_DROPLIST, ITEM_qdmReverseCoverInputTray)}));
     OptSetItemValue(ctx_, ITEM_qdmCoverDefTray, 257);
     OptSetItemValue(ctx_, ITEM_qdmMPDefTray, 258);
     OptSetItemValue(ctx_, ITEM_qdmReverseCoverDefTray, 259);
+    std::vector<std::u16string> withAuto = names;
+    withAuto.insert(withAuto.begin(), u"Auto Select");
     const struct {
         uint16_t dialog, control;
         int64_t bidi;
-        int64_t markedValue;  // stored value of the marked entry; 0 = none
+        bool automatic;  // the list starts with the automatic choice
+        int marked;      // entry marked; -1 none
         uint16_t mark;
     } coverCases[] = {
-        {1030, 2440, 0x01, 257, 916}, {1043, 2752, 0x01, 257, 916}, {1031, 2443, 0x02, 258, 911},
-        {4014, 2846, 0x40, 259, 919}, {1030, 2440, 0x7E, 0, 0},     {4014, 2846, 0x3F, 0, 0},
+        {1030, 2440, 0x01, false, 1, 916}, {1043, 2752, 0x01, true, 2, 916}, {1031, 2443, 0x02, true, 3, 911},
+        {4014, 2846, 0x40, true, 4, 919},  {1030, 2440, 0x7E, false, -1, 0}, {4014, 2846, 0x3F, true, -1, 0},
     };
     for (const auto& c : coverCases) {
         SCOPED_TRACE(testing::Message() << c.dialog << " bidi " << c.bidi);
         OptSetItemValue(ctx_, ITEM_qdmBidiFunc, c.bidi);
-        page_.templateId = c.dialog;
-        ControlRecord* control = Find(c.control);
-        ASSERT_NE(control, nullptr);
-        EXPECT_EQ(FmChapterUiHandler(ctx_, &page_, control, WM_INITDIALOG, 0, 0, nullptr), 1);
-        const std::vector<std::u16string> entries = ComboEntries(control->window);
-        ASSERT_FALSE(entries.empty());
-        int marked = 0;
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const auto ui = SendMessageW(control->window, CB_GETITEMDATA, i, 0);
-            const int64_t stored = OptUiToStoredValue(ctx_, control->item, ui);
-            const bool expectMark = c.markedValue != 0 && stored == c.markedValue;
-            EXPECT_EQ(entries[i], expectMark ? Str(static_cast<uint16_t>(ui)) + u"   " + Str(c.mark)
-                                             : Str(static_cast<uint16_t>(ui)))
-                << "entry " << i;
-            marked += expectMark ? 1 : 0;
-        }
-        EXPECT_EQ(marked, c.markedValue != 0 ? 1 : 0);
+        HWND cover = ShowDialog(c.dialog);
+        ASSERT_NE(cover, nullptr);
+        std::vector<std::u16string> expected = c.automatic ? withAuto : names;
+        if (c.marked >= 0) expected[static_cast<size_t>(c.marked)] += u"   " + Str(c.mark);
+        EXPECT_EQ(ComboEntries(GetDlgItem(cover, c.control)), expected);
     }
+}
+
+TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
+    HWND dialog = ShowChapterDialog();
+    ASSERT_NE(dialog, nullptr);
+    // The engine names the add and delete buttons.
+    const struct {
+        uint16_t id;
+        const char16_t* text;
+    } buttons[] = {{kAdd, u"Add"}, {kDelete, u"Delete"}, {2803, u"Delete All"}};
+    for (const auto& b : buttons) {
+        WCHAR text[64] = {};
+        GetDlgItemTextW(dialog, b.id, text, 64);
+        EXPECT_EQ(std::u16string(text), b.text) << b.id;
+    }
+    const std::vector<std::u16string> kinds = {Str(906), Str(907), Str(908), Str(13535)};
+    const std::vector<std::u16string> prints = {Str(915), Str(909), Str(910)};
+    EXPECT_EQ(ComboEntries(GetDlgItem(dialog, kKindList)), kinds);
+    EXPECT_EQ(ComboEntries(GetDlgItem(dialog, kPrintList)), prints);
+    // The lists show the values of the items (kind 0, tray 257, print 0).
+    EXPECT_EQ(SendDlgItemMessageW(dialog, kKindList, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, kTrayList, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendDlgItemMessageW(dialog, kPrintList, CB_GETCURSEL, 0, 0), 0);
+    const struct {
+        int kind, tray, print;  // entries picked
+        const char16_t* text;
+        ChapterEntry added;  // the chapter the page text gave: page, tray, kind, print, range
+    } cases[] = {
+        {0, 2, 1, u"7", {7, 258, 0, 1, u""}},
+        {0, 0, 2, u"7", {7, 4, 0, 2, u""}},
+        {3, 5, 0, u"3-5", {3, 261, 3, 0, u"3-5"}},
+        {1, 3, 1, u"7", {7, 0, 1, 0, u""}},  // a new sheet takes neither tray nor print
+        {2, 1, 0, u"7", {7, 0, 2, 0, u""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " tray " << c.tray << " print " << c.print);
+        ASSERT_NO_FATAL_FAILURE(Seed({}));
+        Pick(dialog, kKindList, c.kind);
+        Pick(dialog, kTrayList, c.tray);
+        Pick(dialog, kPrintList, c.print);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterKind, nullptr), c.added.kind);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterPrint, nullptr), c.print);
+        Add(dialog, c.text);
+        ASSERT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterNum, nullptr), 1);
+        const ChapterEntry* e = OptGetChapterEntry(ctx_, 0);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->page, c.added.page);
+        EXPECT_EQ(e->tray, c.added.tray);
+        EXPECT_EQ(e->kind, c.added.kind);
+        EXPECT_EQ(e->print, c.added.print);
+        EXPECT_EQ(std::u16string(e->range), std::u16string(c.added.range));
+    }
+}
+
+TEST_F(FmChapters, TrayLabelsNameTheInsertTrayWithItsPaperAndTheOtherPagesTray) {
+    OptSetItemValue(ctx_, ITEM_wdmChapterTray, 258);
+    OptSetItemValue(ctx_, ITEM_qdmCoverInputTray, 4);
+    OptSetItemValue(ctx_, ITEM_qdmMPInputTray, 261);
+    OptSetItemValue(ctx_, ITEM_qdmBackCoverInputTray, 259);
+    OptSetItemValue(ctx_, ITEM_qdmReverseCoverInputTray, 260);
+    const std::u16string separator = Str(854);
+    const struct {
+        uint16_t dialog, label;
+        std::u16string first;  // the first text painted: the tray's name (and the separator before its paper)
+        bool more;             // the tray's paper and media follow
+    } cases[] = {
+        {kChapterDialog, 2772, u"Tray 2" + separator, true}, {kChapterDialog, 2463, u"Auto Select", false},
+        {1030, 2458, u"Bypass Tray" + separator, true},    {1030, 2463, u"Auto Select", false},
+        {1031, 2518, u"Large Capacity Tray" + separator, true},
+        {1043, 2754, u"Tray 3" + separator, true},           {4014, 2847, u"Tray 4" + separator, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dialog << " label " << c.label);
+        if (OptFindDialog(ctx_, c.dialog)->window == nullptr) {
+            ASSERT_NE(ShowDialog(c.dialog), nullptr);
+        }
+        const std::vector<std::u16string> texts = PaintLabel(c.dialog, c.label);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], c.first);
+        EXPECT_EQ(texts.size() > 1, c.more);
+    }
+    // The other pages' label follows the paper source.
+    OptSetItemValue(ctx_, ITEM_dmDefaultSource, 257);
+    EXPECT_EQ(PaintLabel(kChapterDialog, 2463), std::vector<std::u16string>{u"Tray 1"});
 }
 
 TEST_F(FmChapters, TickingChaptersWarnsOnceWhenAChapterUsesThePaperSource) {
