@@ -318,6 +318,13 @@ std::u16string class_name(HWND h) {
 
 bool same_class(const std::u16string& a, const char16_t* b) { return lstrcmpiW(a.c_str(), b) == 0; }
 
+// The character a password edit shows for each of its characters; 0 for
+// any other window.
+WCHAR password_char(HWND h) {
+    if (h == nullptr || !same_class(class_name(h), u"EDIT")) return 0;
+    return static_cast<WCHAR>(SendMessageW(h, EM_GETPASSWORDCHAR, 0, 0));
+}
+
 SheetControl describe(HWND h) {
     SheetControl c;
     c.id = GetDlgCtrlID(h);
@@ -325,6 +332,8 @@ SheetControl describe(HWND h) {
     c.visible = IsWindowVisible(h) != FALSE;
     c.enabled = IsWindowEnabled(h) != FALSE;
     c.text = window_text(h);
+    const WCHAR mask = password_char(h);
+    if (mask != 0) c.text.assign(c.text.size(), mask);  // what the user sees of a password
     const bool combo = same_class(c.className, u"COMBOBOX"), list = same_class(c.className, u"LISTBOX");
     if (combo || list) {
         const LRESULT count = SendMessageW(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
@@ -451,6 +460,21 @@ std::u16string widen(const std::string& s) {
 }
 
 HWND current_page(HWND sheet) { return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// Records a step as played. The text of a type or paste step into a
+// password edit of `container` is recorded as the user sees it: the edit's
+// password character once for each character.
+void record_step(Session& s, const SheetStep& step, HWND container) {
+    SheetEvent played;
+    played.kind = SheetEvent::Step;
+    played.text = step.text;
+    const bool typed = step.kind == SheetStepKind::Type || step.kind == SheetStepKind::Paste;
+    const WCHAR mask = typed && container != nullptr ? password_char(PlatUserFindControl(container, step.value)) : 0;
+    const size_t head = played.text.size() - std::min(played.text.size(), step.arg.size());
+    if (mask != 0 && played.text.compare(head, std::string::npos, step.arg) == 0)
+        played.text = played.text.substr(0, head) + narrow(std::u16string(widen(step.arg).size(), mask).c_str());
+    s.record->events.push_back(played);
+}
 
 // The template id of the sheet's current page (0 when none is shown).
 DWORD current_template(HWND sheet) {
@@ -701,10 +725,7 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     const SheetStep& step = (*s.steps)[s.next];
     if (!plays_on_dialog(step.kind)) return FALSE;
     ++s.next;
-    SheetEvent played;
-    played.kind = SheetEvent::Step;
-    played.text = step.text;
-    s.record->events.push_back(played);
+    record_step(s, step, dialog);
     HWND sheet = PlatUserGetSheet();
     switch (step.kind) {
     case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
@@ -752,10 +773,7 @@ HWND press_target(HWND sheet, int id) {
 }
 
 void play(Session& s, HWND sheet, const SheetStep& step) {
-    SheetEvent played;
-    played.kind = SheetEvent::Step;
-    played.text = step.text;
-    s.record->events.push_back(played);
+    record_step(s, step, current_page(sheet));
     switch (step.kind) {
     case SheetStepKind::Apply: SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0); break;
     case SheetStepKind::Ok: SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); break;
@@ -1002,6 +1020,12 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     watch_file_dialogs(&s);
     watch_modal_dialogs(&s);
     PlatUserOnMenuTracked(menu_step, &s);
+    // Answers at the head of the script answer the boxes the sheet shows
+    // while it opens, before its loop first runs idle.
+    for (; s.next < steps.size() && steps[s.next].kind == SheetStepKind::Answer; ++s.next) {
+        record_step(s, steps[s.next], nullptr);
+        PlatQueueMessageBoxAnswer(steps[s.next].value);
+    }
     const bool ran = device ? device_sheet(printer, name, out, error)
                                 : document_sheet(printer, name, out, error, options.userDefaults);
     PlatUserOnMenuTracked(nullptr, nullptr);

@@ -41,7 +41,7 @@ enum class SheetStepKind {
     Wait,     // the virtual clock moves by `position` milliseconds
     File,     // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
     // The interface library's modal dialogs.
-    Dialog,   // the steps after the press that opens dialog `value` play on it until ok or cancel closes it
+    Dialog,   // the steps after the step that opens dialog `value` play on it until ok or cancel closes it
     RightClick,  // a right click in the middle of the page's control `value`
     Menu,        // the popup menu shown takes the command `value`
 };
@@ -142,11 +142,16 @@ struct SheetOptions {
 // a page, and so on. While a file dialog of the interface library is open
 // (a press opened it), the steps that follow play on it as far as they are
 // file and answer steps; a file step with no file dialog open is skipped.
-// After a dialog step, the press that opens that modal dialog waits in its
-// loop, and the pick, type, clear, press, answer, ok and cancel steps that
-// follow play on it (ok and cancel press its own buttons); any other step
-// leaves it waiting for input (it is cancelled). false with *error when the session could not run (no
-// device mode, the library or host missing).
+// After a dialog step, the step that opens that modal dialog (a press, or
+// an apply or ok whose page asks through it) waits in its loop, and the
+// pick, type, clear, press, answer, ok and cancel steps that follow play on
+// it (ok and cancel press its own buttons); any other step leaves it
+// waiting for input (it is cancelled). Answer steps at the head of the
+// script answer the boxes the sheet shows while it opens. A password
+// edit's text is listed, and a type or paste step into one recorded, as the
+// user sees it: the edit's password character once for each character.
+// false with *error when the session could not run (no device mode, the
+// library or host missing).
 bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, const std::vector<SheetStep>& steps,
                      SheetRecord* out, std::string* error, const SheetOptions& options = SheetOptions());
 

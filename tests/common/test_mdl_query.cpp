@@ -121,7 +121,7 @@ TEST_F(MdlQueryTest, FeatureNodesComeFromSlotsOrTheList) {
         {ITEM_qdmTTFont, 66, MDL_TYPE_FONTTBL, MDL_TYPE_FONTTBL},
         {0, 0, 0, 0},
         {1, 0, 0, 0},      // a slot id the file does not define
-        {10434, 0, 0, 0},  // last id of the high slot range
+        {10434, 768, MDL_TYPE_PICKONE, MDL_TYPE_PICKONE},  // last id of the high slot range
         {1548, 813, MDL_TYPE_PICKPAGE, MDL_TYPE_PICKPAGE | MDL_TYPE_IDENTITY},  // no slot: found by walking the list
         {2000, 0, 0, 0},
     };

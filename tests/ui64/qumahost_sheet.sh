@@ -6,7 +6,10 @@
 # controls play (keys, pastes, clicks at a point, a wait on the virtual
 # clock, a hover that prints the tooltip shown or none); snapshots are written as PNG files of the page's size; a
 # script file with comments and blank lines runs; a sheet left waiting for
-# input is cancelled, said so, and no device mode is written.
+# input is cancelled, said so, and no device mode is written; answers at
+# the head of a script answer the boxes of the sheet's opening; a dialog
+# that the sheet's apply opens plays the steps after it; passwords are
+# shown and echoed masked.
 # Arguments: the qumahost program and a work folder (emptied first).
 set -u
 host=$1
@@ -163,8 +166,49 @@ out=$("$host" sheet "$root" --doc show 2>&1) || { echo "unscripted failed: $out"
 for want in 'waited for input and was cancelled' 'answer: IDCANCEL' 'the output device mode was not written'; do
     printf '%s\n' "$out" | grep -qF "$want" || { echo "no '$want' in: $out"; fail=1; }
 done
+# The device sheet's first opening after the installation tells that the
+# presets are brought up to date: an answer at the head of the script
+# answers that box, before the sheet's first page. Once per printer: the
+# next opening shows no box.
+refresh='The settings package of this printer was installed.'
+out=$("$host" sheet "$root" --device 'answer ok,show,ok' 2>&1) || { echo "first device sheet failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'script: answer ok' || { echo "first device sheet played no answer: $out"; fail=1; }
+printf '%s\n' "$out" | grep -F "message box \"$refresh" | grep -qE ': OK$' ||
+    { echo "the refresh box was not answered by the script: $out"; fail=1; }
 out=$("$host" sheet "$root" --device 'show,ok' 2>&1) || { echo "device sheet failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qF 'host answer 1, sheet result' || { echo "device sheet gave: $out"; fail=1; }
+if printf '%s\n' "$out" | grep -q 'message box'; then echo "a second opening showed a box: $out"; fail=1; fi
+
+# The advanced page's network key, asked a second time when the sheet
+# applies: a dialog step names the re-entry dialog that the apply (or OK)
+# opens, and the steps after it play there. A differing re-entry is refused
+# with a message and empties the key, the page staying; the same key again
+# is taken and the sheet closes confirmed. The key is listed and echoed as
+# the user sees it, masked; it is neither printed nor stored anywhere on the
+# machine.
+key=K3yNet9
+out=$("$host" sheet "$root" --device "page 4019,click 2985,click 2986,type 2988 $key,dialog 4021,apply,\
+type 2999 other,answer ok,ok,show,type 2988 $key,dialog 4021,ok,type 2999 $key,ok" 2>&1) ||
+    { echo "network key failed: $out"; fail=1; }
+for want in 'script: type 2988 *******' 'script: type 2999 *****' 'script: type 2999 *******' \
+    'message box "The network keys you entered do not match.' ' 2988 EDIT       shown  enabled  ""' \
+    'sheet result 1'; do
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "network key gave no '$want': $out"; fail=1; }
+done
+if printf '%s\n' "$out" | grep -q "not played\|waited for input\|$key"; then echo "network key: $out"; fail=1; fi
+python3 - "$root" "$key" <<'PY' || fail=1
+import os, sys
+root, key = sys.argv[1], sys.argv[2]
+found = []
+for folder, _, files in os.walk(root):
+    for name in files:
+        data = open(os.path.join(folder, name), 'rb').read()
+        if key.encode('ascii') in data or key.encode('utf-16-le') in data:
+            found.append(os.path.join(folder, name))
+if found:
+    print('the network key is stored in', ', '.join(found))
+    sys.exit(1)
+PY
 # The staple alert (with the finisher installed, as the model command
 # stores it): on A4 the pick staples and the listing marks it; on A5 the
 # alert comes, and whether Cancel takes the pick back or OK switches

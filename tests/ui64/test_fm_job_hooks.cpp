@@ -287,8 +287,7 @@ TEST_F(FmJobHooks, TheFinishingDefaultsFollowTheDefaultLock) {
     } cases[] = {{false, true, false, false}, {true, true, false, true}, {true, false, false, false}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        Show(1004);
-        DialogRecord* page = OptFindDialog(ctx_, 1004);
+        HWND window = Show(1004);
         OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, cases[i].locked ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_qdmOutputOption2TypeFin_QB, 1);
         OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, cases[i].staple ? kStapleLeft : kStapleOff);
@@ -296,9 +295,11 @@ TEST_F(FmJobHooks, TheFinishingDefaultsFollowTheDefaultLock) {
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectPunch, cases[i].punch ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_dmCollate, 0);
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDCANCEL);
-        ControlRecord* button = OptFindControl(ctx_, page, FM_FINISH_DEFAULT_BUTTON);
-        ASSERT_NE(button, nullptr);
-        EXPECT_EQ(FmRunFinishingDefaults(ctx_, page, button, MAKEWPARAM(FM_FINISH_DEFAULT_BUTTON, BN_CLICKED), 0), 1);
+        // The user's click on the page's default button.
+        HWND button = GetDlgItem(window, FM_FINISH_DEFAULT_BUTTON);
+        ASSERT_TRUE(IsWindowVisible(button) && IsWindowEnabled(button));
+        ASSERT_TRUE(PlatUserClickWindow(button, PLAT_MOUSE_LEFT, 1, 0));
+        PlatUserRunUntilIdle();
         EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCollate, nullptr) != 0, cases[i].collate);
     }
 }

@@ -302,6 +302,38 @@ TEST_F(FmLocks, LockTextsAndBoxes) {
     }
 }
 
+// The resolution list offers the print quality's resolutions, the locked one
+// selected; the user's pick is the resolution OK captures.
+TEST_F(FmLocks, ResolutionListOffersTheQualityResolutions) {
+    constexpr uint16_t kResolutionList = 3148;
+    OptSetItemValue(ctx_, ITEM_qdmLockDstResolutionBoth, 3);  // 600 dpi
+    HWND lock = Open(kLockDialog);
+    ASSERT_NE(lock, nullptr);
+    HWND list = GetDlgItem(lock, kResolutionList);
+    ASSERT_NE(list, nullptr);
+    std::vector<std::u16string> entries;
+    for (LRESULT i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
+        WCHAR text[64] = {};
+        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        entries.push_back(text);
+    }
+    EXPECT_EQ(entries, (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"1200 dpi"}));
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
+
+    ShowWindow(lock, SW_SHOW);  // the user's dialog: shown, its resolution locked, then picked
+    UiDriver::RunUntilIdle();
+    ASSERT_TRUE(PlatUserClickWindow(GetDlgItem(lock, FM_LOCK_RESOLUTION_BOX), PLAT_MOUSE_LEFT, 1, 0));
+    UiDriver::RunUntilIdle();
+    EXPECT_EQ(Value(ctx_, ITEM_qdmLock000InfoBitResolution), 1);
+    ASSERT_TRUE(IsWindowVisible(list) && IsWindowEnabled(list));
+    ASSERT_TRUE(PlatUserPick(list, 2));
+    UiDriver::RunUntilIdle();
+    EXPECT_EQ(Value(ctx_, ITEM_qdmLockDstResolutionBoth), 4);
+    PlatQueueMessageBoxAnswer(IDOK);
+    Command(lock, IDOK);
+    EXPECT_EQ(Value(ctx_, ITEM_wdmLock007Info), 4);
+}
+
 // The current preset's name and comment; no preset, or a slot without keys,
 // leaves both empty.
 TEST_F(FmLocks, PresetNameAndCommentOfTheCurrentSlot) {

@@ -41,9 +41,11 @@
 //                           popup menu the step before showed takes the
 //                           command CMD); the steps after a press that opens
 //                           the preset maintenance, summary or save-preset
-//                           dialog, or the dialog a dialog step named, play in
-//                           it (press, type, clear, pick, click, focus,
-//                           answer, show, ok, cancel); shows the
+//                           dialog, or the dialog a dialog step named (also
+//                           when an apply or ok opens it), play in it (press,
+//                           type, clear, pick, click, focus, answer, show, ok,
+//                           cancel); leading answer steps answer the boxes
+//                           shown while the sheet opens; shows the
 //                           pages, the controls listed, boxes, help calls,
 //                           snapshots (PNG files in DIR), the tooltips hovered,
 //                           the result and the device mode the sheet left

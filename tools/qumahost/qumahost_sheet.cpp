@@ -90,8 +90,9 @@ bool in_modal_dialog(int id) {
 // script is on by then, the other control steps a control of that page
 // (or of a modal dialog the steps may play in); a snap step needs a
 // snapshot folder. After a dialog step (a dialog of the table) and the
-// press that opens it, the control steps name controls of that dialog until
-// its ok or cancel. false with *error naming the step.
+// press that opens it, or the apply or ok of the sheet when a page asks
+// through it while applying, the control steps name controls of that dialog
+// until its ok or cancel. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
     const DialogRecord* watched = nullptr;  // the dialog a dialog step named, until a press opens it
@@ -108,6 +109,13 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
         if (sheetPage != nullptr && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
             page = sheetPage;
             sheetPage = nullptr;
+            continue;
+        }
+        if (watched != nullptr && sheetPage == nullptr && (s.kind == SheetStepKind::Apply || s.kind == SheetStepKind::Ok)) {
+            // The page asks through the dialog while the sheet applies.
+            sheetPage = page;
+            page = watched;
+            watched = nullptr;
             continue;
         }
         if (s.kind == SheetStepKind::Page) {

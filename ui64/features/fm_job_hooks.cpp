@@ -260,10 +260,10 @@ int paper_pages_hook(const HookCall& h) {
 
 // ---------------------------------------------------------------- finishing page 1004
 
-constexpr uint32_t kFinishingHookFeatureBit = 2;  // build feature of the finishing defaults
-
+// The finishing defaults follow the default lock, so the hook comes with the
+// lock feature, as the lock dialogs do.
 int finishing_hook(const HookCall& h) {
-    if (!OptTestFeatureBit(kFinishingHookFeatureBit) || !h.command_from_control() ||
+    if (!OptIsFeatureBuilt(h.ctx, FM_LOCK_BUILD_FEATURE, 0) || !h.command_from_control() ||
         h.control->controlId != FM_FINISH_DEFAULT_BUTTON)
         return 0;
     return FmRunFinishingDefaults(h.ctx, h.page, h.control, h.wParam, h.lParam);
