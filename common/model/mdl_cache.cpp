@@ -106,7 +106,9 @@ void probe_open_data_file(HANDLE data, WCHAR* version) {
 
 // MdlReadCacheFile, and with version non-null the data file's FileVersion
 // probed through the same open data file when the cache file was read: each
-// file is opened once, its write time taken from the open handle.
+// file is opened once; the data file's write time and the cache file's size
+// and write time are taken from the open handles, and the cache file is read
+// whole with one ReadFile.
 ModelImage* read_cache(LPCWSTR path, WCHAR* version) {
     WCHAR name[MAX_PATH];
     if (!MdlMakeCacheFileName(name, path)) return nullptr;
@@ -114,15 +116,15 @@ ModelImage* read_cache(LPCWSTR path, WCHAR* version) {
     HANDLE cache = data != INVALID_HANDLE_VALUE ? open_for_reading(name) : INVALID_HANDLE_VALUE;
     ModelImage* image = nullptr;
     FILETIME dataTime = {};
-    FILETIME cacheTime = {};
-    LARGE_INTEGER size = {};
+    BY_HANDLE_FILE_INFORMATION cacheInfo = {};
     if (cache == INVALID_HANDLE_VALUE) goto done;
-    if (!write_time_of(data, &dataTime) || !write_time_of(cache, &cacheTime)) goto done;
-    if (CompareFileTime(&cacheTime, &dataTime) < 0) goto done;  // older than the data file
-    if (!GetFileSizeEx(cache, &size) || size.QuadPart <= MDL_IMAGE_HEADER_SIZE || size.QuadPart >= MDL_IMAGE_MAX_SIZE)
+    if (!write_time_of(data, &dataTime) || !GetFileInformationByHandle(cache, &cacheInfo)) goto done;
+    if (CompareFileTime(&cacheInfo.ftLastWriteTime, &dataTime) < 0) goto done;  // older than the data file
+    if (cacheInfo.nFileSizeHigh != 0 || cacheInfo.nFileSizeLow <= MDL_IMAGE_HEADER_SIZE ||
+        cacheInfo.nFileSizeLow >= MDL_IMAGE_MAX_SIZE)
         goto done;
     {
-        const uint32_t cb = static_cast<uint32_t>(size.QuadPart);
+        const uint32_t cb = cacheInfo.nFileSizeLow;
         void* block = GlobalAlloc(GMEM_FIXED, cb);  // every byte is read below
         if (block == nullptr) goto done;
         image = static_cast<ModelImage*>(block);

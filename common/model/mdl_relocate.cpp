@@ -1,31 +1,35 @@
 // Validation and relocation of a serialised model image (mdl_image.h).
 //
 // An image may come from a cache file on disk, so nothing in it is trusted:
-// one read-only pass walks every record the way a reader will (nodes and
-// their value data, the slot words, the Exclusive entries and their rule
+// one read-only pass walks every record once, the way a reader will (nodes
+// and their value data, the slot words, the Exclusive entries and their rule
 // lists, the header tail), checks each reference and record against the
 // block, and notes every word that relocation must change. Only when the
-// whole walk succeeds does the second pass patch the noted words; a refused
+// whole walk succeeds does the second step patch the noted words; a refused
 // image is left exactly as it was.
 //
-// Bookkeeping (one GlobalAlloc block, released before returning), per 2-byte
-// unit of the image:
-//   owned     the unit belongs to a record, string or judge code: records
-//             must not overlap, so every word is patched once, and a list
-//             walk ends (rule lists, which may share a tail, also refuse a
-//             next word back into their own walk);
-//   plain     a plain reference word starts here;
-//   tagged    a tagged reference word starts here;
-//   startKind what was validated starting here (strings, judge codes and
-//             rule-list records may be reached more than once, and a second
-//             visit must be of the same kind).
-// No lock: the caller owns the image until it is published.
+// Bookkeeping (one GlobalAlloc block, released before returning):
+//   owned     a bit per 2-byte unit: the unit belongs to a record, string or
+//             judge code. Records must not overlap, so every word is patched
+//             once, and a list walk ends (rule lists, which may share a
+//             tail, also refuse a next word back into their own walk);
+//   kinds     four bits per 2-byte unit: what was validated starting there
+//             (strings, judge codes and rule-list records may be reached
+//             more than once, and a second visit must be of the same kind;
+//             a variant node reads the value data of a base node);
+//   patches   the positions of the reference words, in the order the walk
+//             noted them (bit 0: tagged form); only what the walk noted is
+//             written;
+//   variants  the variant nodes met on the walk, checked against their base
+//             node's value data once the node list has been walked.
+// Only the two maps are zero-filled: a sixteenth and a quarter of the
+// image's length. No lock: the caller owns the image until it is published.
 #include "model/mdl_image.h"
 #include "winbase_mem.h"
 
 namespace {
 
-// What a validated start holds (startKind).
+// What a validated start holds (kinds): four bits.
 enum StartKind : uint8_t {
     START_NONE = 0,
     START_ANSI,
@@ -36,46 +40,67 @@ enum StartKind : uint8_t {
     START_TRANSACT,
     START_ALERT_ACTION,
     START_ALERT,
-    START_NODE,
-    START_VALUE,  // + MdlValueShape: the head of a base node's value data
+    START_VALUE,  // + shape - MDL_SHAPE_CHOICES: the head of a base node's value data
 };
+
+constexpr uint8_t value_kind(MdlValueShape shape) {
+    return static_cast<uint8_t>(int{START_VALUE} + int{shape} - int{MDL_SHAPE_CHOICES});
+}
+static_assert(value_kind(MDL_SHAPE_STRING) <= 15, "kinds are kept in four bits");
 
 struct Checker {
     const uint8_t* base;
     uint32_t cb;
     uint64_t* owned;
-    uint64_t* plain;
-    uint64_t* tagged;
-    uint8_t* startKind;
-    uint32_t exclusive;      // offset of the first FeatureRules entry, 0 = none
-    uint32_t ruleEntries;    // number of FeatureRules entries
+    uint8_t* kinds;
+    uint32_t* patches;
+    uint32_t patchCount;
+    uint32_t patchLimit;
+    uint32_t* variants;    // node offsets
+    uint32_t variantCount;
+    uint32_t variantLimit;
+    uint32_t exclusive;    // offset of the first FeatureRules entry, 0 = none
+    uint32_t ruleEntries;  // number of FeatureRules entries
+    uint32_t slotNodes;    // nodes of the list that their own slot word names
 };
 
-void set_bit(uint64_t* map, uint32_t unit) { map[unit >> 6] |= uint64_t{1} << (unit & 63); }
-
-// The bits of units [first, end) within the word of `first` (end clipped to that word).
-uint64_t word_mask(uint32_t first, uint32_t end) {
-    uint32_t lo = first & 63;
-    uint32_t hi = end - (first & ~63u);  // 1..64 after clipping
-    if (hi > 64) hi = 64;
-    uint64_t upper = hi == 64 ? ~uint64_t{0} : (uint64_t{1} << hi) - 1;
-    return upper & ~((uint64_t{1} << lo) - 1);
+uint8_t kind_at(const Checker* c, uint32_t offset) {
+    uint32_t unit = offset / 2;
+    return static_cast<uint8_t>((c->kinds[unit / 2] >> ((unit & 1u) * 4)) & 0xFu);
 }
 
-// Whether no unit of [first, end) is set; a whole word at a time.
-bool range_clear(const uint64_t* map, uint32_t first, uint32_t end) {
-    while (first < end) {
-        if (map[first >> 6] & word_mask(first, end)) return false;
-        first = (first & ~63u) + 64;
-    }
+void set_kind(Checker* c, uint32_t offset, uint8_t kind) {
+    uint32_t unit = offset / 2;
+    uint8_t shift = static_cast<uint8_t>((unit & 1u) * 4);
+    c->kinds[unit / 2] = static_cast<uint8_t>((c->kinds[unit / 2] & ~(0xFu << shift)) | (kind << shift));
+}
+
+// own_units for a range over more than one map word.
+bool own_units_across(uint64_t* map, uint32_t first, uint32_t last) {
+    const uint64_t low = ~uint64_t{0} << (first & 63);
+    const uint64_t high = ~uint64_t{0} >> (63 - (last & 63));
+    const uint32_t firstWord = first >> 6;
+    const uint32_t lastWord = last >> 6;
+    if (map[firstWord] & low) return false;
+    for (uint32_t k = firstWord + 1; k < lastWord; ++k)
+        if (map[k] != 0) return false;
+    if (map[lastWord] & high) return false;
+    map[firstWord] |= low;
+    for (uint32_t k = firstWord + 1; k < lastWord; ++k) map[k] = ~uint64_t{0};
+    map[lastWord] |= high;
     return true;
 }
 
-void range_set(uint64_t* map, uint32_t first, uint32_t end) {
-    while (first < end) {
-        map[first >> 6] |= word_mask(first, end);
-        first = (first & ~63u) + 64;
-    }
+// Marks units [first, end) owned when none of them is; false (nothing
+// marked) when one is. Records are short: most lie within one map word.
+inline bool own_units(uint64_t* map, uint32_t first, uint32_t end) {
+    const uint32_t last = end - 1;
+    if ((first >> 6) != (last >> 6)) return own_units_across(map, first, last);
+    const uint64_t mask = (~uint64_t{0} << (first & 63)) & (~uint64_t{0} >> (63 - (last & 63)));
+    uint64_t& w = map[first >> 6];
+    if (w & mask) return false;
+    w |= mask;
+    return true;
 }
 
 uint64_t word_at(const Checker* c, uint32_t offset) { return MdlReadU64(c->base, offset); }
@@ -85,10 +110,16 @@ uint64_t word_at(const Checker* c, uint32_t offset) { return MdlReadU64(c->base,
 bool claim_record(Checker* c, uint32_t offset, uint64_t size) {
     if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb || (offset & 1u) != 0 || size == 0 || size > c->cb - offset)
         return false;
-    uint32_t first = offset / 2;
-    uint32_t end = static_cast<uint32_t>((offset + size + 1) / 2);
-    if (!range_clear(c->owned, first, end)) return false;
-    range_set(c->owned, first, end);
+    return own_units(c->owned, offset / 2, static_cast<uint32_t>((offset + size + 1) / 2));
+}
+
+// Notes the reference word at pos for relocation. Every noted word lies in
+// the header or in a record claimed by the visit that notes it, so the words
+// are disjoint and their number stays below cb / 8; the limit only guards
+// that reasoning.
+bool note_word(Checker* c, uint32_t pos, uint32_t tag) {
+    if (c->patchCount >= c->patchLimit) return false;
+    c->patches[c->patchCount++] = pos | tag;
     return true;
 }
 
@@ -100,9 +131,8 @@ bool plain_ref(Checker* c, uint32_t pos, uint32_t* target) {
     *target = 0;
     if (w == 0) return true;
     if (w < MDL_IMAGE_HEADER_SIZE || w >= c->cb || (w & 1u) != 0) return false;
-    set_bit(c->plain, pos / 2);
     *target = static_cast<uint32_t>(w);
-    return true;
+    return note_word(c, pos, 0);
 }
 
 // The same for a tagged word: low nibble 1, high 32 bits 0. The offset it
@@ -115,9 +145,8 @@ bool tagged_ref(Checker* c, uint32_t pos, uint32_t* target) {
     if ((w >> 32) != 0 || (w & 0xFu) != 1u) return false;
     uint32_t offset = MdlTaggedWordOffset(w);
     if (offset < MDL_IMAGE_HEADER_SIZE || offset >= c->cb || (offset & 1u) != 0) return false;
-    set_bit(c->tagged, pos / 2);
     *target = offset;
-    return true;
+    return note_word(c, pos, 1);
 }
 
 // 1 when a start was validated as `kind` before; false with *fresh when it
@@ -126,24 +155,29 @@ bool tagged_ref(Checker* c, uint32_t pos, uint32_t* target) {
 bool seen_as(const Checker* c, uint32_t offset, uint8_t kind, bool* fresh) {
     *fresh = false;
     if ((offset & 1u) != 0) return false;
-    uint8_t k = c->startKind[offset / 2];
+    uint8_t k = kind_at(c, offset);
     *fresh = k == START_NONE;
     return k == kind;
 }
 
-// An ANSI string at offset: a 0 byte inside the image, over units no record owns.
-bool check_ansi(Checker* c, uint32_t offset) {
+// An ANSI string at offset: a 0 byte inside the image, over units no record
+// owns. *length (when not null) gets strlen + 1 of the text, 0 for none.
+bool check_ansi(Checker* c, uint32_t offset, uint64_t* length = nullptr) {
+    if (length != nullptr) *length = 0;
     if (offset == 0) return true;
     if (offset < MDL_IMAGE_HEADER_SIZE || (offset & 1u) != 0 || offset >= c->cb) return false;
     bool fresh = false;
-    if (seen_as(c, offset, START_ANSI, &fresh)) return true;
+    if (seen_as(c, offset, START_ANSI, &fresh)) {
+        if (length != nullptr) *length = std::strlen(reinterpret_cast<const char*>(c->base + offset)) + 1;
+        return true;
+    }
     if (!fresh) return false;
     const void* zero = std::memchr(c->base + offset, 0, c->cb - offset);
     if (zero == nullptr) return false;
     uint32_t p = static_cast<uint32_t>(static_cast<const uint8_t*>(zero) - c->base);
-    if (!range_clear(c->owned, offset / 2, p / 2 + 1)) return false;
-    range_set(c->owned, offset / 2, p / 2 + 1);
-    c->startKind[offset / 2] = START_ANSI;
+    if (!own_units(c->owned, offset / 2, p / 2 + 1)) return false;
+    set_kind(c, offset, START_ANSI);
+    if (length != nullptr) *length = p - offset + 1;
     return true;
 }
 
@@ -159,14 +193,13 @@ bool check_wide(Checker* c, uint32_t offset) {
         if (p + 2 > c->cb) return false;
         if (MdlReadU16(c->base, p) == 0) break;
     }
-    if (!range_clear(c->owned, offset / 2, p / 2 + 1)) return false;
-    range_set(c->owned, offset / 2, p / 2 + 1);
-    c->startKind[offset / 2] = START_WIDE;
+    if (!own_units(c->owned, offset / 2, p / 2 + 1)) return false;
+    set_kind(c, offset, START_WIDE);
     return true;
 }
 
-// A judge code at offset: instructions over unowned units up to the end
-// instruction, every operator with its operands, fewer than
+// A judge code at offset: instructions up to the end instruction over units
+// no record owns, every operator with its operands, fewer than
 // MDL_JUDGE_MAX_VALUES values at any time and exactly one at the end (the
 // compiler's rule, MdlValidateJudgeCode).
 bool check_judge(Checker* c, uint32_t offset) {
@@ -178,7 +211,7 @@ bool check_judge(Checker* c, uint32_t offset) {
     uint32_t values = 0;
     uint32_t p = offset;
     for (;; p += MDL_INSTR_SIZE) {
-        if (MDL_INSTR_SIZE > c->cb - p || !range_clear(c->owned, p / 2, p / 2 + MDL_INSTR_SIZE / 2)) return false;
+        if (MDL_INSTR_SIZE > c->cb - p) return false;
         RuleInstr in = MdlReadInstr(c->base, p);
         if (in.kind == RULE_INSTR_ITEM || in.kind == RULE_INSTR_CONST) {
             if (++values >= MDL_JUDGE_MAX_VALUES) return false;
@@ -198,8 +231,8 @@ bool check_judge(Checker* c, uint32_t offset) {
             return false;
         }
     }
-    range_set(c->owned, offset / 2, (p + MDL_INSTR_SIZE) / 2);
-    c->startKind[offset / 2] = START_JUDGE;
+    if (!own_units(c->owned, offset / 2, (p + MDL_INSTR_SIZE) / 2)) return false;
+    set_kind(c, offset, START_JUDGE);
     return true;
 }
 
@@ -235,7 +268,7 @@ bool walk_rule_list(Checker* c, uint32_t offset, uint8_t kind, uint32_t cbRecord
         bool fresh = false;
         if (seen_as(c, offset, kind, &fresh)) return last == 0 || !claimed_by_walk(c, first, last, offset);
         if (!fresh || !claim_record(c, offset, cbRecord)) return false;
-        c->startKind[offset / 2] = kind;
+        set_kind(c, offset, kind);
         if (!check(c, offset)) return false;
         last = offset;
         if (!tagged_ref(c, offset, &offset)) return false;  // next
@@ -369,7 +402,7 @@ bool check_values(Checker* c, uint32_t offset, MdlValueShape shape) {
         case MDL_SHAPE_STRING: ok = claim_record(c, offset, MDL_STR_SIZE); break;
         case MDL_SHAPE_NONE: ok = false; break;  // a node without value data keeps a 0 word
     }
-    if (ok) c->startKind[offset / 2] = static_cast<uint8_t>(START_VALUE + static_cast<int>(shape));
+    if (ok) set_kind(c, offset, value_kind(shape));
     return ok;
 }
 
@@ -380,41 +413,11 @@ bool shape_readable(MdlValueShape reader, MdlValueShape data) {
            (data == MDL_SHAPE_PAGE || data == MDL_SHAPE_SLOT || data == MDL_SHAPE_FONT);
 }
 
-bool check_nodes(Checker* c) {
-    uint32_t head = 0;
-    if (!plain_ref(c, MDL_HDR_NODE_LIST, &head)) return false;
-    for (uint32_t offset = head; offset != 0;) {
-        if (!claim_record(c, offset, MDL_NODE_SIZE)) return false;
-        c->startKind[offset / 2] = START_NODE;
-        uint32_t commands = 0;
-        if (!plain_ref(c, offset + MDL_NODE_COMMANDS, &commands)) return false;
-        if (commands != 0 && (!claim_record(c, commands, MDL_CMDS_SIZE) || !ansi_word(c, commands + MDL_CMDS_PREFIX) ||
-                              !ansi_word(c, commands + MDL_CMDS_SUFFIX)))
-            return false;
-        uint32_t rules = 0;
-        if (!plain_ref(c, offset + MDL_NODE_RULES, &rules)) return false;
-        if (rules != 0 && (c->exclusive == 0 || rules < c->exclusive || (rules - c->exclusive) % MDL_FRULES_SIZE != 0 ||
-                           (rules - c->exclusive) / MDL_FRULES_SIZE >= c->ruleEntries))
-            return false;
-        uint32_t values = 0;
-        if (!plain_ref(c, offset + MDL_NODE_VALUES, &values)) return false;
-        if (values != 0 && MdlReadU16(c->base, offset + MDL_NODE_VARIANT) == 0 &&
-            !check_values(c, values, MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE))))
-            return false;
-        if (!plain_ref(c, offset + MDL_NODE_NEXT, &offset)) return false;
-    }
-    // Variant nodes read their base node's data: it must be there, validated,
-    // in a shape they can read. The list is known to end now.
-    for (uint32_t offset = head; offset != 0; offset = static_cast<uint32_t>(word_at(c, offset + MDL_NODE_NEXT))) {
-        uint32_t values = static_cast<uint32_t>(word_at(c, offset + MDL_NODE_VALUES));
-        if (values == 0 || MdlReadU16(c->base, offset + MDL_NODE_VARIANT) == 0) continue;
-        uint8_t kind = c->startKind[values / 2];
-        if (kind < START_VALUE || kind > START_VALUE + static_cast<int>(MDL_SHAPE_STRING)) return false;
-        MdlValueShape data = static_cast<MdlValueShape>(kind - START_VALUE);
-        if (!shape_readable(MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE)), data)) return false;
-    }
-    // Slot words: a node of the list whose feature id owns the slot. Most
-    // are 0: those are passed over eight at a time.
+// The slot words: each 0 or a plain reference (checked against the node
+// list in check_nodes). Answers their number in *used. Most are 0: those are
+// passed over eight at a time.
+bool check_slot_words(Checker* c, uint32_t* used) {
+    *used = 0;
     for (uint32_t pos = MDL_HDR_SLOTS; pos < MDL_HDR_UIRES_DLL; pos += 8) {
         if (pos + 64 <= MDL_HDR_UIRES_DLL) {
             // Word by word from the image: a copy to the stack first stalls
@@ -428,11 +431,60 @@ bool check_nodes(Checker* c) {
         }
         uint32_t node = 0;
         if (!plain_ref(c, pos, &node)) return false;
-        if (node == 0) continue;
-        if (c->startKind[node / 2] != START_NODE || MdlImageSlotOffset(MdlReadU16(c->base, node + MDL_NODE_FEATURE_ID)) != pos)
-            return false;
+        if (node != 0) ++*used;
     }
     return true;
+}
+
+// A variant node reads its base node's value data: it must be there,
+// validated, in a shape the variant can read.
+bool check_variant(const Checker* c, uint32_t node) {
+    uint32_t values = static_cast<uint32_t>(word_at(c, node + MDL_NODE_VALUES));
+    uint8_t kind = kind_at(c, values);
+    if (kind < value_kind(MDL_SHAPE_CHOICES) || kind > value_kind(MDL_SHAPE_STRING)) return false;
+    MdlValueShape data = static_cast<MdlValueShape>(kind - int{START_VALUE} + int{MDL_SHAPE_CHOICES});
+    return shape_readable(MdlFeatureValueShape(MdlReadU16(c->base, node + MDL_NODE_TYPE)), data);
+}
+
+// The node list, once: each node with its commands, rules word and value
+// data. A slot word names a node of the list whose feature id owns the
+// slot: every non-zero slot word must be matched by the node it names.
+// Variant nodes are checked when the list has been walked, since their base
+// node may come later in it.
+bool check_nodes(Checker* c) {
+    uint32_t slotWords = 0;
+    if (!check_slot_words(c, &slotWords)) return false;
+    uint32_t head = 0;
+    if (!plain_ref(c, MDL_HDR_NODE_LIST, &head)) return false;
+    for (uint32_t offset = head; offset != 0;) {
+        if (!claim_record(c, offset, MDL_NODE_SIZE)) return false;
+        const uint32_t slot = MdlImageSlotOffset(MdlReadU16(c->base, offset + MDL_NODE_FEATURE_ID));
+        if (slot != 0 && word_at(c, slot) == offset) ++c->slotNodes;
+        uint32_t commands = 0;
+        if (!plain_ref(c, offset + MDL_NODE_COMMANDS, &commands)) return false;
+        if (commands != 0 && (!claim_record(c, commands, MDL_CMDS_SIZE) || !ansi_word(c, commands + MDL_CMDS_PREFIX) ||
+                              !ansi_word(c, commands + MDL_CMDS_SUFFIX)))
+            return false;
+        uint32_t rules = 0;
+        if (!plain_ref(c, offset + MDL_NODE_RULES, &rules)) return false;
+        if (rules != 0 && (c->exclusive == 0 || rules < c->exclusive || (rules - c->exclusive) % MDL_FRULES_SIZE != 0 ||
+                           (rules - c->exclusive) / MDL_FRULES_SIZE >= c->ruleEntries))
+            return false;
+        uint32_t values = 0;
+        if (!plain_ref(c, offset + MDL_NODE_VALUES, &values)) return false;
+        if (values != 0) {
+            if (MdlReadU16(c->base, offset + MDL_NODE_VARIANT) != 0) {
+                if (c->variantCount >= c->variantLimit) return false;
+                c->variants[c->variantCount++] = offset;
+            } else if (!check_values(c, values, MdlFeatureValueShape(MdlReadU16(c->base, offset + MDL_NODE_TYPE)))) {
+                return false;
+            }
+        }
+        if (!plain_ref(c, offset + MDL_NODE_NEXT, &offset)) return false;
+    }
+    for (uint32_t i = 0; i < c->variantCount; ++i)
+        if (!check_variant(c, c->variants[i])) return false;
+    return c->slotNodes == slotWords;
 }
 
 // ---------------------------------------------------------------- header tail
@@ -454,10 +506,9 @@ bool check_items(Checker* c, uint32_t offset, uint32_t depth) {
         if (!claim_record(c, offset, size)) return false;
         if (kind == CMD_ITEM_STRING) {
             uint32_t text = 0;
-            if (!plain_ref(c, offset + MDL_CITEM_TEXT, &text) || !check_ansi(c, text)) return false;
-            uint64_t length = word_at(c, offset + MDL_CITEM_LENGTH);
-            uint64_t expected = text != 0 ? std::strlen(reinterpret_cast<const char*>(c->base + text)) + 1 : 0;
-            if (length != expected) return false;
+            uint64_t length = 0;
+            if (!plain_ref(c, offset + MDL_CITEM_TEXT, &text) || !check_ansi(c, text, &length)) return false;
+            if (word_at(c, offset + MDL_CITEM_LENGTH) != length) return false;
         } else if (kind == CMD_ITEM_CONDITIONAL) {
             uint32_t nested = 0;
             if (!plain_ref(c, offset + MDL_CITEM_BLOCK, &nested) || (nested != 0 && !check_block(c, nested, depth + 1)))
@@ -518,8 +569,8 @@ bool check_header(const Checker* c) {
     return false;
 }
 
-// Runs the whole walk; on success *c holds the words to patch. *c->owned etc.
-// are released by the caller (free_checker) in every case.
+// Runs the whole walk; on success *c holds the words to patch. The
+// bookkeeping block is released by the caller (free_checker) in every case.
 bool run_checks(const ModelImage* image, uint32_t cbImage, Checker* c) {
     *c = Checker{};
     if (image == nullptr || (reinterpret_cast<uintptr_t>(image) & 7u) != 0 || cbImage < MDL_IMAGE_HEADER_SIZE ||
@@ -528,16 +579,20 @@ bool run_checks(const ModelImage* image, uint32_t cbImage, Checker* c) {
     c->base = MdlImageBytes(image);
     c->cb = cbImage;
     if (!check_header(c)) return false;
-    uint32_t units = cbImage / 2 + 1;
-    size_t words = (units + 63) / 64;
-    size_t cbBook = 3 * words * sizeof(uint64_t) + units;
-    auto* book = static_cast<uint8_t*>(GlobalAlloc(GPTR, cbBook));
+    const size_t units = cbImage / 2 + 1;
+    const size_t cbOwned = (units + 63) / 64 * sizeof(uint64_t);
+    const size_t cbKinds = (units + 15) / 16 * 8;  // four bits a unit, whole words
+    c->patchLimit = cbImage / 8;
+    c->variantLimit = cbImage / MDL_NODE_SIZE;
+    const size_t cbBook = cbOwned + cbKinds + (size_t{c->patchLimit} + c->variantLimit) * sizeof(uint32_t);
+    auto* book = static_cast<uint8_t*>(GlobalAlloc(GMEM_FIXED, cbBook));
     if (book == nullptr) return false;
+    std::memset(book, 0, cbOwned + cbKinds);  // the lists are written before they are read
     c->owned = reinterpret_cast<uint64_t*>(book);
-    c->plain = c->owned + words;
-    c->tagged = c->plain + words;
-    c->startKind = book + 3 * words * sizeof(uint64_t);
-    range_set(c->owned, 0, MDL_IMAGE_HEADER_SIZE / 2);
+    c->kinds = book + cbOwned;
+    c->patches = reinterpret_cast<uint32_t*>(book + cbOwned + cbKinds);
+    c->variants = c->patches + c->patchLimit;
+    own_units(c->owned, 0, MDL_IMAGE_HEADER_SIZE / 2);
     // Rules first: node words name Exclusive entries.
     return check_exclusive(c) && check_nodes(c) && check_header_tail(c);
 }
@@ -561,17 +616,11 @@ int MdlRelocateModel(ModelImage* image, uint32_t cbImage) {
     bool ok = run_checks(image, cbImage, &c);
     if (ok) {
         uint8_t* bytes = MdlImageBytes(image);
-        uint64_t address = reinterpret_cast<uintptr_t>(image);
-        size_t words = (cbImage / 2 + 1 + 63) / 64;
-        for (size_t i = 0; i < words; ++i) {
-            for (uint64_t bits = c.plain[i]; bits != 0; bits &= bits - 1) {
-                uint32_t pos = static_cast<uint32_t>((i * 64 + static_cast<size_t>(__builtin_ctzll(bits))) * 2);
-                MdlWriteU64(bytes, pos, address + MdlReadU64(bytes, pos));
-            }
-            for (uint64_t bits = c.tagged[i]; bits != 0; bits &= bits - 1) {
-                uint32_t pos = static_cast<uint32_t>((i * 64 + static_cast<size_t>(__builtin_ctzll(bits))) * 2);
-                MdlWriteU64(bytes, pos, address + MdlTaggedWordOffset(MdlReadU64(bytes, pos)));
-            }
+        const uint64_t address = reinterpret_cast<uintptr_t>(image);
+        for (uint32_t i = 0; i < c.patchCount; ++i) {
+            const uint32_t pos = c.patches[i] & ~1u;
+            const uint64_t w = MdlReadU64(bytes, pos);
+            MdlWriteU64(bytes, pos, address + ((c.patches[i] & 1u) != 0 ? MdlTaggedWordOffset(w) : w));
         }
     }
     free_checker(&c);

@@ -195,6 +195,7 @@ struct WalkNote {
     std::string checkDir;     // the deepest host path a lookup looked into
     FolderStamp checkStamp;   // that path as it was before the lookup
     bool missing = false;     // a component was not among the names of checkDir's listing
+    bool exact = true;        // every component was there under the caller's spelling
 };
 
 struct PathEntry {
@@ -202,6 +203,7 @@ struct PathEntry {
     std::string checkDir;
     FolderStamp checkStamp;
     bool missing = false;  // the walk found no such name (WalkNote::missing)
+    bool exact = false;    // the walk found every component spelled as given (WalkNote::exact)
     bool counted = false;  // names counter known at the walk
     uint64_t names = 0;
 };
@@ -719,6 +721,7 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
     if (lstat(host.c_str(), &st) != 0) {
         exists = false;
         note->keepable = false;
+        note->exact = false;
     }
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string name;
@@ -734,6 +737,7 @@ DWORD map_path(const WCHAR* winPath, std::string* hostPath, unsigned flags, int 
             name = find_no_case(host, parts[i], &st, &statted, &listed);
             note->missing = listed;
         }
+        if (!statted) note->exact = false;
         if (name.empty()) {
             exists = false;
             name = PlatUtf16ToUtf8(parts[i].c_str(), parts[i].size());
@@ -809,11 +813,26 @@ DWORD PlatMapPathNoting(const WCHAR* winPath, std::string* hostPath, unsigned fl
         }
         return err;
     }
-    PathEntry entry{*hostPath, std::move(note.checkDir), note.checkStamp, note.missing, counted, names};
+    PathEntry entry{*hostPath, std::move(note.checkDir), note.checkStamp, note.missing, note.exact, counted, names};
     std::lock_guard<std::mutex> guard(g_pathLock);
     if (g_paths.size() >= kMaxPaths) g_paths.clear();
     g_paths[key] = std::move(entry);
     return err;
+}
+
+DWORD PlatMapPathToOpen(const WCHAR* winPath, std::string* hostPath, bool* exact) {
+    *exact = false;
+    if (winPath != nullptr && winPath[0] != 0) {
+        const std::u16string key = path_key(winPath, PLAT_MAP_DEFAULT);
+        std::lock_guard<std::mutex> guard(g_pathLock);
+        auto it = g_paths.find(key);
+        if (it != g_paths.end() && it->second.exact) {
+            *hostPath = it->second.host;
+            *exact = true;
+            return ERROR_SUCCESS;
+        }
+    }
+    return PlatMapPath(winPath, hostPath);
 }
 
 int64_t PlatFolderTimeStepNs(int64_t mtimeNs) { return time_step_ns(mtimeNs); }

@@ -13,7 +13,10 @@
 // enforces sharing modes between the handles of this process.
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -177,19 +180,26 @@ int ref_setxattr(const HostRef& r, const char* name, const void* value, size_t s
     return r.fd >= 0 ? fsetxattr(r.fd, name, value, size, 0) : lsetxattr(r.path, name, value, size, 0);
 }
 
-DWORD host_attributes(const HostRef& r, const struct stat& st) {
-    bool dir = S_ISDIR(st.st_mode);
+// The attributes of a host file of mode `mode` whose extended attribute
+// holds `stored` (null when it has none).
+DWORD attributes_of(mode_t mode, const unsigned char* stored) {
+    bool dir = S_ISDIR(mode);
     DWORD attrs = dir ? FILE_ATTRIBUTE_DIRECTORY : 0;
-    unsigned char raw[4];
-    if (ref_getxattr(r, kAttribXattr, raw, sizeof raw) == static_cast<ssize_t>(sizeof raw)) {
-        DWORD stored = static_cast<DWORD>(raw[0]) | static_cast<DWORD>(raw[1]) << 8 |
-                       static_cast<DWORD>(raw[2]) << 16 | static_cast<DWORD>(raw[3]) << 24;
-        attrs |= stored & (kStoredAttributes | (dir ? FILE_ATTRIBUTE_READONLY : 0));
+    if (stored != nullptr) {
+        DWORD word = static_cast<DWORD>(stored[0]) | static_cast<DWORD>(stored[1]) << 8 |
+                     static_cast<DWORD>(stored[2]) << 16 | static_cast<DWORD>(stored[3]) << 24;
+        attrs |= word & (kStoredAttributes | (dir ? FILE_ATTRIBUTE_READONLY : 0));
     } else if (!dir) {
         attrs |= FILE_ATTRIBUTE_ARCHIVE;
     }
-    if (!dir && !(st.st_mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
+    if (!dir && !(mode & S_IWUSR)) attrs |= FILE_ATTRIBUTE_READONLY;
     return attrs == 0 ? FILE_ATTRIBUTE_NORMAL : attrs;
+}
+
+DWORD host_attributes(const HostRef& r, const struct stat& st) {
+    unsigned char raw[4];
+    bool stored = ref_getxattr(r, kAttribXattr, raw, sizeof raw) == static_cast<ssize_t>(sizeof raw);
+    return attributes_of(st.st_mode, stored ? raw : nullptr);
 }
 
 // Keeps `attrs` on the host file: the read-only bit of a file in its
@@ -215,14 +225,21 @@ DWORD store_attributes(const HostRef& r, const struct stat& st, DWORD attrs) {
     return ERROR_SUCCESS;
 }
 
+// A creation time as the extended attribute keeps it.
+FILETIME stored_filetime(const unsigned char* raw) {
+    FILETIME ft;
+    std::memcpy(&ft.dwLowDateTime, raw, 4);
+    std::memcpy(&ft.dwHighDateTime, raw + 4, 4);
+    return ft;
+}
+
 void host_times(const HostRef& r, const struct stat& st, FILETIME* created, FILETIME* accessed, FILETIME* written) {
     if (written != nullptr) *written = filetime_from_timespec(st.st_mtim);
     if (accessed != nullptr) *accessed = filetime_from_timespec(st.st_atim);
     if (created == nullptr) return;
     unsigned char raw[8];
     if (ref_getxattr(r, kCtimeXattr, raw, sizeof raw) == static_cast<ssize_t>(sizeof raw)) {
-        std::memcpy(&created->dwLowDateTime, raw, 4);
-        std::memcpy(&created->dwHighDateTime, raw + 4, 4);
+        *created = stored_filetime(raw);
         return;
     }
     struct statx stx;
@@ -244,6 +261,99 @@ DWORD store_creation_time(const HostRef& r, const FILETIME& ft) {
     std::memcpy(raw + 4, &ft.dwHighDateTime, 4);
     if (ref_setxattr(r, kCtimeXattr, raw, sizeof raw) != 0)
         return errno == ENOTSUP ? ERROR_NOT_SUPPORTED : PlatErrorFromErrno(errno);
+    return ERROR_SUCCESS;
+}
+
+// ---------------------------------------------------------------- handle queries
+
+// What the extended attributes of one file held when a handle query read
+// them, kept by the file's identity and its change time: writing an extended
+// attribute (or the permissions) moves a file's change time, so while the
+// change time is the one they were read at they are answered again without
+// being read. Change times advance in coarse steps: a read within two steps
+// of the change time is not kept, since a later change in the same step
+// would leave the time as it was.
+struct KeptXattrs {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t changeNs = -1;  // -1: the slot is empty
+    bool hasAttrib = false;
+    unsigned char attrib[4] = {};
+    bool hasCtime = false;
+    unsigned char ctime[8] = {};
+};
+
+std::mutex g_xattrLock;  // a leaf lock
+KeptXattrs g_keptXattrs[64];
+
+int64_t timestamp_ns(const struct statx_timestamp& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+struct timespec timespec_of(const struct statx_timestamp& t) {
+    struct timespec ts;
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return ts;
+}
+
+KeptXattrs& xattr_slot(dev_t dev, ino_t ino) {
+    uint64_t h = (static_cast<uint64_t>(ino) ^ (static_cast<uint64_t>(dev) << 17)) * 0x9E3779B97F4A7C15ull;
+    return g_keptXattrs[h >> 58];
+}
+
+// The extended attributes of the open file `fd` whose statx is `stx`, kept
+// or read now; readAt is the clock before the statx.
+KeptXattrs handle_xattrs(int fd, const struct statx& stx, int64_t readAt) {
+    const dev_t dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    const int64_t changeNs = timestamp_ns(stx.stx_ctime);
+    {
+        std::lock_guard<std::mutex> guard(g_xattrLock);
+        const KeptXattrs& kept = xattr_slot(dev, stx.stx_ino);
+        if (kept.changeNs == changeNs && kept.dev == dev && kept.ino == stx.stx_ino) return kept;
+    }
+    KeptXattrs now;
+    now.dev = dev;
+    now.ino = stx.stx_ino;
+    now.changeNs = changeNs;
+    // Kept only when both reads answered for the file (not a passing error).
+    bool settled = true;
+    auto read = [&](const char* name, unsigned char* value, size_t size) {
+        ssize_t n = fgetxattr(fd, name, value, size);
+        if (n < 0 && errno != ENODATA && errno != ENOTSUP && errno != ERANGE) settled = false;
+        return n == static_cast<ssize_t>(size);
+    };
+    now.hasAttrib = read(kAttribXattr, now.attrib, sizeof now.attrib);
+    now.hasCtime = read(kCtimeXattr, now.ctime, sizeof now.ctime);
+    if (settled && readAt - changeNs >= 2 * PlatFolderTimeStepNs(changeNs)) {
+        std::lock_guard<std::mutex> guard(g_xattrLock);
+        xattr_slot(dev, stx.stx_ino) = now;
+    }
+    return now;
+}
+
+// BY_HANDLE_FILE_INFORMATION of an open file: one statx, and the extended
+// attributes only when the file changed since they were last read.
+DWORD handle_information(int fd, BY_HANDLE_FILE_INFORMATION* info) {
+    const int64_t readAt = PlatClockNowNs();
+    struct statx stx;
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &stx) != 0) return PlatErrorFromErrno(errno);
+    const KeptXattrs x = handle_xattrs(fd, stx, readAt);
+    std::memset(info, 0, sizeof *info);
+    info->dwFileAttributes = attributes_of(stx.stx_mode, x.hasAttrib ? x.attrib : nullptr);
+    info->ftLastWriteTime = filetime_from_timespec(timespec_of(stx.stx_mtime));
+    info->ftLastAccessTime = filetime_from_timespec(timespec_of(stx.stx_atime));
+    if (x.hasCtime) {
+        info->ftCreationTime = stored_filetime(x.ctime);
+    } else {
+        info->ftCreationTime = filetime_from_timespec(timespec_of((stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_mtime));
+    }
+    const uint64_t dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    info->dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
+    const uint64_t size = S_ISDIR(stx.stx_mode) ? 0 : stx.stx_size;
+    info->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    info->nFileSizeLow = static_cast<DWORD>(size);
+    info->nNumberOfLinks = stx.stx_nlink;
+    info->nFileIndexHigh = static_cast<DWORD>(stx.stx_ino >> 32);
+    info->nFileIndexLow = static_cast<DWORD>(stx.stx_ino);
     return ERROR_SUCCESS;
 }
 
@@ -348,8 +458,24 @@ std::shared_ptr<FileObject> new_open(int fd, const std::string& host, const stru
     return f;
 }
 
+// Opens an exact host path (PlatMapPathToOpen) with no symbolic link
+// allowed anywhere on the way; -1 when it cannot be opened so (the caller
+// maps the path again and opens it the ordinary way).
+int open_without_links(const std::string& host, int oflags) {
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed)) return -1;
+    struct open_how how;
+    std::memset(&how, 0, sizeof how);
+    how.flags = static_cast<uint64_t>(oflags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    long fd = syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) unsupported.store(true, std::memory_order_relaxed);
+    return fd < 0 ? -1 : static_cast<int>(fd);
+}
+
 // Reading an existing regular file: opened at once and checked through the
-// descriptor, one lookup less than the general way. Answers ERROR_SUCCESS or
+// descriptor, one lookup less than the general way (none when the path's
+// kept walk found it spelled as given). Answers ERROR_SUCCESS or
 // ERROR_SHARING_VIOLATION when it decided, anything else to send the request
 // the general way (which finds the right answer for any other case).
 DWORD open_for_reading_only(LPCWSTR path, const OpenRequest& req, std::shared_ptr<FileObject>* obj) {
@@ -357,9 +483,15 @@ DWORD open_for_reading_only(LPCWSTR path, const OpenRequest& req, std::shared_pt
     if (req.disposition != OPEN_EXISTING || req.wr || req.del || (req.flags & special) != 0 || ends_with_sep(path))
         return ERROR_NOT_SUPPORTED;
     std::string host;
-    if (PlatMapPath(path, &host) != ERROR_SUCCESS) return ERROR_NOT_SUPPORTED;
+    bool exact = false;
+    if (PlatMapPathToOpen(path, &host, &exact) != ERROR_SUCCESS) return ERROR_NOT_SUPPORTED;
     // Never blocks, even on a pipe: only a regular file is taken.
-    int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int oflags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = exact ? open_without_links(host, oflags) : -1;
+    if (fd < 0) {
+        if (exact && PlatMapPath(path, &host) != ERROR_SUCCESS) return ERROR_NOT_SUPPORTED;
+        fd = open(host.c_str(), oflags);
+    }
     if (fd < 0) return ERROR_NOT_SUPPORTED;
     struct stat now;
     if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
@@ -913,22 +1045,9 @@ extern "C" BOOL GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORM
     std::shared_ptr<FileObject> f = get_file(hFile);
     if (!f) return fail(ERROR_INVALID_HANDLE);
     if (lpFileInformation == nullptr) return fail(ERROR_INVALID_PARAMETER);
-    struct stat st;
-    if (fstat(f->fd, &st) != 0) return fail(PlatErrorFromErrno(errno));
-    HostRef ref{f->fd, nullptr};
     BY_HANDLE_FILE_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    info.dwFileAttributes = host_attributes(ref, st);
-    host_times(ref, st, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
-    uint64_t dev = static_cast<uint64_t>(st.st_dev);
-    info.dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
-    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-    info.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-    info.nFileSizeLow = static_cast<DWORD>(size);
-    info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
-    uint64_t ino = static_cast<uint64_t>(st.st_ino);
-    info.nFileIndexHigh = static_cast<DWORD>(ino >> 32);
-    info.nFileIndexLow = static_cast<DWORD>(ino);
+    DWORD err = handle_information(f->fd, &info);
+    if (err != ERROR_SUCCESS) return fail(err);
     *lpFileInformation = info;
     return TRUE;
 }

@@ -49,6 +49,14 @@ DWORD PlatMapPath(const WCHAR* winPath, std::string* hostPath, unsigned flags = 
 // walk it answered from, checked unchanged) found no such name in the folder
 // it listed: nothing is at *hostPath then. False says nothing.
 DWORD PlatMapPathNoting(const WCHAR* winPath, std::string* hostPath, unsigned flags, bool* missing);
+// PlatMapPath for opening an existing file or folder. When the kept walk of
+// the path found every component under the caller's own spelling (no other
+// case, no link), *exact is set and its host path is answered without
+// looking at any folder: opened with no symbolic link allowed anywhere on
+// the way (RESOLVE_NO_SYMLINKS), it names what a walk would find now, since
+// a walk takes each component's own spelling first. When such an open fails
+// the caller maps the path again with PlatMapPath, which checks the kept walk.
+DWORD PlatMapPathToOpen(const WCHAR* winPath, std::string* hostPath, bool* exact);
 
 // Symbolic links of the machine (CreateSymbolicLinkW): a host symbolic link
 // whose text is PLAT_LINK_PREFIX, 'F' (file link) or 'D' (directory link),

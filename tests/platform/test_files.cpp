@@ -1,9 +1,13 @@
 // Files, searches and mappings on the simulated machine.
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "errhandlingapi.h"
@@ -605,6 +609,72 @@ TEST_F(PlatFile, TimesRoundTrip) {
         SCOPED_TRACE(i);
         FILETIME x = MakeFileTime(cases[i].a), y = MakeFileTime(cases[i].b);
         EXPECT_EQ(CompareFileTime(&x, &y), cases[i].want);
+    }
+}
+
+// A handle's query answers what the file holds now: attributes, creation
+// time, size and write time changed after an earlier query (whose attribute
+// reads the stand-in may keep) are seen by the next one, whoever changed them.
+TEST_F(PlatFile, HandleQueriesSeeLaterChanges) {
+    struct Case {
+        const char* what;
+        bool (*change)(const std::string& host);
+        DWORD attributes;   // expected after the change
+        uint64_t created;   // expected creation time, 0: not checked
+        DWORD size;
+    };
+    static const FILETIME kCreated = MakeFileTime(130000000000000001ull);
+    const Case cases[] = {
+        {"attributes set by path", [](const std::string&) { return SetFileAttributesW(u"C:\\q.txt", FILE_ATTRIBUTE_HIDDEN) != FALSE; },
+         FILE_ATTRIBUTE_HIDDEN, 0, 3},
+        {"creation time set through another handle",
+         [](const std::string&) {
+             HANDLE w = CreateFileW(u"C:\\q.txt", FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+             bool ok = w != INVALID_HANDLE_VALUE && SetFileTime(w, &kCreated, nullptr, nullptr);
+             CloseHandle(w);
+             return ok;
+         },
+         FILE_ATTRIBUTE_ARCHIVE, 130000000000000001ull, 3},
+        {"attribute word written by a host program",
+         [](const std::string& host) {
+             const unsigned char raw[4] = {FILE_ATTRIBUTE_SYSTEM, 0, 0, 0};
+             return lsetxattr(host.c_str(), "user.quma.attrib", raw, sizeof raw, 0) == 0;
+         },
+         FILE_ATTRIBUTE_SYSTEM, 0, 3},
+        {"write permission taken by a host program", [](const std::string& host) { return chmod(host.c_str(), 0444) == 0; },
+         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0, 3},
+        {"bytes added by a host program",
+         [](const std::string& host) { return truncate(host.c_str(), 10) == 0; }, FILE_ATTRIBUTE_ARCHIVE, 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHostFile("C/q.txt", "abc");
+        const std::string host = HostPath("C/q.txt");
+        chmod(host.c_str(), 0644);
+        // Changed well before the queries, so that what they read may be kept.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HANDLE h = Open(u"C:\\q.txt", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        BY_HANDLE_FILE_INFORMATION info;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+            EXPECT_EQ(info.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+            EXPECT_EQ(info.nFileSizeLow, 3u);
+        }
+        ASSERT_TRUE(c.change(host));
+        ASSERT_TRUE(GetFileInformationByHandle(h, &info));
+        EXPECT_EQ(info.dwFileAttributes, c.attributes);
+        EXPECT_EQ(info.nFileSizeLow, c.size);
+        if (c.created != 0) {
+            const FILETIME want = MakeFileTime(c.created);
+            EXPECT_EQ(CompareFileTime(&info.ftCreationTime, &want), 0);
+        }
+        FILETIME written;
+        ASSERT_TRUE(GetFileTime(h, nullptr, nullptr, &written));
+        EXPECT_EQ(CompareFileTime(&info.ftLastWriteTime, &written), 0);
+        CloseHandle(h);
+        chmod(host.c_str(), 0644);
+        ASSERT_TRUE(DeleteFileW(u"C:\\q.txt"));
     }
 }
 

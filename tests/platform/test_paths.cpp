@@ -140,6 +140,52 @@ TEST_F(PlatPath, KeptMappingsFollowChangesMadeWithHostCalls) {
     }
 }
 
+// A file opened again by the path its kept walk found spelled as given is
+// opened without looking at the folders, but never through a link and never
+// as anything a walk would not find now: host programs' changes are seen.
+TEST_F(PlatPath, ReopeningAFileByItsOwnSpellingSeesHostChanges) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::string& root);
+        const char* read;  // what an open for reading answers afterwards
+    };
+    const Case cases[] = {
+        {"rewritten in place", [](const std::string& r) { std::ofstream(r + "/C/Data/Sub/Report.txt") << "new"; }, "new"},
+        {"spelled anew", [](const std::string& r) { rename((r + "/C/Data/Sub/Report.txt").c_str(), (r + "/C/Data/Sub/REPORT.txt").c_str()); },
+         "old"},
+        {"removed", [](const std::string& r) { unlink((r + "/C/Data/Sub/Report.txt").c_str()); }, "<error 2>"},
+        {"a folder on the way made a host link",
+         [](const std::string& r) {
+             rename((r + "/C/Data/Sub").c_str(), (r + "/C/Elsewhere").c_str());
+             symlink((r + "/C/Elsewhere").c_str(), (r + "/C/Data/Sub").c_str());
+         },
+         "<error 5>"},
+        {"the file made a host link",
+         [](const std::string& r) {
+             rename((r + "/C/Data/Sub/Report.txt").c_str(), (r + "/C/Data/Sub/target.txt").c_str());
+             symlink("target.txt", (r + "/C/Data/Sub/Report.txt").c_str());
+         },
+         "<error 5>"},
+        {"the file made a folder",
+         [](const std::string& r) {
+             unlink((r + "/C/Data/Sub/Report.txt").c_str());
+             mkdir((r + "/C/Data/Sub/Report.txt").c_str(), 0777);
+         },
+         "<error 5>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveHostTree(HostPath("C/Data"));
+        RemoveHostTree(HostPath("C/Elsewhere"));
+        WriteHostFile("C/Data/Sub/Report.txt", "old");
+        AgeFolder(HostPath("C/Data/Sub"), 3600);
+        EXPECT_EQ(ReadThrough(u"C:\\Data\\Sub\\Report.txt"), "old");
+        EXPECT_EQ(ReadThrough(u"C:\\Data\\Sub\\Report.txt"), "old");  // from the kept walk
+        c.change(root_);
+        EXPECT_EQ(ReadThrough(u"C:\\Data\\Sub\\Report.txt"), c.read);
+    }
+}
+
 // Folder times advance in coarse steps: a mapping walked within one step of
 // its folder's last change is never kept, since a second change in that
 // step leaves the time as it was. Simulated here by putting the time back.
