@@ -312,7 +312,8 @@ bool draw_glyph(const Matrix& m, const Shape& s, EngGlyphImage* out) {
     det *= sign;
     const Wide width = static_cast<Wide>(s.x1 - s.x0) * det, height = static_cast<Wide>(s.y1 - s.y0) * det;
     const Wide px = static_cast<Wide>(b.left) * kOne + kOne / 2, py = static_cast<Wide>(b.top) * kOne + kOne / 2;
-    const Wide start[2] = {(px * m.m22 - py * m.m21) * sign - s.x0 * det, (py * m.m11 - px * m.m12) * sign - s.y0 * det};
+    const Wide start[2] = {(px * m.m22 - py * m.m21) * sign - s.x0 * det,
+                           (py * m.m11 - px * m.m12) * sign - s.y0 * det};
     // u and v per pixel to the right, then per row down.
     const Wide step[4] = {static_cast<Wide>(kOne) * m.m22 * sign, -static_cast<Wide>(kOne) * m.m12 * sign,
                           -static_cast<Wide>(kOne) * m.m21 * sign, static_cast<Wide>(kOne) * m.m11 * sign};
