@@ -287,9 +287,19 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPat
                             (format == BMF_24BPP && GrStretchPatternTo32(d, psoPattern, nullptr, bits));
         if (!scaled) {
             // Every other case tiles the pattern modulo its size; formats
-            // without a colour reading stay zero.
-            for (uint32_t y = 0; y < EDGE; ++y)
-                for (uint32_t x = 0; x < EDGE; ++x) colour_pixel(v, pxlo, x, y, bits + y * COLOR_ROW_BYTES + x * 3);
+            // without a colour reading stay zero. Each stored row is read
+            // once: a row repeats its first width pixels, and a row tiling
+            // from the same stored row as an earlier one is its copy.
+            const uint32_t period = std::min(v.width, EDGE);
+            for (uint32_t y = 0; y < EDGE; ++y) {
+                uint8_t* row = bits + y * COLOR_ROW_BYTES;
+                if (y >= v.height && tile_row(v, y - v.height) == tile_row(v, y)) {
+                    std::memcpy(row, row - v.height * COLOR_ROW_BYTES, COLOR_ROW_BYTES);
+                    continue;
+                }
+                for (uint32_t x = 0; x < period; ++x) colour_pixel(v, pxlo, x, y, row + x * 3);
+                for (uint32_t x = period; x < EDGE; ++x) std::memcpy(row + x * 3, row + (x - period) * 3, 3);
+            }
         }
     }
     if ((psoPattern->fjBitmap & BMF_TOPDOWN) == 0) reverse_rows(bits_of(rb), rowBytes);

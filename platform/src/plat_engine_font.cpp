@@ -210,6 +210,86 @@ Shape shape_of(const PLAT_ENGINE_FACE& face, HGLYPH hg) {
     return s;
 }
 
+// The pixels of a glyph's box: pixel (i, j) has the notional point
+// (u, v) / det from the ink box's corner (x0, y0), with u and v linear in i
+// and j (the matrix's inverse times det > 0, so both stay exact integers).
+// A pixel is set when the point lies in the box and its cell of the 5 x 7
+// grid (column c = floor(5 u / width), row r = floor(7 v / height)) is in
+// the first column or has its pattern bit set. Column and row are counted
+// against the grid lines ceil(k width / 5) and ceil(k height / 7) found once
+// per glyph, so no pixel divides. T holds every u and v of the box.
+template <typename T>
+class GlyphGrid {
+public:
+    GlyphGrid(const Shape& s, Wide width, Wide height)
+        : pattern_(s.pattern), width_(static_cast<T>(width)), height_(static_cast<T>(height)) {
+        for (int k = 1; k <= 4; ++k) columnLine_[k - 1] = static_cast<T>((k * width + 4) / 5);
+        for (int k = 1; k <= 6; ++k) rowLine_[k - 1] = static_cast<T>((k * height + 6) / 7);
+    }
+    // The grid column of u, or -1 outside the box.
+    int Column(T u) const {
+        if (u < 0 || u >= width_) return -1;
+        return (u >= columnLine_[0]) + (u >= columnLine_[1]) + (u >= columnLine_[2]) + (u >= columnLine_[3]);
+    }
+    int Row(T v) const {
+        if (v < 0 || v >= height_) return -1;
+        return (v >= rowLine_[0]) + (v >= rowLine_[1]) + (v >= rowLine_[2]) + (v >= rowLine_[3]) +
+               (v >= rowLine_[4]) + (v >= rowLine_[5]);
+    }
+    bool Ink(int c, int r) const { return c == 0 || ((pattern_ >> (r * 5 + c)) & 1) != 0; }
+
+private:
+    uint64_t pattern_;
+    T width_, height_;
+    T columnLine_[4], rowLine_[6];
+};
+
+void set_pixel(uint8_t* row, LONG i) { row[i / 8] |= static_cast<uint8_t>(0x80u >> (i & 7)); }
+
+// start: u and v of pixel (0, 0); step: u and v per pixel to the right,
+// then per row down.
+template <typename T>
+void fill_glyph(const Shape& s, LONG cx, LONG cy, size_t row, const Wide start[2], const Wide step[4], Wide width,
+                Wide height, uint8_t* bits) {
+    const GlyphGrid<T> grid(s, width, height);
+    const T uStepI = static_cast<T>(step[0]), vStepI = static_cast<T>(step[1]);
+    const T uStepJ = static_cast<T>(step[2]), vStepJ = static_cast<T>(step[3]);
+    const T u0 = static_cast<T>(start[0]), v0 = static_cast<T>(start[1]);
+    // Upright or quarter-turned, one of u and v follows the pixel's column
+    // and the other its row: a bitmap row is one of at most seven rows,
+    // each drawn once.
+    const bool upright = vStepI == 0 && uStepJ == 0, turned = uStepI == 0 && vStepJ == 0;
+    if (upright || turned) {
+        std::vector<uint8_t> kinds(row * 7, 0);
+        T across = upright ? u0 : v0;
+        for (LONG i = 0; i < cx; ++i, across += upright ? uStepI : vStepI) {
+            const int at = upright ? grid.Column(across) : grid.Row(across);
+            if (at < 0) continue;
+            for (int k = 0; k < (upright ? 7 : 5); ++k)
+                if (upright ? grid.Ink(at, k) : grid.Ink(k, at)) set_pixel(&kinds[static_cast<size_t>(k) * row], i);
+        }
+        T down = upright ? v0 : u0;
+        for (LONG j = 0; j < cy; ++j, down += upright ? vStepJ : uStepJ) {
+            const int k = upright ? grid.Row(down) : grid.Column(down);
+            if (k >= 0) std::memcpy(bits + static_cast<size_t>(j) * row, &kinds[static_cast<size_t>(k) * row], row);
+        }
+        return;
+    }
+    T uRow = u0, vRow = v0;
+    for (LONG j = 0; j < cy; ++j, uRow += uStepJ, vRow += vStepJ) {
+        uint8_t* out = bits + static_cast<size_t>(j) * row;
+        T u = uRow, v = vRow;
+        for (LONG i = 0; i < cx; ++i, u += uStepI, v += vStepI) {
+            const int c = grid.Column(u);
+            if (c < 0) continue;
+            const int r = grid.Row(v);
+            if (r >= 0 && grid.Ink(c, r)) set_pixel(out, i);
+        }
+    }
+}
+
+Wide wide_abs(Wide v) { return v < 0 ? -v : v; }
+
 // Draws a glyph's bitmap; false when it would exceed the size limits.
 bool draw_glyph(const Matrix& m, const Shape& s, EngGlyphImage* out) {
     *out = EngGlyphImage{};
@@ -224,23 +304,32 @@ bool draw_glyph(const Matrix& m, const Shape& s, EngGlyphImage* out) {
     out->rows.assign(row * static_cast<size_t>(cy), 0);
     if (s.blank) return true;
     // The notional point of a device point p: u = (p.x m22 - p.y m21) / det,
-    // v = (p.y m11 - p.x m12) / det, kept as fractions of det > 0.
+    // v = (p.y m11 - p.x m12) / det, kept as fractions of det > 0; pixels
+    // are sampled at their centres.
     Wide det = static_cast<Wide>(m.m11) * m.m22 - static_cast<Wide>(m.m12) * m.m21;
     if (det == 0) return true;
     const int sign = det < 0 ? -1 : 1;
     det *= sign;
     const Wide width = static_cast<Wide>(s.x1 - s.x0) * det, height = static_cast<Wide>(s.y1 - s.y0) * det;
-    for (int64_t j = 0; j < cy; ++j) {
-        const int64_t py = (static_cast<int64_t>(b.top) + j) * kOne + kOne / 2;
-        for (int64_t i = 0; i < cx; ++i) {
-            const int64_t px = (static_cast<int64_t>(b.left) + i) * kOne + kOne / 2;
-            const Wide u = (static_cast<Wide>(px) * m.m22 - static_cast<Wide>(py) * m.m21) * sign - s.x0 * det;
-            const Wide v = (static_cast<Wide>(py) * m.m11 - static_cast<Wide>(px) * m.m12) * sign - s.y0 * det;
-            if (u < 0 || v < 0 || u >= width || v >= height) continue;
-            const int c = static_cast<int>(u * 5 / width), r = static_cast<int>(v * 7 / height);
-            if (c != 0 && !((s.pattern >> (r * 5 + c)) & 1)) continue;
-            out->rows[static_cast<size_t>(j) * row + static_cast<size_t>(i / 8)] |= static_cast<uint8_t>(0x80u >> (i & 7));
-        }
+    const Wide px = static_cast<Wide>(b.left) * kOne + kOne / 2, py = static_cast<Wide>(b.top) * kOne + kOne / 2;
+    const Wide start[2] = {(px * m.m22 - py * m.m21) * sign - s.x0 * det,
+                           (py * m.m11 - px * m.m12) * sign - s.y0 * det};
+    // u and v per pixel to the right, then per row down.
+    const Wide step[4] = {static_cast<Wide>(kOne) * m.m22 * sign, -static_cast<Wide>(kOne) * m.m12 * sign,
+                          -static_cast<Wide>(kOne) * m.m21 * sign, static_cast<Wide>(kOne) * m.m11 * sign};
+    // Both are linear, so their largest size on the box (one step past
+    // each edge included) is at a corner.
+    Wide largest = std::max(width, height);
+    for (int corner = 0; corner < 4; ++corner) {
+        const Wide i = (corner & 1) ? cx : 0, j = (corner & 2) ? cy : 0;
+        largest = std::max(largest, wide_abs(start[0] + i * step[0] + j * step[2]));
+        largest = std::max(largest, wide_abs(start[1] + i * step[1] + j * step[3]));
+    }
+    const auto w = static_cast<LONG>(cx), h = static_cast<LONG>(cy);
+    if (largest < (static_cast<Wide>(1) << 60)) {
+        fill_glyph<int64_t>(s, w, h, row, start, step, width, height, out->rows.data());
+    } else {
+        fill_glyph<Wide>(s, w, h, row, start, step, width, height, out->rows.data());
     }
     return true;
 }

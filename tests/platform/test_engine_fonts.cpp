@@ -254,6 +254,67 @@ TEST_F(EngineFonts, GlyphBitsFollowTheTransform) {
     PlatEngineDeleteObject(pfo);
 }
 
+// An oblique glyph (30 degrees) leaves the shortcuts of upright and
+// quarter-turned ones: every pixel is judged by its centre against the
+// cells. The picture was worked out from the drawing rules with exact
+// integers, apart from the engine ('#' ink).
+TEST_F(EngineFonts, ObliqueGlyphIsDrawnCellByCell) {
+    const char* const picture[] = {
+        "..................................",
+        ".................##...............",
+        "...............#####..............",
+        "..............#######.............",
+        "............########..............",
+        "............#######...............",
+        "............#####.................",
+        ".......#.....##...................",
+        ".....####....#....................",
+        "...######...##....................",
+        ".##############...................",
+        "########..#####...................",
+        ".######....####...................",
+        ".#####.....##.....................",
+        "..#####...........................",
+        "...#####..###.....................",
+        "...##########.....................",
+        "....##########....................",
+        "....#########.....................",
+        ".....#######......................",
+        ".....#####........................",
+        "......#####..............#........",
+        ".......#####...##......####.......",
+        ".......#####.####.....#####.......",
+        "........##########..########......",
+        "........###################.......",
+        ".........################.........",
+        ".........##############...........",
+        "..........############............",
+        "...........#########..............",
+        "...........#######................",
+        "............#####.................",
+        "............#####.................",
+        ".............#####................",
+        "..............#####...............",
+        "..............####................",
+        "...............#..................",
+        "..................................",
+    };
+    FONTOBJ* pfo = Font(u"Courier New", 48, 2048, 30);
+    ASSERT_NE(pfo, nullptr);
+    const GLYPHBITS* gb = Bits(pfo, u'H');
+    ASSERT_NE(gb, nullptr);
+    EXPECT_EQ(gb->ptlOrigin.x, -12);
+    EXPECT_EQ(gb->ptlOrigin.y, -39);
+    ASSERT_EQ(gb->sizlBitmap.cx, 34);
+    ASSERT_EQ(gb->sizlBitmap.cy, static_cast<LONG>(std::size(picture)));
+    for (LONG y = 0; y < gb->sizlBitmap.cy; ++y) {
+        std::string drawn;
+        for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) drawn += Ink(gb, x, y) ? '#' : '.';
+        EXPECT_EQ(drawn, picture[y]) << "row " << y;
+    }
+    PlatEngineDeleteObject(pfo);
+}
+
 // Outlines: the box and an ellipse of Beziers in 28.4 from the glyph
 // origin, in runs of the font's batch size; a space has none. What
 // FONTOBJ_cGetGlyphs hands out is freed by the next call.
