@@ -7,9 +7,10 @@
 // Figures with a goal carry it as a counter beside them: goal_ms_per_MB (a
 // compile, at most), goal_x_read (a cache load against read(), at most),
 // goal_compile_x (a compile against a cache load, at least), goal_us (a
-// context, at most; read it beside the CPU column). The counters are taken
-// in the thread's CPU time (user and system), as is the manual time of the
-// cache load; run pinned to one CPU (taskset -c N) with repetitions.
+// context, at most; read it beside the CPU column), goal_ns (one option
+// change with its rules, at most; beside the CPU column). The counters are
+// taken in the thread's CPU time (user and system), as is the manual time of
+// the cache load; run pinned to one CPU (taskset -c N) with repetitions.
 //
 // One machine root per process (a temporary folder, removed at exit) with the
 // sample driver and printer installed and the generated description file
@@ -65,7 +66,8 @@ constexpr double kGoalCompileMsPerMB = 8;     // a compile, at most
 constexpr double kGoalLoadOverRead = 3;       // a cache load against read() of its bytes, at most
 constexpr double kGoalCompileOverLoad = 20;   // a compile against a cache load, at least
 constexpr double kGoalParkedSpoolerUs = 5;    // a parked context that asks the spooler, at most
-constexpr double kGoalFreshUs = 200;          // a fresh context with its model in the list, at most
+constexpr double kGoalFreshUs = 100;          // a fresh context with its model in the list, at most
+constexpr double kGoalOptionChangeNs = 300;   // one option change with its rules, at most
 
 // The calling thread's CPU time in seconds (user and system). The machine is
 // shared: the figures with a goal are taken in CPU time, which a busy
@@ -470,6 +472,7 @@ void BM_OptionChangeWithRules(benchmark::State& state) {
         benchmark::DoNotOptimize(MdlRunFeatureTransactsById(staple, 0, ctx));
         benchmark::DoNotOptimize(MdlGetFeatureAlert(node, ctx));
     }
+    state.counters["goal_ns"] = kGoalOptionChangeNs;
 }
 BENCHMARK(BM_OptionChangeWithRules);
 

@@ -352,6 +352,7 @@ BOOL PrnWriteHklmValue(const WCHAR* key, const WCHAR* name, const void* data, DW
 }
 
 BOOL PrnWriteDrvRegistryValue(const WCHAR* name, const void* data, DWORD cb) {
+    StgForgetCreationAnswers();  // a creation under way reads the new value
     return PrnWriteHklmValue(DRIVER_REGISTRY_KEY, name, data, cb, REG_SZ);
 }
 

@@ -142,7 +142,9 @@ bool is_plain_tray(uint16_t tray) {
 }
 
 // A tray of auto selection takes part: unlocked, and the large-capacity tray,
-// multi feeder and manual feed only while installed.
+// multi feeder and manual feed only while installed. The walks below ask it
+// only of a tray that holds the paper (all the questions only read, so the
+// order changes no answer; most trays fail the paper test first).
 bool takes_part_in_auto(DriverContext* ctx, TrayRowIndex row) {
     if (tray_locked(ctx, row)) return false;
     switch (row) {
@@ -209,7 +211,7 @@ int MdlTrayHoldsPaper(DriverContext* ctx, uint16_t tray, int32_t paper) {
     }
     if (tray == MDL_TRAY_AUTO) {
         for (TrayRowIndex row : kAutoWalk)
-            if (takes_part_in_auto(ctx, row) && tray_paper(ctx, row) == paper) return 1;
+            if (tray_paper(ctx, row) == paper && takes_part_in_auto(ctx, row)) return 1;
     }
     return 0;
 }
@@ -243,7 +245,7 @@ int MdlTrayHoldsPaperFed(DriverContext* ctx, uint16_t tray, int32_t paper, int32
     }
     if (tray == MDL_TRAY_AUTO) {
         for (TrayRowIndex row : kAutoWalk)
-            if (takes_part_in_auto(ctx, row) && tray_paper(ctx, row) == paper && tray_orient(ctx, row) == orientation)
+            if (tray_paper(ctx, row) == paper && tray_orient(ctx, row) == orientation && takes_part_in_auto(ctx, row))
                 return 1;
     }
     return 0;
@@ -273,7 +275,7 @@ uint16_t MdlGetPaperFeedFlags(DriverContext* ctx, int32_t paper) {
     uint16_t flags = 0;
     if (tray == MDL_TRAY_AUTO) {
         for (TrayRowIndex row : kAutoWalk)
-            if (takes_part_in_auto(ctx, row) && tray_paper(ctx, row) == paper) flags |= feed_bit(tray_orient(ctx, row));
+            if (tray_paper(ctx, row) == paper && takes_part_in_auto(ctx, row)) flags |= feed_bit(tray_orient(ctx, row));
     }
     return flags;
 }

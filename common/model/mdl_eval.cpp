@@ -94,13 +94,8 @@ bool operand_value(DriverContext* ctx, uint16_t id, uint32_t* value) {
     return true;
 }
 
-// Applies operator `op`; false on a stack violation.
-bool apply_operator(JudgeStack* stack, uint16_t base, uint16_t op) {
-    uint32_t x = 0;
-    uint32_t y = 0;
+bool is_binary_operator(uint16_t op) {
     switch (op) {
-        case RULE_OP_NOT:
-            return pop(stack, base, &x) && push(stack, x == 0 ? 1u : 0u);
         case RULE_OP_EQ:
         case RULE_OP_NE:
         case RULE_OP_AND:
@@ -109,23 +104,24 @@ bool apply_operator(JudgeStack* stack, uint16_t base, uint16_t op) {
         case RULE_OP_LT:
         case RULE_OP_GE:
         case RULE_OP_LE:
-            break;
+            return true;
         default:
-            return true;  // not an operator: passed over
+            return false;
     }
-    if (!pop(stack, base, &x) || !pop(stack, base, &y)) return false;
-    bool result = false;
+}
+
+// A binary operator applied to y (pushed first) and x.
+bool binary_result(uint16_t op, uint32_t y, uint32_t x) {
     switch (op) {
-        case RULE_OP_EQ: result = y == x; break;
-        case RULE_OP_NE: result = y != x; break;
-        case RULE_OP_AND: result = y != 0 && x != 0; break;
-        case RULE_OP_OR: result = y != 0 || x != 0; break;
-        case RULE_OP_GT: result = y > x; break;
-        case RULE_OP_LT: result = y < x; break;
-        case RULE_OP_GE: result = y >= x; break;
-        default: result = y <= x; break;  // RULE_OP_LE
+        case RULE_OP_EQ: return y == x;
+        case RULE_OP_NE: return y != x;
+        case RULE_OP_AND: return y != 0 && x != 0;
+        case RULE_OP_OR: return y != 0 || x != 0;
+        case RULE_OP_GT: return y > x;
+        case RULE_OP_LT: return y < x;
+        case RULE_OP_GE: return y >= x;
+        default: return y <= x;  // RULE_OP_LE
     }
-    return push(stack, result ? 1u : 0u);
 }
 
 // 1 when the judge evaluates non-zero.
@@ -208,6 +204,21 @@ uint32_t MdlEvalJudge(const JudgeCode* code, DriverContext* ctx) {
     if (code == nullptr || stack == nullptr || stack->top > MDL_EVAL_STACK_DEPTH) return 0;
     MdlSceneScope scene(ctx);
     const uint16_t base = stack->top;
+    // The running top lives here and is handed to stack->top around each
+    // operand's reading (a condition may run judges of its own above it, or
+    // a module push or pop), so the values stay where the stack keeps them.
+    uint16_t top = base;
+    uint32_t* values = stack->values;
+    auto push_value = [&](uint32_t v) {
+        if (top >= MDL_EVAL_STACK_DEPTH) return false;
+        values[top++] = v;
+        return true;
+    };
+    auto pop_value = [&](uint32_t* v) {
+        if (top <= base || top > MDL_EVAL_STACK_DEPTH) return false;
+        *v = values[--top];
+        return true;
+    };
     uint32_t result = 0;
     bool cached = false;
     uint16_t cachedId = 0;
@@ -216,20 +227,29 @@ uint32_t MdlEvalJudge(const JudgeCode* code, DriverContext* ctx) {
         const RuleInstr in = *instr;
         if (in.kind == RULE_INSTR_ITEM) {
             if (!cached || in.operand != cachedId) {
-                if (!operand_value(ctx, in.operand, &cachedValue)) break;
+                stack->top = top;
+                const bool read = operand_value(ctx, in.operand, &cachedValue);
+                top = stack->top;
+                if (!read) break;
                 cachedId = in.operand;
                 cached = true;
             }
-            if (!push(stack, cachedValue)) break;
+            if (!push_value(cachedValue)) break;
         } else if (in.kind == RULE_INSTR_CONST) {
-            if (!push(stack, in.operand)) break;
+            if (!push_value(in.operand)) break;
         } else if (in.kind == RULE_INSTR_OPERATOR) {
+            uint32_t x = 0;
+            uint32_t y = 0;
             if (in.operand == RULE_OP_END) {
-                uint32_t value = 0;
-                if (pop(stack, base, &value)) result = value;
+                if (pop_value(&x)) result = x;
                 break;
             }
-            if (!apply_operator(stack, base, in.operand)) break;
+            if (in.operand == RULE_OP_NOT) {
+                if (!pop_value(&x) || !push_value(x == 0 ? 1u : 0u)) break;
+                continue;
+            }
+            if (!is_binary_operator(in.operand)) continue;  // not an operator: passed over
+            if (!pop_value(&x) || !pop_value(&y) || !push_value(binary_result(in.operand, y, x) ? 1u : 0u)) break;
         }
     }
     stack->top = base;

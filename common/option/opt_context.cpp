@@ -145,6 +145,35 @@ bool printer_name_for(HANDLE printer, const PRINTER_INFO_2W* info, WCHAR* name, 
     return ok;
 }
 
+// The driver's directory (its DRIVER_INFO_3 driver path without the file
+// name, else the 64-bit driver directory under the system directory) into
+// buffer (MAX_PATH characters); FALSE with "" when neither can be had.
+BOOL read_driver_directory(HANDLE printer, WCHAR* buffer) {
+    buffer[0] = 0;
+    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(printer, 3));
+    if (info != nullptr && info->pDriverPath != nullptr) {
+        const WCHAR* path = info->pDriverPath;
+        int len = lstrlenW(path);
+        int cut = len;
+        while (cut > 0 && path[cut - 1] != TEXT('\\')) --cut;
+        if (cut > 0 && cut < MAX_PATH) {
+            lstrcpynW(buffer, path, cut + 1);
+            MdlFreeMemory(info);
+            return TRUE;
+        }
+    }
+    MdlFreeMemory(info);
+    // The 64-bit driver directory under the system directory.
+    static const WCHAR kTail[] = TEXT("\\spool\\drivers\\x64\\3\\");
+    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n + lstrlenW(kTail) >= MAX_PATH) {
+        buffer[0] = 0;
+        return FALSE;
+    }
+    lstrcatW(buffer, kTail);
+    return TRUE;
+}
+
 uint32_t effective_mode(uint32_t mode) {
     if (t_commonSettingsSwitch == 1) mode |= CTX_MODE_COMMON_SETTINGS;
     if (mode == CTX_MODE_RENDERER_CALLER) mode = CTX_MODE_RENDERER;
@@ -287,6 +316,7 @@ void OptSetContextCreationStep(OptContextCreationStep step) { g_creationStep.sto
 
 DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserved, uint16_t flags, uint32_t mode,
                                   uint32_t subKind, const PRINTER_INFO_2W* info) {
+    StgCreationScope answers;  // the values every step of this creation reads alike
     mode = effective_mode(mode);
     PRINTER_INFO_2W* fetched = nullptr;
     if (info == nullptr) {
@@ -457,28 +487,18 @@ BOOL OptGetDriverDirectoryOf(HANDLE printer, WCHAR* buffer, void* reserved) {
     (void)reserved;
     if (buffer == nullptr) return FALSE;
     buffer[0] = 0;
-    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(StgGetPrinterDriverInfo(printer, 3));
-    if (info != nullptr && info->pDriverPath != nullptr) {
-        const WCHAR* path = info->pDriverPath;
-        int len = lstrlenW(path);
-        int cut = len;
-        while (cut > 0 && path[cut - 1] != TEXT('\\')) --cut;
-        if (cut > 0 && cut < MAX_PATH) {
-            lstrcpynW(buffer, path, cut + 1);
-            MdlFreeMemory(info);
-            return TRUE;
+    // Inside a context creation the directory is read once per printer.
+    StgCreationScope* scope = StgCreationScope::Current();
+    if (scope != nullptr) {
+        if (!scope->driverDirRead || scope->driverDirPrinter != printer) {
+            scope->driverDirFound = read_driver_directory(printer, scope->driverDir);
+            scope->driverDirPrinter = printer;
+            scope->driverDirRead = true;
         }
+        lstrcpynW(buffer, scope->driverDir, MAX_PATH);
+        return scope->driverDirFound;
     }
-    MdlFreeMemory(info);
-    // The 64-bit driver directory under the system directory.
-    static const WCHAR kTail[] = TEXT("\\spool\\drivers\\x64\\3\\");
-    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (n == 0 || n + lstrlenW(kTail) >= MAX_PATH) {
-        buffer[0] = 0;
-        return FALSE;
-    }
-    lstrcatW(buffer, kTail);
-    return TRUE;
+    return read_driver_directory(printer, buffer);
 }
 
 const WCHAR* OptGetDriverDirectory(DriverContext* ctx) {

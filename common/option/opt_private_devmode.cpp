@@ -205,13 +205,31 @@ void run_item_defaults(DriverContext* ctx, bool* textString, bool* textSeen) {
 // list's generation, so it is never used once the list has been freed.
 // Debug builds run the loop beside every copy and stop on a difference.
 
+// What the loop reads of one item row: its id, type word, offset, update
+// bits and value map.
+struct RowKey {
+    uint64_t id;
+    uint64_t offset;
+    uint64_t updateBits;
+    const ValueMapEntry* valueMap;
+    ItemType type;
+};
+
+RowKey row_key(const ItemRecord& r) {
+    return RowKey{r.id, r.offset, r.updateBits, r.extra != nullptr ? r.extra->valueMap : nullptr, r.type};
+}
+
+bool same_row(const RowKey& k, const ItemRecord& r) {
+    return k.id == r.id && k.type == r.type && k.offset == r.offset && k.updateBits == r.updateBits &&
+           k.valueMap == (r.extra != nullptr ? r.extra->valueMap : nullptr);
+}
+
 struct DefaultImage {
     const ModelImage* image = nullptr;
     uint64_t listGeneration = 0;
     CoreFlavour flavour = CoreFlavour::Api;
     ModelDescription model = {};
-    uint32_t itemCount = 0;
-    uint64_t tableSum = 0;
+    std::vector<RowKey> rows;    // the item table as the loop read it
     std::vector<uint8_t> block;  // VALUE_BLOCK_SIZE bytes after the loop
     OptWriteNotes notes;         // the rows written and the update bits added, in order
     bool textSeen = false;       // a text item was set (its buffer's first character cleared)
@@ -221,29 +239,18 @@ std::mutex g_imagesLock;  // a leaf lock
 std::vector<std::shared_ptr<const DefaultImage>> g_images;
 constexpr size_t kMaxImages = 8;
 
-// What the loop reads of the item table: each row's id, type word, offset,
-// value map and update bits.
-uint64_t table_sum(const ItemTable* table) {
-    uint64_t sum = 1469598103934665603ull;
-    auto mix = [&sum](uint64_t v) { sum = (sum ^ v) * 1099511628211ull; };
-    for (uint32_t i = 0; i < table->count; ++i) {
-        const ItemRecord& r = table->rows[i];
-        uint64_t type = 0;
-        std::memcpy(&type, &r.type, std::min(sizeof type, sizeof r.type));
-        mix(r.id);
-        mix(type);
-        mix(r.offset);
-        mix(r.updateBits);
-        mix(reinterpret_cast<uintptr_t>(r.extra != nullptr ? r.extra->valueMap : nullptr));
-    }
-    return sum;
+// The context's item table reads, for the loop, as the one an image kept.
+bool same_table(const std::vector<RowKey>& rows, const ItemTable* table) {
+    if (rows.size() != table->count) return false;
+    for (uint32_t i = 0; i < table->count; ++i)
+        if (!same_row(rows[i], table->rows[i])) return false;
+    return true;
 }
 
 struct ImageKey {
     bool usable = false;
     const ModelImage* image = nullptr;
     uint64_t listGeneration = 0;
-    uint64_t tableSum = 0;
 };
 
 ImageKey key_of(const DriverContext* ctx) {
@@ -251,18 +258,23 @@ ImageKey key_of(const DriverContext* ctx) {
     if (ctx->work == nullptr || ctx->image == nullptr || ctx->model == nullptr) return key;
     if (!MdlIsLoadedModel(ctx->image, &key.listGeneration)) return key;
     key.image = ctx->image;
-    key.tableSum = table_sum(ctx->items);
     key.usable = true;
     return key;
 }
 
 std::shared_ptr<const DefaultImage> find_image(const DriverContext* ctx, const ImageKey& key) {
-    std::lock_guard<std::mutex> guard(g_imagesLock);
-    std::erase_if(g_images, [&](const auto& d) { return d->listGeneration != key.listGeneration; });
-    for (const auto& d : g_images)
-        if (d->image == key.image && d->flavour == CoreGetFlavour() && d->itemCount == ctx->items->count &&
-            d->tableSum == key.tableSum && std::memcmp(&d->model, ctx->model, sizeof d->model) == 0)
-            return d;
+    std::vector<std::shared_ptr<const DefaultImage>> candidates;
+    {
+        std::lock_guard<std::mutex> guard(g_imagesLock);
+        std::erase_if(g_images, [&](const auto& d) { return d->listGeneration != key.listGeneration; });
+        for (const auto& d : g_images)
+            if (d->image == key.image && d->flavour == CoreGetFlavour() &&
+                std::memcmp(&d->model, ctx->model, sizeof d->model) == 0)
+                candidates.push_back(d);
+    }
+    // The rows are compared outside the lock: the images are never changed.
+    for (auto& d : candidates)
+        if (same_table(d->rows, ctx->items)) return std::move(d);
     return nullptr;
 }
 
@@ -337,6 +349,8 @@ void run_item_defaults_fresh(DriverContext* ctx) {
         return;
     }
     auto d = std::make_shared<DefaultImage>();
+    d->rows.reserve(ctx->items->count);
+    for (uint32_t i = 0; i < ctx->items->count; ++i) d->rows.push_back(row_key(ctx->items->rows[i]));
     d->notes.rows = ctx->items->rows;
     d->notes.count = ctx->items->count;
     OptWriteNotes* previous = OptSetWriteNotes(&d->notes);
@@ -347,8 +361,6 @@ void run_item_defaults_fresh(DriverContext* ctx) {
     d->listGeneration = key.listGeneration;
     d->flavour = CoreGetFlavour();
     std::memcpy(&d->model, ctx->model, sizeof d->model);
-    d->itemCount = ctx->items->count;
-    d->tableSum = key.tableSum;
     d->block.assign(ctx->values, ctx->values + VALUE_BLOCK_SIZE);
     d->textSeen = textSeen;
     keep_image(std::move(d));
@@ -410,9 +422,12 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
     if (block == nullptr) return nullptr;
     uint8_t* previous = ctx->values;
     ctx->values = block;
+    // The printer's record is asked once for both looks at its stored
+    // device mode.
+    BYTE* record = StgGetPrinterInfo(ctx->printer, 2);
     // Kind 3 is decided first, so that its block never holds bytes of the
     // stored device mode that the model defaults would not overwrite.
-    if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && StgLoadPrinterDevmode(ctx)) {
+    if (kind != VALUE_BLOCK_KIND_MODEL_DEFAULTS && record != nullptr && StgLoadPrinterDevmode(ctx, record)) {
         OptWriteSectionOffsets(block);
         // The renderer keeps the working values as they are (zero) and
         // stores no driver version text.
@@ -421,8 +436,9 @@ uint8_t* OptBuildValueBlock(DriverContext* ctx, int32_t kind) {
         if (kind == 1) OptSyncItemsToDevmode(nullptr, ctx, 1);
     } else {
         init_devmode_from_model(ctx, true);
-        OptLoadPrinterDevmodeIfValid(ctx);
+        if (record != nullptr) OptLoadPrinterDevmodeIfValid(ctx, record);
     }
+    if (record != nullptr) GlobalFree(record);
     ctx->values = previous;
     return block;
 }
@@ -471,12 +487,13 @@ void OptInitEnvironmentFlags(DriverContext* ctx) {
     OptSetEnvUserCodeDLL(ctx, 0);
 }
 
-BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx) {
+BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx, const BYTE* record) {
     if (!has_block(ctx)) return FALSE;
-    BYTE* block = StgGetPrinterInfo(ctx->printer, 2);
+    BYTE* fetched = record == nullptr ? StgGetPrinterInfo(ctx->printer, 2) : nullptr;
+    const BYTE* block = record != nullptr ? record : fetched;
     if (block == nullptr) return FALSE;
     BOOL result = FALSE;
-    const size_t cbBlock = GlobalSize(block);
+    const size_t cbBlock = GlobalSize(const_cast<BYTE*>(block));
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
     const BYTE* stored = cbBlock >= sizeof(PRINTER_INFO_2W) ? reinterpret_cast<const BYTE*>(info->pDevMode) : nullptr;
     // Only a device mode that lies inside the record the spooler answered,
@@ -497,6 +514,6 @@ BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx) {
             result = TRUE;
         }
     }
-    GlobalFree(block);
+    if (fetched != nullptr) GlobalFree(fetched);
     return result;
 }

@@ -130,8 +130,10 @@ void OptInitEnvironmentFlags(DriverContext* ctx);
 // private items the walk with ITEM_VALIDATE_KEEP_LEGAL, with excluded
 // choices kept (the installed options are not loaded yet, so no rule is
 // judged). The same settling runs for every kind that loads the stored
-// device mode through OptBuildValueBlock.
-BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx);
+// device mode through OptBuildValueBlock. record: the printer's
+// PRINTER_INFO_2 block the caller already holds and keeps, or null to ask
+// the spooler.
+BOOL OptLoadPrinterDevmodeIfValid(DriverContext* ctx, const BYTE* record = nullptr);
 
 // ---------------------------------------------------------------- opt_full_merge.cpp
 

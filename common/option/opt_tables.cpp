@@ -124,6 +124,41 @@ ControlRecord* find_control(const DriverContext* ctx, const DialogRecord* dialog
     return nullptr;
 }
 
+// Every context's item rows as OptCopyContextTables starts them (extras
+// not yet pointed at), and their extras; made once from the template, with
+// the rows' padding zero as a zero-filled block would hold it.
+struct ItemRowImage {
+    std::vector<ItemRecord> rows;
+    std::vector<ItemExtra> extras;
+};
+
+const ItemRowImage& item_row_image() {
+    static const ItemRowImage image = [] {
+        ItemRowImage m;
+        m.rows.resize(kTemplate.itemCount);
+        m.extras.resize(kTemplate.itemCount);
+        std::memset(static_cast<void*>(m.rows.data()), 0, sizeof(ItemRecord) * m.rows.size());
+        for (uint16_t i = 0; i < kTemplate.itemCount; ++i) {
+            const ItemDefinition& def = kTemplate.items[i];
+            ItemRecord& rec = m.rows[i];
+            rec.id = def.id;
+            rec.symbol = def.symbol;
+            rec.type = def.type;
+            rec.offset = def.offset;
+            rec.store = def.store;
+            rec.iniSection = def.iniSection;
+            rec.key = def.key;
+            rec.specialCode = def.specialCode;
+            rec.flags = def.flagsTemplate & ITEM_FLAGS_TEMPLATE_MASK;
+            rec.updateBits = 0;
+            rec.extra = nullptr;
+            m.extras[i] = ItemExtra{def.valueMap, def.name};
+        }
+        return m;
+    }();
+    return image;
+}
+
 }  // namespace
 
 static_assert(sizeof(kIdentifierType0) / sizeof(WCHAR) - 1 == 14);
@@ -320,29 +355,20 @@ BOOL OptCopyContextTables(DriverContext* ctx) {
     auto* items = static_cast<ItemTable*>(GlobalAlloc(GPTR, sizeof(ItemTable)));
     if (items == nullptr) return FALSE;
     ctx->items = items;
-    items->rows = static_cast<ItemRecord*>(GlobalAlloc(GPTR, sizeof(ItemRecord) * t->itemCount));
+    // The rows as the template makes them, copied whole (their extras are
+    // pointed at the context's own block below).
+    const ItemRowImage& image = item_row_image();
+    const size_t rowBytes = sizeof(ItemRecord) * t->itemCount;
+    items->rows = static_cast<ItemRecord*>(GlobalAlloc(GMEM_FIXED, rowBytes));
     if (items->rows == nullptr) return FALSE;
+    std::memcpy(items->rows, image.rows.data(), rowBytes);
     items->count = t->itemCount;
     // The records' extras live in one block, in record order.
-    auto* extras = static_cast<ItemExtra*>(GlobalAlloc(GPTR, sizeof(ItemExtra) * t->itemCount));
+    const size_t extraBytes = sizeof(ItemExtra) * t->itemCount;
+    auto* extras = static_cast<ItemExtra*>(GlobalAlloc(GMEM_FIXED, extraBytes));
     if (extras == nullptr) return FALSE;
-    for (uint16_t i = 0; i < t->itemCount; ++i) {
-        const ItemDefinition& def = t->items[i];
-        ItemRecord& rec = items->rows[i];
-        rec.id = def.id;
-        rec.symbol = def.symbol;
-        rec.type = def.type;
-        rec.offset = def.offset;
-        rec.store = def.store;
-        rec.iniSection = def.iniSection;
-        rec.key = def.key;
-        rec.specialCode = def.specialCode;
-        rec.flags = def.flagsTemplate & ITEM_FLAGS_TEMPLATE_MASK;
-        rec.updateBits = 0;
-        rec.extra = &extras[i];
-        rec.extra->valueMap = def.valueMap;
-        rec.extra->name = def.name;
-    }
+    std::memcpy(extras, image.extras.data(), extraBytes);
+    for (uint16_t i = 0; i < t->itemCount; ++i) items->rows[i].extra = &extras[i];
 
     auto* dialogs = static_cast<DialogTable*>(GlobalAlloc(GPTR, sizeof(DialogTable)));
     if (dialogs == nullptr) return FALSE;

@@ -140,6 +140,40 @@ BOOL StgCheckAdministratorAccess();
 
 // ---------------------------------------------------------------- stg_paths.cpp
 
+// The answers one context creation shares. While a scope lives on a thread
+// (OptCreateContextEx holds one; scopes nest, each with its own answers),
+// the registry's settings folder ("_QUMADirectory", step (b) of the
+// configured settings directory) and a printer's driver directory
+// (OptGetDriverDirectoryOf) are read at their first use inside it and
+// answered again until it ends: a write made by anyone before the creation
+// starts is seen, and nothing is kept from one creation to the next.
+// StgForgetCreationAnswers drops them (a writer of the driver's registry
+// values calls it).
+class StgCreationScope {
+public:
+    StgCreationScope();
+    ~StgCreationScope();
+    StgCreationScope(const StgCreationScope&) = delete;
+    StgCreationScope& operator=(const StgCreationScope&) = delete;
+    // The innermost scope of the calling thread, or null.
+    static StgCreationScope* Current();
+
+    bool folderRead = false;      // the registry's settings folder was read
+    BOOL folderFound = FALSE;     // and answered (StgReadDriverRegistryValue's result)
+    DWORD folderType = 0;         // its value type
+    WCHAR folder[MAX_PATH] = {};  // its text (MAX_PATH - 1 characters at most)
+    HANDLE driverDirPrinter = nullptr;  // the printer whose driver directory was read
+    bool driverDirRead = false;
+    BOOL driverDirFound = FALSE;        // OptGetDriverDirectoryOf's result
+    WCHAR driverDir[MAX_PATH] = {};
+
+private:
+    friend void StgForgetCreationAnswers();
+    StgCreationScope* previous_;
+};
+// Drops the answers of every creation scope of the calling thread.
+void StgForgetCreationAnswers();
+
 // Directories, as lengths in characters (0 when unavailable; the buffer is
 // written only when the text fits with its terminator).
 DWORD StgGetSystemDirectory(WCHAR* buffer, DWORD size, const DriverContext* ctx);
@@ -522,7 +556,9 @@ BOOL StgIsCompanionAppInstalled(int which, const DriverContext* ctx);
 // inside the record the spooler answered, and its private part passes the
 // same-size check (model tag, private size 1016, machine id, driver type).
 // Answers 1 when copied; 0 otherwise with the value block untouched.
-BOOL StgLoadPrinterDevmode(DriverContext* ctx);
+// record: the printer's PRINTER_INFO_2 block (StgGetPrinterInfo) the caller
+// already holds and keeps, or null to ask the spooler.
+BOOL StgLoadPrinterDevmode(DriverContext* ctx, const BYTE* record = nullptr);
 // Takes value valueName of the print server's "PrinterDriverData" through
 // the configuration-sync connection. Only a value of exactly `size` bytes is
 // taken: it is written to the local printer data with `type` (the write's

@@ -39,6 +39,23 @@ DWORD put(WCHAR* dst, DWORD size, const WCHAR* src) {
     return len;
 }
 
+thread_local StgCreationScope* t_creation = nullptr;
+
+// The registry's settings folder into dir (MAX_PATH characters, zeroed
+// first), from the creation's answer when one is open.
+BOOL read_registry_folder(WCHAR* dir, DWORD* type) {
+    const DWORD cb = (MAX_PATH - 1) * sizeof(WCHAR);
+    StgCreationScope* scope = t_creation;
+    if (scope == nullptr) return StgReadDriverRegistryValue(kRegistryValue, dir, cb, nullptr, type);
+    if (!scope->folderRead) {
+        scope->folderFound = StgReadDriverRegistryValue(kRegistryValue, scope->folder, cb, nullptr, &scope->folderType);
+        scope->folderRead = true;
+    }
+    std::memcpy(dir, scope->folder, sizeof scope->folder);
+    *type = scope->folderType;
+    return scope->folderFound;
+}
+
 // Depth of configured-directory lookups on this thread: a printer-data folder
 // of "%USERPROFILE%" may fall back to the configured directory, which must
 // then not consult the printer data again.
@@ -56,8 +73,7 @@ DWORD configured_dir(WCHAR* buffer, DWORD size, HANDLE printer, bool clientConne
     }
     // (b) The folder the registry names.
     DWORD type = 0;
-    if (StgReadDriverRegistryValue(kRegistryValue, dir, sizeof dir - sizeof(WCHAR), nullptr, &type) &&
-        (type == REG_SZ || type == REG_EXPAND_SZ) && dir[0] != 0)
+    if (read_registry_folder(dir, &type) && (type == REG_SZ || type == REG_EXPAND_SZ) && dir[0] != 0)
         return put(buffer, size, dir);
     dir[0] = 0;
     // (c) The system drive root and "_quma".
@@ -101,6 +117,19 @@ DWORD user_dir_from_profile(WCHAR* buffer, DWORD size, HANDLE printer) {
 }
 
 }  // namespace
+
+StgCreationScope::StgCreationScope() : previous_(t_creation) { t_creation = this; }
+
+StgCreationScope::~StgCreationScope() { t_creation = previous_; }
+
+StgCreationScope* StgCreationScope::Current() { return t_creation; }
+
+void StgForgetCreationAnswers() {
+    for (StgCreationScope* scope = t_creation; scope != nullptr; scope = scope->previous_) {
+        scope->folderRead = false;
+        scope->driverDirRead = false;
+    }
+}
 
 DWORD StgGetSystemDirectory(WCHAR* buffer, DWORD size, const DriverContext* ctx) {
     (void)ctx;

@@ -349,14 +349,15 @@ BOOL StgIsCompanionAppInstalled(int which, const DriverContext* ctx) {
 
 // ---------------------------------------------------------------- stored device mode
 
-BOOL StgLoadPrinterDevmode(DriverContext* ctx) {
+BOOL StgLoadPrinterDevmode(DriverContext* ctx, const BYTE* record) {
     if (ctx == nullptr || ctx->values == nullptr) return FALSE;
     const ModelDescription* model = model_of(ctx);
     if (model == nullptr) return FALSE;
-    BYTE* block = StgGetPrinterInfo(ctx->printer, 2);
+    BYTE* fetched = record == nullptr ? StgGetPrinterInfo(ctx->printer, 2) : nullptr;
+    const BYTE* block = record != nullptr ? record : fetched;
     if (block == nullptr) return FALSE;
     BOOL result = FALSE;
-    const size_t cbBlock = GlobalSize(block);
+    const size_t cbBlock = GlobalSize(const_cast<BYTE*>(block));
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block);
     const BYTE* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
     // The device mode must lie inside the record the spooler answered.
@@ -365,7 +366,7 @@ BOOL StgLoadPrinterDevmode(DriverContext* ctx) {
         std::memcpy(ctx->values, dm, OptGetDevmodeSize());
         result = TRUE;
     }
-    GlobalFree(block);
+    if (fetched != nullptr) GlobalFree(fetched);
     return result;
 }
 

@@ -132,6 +132,28 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
     EXPECT_EQ(StgGetConfiguredSettingsDir(small, 9, nullptr), 0u);
 }
 
+TEST_F(StgPaths, CreationScopeAnswersTheRegistryFolderUntilItEndsOrForgets) {
+    ctx_->work->clientState = 2;
+    SetRegistryFolder(u"D:\\One");
+    {
+        StgCreationScope outer;
+        EXPECT_EQ(Configured(), u"D:\\One");
+        SetRegistryFolder(u"D:\\Two");
+        EXPECT_EQ(Configured(), u"D:\\One");  // one answer for the whole creation
+        {
+            StgCreationScope inner;  // a creation inside it reads for itself
+            EXPECT_EQ(Configured(), u"D:\\Two");
+        }
+        EXPECT_EQ(Configured(), u"D:\\One");
+        StgForgetCreationAnswers();  // a writer of the driver's values drops it
+        EXPECT_EQ(Configured(), u"D:\\Two");
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv");
+        EXPECT_EQ(Configured(), u"D:\\Two");
+    }
+    EXPECT_EQ(StgCreationScope::Current(), nullptr);
+    EXPECT_EQ(Configured(), u"C:\\_quma");  // outside a creation: read on every call
+}
+
 TEST_F(StgPaths, PrinterDataFolderMustLeaveRoom) {
     // 212 characters pass (212 + 47 < 260), 213 do not.
     for (int length : {212, 213}) {
