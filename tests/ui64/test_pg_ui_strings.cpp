@@ -8,6 +8,7 @@
 
 #include "option/opt_modules.h"
 #include "pg_engine.h"
+#include "prn_sheets.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
@@ -194,6 +195,23 @@ TEST_F(PgUiStrings, ProfileNamesComeFromTheModulesAndOtherStringsStay) {
     EXPECT_EQ(Load(567), u"Profile #3");
     EXPECT_EQ(Load(100), u"Printer Settings");  // no row: as loaded
     EXPECT_EQ(g_profileCalls, 1);
+}
+
+// Every button the engine labels from its label table shows a caption on
+// the sample's pages: a label string the sample lacks would blank the
+// template's own text.
+TEST_F(PgUiStrings, EveryLabelledButtonOfTheSampleHasItsCaption) {
+    for (uint16_t id : {2003, 2140, 2143, 2144, 2502, 2503, 2792, 2802, 2803}) {
+        SCOPED_TRACE(id);
+        ControlRecord button{};
+        button.controlId = id;
+        PrnSelectButtonLabelString(ctx_, &button);
+        const uint16_t label = PrnGetButtonLabelString(ctx_);
+        PrnClearButtonLabelString(ctx_);
+        ASSERT_NE(label, 0);
+        ASSERT_NE(label, 0xFFFF);
+        EXPECT_NE(Load(label), u"");
+    }
 }
 
 }  // namespace
