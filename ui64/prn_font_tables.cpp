@@ -144,7 +144,8 @@ BOOL PrnSavePreferencesFontTable(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return FALSE;
     if (OptGetItemValue(ctx, ITEM_qdmCallSrc, nullptr) != 1 || !StgIsFontTableChanged(ctx)) return TRUE;
     if (OptGetItemValue(ctx, ITEM_qdmNoPermission, nullptr) != 0) return FALSE;
-    return StgSaveFontTable(ctx->printer, ctx, STG_FONT_IF_CHANGED);
+    // Known to differ from the snapshot: written without comparing again.
+    return StgSaveFontTable(ctx->printer, ctx, 0);
 }
 
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {
