@@ -392,6 +392,24 @@ void BM_RelocateImage(benchmark::State& state) {
 }
 BENCHMARK(BM_RelocateImage)->Unit(benchmark::kMicrosecond);
 
+// The file calls of a cache hit alone (MdlReadCacheFile: both files opened,
+// their write times compared, the cache file's size checked and its bytes
+// read into a new block), without the FileVersion probe and the validation:
+// with BM_RelocateImage and BM_ReadCacheBytes, where a hit's time goes.
+void BM_ReadCacheFile(benchmark::State& state) {
+    if (!ready(state)) return;
+    for (auto _ : state) {
+        ModelImage* image = MdlReadCacheFile(machine().dataFile);
+        if (image == nullptr) {
+            state.SkipWithError("the cache file was refused");
+            return;
+        }
+        MdlFreeMemory(image);
+    }
+    state.SetBytesProcessed(state.iterations() * host_file_size(machine().hostCacheFile));
+}
+BENCHMARK(BM_ReadCacheFile)->Unit(benchmark::kMicrosecond);
+
 // The baseline on its own: the cache file's bytes with open/fstat/read into
 // a new buffer.
 void BM_ReadCacheBytes(benchmark::State& state) {
