@@ -37,7 +37,9 @@ BOOL PlatEngineGetSurfaceInfo(HSURF hsurf, PLAT_ENGINE_SURFACE_INFO* info);
 // that is not a live palette.
 LONG PlatEngineGetPalette(HPALETTE hpal, ULONG* mode, ULONG cMax, ULONG* pul);
 
-// Live engine objects of this process (surfaces and palettes not deleted).
+// Live engine objects of this process (surfaces and palettes not deleted);
+// the bitmaps of the window system's stock objects, made once for the
+// process and never deleted, are not counted.
 void PlatEngineCountObjects(ULONG* surfaces, ULONG* palettes);
 
 // EngCreateBitmap refuses bitmaps whose bits exceed cbMax bytes (0: no limit).

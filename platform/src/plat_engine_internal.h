@@ -30,8 +30,15 @@ struct EngSurface {
     FLONG hooks = 0;            // as EngAssociateSurface recorded them
     BOOL banding = FALSE;       // marked with EngMarkBandingSurface
     ULONG locks = 0;
+    bool stock = false;         // a stock object of the window system
 };
 
+// An engine bitmap for a stock object of the window system, zeroed. Stock
+// objects exist before any program runs and are never deleted: the bitmap
+// is made whatever bitmap limit or allocation fault is set, and
+// PlatEngineCountObjects leaves it out. Null (ERROR_INVALID_PARAMETER) for
+// a bad size or format.
+HSURF EngCreateStockBitmap(SIZEL sizl, ULONG iFormat, FLONG fl);
 // Bits per pixel of a BMF_* format, 0 for an unknown one.
 ULONG EngFormatBits(ULONG format);
 // The engine's surface behind a SURFOBJ; null when pso is not the SURFOBJ

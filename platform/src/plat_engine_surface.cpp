@@ -144,10 +144,12 @@ bool EngAllocFails(DWORD* error) {
     return true;
 }
 
-extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
-    (void)lWidth;
+namespace {
+
+// An engine bitmap; a stock one is made whatever limit or fault is set.
+HBITMAP_ENG create_bitmap(SIZEL sizl, ULONG iFormat, FLONG fl, bool stock) {
     const ULONG bits = format_bits(iFormat);
-    if (bits == 0 || sizl.cx <= 0 || sizl.cy <= 0 || pvBits != nullptr || sizl.cx > 0x100000 || sizl.cy > 0x100000) {
+    if (bits == 0 || sizl.cx <= 0 || sizl.cy <= 0 || sizl.cx > 0x100000 || sizl.cy > 0x100000) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -156,11 +158,12 @@ extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, F
     DWORD error = 0;
     register_reset();
     std::lock_guard<std::mutex> guard(g_lock);
-    if (cb > 0x40000000u || (g_bitmapLimit != 0 && cb > g_bitmapLimit) || EngAllocFails(&error)) {
+    if (cb > 0x40000000u || (!stock && ((g_bitmapLimit != 0 && cb > g_bitmapLimit) || EngAllocFails(&error)))) {
         SetLastError(error != 0 ? error : ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     auto s = std::make_unique<Surface>();
+    s->stock = stock;
     s->bits.assign(static_cast<size_t>(cb), (fl & BMF_NOZEROINIT) ? kNoZeroInitFill : 0);
     SURFOBJ& so = s->so;
     so.sizlBitmap = sizl;
@@ -177,6 +180,21 @@ extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, F
         so.lDelta = -static_cast<LONG>(stride);
     }
     return reinterpret_cast<HBITMAP_ENG>(add_surface(std::move(s)));
+}
+
+}  // namespace
+
+extern "C" HBITMAP_ENG EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits) {
+    (void)lWidth;
+    if (pvBits != nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return create_bitmap(sizl, iFormat, fl, false);
+}
+
+HSURF EngCreateStockBitmap(SIZEL sizl, ULONG iFormat, FLONG fl) {
+    return reinterpret_cast<HSURF>(create_bitmap(sizl, iFormat, fl, true));
 }
 
 extern "C" HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat) {
@@ -331,7 +349,11 @@ extern "C" LONG PlatEngineGetPalette(HPALETTE hpal, ULONG* mode, ULONG cMax, ULO
 
 extern "C" void PlatEngineCountObjects(ULONG* surfaces, ULONG* palettes) {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (surfaces != nullptr) *surfaces = static_cast<ULONG>(g_surfaces.size());
+    if (surfaces != nullptr) {
+        *surfaces = 0;
+        for (const auto& entry : g_surfaces)
+            if (!entry.second->stock) ++*surfaces;
+    }
     if (palettes != nullptr) *palettes = static_cast<ULONG>(g_palettes.size());
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "errhandlingapi.h"
+#include "plat_engine_internal.h"
 #include "plat_gdi_core.h"
 #include "winerror.h"
 
@@ -42,20 +43,35 @@ ULONG GdiFormatOf(int bpp) {
     }
 }
 
-std::unique_ptr<GdiBitmap> GdiNewBitmap(LONG width, LONG height, int bpp, bool bottomUp) {
+namespace {
+
+std::unique_ptr<GdiBitmap> new_bitmap(LONG width, LONG height, int bpp, bool bottomUp, bool stock) {
     const ULONG format = GdiFormatOf(bpp);
     if (format == 0 || width <= 0 || height <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto b = std::make_unique<GdiBitmap>();
-    HBITMAP_ENG h = EngCreateBitmap(SIZEL{width, height}, 0, format, bottomUp ? 0 : BMF_TOPDOWN, nullptr);
+    const SIZEL size{width, height};
+    const FLONG fl = bottomUp ? 0 : BMF_TOPDOWN;
+    HSURF h = stock ? EngCreateStockBitmap(size, format, fl)
+                    : reinterpret_cast<HSURF>(EngCreateBitmap(size, 0, format, fl, nullptr));
     if (h == nullptr) return nullptr;
-    b->hsurf = reinterpret_cast<HSURF>(h);
+    b->hsurf = h;
     b->so = EngLockSurface(b->hsurf);
     if (b->so == nullptr) return nullptr;
     b->bpp = bpp;
     return b;
+}
+
+}  // namespace
+
+std::unique_ptr<GdiBitmap> GdiNewBitmap(LONG width, LONG height, int bpp, bool bottomUp) {
+    return new_bitmap(width, height, bpp, bottomUp, false);
+}
+
+std::unique_ptr<GdiBitmap> GdiNewStockBitmap(LONG width, LONG height, int bpp) {
+    return new_bitmap(width, height, bpp, false, true);
 }
 
 namespace {

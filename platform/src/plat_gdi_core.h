@@ -37,6 +37,9 @@ struct GdiBitmap {
 // A new engine bitmap of that size and depth (zeroed), rows top-down unless
 // bottomUp; null with the last error set.
 std::unique_ptr<GdiBitmap> GdiNewBitmap(LONG width, LONG height, int bpp, bool bottomUp = false);
+// The same for a stock object: made whatever engine fault is set, and not
+// counted among the engine's live surfaces (EngCreateStockBitmap).
+std::unique_ptr<GdiBitmap> GdiNewStockBitmap(LONG width, LONG height, int bpp);
 ULONG GdiFormatOf(int bpp);
 // A pixel of a bitmap as 0x00RRGGBB (mono device bitmaps: black and
 // white); the second form reads any engine bitmap of that format.

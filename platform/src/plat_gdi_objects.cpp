@@ -158,7 +158,7 @@ void ensure_stock() {
     auto bm = std::make_unique<GdiObject>();
     bm->type = OBJ_BITMAP;
     bm->stock = true;
-    bm->bitmap = GdiNewBitmap(1, 1, 1);
+    bm->bitmap = GdiNewStockBitmap(1, 1, 1);
     if (bm->bitmap) {
         bm->bitmap->monoDdb = true;
         bm->bitmap->table = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};

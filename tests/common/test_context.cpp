@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "registry_folder.h"
 #include "sample_install.h"
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
@@ -332,20 +333,10 @@ TEST_F(OptContext, SettingsIniPathIsPerUserOnlyOnATerminalServer) {
 TEST_F(OptContext, EachCreationReadsTheRegistrySettingsFolderAfresh) {
     // A creation reads the folder once for all its paths; the next creation
     // sees a change made in between (by this process or any other).
-    auto set_folder = [](const WCHAR* folder) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, u"_QUMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
-                                 static_cast<DWORD>((lstrlenW(folder) + 1) * sizeof(WCHAR))),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    };
     HANDLE h = Open(u"P1");
     for (const WCHAR* folder : {u"C:\\One", u"C:\\Two"}) {
         SCOPED_TRACE(SampleNarrow(folder));
-        ASSERT_NO_FATAL_FAILURE(set_folder(folder));
+        ASSERT_NO_FATAL_FAILURE(SetRegistrySettingsFolder(folder));
         DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, CTX_MODE_UI, 0, nullptr);
         ASSERT_NE(ctx, nullptr);
         EXPECT_EQ(std::u16string(OptGetSettingsIniPath(ctx)), std::u16string(folder) + u"\\QM52T417.ini");

@@ -9,6 +9,7 @@
 #include "opt_test_context.h"
 #include "option/option.h"
 #include "plat_test.h"
+#include "registry_folder.h"
 #include "sample_printer_fixture.h"
 #include "settings/settings.h"
 #include "windows.h"
@@ -298,14 +299,7 @@ TEST_F(StgConfine, ASettingsDirectoryReachedThroughALinkIsCompared) {
     // compared with where it leads.
     WriteHostFile("C/RealSettings/a.rsr", "[P1]\r\n");
     ASSERT_TRUE(CreateSymbolicLinkW(u"C:\\Settings", u"C:\\RealSettings", SYMBOLIC_LINK_FLAG_DIRECTORY));
-    const WCHAR dir[] = u"C:\\Settings";
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, DRIVER_REGISTRY_KEY, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                              nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExW(key, u"_QUMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
+    ASSERT_NO_FATAL_FAILURE(SetRegistrySettingsFolder(u"C:\\Settings"));
     EXPECT_TRUE(Allowed(u"C:\\Settings\\a.rsr", STG_FILE_WRITE));
     EXPECT_TRUE(Allowed(u"C:\\Settings\\b.rsr", STG_FILE_WRITE));
     EXPECT_FALSE(Allowed(u"C:\\RealSettings\\a.rsr", STG_FILE_WRITE));  // not the name configured

@@ -10,6 +10,7 @@
 #include "option/option.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
+#include "registry_folder.h"
 #include "sample_install.h"
 #include "settings/settings.h"
 #include "windows.h"
@@ -42,16 +43,6 @@ protected:
         PlatTest::TearDown();
     }
 
-    static void SetRegistryFolder(const WCHAR* value) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, u"_QUMADirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                                 static_cast<DWORD>((lstrlenW(value) + 1) * sizeof(WCHAR))),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
     void SetClientFolder(const WCHAR* value) {
         ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"_QUMADirectoryClient"), REG_SZ,
                                   reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(value)),
@@ -115,7 +106,7 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
         DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"_QUMADirectoryClient"));
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv");
         if (c.clientFolder != nullptr) SetClientFolder(c.clientFolder);
-        if (c.registry != nullptr) SetRegistryFolder(c.registry);
+        if (c.registry != nullptr) SetRegistrySettingsFolder(c.registry);
         ctx_->work->clientState = c.client ? 1 : 2;
         EXPECT_EQ(Configured(), c.expected);
         WCHAR common[MAX_PATH] = {};
@@ -134,11 +125,11 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
 
 TEST_F(StgPaths, CreationScopeAnswersTheRegistryFolderUntilItEndsOrForgets) {
     ctx_->work->clientState = 2;
-    SetRegistryFolder(u"D:\\One");
+    SetRegistrySettingsFolder(u"D:\\One");
     {
         StgCreationScope outer;
         EXPECT_EQ(Configured(), u"D:\\One");
-        SetRegistryFolder(u"D:\\Two");
+        SetRegistrySettingsFolder(u"D:\\Two");
         EXPECT_EQ(Configured(), u"D:\\One");  // one answer for the whole creation
         {
             StgCreationScope inner;  // a creation inside it reads for itself

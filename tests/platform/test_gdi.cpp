@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "plat_engine_test.h"
 #include "plat_fixture.h"
 #include "plat_gdi_internal.h"
 #include "plat_gdi_test.h"
+#include "plat_test.h"
 #include "plat_user_test.h"
 #include "windows.h"
 
@@ -378,6 +380,37 @@ TEST_F(PlatTest, ObjectsSelectionDeletionAndLeaks) {
     EXPECT_EQ(PlatGetGdiObjectCount(), before);
     EXPECT_FALSE(DeleteObject(brush));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    DeleteDC(dc);
+}
+
+TEST_F(PlatTest, TheStockBitmapIsThereDespiteEngineFaultsAndIsNoLiveSurface) {
+    // Stock objects exist before any program runs: the first memory context
+    // of a process holds its 1 x 1 default even when the next engine
+    // allocation is to fail, that fault waits for the program's own bitmap,
+    // and the stock bitmap is not counted among the live surfaces.
+    ULONG before = 0;
+    PlatEngineCountObjects(&before, nullptr);
+    PlatInjectFault(PLAT_FAULT_ENGINE_ALLOC, 1, ERROR_NOT_ENOUGH_MEMORY, FALSE);
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    BITMAP bm{};
+    EXPECT_EQ(GetObjectW(GetCurrentObject(dc, OBJ_BITMAP), sizeof bm, &bm), static_cast<int>(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmHeight, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    EXPECT_EQ(CreateCompatibleBitmap(dc, 5, 5), nullptr);
+    PlatClearFaults();
+    ULONG live = 0;
+    PlatEngineCountObjects(&live, nullptr);
+    EXPECT_EQ(live, before);
+    // The program's own bitmaps are counted until deleted.
+    HBITMAP own = CreateCompatibleBitmap(dc, 5, 5);
+    ASSERT_NE(own, nullptr);
+    PlatEngineCountObjects(&live, nullptr);
+    EXPECT_EQ(live, before + 1);
+    EXPECT_TRUE(DeleteObject(own));
+    PlatEngineCountObjects(&live, nullptr);
+    EXPECT_EQ(live, before);
     DeleteDC(dc);
 }
 

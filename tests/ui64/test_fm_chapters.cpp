@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_mod_handlers.h"
 #include "option/opt_undo.h"
@@ -55,9 +56,9 @@ protected:
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     }
     void TearDown() override {
-        for (const auto& [id, window] : shown_) {
-            DestroyWindow(window);
-            if (DialogRecord* d = OptFindDialog(ctx_, id)) {
+        for (size_t k = 0; k < shown_.size(); ++k) {
+            DestroyWindow(shown_[k]);
+            if (DialogRecord* d = OptFindDialog(ctx_, shownIds_[k])) {
                 d->window = nullptr;
                 for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
             }
@@ -67,11 +68,8 @@ protected:
 
     // A dialog of the sample shown modeless through the engine's page procedure.
     HWND ShowDialog(uint16_t id) {
-        ctx_->activeDialog = id;
-        HWND window = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr, PgPageDialogProc,
-                                         reinterpret_cast<LPARAM>(ctx_));
-        UiDriver::RunUntilIdle();
-        if (window != nullptr) shown_.emplace_back(id, window);
+        HWND window = OpenEngineDialog(ctx_, id, nullptr, &shown_);
+        if (window != nullptr) shownIds_.push_back(id);
         return window;
     }
     HWND ShowChapterDialog() { return ShowDialog(kChapterDialog); }
@@ -94,10 +92,6 @@ protected:
         Command(dialog, id, CBN_SELCHANGE);
     }
 
-    static void Command(HWND dialog, uint16_t id, WORD code = BN_CLICKED) {
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-        UiDriver::RunUntilIdle();
-    }
     // The page text typed and Add pressed.
     static void Add(HWND dialog, const char16_t* text) {
         SetDlgItemTextW(dialog, kPageEdit, text);
@@ -160,7 +154,9 @@ protected:
         return out;
     }
 
-    std::vector<std::pair<uint16_t, HWND>> shown_;
+    // The dialogs shown, with the id of each.
+    std::vector<HWND> shown_;
+    std::vector<uint16_t> shownIds_;
 };
 
 // ---------------------------------------------------------------- the page list

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "commctrl.h"
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_helpers.h"
 #include "pg_page_fixture.h"
@@ -59,7 +60,7 @@ protected:
     }
 
     void TearDown() override {
-        if (window_ != nullptr) DestroyWindow(window_);
+        for (HWND w : opened_) DestroyWindow(w);
         if (dialog_ != nullptr) dialog_->window = nullptr;
         if (host_ != nullptr) DestroyWindow(host_);
         if (dc_ != nullptr) {
@@ -78,9 +79,7 @@ protected:
         PgStartEngine(ctx_, dialog_);
         host_ = CreateWindowExW(0, u"STATIC", u"", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr, nullptr,
                                 nullptr);
-        ctx_->activeDialog = kDialog;
-        window_ = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(kDialog), host_, PgPageDialogProc,
-                                     reinterpret_cast<LPARAM>(ctx_));
+        window_ = OpenEngineDialog(ctx_, kDialog, host_, &opened_);
         ASSERT_NE(window_, nullptr);
         ShowWindow(window_, SW_SHOW);
         UiDriver::RunUntilIdle();
@@ -147,6 +146,7 @@ protected:
     DialogRecord* dialog_ = nullptr;
     HWND host_ = nullptr;
     HWND window_ = nullptr;
+    std::vector<HWND> opened_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;

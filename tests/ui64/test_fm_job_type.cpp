@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_devmode.h"
 #include "pg_sheet.h"
@@ -70,20 +71,9 @@ protected:
     }
 
     // A dialog of the model through the engine's page procedure.
-    HWND Show(uint16_t id) {
-        ctx_->activeDialog = id;
-        HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr, PgPageDialogProc,
-                                    reinterpret_cast<LPARAM>(ctx_));
-        EXPECT_NE(w, nullptr) << id;
-        windows_.push_back(w);
-        PlatUserRunUntilIdle();
-        return w;
-    }
+    HWND Show(uint16_t id) { return OpenEngineDialog(ctx_, id, nullptr, &windows_); }
     bool IsOpen(uint16_t id) const { return OptFindDialog(ctx_, id)->window != nullptr; }
-    static void Ok(HWND dlg) {
-        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
-        PlatUserRunUntilIdle();
-    }
+    static void Ok(HWND dlg) { Command(dlg, IDOK); }
     // The user types text into an edit: focus, then the text (EN_CHANGE).
     static void TypeInto(HWND dlg, uint16_t edit, const char16_t* text) {
         HWND w = GetDlgItem(dlg, edit);

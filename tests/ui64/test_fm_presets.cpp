@@ -9,6 +9,7 @@
 
 #include "dialog_steps.h"
 #include "dlgs.h"
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "pg_controls.h"
 #include "pg_file_dialog.h"
@@ -100,28 +101,14 @@ protected:
     std::string IniText() const { return ReadHostFile("C/_quma/QM52T417.ini"); }
 
     // A dialog of the model through the engine's page procedure.
-    HWND Show(uint16_t id, HWND parent = nullptr) {
-        ctx_->activeDialog = id;
-        HWND w = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), parent, PgPageDialogProc,
-                                    reinterpret_cast<LPARAM>(ctx_));
-        EXPECT_NE(w, nullptr) << id;
-        windows_.push_back(w);
-        PlatUserRunUntilIdle();
-        return w;
-    }
+    HWND Show(uint16_t id, HWND parent = nullptr) { return OpenEngineDialog(ctx_, id, parent, &windows_); }
     DialogRecord* Dialog(uint16_t id) const { return OptFindDialog(ctx_, id); }
     ControlRecord* Control(uint16_t dialog, uint16_t id) const { return OptFindControl(ctx_, Dialog(dialog), id); }
 
     // The user picks entry index of the maintenance list.
     void Pick(HWND dlg, int index) {
-        HWND list = GetDlgItem(dlg, FM_PRESET_LIST);
-        SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(FM_PRESET_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-        PlatUserRunUntilIdle();
-    }
-    static void Press(HWND dlg, uint16_t id) {
-        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
-        PlatUserRunUntilIdle();
+        SendDlgItemMessageW(dlg, FM_PRESET_LIST, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        Command(dlg, FM_PRESET_LIST, LBN_SELCHANGE);
     }
     static LRESULT Selected(HWND dlg) { return SendDlgItemMessageW(dlg, FM_PRESET_LIST, LB_GETCURSEL, 0, 0); }
     int64_t ListValue() const { return OptGetItemUiValue(ctx_, Control(1007, FM_PRESET_LIST)->item); }
@@ -207,7 +194,7 @@ TEST_F(FmPresets, MovesSwapTheSlotsKeysAndNeverTouchSlotZero) {
         const Names before = Listed(4);
         HWND dlg = Show(1007);
         Pick(dlg, c.from);
-        Press(dlg, c.button);
+        Command(dlg, c.button);
         Names expected;
         for (const std::u16string& n : c.order) {
             const int was = n == u"S" ? 0 : n[0] - u'A' + 1;
@@ -241,7 +228,7 @@ TEST_F(FmPresets, DeleteAsksThenBubblesTheSlotToTheEndAndKeepsItsFile) {
         Pick(dlg, c.selected);
         const DWORD boxes = PlatGetMessageBoxCount();
         if (c.asked != 0) PlatQueueMessageBoxAnswer(c.answer);
-        Press(dlg, FM_PRESET_DELETE);
+        Command(dlg, FM_PRESET_DELETE);
         if (c.asked != 0) {
             EXPECT_EQ(BoxesSince(boxes), Names{Str(10055)});
         }
@@ -279,7 +266,7 @@ TEST_F(FmPresets, ImportTakesSeveralFilesInSelectionOrderNamedByTheirFiles) {
     HWND dlg = Show(1007);
     const DWORD boxes = PlatGetMessageBoxCount();
     PlatUserOnDialogShown(4001, type_two_names, nullptr);
-    Press(dlg, FM_PRESET_IMPORT);
+    Command(dlg, FM_PRESET_IMPORT);
     PlatUserOnDialogShown(4001, nullptr, nullptr);
     EXPECT_EQ(Ini(u"P1", u"Count"), u"4");
     // No stored name: the file name less its extension. The files from
@@ -359,7 +346,7 @@ TEST_F(FmPresets, RefreshWithTwoEqualNamesSelectsTheLaterAndWarns) {
     ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A", u"B", u"A"}));
     HWND dlg = Show(1007);
     const DWORD boxes = PlatGetMessageBoxCount();
-    Press(dlg, FM_PRESET_REFRESH);
+    Command(dlg, FM_PRESET_REFRESH);
     const Names shown = BoxesSince(boxes);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), Str(FM_MSG_PRESET_NAME_USED));
@@ -384,10 +371,10 @@ TEST_F(FmPresets, RefreshKeepsThePrintersAnswerHoweverTheDialogCloses) {
         SCOPED_TRACE(close);
         OptSetItemValue(ctx_, ITEM_qdmPrinterMemory, before);
         WriteHostFile("C/Windows/Temp/bidi.log", "");
-        DialogSteps steps{{[](HWND dlg) { Press(dlg, FM_PRESET_REFRESH); },
-                           [close](HWND dlg) { Press(dlg, close); }}};
+        DialogSteps steps{{[](HWND dlg) { Command(dlg, FM_PRESET_REFRESH); },
+                           [close](HWND dlg) { Command(dlg, close); }}};
         PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, DialogSteps::run, &steps);
-        Press(page, 2002);
+        Command(page, 2002);
         PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, nullptr, nullptr);
         EXPECT_NE(ReadHostFile("C/Windows/Temp/bidi.log").find("open P1"), std::string::npos);
         EXPECT_EQ(Value(ctx_, ITEM_qdmPrinterMemory), 262144);  // 256 MB, in KB
@@ -412,8 +399,7 @@ TEST_F(FmPresets, LeavingTheNameEditSavesTheNameUnlessItIsEmpty) {
         HWND edit = GetDlgItem(dlg, FM_PRESET_NAME_EDIT);
         SetWindowTextW(edit, c.typed);
         const DWORD boxes = PlatGetMessageBoxCount();
-        SendMessageW(dlg, WM_COMMAND, MAKEWPARAM(FM_PRESET_NAME_EDIT, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
-        PlatUserRunUntilIdle();
+        Command(dlg, FM_PRESET_NAME_EDIT, EN_KILLFOCUS);
         EXPECT_EQ(Ini(u"P1", u"PresetList1Name"), c.stored);
         EXPECT_EQ(Ini(u"P1", u"PresetList2Name"), u"B");
         EXPECT_EQ(BoxesSince(boxes), c.warned ? Names{Str(FM_MSG_PRESET_NAME_EMPTY)} : Names{});
@@ -523,7 +509,7 @@ TEST_F(FmPresets, ChangeButtonAsksForTheClosingButtonsTheSlotAllows) {
         HWND page = Show(1001);
         OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, c.preset);
         g_runs.clear();
-        Press(page, 2003);
+        Command(page, 2003);
         ASSERT_EQ(g_runs.size(), 1u);
         EXPECT_EQ(g_runs[0].mode, 16u);
         EXPECT_EQ(g_runs[0].dialog, 1003);
@@ -542,7 +528,7 @@ TEST_F(FmPresets, AfterTheEditingSheetANewPresetIsSelectedAndAMissingStampSwitch
 
     g_appendPreset = true;
     g_acceptRuns = 1;
-    Press(page, 2003);
+    Command(page, 2003);
     EXPECT_EQ(Ini(u"P1", u"Count"), u"3");
     EXPECT_EQ(Preset(), 121);
 
@@ -550,7 +536,7 @@ TEST_F(FmPresets, AfterTheEditingSheetANewPresetIsSelectedAndAMissingStampSwitch
     g_acceptRuns = 0;
     OptSetItemValue(ctx_, ITEM_qdmFuncSelectWaterMark, 1);
     OptSetItemValue(ctx_, ITEM_qdmWmID, StgGetStampCount(ctx_) + 3);
-    Press(page, 2003);
+    Command(page, 2003);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFuncSelectWaterMark, nullptr), 0);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmWmID, nullptr), 0);
     EXPECT_EQ(Preset(), 121);
@@ -639,7 +625,7 @@ TEST_F(FmPresets, DefaultButtonTakesSlotZeroAndUtilityButtonAsksTheCapabilityOnl
     OptSetItemValue(ctx_, ITEM_dmCopies, 5);
     OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, FM_PRESET_VALUE_FIRST + 2);
     HWND page = Show(1001);
-    Press(page, 2034);
+    Command(page, 2034);
     EXPECT_EQ(Preset(), FM_PRESET_VALUE_FIRST);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCopies, nullptr), 1);
     EXPECT_EQ(OptGetItemUiValue(ctx_, Control(1001, FM_PRESET_ICON_LIST)->item), FM_PRESET_VALUE_FIRST);
@@ -647,7 +633,7 @@ TEST_F(FmPresets, DefaultButtonTakesSlotZeroAndUtilityButtonAsksTheCapabilityOnl
     for (uint16_t id : {ITEM_qdmSupportFunc2SelectJobComplete, ITEM_qdmSupportFunc2SelectJobErr,
                         ITEM_qdmFunc2SelectJobComplete, ITEM_qdmFunc2SelectJobErr})
         OptSetItemValue(ctx_, id, 1);
-    Press(page, 3010);
+    Command(page, 3010);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmSupportFunc2SelectJobComplete, nullptr), 0);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmSupportFunc2SelectJobErr, nullptr), 0);
     EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFunc2SelectJobComplete, nullptr), 1);
@@ -687,8 +673,7 @@ TEST_F(FmPresets, LeavingAPagesNameEditRereadsThePresetLists) {
     EXPECT_EQ(entry(2), u"B");
     HWND edit = GetDlgItem(page, 2388);
     ASSERT_NE(edit, nullptr);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(2388, EN_KILLFOCUS), reinterpret_cast<LPARAM>(edit));
-    PlatUserRunUntilIdle();
+    Command(page, 2388, EN_KILLFOCUS);
     EXPECT_EQ(entry(2), u"Renamed");
     EXPECT_EQ(SendMessageW(drop, CB_GETCURSEL, 0, 0), 1);
 }
@@ -724,8 +709,7 @@ TEST_F(FmPresets, DropListPicksApplyAnotherPresetAndMarkTheSheetOnlyThen) {
         SCOPED_TRACE(p.pick);
         g_changed = 0;
         SendMessageW(drop, CB_SETCURSEL, static_cast<WPARAM>(p.pick), 0);
-        SendMessageW(page, WM_COMMAND, MAKEWPARAM(2036, CBN_SELCHANGE), reinterpret_cast<LPARAM>(drop));
-        PlatUserRunUntilIdle();
+        Command(page, 2036, CBN_SELCHANGE);
         EXPECT_EQ(g_changed > 0 ? 1 : 0, p.changed);
         EXPECT_EQ(Preset(), p.preset);
     }

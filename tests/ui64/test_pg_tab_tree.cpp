@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commctrl.h"
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "pg_controls.h"
 #include "pg_page_fixture.h"
@@ -218,15 +219,12 @@ TEST_F(PgTabTree, TheAddressListShowsEveryDialogWithItsControlsValues) {
 TEST_F(PgTabTree, TheOthersPageOpensTheAddressList) {
     PgStartEngine(ctx_, nullptr);
     OptSetItemValue(ctx_, ITEM_qdmExtPrintArea, 1);
-    ctx_->activeDialog = 1005;
-    HWND page = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(1005), nullptr, PgPageDialogProc,
-                                   reinterpret_cast<LPARAM>(ctx_));
+    std::vector<HWND> opened;
+    HWND page = OpenEngineDialog(ctx_, 1005, nullptr, &opened);
     ASSERT_NE(page, nullptr);
-    PlatUserRunUntilIdle();
     TreeLook look;
     PlatUserOnDialogShown(1035, read_tree_and_close, &look);
-    SendMessageW(page, WM_COMMAND, MAKEWPARAM(3981, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 3981)));
-    PlatUserRunUntilIdle();
+    Command(page, 3981);
     DestroyWindow(page);
     ASSERT_TRUE(look.opened);
     // The initial settings page's print-area line carries the value just set.
