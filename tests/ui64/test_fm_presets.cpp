@@ -11,7 +11,9 @@
 #include "dlgs.h"
 #include "engine_dialogs.h"
 #include "fm.h"
+#include "gdi_fixture.h"
 #include "pg_controls.h"
+#include "pg_draw.h"
 #include "pg_file_dialog.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
@@ -712,6 +714,83 @@ TEST_F(FmPresets, DropListPicksApplyAnotherPresetAndMarkTheSheetOnlyThen) {
         Command(page, 2036, CBN_SELCHANGE);
         EXPECT_EQ(g_changed > 0 ? 1 : 0, p.changed);
         EXPECT_EQ(Preset(), p.preset);
+    }
+}
+
+// The preset buttons of the sheet's pages are owner-drawn without caption:
+// the face shows the picture of their feature's choice, 2 pixels below the
+// top and centred (x = half the width - half the height), its transparent
+// white letting the face through; a press still opens the maintenance
+// dialog or the save-preset dialog.
+TEST_F(FmPresets, PresetButtonsShowTheirPictureAndOpenTheirDialog) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, FM_PRESET_VALUE_FIRST + 1);
+    PgOverrideRunSubDialog(fake_sub_dialog);
+    constexpr uint16_t kMaintenance = 6010;
+    constexpr uint16_t kSave = 6011;
+    const struct {
+        uint16_t page;
+        uint16_t button;
+        uint16_t picture;
+        uint16_t opens;
+    } rows[] = {
+        {1001, 2002, kMaintenance, FM_PRESET_MAINTENANCE_DIALOG},
+        {1002, 2037, kMaintenance, FM_PRESET_MAINTENANCE_DIALOG}, {1002, 2038, kSave, 1032},
+        {1003, 2079, kMaintenance, FM_PRESET_MAINTENANCE_DIALOG}, {1003, 2080, kSave, 1032},
+        {1004, 2096, kMaintenance, FM_PRESET_MAINTENANCE_DIALOG}, {1004, 2097, kSave, 1032},
+        {1005, 2114, kMaintenance, FM_PRESET_MAINTENANCE_DIALOG}, {1005, 2115, kSave, 1032},
+    };
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.page << "/" << r.button);
+        HWND page = Show(r.page);
+        HWND button = GetDlgItem(page, r.button);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(GetWindowLongPtrW(button, GWL_STYLE) & 0xF, BS_OWNERDRAW);
+        WCHAR caption[64] = {};
+        GetWindowTextW(button, caption, 64);
+        EXPECT_EQ(std::u16string(caption), u"");
+
+        RECT client{};
+        GetClientRect(button, &client);
+        MemoryDc dc(client.right, client.bottom);
+        ASSERT_TRUE(dc.Valid());
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_BUTTON;
+        dis.CtlID = r.button;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = button;
+        dis.hDC = dc.Dc();
+        dis.rcItem = client;
+        SendMessageW(page, WM_DRAWITEM, r.button, reinterpret_cast<LPARAM>(&dis));
+
+        HBITMAP picture = PgLoadBitmapById(ctx_, r.picture);
+        ASSERT_NE(picture, nullptr);
+        BITMAP size{};
+        ASSERT_NE(GetObjectW(picture, sizeof size, &size), 0);
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(source, picture);
+        const COLORREF key = GetPixel(source, 0, size.bmHeight - 1);
+        const int left = client.right / 2 - client.bottom / 2;
+        int mismatches = 0;
+        int drawn = 0;
+        for (int y = 0; y < size.bmHeight; ++y)
+            for (int x = 0; x < size.bmWidth; ++x) {
+                const COLORREF want = GetPixel(source, x, y);
+                drawn += want != key ? 1 : 0;
+                mismatches += GetPixel(dc.Dc(), left + x, 2 + y) != (want == key ? face : want) ? 1 : 0;
+            }
+        SelectObject(source, old);
+        DeleteDC(source);
+        DeleteObject(picture);
+        EXPECT_GT(drawn, 50);
+        EXPECT_EQ(mismatches, 0);
+
+        g_runs.clear();
+        Press(page, r.button);
+        ASSERT_EQ(g_runs.size(), 1u);
+        EXPECT_EQ(g_runs[0].dialog, r.opens);
+        DestroyWindow(page);
     }
 }
 
