@@ -787,7 +787,7 @@ TEST_F(FmPresets, PresetButtonsShowTheirPictureAndOpenTheirDialog) {
         EXPECT_EQ(mismatches, 0);
 
         g_runs.clear();
-        Press(page, r.button);
+        Command(page, r.button);
         ASSERT_EQ(g_runs.size(), 1u);
         EXPECT_EQ(g_runs[0].dialog, r.opens);
         DestroyWindow(page);
