@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "model/mdl_eval.h"
+#include "model/model.h"
 #include "option/opt_context.h"
 
 // Roles of the codes of a finisher group, in the order of its codes.
@@ -43,8 +45,12 @@ typedef int (*DeviceConditionFn)(DriverContext* ctx, uint16_t code, uint32_t arg
 // (machine identifier, output paper, its feed flags, sheet orientation) once
 // and keep them until an item is written (OptWriteItem, MdlForgetScene): the
 // judges of one change, over all its alerts and choices, share one reading.
-// The outermost scope starts and ends without kept inputs. A context without
-// an evaluation stack reads them on every condition.
+// The sheet orientation is kept across writes of items it does not read
+// (MdlSceneItemWritten); the paper and its feed, which read many items
+// through the paper geometry, are read again after any write. The outermost
+// scope starts and ends without kept inputs, so writes made outside every
+// scope (device mode and preset loads among them) are never missed. A
+// context without an evaluation stack reads them on every condition.
 class MdlSceneScope {
 public:
     explicit MdlSceneScope(DriverContext* ctx);
@@ -60,6 +66,14 @@ private:
 BOOL MdlSheetIsLandscape(const DriverContext* ctx);
 // Drops the kept inputs (a write that bypassed OptWriteItem may have changed them).
 void MdlForgetScene(DriverContext* ctx);
+// The item `itemId` was written: drops the kept inputs that may read it (all
+// of them for an input of the sheet orientation, the paper and its feed for
+// any other item). A null stack is passed over.
+inline void MdlSceneItemWritten(JudgeStack* stack, uint16_t itemId) {
+    if (stack == nullptr || stack->sceneKept == 0) return;
+    stack->sceneKept =
+        MdlIsSheetOrientInput(itemId) ? uint8_t{0} : static_cast<uint8_t>(stack->sceneKept & MDL_SCENE_KEPT_SHEET);
+}
 
 // The finishing condition `code`: 730-736, 759-765, 771-781, 787-792,
 // 795-801, 803-809, 811-817, 872-882. 0 for any other code and for a null

@@ -449,7 +449,9 @@ uint32_t MdlRunTransactList(const TransactRule* first, DriverContext* ctx) {
             auto target = MdlReadU16(action, MDL_ACTION_TARGET);
             if (MdlReadU16(action, MDL_ACTION_TARGET_KIND) == ACTION_TARGET_DIALOG) return target;
             apply_item_action(ctx, target, MdlReadI32(action, MDL_ACTION_VALUE));
-            MdlForgetScene(ctx);  // the action may have written more than one item
+            // An item's write drops what it may change (OptWriteItem); a
+            // built-in function may write anything, by any path.
+            if (target == ITEM_wdmBuiltInFunc) MdlForgetScene(ctx);
         }
     }
     return 0;

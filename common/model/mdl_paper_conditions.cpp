@@ -9,6 +9,7 @@
 #include "option/option.h"
 #include "wingdi.h"
 
+// Its inputs are the items MdlIsSheetOrientInput names.
 BOOL MdlCondPrintPaperOrient(const DriverContext* ctx) {
     auto* c = const_cast<DriverContext*>(ctx);
     const bool portrait = OptValueAsI32(MdlCondRead(c, MDL_SLOT_ORIENTATION)) == DMORIENT_PORTRAIT;

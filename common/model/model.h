@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "option/opt_context.h"
+#include "option/opt_item_ids.h"
 
 // ---------------------------------------------------------------- mdl_paper_conditions.cpp
 
@@ -14,6 +15,13 @@
 // printed n-up (the 2-up-style types) or as a booklet makes a landscape sheet;
 // otherwise a landscape page does.
 BOOL MdlCondPrintPaperOrient(const DriverContext* ctx);
+// True when MdlCondPrintPaperOrient reads the item (the page orientation and
+// the n-up and booklet switches and types): a write of any other item leaves
+// its answer as it was.
+constexpr bool MdlIsSheetOrientInput(uint16_t itemId) {
+    return itemId == ITEM_dmOrientation || itemId == ITEM_qdmFuncSelectNup || itemId == ITEM_qdmNUPType ||
+           itemId == ITEM_qdmFuncSelectDuplex || itemId == ITEM_qdmDuplexType;
+}
 
 // ---------------------------------------------------------------- mdl_memory.cpp
 

@@ -258,6 +258,9 @@ constexpr uint32_t MERGE_FLAG_CLAMP_SCALE = 0x40000000;    // scale values are c
 //   otherwise OptClampOrResetItem while MERGE_FLAG_CLAMP_SCALE is set, else
 //   OptResetItemToDefault.
 uint32_t OptValidateItemOrRepair(uint16_t itemId, uint32_t value, DriverContext* ctx);
+// The same for the context's row of the item (what OptFindItem answers for
+// its id), for callers that walk the rows.
+uint32_t OptValidateItemRowOrRepair(ItemRecord* item, uint32_t value, DriverContext* ctx);
 // The choice test with repair: OptCheckChoiceValue's answer when it is not
 // ITEM_CHECK_FAILED. A refused value of an item with a value map whose node
 // type word has bit 0 or 1 (the PickOne and PickMany families): 1 when the

@@ -294,6 +294,7 @@ struct MessageTable {
 struct DialogTable {
     uint16_t count;
     DialogRecord* rows;          // table order (not sorted); the template's rows are never written
+    ControlRecord* controlBlock;  // a context's copy: the block its rows' controls were copied into (else null)
 };
 
 // The value map of one item: map points to the item's array g_valueMap<id> (option/opt_value_maps.h, generated),

@@ -7,6 +7,8 @@
 // context's items through the typed access, or the bytes of a device mode the
 // caller owns. Takes no lock.
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -439,7 +441,14 @@ void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (id < kFirstPrivate || ItemTypeSection(item->type) != VALUE_SECTION_DEVMODE) continue;
         const uint32_t value = OptValueAsU32(OptReadItem(ctx, item));
-        const uint32_t check = OptValidateItemOrRepair(id, value, ctx);
+#ifndef NDEBUG
+        // The row is the one its id finds: a table's ids are unique.
+        if (OptFindItem(ctx, id) != item) {
+            std::fprintf(stderr, "item %u has more than one row\n", static_cast<unsigned>(id));
+            std::abort();
+        }
+#endif
+        const uint32_t check = OptValidateItemRowOrRepair(item, value, ctx);
         // An item the loaded description file does not describe is left to
         // its row only where the row stands in for the model (the
         // destination resolution): a file without that feature still prints

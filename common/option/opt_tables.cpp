@@ -3,10 +3,13 @@
 // small constant tables and the layout sizes, and the per-context copies of
 // the template's tables.
 //
-// Reads only constant data; the one process-wide state is the cached gap row
-// of the item lookup, computed once.
+// Reads only constant data; the process-wide state is the gap row of the
+// item lookup and the item rows' symbol index, both computed once from the
+// template.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -159,6 +162,28 @@ const ItemRowImage& item_row_image() {
     return image;
 }
 
+// The template's first item row of each symbol, sorted by symbol.
+struct SymbolRow {
+    uint16_t symbol;
+    uint16_t row;
+};
+
+const std::vector<SymbolRow>& symbol_rows() {
+    static const std::vector<SymbolRow> index = [] {
+        std::vector<SymbolRow> v;
+        for (uint16_t i = 0; i < kTemplate.itemCount; ++i) {
+            const uint64_t symbol = kTemplate.items[i].symbol;
+            if (symbol != 0 && symbol <= UINT16_MAX) v.push_back(SymbolRow{static_cast<uint16_t>(symbol), i});
+        }
+        auto less = [](const SymbolRow& a, const SymbolRow& b) { return a.symbol < b.symbol; };
+        auto same = [](const SymbolRow& a, const SymbolRow& b) { return a.symbol == b.symbol; };
+        std::stable_sort(v.begin(), v.end(), less);  // rows of one symbol stay in row order: the first is kept
+        v.erase(std::unique(v.begin(), v.end(), same), v.end());
+        return v;
+    }();
+    return index;
+}
+
 }  // namespace
 
 static_assert(sizeof(kIdentifierType0) / sizeof(WCHAR) - 1 == 14);
@@ -192,8 +217,34 @@ ItemRecord* OptFindItem(const DriverContext* ctx, uint16_t itemId) {
 
 ItemRecord* OptFindItemBySymbol(const DriverContext* ctx, uint16_t symbol) {
     if (ctx == nullptr || ctx->items == nullptr) return nullptr;
-    for (uint16_t i = 0; i < ctx->items->count; ++i)
-        if (ctx->items->rows[i].symbol == symbol && symbol != 0) return &ctx->items->rows[i];
+    const ItemTable* table = ctx->items;
+    // A context's rows are the template's (their symbols are never written):
+    // the template's first row of the symbol is the table's.
+    ItemRecord* found = nullptr;
+    bool scan = true;
+    if (symbol != 0 && table->count == kTemplate.itemCount && table->rows != nullptr) {
+        const std::vector<SymbolRow>& index = symbol_rows();
+        auto hit = std::lower_bound(index.begin(), index.end(), symbol,
+                                    [](const SymbolRow& r, uint16_t s) { return r.symbol < s; });
+        if (hit == index.end() || hit->symbol != symbol) scan = false;  // no row of the template has it
+        else if (table->rows[hit->row].symbol == symbol) {
+            found = &table->rows[hit->row];
+            scan = false;
+        }
+    }
+#ifndef NDEBUG
+    ItemRecord* scanned = nullptr;
+    for (uint16_t i = 0; i < table->count && scanned == nullptr; ++i)
+        if (table->rows[i].symbol == symbol && symbol != 0) scanned = &table->rows[i];
+    if (!scan && scanned != found) {
+        std::fprintf(stderr, "the item table's symbol index differs from its rows\n");
+        std::abort();
+    }
+#endif
+    if (scan)
+        for (uint16_t i = 0; i < table->count; ++i)
+            if (table->rows[i].symbol == symbol && symbol != 0) return &table->rows[i];
+    if (found != nullptr) return found;
     const SymbolEntry* entry = OptFindSymbol(symbol);
     return entry != nullptr ? OptFindItem(ctx, entry->itemId) : nullptr;
 }
@@ -378,25 +429,43 @@ BOOL OptCopyContextTables(DriverContext* ctx) {
     dialogs->count = t->dialogs->count;
     std::memcpy(dialogs->rows, t->dialogs->rows, sizeof(DialogRecord) * t->dialogs->count);
     for (uint16_t d = 0; d < dialogs->count; ++d) dialogs->rows[d].controls = nullptr;  // never the template's
+    // The dialogs' controls are copied into one block, in dialog order. A
+    // row's array may later be replaced by one of its own (GlobalAlloc), which
+    // the context then frees with the block.
+    size_t controlCount = 0;
+    for (uint16_t d = 0; d < dialogs->count; ++d) {
+        const DialogRecord& src = t->dialogs->rows[d];
+        if (src.controlCount > 0 && src.controls != nullptr) controlCount += static_cast<size_t>(src.controlCount);
+    }
+    auto* block =
+        controlCount != 0 ? static_cast<ControlRecord*>(GlobalAlloc(GMEM_FIXED, sizeof(ControlRecord) * controlCount))
+                          : nullptr;
+    dialogs->controlBlock = block;
+    ControlRecord* controls = block;
     for (uint16_t d = 0; d < dialogs->count; ++d) {
         DialogRecord& row = dialogs->rows[d];
         const DialogRecord& src = t->dialogs->rows[d];
-        if (src.controlCount <= 0 || src.controls == nullptr) {
+        if (src.controlCount <= 0 || src.controls == nullptr || controls == nullptr) {
             row.controlCount = 0;
             continue;
         }
-        row.controls = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * src.controlCount));
-        if (row.controls == nullptr) {
-            row.controlCount = 0;
-            return FALSE;
-        }
-        for (int16_t c = 0; c < src.controlCount; ++c) std::memcpy(&row.controls[c], &src.controls[c], sizeof(ControlRecord));
+        row.controls = controls;
+        std::memcpy(controls, src.controls, sizeof(ControlRecord) * static_cast<size_t>(src.controlCount));
+        controls += src.controlCount;
     }
+    if (controlCount != 0 && block == nullptr) return FALSE;
 
     ctx->model = static_cast<ModelDescription*>(GlobalAlloc(GPTR, sizeof(ModelDescription)));
     if (ctx->model == nullptr) return FALSE;
     std::memcpy(ctx->model, t->model, sizeof(ModelDescription));
     return TRUE;
+}
+
+bool OptIsInControlBlock(const DialogTable* table, const ControlRecord* controls) {
+    if (table == nullptr || table->controlBlock == nullptr || controls == nullptr) return false;
+    const auto at = reinterpret_cast<uintptr_t>(controls);
+    const auto start = reinterpret_cast<uintptr_t>(table->controlBlock);
+    return at >= start && at - start < GlobalSize(table->controlBlock);
 }
 
 void OptFreeContextTables(DriverContext* ctx) {
@@ -410,8 +479,13 @@ void OptFreeContextTables(DriverContext* ctx) {
     }
     if (ctx->dialogs != nullptr) {
         if (ctx->dialogs->rows != nullptr) {
-            for (uint16_t d = 0; d < ctx->dialogs->count; ++d)
-                if (ctx->dialogs->rows[d].controls != nullptr) GlobalFree(ctx->dialogs->rows[d].controls);
+            ControlRecord* block = ctx->dialogs->controlBlock;
+            for (uint16_t d = 0; d < ctx->dialogs->count; ++d) {
+                ControlRecord* controls = ctx->dialogs->rows[d].controls;
+                if (controls != nullptr && !OptIsInControlBlock(ctx->dialogs, controls)) GlobalFree(controls);
+            }
+            if (block != nullptr) GlobalFree(block);
+            ctx->dialogs->controlBlock = nullptr;
             GlobalFree(ctx->dialogs->rows);
         }
         GlobalFree(ctx->dialogs);

@@ -132,7 +132,12 @@ int32_t free_size_index_of(const DriverContext* ctx, uint16_t itemId) {
 
 uint32_t OptValidateItemOrRepair(uint16_t itemId, uint32_t value, DriverContext* ctx) {
     ItemRecord* item = OptFindItem(ctx, itemId);
+    return item != nullptr ? OptValidateItemRowOrRepair(item, value, ctx) : ITEM_CHECK_NO_ITEM;
+}
+
+uint32_t OptValidateItemRowOrRepair(ItemRecord* item, uint32_t value, DriverContext* ctx) {
     if (item == nullptr || item->symbol == 0) return ITEM_CHECK_NO_ITEM;
+    const auto itemId = static_cast<uint16_t>(item->id);
     const ModelNode* node = MdlGetActiveFeatureNode(itemId, ctx);
     if (node == nullptr) return ITEM_CHECK_NO_NODE;
     const uint32_t check = OptCheckValueAgainstNode(item, itemId, value, ctx, node);

@@ -294,7 +294,8 @@ uint32_t OptWriteItem(DriverContext* ctx, ItemRecord* item, int64_t value) {
     item->flags = (item->flags & ~ITEM_CHANGED_MASK) | ITEM_CHANGED;
     if (ctx->work != nullptr) {
         ctx->work->dirty = 1;
-        if (ctx->work->judgeStack != nullptr) ctx->work->judgeStack->sceneKept = 0;  // the conditions read afresh
+        // The conditions read afresh what the write may have changed.
+        MdlSceneItemWritten(ctx->work->judgeStack, static_cast<uint16_t>(item->id));
     }
     if (OptWriteNotes* notes = t_writeNotes) {
         if (item >= notes->rows && item < notes->rows + notes->count)

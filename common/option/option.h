@@ -115,12 +115,17 @@ uint32_t OptGetSection3Size();        // 3580
 uint32_t OptGetValueBlockSize();      // 10080
 
 // Makes the context's private copies of the template's tables: item records
-// (with their extras), dialog rows with their control arrays and the model
-// description; points the shared tables at the template's. Answers 1, or 0
-// when memory runs out (the tables made so far stay and are freed by
-// OptFreeContextTables).
+// (with their extras), dialog rows with their control arrays (all copied into
+// one block, DialogTable::controlBlock) and the model description; points the
+// shared tables at the template's. Answers 1, or 0 when memory runs out (the
+// tables made so far stay and are freed by OptFreeContextTables).
 BOOL OptCopyContextTables(DriverContext* ctx);
+// Frees the copies; a dialog's control array that was replaced by one of its
+// own (GlobalAlloc) is freed with them.
 void OptFreeContextTables(DriverContext* ctx);
+// Whether `controls` lies in the table's block of copied control arrays (it
+// is then freed with the block, never on its own).
+bool OptIsInControlBlock(const DialogTable* table, const ControlRecord* controls);
 
 // ---------------------------------------------------------------- opt_context.cpp
 

@@ -449,3 +449,50 @@ TEST_F(MdlCondFinishingTest, ASceneScopeAnswersAsFreshReadsAcrossItemWrites) {
     }
     MdlFreeEvalStack(ctx);
 }
+
+// Inside a scene scope the sheet orientation is kept across writes of items
+// it does not read. Every numeric item of the table is written in turn, from
+// sheets that a change of each of its inputs turns, and after each write the
+// kept answer must be a fresh reading's: an input the keeping overlooks
+// leaves a stale answer here.
+TEST_F(MdlCondFinishingTest, TheKeptSheetOrientationFollowsAWriteOfEveryItemItReads) {
+    struct Sheet {
+        int64_t orientation, nupOn, nupType, duplexOn, duplexType;
+    };
+    const Sheet sheets[] = {
+        {DMORIENT_PORTRAIT, 1, 1, 0, 0},    // a 2-up page turns the sheet
+        {DMORIENT_LANDSCAPE, 0, 1, 1, 17},  // so does a booklet
+        {DMORIENT_PORTRAIT, 0, 0, 0, 0},
+    };
+    const int64_t values[] = {0, 1, 2, 17, 161};
+    TestOptContext ctx;
+    ASSERT_NE(ctx.get(), nullptr);
+    ASSERT_GE(MdlAllocEvalStack(ctx), 0);
+    auto setSheet = [&](const Sheet& s) {
+        set(ctx, ITEM_dmOrientation, s.orientation);
+        set(ctx, ITEM_qdmFuncSelectNup, s.nupOn);
+        set(ctx, ITEM_qdmNUPType, s.nupType);
+        set(ctx, ITEM_qdmFuncSelectDuplex, s.duplexOn);
+        set(ctx, ITEM_qdmDuplexType, s.duplexType);
+    };
+    uint32_t turned = 0;
+    for (const Sheet& sheet : sheets) {
+        for (uint32_t i = 0; i < ctx->items->count; ++i) {
+            ItemRecord* row = &ctx->items->rows[i];
+            const uint32_t kind = ItemTypeKind(row->type);
+            if (!(kind >= ITEM_KIND_I8 && kind <= ITEM_KIND_U32) && !ItemKindIsBit(kind)) continue;
+            setSheet(sheet);
+            const BOOL before = MdlCondPrintPaperOrient(ctx);
+            MdlSceneScope scope(ctx);
+            for (int64_t value : values) {
+                MdlSheetIsLandscape(ctx);  // read and kept
+                OptWriteItem(ctx, row, value);
+                const BOOL fresh = MdlCondPrintPaperOrient(ctx);
+                ASSERT_EQ(MdlSheetIsLandscape(ctx), fresh) << "item " << row->id << " := " << value;
+                if (fresh != before) ++turned;
+            }
+        }
+    }
+    EXPECT_GE(turned, 5u);  // each input turned the sheet at least once
+    MdlFreeEvalStack(ctx);
+}

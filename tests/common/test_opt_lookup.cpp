@@ -11,6 +11,7 @@
 
 #include "opt_test_context.h"
 #include "option/option.h"
+#include "winbase_mem.h"
 
 namespace {
 
@@ -93,6 +94,25 @@ TEST_F(OptLookup, FindItemBySymbolPrefersPrimarySymbolThenSymbolTable) {
         EXPECT_EQ(item, c.item == 0 ? nullptr : OptFindItem(ctx_, c.item));
     }
     EXPECT_EQ(OptFindItemBySymbol(nullptr, control->symbol), nullptr);
+
+    // Every symbol answers the first row that carries it, as a walk of the
+    // rows finds it, in the context's table and in a hand-made one.
+    std::vector<ItemRecord> rows(3);
+    rows[0].id = 1, rows[0].symbol = control->symbol;
+    rows[1].id = 2, rows[1].symbol = plain->symbol;
+    rows[2].id = 3, rows[2].symbol = control->symbol;
+    ItemTable handMade = {3, rows.data()};
+    DriverContext other = {};
+    other.items = &handMade;
+    for (DriverContext* c : {ctx_.get(), &other}) {
+        std::vector<bool> seen(UINT16_MAX + 1);
+        for (uint16_t i = 0; i < c->items->count; ++i) {
+            const uint64_t symbol = c->items->rows[i].symbol;
+            if (symbol == 0 || symbol > UINT16_MAX || seen[symbol]) continue;
+            seen[symbol] = true;
+            ASSERT_EQ(OptFindItemBySymbol(c, static_cast<uint16_t>(symbol)), &c->items->rows[i]) << "symbol " << symbol;
+        }
+    }
 }
 
 TEST_F(OptLookup, ItemNamesAndSymbolNames) {
@@ -316,6 +336,33 @@ TEST_F(OptLookup, ContextCopiesRecordsFromTemplate) {
     ASSERT_NE(dialog, nullptr);
     dialog->controls[0].state = 0x000C;
     EXPECT_EQ(OptFindDialog(nullptr, 1001)->controls[0].state, 0);
+}
+
+// The copied control arrays share one block; an array a dialog is given in
+// place of its copy is the context's to free, with the block (the sanitizer
+// build finds a leak or a second free here).
+TEST_F(OptLookup, ControlArraysGivenToDialogsAreFreedWithTheContext) {
+    TestOptContext ctx;
+    ASSERT_NE(ctx.get(), nullptr);
+    DialogTable* dialogs = ctx->dialogs;
+    std::vector<DialogRecord*> withControls;
+    for (uint16_t d = 0; d < dialogs->count; ++d)
+        if (dialogs->rows[d].controls != nullptr) withControls.push_back(&dialogs->rows[d]);
+    ASSERT_GE(withControls.size(), 2u);
+    // No two dialogs' copies overlap.
+    for (size_t i = 1; i < withControls.size(); ++i)
+        EXPECT_GE(withControls[i]->controls, withControls[i - 1]->controls + withControls[i - 1]->controlCount);
+    for (DialogRecord* dialog : {withControls.front(), withControls.back()}) {
+        EXPECT_TRUE(OptIsInControlBlock(dialogs, dialog->controls));
+        const int16_t n = dialog->controlCount;
+        auto* own = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * (n + 1)));
+        ASSERT_NE(own, nullptr);
+        std::memcpy(own, dialog->controls, sizeof(ControlRecord) * n);
+        dialog->controls = own;
+        dialog->controlCount = static_cast<int16_t>(n + 1);
+        EXPECT_FALSE(OptIsInControlBlock(dialogs, own));
+    }
+    EXPECT_FALSE(OptIsInControlBlock(nullptr, withControls.front()->controls));
 }
 
 TEST_F(OptLookup, SmallConstantTables) {

@@ -79,7 +79,8 @@ protected:
         auto* rows = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * (n + 1)));
         for (int16_t i = 0; i < n; ++i) rows[i] = dialog->controls[i];
         rows[n] = row;
-        if (dialog->controls != nullptr) GlobalFree(dialog->controls);
+        if (dialog->controls != nullptr && !OptIsInControlBlock(ctx_->dialogs, dialog->controls))
+            GlobalFree(dialog->controls);
         dialog->controls = rows;
         dialog->controlCount = static_cast<int16_t>(n + 1);
     }
