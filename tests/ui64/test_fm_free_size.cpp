@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_steps.h"
 #include "fm.h"
 #include "option/opt_helpers.h"
 #include "pg_page_fixture.h"
@@ -34,9 +35,17 @@ constexpr uint16_t kDefaultButton = 2227;
 constexpr uint16_t kLandscape = 2680;
 constexpr uint16_t kInputLength1 = 2682;
 constexpr uint16_t kInputDefault = 2704;
+constexpr uint16_t kPaperPage = 1002;
+constexpr uint16_t kUserSizesButton = 3263;
+constexpr uint16_t kWidthMm = 2224;
 
 // Pixels are 0x00RRGGBB; COLORREFs 0x00BBGGRR.
 DWORD Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
+
+// A control's notification as its dialog gets it.
+void Notify(HWND dialog, int id, WORD code) {
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
 
 class FmFreeSize : public PgPageTest {
 protected:
@@ -338,6 +347,76 @@ TEST_F(FmFreeSize, EditsAreCachedIntoTheCurrentEntryAndDefaultsReloadAllTen) {
     EXPECT_EQ(FmGetCurrentFreeSizeEntry(ctx_), 0);
     EXPECT_EQ(SendMessageW(Item(kList), LB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(Get(ITEM_wdmFreeSizeLength), 14031);
+}
+
+// The user sizes as the paper page's button opens them: the third size
+// (stored as A4 portrait in tray 4) renamed, narrowed and turned in the
+// dialog; OK takes all ten into the settings' per-size items and the
+// settings INI, Cancel leaves both as they were and reads the size back.
+TEST_F(FmFreeSize, UserSizesOpenedFromThePaperPageAreTakenOnOkOnly) {
+    ASSERT_NE(ShowModelDialog(kPaperPage), nullptr);
+    const FreeSizeIndexItems* third = StgGetFreeSizeIndexItems(2);
+    ASSERT_NE(third, nullptr);
+    WCHAR section[64] = {};
+    StgFormatFreeSizeSection(section, 64, 2, ctx_);
+    const WCHAR* ini = OptGetSettingsIniPath(ctx_);
+    const struct {
+        const char16_t* key;
+        const char16_t* value;
+    } stored[] = {{u"wdmFreeSizeWidth", u"9921"},
+                  {u"wdmFreeSizeLength", u"14031"},
+                  {u"wdmFreeSizeTray", u"4"},
+                  {u"wdmFreeSizeOrient", u"1"}};
+    const struct {
+        WORD command;
+        bool taken;
+    } cases[] = {{IDCANCEL, false}, {IDOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const auto& k : stored) ASSERT_TRUE(WritePrivateProfileStringW(section, k.key, k.value, ini));
+        OptClearPendingUpdates(ctx_, 0x4000000);
+        StgLoadAllFreeSizes(ctx_);
+        const FreeSizeEntry before = *StgGetFreeSizeEntry(ctx_, 2);
+        ASSERT_EQ(before.length, 14031);
+        ASSERT_EQ(Get(third->width), 9921);
+        FreeSizeEntry edited{};
+        DialogSteps steps{{
+            [](HWND d) {
+                SendDlgItemMessageW(d, kList, LB_SETCURSEL, 2, 0);
+                Notify(d, kList, LBN_SELCHANGE);
+            },
+            [](HWND d) {
+                SetDlgItemTextW(d, kNameEdit, u"Postcard");
+                SendDlgItemMessageW(d, kLandscape, BM_CLICK, 0, 0);
+                SetDlgItemTextW(d, kWidthMm, u"148.0");
+                Notify(d, kWidthMm, EN_KILLFOCUS);
+            },
+            [&](HWND d) {
+                edited = *StgGetFreeSizeEntry(ctx_, 2);
+                SendMessageW(d, WM_COMMAND, c.command, reinterpret_cast<LPARAM>(GetDlgItem(d, c.command)));
+            },
+        }};
+        PlatUserOnDialogShown(kListDialog, DialogSteps::run, &steps);
+        Command(kUserSizesButton, BN_CLICKED);
+        PlatUserOnDialogShown(kListDialog, nullptr, nullptr);
+
+        // The dialog had the edit (148 mm are 6992 dots; the length follows
+        // the landscape limits).
+        EXPECT_STREQ(edited.userName, "Postcard");
+        EXPECT_EQ(edited.width, 6992);
+        EXPECT_EQ(edited.orientation, 2);
+        const FreeSizeEntry& expected = c.taken ? edited : before;
+        const FreeSizeEntry& after = *StgGetFreeSizeEntry(ctx_, 2);
+        EXPECT_STREQ(after.userName, expected.userName);
+        EXPECT_EQ(after.width, expected.width);
+        EXPECT_EQ(after.length, expected.length);
+        EXPECT_EQ(after.orientation, expected.orientation);
+        EXPECT_EQ(Get(third->width), expected.width);
+        EXPECT_EQ(Get(third->length), expected.length);
+        EXPECT_EQ(Get(third->tray), 4);
+        EXPECT_EQ(Get(third->orientation), expected.orientation);
+        EXPECT_EQ(GetPrivateProfileIntW(section, u"wdmFreeSizeWidth", 0, ini), static_cast<UINT>(expected.width));
+    }
 }
 
 // ---------------------------------------------------------------- input dialog
