@@ -225,12 +225,25 @@ DWORD store_attributes(const HostRef& r, const struct stat& st, DWORD attrs) {
     return ERROR_SUCCESS;
 }
 
-// A creation time as the extended attribute keeps it.
-FILETIME stored_filetime(const unsigned char* raw) {
-    FILETIME ft;
-    std::memcpy(&ft.dwLowDateTime, raw, 4);
-    std::memcpy(&ft.dwHighDateTime, raw + 4, 4);
-    return ft;
+struct timespec timespec_of(const struct statx_timestamp& t) {
+    struct timespec ts;
+    ts.tv_sec = t.tv_sec;
+    ts.tv_nsec = t.tv_nsec;
+    return ts;
+}
+
+// A file's creation time: the one its extended attribute keeps (8 raw
+// bytes, or null), else the host's birth time when the statx has it, else
+// its last write.
+FILETIME creation_time(const unsigned char* stored, const struct statx* stx, const struct timespec& written) {
+    if (stored != nullptr) {
+        FILETIME ft;
+        std::memcpy(&ft.dwLowDateTime, stored, 4);
+        std::memcpy(&ft.dwHighDateTime, stored + 4, 4);
+        return ft;
+    }
+    if (stx != nullptr && (stx->stx_mask & STATX_BTIME)) return filetime_from_timespec(timespec_of(stx->stx_btime));
+    return filetime_from_timespec(written);
 }
 
 void host_times(const HostRef& r, const struct stat& st, FILETIME* created, FILETIME* accessed, FILETIME* written) {
@@ -239,20 +252,13 @@ void host_times(const HostRef& r, const struct stat& st, FILETIME* created, FILE
     if (created == nullptr) return;
     unsigned char raw[8];
     if (ref_getxattr(r, kCtimeXattr, raw, sizeof raw) == static_cast<ssize_t>(sizeof raw)) {
-        *created = stored_filetime(raw);
+        *created = creation_time(raw, nullptr, st.st_mtim);
         return;
     }
     struct statx stx;
     int rc = r.fd >= 0 ? statx(r.fd, "", AT_EMPTY_PATH, STATX_BTIME, &stx)
                        : statx(AT_FDCWD, r.path, AT_SYMLINK_NOFOLLOW, STATX_BTIME, &stx);
-    if (rc == 0 && (stx.stx_mask & STATX_BTIME)) {
-        struct timespec ts;
-        ts.tv_sec = stx.stx_btime.tv_sec;
-        ts.tv_nsec = stx.stx_btime.tv_nsec;
-        *created = filetime_from_timespec(ts);
-    } else {
-        *created = filetime_from_timespec(st.st_mtim);
-    }
+    *created = creation_time(nullptr, rc == 0 ? &stx : nullptr, st.st_mtim);
 }
 
 DWORD store_creation_time(const HostRef& r, const FILETIME& ft) {
@@ -287,13 +293,6 @@ std::mutex g_xattrLock;  // a leaf lock
 KeptXattrs g_keptXattrs[64];
 
 int64_t timestamp_ns(const struct statx_timestamp& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-struct timespec timespec_of(const struct statx_timestamp& t) {
-    struct timespec ts;
-    ts.tv_sec = t.tv_sec;
-    ts.tv_nsec = t.tv_nsec;
-    return ts;
-}
 
 KeptXattrs& xattr_slot(dev_t dev, ino_t ino) {
     uint64_t h = (static_cast<uint64_t>(ino) ^ (static_cast<uint64_t>(dev) << 17)) * 0x9E3779B97F4A7C15ull;
@@ -341,11 +340,7 @@ DWORD handle_information(int fd, BY_HANDLE_FILE_INFORMATION* info) {
     info->dwFileAttributes = attributes_of(stx.stx_mode, x.hasAttrib ? x.attrib : nullptr);
     info->ftLastWriteTime = filetime_from_timespec(timespec_of(stx.stx_mtime));
     info->ftLastAccessTime = filetime_from_timespec(timespec_of(stx.stx_atime));
-    if (x.hasCtime) {
-        info->ftCreationTime = stored_filetime(x.ctime);
-    } else {
-        info->ftCreationTime = filetime_from_timespec(timespec_of((stx.stx_mask & STATX_BTIME) ? stx.stx_btime : stx.stx_mtime));
-    }
+    info->ftCreationTime = creation_time(x.hasCtime ? x.ctime : nullptr, &stx, timespec_of(stx.stx_mtime));
     const uint64_t dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
     info->dwVolumeSerialNumber = static_cast<DWORD>(dev ^ (dev >> 32));
     const uint64_t size = S_ISDIR(stx.stx_mode) ? 0 : stx.stx_size;

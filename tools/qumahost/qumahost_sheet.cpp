@@ -97,6 +97,11 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
     const DialogRecord* page = first_page(device);
     const DialogRecord* watched = nullptr;  // the dialog a dialog step named, until a press opens it
     const DialogRecord* sheetPage = nullptr;  // the page under the open dialog
+    auto enter_watched = [&] {
+        sheetPage = page;
+        page = watched;
+        watched = nullptr;
+    };
     for (const SheetStep& s : steps) {
         if (s.kind == SheetStepKind::Dialog) {
             watched = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
@@ -112,10 +117,7 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
             continue;
         }
         if (watched != nullptr && sheetPage == nullptr && (s.kind == SheetStepKind::Apply || s.kind == SheetStepKind::Ok)) {
-            // The page asks through the dialog while the sheet applies.
-            sheetPage = page;
-            page = watched;
-            watched = nullptr;
+            enter_watched();  // the page asks through the dialog while the sheet applies
             continue;
         }
         if (s.kind == SheetStepKind::Page) {
@@ -136,11 +138,7 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
                          std::to_string(page != nullptr ? page->templateId : 0);
                 return false;
             }
-            if (s.kind == SheetStepKind::Press && watched != nullptr && sheetPage == nullptr) {
-                sheetPage = page;
-                page = watched;
-                watched = nullptr;
-            }
+            if (s.kind == SheetStepKind::Press && watched != nullptr && sheetPage == nullptr) enter_watched();
         }
     }
     return true;
