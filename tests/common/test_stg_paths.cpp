@@ -104,7 +104,7 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DeletePrinterDataW(printer_, const_cast<LPWSTR>(u"_QUMADirectoryClient"));
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv");
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, DRIVER_REGISTRY_KEY);
         if (c.clientFolder != nullptr) SetClientFolder(c.clientFolder);
         if (c.registry != nullptr) SetRegistrySettingsFolder(c.registry);
         ctx_->work->clientState = c.client ? 1 : 2;
@@ -117,7 +117,7 @@ TEST_F(StgPaths, ConfiguredSettingsDirectoryRules) {
     WCHAR small[9];
     small[0] = u'#';
     ctx_->work->clientState = 2;
-    RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv");
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, DRIVER_REGISTRY_KEY);
     EXPECT_EQ(StgGetConfiguredSettingsDir(small, 8, ctx_), 0u);
     EXPECT_EQ(StgGetConfiguredSettingsDir(small, 9, ctx_), 8u);
     EXPECT_EQ(StgGetConfiguredSettingsDir(small, 9, nullptr), 0u);
@@ -138,7 +138,7 @@ TEST_F(StgPaths, CreationScopeAnswersTheRegistryFolderUntilItEndsOrForgets) {
         EXPECT_EQ(Configured(), u"D:\\One");
         StgForgetCreationAnswers();  // a writer of the driver's values drops it
         EXPECT_EQ(Configured(), u"D:\\Two");
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\VORNE\\QumaDrv");
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, DRIVER_REGISTRY_KEY);
         EXPECT_EQ(Configured(), u"D:\\Two");
     }
     EXPECT_EQ(StgCreationScope::Current(), nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "option/option.h"
@@ -30,4 +31,16 @@ inline HWND OpenEngineDialog(DriverContext* ctx, uint16_t id, HWND owner, std::v
 inline void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
     UiDriver::RunUntilIdle();
+}
+
+// The texts of a combo box's entries, in list order.
+inline std::vector<std::u16string> ComboEntries(HWND combo) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        WCHAR text[512] = {};
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.push_back(text);
+    }
+    return out;
 }

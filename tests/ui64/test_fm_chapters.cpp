@@ -143,16 +143,6 @@ protected:
         }
         return out;
     }
-    static std::vector<std::u16string> ComboEntries(HWND combo) {
-        std::vector<std::u16string> out;
-        const LRESULT n = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-        for (LRESULT i = 0; i < n; ++i) {
-            WCHAR text[512] = {};
-            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            out.push_back(text);
-        }
-        return out;
-    }
 
     // The dialogs shown, with the id of each.
     std::vector<HWND> shown_;

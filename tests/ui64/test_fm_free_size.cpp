@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialog_steps.h"
+#include "engine_dialogs.h"
 #include "fm.h"
 #include "option/opt_helpers.h"
 #include "pg_page_fixture.h"
@@ -41,11 +42,6 @@ constexpr uint16_t kWidthMm = 2224;
 
 // Pixels are 0x00RRGGBB; COLORREFs 0x00BBGGRR.
 DWORD Rgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
-// A control's notification as its dialog gets it.
-void Notify(HWND dialog, int id, WORD code) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
-}
 
 class FmFreeSize : public PgPageTest {
 protected:
@@ -383,13 +379,13 @@ TEST_F(FmFreeSize, UserSizesOpenedFromThePaperPageAreTakenOnOkOnly) {
         DialogSteps steps{{
             [](HWND d) {
                 SendDlgItemMessageW(d, kList, LB_SETCURSEL, 2, 0);
-                Notify(d, kList, LBN_SELCHANGE);
+                ::Command(d, kList, LBN_SELCHANGE);
             },
             [](HWND d) {
                 SetDlgItemTextW(d, kNameEdit, u"Postcard");
                 SendDlgItemMessageW(d, kLandscape, BM_CLICK, 0, 0);
                 SetDlgItemTextW(d, kWidthMm, u"148.0");
-                Notify(d, kWidthMm, EN_KILLFOCUS);
+                ::Command(d, kWidthMm, EN_KILLFOCUS);
             },
             [&](HWND d) {
                 edited = *StgGetFreeSizeEntry(ctx_, 2);

@@ -311,13 +311,7 @@ TEST_F(FmLocks, ResolutionListOffersTheQualityResolutions) {
     ASSERT_NE(lock, nullptr);
     HWND list = GetDlgItem(lock, kResolutionList);
     ASSERT_NE(list, nullptr);
-    std::vector<std::u16string> entries;
-    for (LRESULT i = 0; i < SendMessageW(list, CB_GETCOUNT, 0, 0); ++i) {
-        WCHAR text[64] = {};
-        SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        entries.push_back(text);
-    }
-    EXPECT_EQ(entries, (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"1200 dpi"}));
+    EXPECT_EQ(ComboEntries(list), (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"1200 dpi"}));
     EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
 
     ShowWindow(lock, SW_SHOW);  // the user's dialog: shown, its resolution locked, then picked

@@ -74,16 +74,6 @@ protected:
         if (c != nullptr && c->window == nullptr) c->window = Window(cls);
         return c;
     }
-    void AddRecord(DialogRecord* dialog, const ControlRecord& row) {
-        const int16_t n = dialog->controlCount;
-        auto* rows = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * (n + 1)));
-        for (int16_t i = 0; i < n; ++i) rows[i] = dialog->controls[i];
-        rows[n] = row;
-        if (dialog->controls != nullptr && !OptIsInControlBlock(ctx_->dialogs, dialog->controls))
-            GlobalFree(dialog->controls);
-        dialog->controls = rows;
-        dialog->controlCount = static_cast<int16_t>(n + 1);
-    }
     static bool TakePostedPaint(HWND window) {
         MSG msg{};
         return PeekMessageW(&msg, window, WM_PAINT, WM_PAINT, PM_REMOVE) != 0;
@@ -323,7 +313,7 @@ TEST_F(PgDispatch, FirstPageTextsByPageAndFeed) {
         ControlRecord r{};
         r.controlId = id;
         r.type = CTL_TEXT;
-        AddRecord(options, r);
+        AppendControlRecord(ctx_, options, r);
     }
     ControlRecord* a = Control(options, 2173);
     ControlRecord* b = Control(options, 2175);

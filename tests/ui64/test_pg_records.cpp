@@ -28,15 +28,7 @@ protected:
         DialogRecord* dialog = OptFindDialog(ctx, dialogId);
         EXPECT_NE(dialog, nullptr);
         if (dialog == nullptr) return nullptr;
-        const int16_t n = dialog->controlCount;
-        auto* rows = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * (n + 1)));
-        for (int16_t i = 0; i < n; ++i) rows[i] = dialog->controls[i];
-        rows[n] = row;
-        if (dialog->controls != nullptr && !OptIsInControlBlock(ctx->dialogs, dialog->controls))
-            GlobalFree(dialog->controls);
-        dialog->controls = rows;
-        dialog->controlCount = static_cast<int16_t>(n + 1);
-        return &rows[n];
+        return AppendControlRecord(ctx, dialog, row);
     }
 
     static ControlRecord Record(int16_t symbol, uint16_t controlId, uint16_t type, int16_t linkedId = 0) {

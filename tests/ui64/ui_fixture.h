@@ -30,5 +30,21 @@ protected:
     static std::string BuiltFile(const std::string& rel);
 };
 
+// Appends a record to the context's copy of a dialog. The array is made
+// anew as the dialog's own (GlobalAlloc), so the context frees it; the
+// array it replaces is freed unless it lies in the context's block of
+// copied arrays. Answers the new record.
+inline ControlRecord* AppendControlRecord(DriverContext* ctx, DialogRecord* dialog, const ControlRecord& row) {
+    const int16_t n = dialog->controlCount;
+    auto* rows = static_cast<ControlRecord*>(GlobalAlloc(GPTR, sizeof(ControlRecord) * (n + 1)));
+    for (int16_t i = 0; i < n; ++i) rows[i] = dialog->controls[i];
+    rows[n] = row;
+    if (dialog->controls != nullptr && !OptIsInControlBlock(ctx->dialogs, dialog->controls))
+        GlobalFree(dialog->controls);
+    dialog->controls = rows;
+    dialog->controlCount = static_cast<int16_t>(n + 1);
+    return &rows[n];
+}
+
 // UTF-16 to 8-bit for messages (non-ASCII as '?').
 std::string Narrow(const std::u16string& s);
