@@ -27,6 +27,15 @@ inline HWND OpenEngineDialog(DriverContext* ctx, uint16_t id, HWND owner, std::v
     return w;
 }
 
+// After a dialog's window was destroyed: the context's record of the dialog
+// and of its controls no longer name windows.
+inline void ForgetEngineDialog(DriverContext* ctx, uint16_t id) {
+    if (DialogRecord* d = OptFindDialog(ctx, id)) {
+        d->window = nullptr;
+        for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
+    }
+}
+
 // WM_COMMAND of control id with the notification code.
 inline void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));

@@ -58,10 +58,7 @@ protected:
     void TearDown() override {
         for (size_t k = 0; k < shown_.size(); ++k) {
             DestroyWindow(shown_[k]);
-            if (DialogRecord* d = OptFindDialog(ctx_, shownIds_[k])) {
-                d->window = nullptr;
-                for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
-            }
+            ForgetEngineDialog(ctx_, shownIds_[k]);
         }
         PgPageTest::TearDown();
     }

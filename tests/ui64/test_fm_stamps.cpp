@@ -63,10 +63,7 @@ protected:
     void TearDown() override {
         for (HWND w : dialogs_) DestroyWindow(w);
         for (uint16_t id : {uint16_t{1002}, kEditPage, uint16_t{1022}, uint16_t{1024}, uint16_t{4017}})
-            if (DialogRecord* d = OptFindDialog(ctx_, id)) {
-                d->window = nullptr;
-                for (int16_t i = 0; i < d->controlCount; ++i) d->controls[i].window = nullptr;
-            }
+            ForgetEngineDialog(ctx_, id);
         if (owner_ != nullptr) DestroyWindow(owner_);
         for (uint16_t id : {uint16_t{1022}, uint16_t{1023}, uint16_t{1037}}) PlatUserOnDialogShown(id, nullptr, nullptr);
         PgPageTest::TearDown();
