@@ -146,6 +146,8 @@ BOOL cancel_options(HWND dialog, UINT step, void*) {
 }
 
 TEST_F(FmJobHooks, TheOptionsDialogOpensOnlyAfterThePrinterAnswered) {
+    // The warning says something: an empty text would match any box.
+    ASSERT_FALSE(Str(7002).empty());
     const struct {
         bool answers;  // the model switch off: the query answers at once
         int opened;
@@ -167,7 +169,7 @@ TEST_F(FmJobHooks, TheOptionsDialogOpensOnlyAfterThePrinterAnswered) {
         const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
         bool refused = false;
         for (const PLAT_MESSAGE_BOX& box : boxes)
-            refused = refused || std::u16string(box.text).find(Str(7002)) != std::u16string::npos;
+            refused = refused || std::u16string(box.text) == Str(7002);
         EXPECT_EQ(refused, cases[i].message);
         if (cases[i].message) {
             EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBiDirect, nullptr), 1);
