@@ -195,6 +195,7 @@ TEST_F(FmJobHooks, AnotherPrintAreaIsWarnedOfTheBoundOneIsNot) {
     ASSERT_TRUE(PlatUserPick(list, 1));
     const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
     ASSERT_FALSE(boxes.empty());
+    ASSERT_FALSE(Str(10056).empty());
     EXPECT_EQ(std::u16string(boxes[0].text), Str(10056));
     EXPECT_EQ(boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(std::u16string(boxes[0].caption), std::u16string(OptGetPrinterName(ctx_)));
