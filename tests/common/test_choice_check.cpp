@@ -66,7 +66,7 @@ const char kCheckModel[] =
     "*CloseUI: *QPD_qdmMediaType\n"
     "*Judge 1=TonerSaveOn: QPD_qdmTonerSave == 1\n"
     "*Judge 2=SmoothOn: QPD_qdmSmoothing == 1\n"
-    "*Judge 3=Always: QPD_qdmExtPrintArea == 0\n"
+    "*Judge 3=Always: QPD_qdmExtPrintArea == IDS_PRINTAREA_STANDARD\n"
     "*Judge 4=Copies7: QPD_Copies == 7\n"
     "*Judge 5=Copies8: QPD_Copies == 8\n"
     "*Item 1=DuplexChoices: { { IDS_DUPLEX_PORT_LONGEDGE TonerSaveOn SmoothOn NULL } }\n"

@@ -52,7 +52,7 @@ const char kValidateModel[] =
     "*CloseUI: *QPD_Duplex\n"
     "*OpenUI *QPD_qdmMediaType: TypeUnknown\n"
     "*CloseUI: *QPD_qdmMediaType\n"
-    "*Judge 1=Always: QPD_qdmExtPrintArea == 0\n"
+    "*Judge 1=Always: QPD_qdmExtPrintArea == IDS_PRINTAREA_STANDARD\n"
     "*Item 1=ColourChoices: { { IDS_COLORMODE_COLOR Always NULL NULL } { IDS_COLORMODE_AUTO NULL Always NULL } }\n"
     "*Exclusive: { { QPD_qdmColorMode NULL NULL ColourChoices NULL NULL NULL NULL } }\n";
 

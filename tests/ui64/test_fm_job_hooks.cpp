@@ -182,17 +182,15 @@ TEST_F(FmJobHooks, AnotherPrintAreaIsWarnedOfTheBoundOneIsNot) {
     HWND list = GetDlgItem(page, 2152);
     ControlRecord* control = OptFindControl(ctx_, OptFindDialog(ctx_, 1010), 2152);
     ASSERT_NE(control, nullptr);
-    // The sample lists no print areas: the bound value and another one.
+    // The sample lists the standard area (bound) and the extended one.
     const int64_t bound = PrnGetControlItemValue(ctx_, control);
-    SendMessageW(list, CB_RESETCONTENT, 0, 0);
-    for (int64_t value : {bound, bound + 1}) {
-        const LRESULT at = SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"area"));
-        SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(value));
-    }
+    const int standard = PlatUserFindItemByData(list, static_cast<LPARAM>(bound));
+    ASSERT_GE(standard, 0);
+    ASSERT_EQ(SendMessageW(list, CB_GETCOUNT, 0, 0), 2);
     NewBoxes();
-    ASSERT_TRUE(PlatUserPick(list, 0));
+    ASSERT_TRUE(PlatUserPick(list, standard));
     EXPECT_TRUE(NewBoxes().empty());
-    ASSERT_TRUE(PlatUserPick(list, 1));
+    ASSERT_TRUE(PlatUserPick(list, 1 - standard));
     const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
     ASSERT_FALSE(boxes.empty());
     ASSERT_FALSE(Str(10056).empty());
