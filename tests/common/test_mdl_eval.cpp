@@ -911,9 +911,16 @@ TEST_F(MdlEvalSample, ExcludeAndGreyFollowOptionChanges) {
     set("QPD_qdmMediaType", choice("IDS_MEDIATYPE_TRANSPARENCY"));
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, 0, ctx_), 0);
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, longEdge, ctx_), 1);
-    // The off choice has no rule: allowed, but unavailable for the strict test.
+    // The choices of the other paper direction are left out, its off choice too.
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_PORT_OFF"), ctx_), 0);
-    EXPECT_EQ(MdlIsChoiceUnavailable(item_of("QPD_qdmDuplexType"), choice("IDS_DUPLEX_PORT_OFF"), ctx_), 1);
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_OFF"), ctx_), 1);
+    set("QPD_qdmMediaType", choice("IDS_MEDIATYPE_PLAIN"));
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_LONGEDGE"), ctx_), 1);
+    set("QPD_Orientation", choice("IDC_PRESET_RADIO_LANDSCAPE"));
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_PORT_OFF"), ctx_), 1);
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, longEdge, ctx_), 1);
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_LONGEDGE"), ctx_), 0);
+    set("QPD_Orientation", choice("IDC_PRESET_RADIO_PORTRAIT"));
 
     // 1200 dpi is greyed while toner saving is on.
     const uint16_t quality = symbol("QPD_PrintQuality");

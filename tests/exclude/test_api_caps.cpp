@@ -704,7 +704,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {72, 1, {}, {}},
         {73, 1, {}, {}},
         {74, 1, {}, {}},
-        {75, 1, {0}, {}},
+        {75, 0, {}, {}},  // folding needs the finisher
         {76, 0, {}, {}},
         {77, 0, {}, {}},
         {78, 1, {}, {}},

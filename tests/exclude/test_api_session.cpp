@@ -331,12 +331,14 @@ TEST_F(ExcTest, SessionBindsThePresetListToItsFeature) {
 
 
 // Every capability gated on a feature finds that feature on a control of the
-// sample model's pages, and the rules leave the feature as a whole usable.
+// sample model's pages, and the rules leave the feature as a whole usable
+// (folding with the finisher installed).
 TEST_F(ExcTest, GatedCapabilitiesFindTheirFeaturesOnControls) {
     SetApiLevel(u"16");
     DriverContext* ctx = ApiFindSession(Session());
     ASSERT_NE(ctx, nullptr);
     ApiSetCurrentLevel(16);
+    OptSetItemValue(ctx, ITEM_qdmOutputOption2TypeFin_QB, 1);
     std::vector<uint32_t> gated, unbound;
     for (uint32_t id = 1; id <= 282; ++id) {
         const ApiCommandRow* row = ApiFindCapsRow(id);
