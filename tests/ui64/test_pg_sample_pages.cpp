@@ -1,0 +1,191 @@
+// The sample model's edit and others pages as the engine shows them: the
+// n-up list offers the kinds of the current paper direction once, the
+// copy-protection list switches the function and its picture follows, no
+// group box frames nothing, and every caption and list entry fits its
+// control in the page's font.
+
+#include <string>
+#include <vector>
+
+#include "engine_dialogs.h"
+#include "pg_page_fixture.h"
+
+namespace {
+
+constexpr uint16_t kEditPage = 1003;
+constexpr uint16_t kOthersPage = 1005;
+constexpr uint16_t kNupList = 2083;
+constexpr int kEditPresets = 2078;
+constexpr int kOthersPresets = 2109;
+constexpr int kCopyProtectList = 2928;
+constexpr uint16_t kCopyProtectColour = 415;  // QPD_qdmCopyProtectColor
+constexpr uint16_t kCopyProtectPicture = 2974;
+constexpr uint16_t kPictureOff = 6012;
+constexpr uint16_t kPictureOn = 6013;
+
+class PgSamplePages : public PgPageTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
+        PgStartEngine(ctx_, nullptr);
+    }
+
+    void TearDown() override {
+        for (HWND w : dialogs_) DestroyWindow(w);
+        for (uint16_t id : {kEditPage, kOthersPage}) ForgetEngineDialog(ctx_, id);
+        PgPageTest::TearDown();
+    }
+
+    HWND Open(uint16_t id) { return OpenEngineDialog(ctx_, id, nullptr, &dialogs_); }
+
+    std::vector<HWND> dialogs_;
+};
+
+std::u16string WindowText(HWND w) {
+    WCHAR text[256] = {};
+    GetWindowTextW(w, text, 256);
+    return text;
+}
+
+// The width of text in the control's font.
+int TextWidth(HWND control, const std::u16string& text) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return size.cx;
+}
+
+TEST_F(PgSamplePages, NupListOffersTheKindsOfThePaperDirectionOnce) {
+    const std::vector<std::u16string> kinds = {u"1 page per sheet",
+                                               u"2 pages, left to right",
+                                               u"2 pages, right to left",
+                                               u"4 pages, across from the left",
+                                               u"4 pages, across from the right",
+                                               u"4 pages, down from the left",
+                                               u"4 pages, down from the right"};
+    // The kinds carry the choice ids of the direction's own set; the stored
+    // kind is kept across a change of direction.
+    struct Case {
+        int64_t orientation;  // dmOrientation as stored
+        LRESULT first;        // item data of the first entry
+    } cases[] = {{DMORIENT_PORTRAIT, 6201}, {DMORIENT_LANDSCAPE, 6221}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        OptSetItemValue(ctx_, ITEM_dmOrientation, c.orientation);
+        OptSetItemValue(ctx_, ITEM_qdmNUPType, 3);
+        HWND page = Open(kEditPage);
+        ASSERT_NE(page, nullptr);
+        HWND list = GetDlgItem(page, kNupList);
+        EXPECT_EQ(ComboEntries(list), kinds);
+        EXPECT_EQ(SendMessageW(list, CB_GETITEMDATA, 0, 0), c.first);
+        EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 2);
+        DestroyWindow(page);
+        dialogs_.clear();
+        ForgetEngineDialog(ctx_, kEditPage);
+    }
+    // Turning the paper on an open page takes the list to the other set.
+    OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_PORTRAIT);
+    HWND page = Open(kEditPage);
+    ASSERT_NE(page, nullptr);
+    OptSetItemValue(ctx_, ITEM_dmOrientation, DMORIENT_LANDSCAPE);
+    PgRefreshPage(ctx_, OptFindDialog(ctx_, kEditPage), 0);
+    HWND list = GetDlgItem(page, kNupList);
+    EXPECT_EQ(ComboEntries(list), kinds);
+    EXPECT_EQ(SendMessageW(list, CB_GETITEMDATA, 0, 0), 6221);
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(PgSamplePages, CopyProtectionListSwitchesTheFunction) {
+    HWND page = Open(kEditPage);
+    ASSERT_NE(page, nullptr);
+    HWND list = GetDlgItem(page, kCopyProtectList);
+    EXPECT_EQ(ComboEntries(list), (std::vector<std::u16string>{u"Off", u"On"}));
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
+    // The settings of the copy-protection dialog are greyed while it is off.
+    const ModelNode* colour = OptFindNodeBySymbol(ctx_, kCopyProtectColour);
+    ASSERT_NE(colour, nullptr);
+    // The picture beside the list shows the page's copy with the pattern
+    // while the function is on.
+    const ModelNode* picture = OptFindControl(ctx_, OptFindDialog(ctx_, kEditPage), kCopyProtectPicture)->node;
+    ASSERT_NE(picture, nullptr);
+    struct Case {
+        LRESULT entry;
+        int64_t stored;
+        int greyed;
+        uint16_t shown, left;  // picture ids
+    } cases[] = {{1, 1, 0, kPictureOn, kPictureOff}, {0, 0, 1, kPictureOff, kPictureOn}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(c.entry), 0);
+        Command(page, kCopyProtectList, CBN_SELCHANGE);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFuncSelectCopyProtect, nullptr), c.stored);
+        EXPECT_EQ(MdlIsChoiceGreyed(colour, 0, ctx_), c.greyed);
+        EXPECT_EQ(MdlIsChoiceExcluded(picture, c.shown, ctx_), 0);
+        EXPECT_EQ(MdlIsChoiceExcluded(picture, c.left, ctx_), 1);
+    }
+}
+
+TEST_F(PgSamplePages, EveryGroupBoxFramesAControlThatCanShow) {
+    for (uint16_t id : {kEditPage, kOthersPage}) {
+        SCOPED_TRACE(id);
+        HWND page = Open(id);
+        ASSERT_NE(page, nullptr);
+        for (HWND box = GetWindow(page, GW_CHILD); box != nullptr; box = GetWindow(box, GW_HWNDNEXT)) {
+            if ((GetWindowLongPtrW(box, GWL_STYLE) & 0xF) != BS_GROUPBOX) continue;
+            RECT frame{};
+            GetWindowRect(box, &frame);
+            bool framesOne = false;
+            for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+                RECT r{};
+                GetWindowRect(c, &r);
+                if (c != box && (GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) != 0 && r.left >= frame.left &&
+                    r.right <= frame.right && r.top >= frame.top && r.bottom <= frame.bottom)
+                    framesOne = true;
+            }
+            EXPECT_TRUE(framesOne) << "an empty frame: " << Narrow(WindowText(box));
+        }
+    }
+}
+
+TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
+    // Push buttons, labels and the pages' own drop lists, each with the
+    // space it keeps beside its text: a button's edges, a list's frame,
+    // margin and arrow.
+    const int buttonEdges = 6;
+    const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
+    for (uint16_t id : {kEditPage, kOthersPage}) {
+        SCOPED_TRACE(id);
+        HWND page = Open(id);
+        ASSERT_NE(page, nullptr);
+        for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            WCHAR cls[32] = {};
+            GetClassNameW(c, cls, 32);
+            RECT client{};
+            GetClientRect(c, &client);
+            const LONG style = GetWindowLongPtrW(c, GWL_STYLE);
+            std::vector<std::u16string> texts;
+            int room = 0;
+            if (std::u16string(cls) == u"Button" || std::u16string(cls) == u"BUTTON") {
+                if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
+                texts.push_back(WindowText(c));
+                room = client.right - buttonEdges;
+            } else if (std::u16string(cls) == u"Static" || std::u16string(cls) == u"STATIC") {
+                if ((style & 0x1F) != SS_LEFT) continue;
+                texts.push_back(WindowText(c));
+                room = client.right;
+            } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
+                // The preset lists' entries are the user's own names.
+                if (GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
+                texts = ComboEntries(c);
+                room = client.right - listEdges;
+            }
+            for (const std::u16string& t : texts)
+                EXPECT_LE(TextWidth(c, t), room) << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\"";
+        }
+    }
+}
+
+}  // namespace
