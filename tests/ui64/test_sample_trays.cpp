@@ -11,6 +11,7 @@
 #include "commctrl.h"
 #include "engine_dialogs.h"
 #include "gdi_fixture.h"
+#include "pg_draw.h"
 #include "pg_engine.h"
 #include "prn.h"
 #include "ui_driver.h"
@@ -84,7 +85,8 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
 }
 
 // A label's runs, left to right: its text, the paper, then "/" and the
-// media after the icon; none reaches past the label, none over another.
+// media after the icon; none reaches past the label, none over another or
+// over the icon.
 TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons) {
     HWND page = Show(kInitDialog);
     ASSERT_NE(page, nullptr);
@@ -121,6 +123,15 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
             EXPECT_GE(r.rect.left, right);
             EXPECT_LE(r.rect.right, client.right);
             right = std::max(right, r.rect.right);
+        }
+        // The orientation icon stands in the gap before "/" and the media.
+        if (runs.size() >= 2) {
+            const LONG gap = runs.back().rect.left - runs[runs.size() - 2].rect.right;
+            for (uint16_t icon : {6193, 6194}) {
+                BITMAP info{};
+                ASSERT_NE(GetObjectW(PgLoadBitmapById(ctx_, icon), sizeof info, &info), 0);
+                EXPECT_GE(gap, info.bmWidth) << icon;
+            }
         }
         RECT at{};
         GetWindowRect(label, &at);
