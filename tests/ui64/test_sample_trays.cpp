@@ -82,6 +82,19 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
         rows.push_back(CellText(list, row, 0) + u"|" + CellText(list, row, 1) + u"|" + CellText(list, row, 3));
     EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|A4|Plain paper", u"Tray 1|A4|Plain paper",
                                                  u"Tray 2|A4|Plain paper"}));
+    // Drawn, each text fits its column.
+    const auto column = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
+    PlatGdiClearTextRuns();
+    InvalidateRect(list, nullptr, TRUE);
+    UiDriver::RunUntilIdle();
+    int drawn = 0;
+    for (const PLAT_GDI_TEXT_RUN& r : GdiTextRuns()) {
+        if (r.window != list || r.rect.top < 0 || r.text[0] == 0) continue;
+        SCOPED_TRACE(std::u16string(r.text).size());
+        EXPECT_LE(r.rect.right - r.rect.left, column);
+        ++drawn;
+    }
+    EXPECT_GE(drawn, 9);  // three texts a row
 }
 
 // A label's runs, left to right: its text, the paper, then "/" and the
