@@ -169,6 +169,9 @@ void paint(HWND h) {
         const int count = static_cast<int>(items(h, LB_GETCOUNT));
         const int sel = static_cast<int>(items(h, LB_GETCURSEL));
         const bool disabled = (v.style & WS_DISABLED) != 0;
+        // The list's font is in the context for its own text and for the
+        // owner's drawing of its items alike.
+        HGDIOBJ old = SelectControlFont(h, dc);
         if (v.style & LBS_OWNERDRAWFIXED) {
             const UINT off = disabled ? ODS_DISABLED : 0;
             if (count == 0 && v.focused) {
@@ -185,7 +188,6 @@ void paint(HWND h) {
         } else {
             // Text items: the selected one on the highlight, with the focus
             // frame while the list has the focus.
-            HGDIOBJ old = SelectControlFont(h, dc);
             const COLORREF text = disabled ? GetSysColor(COLOR_GRAYTEXT) : colour;
             for (int i = v.top; i < count && i < v.top + v.rows; ++i) {
                 const RECT r{0, (i - v.top) * v.height, v.width, (i - v.top + 1) * v.height};
@@ -196,8 +198,8 @@ void paint(HWND h) {
                           selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : text);
                 if (selected && v.focused) DrawFocusRect(dc, &r);
             }
-            if (old != nullptr) SelectObject(dc, old);
         }
+        if (old != nullptr) SelectObject(dc, old);
     }
     EndPaint(h, &ps);
 }

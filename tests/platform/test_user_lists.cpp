@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plat_fixture.h"
+#include "plat_user_test.h"
 #include "windows.h"
 
 namespace {
@@ -93,6 +94,48 @@ TEST_F(PlatUserLists, SortedStylesAndComboText) {
     EXPECT_EQ(std::u16string(shown), u"");  // cleared with the selection
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
     DestroyWindow(top);
+}
+
+// An owner-drawn list's items are drawn by its parent in the list's own
+// font, as the list's text would be.
+std::vector<HGDIOBJ> g_drawFonts;
+
+LRESULT owner_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_MEASUREITEM) {
+        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
+        return TRUE;
+    }
+    if (msg == WM_DRAWITEM) {
+        g_drawFonts.push_back(GetCurrentObject(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hDC, OBJ_FONT));
+        return TRUE;
+    }
+    return DefWindowProcW(h, msg, wParam, lParam);
+}
+
+TEST_F(PlatUserLists, OwnerDrawnItemsAreDrawnInTheListsFont) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = owner_proc;
+    wc.lpszClassName = u"QOwnerDrawParent";
+    RegisterClassExW(&wc);
+    HWND top = CreateWindowExW(0, u"QOwnerDrawParent", u"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND list = CreateWindowExW(0, u"LISTBOX", u"", WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, 0, 0, 150, 100, top,
+                                reinterpret_cast<HMENU>(3), nullptr, nullptr);
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lstrcpyW(lf.lfFaceName, u"MS Shell Dlg");
+    HFONT font = CreateFontIndirectW(&lf);
+    ASSERT_NE(font, nullptr);
+    SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(list, LB_ADDSTRING, 0, text(u"a"));
+    SendMessageW(list, LB_ADDSTRING, 0, text(u"b"));
+    g_drawFonts.clear();
+    InvalidateRect(list, nullptr, TRUE);
+    PlatUserRunUntilIdle();
+    EXPECT_EQ(g_drawFonts, (std::vector<HGDIOBJ>{font, font}));
+    DestroyWindow(top);
+    DeleteObject(font);
 }
 
 }  // namespace

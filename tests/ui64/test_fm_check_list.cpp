@@ -432,10 +432,10 @@ TEST_F(FmCheckList, TheOrientationPictureFollowsTheTraysOrientationAndTheFeed) {
         OptSetItemValue(ctx_, ITEM_qdmMachineTypeFeed, c.feed);
         EXPECT_EQ(Draw(kTrayList, 0, 0, RECT{0, 0, 4 * width, 20}, kBypass), 1);
         // The picture's cell starts after two columns: 6193's left edge at
-        // (3, 14) is black, 6194's top edge at (14, 3).
+        // (2, 10) is black, 6194's top edge at (10, 2).
         const int x = 2 * width;
-        EXPECT_EQ(Pixel(x + 3, 14), c.onSide ? 0xFFFFFFu : 0x000000u);
-        EXPECT_EQ(Pixel(x + 14, 3), c.onSide ? 0x000000u : 0xFFFFFFu);
+        EXPECT_EQ(Pixel(x + 2, 10), c.onSide ? 0xFFFFFFu : 0x000000u);
+        EXPECT_EQ(Pixel(x + 10, 2), c.onSide ? 0x000000u : 0xFFFFFFu);
     }
 }
 

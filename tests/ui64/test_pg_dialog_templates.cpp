@@ -193,8 +193,8 @@ TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
         int id, width, height, bpp;
         uint32_t compression;
     } rows[] = {{7001, 13, 13, 4, 0}, {7002, 13, 13, 4, 0}, {7003, 13, 13, 4, 0}, {7004, 13, 13, 4, 0},
-                {7005, 16, 16, 4, 0}, {6162, 64, 9, 8, 0},   {6163, 64, 9, 8, 0},   {6193, 16, 16, 24, 0},
-                {6194, 16, 16, 24, 0}, {6534, 49, 42, 8, 1}, {6668, 49, 42, 8, 1}, {6703, 49, 42, 4, 2},
+                {7005, 16, 16, 4, 0}, {6162, 64, 9, 8, 0},   {6163, 64, 9, 8, 0},   {6193, 11, 11, 24, 0},
+                {6194, 11, 11, 24, 0}, {6534, 49, 42, 8, 1}, {6668, 49, 42, 8, 1}, {6703, 49, 42, 4, 2},
                 {6769, 49, 42, 4, 2},  {7271, 77, 78, 8, 0}, {7272, 77, 78, 8, 0}, {7273, 91, 51, 24, 0},
                 {7274, 91, 51, 24, 0}};
     for (const Row& r : rows) {
@@ -226,10 +226,10 @@ TEST_F(PgDialogTemplates, ModuleCarriesTheEnginesPicturesCursorsAndMenu) {
     Dib portrait, landscape;
     ASSERT_TRUE(portrait.Load(LoadBitmapW(module, MAKEINTRESOURCEW(6193))));
     ASSERT_TRUE(landscape.Load(LoadBitmapW(module, MAKEINTRESOURCEW(6194))));
-    EXPECT_EQ(portrait.Pixel(3, 14), 0x000000u);
-    EXPECT_EQ(portrait.Pixel(1, 8), 0xFFFFFFu);
-    EXPECT_EQ(landscape.Pixel(0, 8), 0x000000u);
-    EXPECT_EQ(landscape.Pixel(8, 1), 0xFFFFFFu);
+    EXPECT_EQ(portrait.Pixel(2, 5), 0x000000u);
+    EXPECT_EQ(portrait.Pixel(0, 5), 0xFFFFFFu);
+    EXPECT_EQ(landscape.Pixel(0, 5), 0x000000u);
+    EXPECT_EQ(landscape.Pixel(5, 0), 0xFFFFFFu);
     EXPECT_EQ(LoadBitmapW(module, MAKEINTRESOURCEW(7006)), nullptr);
     EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8000)), nullptr);
     EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(8001)), nullptr);
