@@ -40,9 +40,7 @@ std::u16string text_of(HWND window) {
 std::string class_of(HWND window) {
     WCHAR name[64] = {};
     GetClassNameW(window, name, 64);
-    std::string out;
-    for (const WCHAR* c = name; *c != 0; ++c) out += static_cast<char>(*c);
-    return out;
+    return Narrow(name);
 }
 
 bool is_input(const std::string& cls) {
@@ -77,7 +75,8 @@ PageSeen look_at(HWND page) {
         if (id == IDOK || id == IDCANCEL) seen.ownOkOrCancel = true;
         if (is_input(cls)) seen.labels[id] = label_of(page, h);
         if (cls == "COMBOBOX") seen.entries[id] = static_cast<size_t>(SendMessageW(h, CB_GETCOUNT, 0, 0));
-        if (cls == "BUTTON" && (GetWindowLongPtrW(h, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX) seen.checkBoxes[id] = text_of(h);
+        const bool checkBox = (GetWindowLongPtrW(h, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX;
+        if (cls == "BUTTON" && checkBox) seen.checkBoxes[id] = text_of(h);
     }
     return seen;
 }
