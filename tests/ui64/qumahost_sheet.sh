@@ -106,7 +106,8 @@ printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
     if printf '%s\n' "$out" | grep -q 'script: ok'; then echo "'$script' went on: $out"; exit 1; fi
 done || fail=1
 
-# The user's steps on controls play as input; show lists what they left.
+# The user's steps on controls play as input; show lists what they left. A
+# page step also shows a page of the nested sheet a press opened.
 # script|a line the output must have
 played_cases='clear 2029,type 2029 42,show,cancel| 2029 EDIT       shown  enabled  "42"
 focus 2029,type 2029 5,clear 2029,show,cancel| 2029 EDIT       shown  enabled  ""
@@ -118,7 +119,8 @@ click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "Lands
 click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
 clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
 wait 1500,hover 2029,cancel|  tooltip 2029: none
-page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"'
+page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"
+page 1006,press 2136,page 1029,click 3990,show,cancel,cancel| 3990 BUTTON     shown  enabled  "Print images" selection 1'
 printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave no '$want': $out"; exit 1; }

@@ -42,6 +42,12 @@ const int kFrameButtons[] = {IDOK, IDCANCEL, IDHELP, 0x3021, 11111, 22222};
 
 uint16_t sheet_flag(bool device) { return device ? 0x0002 : 0x0001; }  // the dialog table's device / document page
 
+// A page step may also name a page of the nested sheet a press opens (the
+// user quality pages, flag 0x0020); the innermost sheet shown takes it.
+bool is_page_of(const DialogRecord* d, bool device) {
+    return d != nullptr && (d->flags & (sheet_flag(device) | 0x0020)) != 0;
+}
+
 // The sheet's first page in the dialog table's order: the page shown
 // before any page step.
 const DialogRecord* first_page(bool device) {
@@ -122,9 +128,9 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
         }
         if (s.kind == SheetStepKind::Page) {
             const DialogRecord* d = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
-            if (d == nullptr || (d->flags & sheet_flag(device)) == 0) {
+            if (!is_page_of(d, device)) {
                 *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a page of the " +
-                         (device ? "device" : "document") + " sheet";
+                         (device ? "device" : "document") + " sheet or of a nested sheet";
                 return false;
             }
             page = d;
