@@ -41,13 +41,14 @@ switch = 0"
 expect_line "$out" "QUMADrvGetStatus(2): -1, last error 6"
 expect_line "$out" "QUMADrvGetStatus(36): -1, last error 6"
 
-# The tray record: the size limits of tray 1 in 0.1 mm; a tray the printer
-# lacks is refused with 7.
+# The tray record: the paper (A4, 9) and media (plain paper, 13600) the
+# model starts tray 1 with, and its size limits in 0.1 mm; a tray the
+# printer lacks is refused with 7.
 out=$(api level get 63 tray=1 get 63 tray=2)
 expect_block "$out" "QUMADrvGetStatus(63): 56, last error 0" "tray = 1
-paper = 0
+paper = 9
 orientation = 0
-media = 0
+media = 13600
 lock = 0
 portrait-length-max = 3560
 portrait-length-min = 1397
