@@ -51,7 +51,7 @@ TEST_F(ApiSupport, FeatureNodeComesFromTheItemsPageControl) {
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmFuncSelectCover, ctx_), MdlGetActiveFeatureNode(ITEM_qdmFuncSelectCover, ctx_));
     EXPECT_NE(ApiFindFeatureNode(ITEM_qdmFuncSelectCover, ctx_), nullptr);
     // A symbol without node, an item without row, an item without any node.
-    Control(1002, 2064)->symbol = static_cast<int16_t>(SymbolOf("QPD_IDC_EDIT_BMP_ILLEGALCOPY_PROTECT"));
+    Control(1002, 2064)->symbol = static_cast<int16_t>(SymbolOf("QPD_IDC_ILLEGALCOPY_PROTECT_CHOICE_COLOR"));
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmMediaType, ctx_), MdlGetActiveFeatureNode(ITEM_qdmMediaType, ctx_));
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmStapleType, ctx_), staple);
     EXPECT_EQ(ApiFindFeatureNode(ITEM_qdmFuncSelectPoster, ctx_), nullptr);
