@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr uint16_t kBasicPage = 1002;
 constexpr uint16_t kEditPage = 1003;
 constexpr uint16_t kOthersPage = 1005;
 constexpr uint16_t kNupList = 2083;
@@ -32,7 +33,7 @@ protected:
 
     void TearDown() override {
         for (HWND w : dialogs_) DestroyWindow(w);
-        for (uint16_t id : {kEditPage, kOthersPage}) ForgetEngineDialog(ctx_, id);
+        for (uint16_t id : {kBasicPage, kEditPage, kOthersPage}) ForgetEngineDialog(ctx_, id);
         PgPageTest::TearDown();
     }
 
@@ -153,10 +154,12 @@ TEST_F(PgSamplePages, EveryGroupBoxFramesAControlThatCanShow) {
 TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // Push buttons, labels and the pages' own drop lists, each with the
     // space it keeps beside its text: a button's edges, a list's frame,
-    // margin and arrow.
+    // margin and arrow. The basic page's two columns of short lists show
+    // long entries cut in the closed field, as lists do; its labels and
+    // buttons must be whole.
     const int buttonEdges = 6;
     const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
-    for (uint16_t id : {kEditPage, kOthersPage}) {
+    for (uint16_t id : {kBasicPage, kEditPage, kOthersPage}) {
         SCOPED_TRACE(id);
         HWND page = Open(id);
         ASSERT_NE(page, nullptr);
@@ -178,7 +181,7 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
                 room = client.right;
             } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
                 // The preset lists' entries are the user's own names.
-                if (GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
+                if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
                 texts = ComboEntries(c);
                 room = client.right - listEdges;
             }
