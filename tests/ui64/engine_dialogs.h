@@ -42,6 +42,13 @@ inline void Command(HWND dialog, int id, WORD code = BN_CLICKED) {
     UiDriver::RunUntilIdle();
 }
 
+// A window's text (a control's caption, a label's text).
+inline std::u16string WindowText(HWND w) {
+    WCHAR text[256] = {};
+    GetWindowTextW(w, text, 256);
+    return text;
+}
+
 // The texts of a combo box's entries, in list order.
 inline std::vector<std::u16string> ComboEntries(HWND combo) {
     std::vector<std::u16string> out;

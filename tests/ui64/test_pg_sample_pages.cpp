@@ -42,12 +42,6 @@ protected:
     std::vector<HWND> dialogs_;
 };
 
-std::u16string WindowText(HWND w) {
-    WCHAR text[256] = {};
-    GetWindowTextW(w, text, 256);
-    return text;
-}
-
 // The width of text in the control's font.
 int TextWidth(HWND control, const std::u16string& text) {
     HDC dc = GetDC(control);

@@ -64,10 +64,9 @@ protected:
         WCHAR want[256] = {};
         StgLoadUiString(ctx_, stringId, want, 256, TRUE);
         for (HWND w = GetWindow(page_, GW_CHILD); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
-            WCHAR cls[32] = {}, text[256] = {};
+            WCHAR cls[32] = {};
             GetClassNameW(w, cls, 32);
-            GetWindowTextW(w, text, 256);
-            if (lstrcmpiW(cls, u"STATIC") == 0 && lstrcmpW(text, want) == 0) return w;
+            if (lstrcmpiW(cls, u"STATIC") == 0 && WindowText(w) == want) return w;
         }
         ADD_FAILURE() << "no label " << stringId;
         return nullptr;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_dialogs.h"
 #include "pg_page_fixture.h"
 #include "prn_install_restore.h"
 
@@ -31,12 +32,6 @@ struct SheetSeen {
     uint16_t revisionItem = 0;
 };
 
-std::u16string text_of(HWND window) {
-    WCHAR text[128] = {};
-    GetWindowTextW(window, text, 128);
-    return text;
-}
-
 std::string class_of(HWND window) {
     WCHAR name[64] = {};
     GetClassNameW(window, name, 64);
@@ -54,13 +49,13 @@ std::u16string label_of(HWND page, HWND control) {
     std::u16string best;
     LONG bestRight = std::numeric_limits<LONG>::min();
     for (HWND h = GetWindow(page, GW_CHILD); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
-        if (class_of(h) != "STATIC" || text_of(h).empty() || !IsWindowVisible(h)) continue;
+        if (class_of(h) != "STATIC" || WindowText(h).empty() || !IsWindowVisible(h)) continue;
         RECT s{};
         GetWindowRect(h, &s);
         const bool sameLine = s.top < c.bottom && s.bottom > c.top;
         if (sameLine && s.right <= c.left && s.right > bestRight) {
             bestRight = s.right;
-            best = text_of(h);
+            best = WindowText(h);
         }
     }
     return best;
@@ -76,7 +71,7 @@ PageSeen look_at(HWND page) {
         if (is_input(cls)) seen.labels[id] = label_of(page, h);
         if (cls == "COMBOBOX") seen.entries[id] = static_cast<size_t>(SendMessageW(h, CB_GETCOUNT, 0, 0));
         const bool checkBox = (GetWindowLongPtrW(h, GWL_STYLE) & 0xF) == BS_AUTOCHECKBOX;
-        if (cls == "BUTTON" && checkBox) seen.checkBoxes[id] = text_of(h);
+        if (cls == "BUTTON" && checkBox) seen.checkBoxes[id] = WindowText(h);
     }
     return seen;
 }
