@@ -9,6 +9,8 @@
 // reader-writer lock guards the table (lookups share it; adding and
 // removing a token take it alone); a record is gathered and freed outside it.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <iterator>
@@ -133,24 +135,35 @@ constexpr uint32_t field_end(const AllCapsField& f) {
 
 // The layout as the record's callers read it: every pointer 8-byte aligned
 // after its count, every field inside the record, no two fields overlapping.
+// A byte range of the record: [at, end).
+struct ByteRange {
+    uint32_t at;
+    uint32_t end;
+};
 constexpr bool layout_holds() {
     if (std::size(kListCaps) != 50) return false;
-    for (const AllCapsField& f : kFields) {
+    // Each field's own range (a list's count) and each list's pointer, sorted
+    // by offset: no two may overlap. Sorting keeps the check within the
+    // compilers' constant-evaluation limits.
+    std::array<ByteRange, 2 * std::size(kFields)> ranges{};
+    std::array<uint32_t, std::size(kFields)> caps{};
+    size_t n = 0;
+    for (size_t i = 0; i < std::size(kFields); ++i) {
+        const AllCapsField& f = kFields[i];
+        const bool list = is_list(f.caps);
         if (f.at < 8 || field_end(f) > API_ALLCAPS_BYTES) return false;
-        if (is_list(f.caps) && (f.second % 8 != 0 || f.second < f.at + 4)) return false;
-        if (!is_list(f.caps) && f.second != 0 && f.second != f.at + 4) return false;
-        for (const AllCapsField& g : kFields) {
-            if (&f == &g) continue;
-            if (f.caps == g.caps) return false;
-            const uint32_t fEnd = is_list(f.caps) ? f.at + 4u : field_end(f);
-            // The count of a list and its pointer are two ranges; compare both.
-            auto overlaps = [](uint32_t a0, uint32_t a1, uint32_t b0, uint32_t b1) { return a0 < b1 && b0 < a1; };
-            const uint32_t gEnd = is_list(g.caps) ? g.at + 4u : field_end(g);
-            if (overlaps(f.at, fEnd, g.at, gEnd)) return false;
-            if (is_list(g.caps) && overlaps(f.at, fEnd, g.second, g.second + 8u)) return false;
-            if (is_list(f.caps) && overlaps(f.second, f.second + 8u, g.at, gEnd)) return false;
-        }
+        if (list && (f.second % 8 != 0 || f.second < f.at + 4)) return false;
+        if (!list && f.second != 0 && f.second != f.at + 4) return false;
+        caps[i] = f.caps;
+        ranges[n++] = {f.at, list ? f.at + 4u : field_end(f)};
+        if (list) ranges[n++] = {f.second, f.second + 8u};
     }
+    std::sort(caps.begin(), caps.end());
+    for (size_t i = 1; i < caps.size(); ++i)
+        if (caps[i] == caps[i - 1]) return false;
+    std::sort(ranges.begin(), ranges.begin() + n, [](const ByteRange& a, const ByteRange& b) { return a.at < b.at; });
+    for (size_t i = 1; i < n; ++i)
+        if (ranges[i].at < ranges[i - 1].end) return false;
     return true;
 }
 static_assert(layout_holds(), "the all-capabilities record layout");

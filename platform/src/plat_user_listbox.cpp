@@ -306,7 +306,6 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case WM_MOUSEMOVE: {
-        View v;
         bool tracking;
         {
             std::lock_guard<std::recursive_mutex> guard(Lock());
