@@ -18,6 +18,7 @@ set(QUMA_UNITY_ALONE
   common/option/opt_public_merge.cpp
   common/settings/stg_bidi_query.cpp
   common/settings/stg_default_restore.cpp
+  common/settings/stg_font_store.cpp
   common/settings/stg_plugins.cpp
   common/settings/stg_preset_install.cpp
   common/settings/stg_restore.cpp
@@ -49,6 +50,7 @@ set(QUMA_UNITY_ALONE
   platform/src/plat_gdi_log.cpp
   platform/src/plat_gdi_objects.cpp
   platform/src/plat_gdi_text.cpp
+  platform/src/plat_icm.cpp
   platform/src/plat_memory.cpp
   platform/src/plat_message_text.cpp
   platform/src/plat_process.cpp
@@ -67,6 +69,7 @@ set(QUMA_UNITY_ALONE
   platform/src/plat_user_resources.cpp
   platform/src/plat_user_static.cpp
   platform/src/plat_user_tab.cpp
+  platform/src/plat_user_theme.cpp
   platform/src/plat_user_trackbar.cpp
   platform/src/plat_user_tree.cpp
   platform/src/plat_user_window.cpp
@@ -80,29 +83,40 @@ set(QUMA_UNITY_ALONE
   tests/common/test_stg_paths.cpp
   tests/common/test_stg_platform.cpp
   tests/common/test_stg_plugins.cpp
+  tests/common/test_stg_secrets.cpp
   tests/common/test_stg_ui_strings.cpp
   tests/exclude/test_api_availability.cpp
+  tests/exclude/test_api_status_gets.cpp
   tests/exclude/test_api_status_job.cpp
   tests/exclude/test_api_status_paper.cpp
   tests/exclude/test_api_status_sets.cpp
   tests/exclude/test_api_status_stamp.cpp
   tests/gr64/test_gr_jobcontrol.cpp
+  tests/gr64/test_gr_jobsettings.cpp
   tests/gr64/test_gr_records.cpp
   tests/platform/test_engine_path_drawing.cpp
   tests/platform/test_registry.cpp
+  tests/platform/test_system.cpp
   tests/platform/test_user_driver.cpp
   tests/platform/test_user_file_dialogs.cpp
+  tests/platform/test_user_listview.cpp
+  tests/platform/test_user_menus.cpp
   tests/platform/test_user_paint.cpp
+  tests/platform/test_user_trackbar.cpp
+  tests/platform/test_user_windows.cpp
   tests/ui64/test_fm_check_list.cpp
   tests/ui64/test_fm_font_subst.cpp
   tests/ui64/test_fm_free_size.cpp
   tests/ui64/test_fm_presets.cpp
+  tests/ui64/test_fm_summary.cpp
+  tests/ui64/test_pg_buttons.cpp
   tests/ui64/test_pg_change.cpp
   tests/ui64/test_pg_choice.cpp
   tests/ui64/test_pg_choice_draw.cpp
   tests/ui64/test_pg_draw.cpp
   tests/ui64/test_pg_overlay.cpp
   tests/ui64/test_pg_picture.cpp
+  tests/ui64/test_pg_refresh.cpp
   tests/ui64/test_pg_tab_tree.cpp
   tests/ui64/test_pg_value.cpp
   tests/ui64/test_pg_window_proc.cpp
@@ -110,6 +124,7 @@ set(QUMA_UNITY_ALONE
   tests/ui64/test_prn_docprops.cpp
   tests/ui64/test_prn_install_restore.cpp
   tests/ui64/test_prn_settings_keys.cpp
+  tests/ui64/test_prn_setup_golden.cpp
   tests/ui64/test_prn_setup_run.cpp
   tools/qumahost/qumahost_api.cpp
   tools/qumahost/qumahost_export.cpp
@@ -122,8 +137,10 @@ set(QUMA_UNITY_ALONE
   ui64/features/fm_profiles.cpp
   ui64/features/fm_stamps.cpp
   ui64/features/fm_summary.cpp
+  ui64/pages/pg_button.cpp
   ui64/pages/pg_button_text.cpp
   ui64/pages/pg_choice.cpp
+  ui64/pages/pg_choice_draw.cpp
   ui64/pages/pg_choice_icons.cpp
   ui64/pages/pg_dispatch.cpp
   ui64/pages/pg_file_dialog_hook.cpp
@@ -135,6 +152,7 @@ set(QUMA_UNITY_ALONE
   ui64/pages/pg_sheet_page.cpp
   ui64/pages/pg_value_edit.cpp
   ui64/pages/pg_value_slider.cpp
+  ui64/prn_convert.cpp
   ui64/prn_docprops.cpp
   ui64/prn_entry.cpp
   ui64/prn_install_locale.cpp

@@ -647,12 +647,12 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     if (!done) skipped(s, step, "the control did not take it");
 }
 
-// A snapshot of the current page: TEMPLATE.png in the snapshot folder, then
-// TEMPLATE-2.png, TEMPLATE-3.png for the same page again.
-void snap(Session& s, HWND sheet, const SheetStep& step) {
-    HWND page = current_page(sheet);
-    const DWORD id = current_template(sheet);
-    if (page == nullptr || id == 0) {
+// A snapshot of a window made from template id (a page, a modal dialog, a
+// file dialog) under its title: TEMPLATE.png in the snapshot folder, then
+// TEMPLATE-2.png, TEMPLATE-3.png for the same template again. `sheet` is the
+// window a refusal cancels.
+void snap_window(Session& s, HWND sheet, HWND window, DWORD id, const std::u16string& title, const SheetStep& step) {
+    if (window == nullptr || id == 0) {
         skipped(s, step, "no page is shown");
         return;
     }
@@ -664,8 +664,8 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
     const std::string counter = repeat > 1 ? "-" + std::to_string(repeat) : "";
     const std::string file = s.options->snapDir + "/" + std::to_string(id) + counter + ".png";
     RECT client{};
-    GetClientRect(page, &client);
-    if (!PlatSnapshotWindow(page, widen(file).c_str())) {
+    GetClientRect(window, &client);
+    if (!PlatSnapshotWindow(window, widen(file).c_str())) {
         const DWORD error = GetLastError();
         refuse(s, sheet, step, "the snapshot " + file + " was not written (error " + std::to_string(error) + ")");
         return;
@@ -674,19 +674,33 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
     SheetEvent e;
     e.kind = SheetEvent::Snapshot;
     e.templateId = id;
+    e.title = title;
     e.text = file;
     e.width = client.right - client.left;
     e.height = client.bottom - client.top;
     s.record->events.push_back(e);
 }
 
+// A snapshot of the sheet's current page, under the page's title.
+void snap(Session& s, HWND sheet, const SheetStep& step) {
+    HWND page = current_page(sheet);
+    std::u16string title;
+    PLAT_SHEET_PAGE p{};
+    for (DWORD i = 0; page != nullptr && PlatUserGetSheetPage(sheet, i, &p); ++i)
+        if (p.page == page) title = p.title;
+    snap_window(s, sheet, page, current_template(sheet), title, step);
+}
+
 // ---- modal dialogs
 //
 // A dialog step watches the modal dialog of its template: once a press has
-// opened it, its loop plays the pick, type, clear, press, answer, ok and
-// cancel steps that follow on it; ok and cancel press its own OK and Cancel
-// buttons. Any other step leaves it waiting for input (it is cancelled) and
-// plays on the sheet afterwards.
+// opened it, its loop plays the pick, type, clear, click, focus, press,
+// show, snap, answer, ok and cancel steps that follow on it; ok and cancel
+// press its own OK and Cancel buttons (cancel without a Cancel button
+// closes it as its caption's close box does). A dialog step played in it
+// watches the dialog that one of its buttons opens, whose loop then plays
+// the steps until that one closes. Any other step leaves it waiting for
+// input (it is cancelled) and plays on the sheet afterwards.
 
 // The modal dialogs a press opens without a dialog step before it: the
 // preset maintenance (1007), settings summary (1020) and save-preset (1032)
@@ -711,12 +725,16 @@ bool plays_on_dialog(SheetStepKind kind) {
     case SheetStepKind::Click:
     case SheetStepKind::Focus:
     case SheetStepKind::Show:
+    case SheetStepKind::Snap:
+    case SheetStepKind::Dialog:
     case SheetStepKind::Answer:
     case SheetStepKind::Ok:
     case SheetStepKind::Cancel: return true;
     default: return false;
     }
 }
+
+void watch_modal_dialog(Session& s, DWORD templateId);
 
 BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     Session& s = *static_cast<Session*>(context);
@@ -729,6 +747,8 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     HWND sheet = PlatUserGetSheet();
     switch (step.kind) {
     case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
+    case SheetStepKind::Snap: snap_window(s, sheet, dialog, modal_template(s, dialog), window_text(dialog), step); break;
+    case SheetStepKind::Dialog: watch_modal_dialog(s, static_cast<DWORD>(step.value)); break;
     case SheetStepKind::Show: {
         SheetEvent e;
         e.kind = SheetEvent::Listing;
@@ -744,7 +764,9 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
         int id = step.value;
         if (step.kind != SheetStepKind::Press) id = step.kind == SheetStepKind::Ok ? IDOK : IDCANCEL;
         HWND target = PlatUserFindControl(dialog, id);
-        if (target == nullptr) skipped(s, step, "no such window on the dialog");
+        if (target == nullptr && step.kind == SheetStepKind::Cancel)
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // the caption's close box
+        else if (target == nullptr) skipped(s, step, "no such window on the dialog");
         else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) skipped(s, step, "hidden or disabled");
         else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);
         break;
@@ -840,20 +862,28 @@ BOOL file_dialog_step(HWND dialog, UINT, void* context) {
     collect(s);
     if (s.stopped || s.next >= s.steps->size()) return FALSE;
     const SheetStep& step = (*s.steps)[s.next];
-    if (step.kind != SheetStepKind::File && step.kind != SheetStepKind::Answer) return FALSE;
+    if (step.kind != SheetStepKind::File && step.kind != SheetStepKind::Answer && step.kind != SheetStepKind::Snap)
+        return FALSE;
     ++s.next;
     SheetEvent played;
     played.kind = SheetEvent::Step;
     played.text = step.text;
     s.record->events.push_back(played);
+    DWORD templateId = 0;
+    for (DWORD id : kFileDialogTemplates)
+        if (PlatUserFindDialog(id) == dialog) templateId = id;
     if (step.kind == SheetStepKind::Answer) {
         PlatQueueMessageBoxAnswer(step.value);
         return TRUE;
     }
+    if (step.kind == SheetStepKind::Snap) {
+        snap_window(s, PlatUserGetSheet(), dialog, templateId, window_text(dialog), step);
+        collect(s);
+        return TRUE;
+    }
     SheetEvent answered;
     answered.kind = SheetEvent::File;
-    for (DWORD id : kFileDialogTemplates)
-        if (PlatUserFindDialog(id) == dialog) answered.templateId = id;
+    answered.templateId = templateId;
     if (step.arg == "cancel") {
         s.record->events.push_back(answered);
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

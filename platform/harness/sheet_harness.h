@@ -92,7 +92,8 @@ struct SheetEvent {
         Help,      // a help call (help)
         Wait,      // a modal loop waited for input and was cancelled (text)
         Refused,   // a step the page cannot take as written (text: the step and why); the sheet was cancelled
-        Snapshot,  // a snap step (templateId, text: the file, width x height the page's client size)
+        Snapshot,  // a snap step (templateId, title: the page's or dialog's, text: the file, width x height the
+                   // window's client size)
         Tooltip,   // a hover step (answer: the control id, boxText: the tooltip shown, its lines joined
                    // by " / ", empty for none)
         File,      // a file dialog answered by a file step (templateId, text: the name, or "" when cancelled)
@@ -139,14 +140,18 @@ struct SheetOptions {
 // wrong class, a snapshot that cannot be written) is refused: the sheet is
 // cancelled, no further step plays and out->refused says why. Snap steps
 // write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
-// a page, and so on. While a file dialog of the interface library is open
-// (a press opened it), the steps that follow play on it as far as they are
-// file and answer steps; a file step with no file dialog open is skipped.
-// After a dialog step, the step that opens that modal dialog (a press, or
-// an apply or ok whose page asks through it) waits in its loop, and the
-// pick, type, clear, press, answer, ok and cancel steps that follow play on
-// it (ok and cancel press its own buttons); any other step leaves it
-// waiting for input (it is cancelled). Answer steps at the head of the
+// a template, and so on: of the current page, or of the modal or file
+// dialog open. While a file dialog of the interface library is open (a
+// press opened it), the steps that follow play on it as far as they are
+// file, snap and answer steps; a file step with no file dialog open is
+// skipped. After a dialog step, the step that opens that modal dialog (a
+// press, or an apply or ok whose page asks through it) waits in its loop,
+// and the pick, type, clear, click, focus, press, show, snap, dialog,
+// answer, ok and cancel steps that follow play on it (ok and cancel press
+// its own buttons; cancel closes a dialog without a Cancel button as its
+// close box does); a dialog step there watches a dialog that the open one
+// opens in turn. Any other step leaves it waiting for input (it is
+// cancelled). Answer steps at the head of the
 // script answer the boxes the sheet shows while it opens. A password
 // edit's text is listed, and a type or paste step into one recorded, as the
 // user sees it: the edit's password character once for each character.

@@ -65,7 +65,10 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|wait 1000000|"wait" takes a number of milliseconds
 --doc|wait 5 6|"wait" takes a number of milliseconds
 --doc|dialog 9998|9998 is not a dialog of the model
---doc|page 1003,dialog 1022,press 2091,type 2089 x|2089 is not a control of page 1022
+--doc|page 1003,dialog 1022,press 2091,type 2089 x|2089 is not a control of dialog 1022
+--doc|press 2002,press 8|8 is not a control of page 1001 (a dialog'"'"'s own button needs a dialog step
+--doc|page 1003,dialog 1022,press 2091,press 1,type 2310 x|2310 is not a control of page 1003
+--doc|page 1006,press 2136,page 1038,ok,press 2296|2296 is not a control of page 1006
 --doc|page 1003,dialog 1022,press 2091,ok,type 2310 x|2310 is not a control of page 1003
 --doc|menu|"menu" takes one value
 --doc|menu 0|"0" is not an id

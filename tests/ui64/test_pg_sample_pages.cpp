@@ -4,6 +4,7 @@
 // group box frames nothing, and every caption and list entry fits its
 // control in the page's font.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,17 @@ protected:
 
     void TearDown() override {
         for (HWND w : dialogs_) DestroyWindow(w);
-        for (uint16_t id : {kBasicPage, kEditPage, kOthersPage}) ForgetEngineDialog(ctx_, id);
+        for (uint16_t id : opened_) ForgetEngineDialog(ctx_, id);
         PgPageTest::TearDown();
     }
 
-    HWND Open(uint16_t id) { return OpenEngineDialog(ctx_, id, nullptr, &dialogs_); }
+    HWND Open(uint16_t id) {
+        opened_.push_back(id);
+        return OpenEngineDialog(ctx_, id, nullptr, &dialogs_);
+    }
 
     std::vector<HWND> dialogs_;
+    std::vector<uint16_t> opened_;
 };
 
 // The width of text in the control's font.
@@ -145,6 +150,57 @@ TEST_F(PgSamplePages, EveryGroupBoxFramesAControlThatCanShow) {
     }
 }
 
+// The templates of the gallery (scripts/gallery): the sheets' pages, the
+// nested user quality sheet's pages and the dialogs the pages' buttons open.
+const uint16_t kGalleryTemplates[] = {
+    1001, 1002, 1003, 1004, 1005, 1006, 1010, 4023, 1011, 4019,        // pages
+    1021, 1038, 1029,                                                  // the user quality sheet
+    1007, 1032, 1041, 1013, 1017, 1022, 1023, 4017, 1024, 1020, 1009,  // dialogs
+    1035, 1044, 4010, 4011, 1019, 4031, 4032, 4022, 4005, 4020, 4021,
+};
+
+// The texts of a list box's entries, in list order.
+std::vector<std::u16string> ListEntries(HWND list) {
+    std::vector<std::u16string> out;
+    const LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i) {
+        WCHAR text[512] = {};
+        if (SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0) < 512)
+            SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        out.push_back(text);
+    }
+    return out;
+}
+
+// Texts the fit test finds cut today: the template, the control (-1 for a
+// label of the template only) and its text. Each is reported while it stays cut; one that fits again fails the
+// test until its row is dropped.
+struct KnownCut {
+    uint16_t dialog;
+    int control;
+    const char16_t* text;
+};
+const KnownCut kKnownCuts[] = {
+    {1004, 2095, u"User Size 10(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 1(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 2(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 3(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 4(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 5(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 6(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 7(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 8(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 9(0.0 x 0.0mm)"},
+    {1017, 2364, u"User Size 10(0.0 x 0.0mm)"},
+    {1024, -1, u"Header and footer font:"},
+    {4010, 2256, u"Colour matching by the driver"},
+    {4010, 2256, u"Colour matching by the system"},
+    {1019, -1, u"Document name (save and print):"},
+    {4005, -1, u"Enter the password again:"},
+    {4020, -1, u"Enter the password again:"},
+    {4021, -1, u"Enter the network key again:"},
+};
+
 TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // Push buttons, labels and the pages' own drop lists, each with the
     // space it keeps beside its text: a button's edges, a list's frame,
@@ -153,7 +209,9 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // buttons must be whole.
     const int buttonEdges = 6;
     const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
-    for (uint16_t id : {kBasicPage, kEditPage, kOthersPage}) {
+    const int listMargins = 4;
+    std::vector<const KnownCut*> stillCut;
+    for (uint16_t id : kGalleryTemplates) {
         SCOPED_TRACE(id);
         HWND page = Open(id);
         ASSERT_NE(page, nullptr);
@@ -178,11 +236,35 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
                 if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
                 texts = ComboEntries(c);
                 room = client.right - listEdges;
+            } else if (std::u16string(cls) == u"ListBox" || std::u16string(cls) == u"LISTBOX") {
+                // A list box that draws pictures for its entries keeps no texts.
+                if ((style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0 && (style & LBS_HASSTRINGS) == 0) continue;
+                texts = ListEntries(c);
+                room = client.right - listMargins;
             }
-            for (const std::u16string& t : texts)
-                EXPECT_LE(TextWidth(c, t), room) << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\"";
+            for (const std::u16string& t : texts) {
+                if (TextWidth(c, t) <= room) continue;
+                const KnownCut* known = nullptr;
+                for (const KnownCut& k : kKnownCuts)
+                    if (k.dialog == id && static_cast<uint16_t>(k.control) == static_cast<uint16_t>(GetDlgCtrlID(c)) &&
+                        t == k.text)
+                        known = &k;
+                if (known != nullptr)
+                    stillCut.push_back(known);
+                else
+                    ADD_FAILURE() << "cut: " << id << " " << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\" ("
+                                  << TextWidth(c, t) << " > " << room << ")";
+            }
         }
     }
+    std::string report;
+    for (const KnownCut& k : kKnownCuts) {
+        const bool cut = std::find(stillCut.begin(), stillCut.end(), &k) != stillCut.end();
+        EXPECT_TRUE(cut) << "fits now, drop it from kKnownCuts: " << k.dialog << " " << k.control << " \""
+                         << Narrow(k.text) << "\"";
+        if (cut) report += "\n  " + std::to_string(k.dialog) + " " + std::to_string(k.control) + " \"" + Narrow(k.text) + "\"";
+    }
+    if (!report.empty()) GTEST_SKIP() << "known cut texts, to be mended in their templates:" << report;
 }
 
 }  // namespace

@@ -43,8 +43,10 @@
 //                           the preset maintenance, summary or save-preset
 //                           dialog, or the dialog a dialog step named (also
 //                           when an apply or ok opens it), play in it (press,
-//                           type, clear, pick, click, focus, answer, show, ok,
-//                           cancel); leading answer steps answer the boxes
+//                           type, clear, pick, click, focus, answer, show,
+//                           snap, ok, cancel, and dialog for a dialog it
+//                           opens in turn); a file dialog plays file, snap
+//                           and answer steps; leading answer steps answer the boxes
 //                           shown while the sheet opens; shows the
 //                           pages, the controls listed, boxes, help calls,
 //                           snapshots (PNG files in DIR), the tooltips hovered,

@@ -91,24 +91,37 @@ bool in_modal_dialog(int id) {
     return false;
 }
 
+// A dialog's own buttons (IDOK to IDHELP): in a modal dialog a press may
+// name them as well as the dialog's controls; those that close the dialog.
+bool is_dialog_button(int id) { return id >= IDOK && id <= IDHELP; }
+bool closes_dialog(int id) { return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE; }
+
+// The pages a page step may name only inside the nested sheet a press opens.
+bool is_nested_only(const DialogRecord* d, bool device) { return (d->flags & sheet_flag(device)) == 0; }
+
 // Checks each step's id against the dialog table: a page step names a page
-// of this sheet, a press step a frame button or a control of the page the
-// script is on by then, the other control steps a control of that page
-// (or of a modal dialog the steps may play in); a snap step needs a
-// snapshot folder. After a dialog step (a dialog of the table) and the
-// press that opens it, or the apply or ok of the sheet when a page asks
-// through it while applying, the control steps name controls of that dialog
-// until its ok or cancel. false with *error naming the step.
+// of this sheet or of a nested sheet, a press step a frame button or a
+// control of the page the script is on by then, the other control steps a
+// control of that page (or of a modal dialog the steps may play in); a snap
+// step needs a snapshot folder. After a dialog step (a dialog of the table)
+// and the step on a control that opens it (a press, pick or click), or the
+// apply or ok of the sheet when a page asks through it while applying, the
+// control steps name controls of that dialog, and a press also its own
+// buttons (IDOK to IDHELP), until its ok or cancel or a press of a button
+// that closes it; a dialog step there watches a dialog opened from that
+// dialog in turn. The ok or cancel of a nested sheet's page takes the
+// script back to the page under it. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
-    const DialogRecord* watched = nullptr;  // the dialog a dialog step named, until a press opens it
-    const DialogRecord* sheetPage = nullptr;  // the page under the open dialog
+    const DialogRecord* underNested = nullptr;  // the sheet's page under a nested sheet's page
+    const DialogRecord* watched = nullptr;      // the dialog a dialog step named, until a press opens it
+    std::vector<const DialogRecord*> open;      // the modal dialogs open, the innermost last
     auto enter_watched = [&] {
-        sheetPage = page;
-        page = watched;
+        open.push_back(watched);
         watched = nullptr;
     };
     for (const SheetStep& s : steps) {
+        const DialogRecord* top = open.empty() ? page : open.back();
         if (s.kind == SheetStepKind::Dialog) {
             watched = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
             if (watched == nullptr) {
@@ -117,13 +130,17 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
             }
             continue;
         }
-        if (sheetPage != nullptr && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
-            page = sheetPage;
-            sheetPage = nullptr;
+        if (!open.empty() && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
+            open.pop_back();
             continue;
         }
-        if (watched != nullptr && sheetPage == nullptr && (s.kind == SheetStepKind::Apply || s.kind == SheetStepKind::Ok)) {
+        if (watched != nullptr && open.empty() && (s.kind == SheetStepKind::Apply || s.kind == SheetStepKind::Ok)) {
             enter_watched();  // the page asks through the dialog while the sheet applies
+            continue;
+        }
+        if (underNested != nullptr && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
+            page = underNested;  // the nested sheet closes
+            underNested = nullptr;
             continue;
         }
         if (s.kind == SheetStepKind::Page) {
@@ -133,18 +150,25 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
                          (device ? "device" : "document") + " sheet or of a nested sheet";
                 return false;
             }
+            if (underNested == nullptr && page != nullptr && is_nested_only(d, device) &&
+                !is_nested_only(page, device))
+                underNested = page;
             page = d;
         } else if (s.kind == SheetStepKind::Snap && !snapFolder) {
             *error = "\"" + s.text + "\" needs a snapshot folder (--snap DIR)";
             return false;
-        } else if (on_control(s.kind) && (s.kind != SheetStepKind::Press || !is_frame_button(s.value))) {
-            if ((page == nullptr || OptFindControl(nullptr, page, static_cast<uint16_t>(s.value)) == nullptr) &&
+        } else if (s.kind == SheetStepKind::Press && !open.empty() && is_dialog_button(s.value)) {
+            if (closes_dialog(s.value)) open.pop_back();
+        } else if (on_control(s.kind) && (s.kind != SheetStepKind::Press || !open.empty() || !is_frame_button(s.value))) {
+            if ((top == nullptr || OptFindControl(nullptr, top, static_cast<uint16_t>(s.value)) == nullptr) &&
                 !in_modal_dialog(s.value)) {
-                *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of page " +
-                         std::to_string(page != nullptr ? page->templateId : 0);
+                *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of " +
+                         (open.empty() ? "page " : "dialog ") + std::to_string(top != nullptr ? top->templateId : 0);
+                if (s.kind == SheetStepKind::Press && is_dialog_button(s.value))
+                    *error += " (a dialog's own button needs a dialog step before the press that opens the dialog)";
                 return false;
             }
-            if (s.kind == SheetStepKind::Press && watched != nullptr && sheetPage == nullptr) enter_watched();
+            if (watched != nullptr) enter_watched();  // a press, a pick or a click may open it
         }
     }
     return true;
@@ -240,8 +264,8 @@ void show_record(const SheetRecord& r) {
         case SheetEvent::Wait: std::printf("  %s: it waited for input and was cancelled\n", e.text.c_str()); break;
         case SheetEvent::Refused: std::printf("  refused: %s; the sheet was cancelled\n", e.text.c_str()); break;
         case SheetEvent::Snapshot:
-            std::printf("  snapshot of page %lu: %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
-                        e.text.c_str(), e.width, e.height);
+            std::printf("  snapshot of %lu \"%s\": %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
+                        narrow(e.title).c_str(), e.text.c_str(), e.width, e.height);
             break;
         case SheetEvent::Tooltip:
             std::printf("  tooltip %d: %s\n", e.answer, e.boxText.empty() ? "none" : narrow(e.boxText).c_str());
