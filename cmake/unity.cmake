@@ -1,8 +1,9 @@
 # Unity builds (QUMA_UNITY, on by default): each target's sources compile in
 # batches of QUMA_UNITY_BATCH files, one translation unit a batch, so the
 # headers a batch shares are compiled once. The files below define
-# file-local names that another file of their target defines too; they
-# compile on their own. Paths are relative to the source folder; a file is
+# file-local names (helpers, constants, test fixtures) that another file of
+# their target defines too, or would otherwise land in a batch with such a
+# file; they compile on their own until those names are made distinct. Paths are relative to the source folder; a file is
 # marked in every folder of the build, since a target of another folder may
 # compile it (the Windows core tests compile tests/common).
 set(QUMA_UNITY_ALONE
@@ -19,6 +20,7 @@ set(QUMA_UNITY_ALONE
   common/settings/stg_bidi_query.cpp
   common/settings/stg_default_restore.cpp
   common/settings/stg_font_store.cpp
+  common/settings/stg_item_store.cpp
   common/settings/stg_plugins.cpp
   common/settings/stg_preset_install.cpp
   common/settings/stg_restore.cpp
@@ -84,6 +86,7 @@ set(QUMA_UNITY_ALONE
   tests/common/test_stg_platform.cpp
   tests/common/test_stg_plugins.cpp
   tests/common/test_stg_secrets.cpp
+  tests/common/test_stg_store.cpp
   tests/common/test_stg_ui_strings.cpp
   tests/exclude/test_api_availability.cpp
   tests/exclude/test_api_status_gets.cpp
@@ -102,6 +105,7 @@ set(QUMA_UNITY_ALONE
   tests/platform/test_user_listview.cpp
   tests/platform/test_user_menus.cpp
   tests/platform/test_user_paint.cpp
+  tests/platform/test_user_tab_tree.cpp
   tests/platform/test_user_trackbar.cpp
   tests/platform/test_user_windows.cpp
   tests/ui64/test_fm_check_list.cpp
@@ -118,11 +122,13 @@ set(QUMA_UNITY_ALONE
   tests/ui64/test_pg_picture.cpp
   tests/ui64/test_pg_refresh.cpp
   tests/ui64/test_pg_tab_tree.cpp
+  tests/ui64/test_pg_user_quality_sheet.cpp
   tests/ui64/test_pg_value.cpp
   tests/ui64/test_pg_window_proc.cpp
   tests/ui64/test_prn_convert.cpp
   tests/ui64/test_prn_docprops.cpp
   tests/ui64/test_prn_install_restore.cpp
+  tests/ui64/test_prn_prepare.cpp
   tests/ui64/test_prn_settings_keys.cpp
   tests/ui64/test_prn_setup_golden.cpp
   tests/ui64/test_prn_setup_run.cpp
@@ -161,6 +167,7 @@ set(QUMA_UNITY_ALONE
   ui64/prn_prepare.cpp
   ui64/prn_settings_keys.cpp
   ui64/prn_sheet_commit.cpp
+  ui64/prn_user_lists.cpp
 )
 
 function(quma_unity_folders dir out)
