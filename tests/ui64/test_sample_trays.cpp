@@ -25,7 +25,7 @@ constexpr uint16_t kTrayList = 2166;
 constexpr uint16_t kInitDialog = 1010;
 constexpr uint16_t kTrayLabels[] = {2410, 2412, 2411};  // the trays of the printer without option units
 constexpr uint16_t kUnitLabels[] = {2413, 2539};        // tray 3 (paper feed unit), the large capacity tray
-constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, not on the page
+constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, never shown
 constexpr uint16_t kPageButtons[] = {2112, 2160};
 
 class SampleTrays : public UiPrinterTest {
@@ -105,7 +105,7 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
 TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons) {
     HWND page = Show(kInitDialog);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(GetDlgItem(page, kManualLabel), nullptr);
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kManualLabel)));
     for (uint16_t id : kUnitLabels) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
     for (uint16_t id : kTrayLabels) {
         SCOPED_TRACE(id);
@@ -177,6 +177,7 @@ TEST_F(SampleTrays, TheInitialSettingsPageShowsTheOptionUnitsTraysWhileInstalled
         EXPECT_GT(at.top, above);
         above = at.top;
     }
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kManualLabel)));
 }
 
 }  // namespace
