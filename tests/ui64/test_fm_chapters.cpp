@@ -148,6 +148,14 @@ protected:
 
 // ---------------------------------------------------------------- the page list
 
+// The paper feed units and the large capacity tray installed: the tray
+// lists offer every tray.
+void InstallOptionTrays(DriverContext* ctx) {
+    OptSetItemValue(ctx, ITEM_qdmSourceOptionType1Step, 1);
+    OptSetItemValue(ctx, ITEM_qdm1StepOptionNum, 2);
+    OptSetItemValue(ctx, ITEM_qdmSourceOptionTypeLCT1, 1);
+}
+
 TEST_F(FmChapters, PageTextsAddTheirChaptersOrAreRefusedWithTheListUnchanged) {
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
@@ -455,6 +463,7 @@ TEST_F(FmChapters, TheListDrawsFiveColumnsAndTheDeleteButtonFollowsTheSelection)
 }
 
 TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
+    InstallOptionTrays(ctx_);
     // The chapter tray list: a default tray the printer reported, or every
     // tray of a group a mask names.
     const std::vector<std::u16string> names = {u"Bypass Tray", u"Tray 1", u"Tray 2",
@@ -530,6 +539,7 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
 }
 
 TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
+    InstallOptionTrays(ctx_);
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
     // The engine names the add and delete buttons.

@@ -166,7 +166,8 @@ TEST_F(PgTray, OrientationIconFollowsTheTrayAndTheFeed) {
         ASSERT_NE(GetObjectW(PgLoadBitmapById(ctx_, c.icon), sizeof info, &info), 0);
         RECT client{};
         GetClientRect(window, &client);
-        const int x = runs[2].rect.left - runs[2].rect.bottom + runs[2].rect.top;  // one line height left of "/"
+        // One line height and a 3-pixel margin left of "/".
+        const int x = runs[2].rect.left - (runs[2].rect.bottom - runs[2].rect.top) - 3;
         const int y = client.bottom / 2 - info.bmHeight / 2;  // centred on the middle line
         EXPECT_TRUE(ShowsBitmap(window, c.icon, x, y));
         EXPECT_FALSE(ShowsBitmap(window, c.icon == 6194 ? 6193 : 6194, x, y));

@@ -11,6 +11,7 @@
 #include "commctrl.h"
 #include "engine_dialogs.h"
 #include "gdi_fixture.h"
+#include "option/opt_item_ids.h"
 #include "pg_draw.h"
 #include "pg_engine.h"
 #include "prn.h"
@@ -22,8 +23,9 @@ namespace {
 constexpr uint16_t kOptionsDialog = 1011;
 constexpr uint16_t kTrayList = 2166;
 constexpr uint16_t kInitDialog = 1010;
-constexpr uint16_t kTrayLabels[] = {2410, 2412, 2413, 2411, 2539};  // the trays with a stored paper
-constexpr uint16_t kManualLabel = 2540;                           // its paper is not kept
+constexpr uint16_t kTrayLabels[] = {2410, 2412, 2411};  // the trays of the printer without option units
+constexpr uint16_t kUnitLabels[] = {2413, 2539};        // tray 3 (paper feed unit), the large capacity tray
+constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, never shown
 constexpr uint16_t kPageButtons[] = {2112, 2160};
 
 class SampleTrays : public UiPrinterTest {
@@ -103,9 +105,9 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
 TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons) {
     HWND page = Show(kInitDialog);
     ASSERT_NE(page, nullptr);
-    std::vector<uint16_t> labels(std::begin(kTrayLabels), std::end(kTrayLabels));
-    labels.push_back(kManualLabel);
-    for (uint16_t id : labels) {
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kManualLabel)));
+    for (uint16_t id : kUnitLabels) EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
+    for (uint16_t id : kTrayLabels) {
         SCOPED_TRACE(id);
         HWND label = GetDlgItem(page, id);
         ASSERT_NE(label, nullptr);
@@ -123,10 +125,7 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
         }
         std::vector<std::u16string> texts;
         for (const PLAT_GDI_TEXT_RUN& r : runs) texts.push_back(r.text);
-        const std::vector<std::u16string> expected =
-            id != kManualLabel ? std::vector<std::u16string>{own, u"A4", u"/Plain paper"}
-                               : std::vector<std::u16string>{own, u"/"};
-        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(texts, (std::vector<std::u16string>{own, u"A4", u"/Plain paper"}));
         RECT client{};
         GetClientRect(label, &client);
         LONG right = client.left;
@@ -137,13 +136,14 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
             EXPECT_LE(r.rect.right, client.right);
             right = std::max(right, r.rect.right);
         }
-        // The orientation icon stands in the gap before "/" and the media.
+        // The orientation icon stands in the gap before "/" and the media,
+        // clear of the texts on both sides.
         if (runs.size() >= 2) {
             const LONG gap = runs.back().rect.left - runs[runs.size() - 2].rect.right;
             for (uint16_t icon : {6193, 6194}) {
                 BITMAP info{};
                 ASSERT_NE(GetObjectW(PgLoadBitmapById(ctx_, icon), sizeof info, &info), 0);
-                EXPECT_GE(gap, info.bmWidth) << icon;
+                EXPECT_GE(gap, info.bmWidth + 4) << icon;
             }
         }
         RECT at{};
@@ -155,6 +155,29 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
             EXPECT_FALSE(IntersectRect(&both, &at, &b)) << button;
         }
     }
+}
+
+// Installed, the option units' trays show their labels under the page's
+// own trays, each one line below the one before.
+TEST_F(SampleTrays, TheInitialSettingsPageShowsTheOptionUnitsTraysWhileInstalled) {
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeLCT1, 1);
+    HWND page = Show(kInitDialog);
+    ASSERT_NE(page, nullptr);
+    std::vector<uint16_t> labels(std::begin(kTrayLabels), std::end(kTrayLabels));
+    labels.insert(labels.end(), std::begin(kUnitLabels), std::end(kUnitLabels));
+    LONG above = -1;
+    for (uint16_t id : labels) {
+        SCOPED_TRACE(id);
+        HWND label = GetDlgItem(page, id);
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(IsWindowVisible(label));
+        RECT at{};
+        GetWindowRect(label, &at);
+        EXPECT_GT(at.top, above);
+        above = at.top;
+    }
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, kManualLabel)));
 }
 
 }  // namespace

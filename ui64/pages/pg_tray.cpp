@@ -40,6 +40,7 @@ constexpr TrayLabelRow kTrayLabels[] = {
 static_assert(std::size(kTrayLabels) == 58);
 
 constexpr int32_t kNoIconTray = 29;
+constexpr int kIconMargin = 3;  // pixels between the orientation icon and the texts either side
 constexpr uint16_t kTrayPaperFirst = 10175;   // qdmTray1Paper
 constexpr uint16_t kTrayMediaFirst = 10207;   // qdmTray1Media
 constexpr uint16_t kTrayOrientFirst = 10143;  // qdmTrayOrient0
@@ -139,7 +140,7 @@ void paint_label(DriverContext* ctx, DialogRecord* page, ControlRecord* control,
     if (mode == MODE_WITH_MEDIA && !noIcon) media = TEXT("/") + mapped_string(ctx, kMediaListControl, kTrayMediaFirst + tray);
     int reserveLeft = labelRight;
     if (OptFindControl(ctx, nullptr, kPaperListControl) != nullptr) {
-        int reserve = noIcon ? 0 : lineHeight + (media.empty() ? 0 : text_extent(dc, media).cx);
+        int reserve = noIcon ? 0 : lineHeight + 2 * kIconMargin + (media.empty() ? 0 : text_extent(dc, media).cx);
         const WideString paper = mapped_string(ctx, kPaperListControl, kTrayPaperFirst + tray);
         const int remaining = client.right - labelRight;
         const int paperWidth = text_extent(dc, paper).cx;
@@ -152,9 +153,9 @@ void paint_label(DriverContext* ctx, DialogRecord* page, ControlRecord* control,
     }
     if (noIcon) return;
     const int middle = client.top + (client.bottom - client.top) / 2;
-    PgDrawBitmap(ctx, page, control, dc, &client, reserveLeft, middle, MAKEINTRESOURCEW(orientation_icon(ctx, trayIndex)),
-                 PG_DRAW_OVER | PG_DRAW_CENTRE_Y, 0);
-    if (mode == MODE_WITH_MEDIA) draw_line(dc, client, reserveLeft + lineHeight, media, lineHeight);
+    PgDrawBitmap(ctx, page, control, dc, &client, reserveLeft + kIconMargin, middle,
+                 MAKEINTRESOURCEW(orientation_icon(ctx, trayIndex)), PG_DRAW_OVER | PG_DRAW_CENTRE_Y, 0);
+    if (mode == MODE_WITH_MEDIA) draw_line(dc, client, reserveLeft + lineHeight + 2 * kIconMargin, media, lineHeight);
 }
 
 }  // namespace
