@@ -34,15 +34,29 @@ int OptStampModuleOnAction(DriverContext* ctx, uint16_t action, void* state);
 // "CmmDefault" (predefined entries at the start that cannot be deleted,
 // default 4), "CmmMax" (capacity, default 16). Entry i is the section
 // "ColorMatching<i><language code>" with "qdmColorMatchingMode" (display
-// name) and "wdmColorProfilePath" (profile file). Nothing is cached. Entry
-// texts travel through the items bound to the edit controls of the add-profile
-// dialog; a missing dialog or control skips the step that needs it.
+// name) and "wdmColorProfilePath" (profile file). Nothing is cached. The
+// texts of the entry being edited are held by the add-profile dialog's name
+// and file edits: in the text item bound to the edit when it has one, else in
+// the module's state in the context (CmmModuleState, OptGetCmmEntryText); a
+// missing dialog or control skips the step that needs it.
 
 // Selection values: a value v >= CMM_ENTRY_VALUE_BASE of qdmColorMatchingMode
 // or of wdmColorMatchingText/Line/Image selects entry v - CMM_ENTRY_VALUE_BASE.
 constexpr int32_t CMM_ENTRY_VALUE_BASE = 200;
-// Most characters of an entry's text, terminator excluded.
-constexpr uint32_t CMM_TEXT_MAX_CCH = 259;
+// Size of an entry's text with its terminator, and the most characters.
+constexpr uint32_t CMM_TEXT_CCH = 260;
+constexpr uint32_t CMM_TEXT_MAX_CCH = CMM_TEXT_CCH - 1;
+// The texts of an entry: its display name and its profile file.
+constexpr uint32_t CMM_TEXT_NAME = 0;
+constexpr uint32_t CMM_TEXT_FILE = 1;
+// Module 2's per-context state in the interface library, whose profile
+// dialogs' edits have no item: the texts of the entry being edited, by
+// CMM_TEXT_NAME and CMM_TEXT_FILE. The libraries without those dialogs keep
+// no state for the module.
+struct CmmModuleState {
+    WCHAR texts[2][CMM_TEXT_CCH];
+};
+constexpr int64_t MODULE_CMM_STATE_SIZE = sizeof(CmmModuleState);
 
 // The four selection items in slot order (slot 0 qdmColorMatchingMode, 1-3
 // wdmColorMatchingText, Line, Image) and the remembered-selection flag of
@@ -69,19 +83,33 @@ ControlRecord* OptGetCmmNameControl(DriverContext* ctx);
 ControlRecord* OptGetCmmFileControl(DriverContext* ctx);
 ControlRecord* OptGetCmmChoiceControl(DriverContext* ctx);
 
-// Loads an entry into the items bound to the name and file controls (index
-// not below the count: entry 0; a negative index: empty texts).
+// The name (CMM_TEXT_NAME) or file (CMM_TEXT_FILE) text of the entry being
+// edited into dst (cchDst WCHARs, cut to fit): the text item bound to that
+// edit of the add-profile dialog, or the module's state when the edit has no
+// text item. Answers 1; 0 with dst "" when the edit is missing, its item
+// needs more room than dst, there is no state, or an argument is bad.
+BOOL OptGetCmmEntryText(DriverContext* ctx, uint32_t which, WCHAR* dst, uint32_t cchDst);
+// Sets that text (cut to CMM_TEXT_MAX_CCH characters; null is ""). Answers
+// 1, or 0 when the edit is missing or an argument is bad (nothing changes).
+BOOL OptSetCmmEntryText(DriverContext* ctx, uint32_t which, const WCHAR* text);
+// 1 when both texts are there and neither is empty: only such an entry is
+// added to the list (action OPT_ACTION_CMM_ADD adds nothing otherwise).
+BOOL OptIsCmmEntryComplete(DriverContext* ctx);
+
+// Loads an entry into the edits' texts (OptSetCmmEntryText; index not below
+// the count: entry 0; a negative index: empty texts).
 void OptLoadCmmEntryToDialog(DriverContext* ctx, int32_t index);
 // The same, into the items that answer the controls' symbols
 // (OptFindItemBySymbol); a control whose symbol names no item gets nothing.
 void OptLoadCmmEntry(DriverContext* ctx, int32_t index);
-// Writes the texts of the bound items into entry index when 0 <= index <
+// Writes the edits' texts (OptGetCmmEntryText) into entry index when 0 <= index <
 // count; any other index writes nothing.
 void OptSaveCmmEntry(DriverContext* ctx, int32_t index);
-// Deletes entry index by moving the later entries down one section through
-// the bound items (which are left holding the last moved entry) and lowering
-// the count. Answers the count before the call when index is negative or not
-// below the count (nothing changes), else the new count.
+// Deletes entry index by moving each later entry's name and file down one
+// section in the settings INI, removing the last section and lowering the
+// count; the texts being edited are left alone. Answers the count before the
+// call when index is negative or not below the count (nothing changes), else
+// the new count.
 int32_t OptDeleteCmmEntry(DriverContext* ctx, int32_t index);
 
 // value - CMM_ENTRY_VALUE_BASE when that is a valid entry index, else -1.

@@ -148,24 +148,48 @@ struct EntryControl {
     const WCHAR* key;
 };
 
-// The name and file controls, in that order.
+// The name and file controls, in CMM_TEXT_NAME, CMM_TEXT_FILE order.
 std::array<EntryControl, 2> entry_controls(DriverContext* ctx)
 {
     return {{{OptGetCmmNameControl(ctx), kKeyName}, {OptGetCmmFileControl(ctx), kKeyFile}}};
 }
 
-// Loads entry index into the item of each control: `bySymbol` picks the
-// item that answers the control's symbol, else the control's bound item.
+// Module 2's state in the context's module list, or null when the library
+// keeps none (no list, or a row without state of that size).
+CmmModuleState* module_state(const DriverContext* ctx)
+{
+    const ModuleList* list = ctx->work->modules;
+    if (list == nullptr || list->rows == nullptr || list->count <= static_cast<int32_t>(MODULE_CMM)) return nullptr;
+    const ExtensionModule& row = list->rows[MODULE_CMM];
+    return row.stateSize >= MODULE_CMM_STATE_SIZE ? static_cast<CmmModuleState*>(row.state) : nullptr;
+}
+
+// The edit's own text item, or null when it has none (the module's state
+// then holds its text).
+ItemRecord* entry_text_item(const ControlRecord* control)
+{
+    ItemRecord* item = control->item;
+    if (item == nullptr) return nullptr;
+    const uint32_t kind = ItemTypeKind(item->type);
+    return ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind) ? item : nullptr;
+}
+
+// Loads entry index: `bySymbol` into the item that answers each control's
+// symbol (none: nothing), else into the edits' texts.
 void load_entry(DriverContext* ctx, int32_t index, bool bySymbol)
 {
     if (index >= OptGetCmmCount(ctx)) index = 0;
-    for (const EntryControl& t : entry_controls(ctx)) {
+    const std::array<EntryControl, 2> controls = entry_controls(ctx);
+    for (uint32_t which = 0; which < controls.size(); ++which) {
+        const EntryControl& t = controls[which];
         if (t.control == nullptr) continue;
         WCHAR text[CMM_TEXT_MAX_CCH + 1];
         read_entry_text(ctx, index, t.key, text, static_cast<uint32_t>(std::size(text)));
-        ItemRecord* item = bySymbol ? OptFindItemBySymbol(ctx, static_cast<uint16_t>(t.control->symbol))
-                                    : t.control->item;
-        if (item != nullptr) OptSetItemText(ctx, item, text);
+        if (!bySymbol) {
+            OptSetCmmEntryText(ctx, which, text);
+        } else if (ItemRecord* item = OptFindItemBySymbol(ctx, static_cast<uint16_t>(t.control->symbol))) {
+            OptSetItemText(ctx, item, text);
+        }
     }
 }
 
@@ -215,7 +239,7 @@ int expand_entry_string(DriverContext* ctx, ModuleEventExpandString* arg)
     if (name == nullptr || arg->buffer == nullptr || arg->cchBuffer == 0) return 1;
     OptLoadCmmEntryToDialog(ctx, arg->stringId - kEntryStringFirst);
     WCHAR text[CONTEXT_TEXT_BUFFER_CCH];
-    fetch_item_text(ctx, name->item, text, static_cast<uint32_t>(std::size(text)));
+    OptGetCmmEntryText(ctx, CMM_TEXT_NAME, text, static_cast<uint32_t>(std::size(text)));
     lstrcpynW(arg->buffer, text, static_cast<int>(arg->cchBuffer));
     return 1;
 }
@@ -283,6 +307,42 @@ ControlRecord* OptGetCmmChoiceControl(DriverContext* ctx)
     return find_control(ctx, kDialogUserCmmMode, kControlCmmChoice);
 }
 
+BOOL OptGetCmmEntryText(DriverContext* ctx, uint32_t which, WCHAR* dst, uint32_t cchDst)
+{
+    if (dst == nullptr || cchDst == 0) return 0;
+    dst[0] = 0;
+    if (ctx == nullptr || ctx->work == nullptr || which > CMM_TEXT_FILE) return 0;
+    const ControlRecord* control = entry_controls(ctx)[which].control;
+    if (control == nullptr) return 0;
+    if (const ItemRecord* item = entry_text_item(control)) return fetch_item_text(ctx, item, dst, cchDst) ? 1 : 0;
+    const CmmModuleState* state = module_state(ctx);
+    if (state == nullptr) return 0;
+    lstrcpynW(dst, state->texts[which], static_cast<int>(cchDst));
+    return 1;
+}
+
+BOOL OptSetCmmEntryText(DriverContext* ctx, uint32_t which, const WCHAR* text)
+{
+    if (ctx == nullptr || ctx->work == nullptr || which > CMM_TEXT_FILE) return 0;
+    const ControlRecord* control = entry_controls(ctx)[which].control;
+    if (control == nullptr) return 0;
+    WCHAR cut[CMM_TEXT_CCH];
+    lstrcpynW(cut, text != nullptr ? text : TEXT(""), static_cast<int>(std::size(cut)));
+    if (ItemRecord* item = entry_text_item(control)) return OptSetItemText(ctx, item, cut) ? 1 : 0;
+    CmmModuleState* state = module_state(ctx);
+    if (state == nullptr) return 0;
+    lstrcpynW(state->texts[which], cut, static_cast<int>(CMM_TEXT_CCH));
+    return 1;
+}
+
+BOOL OptIsCmmEntryComplete(DriverContext* ctx)
+{
+    WCHAR text[CONTEXT_TEXT_BUFFER_CCH];
+    for (uint32_t which : {CMM_TEXT_NAME, CMM_TEXT_FILE})
+        if (!OptGetCmmEntryText(ctx, which, text, static_cast<uint32_t>(std::size(text))) || text[0] == 0) return 0;
+    return 1;
+}
+
 void OptLoadCmmEntryToDialog(DriverContext* ctx, int32_t index) { load_entry(ctx, index, false); }
 void OptLoadCmmEntry(DriverContext* ctx, int32_t index) { load_entry(ctx, index, true); }
 
@@ -293,22 +353,35 @@ void OptSaveCmmEntry(DriverContext* ctx, int32_t index)
     if (index < 0 || index >= OptGetCmmCount(ctx) || !list_location(ctx, &ini, &list)) return;
     WCHAR section[64];
     OptFormatCmmSection(section, static_cast<uint32_t>(std::size(section)), index, ctx);
-    for (const EntryControl& s : entry_controls(ctx)) {
-        if (s.control == nullptr) continue;
+    const std::array<EntryControl, 2> controls = entry_controls(ctx);
+    for (uint32_t which = 0; which < controls.size(); ++which) {
+        if (controls[which].control == nullptr) continue;
         WCHAR text[CONTEXT_TEXT_BUFFER_CCH];
-        fetch_item_text(ctx, s.control->item, text, static_cast<uint32_t>(std::size(text)));
-        StgIniWriteString(section, s.key, text, ini);
+        OptGetCmmEntryText(ctx, which, text, static_cast<uint32_t>(std::size(text)));
+        StgIniWriteString(section, controls[which].key, text, ini);
     }
 }
 
 int32_t OptDeleteCmmEntry(DriverContext* ctx, int32_t index)
 {
     const int32_t count = OptGetCmmCount(ctx);
-    if (index < 0 || index >= count) return count;
+    const WCHAR* ini = nullptr;
+    const WCHAR* list = nullptr;
+    if (index < 0 || index >= count || !list_location(ctx, &ini, &list)) return count;
+    // Section to section: the dialog's texts are not a go-between, so an
+    // entry whose keys the dialog lacks still moves whole.
     for (int32_t j = index + 1; j < count; ++j) {
-        OptLoadCmmEntryToDialog(ctx, j);
-        OptSaveCmmEntry(ctx, j - 1);
+        WCHAR to[64];
+        OptFormatCmmSection(to, static_cast<uint32_t>(std::size(to)), j - 1, ctx);
+        for (const WCHAR* key : {kKeyName, kKeyFile}) {
+            WCHAR text[CMM_TEXT_MAX_CCH + 1];
+            read_entry_text(ctx, j, key, text, static_cast<uint32_t>(std::size(text)));
+            StgIniWriteString(to, key, text, ini);
+        }
     }
+    WCHAR last[64];
+    OptFormatCmmSection(last, static_cast<uint32_t>(std::size(last)), count - 1, ctx);
+    StgIniWriteString(last, nullptr, nullptr, ini);
     OptSetCmmCount(ctx, count - 1);
     return count - 1;
 }
@@ -404,11 +477,9 @@ int OptEvalCmmCondition(DriverContext* ctx, uint16_t code)
     case MODULE_CONDITION_CMM_FIRST + 1:  // 1293: the list is full
         return OptGetCmmCount(ctx) >= OptGetCmmMax(ctx) ? 1 : 0;
     case MODULE_CONDITION_CMM_FIRST + 2: {  // 1294: the file text can be fetched
-        ControlRecord* file = OptGetCmmFileControl(ctx);
-        if (file == nullptr) return 0;
         auto* text = static_cast<WCHAR*>(OptAllocZeroed(kFileTextCch * sizeof(WCHAR)));
         if (text == nullptr) return 0;
-        const bool fetched = fetch_item_text(ctx, file->item, text, kFileTextCch);
+        const bool fetched = OptGetCmmEntryText(ctx, CMM_TEXT_FILE, text, kFileTextCch) != 0;
         GlobalFree(text);
         return fetched ? 1 : 0;
     }
@@ -424,7 +495,7 @@ int OptCmmModuleOnAction(DriverContext* ctx, uint16_t action, void* /*state*/)
     switch (action) {
     case OPT_ACTION_CMM_ADD: {
         const int32_t count = OptGetCmmCount(ctx);
-        if (count < OptGetCmmMax(ctx)) {
+        if (count < OptGetCmmMax(ctx) && OptIsCmmEntryComplete(ctx)) {
             OptSetCmmCount(ctx, count + 1);
             OptSaveCmmEntry(ctx, count);
         }

@@ -150,18 +150,21 @@ TEST_F(OptModPresets, SaveWritesOnlyExistingEntries)
     EXPECT_EQ(Ini(Section(-1).c_str(), u"qdmColorMatchingMode"), u"<absent>");
 }
 
-TEST_F(OptModPresets, DeleteMovesLaterEntriesDownAndKeepsTheLastSection)
+TEST_F(OptModPresets, DeleteMovesLaterEntriesDownSectionToSection)
 {
     PutEntries(3);
+    SetText(ITEM_wdmPresetName, u"typed");
     EXPECT_EQ(OptDeleteCmmEntry(ctx_, 3), 3);   // not an entry: nothing changes
     EXPECT_EQ(OptDeleteCmmEntry(ctx_, -1), 3);
     EXPECT_EQ(OptDeleteCmmEntry(ctx_, 1), 2);
     EXPECT_EQ(ListKey(u"CmmCount"), u"2");
     EXPECT_EQ(EntryName(0), u"N0");
+    EXPECT_EQ(EntryFile(0), u"F0");
     EXPECT_EQ(EntryName(1), u"N2");
     EXPECT_EQ(EntryFile(1), u"F2");
-    EXPECT_EQ(EntryName(2), u"N2");  // left in the file, beyond the count
-    EXPECT_EQ(Name(), u"N2");       // the bound items hold the last moved entry
+    EXPECT_EQ(EntryName(2), u"<absent>");  // the freed section is removed
+    EXPECT_EQ(EntryFile(2), u"<absent>");
+    EXPECT_EQ(Name(), u"typed");            // the texts being edited are left alone
 }
 
 TEST_F(OptModPresets, IndexOfValueNeedsAnExistingEntry)
@@ -198,6 +201,24 @@ TEST_F(OptModPresets, AddAppendsTheBoundTextsUntilTheListIsFull)
     EXPECT_EQ(Act(OPT_ACTION_CMM_ADD), 1);
     EXPECT_EQ(ListKey(u"CmmCount"), u"3");
     EXPECT_EQ(EntryName(3), u"<absent>");
+}
+
+TEST_F(OptModPresets, AddTakesNoEntryWithoutANameOrAFile)
+{
+    PutEntries(1);
+    PutListKey(u"CmmMax", u"4");
+    const struct {
+        const char16_t* name;
+        const char16_t* file;
+    } cases[] = {{u"", u"C:\\a.icm"}, {u"A", u""}, {u"", u""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name[0] != 0 ? "name" : "no name") + (c.file[0] != 0 ? " file" : " no file"));
+        SetText(ITEM_wdmPresetName, c.name);
+        SetText(ITEM_wdmPresetComment, c.file);
+        EXPECT_EQ(Act(OPT_ACTION_CMM_ADD), 1);
+        EXPECT_EQ(ListKey(u"CmmCount"), u"1");
+        EXPECT_EQ(EntryName(1), u"<absent>");
+    }
 }
 
 TEST_F(OptModPresets, LoadAndSaveActionsFollowTheirItems)

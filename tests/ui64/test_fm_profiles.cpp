@@ -33,6 +33,8 @@ constexpr uint16_t kQualityPage = 1006;
 constexpr uint16_t kSetList = 2134;
 constexpr WORD kBrowse = 2826;
 constexpr WORD kDeleteProfile = 2298;
+constexpr WORD kAddButton = 2297;
+constexpr WORD kSaveProfile = 2299;
 constexpr WORD kFileList = lst1;  // 1120
 
 // A header this printer takes, padded to size bytes; bad names an offset
@@ -80,10 +82,11 @@ protected:
         PgStartEngine(ctx_, nullptr);
         ini_ = OptGetSettingsIniPath(ctx_);
         language_ = StgGetLanguageCode(ctx_);
-        // The sample's catalogue has no text items of the profile dialogs'
-        // name and file edits: any text items do.
-        OptGetCmmNameControl(ctx_)->item = OptFindItem(ctx_, ITEM_wdmPresetName);
-        OptGetCmmFileControl(ctx_)->item = OptFindItem(ctx_, ITEM_wdmPresetComment);
+        // The profile dialogs' name and file edits stay as the sample binds
+        // them: to no item (their texts are the context's).
+        ASSERT_NE(OptGetCmmNameControl(ctx_), nullptr);
+        ASSERT_EQ(OptGetCmmNameControl(ctx_)->item, nullptr);
+        ASSERT_EQ(OptGetCmmFileControl(ctx_)->item, nullptr);
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
     }
     void TearDown() override {
@@ -106,6 +109,12 @@ protected:
         return out;
     }
     std::u16string Text(uint16_t id) const { return SamplePrinterTest::Text(ctx_, id); }
+    // The name (CMM_TEXT_NAME) or file text of the profile being edited.
+    std::u16string EntryText(uint32_t which) const {
+        WCHAR text[CMM_TEXT_CCH] = {};
+        OptGetCmmEntryText(ctx_, which, text, CMM_TEXT_CCH);
+        return text;
+    }
 
     // The profile list of the language section.
     std::u16string ListKey(const char16_t* key) const { return Ini(language_.c_str(), key, ini_.c_str()); }
@@ -202,7 +211,7 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.typed));
-        OptSetItemText(ctx_, OptGetCmmFileControl(ctx_)->item, u"");
+        OptSetCmmEntryText(ctx_, CMM_TEXT_FILE, u"");
         const DWORD boxes = PlatGetMessageBoxCount();
         const std::u16string pickedBefore = FmGetPickedFilePath(ctx_);
         uint16_t flagsWhileOpen = 0;
@@ -222,11 +231,9 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
         EXPECT_EQ(flagsWhileOpen, DLG_FILE_CHOICE | DLG_FILE_BITMAP);
         EXPECT_EQ(OptFindDialog(ctx_, kFileTemplate)->flags, DLG_FILE_BITMAP);
         const std::u16string full = c.typed[0] == u'\\' ? u"C:" + c.typed : c.typed;
-        // The bound item is 8-bit text: the wide path is the picked one.
+        // The wide path is the picked one and the profile's file.
         EXPECT_EQ(std::u16string(FmGetPickedFilePath(ctx_)), c.taken ? full : pickedBefore);
-        if (!c.taken) {
-            EXPECT_EQ(Text(ITEM_wdmPresetComment), u"");
-        }
+        EXPECT_EQ(EntryText(CMM_TEXT_FILE), c.taken ? full : u"");
         EXPECT_EQ(BoxTexts(boxes), c.taken ? std::vector<std::u16string>{}
                                            : std::vector<std::u16string>{Str(10077)});
         EXPECT_EQ(ListKey(u"CmmCount"), u"1");
@@ -261,8 +268,8 @@ TEST_F(FmProfiles, BrowseTakesOnlyProfilesAndAWildcardFiltersTheList) {
 
 TEST_F(FmProfiles, AddingPastCmmMaxWarnsAndAddsNothing) {
     PutListKey(u"CmmMax", u"2");
-    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetName), u"Proof");
-    OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetComment), u"C:\\Profiles\\proof.qmm");
+    OptSetCmmEntryText(ctx_, CMM_TEXT_NAME, u"Proof");
+    OptSetCmmEntryText(ctx_, CMM_TEXT_FILE, u"C:\\Profiles\\proof.qmm");
     const struct {
         const char16_t* count;       // CmmCount after the add
         bool warned;
@@ -334,7 +341,13 @@ TEST_F(FmProfiles, ModeListStopsBeyondCmmCountAndDeleteFallsBackToTheFirstChoice
         EXPECT_EQ(data, wantData);
         // The dialog was cancelled: the list stays changed, the mode goes back.
         EXPECT_EQ(ListKey(u"CmmCount"), std::u16string(1, static_cast<char16_t>(u'0' + c.count - 1)));
-        for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(EntryName(static_cast<int32_t>(i)), c.names[i]);
+        // Every other entry moves whole, name and file; the freed section goes.
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            EXPECT_EQ(EntryName(static_cast<int32_t>(i)), c.names[i]);
+            EXPECT_EQ(EntryFile(static_cast<int32_t>(i)), u"F" + c.names[i].substr(1));
+        }
+        EXPECT_EQ(EntryName(c.count - 1), u"<absent>");
+        EXPECT_EQ(EntryFile(c.count - 1), u"<absent>");
 
         // The same delete, the dialog's result kept.
         PutEntries(c.count);
@@ -344,6 +357,111 @@ TEST_F(FmProfiles, ModeListStopsBeyondCmmCountAndDeleteFallsBackToTheFirstChoice
         accept.steps.push_back([](HWND d) { Command(d, IDOK); });
         Run(kModeDialog, accept);
         EXPECT_EQ(Value(ctx_, ITEM_qdmColorMatchingMode), c.mode);
+    }
+}
+
+// The user's own steps: the mode dialog's Add opens 4011, the typed name
+// and the browsed file are added as a new profile that the mode list then
+// shows; an add without a name or a file is refused with 10078.
+TEST_F(FmProfiles, AddKeepsTheTypedNameAndTheBrowsedFile) {
+    PutListKey(u"CmmMax", u"4");
+    PutListKey(u"CmmCount", u"0");
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Profiles", nullptr));
+    const std::u16string path = u"C:\\Profiles\\proof.qmm";
+    ASSERT_NO_FATAL_FAILURE(WriteFileW(path, Profile(128)));
+    const struct {
+        const char16_t* name;
+        bool browse;
+        const char16_t* count;  // CmmCount after the add
+        bool refused;
+    } cases[] = {
+        {u"", true, u"0", true},        // no name
+        {u"Proof", false, u"0", true},  // no file
+        {u"Proof", true, u"1", false},
+        {u"Photo", true, u"2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name) + (c.browse ? " browsed" : ""));
+        const DWORD boxes = PlatGetMessageBoxCount();
+        std::u16string shownFile;
+        std::u16string shownAtStart = u"?";
+        DialogSteps file;
+        file.steps.push_back([&](HWND d) {
+            SetDlgItemTextW(d, edt1, path.c_str());
+            Command(d, IDOK);
+        });
+        PlatUserOnDialogShown(kFileTemplate, DialogSteps::run, &file);
+        DialogSteps add;
+        add.steps.push_back([&](HWND d) {
+            WCHAR text[MAX_PATH] = {};
+            GetDlgItemTextW(d, 2823, text, MAX_PATH);
+            shownAtStart = text;
+            SetDlgItemTextW(d, 2823, c.name);
+            if (c.browse) Command(d, kBrowse);
+            GetDlgItemTextW(d, 2825, text, MAX_PATH);
+            shownFile = text;
+            Command(d, kSaveProfile);
+        });
+        add.steps.push_back([](HWND d) { Command(d, IDOK); });
+        PlatUserOnDialogShown(kAddProfile, DialogSteps::run, &add);
+        DialogSteps mode;
+        mode.steps.push_back([](HWND d) { Command(d, kAddButton); });
+        mode.steps.push_back([](HWND d) { Command(d, IDOK); });
+        Run(kModeDialog, mode);
+        PlatUserOnDialogShown(kAddProfile, nullptr, nullptr);
+        PlatUserOnDialogShown(kFileTemplate, nullptr, nullptr);
+
+        EXPECT_EQ(shownAtStart, u"");
+        EXPECT_EQ(shownFile, c.browse ? path : u"");
+        EXPECT_EQ(ListKey(u"CmmCount"), c.count);
+        EXPECT_EQ(BoxTexts(boxes), c.refused ? std::vector<std::u16string>{Str(10078)} : std::vector<std::u16string>{});
+    }
+    EXPECT_EQ(EntryName(0), u"Proof");
+    EXPECT_EQ(EntryFile(0), path);
+    EXPECT_EQ(EntryName(1), u"Photo");
+    EXPECT_EQ(EntryFile(1), path);
+
+    // The mode list names them.
+    std::vector<std::u16string> labels;
+    DialogSteps look;
+    look.steps.push_back([&](HWND d) {
+        HWND combo = GetDlgItem(d, 2256);
+        for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+            WCHAR text[256] = {};
+            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            labels.push_back(text);
+        }
+    });
+    Run(kModeDialog, look);
+    EXPECT_EQ(labels, (std::vector<std::u16string>{Str(7286), Str(7287), u"Proof", u"Photo"}));
+}
+
+// The mode list stops at the profile count and at the list's room, whatever
+// the room: no entry names a profile that is not there.
+TEST_F(FmProfiles, ModeListStopsAtTheCountAndTheRoom) {
+    const struct {
+        const char16_t* max;
+        int32_t count;
+        size_t profiles;  // listed
+    } cases[] = {{u"0", 0, 0}, {u"0", 2, 0}, {u"2", 2, 2}, {u"4", 3, 3}, {u"2", 3, 2}, {u"16", 3, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.max) + " " + std::to_string(c.count));
+        PutListKey(u"CmmMax", c.max);
+        PutEntries(c.count);
+        std::vector<std::u16string> labels;
+        DialogSteps look;
+        look.steps.push_back([&](HWND d) {
+            HWND combo = GetDlgItem(d, 2256);
+            for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+                WCHAR text[256] = {};
+                SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                labels.push_back(text);
+            }
+        });
+        Run(kModeDialog, look);
+        std::vector<std::u16string> want = {Str(7286), Str(7287)};
+        for (size_t i = 0; i < c.profiles; ++i) want.push_back(u"N" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+        EXPECT_EQ(labels, want);
     }
 }
 

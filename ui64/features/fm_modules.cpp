@@ -12,7 +12,8 @@ namespace {
 const ExtensionModule kInterfaceModuleTable[] = {
     {0, nullptr, OptIgnoreModuleAction, FmPresetUiHandler, FmPresetNotify, nullptr},  // 0 presets
     {0, nullptr, OptStampModuleOnAction, FmStampUiHandler, FmStampNotify, nullptr},   // 1 stamps
-    {0, nullptr, FmProfileAction, FmProfileUiHandler, OptCmmModuleOnEvent, OptCmmModuleOnCondition},  // 2 colour matching
+    {MODULE_CMM_STATE_SIZE, nullptr, FmProfileAction, FmProfileUiHandler, OptCmmModuleOnEvent,
+     OptCmmModuleOnCondition},  // 2 colour matching: the profile texts being edited
     {0, nullptr, FmFreeSizeAction, FmFreeSizeUiHandler, OptCustomPaperOnEvent, nullptr},  // 3 custom size
     {MODULE_CHAPTERS_STATE_SIZE, nullptr, FmChapterAction, FmChapterUiHandler, FmChapterNotify, nullptr},  // 4 chapters, media
     {0, nullptr, OptIgnoreModuleAction, FmCheckListUiHandler, OptIgnoreModuleEvent, nullptr},  // 5 check list

@@ -64,6 +64,7 @@ constexpr int kFileTypeCombo = 1136;
 // Messages.
 constexpr uint16_t kMsgNotAProfile = 10077;
 constexpr uint16_t kMsgProfileListFull = 10079;
+constexpr uint16_t kMsgProfileIncomplete = 10078;
 
 // Page-level message of a refused save: the focus goes back to the name.
 constexpr uint32_t kFocusAfterRefusal = 32775;
@@ -90,8 +91,10 @@ constexpr uint16_t kSetPictureDisabled = 6152;
 // The picture area is as wide as the entry's height plus this.
 constexpr int kPictureExtraWidth = 10;
 
-// Profile choices of the colour-matching mode: 565 + entry.
+// Profile choices of the colour-matching mode: 565 + entry, 16 of them
+// whatever room the list has.
 constexpr uint16_t kFirstProfileChoice = 565;
+constexpr uint16_t kProfileChoiceCount = 16;
 // The file dialog flags while the profile pages run it, and at rest.
 constexpr uint16_t kProfileFileFlags = DLG_FILE_CHOICE | DLG_FILE_BITMAP;
 constexpr uint16_t kBitmapFileFlags = DLG_FILE_BITMAP;
@@ -252,11 +255,16 @@ void warn(DriverContext* ctx, HWND owner, uint16_t stringId) {
     MessageBoxW(owner, text, name != nullptr ? name : TEXT(""), MB_ICONWARNING);
 }
 
-// 111: a new entry from the profile dialog's texts, or the full-list box.
+// 111: a new entry from the profile dialog's texts, or the full-list box,
+// or, without a name or a file, the box that asks for both.
 void add_profile(DriverContext* ctx) {
     const int32_t count = OptGetCmmCount(ctx);
     if (count >= OptGetCmmMax(ctx)) {
         warn(ctx, GetActiveWindow(), kMsgProfileListFull);
+        return;
+    }
+    if (!OptIsCmmEntryComplete(ctx)) {
+        warn(ctx, GetActiveWindow(), kMsgProfileIncomplete);
         return;
     }
     OptSetCmmCount(ctx, count + 1);
@@ -343,11 +351,14 @@ int run_action(DriverContext* ctx, uint16_t action, void* state) {
         OptOfferModuleAction(ctx, OPT_ACTION_CMM_SAVE_SELECTED);
         refresh_active_dialog(ctx);
         return 1;
-    case OPT_ACTION_CMM_OFFER_ADD:
+    case OPT_ACTION_CMM_OFFER_ADD: {
+        const int32_t before = OptGetCmmCount(ctx);
         OptOfferModuleAction(ctx, OPT_ACTION_CMM_ADD);
-        FmSelectProfileEntry(ctx, OptGetCmmCount(ctx) - 1);
+        // A refused add leaves the mode as the user had it.
+        if (OptGetCmmCount(ctx) != before) FmSelectProfileEntry(ctx, OptGetCmmCount(ctx) - 1);
         refresh_active_dialog(ctx);
         return 1;
+    }
     case kActClearDensityType: {
         ControlRecord* type = control_of(ctx, kDensityDialog, kDensityType);
         clear_choice(ctx, type != nullptr ? type : OptFindControl(ctx, nullptr, kDensityType));
@@ -538,22 +549,19 @@ int fill_profile_choices(DriverContext* ctx, DialogRecord* page, ControlRecord* 
     const auto* choice = node != nullptr && MdlIsChoiceType(MdlReadU16(node, MDL_NODE_TYPE))
                              ? reinterpret_cast<const ChoiceRecord*>(MdlReadRef(node, MDL_NODE_VALUES))
                              : nullptr;
-    ControlRecord* nameControl = OptGetCmmNameControl(ctx);
     WCHAR label[CONTEXT_TEXT_BUFFER_CCH];
     for (; choice != nullptr; choice = OptGetNextChoice(node, choice)) {
         const ChoiceRule* rules = nullptr;
         const uint16_t value = PrnResolveControlValueNode(node, choice, &rules);
         if (value == 0) break;
         label[0] = 0;
-        if (value >= kFirstProfileChoice && value < kFirstProfileChoice + max) {
+        // Every profile choice is one of the list's entries: the list stops at
+        // the first that names no profile, the room (CmmMax) counting too.
+        if (value >= kFirstProfileChoice && value < kFirstProfileChoice + kProfileChoiceCount) {
             const int32_t entry = value - kFirstProfileChoice;
-            if (entry >= count) break;
+            if (entry >= count || entry >= max) break;
             OptLoadCmmEntryToDialog(ctx, entry);
-            if (nameControl != nullptr && nameControl->item != nullptr &&
-                ItemKindIsText(ItemTypeKind(nameControl->item->type)) &&
-                ItemTypeWidth(nameControl->item->type) < CONTEXT_TEXT_BUFFER_CCH &&
-                OptGetItemText(ctx, nameControl->item, label) == nullptr)
-                label[0] = 0;
+            OptGetCmmEntryText(ctx, CMM_TEXT_NAME, label, static_cast<uint32_t>(std::size(label)));
         } else {
             if (rules != nullptr && MdlIsChoiceExcluded(node, value, ctx) != 0) continue;
             PgLoadChoiceLabel(ctx, value, label, static_cast<int32_t>(std::size(label)));
@@ -567,21 +575,65 @@ int fill_profile_choices(DriverContext* ctx, DialogRecord* page, ControlRecord* 
     return 1;
 }
 
-// The browse button runs the file dialog as the profile kind.
+// The text an edit of the profile dialogs holds, by control id.
+uint32_t profile_text_of(uint16_t controlId) { return controlId == kProfileNameEdit ? CMM_TEXT_NAME : CMM_TEXT_FILE; }
+
+// The edit shows the profile text it holds (set only when it differs, so
+// that the edit's own change notification does not come back here).
+void show_profile_text(DriverContext* ctx, ControlRecord* edit) {
+    if (edit == nullptr || edit->window == nullptr) return;
+    WCHAR text[CONTEXT_TEXT_BUFFER_CCH];
+    WCHAR shown[CONTEXT_TEXT_BUFFER_CCH];
+    OptGetCmmEntryText(ctx, profile_text_of(edit->controlId), text, static_cast<uint32_t>(std::size(text)));
+    GetWindowTextW(edit->window, shown, static_cast<int>(std::size(shown)));
+    if (lstrcmpW(text, shown) != 0) SetWindowTextW(edit->window, text);
+}
+
+void show_profile_texts(DriverContext* ctx, DialogRecord* page) {
+    for (uint16_t id : {kProfileNameEdit, kProfileFileEdit}) show_profile_text(ctx, OptFindControl(ctx, page, id));
+}
+
+// The name and file edits of 4011 and 4012 hold their texts through the
+// shared core (OptGetCmmEntryText): an edit bound to a text item is left to
+// the engine; one without keeps what the user typed in the context.
+int profile_edit_message(DriverContext* ctx, ControlRecord* edit, UINT message, WPARAM wParam) {
+    if (edit->item != nullptr) return 0;
+    switch (message) {
+    case WM_INITDIALOG:
+        if (edit->window != nullptr)
+            SendMessageW(edit->window, EM_LIMITTEXT, static_cast<WPARAM>(CMM_TEXT_MAX_CCH), 0);
+        show_profile_text(ctx, edit);
+        return 1;
+    case WM_PAINT:
+        show_profile_text(ctx, edit);
+        return 1;
+    case WM_COMMAND: {
+        if (HIWORD(wParam) != EN_CHANGE || edit->window == nullptr) return 0;
+        WCHAR typed[CMM_TEXT_CCH];
+        GetWindowTextW(edit->window, typed, static_cast<int>(std::size(typed)));
+        OptSetCmmEntryText(ctx, profile_text_of(edit->controlId), typed);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+// The browse button runs the file dialog as the profile kind; a picked
+// file becomes the profile's file (the file dialog stores it).
 int browse_profile(DriverContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
     DialogRecord* files = OptFindDialog(ctx, kFileTemplate);
     if (files != nullptr) files->flags = kProfileFileFlags;
     PgDispatchControlCommand(ctx, page, control, wParam, lParam);
     files = OptFindDialog(ctx, kFileTemplate);
     if (files != nullptr) files->flags = kBitmapFileFlags;
+    show_profile_texts(ctx, page);
     return 1;
 }
 
 void empty_profile_texts(DriverContext* ctx, DialogRecord* page) {
-    for (uint16_t id : {kProfileNameEdit, kProfileFileEdit}) {
-        ControlRecord* edit = OptFindControl(ctx, page, id);
-        if (edit != nullptr && edit->item != nullptr) OptSetItemText(ctx, edit->item, TEXT(""));
-    }
+    for (uint32_t which : {CMM_TEXT_NAME, CMM_TEXT_FILE}) OptSetCmmEntryText(ctx, which, TEXT(""));
+    show_profile_texts(ctx, page);
 }
 
 int page_level_message(DriverContext* ctx, DialogRecord* page, UINT message) {
@@ -605,6 +657,13 @@ int page_level_message(DriverContext* ctx, DialogRecord* page, UINT message) {
         run(ctx, kActClearDensityType);
         return 0;
     }
+    // A new profile starts from empty texts, a changed one from the
+    // selected profile's (the mode list leaves the last listed one there).
+    if (message == WM_INITDIALOG && id == kAddProfileDialog) empty_profile_texts(ctx, page);
+    if (message == WM_INITDIALOG && id == kModProfileDialog) {
+        OptLoadCmmEntryToDialog(ctx, OptGetSelectedCmmIndex(ctx));
+        show_profile_texts(ctx, page);
+    }
     if ((id == kAddProfileDialog || id == kModProfileDialog) &&
         (OptGetPendingUpdates(ctx) & kPendingEmptyProfile) != 0) {
         empty_profile_texts(ctx, page);
@@ -627,6 +686,9 @@ int profile_control_message(DriverContext* ctx, DialogRecord* page, ControlRecor
         }
         return 0;
     }
+    if ((id == kAddProfileDialog || id == kModProfileDialog) &&
+        (control->controlId == kProfileNameEdit || control->controlId == kProfileFileEdit))
+        return profile_edit_message(ctx, control, message, wParam);
     if ((id == kAddProfileDialog || id == kModProfileDialog) && control->controlId == kBrowseButton &&
         message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
         return browse_profile(ctx, page, control, wParam, lParam);

@@ -7,6 +7,7 @@
 
 #include "pg_file_dialog.h"
 
+#include "option/opt_mod_handlers.h"
 #include "pg_file_text.h"
 #include "pg_sheet.h"
 #include "prn_user_lists.h"
@@ -46,6 +47,8 @@ void bound_path(DriverContext* ctx, const PgFileDialogKind* kind, WCHAR* out) {
     WCHAR text[PG_FILE_PATH_CCH * 2] = {};
     if (kind->boundOverlayPath != 0) {
         if (const ItemRecord* item = OptFindItem(ctx, ITEM_wdmOvlPath)) OptGetItemText(ctx, item, text);
+    } else if (kind->flag == DLG_FILE_CHOICE) {
+        OptGetCmmEntryText(ctx, CMM_TEXT_FILE, text, PG_FILE_PATH_CCH);
     } else if (kind->boundControl != 0) {
         PrnGetControlIdItemText(ctx, kind->boundControl, text);
     }
@@ -241,6 +244,10 @@ int PgShowFileDialog(DriverContext* ctx, DialogRecord* dialog, OPENFILENAMEW* of
     path[PG_FILE_PATH_CCH - 1] = 0;
     if (kind->boundOverlayPath != 0) {
         if (ItemRecord* item = OptFindItem(ctx, ITEM_wdmOvlPath)) OptSetItemText(ctx, item, path);
+    } else if (kind->flag == DLG_FILE_CHOICE) {
+        // The profile dialogs' file edit may have no item: its text is
+        // held by the shared core.
+        OptSetCmmEntryText(ctx, CMM_TEXT_FILE, path);
     } else if (kind->boundControl != 0) {
         PrnSetControlIdItemText(ctx, kind->boundControl, path);
     }
