@@ -4,11 +4,13 @@
 // group box frames nothing, and every caption and list entry fits its
 // control in the page's font.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine_dialogs.h"
 #include "pg_page_fixture.h"
+#include "plat_gdi_test.h"
 
 namespace {
 
@@ -145,43 +147,119 @@ TEST_F(PgSamplePages, EveryGroupBoxFramesAControlThatCanShow) {
     }
 }
 
-TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
-    // Push buttons, labels and the pages' own drop lists, each with the
-    // space it keeps beside its text: a button's edges, a list's frame,
-    // margin and arrow. The basic page's two columns of short lists show
-    // long entries cut in the closed field, as lists do; its labels and
-    // buttons must be whole.
+// Push buttons, labels and drop lists of a dialog, each with the space it
+// keeps beside its text: a button's edges, a list's frame, margin and
+// arrow. skipLists leaves out the drop lists whose entries may be cut in
+// the closed field (the user's own names, two columns of short lists).
+void ExpectTextsFit(HWND dialog, bool (*skipList)(uint16_t dialogId, int controlId), uint16_t dialogId) {
     const int buttonEdges = 6;
     const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
+    for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+        WCHAR cls[32] = {};
+        GetClassNameW(c, cls, 32);
+        const std::u16string name(cls);
+        RECT client{};
+        GetClientRect(c, &client);
+        const LONG style = GetWindowLongPtrW(c, GWL_STYLE);
+        std::vector<std::u16string> texts;
+        int room = 0;
+        if (name == u"Button" || name == u"BUTTON") {
+            if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
+            texts.push_back(WindowText(c));
+            room = client.right - buttonEdges;
+        } else if (name == u"Static" || name == u"STATIC") {
+            if ((style & 0x1F) != SS_LEFT) continue;
+            texts.push_back(WindowText(c));
+            room = client.right;
+        } else if (name == u"ComboBox" || name == u"COMBOBOX") {
+            if (skipList != nullptr && skipList(dialogId, GetDlgCtrlID(c))) continue;
+            texts = ComboEntries(c);
+            room = client.right - listEdges;
+        }
+        for (const std::u16string& t : texts)
+            EXPECT_LE(TextWidth(c, t), room) << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\"";
+    }
+}
+
+TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
+    // The basic page's two columns of short lists show long entries cut in
+    // the closed field, as lists do; its labels and buttons must be whole.
+    // The preset lists' entries are the user's own names.
+    auto skip = [](uint16_t id, int control) {
+        return id == kBasicPage || control == kEditPresets || control == kOthersPresets;
+    };
     for (uint16_t id : {kBasicPage, kEditPage, kOthersPage}) {
         SCOPED_TRACE(id);
         HWND page = Open(id);
         ASSERT_NE(page, nullptr);
-        for (HWND c = GetWindow(page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-            WCHAR cls[32] = {};
-            GetClassNameW(c, cls, 32);
-            RECT client{};
-            GetClientRect(c, &client);
-            const LONG style = GetWindowLongPtrW(c, GWL_STYLE);
-            std::vector<std::u16string> texts;
-            int room = 0;
-            if (std::u16string(cls) == u"Button" || std::u16string(cls) == u"BUTTON") {
-                if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
-                texts.push_back(WindowText(c));
-                room = client.right - buttonEdges;
-            } else if (std::u16string(cls) == u"Static" || std::u16string(cls) == u"STATIC") {
-                if ((style & 0x1F) != SS_LEFT) continue;
-                texts.push_back(WindowText(c));
-                room = client.right;
-            } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
-                // The preset lists' entries are the user's own names.
-                if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
-                texts = ComboEntries(c);
-                room = client.right - listEdges;
-            }
-            for (const std::u16string& t : texts)
-                EXPECT_LE(TextWidth(c, t), room) << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\"";
+        ExpectTextsFit(page, skip, id);
+    }
+}
+
+TEST_F(PgSamplePages, SizeDialogsShowOneLengthAndWidthInTheDisplayUnit) {
+    // The size fields of each unit (edit and spin of the length, then of
+    // the width): millimetres, inches, and a third unit never shown. The
+    // tray lists offer the installed trays.
+    struct Dialog {
+        uint16_t id;
+        int fields[3][4];
+        int trays;
+    } const dialogs[] = {
+        {1041, {{2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}, {2684, 2687, 2691, 2694}}, 2697},
+        {1017, {{2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}, {2400, 2401, 2398, 2399}}, 2217},
+    };
+    const std::vector<std::u16string> trays = {u"Auto Select", u"Bypass Tray", u"Tray 1", u"Tray 2"};
+    for (int64_t unit : {0, 1}) {
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(testing::Message() << d.id << " unit " << unit);
+            OptSetItemValue(ctx_, ITEM_qdmDspUnit, unit);
+            std::vector<HWND> opened;
+            HWND dialog = OpenEngineDialog(ctx_, d.id, nullptr, &opened);
+            ASSERT_NE(dialog, nullptr);
+            for (int set = 0; set < 3; ++set)
+                for (int id : d.fields[set])
+                    EXPECT_EQ((GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0, set == unit)
+                        << id;
+            EXPECT_EQ(ComboEntries(GetDlgItem(dialog, d.trays)), trays);
+            DestroyWindow(dialog);
+            ForgetEngineDialog(ctx_, d.id);
         }
+    }
+}
+
+TEST_F(PgSamplePages, DialogsHaveATitleAndWholeTextsInsideThem) {
+    // The dialogs the pages' buttons open, as the engine starts them: a
+    // title, every visible control inside the dialog, labels, buttons and
+    // list entries whole.
+    const uint16_t dialogs[] = {1007, 1009, 1017, 1019, 1020, 1024, 1041, 4005, 4010, 4011, 4020, 4021, 4031, 4032};
+    for (uint16_t id : dialogs) {
+        SCOPED_TRACE(id);
+        std::vector<HWND> opened;
+        HWND dialog = OpenEngineDialog(ctx_, id, nullptr, &opened);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(WindowText(dialog).empty());
+        RECT inside{};
+        GetClientRect(dialog, &inside);
+        for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+            RECT r{};
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= inside.right && r.bottom <= inside.bottom)
+                << GetDlgCtrlID(c) << " \"" << Narrow(WindowText(c)) << "\" lies outside";
+        }
+        ExpectTextsFit(dialog, nullptr, id);
+        // QUMA_DIALOG_SNAP_DIR names a folder to write each dialog into as ID.png, for a person to look at.
+        if (const char* dir = std::getenv("QUMA_DIALOG_SNAP_DIR")) {
+            ShowWindow(dialog, SW_SHOW);
+            InvalidateRect(dialog, nullptr, TRUE);
+            UiDriver::RunUntilIdle();
+            const std::string path = std::string(dir) + "/" + std::to_string(id) + ".png";
+            PlatSnapshotWindow(dialog, std::u16string(path.begin(), path.end()).c_str());
+        }
+        DestroyWindow(dialog);
+        ForgetEngineDialog(ctx_, id);
     }
 }
 
