@@ -228,6 +228,25 @@ TEST_F(PgSamplePages, SizeDialogsShowOneLengthAndWidthInTheDisplayUnit) {
     }
 }
 
+TEST_F(PgSamplePages, LockSummaryNamesEveryValue) {
+    // Each value of the lock summary is a text of the resource module: the
+    // orientation, print mode and load sharing by their choices' names.
+    std::vector<HWND> opened;
+    HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    InvalidateRect(dialog, nullptr, TRUE);
+    UiDriver::RunUntilIdle();
+    HWND list = GetDlgItem(dialog, 3164);
+    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+    for (const char16_t* line : {u"Orientation: Portrait", u"Load Sharing: Automatic", u"Print Macro: Automatic"})
+        EXPECT_NE(text.find(line), std::u16string::npos) << Narrow(line);
+    EXPECT_EQ(text.find(u"is not string-ID"), std::u16string::npos) << Narrow(text);
+    DestroyWindow(dialog);
+    ForgetEngineDialog(ctx_, 4032);
+}
+
 TEST_F(PgSamplePages, DialogsHaveATitleAndWholeTextsInsideThem) {
     // The dialogs the pages' buttons open, as the engine starts them: a
     // title, every visible control inside the dialog, labels, buttons and
