@@ -16,7 +16,9 @@ A source is named after its dialog's template id (a row of dialogs.csv) and hold
       TYPE the CTL_ type code, SYMBOL and NAME its symbol (a row of symbols.csv, both must agree); CLASS, STYLE,
       X Y W H (dialog units) and TEXT make the template's control. Keys, all optional: help (context id),
       tip (tooltip string), helpstr (help-button string), linked (control id or symbol), code (built-in
-      function), member (a member's name), flags (CF_DISPLAY_UNITS only), lock (STRING/ITEM, 10204/10419..10425).
+      function), member (a member's name), flags (CF_DISPLAY_UNITS only), lock (STRING/ITEM, 10204/10419..10425),
+      at (the control id of an earlier control of the dialog whose place this one shares: the engine shows one of
+      them at a time, as the size fields of each display unit).
       ORIGIN is given (the row's id, symbol and type are the design's) or invented
   label CLASS STYLE X Y W H TEXT [id=N]
       a control of the template only (labels, group boxes, the dialog's own buttons); id -1 unless given
@@ -37,7 +39,7 @@ to every control. TEXT is '-' for none or @N, string N of the resource module's 
 
 Checks (each fault as file:line): the window class fits the control type (CLASS_RULES); control ids are unique
 within a dialog; controls lie inside the dialog and do not overlap (group boxes frame others; a combo box counts
-with its field); a control's symbol is in symbols.csv with that name; a spin's linked id is a control of its
+with its field; a control at=ID may share the place of control ID, which must come before it); a control's symbol is in symbols.csv with that name; a spin's linked id is a control of its
 dialog; a dialog has no more records than its control count in dialogs.csv; member names and kinds; a summary line
 names a kind-4 member and symbols of symbols.csv.
 """
@@ -53,7 +55,7 @@ CF_DISPLAY_UNITS = 0x80000000
 LOCK_STRING = 10204
 LOCK_ITEMS = range(10419, 10426)
 COMBO_FIELD = 14       # height of a combo box's field; its rectangle's height counts the dropped list
-KEYS = ('help', 'tip', 'helpstr', 'linked', 'code', 'member', 'flags', 'lock')
+KEYS = ('help', 'tip', 'helpstr', 'linked', 'code', 'member', 'flags', 'lock', 'at')
 
 # Window styles by name (Win32 values).
 STYLE_BITS = {
@@ -149,6 +151,7 @@ class Control:
         self.symbol_name = ''
         self.cls, self.style, self.rect, self.text = 'STATIC', 0, (0, 0, 0, 0), None
         self.help = self.tip = self.helpstr = self.linked = self.code = self.flags = 0
+        self.at = 0  # the control whose place this one shares (0: none)
         self.lockstr = self.lockitem = 0
         self.member = None
         self.origin = 'invented'
@@ -471,7 +474,11 @@ def check_dialog(d, symbols, count, errs, member_uses):
         x, y, cw, ch = c.rect
         if c.cls.upper() == 'COMBOBOX':
             ch = min(ch, COMBO_FIELD)
+        if c.at and not any(o.id == c.at for o, _ in placed):
+            errs.add('%s:%d' % (d.shown, c.line), 'at=%d names no earlier control of dialog %d' % (c.at, d.id))
         for o, (ox, oy, ow, oh) in placed:
+            if c.at and (o.id == c.at or o.at == c.at):
+                continue
             if x < ox + ow and ox < x + cw and y < oy + oh and oy < y + ch:
                 errs.add('%s:%d' % (d.shown, c.line), 'control %d overlaps control %d of line %d'
                          % (c.id, o.id, o.line))

@@ -40,6 +40,19 @@ const SizeControls kSizeControls[] = {
     {kDialogFreeSizeInput, {2682, 2683, 2684, 2685, 2686, 2687}, {2689, 2690, 2691, 2692, 2693, 2694}},
 };
 
+// The size fields of each display unit: edits and spins of the length and
+// width, one set per unit (index 0: 0.1 mm, 1: 0.01 inch, 2: a third unit
+// this driver does not offer). Event 66 shows the set of the unit in force
+// and hides the others, so that one length and one width are seen.
+struct UnitSizeFields {
+    uint16_t dialogId;
+    uint16_t fields[3][4];
+};
+const UnitSizeFields kUnitSizeFields[] = {
+    {kDialogFreeSize, {{2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}, {2400, 2401, 2398, 2399}}},
+    {kDialogFreeSizeInput, {{2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}, {2684, 2687, 2691, 2694}}},
+};
+
 // Input dialog edits (QPD_IDC_FREE_EDIT_LENGTH1-3, WIDTH1-3) and spins.
 const uint16_t kLengthEdits[] = {2682, 2683, 2684};
 const uint16_t kWidthEdits[] = {2689, 2690, 2691};
@@ -60,8 +73,9 @@ const PaperChoiceControl kPaperChoiceControls[] = {
     {2053, PAPER_STEP_OUTPUT_USER_SIZE},  // QPD_IDC_BASIC_CHOICE_PRINTSIZE
 };
 
-// Control record state bits that hide a control.
+// Control record state bits that hide a control, and the value that hides it.
 constexpr uint16_t kStateHidden = 0x3;
+constexpr uint16_t kStateHiddenBy = 0x1;
 
 template <size_t N>
 bool in_list(const uint16_t (&ids)[N], const ControlRecord* control)
@@ -151,6 +165,24 @@ void recompute_for_node(DriverContext* ctx, const ModelNode* node)
                 OptRecomputePaper(ctx, row.step);
                 return;
             }
+        }
+    }
+}
+
+// Event 66: a size field of another display unit than the one in force is
+// hidden.
+void hide_other_unit_fields(DriverContext* ctx, const ModuleEventDialogControl* arg)
+{
+    if (arg == nullptr || arg->dialog == nullptr || arg->control == nullptr) return;
+    const size_t shown = OptIsMetricUnit(ctx) ? 0 : 1;
+    for (const UnitSizeFields& row : kUnitSizeFields) {
+        if (row.dialogId != arg->dialog->templateId) continue;
+        for (size_t unit = 0; unit < std::size(row.fields); ++unit) {
+            if (unit == shown) continue;
+            for (uint16_t id : row.fields[unit])
+                if (id == arg->control->controlId)
+                    arg->control->state =
+                        static_cast<uint16_t>((arg->control->state & ~kStateHidden) | kStateHiddenBy);
         }
     }
 }
@@ -347,6 +379,10 @@ int OptCustomPaperOnEvent(DriverContext* ctx, uint32_t event, void* argument, vo
     case OPT_EVENT_CONTROL_VALIDATED:
         if (inch_edit_gate(ctx)) OptClampFreeSizeInch(ctx);
         return 1;
+    case OPT_EVENT_CONTROL_REFRESHED:
+        // Not consumed: the other modules hide controls of their own.
+        hide_other_unit_fields(ctx, static_cast<const ModuleEventDialogControl*>(argument));
+        return 0;
     case OPT_EVENT_CUSTOM_SIZE_MERGED:
         take_devmode_size(ctx, static_cast<const ModuleEventDevmode*>(argument));
         return 1;

@@ -5,11 +5,13 @@
 // control in the page's font.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine_dialogs.h"
 #include "pg_page_fixture.h"
+#include "plat_gdi_test.h"
 
 namespace {
 
@@ -265,6 +267,122 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
         if (cut) report += "\n  " + std::to_string(k.dialog) + " " + std::to_string(k.control) + " \"" + Narrow(k.text) + "\"";
     }
     if (!report.empty()) GTEST_SKIP() << "known cut texts, to be mended in their templates:" << report;
+}
+
+void ExpectTextsFit(HWND dialog, bool (*skipList)(uint16_t dialogId, int controlId), uint16_t dialogId) {
+    const int buttonEdges = 6;
+    const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
+    for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+        WCHAR cls[32] = {};
+        GetClassNameW(c, cls, 32);
+        const std::u16string name(cls);
+        RECT client{};
+        GetClientRect(c, &client);
+        const LONG style = GetWindowLongPtrW(c, GWL_STYLE);
+        std::vector<std::u16string> texts;
+        int room = 0;
+        if (name == u"Button" || name == u"BUTTON") {
+            if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
+            texts.push_back(WindowText(c));
+            room = client.right - buttonEdges;
+        } else if (name == u"Static" || name == u"STATIC") {
+            if ((style & 0x1F) != SS_LEFT) continue;
+            texts.push_back(WindowText(c));
+            room = client.right;
+        } else if (name == u"ComboBox" || name == u"COMBOBOX") {
+            if (skipList != nullptr && skipList(dialogId, GetDlgCtrlID(c))) continue;
+            texts = ComboEntries(c);
+            room = client.right - listEdges;
+        }
+        for (const std::u16string& t : texts)
+            EXPECT_LE(TextWidth(c, t), room) << GetDlgCtrlID(c) << " \"" << Narrow(t) << "\"";
+    }
+}
+
+TEST_F(PgSamplePages, SizeDialogsShowOneLengthAndWidthInTheDisplayUnit) {
+    // The size fields of each unit (edit and spin of the length, then of
+    // the width): millimetres, inches, and a third unit never shown. The
+    // tray lists offer the installed trays.
+    struct Dialog {
+        uint16_t id;
+        int fields[3][4];
+        int trays;
+    } const dialogs[] = {
+        {1041, {{2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}, {2684, 2687, 2691, 2694}}, 2697},
+        {1017, {{2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}, {2400, 2401, 2398, 2399}}, 2217},
+    };
+    const std::vector<std::u16string> trays = {u"Auto Select", u"Bypass Tray", u"Tray 1", u"Tray 2"};
+    for (int64_t unit : {0, 1}) {
+        for (const Dialog& d : dialogs) {
+            SCOPED_TRACE(testing::Message() << d.id << " unit " << unit);
+            OptSetItemValue(ctx_, ITEM_qdmDspUnit, unit);
+            std::vector<HWND> opened;
+            HWND dialog = OpenEngineDialog(ctx_, d.id, nullptr, &opened);
+            ASSERT_NE(dialog, nullptr);
+            for (int set = 0; set < 3; ++set)
+                for (int id : d.fields[set])
+                    EXPECT_EQ((GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_VISIBLE) != 0, set == unit)
+                        << id;
+            EXPECT_EQ(ComboEntries(GetDlgItem(dialog, d.trays)), trays);
+            DestroyWindow(dialog);
+            ForgetEngineDialog(ctx_, d.id);
+        }
+    }
+}
+
+TEST_F(PgSamplePages, LockSummaryNamesEveryValue) {
+    // Each value of the lock summary is a text of the resource module: the
+    // orientation, print mode and load sharing by their choices' names.
+    std::vector<HWND> opened;
+    HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
+    ASSERT_NE(dialog, nullptr);
+    ShowWindow(dialog, SW_SHOW);
+    InvalidateRect(dialog, nullptr, TRUE);
+    UiDriver::RunUntilIdle();
+    HWND list = GetDlgItem(dialog, 3164);
+    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+    text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+    for (const char16_t* line : {u"Orientation: Portrait", u"Load Sharing: Automatic", u"Print Macro: Automatic"})
+        EXPECT_NE(text.find(line), std::u16string::npos) << Narrow(line);
+    EXPECT_EQ(text.find(u"is not string-ID"), std::u16string::npos) << Narrow(text);
+    DestroyWindow(dialog);
+    ForgetEngineDialog(ctx_, 4032);
+}
+
+TEST_F(PgSamplePages, DialogsHaveATitleAndWholeTextsInsideThem) {
+    // The dialogs the pages' buttons open, as the engine starts them: a
+    // title, every visible control inside the dialog, labels, buttons and
+    // list entries whole.
+    const uint16_t dialogs[] = {1007, 1009, 1017, 1019, 1020, 1024, 1041, 4005, 4010, 4011, 4020, 4021, 4031, 4032};
+    for (uint16_t id : dialogs) {
+        SCOPED_TRACE(id);
+        std::vector<HWND> opened;
+        HWND dialog = OpenEngineDialog(ctx_, id, nullptr, &opened);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(WindowText(dialog).empty());
+        RECT inside{};
+        GetClientRect(dialog, &inside);
+        for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+            if ((GetWindowLongPtrW(c, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+            RECT r{};
+            GetWindowRect(c, &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= inside.right && r.bottom <= inside.bottom)
+                << GetDlgCtrlID(c) << " \"" << Narrow(WindowText(c)) << "\" lies outside";
+        }
+        ExpectTextsFit(dialog, nullptr, id);
+        // QUMA_DIALOG_SNAP_DIR names a folder to write each dialog into as ID.png, for a person to look at.
+        if (const char* dir = std::getenv("QUMA_DIALOG_SNAP_DIR")) {
+            ShowWindow(dialog, SW_SHOW);
+            InvalidateRect(dialog, nullptr, TRUE);
+            UiDriver::RunUntilIdle();
+            const std::string path = std::string(dir) + "/" + std::to_string(id) + ".png";
+            PlatSnapshotWindow(dialog, std::u16string(path.begin(), path.end()).c_str());
+        }
+        DestroyWindow(dialog);
+        ForgetEngineDialog(ctx_, id);
+    }
 }
 
 }  // namespace
