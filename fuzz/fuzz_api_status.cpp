@@ -35,9 +35,13 @@ constexpr uint32_t kIdRange = 300;
 constexpr int kLevelRange = 18;  // 0..17: one above the highest level
 
 // The printer offers the highest level: the API INI of the driver directory.
-bool offer_all_levels(FuzzMachine*) {
+// The interface library, which a session loads and frees, stays loaded for
+// the whole campaign (see FuzzMachine::PinModule): libFuzzer clears the
+// counters of every module it saw loaded before each input.
+bool prepare(FuzzMachine* machine) {
     return WritePrivateProfileStringW(u"QUMAAPI", u"QUMAAPIVer", u"16",
-                                      u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini") != FALSE;
+                                      u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QM52T419.ini") != FALSE &&
+           machine->PinModule(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaui.dll");
 }
 
 // The bytes a caller allocates for a record of that version word.
@@ -79,7 +83,7 @@ void run_step(int session, FuzzInput* input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static FuzzMachine machine("api_status", offer_all_levels, CoreFlavour::Api);
+    static FuzzMachine machine("api_status", prepare, CoreFlavour::Api);
     if (!machine.ok()) std::abort();
     machine.Reset(true);
     ApiResetProcessState();
