@@ -40,6 +40,7 @@
 #include "plat_test.h"
 #include "harness_testtext.h"
 #include "print_harness.h"
+#include "qumahost_devmode.h"
 #include "sample_install.h"
 #include "windows.h"
 
@@ -125,6 +126,18 @@ const char* block_name(int code) {
         case 247: return "device mode";
         default: return "unknown";
     }
+}
+
+// The page layout a job's device-mode block asks for: paper, orientation,
+// the n-up switch and kind; the fields the block does not hold are left out.
+std::string devmode_summary(const std::string& block) {
+    const std::vector<BYTE> dm(block.begin(), block.end());
+    std::string line;
+    for (const char* name : {"dmPaperSize", "dmOrientation", "qdmFuncSelectNup", "qdmNUPType"}) {
+        const std::string value = HostDevmodeField(dm, name);
+        if (!value.empty()) line += (line.empty() ? "" : ", ") + std::string(name) + " " + value;
+    }
+    return line;
 }
 
 // ---------------------------------------------------------------- escapes
@@ -485,6 +498,7 @@ int HostJob(const char* path) {
         } else {
             if (!records.empty()) count_records();
             if (code == 241 || code == 243 || code == 244) std::printf("  %s\n", readable(payload).c_str());
+            else if (code == 247) std::printf("  %s\n", devmode_summary(payload).c_str());
             else std::printf("\n");
         }
         at += 8 + length;
