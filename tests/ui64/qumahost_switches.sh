@@ -1,9 +1,9 @@
 #!/bin/sh
 # What a user picks reaches the device mode and the job, and a locked
 # setting stays locked:
-# - a kind picked in a list whose choice needs a function switch (pages per
-#   sheet, staple, punch, fold, booklet) leaves the switch on in the output
-#   device mode, and one page per sheet leaves n-up off;
+# - two or four pages per sheet picked leave n-up on in the output device
+#   mode, one page per sheet leaves it off (the finishing lists need the
+#   finisher, which the fresh sample lacks: the engine tests cover them);
 # - printing preferences (A3, landscape, 2 pages per sheet) reach a job that
 #   qumahost print prints without a device mode of its own, and a device mode
 #   file written by qumahost devmode --out is printed as given;
@@ -25,12 +25,7 @@ field() { awk -v f="$1" '$2 == f { print $3 } $3 == f { print $4 }' | head -n 1;
 # page|script steps|field|value the output device mode must hold
 cases='1003|pick 2083 #1|qdmFuncSelectNup|1
 1003|pick 2083 #1,pick 2083 #0|qdmFuncSelectNup|0
-1004|pick 2100 #1|qdmFuncSelectStaple|1
-1004|pick 2100 #1,pick 2100 #0|qdmFuncSelectStaple|0
-1004|pick 2102 #1|qdmFuncSelectPunch|1
-1004|pick 2102 #1,pick 2102 #0|qdmFuncSelectPunch|0
-1004|pick 2703 #1|qdmFuncSelectFold|1
-1002|pick 2060 #1|qdmFuncSelectDuplex|1'
+1003|pick 2083 #3|qdmFuncSelectNup|1'
 printf '%s\n' "$cases" | while IFS='|' read -r page steps name want; do
     out=$("$host" sheet "$root" --doc "page $page,$steps,ok" 2>&1)
     got=$(printf '%s\n' "$out" | field "$name")
@@ -41,34 +36,25 @@ printf '%s\n' "$cases" | while IFS='|' read -r page steps name want; do
     fi
 done || fail=1
 
-# A booklet picked in the duplex list: duplex and booklet both on.
-booklet=$("$host" sheet "$root" --doc "page 1002,show,ok" | awk '$1 == 2060' | grep -o '"[^"]*[Bb]ooklet[^"]*"' | head -n 1)
-if [ -n "$booklet" ]; then
-    entry=$(echo "$booklet" | tr -d '"')
-    out=$("$host" sheet "$root" --doc "page 1002,pick 2060 $entry,ok")
-    for f in qdmFuncSelectDuplex qdmFuncSelectBooklet; do
-        [ "$(printf '%s\n' "$out" | field $f)" = 1 ] || { echo "booklet \"$entry\": $f is not on"; fail=1; }
-    done
-fi
-
 # The printing preferences reach a job printed without a device mode.
-"$host" sheet "$root" --prefs "page 1001,pick 2017 A3,click 2027,page 1003,pick 2083 #1,ok" > "$work/prefs.txt" ||
+"$host" sheet "$root" --prefs "page 1001,pick 2017 A3,click 2027,page 1003,pick 2083 #1,ok" > "$work/prefs.txt" 2>&1 ||
     { echo "the preferences sheet failed"; cat "$work/prefs.txt"; fail=1; }
 "$host" print "$root" "$work/job.bin" --blank > "$work/print.txt" || { echo "print failed"; fail=1; }
 grep -q '^device mode: the program' "$work/print.txt" || { echo "print named no device mode"; cat "$work/print.txt"; fail=1; }
 "$host" job "$work/job.bin" > "$work/job.txt" || { echo "job failed"; fail=1; }
-header=$(grep ' device mode ' "$work/job.txt" | head -n 1)
-for want in 'dmPaperSize 8' 'dmOrientation 2' 'qdmFuncSelectNup 1'; do
-    case $header in *"$want"*) ;; *) echo "job header without '$want': $header"; fail=1 ;; esac
+for want in 'PAPER = A3' 'ORIENTATION = LANDSCAPE' 'NUP = 2LR'; do
+    grep -q "@PJL SET $want" "$work/job.txt" || { echo "job header without '$want'"; cat "$work/job.txt"; fail=1; }
 done
-grep -q 'PAPER = A3' "$work/job.txt" || { echo "job start text without A3"; fail=1; }
 
 # A device mode file is printed as given; a short or missing one is refused.
 "$host" devmode "$root" --out "$work/a5.dm" --set dmPaperSize=11 dmOrientation=1 > /dev/null ||
     { echo "devmode --out failed"; fail=1; }
 "$host" print "$root" "$work/a5.bin" --blank --devmode "$work/a5.dm" > /dev/null || { echo "print --devmode failed"; fail=1; }
-a5=$("$host" job "$work/a5.bin" | grep ' device mode ' | head -n 1)
-case $a5 in *'dmPaperSize 11'*'dmOrientation 1'*) ;; *) echo "the file's device mode was not printed: $a5"; fail=1 ;; esac
+a5=$("$host" job "$work/a5.bin")
+for want in 'PAPER = A5' 'ORIENTATION = PORTRAIT'; do
+    printf '%s\n' "$a5" | grep -q "@PJL SET $want" || { echo "the file's device mode was not printed: no '$want'"; fail=1; }
+done
+printf '%s\n' "$a5" | grep -q '@PJL SET NUP' && { echo "the file's device mode printed n-up"; fail=1; }
 head -c 100 "$work/a5.dm" > "$work/short.dm"
 for bad in "$work/short.dm" "$work/missing.dm"; do
     if "$host" print "$root" "$work/bad.bin" --devmode "$bad" > /dev/null 2>&1; then

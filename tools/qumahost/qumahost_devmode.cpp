@@ -139,17 +139,6 @@ std::string value_text(const ItemDefinition& d, const Bytes& dm, size_t at) {
 
 }  // namespace
 
-std::string HostDevmodeField(const std::vector<BYTE>& dm, const char* name) {
-    if (dm.size() < offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD)) return std::string();
-    const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(dm.data());
-    if (h->dmSize > dm.size()) return std::string();
-    for (const Field& f : device_mode_fields()) {
-        size_t at = 0;
-        if (strcasecmp(f.name.c_str(), name) == 0 && locate(*f.def, dm, &at)) return value_text(*f.def, dm, at);
-    }
-    return std::string();
-}
-
 void HostShowDevmode(const std::vector<BYTE>& dm, const std::vector<BYTE>* before) {
     const DEVMODEW* h = reinterpret_cast<const DEVMODEW*>(dm.data());
     std::printf("device mode: %u bytes (public %u, private %u), spec version 0x%X, driver version 0x%X\n",

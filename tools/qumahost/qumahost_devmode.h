@@ -2,7 +2,6 @@
 // without a window through the stand-in spooler.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "windows.h"
@@ -15,6 +14,3 @@ int HostCaps(int argc, char** argv);
 // Shows a device mode field by field; with `before`, "*" marks the fields
 // whose value differs from it.
 void HostShowDevmode(const std::vector<BYTE>& dm, const std::vector<BYTE>* before);
-// The value text of the named field (as HostShowDevmode shows it), or empty
-// when dm does not hold it.
-std::string HostDevmodeField(const std::vector<BYTE>& dm, const char* name);

@@ -40,7 +40,6 @@
 #include "plat_test.h"
 #include "harness_testtext.h"
 #include "print_harness.h"
-#include "qumahost_devmode.h"
 #include "sample_install.h"
 #include "windows.h"
 
@@ -126,18 +125,6 @@ const char* block_name(int code) {
         case 247: return "device mode";
         default: return "unknown";
     }
-}
-
-// The page layout a job's device-mode block asks for: paper, orientation,
-// the n-up switch and kind; the fields the block does not hold are left out.
-std::string devmode_summary(const std::string& block) {
-    const std::vector<BYTE> dm(block.begin(), block.end());
-    std::string line;
-    for (const char* name : {"dmPaperSize", "dmOrientation", "qdmFuncSelectNup", "qdmNUPType"}) {
-        const std::string value = HostDevmodeField(dm, name);
-        if (!value.empty()) line += (line.empty() ? "" : ", ") + std::string(name) + " " + value;
-    }
-    return line;
 }
 
 // ---------------------------------------------------------------- escapes
@@ -273,18 +260,36 @@ bool banding_devmode(std::vector<uint8_t>* dm) {
     return ctx != nullptr;
 }
 
-// The device mode a program without one of its own prints with: the
-// driver's answer to DocumentPropertiesW(DM_OUT_BUFFER).
+// The user's default device mode of the printer (GetPrinterW level 9, what
+// the printing preferences stored), or empty when the user has none.
+std::vector<uint8_t> user_default_devmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_9W)) return {};
+    std::vector<uint8_t> record(needed, 0);
+    if (!GetPrinterW(printer, 9, record.data(), needed, &needed)) return {};
+    DEVMODEW* dm = nullptr;
+    std::memcpy(&dm, record.data() + offsetof(PRINTER_INFO_9W, pDevMode), sizeof dm);
+    if (dm == nullptr) return {};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(dm);
+    return std::vector<uint8_t>(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+}
+
+// The device mode a program without one of its own prints with: the user's
+// default device mode as the driver completes it (DocumentPropertiesW with
+// it as input), or the driver's own answer when the user has none.
 bool application_devmode(std::vector<uint8_t>* dm) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
     LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
+    std::vector<uint8_t> user = user_default_devmode(printer);
     const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
     bool ok = size > 0;
     if (ok) {
         dm->assign(static_cast<size_t>(size), 0);
-        ok = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm->data()), nullptr,
-                                 DM_OUT_BUFFER) == IDOK;
+        DEVMODEW* in = user.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(user.data());
+        ok = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm->data()), in,
+                                 DM_OUT_BUFFER | (in != nullptr ? DM_IN_BUFFER : 0)) == IDOK;
     }
     ClosePrinter(printer);
     return ok;
@@ -498,7 +503,6 @@ int HostJob(const char* path) {
         } else {
             if (!records.empty()) count_records();
             if (code == 241 || code == 243 || code == 244) std::printf("  %s\n", readable(payload).c_str());
-            else if (code == 247) std::printf("  %s\n", devmode_summary(payload).c_str());
             else std::printf("\n");
         }
         at += 8 + length;
