@@ -244,6 +244,9 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
     StgLoadUserCodeIfEnabled(ctx);
     if (flags & MERGE_MASK_PLUGINS) StgQueryUiControlPlugins(ctx);
     OptApplyPublicDevmodeToItems(current, S, DEVMODE_FULL_SIZE, ctx);
+    // A setting an administrator locked keeps its locked value whatever the
+    // incoming public fields asked for, in every merge.
+    if (OptIsAnySettingLocked(ctx) && (renderer || interfaceLib || !StgIsWin9x())) StgLoadLockData(ctx->printer, ctx);
 
     ModuleEventMerged merged = {flags};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_MERGED, &merged);

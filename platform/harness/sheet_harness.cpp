@@ -957,6 +957,16 @@ bool document_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* er
                                     reinterpret_cast<DEVMODEW*>(in.data()),
                                     DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER | (userDefaults ? DM_USER_DEFAULT : 0));
     if (r->answer == IDOK) r->after = out;
+    // The printing preferences confirmed: the printers folder keeps them as
+    // the user's default device mode of the printer (what a program that
+    // gives CreateDC no device mode prints with).
+    if (r->answer == IDOK && userDefaults) {
+        PRINTER_INFO_9W info{reinterpret_cast<DEVMODEW*>(out.data())};
+        if (!SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&info), 0)) {
+            *error = "SetPrinterW(9) did not keep the printing preferences";
+            return false;
+        }
+    }
     if (r->answer != IDOK && r->answer != IDCANCEL) *error = "DocumentPropertiesW failed";
     return r->answer == IDOK || r->answer == IDCANCEL;
 }

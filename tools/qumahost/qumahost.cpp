@@ -11,7 +11,10 @@
 //     [--pages N] [--doc NAME] and write the stream its output module got to OUT;
 //     [--user NAME]         the job submitted by NAME, with the job-control
 //                           module holding NAME as the job's user ID;
-//     [--escape CODE=VALUE] a printer escape the application sends (repeatable)
+//     [--escape CODE=VALUE] a printer escape the application sends (repeatable);
+//     [--devmode FILE]      the job's device mode (as devmode --out writes it;
+//                           without it the one DocumentPropertiesW gives a
+//                           program: the printer's with the user's preferences)
 //   qumahost job OUT        list a job file's blocks and its header text
 //   qumahost model ROOT     open the printer's compiled model as the API
 //                           library does (compiling the data file and writing
@@ -502,6 +505,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
+                 "                                [--devmode FILE] [--banding] [--blank]\n"
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"

@@ -11,7 +11,11 @@
 // GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
 // Each page is the standard test page (blank pages with --blank); with
 // --banding the job's device mode asks for banding, so the engine draws each
-// band and the driver sends the bands as images.
+// band and the driver sends the bands as images. Otherwise the job's device
+// mode is the one a program gets for the printer when it gives none to
+// CreateDC: DocumentPropertiesW(DM_OUT_BUFFER), the printer's settings with
+// the user's printing preferences; with --devmode FILE, the device mode in
+// FILE (as qumahost devmode --out writes one).
 // job lists the blocks of such a file: one line per block, the command text
 // as text, each page's records by name in order (runs of one name counted),
 // and the records counted by opcode. Reads and writes only the root and
@@ -19,6 +23,7 @@
 
 #include "qumahost_job.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +260,65 @@ bool banding_devmode(std::vector<uint8_t>* dm) {
     return ctx != nullptr;
 }
 
+// The user's default device mode of the printer (GetPrinterW level 9, what
+// the printing preferences stored), or empty when the user has none.
+std::vector<uint8_t> user_default_devmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_9W)) return {};
+    std::vector<uint8_t> record(needed, 0);
+    if (!GetPrinterW(printer, 9, record.data(), needed, &needed)) return {};
+    DEVMODEW* dm = nullptr;
+    std::memcpy(&dm, record.data() + offsetof(PRINTER_INFO_9W, pDevMode), sizeof dm);
+    if (dm == nullptr) return {};
+    const auto* bytes = reinterpret_cast<const uint8_t*>(dm);
+    return std::vector<uint8_t>(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+}
+
+// The device mode a program without one of its own prints with: the user's
+// default device mode as the driver completes it (DocumentPropertiesW with
+// it as input), or the driver's own answer when the user has none.
+bool application_devmode(std::vector<uint8_t>* dm) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
+    LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
+    std::vector<uint8_t> user = user_default_devmode(printer);
+    const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+    bool ok = size > 0;
+    if (ok) {
+        dm->assign(static_cast<size_t>(size), 0);
+        DEVMODEW* in = user.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(user.data());
+        ok = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm->data()), in,
+                                 DM_OUT_BUFFER | (in != nullptr ? DM_IN_BUFFER : 0)) == IDOK;
+    }
+    ClosePrinter(printer);
+    return ok;
+}
+
+// A device mode file: whole, its public part at least as long as the fields
+// up to dmFields, and no shorter than its two size words say.
+bool file_devmode(const char* path, std::vector<uint8_t>* dm) {
+    std::string bytes;
+    if (!read_file(path, &bytes)) {
+        std::fprintf(stderr, "qumahost: cannot read the device mode file %s\n", path);
+        return false;
+    }
+    const size_t minimum = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
+    if (bytes.size() < minimum) {
+        std::fprintf(stderr, "qumahost: %s is no device mode (%zu bytes)\n", path, bytes.size());
+        return false;
+    }
+    const size_t size = u16_at(bytes, offsetof(DEVMODEW, dmSize));
+    const size_t extra = u16_at(bytes, offsetof(DEVMODEW, dmDriverExtra));
+    if (size < minimum || size + extra > bytes.size()) {
+        std::fprintf(stderr, "qumahost: %s is no device mode (sizes %zu + %zu, %zu bytes in the file)\n", path,
+                     size, extra, bytes.size());
+        return false;
+    }
+    dm->assign(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(size + extra));
+    return true;
+}
+
 // --user: the machine's user, and the job-control module holding the name.
 bool set_job_user(const char* name) {
     std::string error;
@@ -280,6 +344,7 @@ int HostPrint(int argc, char** argv) {
     unsigned pages = 1;
     std::u16string document = u"qumahost job";
     const char* user = nullptr;
+    const char* devmodeFile = nullptr;
     HostEscapes escapes;
     bool banding = false;
     bool blank = false;
@@ -302,6 +367,8 @@ int HostPrint(int argc, char** argv) {
             document = widen(argv[i + 1]);
         } else if (std::strcmp(argv[i], "--user") == 0 && argv[i + 1][0] != 0) {
             user = argv[i + 1];
+        } else if (std::strcmp(argv[i], "--devmode") == 0 && argv[i + 1][0] != 0 && !banding) {
+            devmodeFile = argv[i + 1];
         } else if (std::strcmp(argv[i], "--escape") == 0) {
             const char* eq = std::strchr(argv[i + 1], '=');
             char* end = nullptr;
@@ -329,13 +396,22 @@ int HostPrint(int argc, char** argv) {
     job.documentName = document.c_str();
     job.pages = pages;
     std::vector<uint8_t> devmode;
+    const char* devmodeFrom = "the program's device mode from DocumentPropertiesW (the printer's settings and the "
+                              "user's printing preferences)";
     if (banding) {
         if (!banding_devmode(&devmode)) {
             std::fprintf(stderr, "qumahost: cannot make a banding device mode\n");
             return 1;
         }
-        job.devmode = reinterpret_cast<const DEVMODEW*>(devmode.data());
+        devmodeFrom = "the printer's device mode asking for banding";
+    } else if (devmodeFile != nullptr) {
+        if (!file_devmode(devmodeFile, &devmode)) return 1;
+        devmodeFrom = devmodeFile;
+    } else if (!application_devmode(&devmode)) {
+        std::fprintf(stderr, "qumahost: DocumentPropertiesW gave no device mode (error %u)\n", GetLastError());
+        return 1;
     }
+    job.devmode = reinterpret_cast<const DEVMODEW*>(devmode.data());
     HostPage page = {&escapes, blank};
     job.beforeDocument = before_document;
     job.drawPage = draw_page;
@@ -362,6 +438,7 @@ int HostPrint(int argc, char** argv) {
     std::printf("printed %u page(s) of \"%s\" on \"%s\": %zu bytes to %s\n", pages,
                 SampleNarrow(reinterpret_cast<const WCHAR*>(document.c_str())).c_str(),
                 SampleNarrow(kSamplePrinterName).c_str(), stream.size(), out);
+    std::printf("device mode: %s\n", devmodeFrom);
     if (user != nullptr) std::printf("submitted by %s; the job-control module holds %s as the job's user ID\n", user, user);
     std::printf("output module calls:");
     for (const auto& c : calls) std::printf(" %s %d", c.first.c_str(), c.second);

@@ -1,0 +1,80 @@
+#!/bin/sh
+# What a user picks reaches the device mode and the job, and a locked
+# setting stays locked:
+# - two or four pages per sheet picked leave n-up on in the output device
+#   mode, one page per sheet leaves it off (the finishing lists need the
+#   finisher, which the fresh sample lacks: the engine tests cover them);
+# - printing preferences (A3, landscape, 2 pages per sheet) reach a job that
+#   qumahost print prints without a device mode of its own, and a device mode
+#   file written by qumahost devmode --out is printed as given;
+# - after the lock dialog locks the source tray, the document sheet shows the
+#   tray list greyed and keeps the locked tray, and a program's device mode
+#   asking for another tray is merged with the locked one.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+
+# The value of a field in qumahost's device-mode listing.
+field() { awk -v f="$1" '$2 == f { print $3 } $3 == f { print $4 }' | head -n 1; }
+
+# page|script steps|field|value the output device mode must hold
+cases='1003|pick 2083 #1|qdmFuncSelectNup|1
+1003|pick 2083 #1,pick 2083 #0|qdmFuncSelectNup|0
+1003|pick 2083 #3|qdmFuncSelectNup|1'
+printf '%s\n' "$cases" | while IFS='|' read -r page steps name want; do
+    out=$("$host" sheet "$root" --doc "page $page,$steps,ok" 2>&1)
+    got=$(printf '%s\n' "$out" | field "$name")
+    if [ "$got" != "$want" ]; then
+        echo "page $page '$steps': $name is '$got', not $want"
+        printf '%s\n' "$out" | grep -E '^(  script|  not played|  message|answer)'
+        exit 1
+    fi
+done || fail=1
+
+# The printing preferences reach a job printed without a device mode.
+"$host" sheet "$root" --prefs "page 1001,pick 2017 A3,click 2027,page 1003,pick 2083 #1,ok" > "$work/prefs.txt" 2>&1 ||
+    { echo "the preferences sheet failed"; cat "$work/prefs.txt"; fail=1; }
+"$host" print "$root" "$work/job.bin" --blank > "$work/print.txt" || { echo "print failed"; fail=1; }
+grep -q '^device mode: the program' "$work/print.txt" || { echo "print named no device mode"; cat "$work/print.txt"; fail=1; }
+"$host" job "$work/job.bin" > "$work/job.txt" || { echo "job failed"; fail=1; }
+for want in 'PAPER = A3' 'ORIENTATION = LANDSCAPE' 'NUP = 2LR'; do
+    grep -q "@PJL SET $want" "$work/job.txt" || { echo "job header without '$want'"; cat "$work/job.txt"; fail=1; }
+done
+
+# A device mode file is printed as given; a short or missing one is refused.
+"$host" devmode "$root" --out "$work/a5.dm" --set dmPaperSize=11 dmOrientation=1 > /dev/null ||
+    { echo "devmode --out failed"; fail=1; }
+"$host" print "$root" "$work/a5.bin" --blank --devmode "$work/a5.dm" > /dev/null || { echo "print --devmode failed"; fail=1; }
+a5=$("$host" job "$work/a5.bin")
+for want in 'PAPER = A5' 'ORIENTATION = PORTRAIT'; do
+    printf '%s\n' "$a5" | grep -q "@PJL SET $want" || { echo "the file's device mode was not printed: no '$want'"; fail=1; }
+done
+printf '%s\n' "$a5" | grep -q '@PJL SET NUP' && { echo "the file's device mode printed n-up"; fail=1; }
+head -c 100 "$work/a5.dm" > "$work/short.dm"
+for bad in "$work/short.dm" "$work/missing.dm"; do
+    if "$host" print "$root" "$work/bad.bin" --devmode "$bad" > /dev/null 2>&1; then
+        echo "printed with $bad"; fail=1
+    fi
+done
+
+# The lock dialog locks the source tray at the printer's tray (automatic
+# selection); the document sheet greys the tray list and keeps that tray; a
+# program's Tray 1 is merged away.
+lockroot=$work/lockroot
+"$host" install "$lockroot" > /dev/null || exit 1
+"$host" sheet "$lockroot" --device "page 4019,dialog 4031,press 3981,click 3141,answer ok,ok,ok" > "$work/lock.txt" ||
+    { echo "the lock dialog failed"; cat "$work/lock.txt"; fail=1; }
+tray=$("$host" devmode "$lockroot" | field dmDefaultSource)
+[ -n "$tray" ] && [ "$tray" != 257 ] || { echo "locked tray '$tray'"; fail=1; }
+out=$("$host" sheet "$lockroot" --doc "page 1001,show,pick 2007 Tray 1,ok" 2>&1)
+printf '%s\n' "$out" | awk '$1 == 2007' | grep -q disabled || { echo "the locked tray list is not greyed"; fail=1; }
+got=$(printf '%s\n' "$out" | field dmDefaultSource)
+[ "$got" = "$tray" ] || { echo "the document sheet changed the locked tray: $got, locked $tray"; fail=1; }
+got=$("$host" devmode "$lockroot" --set dmDefaultSource=257 | field dmDefaultSource)
+[ "$got" = "$tray" ] || { echo "the merge took tray 257 over the locked $tray: $got"; fail=1; }
+exit $fail
