@@ -458,6 +458,7 @@ int PgNumberEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* c
             const int32_t shownItem = OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(OptGetItemUiValue(ctx, item)));
             if (typed.value == shownItem) return 0;
         }
+        if (value == OptGetItemUiValue(ctx, item) && (typed.number || !keeps_to_range(control, r))) return 0;
         // Outside the range (or emptied) the item holds the last good number,
         // the one the field had when it gained the focus; the text stays as
         // typed until the focus leaves.
@@ -466,7 +467,6 @@ int PgNumberEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* c
             if (good != OptGetItemUiValue(ctx, item)) OptSetItemUiValue(ctx, item, good);
             return 0;
         }
-        if (value == OptGetItemUiValue(ctx, item)) return 0;
         announce(ctx, control, OPT_EVENT_NUMBER_EDIT_TYPED, typed.value);
         OptSetItemUiValue(ctx, item, value);
         return 1;
