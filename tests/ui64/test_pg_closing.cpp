@@ -341,27 +341,43 @@ TEST_F(PgClosing, DevicePageApplyWritesTheLockDataOnlyForChangedLocks) {
     }
 }
 
-// A change on the basic page while a preset is selected applies the preset
-// again, keeping the trays, media and colour the user set; with no preset
-// selected (118) nothing is applied.
-TEST_F(PgClosing, BasicPageChangeAppliesThePresetAgainKeepingTraysMediaAndColour) {
-    const struct { int64_t preset; bool applied; } cases[] = {{120, true}, {118, false}};
+// On the basic page only a pick in the preset list applies the preset
+// again, and the source tray, media type, output tray and colour stay as
+// the user had them before the pick; a change of any other control (the
+// paper list's, which the module takes) is kept, applies nothing and
+// drops the preset.
+TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
+    const struct {
+        const char* name;
+        uint16_t control;
+        WORD notification;
+        int64_t preset;  // selected before the command
+        bool applied;
+    } cases[] = {
+        {"pick of preset 1", 2001, LBN_SELCHANGE, 118, true},
+        {"pick of the selected preset", 2001, LBN_SELCHANGE, 120, true},
+        {"paper change with a preset", 2017, CBN_SELCHANGE, 120, false},
+        {"paper change without one", 2017, CBN_SELCHANGE, 118, false},
+    };
     const uint16_t kept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
     const int64_t presetValues[] = {200, 13600, 6901, 6400};
     const int64_t userValues[] = {201, 13605, 6902, 6401};
     const WCHAR kFile[] = u"C:\\_quma\\one.rst";
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.preset);
+        SCOPED_TRACE(c.name);
         DriverContext* ctx = Listening();
         ASSERT_NE(ctx, nullptr);
         OptSetItemValue(ctx, ITEM_dmPaperSize, 9);
+        OptSetItemValue(ctx, ITEM_dmCopies, 4);
         for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], presetValues[i]);
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Count", u"2", iniFile_));
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1", kFile, iniFile_));
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"One", iniFile_));
         ASSERT_EQ(StgExportRestoreFile(printer_, kFile, RST_CLASS_PRESET, ctx), 1);
         OptSetItemValue(ctx, ITEM_dmPaperSize, 8);
+        OptSetItemValue(ctx, ITEM_dmCopies, 2);
         for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], userValues[i]);
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, c.preset);
         ctx->activeDialog = 1001;
         HWND page = CreateDialogParamW(StgGetUiResourceModule(ctx), MAKEINTRESOURCEW(1001), nullptr,
                                        PgPageDialogProc, reinterpret_cast<LPARAM>(ctx));
@@ -370,16 +386,28 @@ TEST_F(PgClosing, BasicPageChangeAppliesThePresetAgainKeepingTraysMediaAndColour
         ControlRecord* presetList = OptFindControl(ctx, OptFindDialog(ctx, 1001), 2001);
         ASSERT_NE(presetList, nullptr);
         ASSERT_NE(presetList->node, nullptr);
-        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, c.preset);
         g_heard = Heard{};
-        g_heard.takeCommandOf = 2017;  // the module takes the paper list's command
-        SendMessageW(page, WM_COMMAND, MAKEWPARAM(2017, CBN_SELCHANGE),
-                     reinterpret_cast<LPARAM>(GetDlgItem(page, 2017)));
-        EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr), c.applied ? 9 : 8);
+        if (c.control == 2001) {
+            // The user's pick: the list's second entry (preset 1) selected.
+            ASSERT_EQ(SendMessageW(GetDlgItem(page, 2001), LB_GETCOUNT, 0, 0), 2);
+            SendMessageW(GetDlgItem(page, 2001), LB_SETCURSEL, 1, 0);
+        } else {
+            // The module takes the paper list's command; the user's paper is A5.
+            g_heard.takeCommandOf = c.control;
+            OptSetItemValue(ctx, ITEM_dmPaperSize, 11);
+        }
+        SendMessageW(page, WM_COMMAND, MAKEWPARAM(c.control, c.notification),
+                     reinterpret_cast<LPARAM>(GetDlgItem(page, c.control)));
+        PlatUserRunUntilIdle();
+        EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr), c.applied ? 9 : 11);
+        EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmCopies, nullptr), c.applied ? 4 : 2);
         for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(Ui(ctx, kept[i]), userValues[i]) << kept[i];
-        int actions = 0;
-        for (const ModelNode* n : g_heard.actionNodes) actions += n == presetList->node ? 1 : 0;
-        EXPECT_EQ(actions, c.applied ? 1 : 0);
+        EXPECT_EQ(Ui(ctx, ITEM_qdmPresetNo), c.applied ? 120 : 118) << "a change away from the preset drops it";
+        if (c.applied) {
+            int actions = 0;
+            for (const ModelNode* n : g_heard.actionNodes) actions += n == presetList->node ? 1 : 0;
+            EXPECT_GT(actions, 0) << "the preset list's actions run for the preset applied";
+        }
         DestroyWindow(page);
     }
 }

@@ -200,23 +200,35 @@ TEST_F(PgRefresh, NoHelpButtonsAndNoHelpTextsForAUserWithoutPermission) {
     }
 }
 
-TEST_F(PgRefresh, ASettingsChangeDropsTheSelectedPresetButNotItsNameOrTheCopies) {
+// A preset stores the copy count too: a change of it, as of the paper,
+// drops the selected preset in either UI mode, so that the lists show none
+// selected and a pick of that preset applies it again. The preset's name
+// and comment are no settings; the editing sheet (its preset buttons
+// present) edits the preset itself and keeps it.
+TEST_F(PgRefresh, ASettingsChangeDropsTheSelectedPresetButNotItsNameOrComment) {
+    constexpr uint32_t kPresetButtons = 0x800000;
     const struct {
         const char* name;
         uint16_t item;
         bool text;
         int64_t value;
+        int64_t uiMode;
+        bool editingSheet;
         int64_t preset;
     } cases[] = {
-        {"paper", ITEM_dmPaperSize, false, 8, 118},
-        {"paper again", ITEM_dmPaperSize, false, 9, 118},
-        {"name", ITEM_wdmPresetName, true, 0, 122},
-        {"comment", ITEM_wdmPresetComment, true, 0, 122},
-        {"copies", ITEM_dmCopies, false, 5, 122},
+        {"paper", ITEM_dmPaperSize, false, 8, 0, false, 118},
+        {"paper again", ITEM_dmPaperSize, false, 9, 0, false, 118},
+        {"paper, the sample's UI mode", ITEM_dmPaperSize, false, 8, 1, false, 118},
+        {"copies", ITEM_dmCopies, false, 5, 0, false, 118},
+        {"copies, the sample's UI mode", ITEM_dmCopies, false, 5, 1, false, 118},
+        {"name", ITEM_wdmPresetName, true, 0, 0, false, 122},
+        {"comment", ITEM_wdmPresetComment, true, 0, 1, false, 122},
+        {"paper in the editing sheet", ITEM_dmPaperSize, false, 8, 1, true, 122},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        OptSetItemValue(ctx_, ITEM_qdmPresentUIMode, 0);  // presets shown
+        OptSetItemValue(ctx_, ITEM_qdmPresentUIMode, c.uiMode);
+        if (c.editingSheet) OptAddPendingUpdates(ctx_, kPresetButtons);
         OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, 122);
         OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetName), u"Weekly");
         OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmPresetComment), u"Stapled");
@@ -226,6 +238,7 @@ TEST_F(PgRefresh, ASettingsChangeDropsTheSelectedPresetButNotItsNameOrTheCopies)
         else
             OptSetItemValue(ctx_, c.item, c.value);
         PgRefreshPage(ctx_, &page_, 0);
+        OptClearPendingUpdates(ctx_, kPresetButtons);
         EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmPresetNo, nullptr), c.preset);
         const bool dropped = c.preset == 118;
         EXPECT_EQ(Text(ctx_, ITEM_wdmPresetComment).empty(), dropped);

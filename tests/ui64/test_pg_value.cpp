@@ -439,6 +439,45 @@ TEST_F(PgValue, LeavingANumberEditTakesTheNumberAndShowsItAnew) {
     EXPECT_EQ(Ctl(kMarginEdit).Text(), u"50.0");
 }
 
+// A number edit in the feature's own units never hands on a number outside
+// the range (25..400 for the scale) nor an empty field: the item keeps the
+// number the field had when it gained the focus, whatever the keys typed
+// in between, so OK with the field still focused takes that number; when
+// the focus leaves, the field shows it again. Numbers inside the range,
+// the bounds included, are taken.
+TEST_F(PgValue, ANumberEditOutsideItsRangeKeepsTheLastGoodNumber) {
+    const struct {
+        const char* name;
+        std::u16string keys;   // typed over the whole field
+        std::u16string shown;  // the field while it has the focus
+        int64_t kept;
+        std::u16string left;   // the field once the focus left
+    } cases[] = {
+        {"emptied", u"\b", u"", 200, u"200"},
+        {"zero", u"0", u"0", 200, u"200"},
+        {"below the minimum", u"10", u"10", 200, u"200"},
+        {"above the maximum, after a number in range", u"500", u"500", 200, u"200"},
+        {"one above the maximum", u"401", u"401", 200, u"200"},
+        {"the minimum", u"25", u"25", 25, u"25"},
+        {"the maximum", u"400", u"400", 400, u"400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemUiValueById(ctx_, ITEM_qdmScaleH, 200);
+        PgUpdateControl(ctx_, Page(), Rec(kScaleEdit));
+        ASSERT_EQ(Ctl(kScaleEdit).Text(), u"200");
+        ASSERT_NO_FATAL_FAILURE(Retype(kScaleEdit, u"7"));  // a first try that falls outside too
+        ASSERT_NO_FATAL_FAILURE(Retype(kScaleEdit, c.keys));
+        UiDriver::RunUntilIdle();
+        EXPECT_EQ(Ctl(kScaleEdit).Text(), c.shown);
+        EXPECT_EQ(Ui(ITEM_qdmScaleH), c.kept) << "while the field has the focus";
+        ASSERT_TRUE(Ctl(kAnsiEdit).Focus());
+        UiDriver::RunUntilIdle();
+        EXPECT_EQ(Ui(ITEM_qdmScaleH), c.kept) << "once the focus left";
+        EXPECT_EQ(Ctl(kScaleEdit).Text(), c.left);
+    }
+}
+
 TEST_F(PgValue, ModulesMayShowAndReadANumberEditsValue) {
     SetMetric(true);
     OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, OptDisplayUnitsToDots(ctx_, 0, 100));

@@ -173,6 +173,10 @@ int on_change_button(DriverContext* ctx, DialogRecord* page, ControlRecord* butt
         const int64_t value = countAfter - 1 + FM_PRESET_VALUE_FIRST;
         OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, value);
         check_icon_list(ctx, page, value);
+    } else {
+        // Saved over or cancelled (its changes taken back): the settings
+        // are the selected preset's, whatever the sheet wrote on its way.
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, preset_value(ctx));
     }
     if (button->window != nullptr) InvalidateRect(button->window, nullptr, TRUE);
     return 1;

@@ -38,10 +38,13 @@ constexpr int64_t kFirstPresetUiValue = 119;
 constexpr int64_t kLastPresetUiValue = 134;
 
 // Items whose change leaves the selected preset standing: its name and
-// comment, the UI mode switch, the user code, the chapter number and the
-// copy count (a job's count, never part of a preset).
+// comment, the UI mode switch, the user code and the chapter number. The
+// copy count is not among them: presets store it.
 const uint16_t kPresetNeutralItems[] = {ITEM_wdmPresetName, ITEM_wdmPresetComment, ITEM_qdmUIModeChange,
-                                        ITEM_qdmLogCode,    ITEM_wdmChapterNum,    ITEM_dmCopies};
+                                        ITEM_qdmLogCode, ITEM_wdmChapterNum};
+// Pending-update bit of the preset editing sheet's own buttons: while it
+// is open the user edits the selected preset itself.
+constexpr uint32_t kPendingPresetButtons = 0x800000;
 
 // Items a control's refresh depends on beyond its own, by dialog (dialog 0
 // ends the table).
@@ -212,14 +215,17 @@ void destroy_help_button(HWND dialog, const ControlRecord* c) {
     if (HWND button = find_help_button(dialog, c)) DestroyWindow(button);
 }
 
-// Step 1: a preset that no longer matches the settings is dropped.
+// Step 1: a preset that no longer matches the settings is dropped, in
+// either UI mode, so that the preset lists show none selected and a pick of
+// that preset applies it again. Not while the editing sheet edits the
+// selected preset itself (its overwrite saves into that preset).
 void track_preset(DriverContext* ctx, const DialogRecord* page) {
     const uint16_t dialogId = page->templateId;
     if (dialogId == kPresetPageDialog) return;
     ItemRecord* preset = nullptr;
     const int64_t selected = OptGetItemUiValueById(ctx, ITEM_qdmPresetNo, &preset);
     if (preset == nullptr || selected < kFirstPresetUiValue || selected > kLastPresetUiValue) return;
-    if (OptGetItemValue(ctx, ITEM_qdmPresentUIMode, nullptr) != 0 || changed(preset)) return;
+    if (changed(preset) || (OptGetPendingUpdates(ctx) & kPendingPresetButtons) != 0) return;
     if (dialogId == kDeviceFirstDialog && PrnFindPageByWindow(ctx, GetParent(page->window)) == nullptr) return;
     if (dialogId == kPresetSaveDialog) return;
     const ControlRecord* comment = OptFindControl(ctx, nullptr, kPresetCommentControl);

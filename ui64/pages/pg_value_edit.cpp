@@ -74,6 +74,13 @@ Range range_of(const ControlRecord* control) {
 }
 
 bool display_units(const ControlRecord* c) { return (c->flags & CF_DISPLAY_UNITS) != 0; }
+
+// A number edit in the feature's own units holds only numbers of its range:
+// what lies outside (or is no number) never reaches the item.
+bool keeps_to_range(const ControlRecord* c, const Range& r) {
+    return r.present && !display_units(c) && r.minimum <= r.maximum;
+}
+bool in_range(const Range& r, int64_t value) { return value >= r.minimum && value <= r.maximum; }
 bool hidden(const ControlRecord* c) { return (c->state & 3) != 0; }
 bool has_focus(const ControlRecord* c) { return c->window != nullptr && GetFocus() == c->window; }
 bool has_value_section(const ItemRecord* item) {
@@ -177,10 +184,12 @@ bool is_blank(WCHAR ch) { return ch == TEXT(' ') || ch == TEXT('\t'); }
 // ---------------------------------------------------------------- number text
 
 // A number text read as PgParseNumberText reads it; integer is the integer
-// part as written (saturated), overflow whether the value left 32 bits.
+// part as written (saturated); number is false for a text without digits
+// or whose value left 32 bits (value 0).
 struct ParsedNumber {
     int32_t value = 0;
     int64_t integer = 0;
+    bool number = false;
 };
 
 ParsedNumber parse_number(const WCHAR* text, int32_t scale, DriverContext* ctx) {
@@ -217,6 +226,7 @@ ParsedNumber parse_number(const WCHAR* text, int32_t scale, DriverContext* ctx) 
 
     out.integer = integer;
     if (!overflow) out.value = static_cast<int32_t>(negative ? -value : value);
+    out.number = !overflow;
     return out;
 }
 
@@ -268,6 +278,14 @@ struct FocusNote {
     int64_t value = 0;
 };
 thread_local FocusNote t_focus;
+
+// The number a range-keeping edit falls back to: the one it held when it
+// gained the focus, else its item's, brought into the range.
+int64_t last_good_number(const DriverContext* ctx, const ControlRecord* c, const Range& r) {
+    int64_t good = OptGetItemUiValue(ctx, c->item);
+    if (t_focus.control == c && t_focus.window == c->window && in_range(r, t_focus.value)) good = t_focus.value;
+    return good < r.minimum ? r.minimum : good > r.maximum ? r.maximum : good;
+}
 
 }  // namespace
 
@@ -440,7 +458,15 @@ int PgNumberEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* c
             const int32_t shownItem = OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(OptGetItemUiValue(ctx, item)));
             if (typed.value == shownItem) return 0;
         }
-        if (value == OptGetItemUiValue(ctx, item)) return 0;
+        if (value == OptGetItemUiValue(ctx, item) && (typed.number || !keeps_to_range(control, r))) return 0;
+        // Outside the range (or emptied) the item holds the last good number,
+        // the one the field had when it gained the focus; the text stays as
+        // typed until the focus leaves.
+        if (keeps_to_range(control, r) && (!typed.number || !in_range(r, value))) {
+            const int64_t good = last_good_number(ctx, control, r);
+            if (good != OptGetItemUiValue(ctx, item)) OptSetItemUiValue(ctx, item, good);
+            return 0;
+        }
         announce(ctx, control, OPT_EVENT_NUMBER_EDIT_TYPED, typed.value);
         OptSetItemUiValue(ctx, item, value);
         return 1;
@@ -492,7 +518,14 @@ int PgNumberEditMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* c
             if (text != format_number(ctx, control, r, shown_value(ctx, control, r, itemValue)))
                 value = OptDisplayUnitsToDots(ctx, 0, PgParseNumberText(text.c_str(), text_scale(ctx, control, r), ctx));
         } else {
-            value = PgParseNumberText(text.c_str(), r.scale, ctx);
+            const ParsedNumber typed = parse_number(text.c_str(), r.scale, ctx);
+            value = typed.value;
+            // An empty field or a number outside the range goes back to the
+            // last good number.
+            if (keeps_to_range(control, r) && (!typed.number || !in_range(r, value))) {
+                value = last_good_number(ctx, control, r);
+                set_text_if_different(control->window, format_number(ctx, control, r, static_cast<int32_t>(value)));
+            }
         }
     }
 
