@@ -435,6 +435,11 @@ TEST_F(FmPresets, SaveDialogRefusesTakenFullAndReadOnlyNames) {
         {4, 120, u"Renamed", 0, 0, false, 120},                  // the selected slot is overwritten
         {4, 118, u"New", 0, 0, false, 118},                      // a new entry
         {16, 120, u"A", 0, 0, false, 120},                       // overwriting works with a full list
+        {4, 118, u"", 0, FM_MSG_PRESET_NAME_EMPTY, true, 118},   // no name
+        {4, 120, u"", 0, FM_MSG_PRESET_NAME_EMPTY, true, 120},
+        {4, 118, u"S", 0, FM_MSG_PRESET_READ_ONLY, true, 118},   // the standard slot 0, its file writable
+        {4, 119, u"S", 0, FM_MSG_PRESET_READ_ONLY, true, 119},
+        {4, 119, u"Other", 0, FM_MSG_PRESET_READ_ONLY, true, 119},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name) + " " + std::to_string(c.preset));

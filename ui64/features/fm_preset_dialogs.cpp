@@ -309,13 +309,14 @@ bool accept_save(DriverContext* ctx, DialogRecord* dialog) {
     const int64_t preset = preset_value(ctx);
     const auto selected = static_cast<int32_t>(preset - FM_PRESET_VALUE_FIRST);
     int32_t s = FmFindPresetSlotByName(ctx, name.data(), selected);
-    uint16_t refusal = 0;
-    if (preset > FM_PRESET_VALUE_NONE) {
+    uint16_t refusal = name[0] == 0 ? FM_MSG_PRESET_NAME_EMPTY : 0;
+    if (refusal == 0 && preset > FM_PRESET_VALUE_NONE) {
         if (s < 0) s = selected;
         else if (s != selected) refusal = FM_MSG_PRESET_NAME_USED;
     }
     if (refusal == 0 && StgGetPresetCount(ctx) > kSlotCount - 1 && s < 0) refusal = FM_MSG_PRESET_LIST_FULL;
-    if (refusal == 0 && s >= 0 && !PrnIsPresetSlotWritable(ctx, s)) refusal = FM_MSG_PRESET_READ_ONLY;
+    // Slot 0, the standard settings, is never written, whatever its file.
+    if (refusal == 0 && (s == 0 || (s > 0 && !PrnIsPresetSlotWritable(ctx, s)))) refusal = FM_MSG_PRESET_READ_ONLY;
     bool refused = refusal != 0;
     if (refused) {
         PgShowWarning(ctx, dialog->window, refusal);
