@@ -363,6 +363,19 @@ BOOL OptIsUserPaperCode(int32_t code, const DriverContext* ctx) {
     return FALSE;
 }
 
+// The custom print size's code, sized by its own items.
+constexpr int32_t kCustomOutputPaper = 448;
+
+BOOL OptIsUserPaperSizeDefined(int32_t code, DriverContext* ctx) {
+    if (!StgIsFreeSizePaperCode(code) && code != kCustomOutputPaper) return TRUE;
+    if (ctx == nullptr) return FALSE;
+    StgLoadAllFreeSizes(ctx);
+    const uint32_t index = StgIndexFromPaperCode(code, ctx);
+    StgCacheCustomPaper(ctx, code, index);
+    const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
+    return entry != nullptr && entry->width > 0 && entry->length > 0 ? TRUE : FALSE;
+}
+
 BOOL OptIsOutputPaperSameAsSource(int32_t code, const DriverContext* ctx) {
     (void)ctx;
     return code == OUT_PAPER_SAME ? TRUE : FALSE;
