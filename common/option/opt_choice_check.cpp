@@ -368,12 +368,14 @@ constexpr int32_t kCustomOutputPaper = 448;
 
 BOOL OptIsUserPaperSizeDefined(int32_t code, DriverContext* ctx) {
     if (!StgIsFreeSizePaperCode(code) && code != kCustomOutputPaper) return TRUE;
-    if (ctx == nullptr) return FALSE;
+    // Without a work area there is no size cache to tell: the code stands.
+    if (ctx == nullptr || ctx->work == nullptr) return TRUE;
     StgLoadAllFreeSizes(ctx);
     const uint32_t index = StgIndexFromPaperCode(code, ctx);
     StgCacheCustomPaper(ctx, code, index);
     const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
-    return entry != nullptr && entry->width > 0 && entry->length > 0 ? TRUE : FALSE;
+    if (entry == nullptr) return TRUE;  // no memory for the cache: nothing known
+    return entry->width > 0 && entry->length > 0 ? TRUE : FALSE;
 }
 
 BOOL OptIsOutputPaperSameAsSource(int32_t code, const DriverContext* ctx) {

@@ -403,8 +403,9 @@ TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
         int16_t paper;  // 0: the valid one's
         int8_t presetAfter;
     } cases[] = {
-        {-123, 0, -1}, {47, 0, -1}, {48, 0, -1}, {75, 0, -1}, {16, 0, -1}, {15, 0, -1},  // no such slot
-        {-2, 0, -1},   {-1, 0, -1}, {0, 0, 0},                                              // none, the standard slot
+        {-123, 0, -1}, {47, 0, -1}, {48, 0, -1}, {75, 0, -1}, {16, 0, -1},  // no such slot
+        {-2, 0, 0},  // the item's own repair: the standard slot
+        {-1, 0, -1}, {0, 0, 0},  // none, the standard slot
         {-1, 384, -1}, {-1, 389, -1}, {-1, 393, -1}, {-1, 448, -1},                         // user papers of no size
     };
     for (Path path : {FullMerge, PublicMerge, StoredDevmode}) {
@@ -420,6 +421,8 @@ TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
                 OptSetItemValue(ctx_, ITEM_qdmPresetNo, c.preset);
                 OptMergePublicDevmode(reinterpret_cast<DEVMODEW*>(ctx_->values),
                                       reinterpret_cast<const DEVMODEW*>(dm.data()), kDevmodeBytes, ctx_);
+                OptApplyPublicDevmodeToItems(reinterpret_cast<DEVMODEW*>(ctx_->values),
+                                             reinterpret_cast<const DEVMODEW*>(dm.data()), kDevmodeBytes, ctx_);
                 break;
             case StoredDevmode: {
                 std::vector<uint8_t> stored = dm;

@@ -295,7 +295,7 @@ TEST_F(FmPresets, ImportGoesOnPastFilesThatFailAndNamesThem) {
     WriteHostFile("C/Data/keep.txt", "");
     for (const char16_t* f : {u"C:\\Data\\b.rst", u"C:\\Data\\d.rst"})
         ASSERT_TRUE(StgExportRestoreFile(printer_, f, RST_CLASS_PRESET, ctx_));
-    Show(1007);
+    ASSERT_NE(Show(1007), nullptr);
     const DWORD boxes = PlatGetMessageBoxCount();
     // "C:\Data" then the names: the first, the third and the last are missing.
     const std::u16string picked = u"C:\\Data gone.rst b.rst lost.rst d.rst away.rst";
@@ -415,7 +415,7 @@ TEST_F(FmPresets, RefreshKeepsTheLoggingPolicyAndTheLockItems) {
     const struct {
         uint16_t item;
         int64_t value;
-    } kept[] = {{ITEM_qdmLogging, 3}, {ITEM_qdmLockInfo14, 1}, {ITEM_qdmLockDstResolutionBoth, 600}};
+    } kept[] = {{ITEM_qdmLogging, 3}, {ITEM_qdmLockInfo14, 1}, {ITEM_qdmLockDstResolutionBoth, 1200}};
     for (const auto& k : kept) ASSERT_NE(Value(ctx_, k.item), k.value) << k.item;
     HWND page = Show(1001);
     DialogSteps steps{{[this, &kept](HWND dlg) {
