@@ -337,8 +337,12 @@ TEST_F(PgWindowProc, SecretEditsTakeNoDoubleQuote) {
         PlatSetProfileValue("CodePage", "1252");
         ASSERT_TRUE(Ctl(c.edit).Focus());
         SetText(c.edit, u"");
-        if (!c.typed.empty()) ASSERT_TRUE(Ctl(c.edit).Type(c.typed));
-        if (!c.pasted.empty()) ASSERT_TRUE(Ctl(c.edit).Paste(c.pasted));
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(Ctl(c.edit).Type(c.typed));
+        }
+        if (!c.pasted.empty()) {
+            ASSERT_TRUE(Ctl(c.edit).Paste(c.pasted));
+        }
         EXPECT_EQ(Ctl(c.edit).Text(), c.shown);
     }
 }
