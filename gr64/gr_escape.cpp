@@ -138,6 +138,19 @@ ULONG set_text_item(const EscapeRow& row, const EscapeCall& c) {
     return 1;
 }
 
+// The set escapes of secrets (user code, passwords, keys): the job header
+// carries them as PJL strings, which cannot hold a double quote, and a
+// secret keeps its bytes, so such a text is refused (0) and the item left
+// as it was. The bytes looked at are those set_text_item would take.
+ULONG set_secret_item(const EscapeRow& row, const EscapeCall& c) {
+    if (c.in != nullptr) {
+        const ULONG n = c.cbIn < row.width ? c.cbIn : row.width;
+        for (ULONG i = 0; i < n && c.in[i] != 0; ++i)
+            if (c.in[i] == '"') return 0;
+    }
+    return set_text_item(row, c);
+}
+
 // The number of a decimal text as the C library's atoi reads it (blanks,
 // a sign, digits); a value past the 32-bit range saturates.
 int32_t decimal_value(const char* text) {
@@ -210,21 +223,21 @@ const EscapeRow kEscapes[] = {
     {PASSTHROUGH, pass_through, 0, 0},  // only in pass-through mode
     {GETTECHNOLOGY, get_technology, 0, 0},
     {GETDEVICEUNITS, get_device_units, 0, 0},
-    {ESC_SET_USER_CODE, set_text_item, ITEM_qdmUserCode, 9},
+    {ESC_SET_USER_CODE, set_secret_item, ITEM_qdmUserCode, 9},
     {ESC_SET_OWNER_NAME, set_text_item, ITEM_qdmOwnerName, 17},
-    {ESC_SET_JOB_PASSWORD, set_text_item, ITEM_qdmJOBPassword, 9},
+    {ESC_SET_JOB_PASSWORD, set_secret_item, ITEM_qdmJOBPassword, 9},
     {ESC_SET_USER_ID, set_text_item, ITEM_qdmUserID, 9},
     {ESC_SET_DOCUMENT_NAME, set_text_item, ITEM_qdmDocumentName, 17},
     {ESC_SET_TEL_NO, set_text_item, ITEM_qdmTelNo, 65},
     {ESC_SET_TEL_LINE, set_tel_line, ITEM_qdmTelLine, 0},
-    {ESC_SET_STORED_PASSWORD, set_text_item, ITEM_qdmStoredPassword, 9},
+    {ESC_SET_STORED_PASSWORD, set_secret_item, ITEM_qdmStoredPassword, 9},
     {ESC_GET_DEFAULT_SOURCE, get_ui_value, ITEM_dmDefaultSource, 0},
     {ESC_GET_PRINT_METHOD, get_ui_value, ITEM_qdmPrnMethod, 0},
     {ESC_SET_DATA_STRING, set_data_string, 0, 0},
     {ESC_SET_CHOICE_TEXTS, set_choice_texts, 0, 0},
     {ESC_SET_AUTH_USER_NAME, set_text_item, ITEM_wdmAuthenticationUserName, 129},
-    {ESC_SET_AUTH_NETWORK_KEY, set_text_item, ITEM_wdmAuthenticationNetworkKey, 33},
-    {ESC_SET_AUTH_PASSWORD, set_text_item, ITEM_wdmAuthenticationPassword, 193},
+    {ESC_SET_AUTH_NETWORK_KEY, set_secret_item, ITEM_wdmAuthenticationNetworkKey, 33},
+    {ESC_SET_AUTH_PASSWORD, set_secret_item, ITEM_wdmAuthenticationPassword, 193},
     {ESC_GET_API_USE_FLAG, get_ui_value, ITEM_qdmAPIUseFlag, 0},
     {ESC_GET_VERSION_TEXT, get_version_text, 0, 0},
     {ESC_GET_OUTPUT_MODULE_NAME, get_output_module_name, 0, 0},

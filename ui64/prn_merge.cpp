@@ -55,18 +55,27 @@ BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t 
     const size_t cbNamed = cbPublic + cbPrivate;
     // A public part that is cut or too short is refused by the merge as a
     // whole; so is a device mode that is whole and all ours or all public.
+    // No DEVMODEW is larger than PUBLIC_DEVMODE_SIZE: a larger public size
+    // says nothing true about where a private part would lie (a program's
+    // separate buffer may hold far less than the sizes name), so only the
+    // public fields are read from it, and no private part.
     const bool publicHeld = cbPublic >= kSizeWordsEnd && cbPublic <= cbHeld;
-    const bool ours = cbPrivate == PRIVATE_DEVMODE_SIZE && cbNamed <= cbHeld && is_our_private_part(p + cbPublic);
-    if (!publicHeld || cbPrivate == 0 || ours)
+    const bool oversized = cbPublic > PUBLIC_DEVMODE_SIZE;
+    const bool ours = !oversized && cbPrivate == PRIVATE_DEVMODE_SIZE && cbNamed <= cbHeld &&
+                      is_our_private_part(p + cbPublic);
+    if (!publicHeld || (!oversized && (cbPrivate == 0 || ours)))
         return OptMergeIncomingDevmode(ctx, incoming, std::min(cbNamed, cbHeld), flags);
     // Any other private part is not this driver's, or not all there: the
     // merge sees the public part alone.
-    auto* copy = static_cast<uint8_t*>(OptAllocZeroed(cbPublic));
+    const size_t cbTaken = std::min<size_t>(cbPublic, PUBLIC_DEVMODE_SIZE);
+    auto* copy = static_cast<uint8_t*>(OptAllocZeroed(cbTaken));
     if (copy == nullptr) return FALSE;
-    std::memcpy(copy, p, cbPublic);
+    std::memcpy(copy, p, cbTaken);
+    const WORD size = static_cast<WORD>(cbTaken);
     const WORD none = 0;
+    std::memcpy(copy + offsetof(DEVMODEW, dmSize), &size, sizeof size);
     std::memcpy(copy + offsetof(DEVMODEW, dmDriverExtra), &none, sizeof none);
-    const BOOL merged = OptMergeIncomingDevmode(ctx, reinterpret_cast<const DEVMODEW*>(copy), cbPublic, flags);
+    const BOOL merged = OptMergeIncomingDevmode(ctx, reinterpret_cast<const DEVMODEW*>(copy), cbTaken, flags);
     GlobalFree(copy);
     return merged;
 }

@@ -107,6 +107,10 @@ BOOL OptIsValidDmPaperSize(int16_t value, DriverContext* ctx);
 BOOL OptIsStandardPaperSize(int32_t value, const DriverContext* ctx);
 // 1 for the twelve codes of the user paper map (384..393, 256, 448); 0 for 0.
 BOOL OptIsUserPaperCode(int32_t code, const DriverContext* ctx);
+// 0 for a user size code (384..393) or the custom print size (448) whose
+// size is not defined (no width or no length); 1 for every other code. The
+// user sizes are loaded into the context's cache when they were not.
+BOOL OptIsUserPaperSizeDefined(int32_t code, DriverContext* ctx);
 // 1 for 1024 (the output paper is the source paper).
 BOOL OptIsOutputPaperSameAsSource(int32_t code, const DriverContext* ctx);
 // 1 for 384..393, 448 and 256.

@@ -363,6 +363,21 @@ BOOL OptIsUserPaperCode(int32_t code, const DriverContext* ctx) {
     return FALSE;
 }
 
+// The custom print size's code, sized by its own items.
+constexpr int32_t kCustomOutputPaper = 448;
+
+BOOL OptIsUserPaperSizeDefined(int32_t code, DriverContext* ctx) {
+    if (!StgIsFreeSizePaperCode(code) && code != kCustomOutputPaper) return TRUE;
+    // Without a work area there is no size cache to tell: the code stands.
+    if (ctx == nullptr || ctx->work == nullptr) return TRUE;
+    StgLoadAllFreeSizes(ctx);
+    const uint32_t index = StgIndexFromPaperCode(code, ctx);
+    StgCacheCustomPaper(ctx, code, index);
+    const FreeSizeEntry* entry = StgGetFreeSizeEntry(ctx, index);
+    if (entry == nullptr) return TRUE;  // no memory for the cache: nothing known
+    return entry->width > 0 && entry->length > 0 ? TRUE : FALSE;
+}
+
 BOOL OptIsOutputPaperSameAsSource(int32_t code, const DriverContext* ctx) {
     (void)ctx;
     return code == OUT_PAPER_SAME ? TRUE : FALSE;

@@ -21,6 +21,7 @@
 #include "option/opt_private_devmode.h"
 #include "option/opt_public_devmode.h"
 #include "settings/settings.h"
+#include "settings/stg_user_lists.h"
 #include "wcrt.h"
 
 // ---------------------------------------------------------------- field access shared with the merge
@@ -312,7 +313,9 @@ Outcome test_row(const PublicRow& row, DriverContext* ctx, DEVMODEW* dm) {
         case Check::Orientation:
             return type == MDL_TYPE_PICKONE && (v == 1 || v == 2) ? Outcome::Pass : Outcome::Fail;
         case Check::PaperSize:
-            return type == MDL_TYPE_PICKPAGE && ((v >= 1 && v <= 118) || v >= 256) ? Outcome::Pass : Outcome::Fail;
+            return type == MDL_TYPE_PICKPAGE && ((v >= 1 && v <= 118) || v >= 256) && OptIsUserPaperSizeDefined(v, ctx)
+                       ? Outcome::Pass
+                       : Outcome::Fail;
         case Check::PaperSide: {
             if (type != MDL_TYPE_NUMERIC || v < 0) return Outcome::Fail;
             if (v == 0) return Outcome::Done;
@@ -428,6 +431,28 @@ void OptInitPrivateStrings(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmQcomVersion, 0);
 }
 
+namespace {
+
+// qdmPresetNo names a preset slot (0-15) or none (-1); a slot past the
+// printer's preset list (when it has one) names nothing either. Anything
+// else, from a program or a stored device mode, becomes none.
+void settle_preset_number(DriverContext* ctx) {
+    constexpr int64_t kNone = -1;
+    constexpr int64_t kLastSlot = 15;
+    ItemRecord* item = OptFindItem(ctx, ITEM_qdmPresetNo);
+    if (item == nullptr) return;
+    const auto slot = static_cast<int8_t>(OptValueAsU32(OptReadItem(ctx, item)) & 0xFFu);
+    if (slot == kNone) return;
+    bool exists = slot >= 0 && slot <= kLastSlot;
+    if (exists && ctx->printer != nullptr) {
+        const int32_t count = StgGetPresetCount(ctx);
+        if (count > 0 && slot >= count) exists = false;
+    }
+    if (!exists) OptWriteItem(ctx, item, kNone);
+}
+
+}  // namespace
+
 void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
     (void)dm;
     if (ctx == nullptr || ctx->values == nullptr || ctx->items == nullptr) return;
@@ -456,6 +481,7 @@ void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode) {
         if (check == ITEM_CHECK_NO_ITEM || (check == ITEM_CHECK_NO_NODE && OptItemValidatorStandsInForModel(id)))
             OptRunItemValidator(id, value, mode, ctx);
     }
+    settle_preset_number(ctx);
 }
 
 void OptFinishDevmodeInit(DEVMODEW* dm, DriverContext* ctx) {

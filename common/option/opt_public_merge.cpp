@@ -187,14 +187,17 @@ void merge_user_paper(DriverContext* ctx, DEVMODEW* target, int32_t code, bool r
 // Branch 2 of the paper step: the incoming paper code.
 void merge_paper_code(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool shortOver, bool renderer) {
     const int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
-    if (OptIsUserPaperCode(code, ctx)) {
+    // A user paper whose size is not defined has no size to print on: it
+    // falls back as an unknown paper does.
+    const bool user = OptIsUserPaperCode(code, ctx) != FALSE;
+    if (user && OptIsUserPaperSizeDefined(code, ctx)) {
         if (shortOver) {
             OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
             OptChangePublicBits(ctx, target, kSideBits, 0);
         } else {
             merge_user_paper(ctx, target, code, renderer);
         }
-    } else if (OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx)) {
+    } else if (!user && OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx)) {
         OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
         OptChangePublicBits(ctx, target, kSideBits, 0);
         if (!shortOver) set_sides_from_model(ctx, target);
@@ -574,7 +577,10 @@ bool repair_stored_paper(DriverContext* ctx, DEVMODEW* dm) {
     const uint32_t f = target_fields(dm);
     const int32_t code = OptReadPublicField(dm, ITEM_dmPaperSize);
     const bool custom = code == DMPAPER_USER || ((f & kSideBits) == kSideBits && (f & DM_PAPERSIZE) == 0);
-    const bool codeValid = OptIsUserPaperCode(code, ctx) || stored_field_valid(ctx, dm, ITEM_dmPaperSize);
+    // A user paper counts only with its size defined (or sides of its own).
+    const bool codeValid = OptIsUserPaperCode(code, ctx)
+                               ? custom || OptIsUserPaperSizeDefined(code, ctx) != FALSE
+                               : stored_field_valid(ctx, dm, ITEM_dmPaperSize);
     if (custom && OptReadPublicField(dm, ITEM_dmPaperLength) >= 1 && OptReadPublicField(dm, ITEM_dmPaperWidth) >= 1) {
         if (codeValid) return false;
         reset_field(ctx, dm, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);

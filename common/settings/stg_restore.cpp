@@ -587,6 +587,11 @@ BOOL StgRstFilterCustomMedia(const DriverContext* ctx, uint16_t itemId) {
     return ctx != nullptr && filter_custom_media(ctx, itemId) ? TRUE : FALSE;
 }
 
+BOOL StgRstFilterModelRange(uint16_t itemId) {
+    return in_range(itemId, kDeviceFirst, kDeviceLast) && !OptIsInFixedCodeList(kNonDeviceCodeList, itemId) ? TRUE
+                                                                                                            : FALSE;
+}
+
 BOOL StgIsDeviceClassItem(uint16_t itemId) {
     if (!in_range(itemId, kDeviceFirst, kDeviceLast) || OptIsInFixedCodeList(kNonDeviceCodeList, itemId)) return FALSE;
     // Only printer data, which only administrators write, holds these.

@@ -101,6 +101,11 @@ BOOL StgTransferNamedSection(DriverContext* ctx, const WCHAR* file, const WCHAR*
 // must never reach printer data, which alone carries locks, user code and
 // logging policy. 1 when itemId is in the class.
 BOOL StgIsDeviceClassItem(uint16_t itemId);
+// 1 for the whole range of the model's device items: 10001-10434 except
+// fixed code list 5 (10001-10011, 10354, 10355), the user code, logging
+// policy and lock items included. The values kept in memory across a
+// printer query; never the test of what a file written by users may hold.
+BOOL StgRstFilterModelRange(uint16_t itemId);
 // 1 for the custom media items (1495-1543) while custom media apply (build
 // feature bit 12 and model flag 1): the filter of the model-range transfer's
 // alternative.

@@ -14,6 +14,7 @@
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
 #include "plat_test.h"
 #include "sample_printer_fixture.h"
 #include "settings/stg_restore.h"
@@ -369,6 +370,75 @@ TEST_F(OptFullMerge, GarbagePrivateBytesEndAtChoicesOfTheirFeatures) {
         if (failed) ++failedMutations;
     }
     EXPECT_EQ(failedMutations, 0) << "of " << kMutations << " mutations";
+}
+
+// Values a program can put into a device mode that name nothing: a preset
+// slot outside -1..15 (or past the printer's preset list) and a user paper
+// whose size is not defined. Whichever way they come in (the full merge,
+// the public merge, the stored device mode's load), the device mode then
+// names no preset, and the paper an unknown paper code falls back to.
+TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
+    const std::vector<uint8_t> valid(ctx_->values, ctx_->values + kDevmodeBytes);
+    const int8_t validPreset = static_cast<int8_t>(Value(ctx_, ITEM_qdmPresetNo));
+    // The device mode of the valid one with the preset and the paper set.
+    auto devmode_with = [&](int8_t preset, int16_t paper) {
+        std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
+        OptSetItemValue(ctx_, ITEM_qdmPresetNo, preset);
+        if (paper != 0) {
+            OptSetItemValue(ctx_, ITEM_dmPaperSize, paper);
+            OptSetItemValue(ctx_, ITEM_dmFields, Value(ctx_, ITEM_dmFields) | DM_PAPERSIZE);
+        }
+        std::vector<uint8_t> dm(ctx_->values, ctx_->values + kDevmodeBytes);
+        std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
+        return dm;
+    };
+    // What an unknown paper code falls back to.
+    ASSERT_EQ(Merge(devmode_with(validPreset, 999), 0x8), 1);
+    const int64_t fallback = Value(ctx_, ITEM_dmPaperSize);
+    ASSERT_NE(fallback, 999);
+
+    enum Path { FullMerge, PublicMerge, StoredDevmode };
+    const struct {
+        int8_t preset;
+        int16_t paper;  // 0: the valid one's
+        int8_t presetAfter;
+    } cases[] = {
+        {-123, 0, -1}, {47, 0, -1}, {48, 0, -1}, {75, 0, -1}, {16, 0, -1},  // no such slot
+        {-2, 0, 0},  // the item's own repair: the standard slot
+        {-1, 0, -1}, {0, 0, 0},  // none, the standard slot
+        {-1, 384, -1}, {-1, 389, -1}, {-1, 393, -1}, {-1, 448, -1},                         // user papers of no size
+    };
+    for (Path path : {FullMerge, PublicMerge, StoredDevmode}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "path " << path << " preset " << int{c.preset} << " paper " << c.paper);
+            const std::vector<uint8_t> dm = devmode_with(c.preset, c.paper);
+            std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
+            switch (path) {
+            case FullMerge:
+                ASSERT_EQ(Merge(dm, 0x8), 1);
+                break;
+            case PublicMerge:
+                OptSetItemValue(ctx_, ITEM_qdmPresetNo, c.preset);
+                OptMergePublicDevmode(reinterpret_cast<DEVMODEW*>(ctx_->values),
+                                      reinterpret_cast<const DEVMODEW*>(dm.data()), kDevmodeBytes, ctx_);
+                OptApplyPublicDevmodeToItems(reinterpret_cast<DEVMODEW*>(ctx_->values),
+                                             reinterpret_cast<const DEVMODEW*>(dm.data()), kDevmodeBytes, ctx_);
+                break;
+            case StoredDevmode: {
+                std::vector<uint8_t> stored = dm;
+                PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(stored.data())};
+                ASSERT_TRUE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&info), 0));
+                ASSERT_EQ(OptLoadPrinterDevmodeIfValid(ctx_, nullptr), 1);
+                break;
+            }
+            }
+            EXPECT_EQ(static_cast<int8_t>(Value(ctx_, ITEM_qdmPresetNo)), c.presetAfter);
+            if (c.paper != 0) {
+                EXPECT_EQ(Value(ctx_, ITEM_dmPaperSize), fallback);
+            }
+        }
+    }
+    std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
 }
 
 TEST_F(OptFullMerge, SettingsImportMergesTheDeviceModeOntoItself) {

@@ -406,19 +406,27 @@ TEST_F(GrJobTest, PassThroughJobMatchesGolden) {
 }
 
 TEST_F(GrEscapeTest, TextEscapesReachTheJobHeaderCutAndQuoted) {
-    // A user ID with a quote, and a 9-character user code with one where
-    // the model allows 8.
+    // A user ID with a quote, and a 9-character user code where the model
+    // allows 8.
     ASSERT_EQ(Escape(ESC_SET_USER_ID, std::string("a\"b X\0", 6)), 1u);
-    ASSERT_EQ(Escape(ESC_SET_USER_CODE, "1\"3456789"), 1u);
+    EXPECT_EQ(Escape(ESC_SET_USER_CODE, std::string("12\0\"", 4)), 1u) << "a quote past the text's end is no part of it";
+    ASSERT_EQ(Escape(ESC_SET_USER_CODE, "123456789"), 1u);
+    // A secret is sent byte for byte, and a PJL string cannot carry a
+    // double quote: such a code, password or key is refused and the one set
+    // before stays.
+    for (ULONG code : {ESC_SET_USER_CODE, ESC_SET_JOB_PASSWORD, ESC_SET_STORED_PASSWORD, ESC_SET_AUTH_NETWORK_KEY,
+                       ESC_SET_AUTH_PASSWORD}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(Escape(code, "a\"b\"c"), 0u);
+        EXPECT_EQ(Escape(code, std::string("\"\0", 2)), 0u);
+    }
     uint32_t length = 0;
     ASSERT_GE(GrJobStartCommands(ctx_, 0, nullptr, &length), 0);
     std::string text(length, '#');
     ASSERT_GE(GrJobStartCommands(ctx_, length, text.data(), &length), 0);
-    // The user name's quote becomes an apostrophe, as in the JOBNAME line;
-    // the user code is a secret the printer compares byte for byte and
-    // keeps it.
+    // The user name's quote becomes an apostrophe, as in the JOBNAME line.
     EXPECT_NE(text.find("@PJL SET USERNAME = \"a'b X\"\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("@PJL SET USERCODE = \"1\"345678\"\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("@PJL SET USERCODE = \"12345678\"\r\n"), std::string::npos) << text;
 }
 
 namespace {

@@ -145,6 +145,9 @@ BOOL cancel_options(HWND dialog, UINT step, void*) {
     return TRUE;
 }
 
+// The options button opens the printer options, the query button the
+// version summary of what the printer answered; a printer that does not
+// answer is said so and nothing opens.
 TEST_F(FmJobHooks, TheOptionsDialogOpensOnlyAfterThePrinterAnswered) {
     // The warning says something: an empty text would match any box.
     ASSERT_FALSE(Str(7002).empty());
@@ -153,26 +156,37 @@ TEST_F(FmJobHooks, TheOptionsDialogOpensOnlyAfterThePrinterAnswered) {
         int opened;
         bool message;
     } cases[] = {{false, 0, true}, {true, 1, false}};
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(i);
-        if (cases[i].answers) {
-            ASSERT_TRUE(WritePrivateProfileStringW(StgGetLanguageSectionName(ctx_), u"bIsBIDISupportForQUMA", u"0",
-                                                   OptGetSettingsIniPath(ctx_)));
-        }
-        HWND page = Show(1010);
-        OptSetItemValue(ctx_, ITEM_qdmBiDirect, 0);
-        g_optionsOpened = 0;
-        PlatUserOnDialogShown(1011, cancel_options, nullptr);
-        NewBoxes();
-        Press(page, 2160);
-        EXPECT_EQ(g_optionsOpened, cases[i].opened);
-        const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
-        bool refused = false;
-        for (const PLAT_MESSAGE_BOX& box : boxes)
-            refused = refused || std::u16string(box.text) == Str(7002);
-        EXPECT_EQ(refused, cases[i].message);
-        if (cases[i].message) {
-            EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBiDirect, nullptr), 1);
+    const struct {
+        uint16_t button;
+        uint16_t dialog;
+        bool biDirect;  // qdmBiDirect set by a failed query
+    } buttons[] = {{2160, 1011, true}, {2112, 4027, false}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        ASSERT_TRUE(WritePrivateProfileStringW(StgGetLanguageSectionName(ctx_), u"bIsBIDISupportForQUMA", nullptr,
+                                               OptGetSettingsIniPath(ctx_)));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            SCOPED_TRACE(i);
+            if (cases[i].answers) {
+                ASSERT_TRUE(WritePrivateProfileStringW(StgGetLanguageSectionName(ctx_), u"bIsBIDISupportForQUMA", u"0",
+                                                       OptGetSettingsIniPath(ctx_)));
+            }
+            HWND page = Show(1010);
+            OptSetItemValue(ctx_, ITEM_qdmBiDirect, 0);
+            g_optionsOpened = 0;
+            PlatUserOnDialogShown(b.dialog, cancel_options, nullptr);
+            NewBoxes();
+            Press(page, b.button);
+            PlatUserOnDialogShown(b.dialog, nullptr, nullptr);
+            EXPECT_EQ(g_optionsOpened, cases[i].opened);
+            const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
+            bool refused = false;
+            for (const PLAT_MESSAGE_BOX& box : boxes)
+                refused = refused || std::u16string(box.text) == Str(7002);
+            EXPECT_EQ(refused, cases[i].message);
+            if (cases[i].message && b.biDirect) {
+                EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBiDirect, nullptr), 1);
+            }
         }
     }
 }

@@ -288,6 +288,28 @@ TEST_F(FmPresets, ImportTakesSeveralFilesInSelectionOrderNamedByTheirFiles) {
     EXPECT_EQ(ListValue(), FM_PRESET_VALUE_FIRST + 3);
 }
 
+// A picked file that cannot be imported does not stop the others; one box
+// names each file that failed.
+TEST_F(FmPresets, ImportGoesOnPastFilesThatFailAndNamesThem) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    WriteHostFile("C/Data/keep.txt", "");
+    for (const char16_t* f : {u"C:\\Data\\b.rst", u"C:\\Data\\d.rst"})
+        ASSERT_TRUE(StgExportRestoreFile(printer_, f, RST_CLASS_PRESET, ctx_));
+    ASSERT_NE(Show(1007), nullptr);
+    const DWORD boxes = PlatGetMessageBoxCount();
+    // "C:\Data" then the names: the first, the third and the last are missing.
+    const std::u16string picked = u"C:\\Data gone.rst b.rst lost.rst d.rst away.rst";
+    EXPECT_EQ(FmImportPresetFiles(ctx_, Dialog(1007), Control(1007, FM_PRESET_IMPORT), Control(1007, FM_PRESET_LIST),
+                                  picked.c_str(), 8),
+              2);
+    EXPECT_EQ(Ini(u"P1", u"Count"), u"4");
+    EXPECT_EQ(Ini(u"P1", u"PresetList2Name"), u"b");
+    EXPECT_EQ(Ini(u"P1", u"PresetList3Name"), u"d");
+    const Names shown = BoxesSince(boxes);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find(u"gone.rst, lost.rst, away.rst"), std::u16string::npos) << Narrow(shown[0]);
+}
+
 // Event 3 decides 1007's buttons from the list's slot and the preset
 // count; with 16 presets nothing can be imported.
 TEST_F(FmPresets, ButtonStatesFollowTheSelectedSlotAndTheCount) {
@@ -385,6 +407,28 @@ TEST_F(FmPresets, RefreshKeepsThePrintersAnswerHoweverTheDialogCloses) {
     }
 }
 
+// What the refresh keeps is the model's whole device range: the logging
+// policy and the lock items set while the dialog was open outlive a Cancel
+// as the other device items do.
+TEST_F(FmPresets, RefreshKeepsTheLoggingPolicyAndTheLockItems) {
+    ASSERT_NO_FATAL_FAILURE(WritePresets({u"S", u"A"}));
+    const struct {
+        uint16_t item;
+        int64_t value;
+    } kept[] = {{ITEM_qdmLogging, 3}, {ITEM_qdmLockInfo14, 1}, {ITEM_qdmLockDstResolutionBoth, 1200}};
+    for (const auto& k : kept) ASSERT_NE(Value(ctx_, k.item), k.value) << k.item;
+    HWND page = Show(1001);
+    DialogSteps steps{{[this, &kept](HWND dlg) {
+                           for (const auto& k : kept) OptSetItemValue(ctx_, k.item, k.value);
+                           Command(dlg, FM_PRESET_REFRESH);
+                       },
+                       [](HWND dlg) { Command(dlg, IDCANCEL); }}};
+    PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, DialogSteps::run, &steps);
+    Command(page, 2002);
+    PlatUserOnDialogShown(FM_PRESET_MAINTENANCE_DIALOG, nullptr, nullptr);
+    for (const auto& k : kept) EXPECT_EQ(Value(ctx_, k.item), k.value) << k.item;
+}
+
 // Leaving the name edit saves the slot's name, unless it is empty: then
 // 10031 and the stored name stays.
 TEST_F(FmPresets, LeavingTheNameEditSavesTheNameUnlessItIsEmpty) {
@@ -435,6 +479,11 @@ TEST_F(FmPresets, SaveDialogRefusesTakenFullAndReadOnlyNames) {
         {4, 120, u"Renamed", 0, 0, false, 120},                  // the selected slot is overwritten
         {4, 118, u"New", 0, 0, false, 118},                      // a new entry
         {16, 120, u"A", 0, 0, false, 120},                       // overwriting works with a full list
+        {4, 118, u"", 0, FM_MSG_PRESET_NAME_EMPTY, true, 118},   // no name
+        {4, 120, u"", 0, FM_MSG_PRESET_NAME_EMPTY, true, 120},
+        {4, 118, u"S", 0, FM_MSG_PRESET_READ_ONLY, true, 118},   // the standard slot 0, its file writable
+        {4, 119, u"S", 0, FM_MSG_PRESET_READ_ONLY, true, 119},
+        {4, 119, u"Other", 0, FM_MSG_PRESET_READ_ONLY, true, 119},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.name) + " " + std::to_string(c.preset));

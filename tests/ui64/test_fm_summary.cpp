@@ -314,6 +314,28 @@ TEST_F(FmSummaryText, LongTextEndsWithTheCutOffMark) {
               full + u"\u30fb\u30fb\u30fb\u30fb\u30fbetc");
 }
 
+// The installed options and the trays end a text that fills up with the
+// mark too: repeated until the text is full, they stop with room for it
+// and nothing follows.
+TEST_F(FmSummaryText, SpecialEntriesAlsoEndAFullTextWithTheCutOffMark) {
+    set(ctx_, ITEM_qdmSourceOptionTypeDuplex, 1);
+    set(ctx_, ITEM_qdmSourceOptionType2Step, 1);
+    const std::u16string mark = u"\u30fb\u30fb\u30fb\u30fb\u30fbetc";
+    // (Entry 13442 needs the conditions of the options dialog's list; the
+    // trays take the same way out of the list.)
+    for (uint16_t label : {uint16_t{13444}}) {
+        SCOPED_TRACE(label);
+        std::vector<SummaryEntry> entries(300, SummaryEntry{label, 0, 0});
+        entries.push_back(SummaryEntry{1202, 0, 0});
+        const std::u16string text = Build(entries);
+        ASSERT_GT(text.size(), mark.size() + 2);
+        EXPECT_LT(text.size(), 10240u);
+        EXPECT_EQ(text.substr(text.size() - mark.size()), mark);
+        EXPECT_EQ(text.substr(text.size() - mark.size() - 2, 2), u"\r\n");
+        EXPECT_EQ(text.find(u"--------------------"), std::u16string::npos);
+    }
+}
+
 // Without a summary list the control shows its item's text (a stored "\n"
 // as a line break in a multi-line edit), or keeps its window text.
 TEST_F(FmSummaryText, ControlWithoutAListShowsItsItemText) {

@@ -171,6 +171,26 @@ TEST_F(PgFileDialog, FolderAndNameOf259CharactersOrMoreAreRefused) {
     }
 }
 
+// A file to write needs a name of its own: an empty name, blanks, or only
+// an extension are refused before the extension is added, and nothing is
+// written or remembered.
+TEST_F(PgFileDialog, SavesRefuseANameWithoutABase) {
+    const std::u16string docs = u"C:\\Users\\User\\Documents\\";
+    for (uint16_t dialog : {uint16_t{4007}, uint16_t{4009}}) {
+        for (const char16_t* typed : {u"", u"   ", u".qpo", u".rst", u"sub\\"}) {
+            SCOPED_TRACE(testing::Message() << dialog << " '" << Narrow(typed) << "'");
+            const int result = Run(dialog, {Press(typed)});
+            EXPECT_EQ(Boxes(), Strs({PG_MSG_BAD_NAME}));
+            EXPECT_EQ(result, 0);
+            EXPECT_FALSE(Exists(docs + u".qpo"));
+            EXPECT_FALSE(Exists(docs + u".rst"));
+            WCHAR path[PG_FILE_PATH_CCH] = {};
+            OptGetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmOvlPath), path);
+            EXPECT_EQ(std::u16string(path), u"");
+        }
+    }
+}
+
 TEST_F(PgFileDialog, FailedSaveShowsTheDriversTextForItsOwnResults) {
     // Results 1-3 are the restore engine's own codes; anything else is a
     // system error code with the system's text.

@@ -11,6 +11,7 @@
 // the way a user's input takes: hit test, WM_SETCURSOR, the control's
 // window procedure, the engine.
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ constexpr uint16_t kPage = 1012;  // a plain sub-dialog of the model; its record
 
 constexpr uint16_t kUserEdit = 3001;    // qdmUserID: 9-byte 8-bit item, String feature made MultiByte
 constexpr uint16_t kAsciiEdit = 3002;   // wdmWmChar: String feature of the ASCII class
+constexpr uint16_t kCodeEdit = 3006;    // qdmUserCode: a secret the job header sends as a PJL string
 constexpr uint16_t kMarginEdit = 3004;  // qdmShiftMarginX: display units, -2362..2362 dots
 constexpr uint16_t kScaleEdit = 3005;   // qdmScaleH: 25..400
 constexpr uint16_t kSlider = 3010;      // engine-painted slider over wdmWmDensity 0..100
@@ -51,6 +53,7 @@ const char kScript[] =
     "control EDIT 3002 10 30 100 14 0x50010080 \"\"\n"
     "control EDIT 3004 10 70 100 14 0x50010080 \"\"\n"
     "control EDIT 3005 10 90 100 14 0x50010080 \"\"\n"
+    "control EDIT 3006 10 110 100 14 0x50010080 \"\"\n"
     "control SCROLLBAR 3010 150 30 120 16 0x50000000 \"\"\n"
     "control BUTTON 3020 150 60 30 14 0x50010000 \"+\"\n"
     "control LISTBOX 3030 150 90 60 40 0x50000001 \"\"\n"
@@ -91,6 +94,7 @@ protected:
         ASSERT_TRUE(PlatRegisterResourceScript(u"", kScript, &bad)) << "line " << bad;
         records_ = {Control(kUserEdit, CTL_EDIT, ITEM_qdmUserID),
                     Control(kAsciiEdit, CTL_EDIT, ITEM_wdmWmChar),
+                    Control(kCodeEdit, CTL_EDIT, ITEM_qdmUserCode),
                     Control(kMarginEdit, CTL_NUMBER_EDIT, ITEM_qdmShiftMarginX),
                     Control(kScaleEdit, CTL_NUMBER_EDIT, ITEM_qdmScaleH),
                     Control(kSlider, CTL_SLIDER_84, ITEM_wdmWmDensity),
@@ -306,6 +310,40 @@ TEST_F(PgWindowProc, PasteIntoAFullTextEditOnlyOverASelection) {
         Select(kUserEdit, c.selFrom, c.selTo);
         ASSERT_TRUE(Ctl(kUserEdit).Paste(c.pasted));
         EXPECT_EQ(Ctl(kUserEdit).Text(), c.shown);
+    }
+}
+
+// A user code, password or key goes to the printer as typed inside a PJL
+// string, which cannot carry a double quote: its edit takes none, typed or
+// pasted; other edits take it.
+TEST_F(PgWindowProc, SecretEditsTakeNoDoubleQuote) {
+    SendMessageW(Wnd(kCodeEdit), EM_LIMITTEXT, 100, 0);
+    SendMessageW(Wnd(kUserEdit), EM_LIMITTEXT, 100, 0);
+    const struct {
+        uint16_t edit;
+        std::u16string typed;
+        std::string pasted;
+        std::u16string shown;
+    } cases[] = {
+        {kCodeEdit, u"1\"2", "", u"12"},
+        {kCodeEdit, u"", "3\"4", u""},
+        {kCodeEdit, u"", "56", u"56"},
+        {kUserEdit, u"a\"b", "", u"a\"b"},
+        {kUserEdit, u"", "c\"d", u"c\"d"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        PlatSetProfileValue("CodePage", "1252");
+        ASSERT_TRUE(Ctl(c.edit).Focus());
+        SetText(c.edit, u"");
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(Ctl(c.edit).Type(c.typed));
+        }
+        if (!c.pasted.empty()) {
+            ASSERT_TRUE(Ctl(c.edit).Paste(c.pasted));
+        }
+        EXPECT_EQ(Ctl(c.edit).Text(), c.shown);
     }
 }
 

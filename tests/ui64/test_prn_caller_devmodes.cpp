@@ -250,6 +250,23 @@ TEST_F(PrnCallerDevmodes, ChangedHeaderFields) {
     }
 }
 
+// No DEVMODEW is larger than 220 bytes: a larger dmSize in a program's own
+// buffer (which holds the device mode it had, and nothing more) is not
+// followed to a private part. The public fields are read, and nothing past
+// them.
+TEST_F(PrnCallerDevmodes, APublicSizeAboveTheLargestReadsThePublicFieldsOnly) {
+    for (uint16_t size : {uint16_t{221}, uint16_t{1000}, uint16_t{4000}, uint16_t{32767}, uint16_t{65535}}) {
+        SCOPED_TRACE(size);
+        Bytes in = incoming_;
+        put_sizes(in, size, PRIVATE_DEVMODE_SIZE);
+        Block input(in, DEVMODE_FULL_SIZE, 0xEE);
+        Block out(DEVMODE_FULL_SIZE);
+        ASSERT_EQ(Properties(out.dm(), input.dm(), DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+        ExpectMerged(out.bytes.get(), PUBLIC_DEVMODE_SIZE, Fate::PublicOnly);
+        EXPECT_EQ(input.copy(), Block(in, DEVMODE_FULL_SIZE, 0xEE).copy());
+    }
+}
+
 TEST_F(PrnCallerDevmodes, AnInputInsideTheOutputIsBoundByIt) {
     // The input starts 16 bytes into the output buffer: its private part
     // would run 16 bytes past the buffer, so its public part alone counts.

@@ -51,6 +51,7 @@ constexpr uint16_t FM_MSG_PRESET_LIST_FULL = 10049;
 constexpr uint16_t FM_MSG_PRESET_READ_ONLY = 10024;
 constexpr uint16_t FM_MSG_PRESET_NAME_EMPTY = 10031;
 constexpr uint16_t FM_MSG_PRESET_OVERWRITE = 10032;
+constexpr uint16_t FM_MSG_PRESET_IMPORT_FAILED = 10087;  // %s: the files' names
 constexpr uint16_t FM_STR_PRESET_NAME_PREFIX = 564;
 
 // fm_preset_dialogs.cpp: the preset list of the printer's section of the
@@ -81,8 +82,9 @@ int FmClearPresetEntryText(DriverContext* ctx, const ControlRecord* list, int32_
 int FmRemoveLastPresetEntry(DriverContext* ctx, const ControlRecord* list, int32_t index);
 // The names after nameOffset of picked (a folder, a blank, then names
 // separated by blanks, as a file dialog picking several files gives them)
-// each imported as a new last preset, in order, while the list has room.
-// The number imported.
+// each imported as a new last preset, in order; a name that cannot be
+// imported (missing, unreadable, the list full) does not stop the others,
+// and one box (10087) names every such file. The number imported.
 int FmImportPresetFiles(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, ControlRecord* list,
                         const WCHAR* picked, int32_t nameOffset);
 // The name the save-preset dialog proposes: wdmPresetName with string 564

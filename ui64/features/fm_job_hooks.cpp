@@ -108,7 +108,7 @@ int version_hook(const HookCall& h) {
 // ---------------------------------------------------------------- initial settings 1010
 
 constexpr uint16_t kQueryButton = 2160;      // opens the printer options through its actions
-constexpr uint16_t kRefreshButton = 2112;    // the printer's versions again
+constexpr uint16_t kRefreshButton = 2112;    // the printer's versions again, then the version summary
 constexpr uint16_t kPrintAreaList = 2152;    // qdmExtPrintArea
 constexpr uint16_t kUserCodeButton = 2570;
 constexpr uint16_t kRegionCheckBox = 2877;   // qdmExtOutput2A4Fit, labelled by the paper region
@@ -133,10 +133,15 @@ int query_before_options(const HookCall& h) {
     return 1;
 }
 
+// The printer's versions asked again; its answer is what the button's
+// actions show, so a printer that does not answer is said so and the click
+// consumed.
 int refresh_versions(const HookCall& h) {
-    PrnRefreshBidiWithProgress(h.ctx, h.page->window);
+    const BOOL answered = PrnRefreshBidiWithProgress(h.ctx, h.page->window);
     StgReadJobFields(h.ctx, kJobFieldUser);
-    return 0;
+    if (answered) return 0;
+    PrnShowBidiRefreshMessage(h.ctx, h.page->window);
+    return 1;
 }
 
 // A pick other than the bound value is warned of; the engine applies it.

@@ -126,7 +126,7 @@ void forget_saved_values(UiWorkArea* ui) {
 }
 
 // The user-interface value of every item the printer's answer must not
-// change (the device class, the custom media while they apply), kept
+// change (the model's device range, the custom media while they apply), kept
 // until the dialog's caller writes them back. Nothing is kept when memory
 // is short.
 void save_device_values(DriverContext* ctx) {
@@ -138,7 +138,7 @@ void save_device_values(DriverContext* ctx) {
         if (StgRstFilterCustomMedia(ctx, id))
             if (ItemRecord* item = OptFindItem(ctx, id)) kept.push_back({id, OptGetItemUiValue(ctx, item)});
     for (uint16_t id = kDeviceFirst; id <= kDeviceLast; ++id)
-        if (StgIsDeviceClassItem(id))
+        if (StgRstFilterModelRange(id))
             if (ItemRecord* item = OptFindItem(ctx, id)) kept.push_back({id, OptGetItemUiValue(ctx, item)});
     kept.push_back({0, 0});
     auto* block = static_cast<SavedDeviceValue*>(GlobalAlloc(GPTR, kept.size() * sizeof(SavedDeviceValue)));
@@ -189,6 +189,13 @@ bool import_one(DriverContext* ctx, DialogRecord* dialog, ControlRecord* list, c
     return true;
 }
 
+// The box naming the files that could not be imported (names, ", "
+// between them).
+void report_failed_imports(DriverContext* ctx, DialogRecord* dialog, const Text& names) {
+    PgShowWarningWithText(ctx, dialog != nullptr ? dialog->window : nullptr, FM_MSG_PRESET_IMPORT_FAILED,
+                          names.c_str());
+}
+
 // ---------------------------------------------------------------- 1007's buttons
 
 int on_move(DriverContext* ctx, DialogRecord* dialog, ControlRecord* list, uint16_t id) {
@@ -237,8 +244,10 @@ int on_import(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, 
                          path.find(TEXT(' '), static_cast<size_t>(offset)) != Text::npos;
     if (several)
         FmImportPresetFiles(ctx, dialog, control, list, picked.data(), offset);
-    else
-        import_one(ctx, dialog, list, picked.data());
+    else if (!import_one(ctx, dialog, list, picked.data()))
+        report_failed_imports(ctx, dialog, path.substr(offset > 0 && static_cast<size_t>(offset) < path.size()
+                                                           ? static_cast<size_t>(offset)
+                                                           : 0));
     PgRefreshPage(ctx, dialog, 1);
     return 1;
 }
@@ -309,13 +318,14 @@ bool accept_save(DriverContext* ctx, DialogRecord* dialog) {
     const int64_t preset = preset_value(ctx);
     const auto selected = static_cast<int32_t>(preset - FM_PRESET_VALUE_FIRST);
     int32_t s = FmFindPresetSlotByName(ctx, name.data(), selected);
-    uint16_t refusal = 0;
-    if (preset > FM_PRESET_VALUE_NONE) {
+    uint16_t refusal = name[0] == 0 ? FM_MSG_PRESET_NAME_EMPTY : 0;
+    if (refusal == 0 && preset > FM_PRESET_VALUE_NONE) {
         if (s < 0) s = selected;
         else if (s != selected) refusal = FM_MSG_PRESET_NAME_USED;
     }
     if (refusal == 0 && StgGetPresetCount(ctx) > kSlotCount - 1 && s < 0) refusal = FM_MSG_PRESET_LIST_FULL;
-    if (refusal == 0 && s >= 0 && !PrnIsPresetSlotWritable(ctx, s)) refusal = FM_MSG_PRESET_READ_ONLY;
+    // Slot 0, the standard settings, is never written, whatever its file.
+    if (refusal == 0 && (s == 0 || (s > 0 && !PrnIsPresetSlotWritable(ctx, s)))) refusal = FM_MSG_PRESET_READ_ONLY;
     bool refused = refusal != 0;
     if (refused) {
         PgShowWarning(ctx, dialog->window, refusal);
@@ -442,17 +452,21 @@ int FmImportPresetFiles(DriverContext* ctx, DialogRecord* dialog, ControlRecord*
     if (folder.empty()) return 0;
     if (folder.back() != TEXT('\\')) folder += TEXT('\\');
     int imported = 0;
+    Text failed;
     size_t at = static_cast<size_t>(nameOffset);
     while (at < all.size()) {
         const size_t end = std::min(all.find(TEXT(' '), at), all.size());
         if (end > at) {
-            const Text path = folder + all.substr(at, end - at);
-            if (path.size() >= static_cast<size_t>(PG_FILE_PATH_CCH)) break;
-            if (!import_one(ctx, dialog, list, path.c_str())) break;
-            ++imported;
+            const Text name = all.substr(at, end - at);
+            const Text path = folder + name;
+            if (path.size() < static_cast<size_t>(PG_FILE_PATH_CCH) && import_one(ctx, dialog, list, path.c_str()))
+                ++imported;
+            else
+                failed += (failed.empty() ? Text() : Text(TEXT(", "))) + name;
         }
         at = end + 1;
     }
+    if (!failed.empty()) report_failed_imports(ctx, dialog, failed);
     return imported;
 }
 

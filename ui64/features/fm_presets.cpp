@@ -24,6 +24,7 @@ namespace {
 constexpr uint16_t kChangeButton = 2003;
 constexpr uint16_t kDefaultButton = 2034;
 constexpr uint16_t kUtilityButton = 3010;
+constexpr uint16_t kUtilityPage = 4023;  // the sheet's page of the utility settings
 constexpr uint16_t kEditSheetPage = 1003;
 constexpr uint16_t kPresetPage = 1001;
 constexpr uint32_t kNestedSheetMode = 16;
@@ -192,12 +193,14 @@ int on_default_button(DriverContext* ctx, DialogRecord* page) {
     return 0;
 }
 
-// 3010: the utility dialog, after the print-notification capability alone
-// was asked.
+// 3010: the utility settings, after the print-notification capability
+// alone was asked. They are a page of the sheet: the button brings it up.
 int on_utility_button(DriverContext* ctx, DialogRecord* page, ControlRecord* button, uint64_t wParam,
                       uint64_t lParam) {
     OptQueryPrintNotification(ctx, 1);
     PgDispatchControlCommand(ctx, page, button, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
+    HWND sheet = page->window != nullptr ? GetParent(page->window) : nullptr;
+    if (sheet != nullptr) SendMessageW(sheet, PSM_SETCURSELID, 0, kUtilityPage);
     return 1;
 }
 

@@ -324,6 +324,14 @@ int add_or_edit_stamp(DriverContext* ctx, DialogRecord* page, ControlRecord* lis
         if (combo_count(combo) <= 0 || selection < 0) return 1;
         if (locks_built(ctx)) OptSetItemValue(ctx, ITEM_wdmWorkFuncValidDefaultStamp, 1);
         const StampKindRow* edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
+        if (edited == nullptr) {
+            // The shown stamp was never loaded (a fresh sheet with the
+            // stamps off): its stored record tells its kind.
+            const auto index =
+                static_cast<int64_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0));
+            StgLoadStamp(ctx, static_cast<uint32_t>(index));
+            edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
+        }
         if (edited != nullptr) accepted = run_stamp_dialog(ctx, page, *edited, kPendingCaption | edited->editCaption);
         if (accepted) {
             PrnGetControlIdItemText(ctx, edited->nameControl, name);

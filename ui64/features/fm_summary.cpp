@@ -321,6 +321,7 @@ void append_installed_options(DriverContext* ctx, SummaryText* text) {
     text->append_string(ctx, kOptionsLabel);
     text->append(kLineBreak);
     for (const CheckItem* row = FmGetCheckItemTable(0); row != nullptr && row->checkId != 0; ++row) {
+        if (text->room() < kCutOffFree) return;  // the caller ends the text
         if (OptGetItemUiValueById(ctx, static_cast<uint16_t>(row->firstItemId), nullptr) != row->firstValue) continue;
         if (row->secondItemId != 0 &&
             OptGetItemUiValueById(ctx, static_cast<uint16_t>(row->secondItemId), nullptr) != row->secondValue)
@@ -353,6 +354,7 @@ void append_trays(DriverContext* ctx, SummaryText* text) {
     if (node == nullptr) return;
     for (const auto* choice = reinterpret_cast<const ChoiceRecord*>(MdlReadRef(node, MDL_NODE_VALUES));
          choice != nullptr; choice = OptGetNextChoice(node, choice)) {
+        if (text->room() < kCutOffFree) return;  // the caller ends the text
         const uint16_t tray = PrnResolveControlValueNode(node, choice, nullptr);
         if (tray == 0) break;
         if (PrnGetNodeExcludedState(ctx, node, tray) != 0) continue;
@@ -398,17 +400,17 @@ void build_list_text(DriverContext* ctx, const ControlMemberList* list, SummaryT
             continue;
         }
         if (!availability_conditions_hold(ctx, e.labelId)) continue;
+        // The installed options and the trays end with a line break of
+        // their own; every entry is followed by the cut-off test.
         if (e.labelId == kOptionsLabel) {
             append_installed_options(ctx, text);
-            continue;
-        }
-        if (e.labelId == kTraysLabel) {
+        } else if (e.labelId == kTraysLabel) {
             append_trays(ctx, text);
-            continue;
+        } else {
+            append_line(ctx, text, e);
+            if (i == count - 1) return;
+            text->append(kLineBreak);
         }
-        append_line(ctx, text, e);
-        if (i == count - 1) return;
-        text->append(kLineBreak);
         if (text->room() < kCutOffFree) {
             text->append(kCutOffText);
             return;

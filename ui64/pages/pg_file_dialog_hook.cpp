@@ -109,6 +109,17 @@ bool full_path(HWND dlg, const DialogRecord* dialog, const WCHAR* name, bool dri
     return PgAppend(out, kFullCch, name) && PgAddExtension(out, kFullCch, default_extension(dialog));
 }
 
+// A name with something other than blanks before its extension, after its
+// last backslash.
+bool has_base_name(const WCHAR* name) {
+    const WCHAR* base = name;
+    for (const WCHAR* c = name; *c != 0; ++c)
+        if (*c == TEXT('\\') || *c == TEXT('/')) base = c + 1;
+    for (const WCHAR* c = base; *c != 0 && *c != TEXT('.'); ++c)
+        if (*c != TEXT(' ')) return true;
+    return false;
+}
+
 bool has_pattern_extension(const DialogRecord* dialog, const WCHAR* name) {
     const int32_t dot = PgExtensionDot(name);
     return PgHasFilterExtension(dialog, dot >= 0 ? name + dot : TEXT("")) != 0;
@@ -285,6 +296,12 @@ UINT_PTR on_ok(DriverContext* ctx, DialogRecord* dialog, HWND dlg, WPARAM wParam
     }
     if (kind->flag == DLG_FILE_MIDFILES) return on_midfiles_ok(ctx, dlg, name);
     if (PgHasWildcard(name)) return 0;
+    // A file to write needs a name of its own before the extension is
+    // added: "" or ".qpo" would store a file named only by its extension.
+    if ((kind->flag == DLG_FILE_OPTION_SAVE || kind->flag == DLG_FILE_SAVE) && !has_base_name(name)) {
+        warn(ctx, dlg, PG_MSG_BAD_NAME);
+        return 1;
+    }
     if (!PgAddExtension(name, PG_FILE_PATH_CCH, default_extension(dialog))) {
         warn(ctx, dlg, PG_MSG_BAD_NAME);
         return 1;

@@ -32,6 +32,7 @@
 #include "pg_draw.h"
 #include "pg_value.h"
 #include "prsht.h"
+#include "settings/stg_secrets.h"
 
 namespace {
 
@@ -409,11 +410,40 @@ bool is_ascii_alnum(WCHAR ch) {
            (ch >= TEXT('a') && ch <= TEXT('z'));
 }
 
+// An edit of a user code, password or key: the job header sends these as
+// PJL strings, which cannot carry a double quote, and a secret is sent as
+// typed, so no such edit takes one.
+bool is_secret_edit(const ControlRecord* c) {
+    return c->item != nullptr && StgIsSecretItem(static_cast<uint16_t>(c->item->id)) != FALSE;
+}
+
+// Whether the clipboard's text holds a double quote.
+bool clipboard_has_quote(HWND window) {
+    if (!OpenClipboard(window)) return false;
+    bool quote = false;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        const size_t cch = GlobalSize(block) / sizeof(WCHAR);
+        if (const auto* p = static_cast<const WCHAR*>(GlobalLock(block))) {
+            for (size_t i = 0; i < cch && p[i] != 0 && !quote; ++i) quote = p[i] == TEXT('"');
+            GlobalUnlock(block);
+        }
+    } else if (HANDLE bytes = GetClipboardData(CF_TEXT)) {
+        const size_t cb = GlobalSize(bytes);
+        if (const auto* p = static_cast<const char*>(GlobalLock(bytes))) {
+            for (size_t i = 0; i < cb && p[i] != 0 && !quote; ++i) quote = p[i] == '"';
+            GlobalUnlock(bytes);
+        }
+    }
+    CloseClipboard();
+    return quote;
+}
+
 // Whether a typed character may reach a text edit with a string feature.
 // Control characters insert nothing and always pass (backspace, the
 // clipboard keys).
 bool edit_takes_char(const Site& s, WCHAR ch) {
     const ControlRecord* c = s.control;
+    if (ch == TEXT('"') && is_secret_edit(c)) return false;
     const uint8_t* spec = string_spec(c);
     if (c->item == nullptr || spec == nullptr || ch == kBackspace || ch < 0x20) return true;
     if ((MdlReadU16(spec, MDL_STR_CLASS) & MDL_STRING_ASCII) != 0 && !is_ascii_alnum(ch)) return false;
@@ -432,6 +462,7 @@ bool edit_takes_char(const Site& s, WCHAR ch) {
 // A paste into a text edit without a selection is refused once the text
 // fills the item.
 bool edit_takes_paste(const Site& s) {
+    if (is_secret_edit(s.control) && clipboard_has_quote(s.window)) return false;
     const int32_t budget = byte_budget(s.control);
     if (budget < 0) return true;
     DWORD start = 0;
