@@ -647,7 +647,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     if (!done) skipped(s, step, "the control did not take it");
 }
 
-// A snapshot of the current page: TEMPLATE.png in the snapshot folder, then
+// A snapshot of the sheet showing the current page: TEMPLATE.png in the snapshot folder, then
 // TEMPLATE-2.png, TEMPLATE-3.png for the same page again.
 void snap(Session& s, HWND sheet, const SheetStep& step) {
     HWND page = current_page(sheet);
@@ -663,9 +663,10 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
     const long repeat = std::count(s.snapped.begin(), s.snapped.end(), id) + 1;
     const std::string counter = repeat > 1 ? "-" + std::to_string(repeat) : "";
     const std::string file = s.options->snapDir + "/" + std::to_string(id) + counter + ".png";
+    // The sheet as a user sees it: its tabs, the page, its buttons.
     RECT client{};
-    GetClientRect(page, &client);
-    if (!PlatSnapshotWindow(page, widen(file).c_str())) {
+    GetClientRect(sheet, &client);
+    if (!PlatSnapshotWindow(sheet, widen(file).c_str())) {
         const DWORD error = GetLastError();
         refuse(s, sheet, step, "the snapshot " + file + " was not written (error " + std::to_string(error) + ")");
         return;
