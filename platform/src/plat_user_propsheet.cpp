@@ -37,8 +37,10 @@ namespace {
 // template gives the size; otherwise it holds the largest page.
 constexpr int kFrameWidth = 420;
 constexpr int kFrameHeight = 480;
-// The row of buttons below the tab control: its height with the margins.
+// The row of buttons below the tab control: its height with the margins,
+// and the gap between the two.
 constexpr int kButtonRow = 34;
+constexpr int kButtonGap = 4;
 // The tab control: its id and margin from the frame's edges (pixels); the
 // pages lie kPageMargin inside its display area.
 constexpr int kTabControlId = 0x3020;
@@ -360,7 +362,7 @@ void make_buttons(HWND frame, const SheetState& s) {
 
 // The tab control above the buttons, a tab per page with its title.
 void make_tabs(HWND frame, SheetState& s) {
-    const int bottom = s.frame.cy - kButtonRow;
+    const int bottom = s.frame.cy - kButtonRow - kButtonGap;
     s.tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kTabMargin, kTabMargin,
                              s.frame.cx - 2 * kTabMargin, bottom - kTabMargin, frame,
                              reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kTabControlId)), nullptr, nullptr);
@@ -396,7 +398,7 @@ SIZE frame_size(const std::vector<HPROPSHEETPAGE>& pages) {
     area.right += 2;
     area.bottom += 2;
     area.top -= 22;
-    return SIZE{area.right - area.left + 2 * kTabMargin, area.bottom - area.top + 2 * kTabMargin + kButtonRow - kTabMargin};
+    return SIZE{area.right - area.left + 2 * kTabMargin, area.bottom - area.top + kTabMargin + kButtonGap + kButtonRow};
 }
 
 }  // namespace
