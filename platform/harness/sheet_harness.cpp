@@ -681,14 +681,15 @@ void snap_window(Session& s, HWND sheet, HWND window, DWORD id, const std::u16st
     s.record->events.push_back(e);
 }
 
-// A snapshot of the sheet's current page, under the page's title.
+// A snapshot of the sheet showing its current page, as a user sees it (its
+// tabs, the page, its buttons), under the page's template and title.
 void snap(Session& s, HWND sheet, const SheetStep& step) {
     HWND page = current_page(sheet);
     std::u16string title;
     PLAT_SHEET_PAGE p{};
     for (DWORD i = 0; page != nullptr && PlatUserGetSheetPage(sheet, i, &p); ++i)
         if (p.page == page) title = p.title;
-    snap_window(s, sheet, page, current_template(sheet), title, step);
+    snap_window(s, sheet, page != nullptr ? sheet : nullptr, current_template(sheet), title, step);
 }
 
 // ---- modal dialogs

@@ -51,6 +51,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_SETCURSOR 0x0020
 #define WM_DRAWITEM 0x002B
 #define WM_MEASUREITEM 0x002C
+#define WM_NEXTDLGCTL 0x0028
 #define WM_SETFONT 0x0030
 #define WM_GETFONT 0x0031
 #define WM_NOTIFY 0x004E
@@ -61,6 +62,7 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_KEYDOWN 0x0100
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
+#define WM_SYSCHAR 0x0106
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define WM_TIMER 0x0113
@@ -105,6 +107,8 @@ typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WS_DISABLED 0x08000000L
 #define WS_CAPTION 0x00C00000L
 #define WS_BORDER 0x00800000L
+#define WS_VSCROLL 0x00200000L
+#define WS_HSCROLL 0x00100000L
 #define WS_GROUP 0x00020000L
 #define WS_TABSTOP 0x00010000L
 #define SS_NOTIFY 0x00000100L
@@ -407,6 +411,7 @@ static_assert(sizeof(NMHDR) == 24 && offsetof(NMHDR, code) == 16);
 #define LBS_OWNERDRAWVARIABLE 0x0020L
 #define LBS_HASSTRINGS 0x0040L
 #define LBS_NOINTEGRALHEIGHT 0x0100L
+#define LBS_DISABLENOSCROLL 0x1000L
 #define LB_SELECTSTRING 0x018C
 #define LB_GETTOPINDEX 0x018E
 #define LB_FINDSTRING 0x018F
@@ -653,7 +658,32 @@ UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
 UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
 LRESULT SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+// The dialog manager's keyboard: for a message to the dialog or one of its
+// controls, Tab and Shift+Tab move the focus between WS_TABSTOP controls,
+// the arrow keys within a WS_GROUP group (a radio button reached is
+// clicked), Enter presses the focused push button or the default one
+// (DM_GETDEFID, else IDOK), Esc sends IDCANCEL, and a character without
+// Alt (for a control that does not take characters) or with it (WM_SYSCHAR)
+// picks the control whose text marks it with '&'. A control whose
+// WM_GETDLGCODE asks for a key gets it. TRUE when the message was the
+// dialog's (handled or dispatched), FALSE for another window's.
 BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg);
+// The next (or, with bPrevious, the previous) visible, enabled WS_TABSTOP
+// control after hCtl in tab order, wrapping; controls of child dialogs
+// (property pages) take their place in the order. hCtl null starts at the
+// first (or last). Null when there is none.
+HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+// The next (or previous) visible, enabled control of hCtl's group (from a
+// WS_GROUP control to before the next one), wrapping; hCtl itself when it
+// is alone.
+HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+BOOL IsChild(HWND hWndParent, HWND hWnd);
+// A dialog's default push button: DM_GETDEFID answers MAKELONG(id,
+// DC_HASDEFID), or 0 without one; DM_SETDEFID makes id the default (its
+// BS_DEFPUSHBUTTON style, the old one's taken away).
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
 
 // ---- resources of the script
 HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName);

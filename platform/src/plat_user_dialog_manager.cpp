@@ -3,6 +3,10 @@
 // file name; modal and modeless dialogs, EndDialog and the dialog-item
 // calls.
 //
+// The dialog manager's keyboard (IsDialogMessageW, the tab and group
+// order, the default push button) is here too; the modal loops of dialogs
+// and sheets pass it their keys (plat_user_window.cpp).
+//
 // A module's script is the one a test registered for its file name, else
 // the script the module exports itself (PLAT_RESOURCE_SCRIPT_SYMBOL,
 // plat_resource_module.h), read once on first use. A module without either
@@ -375,6 +379,171 @@ RECT dialog_pixels(const RECT& r, const SIZE& base) {
                 MulDiv(r.bottom, base.cy, 8)};
 }
 
+
+// ---- the keyboard: tab order, groups, default button, mnemonics
+
+// The controls of a dialog in tab order (creation order), those of a
+// visible child dialog (a property page) in its place.
+void tab_order(HWND dialog, std::vector<HWND>* out) {
+    std::vector<HWND> children;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        Window* d = Find(dialog);
+        if (d == nullptr) return;
+        children = d->children;
+    }
+    for (HWND c : children) {
+        bool page;
+        {
+            std::lock_guard<std::recursive_mutex> guard(Lock());
+            Window* w = Find(c);
+            if (w == nullptr) continue;
+            page = w->dialog && (w->style & WS_CHILD) != 0;
+        }
+        if (page) {
+            if (IsWindowVisible(c)) tab_order(c, out);
+        } else {
+            out->push_back(c);
+        }
+    }
+}
+
+DWORD style_of(HWND h) { return static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE)); }
+
+bool reachable_control(HWND h) { return IsWindowVisible(h) && IsWindowEnabled(h); }
+
+UINT dialog_code(HWND h, const MSG* msg = nullptr) {
+    return static_cast<UINT>(SendMessageW(h, WM_GETDLGCODE, msg != nullptr ? msg->wParam : 0,
+                                          reinterpret_cast<LPARAM>(msg)));
+}
+
+// The control with id among a dialog's controls (those of its pages too).
+HWND control_by_id(HWND dialog, int id) {
+    std::vector<HWND> all;
+    tab_order(dialog, &all);
+    for (HWND c : all)
+        if (GetDlgCtrlID(c) == id) return c;
+    return nullptr;
+}
+
+// The focus moved by the keyboard: an edit's text is selected whole.
+void focus_control(HWND h) {
+    SetFocus(h);
+    if (dialog_code(h) & DLGC_HASSETSEL) SendMessageW(h, EM_SETSEL, 0, -1);
+}
+
+// BN_CLICKED of a push button to its dialog.
+void press_button(HWND button) {
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+}
+
+// Whether a control's text marks character c with '&' ("&&" is a literal
+// ampersand), without case.
+bool has_mnemonic(HWND h, WCHAR c) {
+    WCHAR text[256] = {};
+    const int n = GetWindowTextW(h, text, static_cast<int>(std::size(text)));
+    auto upper = [](WCHAR x) { return x >= u'a' && x <= u'z' ? static_cast<WCHAR>(x - u'a' + u'A') : x; };
+    for (int i = 0; i + 1 < n; ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return upper(text[i + 1]) == upper(c);
+    }
+    return false;
+}
+
+// A mnemonic: the first control after the focus (wrapping) that marks c.
+// A label or group box gives the focus to the next tab stop after it; a
+// push button is pressed; another button takes the focus and a click; any
+// other control takes the focus. False when no control marks c.
+bool mnemonic(HWND dialog, HWND focus, WCHAR c) {
+    std::vector<HWND> all;
+    tab_order(dialog, &all);
+    const size_t n = all.size();
+    size_t start = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (all[i] == focus) start = i + 1;
+    for (size_t k = 0; k < n; ++k) {
+        HWND h = all[(start + k) % n];
+        if (!reachable_control(h) || !has_mnemonic(h, c)) continue;
+        const UINT code = dialog_code(h);
+        if (code & DLGC_STATIC) {
+            for (size_t j = 1; j < n; ++j) {
+                HWND next = all[(start + k + j) % n];
+                if (!reachable_control(next) || (dialog_code(next) & DLGC_STATIC)) continue;
+                if (style_of(next) & WS_TABSTOP) {
+                    focus_control(next);
+                    break;
+                }
+            }
+        } else if (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) {
+            press_button(h);
+        } else if (code & DLGC_BUTTON) {
+            SetFocus(h);
+            SendMessageW(h, BM_CLICK, 0, 0);
+        } else {
+            focus_control(h);
+        }
+        return true;
+    }
+    return false;
+}
+
+// The default button's id: the one DM_SETDEFID named, else the first
+// control that says it is a default push button; 0 for none.
+LRESULT default_id(HWND dialog) {
+    int id = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (Window* w = Find(dialog)) id = w->defaultId;
+    }
+    if (id != 0) return MAKELONG(id, DC_HASDEFID);
+    std::vector<HWND> all;
+    tab_order(dialog, &all);
+    for (HWND c : all)
+        if (dialog_code(c) & DLGC_DEFPUSHBUTTON) return MAKELONG(GetDlgCtrlID(c), DC_HASDEFID);
+    return 0;
+}
+
+// DM_SETDEFID: the old default push button becomes a plain one, the new
+// one the default.
+void set_default_id(HWND dialog, int id) {
+    const LRESULT old = default_id(dialog);
+    if (HIWORD(old) == DC_HASDEFID && LOWORD(old) != id)
+        if (HWND b = control_by_id(dialog, LOWORD(old)))
+            if (dialog_code(b) & DLGC_DEFPUSHBUTTON) SendMessageW(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    if (HWND b = control_by_id(dialog, id))
+        if (dialog_code(b) & DLGC_UNDEFPUSHBUTTON) SendMessageW(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (Window* w = Find(dialog)) w->defaultId = id;
+}
+
+// Enter: the focused push button, else the default button when it is
+// enabled, else IDOK.
+void press_default(HWND dialog, HWND focus) {
+    if (focus != nullptr && (dialog_code(focus) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) &&
+        IsWindowEnabled(focus)) {
+        press_button(focus);
+        return;
+    }
+    const LRESULT def = SendMessageW(dialog, DM_GETDEFID, 0, 0);
+    if (HIWORD(def) == DC_HASDEFID) {
+        HWND b = control_by_id(dialog, LOWORD(def));
+        if (b == nullptr || IsWindowEnabled(b))
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(LOWORD(def), BN_CLICKED), reinterpret_cast<LPARAM>(b));
+        return;
+    }
+    SendMessageW(dialog, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(control_by_id(dialog, IDOK)));
+}
+
+void dispatch(const MSG* msg) {
+    TranslateMessage(msg);
+    DispatchMessageW(msg);
+}
+
 }  // namespace
 
 LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -396,6 +565,19 @@ LRESULT DialogClassProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_CLOSE) {
         Send(h, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(dialog_item(h, IDCANCEL, false)));
+        return 0;
+    }
+    if (msg == DM_GETDEFID) return default_id(h);
+    if (msg == DM_SETDEFID) {
+        set_default_id(h, static_cast<int>(LOWORD(wParam)));
+        return TRUE;
+    }
+    if (msg == WM_NEXTDLGCTL) {
+        // lParam set: wParam is the control; else the next (wParam 0) or
+        // previous tab stop after the focus.
+        HWND next = LOWORD(lParam) != 0 ? reinterpret_cast<HWND>(wParam)
+                                        : GetNextDlgTabItem(h, GetFocus(), wParam != 0 ? TRUE : FALSE);
+        if (next != nullptr) focus_control(next);
         return 0;
     }
     if (msg == WM_NCDESTROY) {
@@ -456,8 +638,11 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
     SIZE base{};
     HFONT font = dialog_font(tmpl, &base);
     const RECT at = dialog_pixels(tmpl.rect, base);
-    HWND h = Make(0, u"#32770", tmpl.caption.c_str(), style, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                  parent, 0, instance);
+    // Made hidden and shown after WM_INITDIALOG, as the dialog manager does:
+    // the showing erases the background (WM_ERASEBKGND, COLOR_BTNFACE
+    // unless the dialog's WM_CTLCOLORDLG says otherwise).
+    HWND h = Make(0, u"#32770", tmpl.caption.c_str(), style & ~static_cast<DWORD>(WS_VISIBLE), at.left, at.top,
+                  at.right - at.left, at.bottom - at.top, parent, 0, instance);
     if (h == nullptr) {
         if (font != nullptr) DeleteObject(font);
         return nullptr;
@@ -493,6 +678,7 @@ HWND MakeDialog(HINSTANCE instance, const WCHAR* templateName, HWND parent, DLGP
     if (Send(h, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam) != 0 && firstTab != nullptr &&
         IsWindow(firstTab))
         SetFocus(firstTab);
+    if ((style & WS_VISIBLE) != 0 && IsWindow(h)) ShowWindow(h, SW_SHOWNORMAL);
     return h;
 }
 
@@ -547,6 +733,92 @@ extern "C" BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
     w->ended = true;
     w->endResult = nResult;
     w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+    return TRUE;
+}
+
+extern "C" HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+    std::vector<HWND> all;
+    tab_order(hDlg, &all);
+    const size_t n = all.size();
+    if (n == 0) return nullptr;
+    size_t at = bPrevious ? 0 : n - 1;  // before the first (after the last) for a null hCtl
+    for (size_t i = 0; i < n; ++i)
+        if (all[i] == hCtl) at = i;
+    for (size_t k = 1; k <= n; ++k) {
+        HWND c = all[bPrevious ? (at + n - k) % n : (at + k) % n];
+        if (reachable_control(c) && (style_of(c) & WS_TABSTOP) != 0) return c;
+    }
+    return nullptr;
+}
+
+extern "C" HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious) {
+    std::vector<HWND> all;
+    tab_order(hDlg, &all);
+    size_t at = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == hCtl) at = i;
+    if (at == all.size()) return nullptr;
+    // The group: back to its WS_GROUP control (a group of one parent), on
+    // to before the next.
+    HWND parent = GetParent(hCtl);
+    size_t first = at;
+    while (first > 0 && (style_of(all[first]) & WS_GROUP) == 0 && GetParent(all[first - 1]) == parent) --first;
+    size_t end = at + 1;
+    while (end < all.size() && (style_of(all[end]) & WS_GROUP) == 0 && GetParent(all[end]) == parent) ++end;
+    const size_t n = end - first;
+    for (size_t k = 1; k < n; ++k) {
+        const size_t i = first + (bPrevious ? (at - first + n - k) % n : (at - first + k) % n);
+        if (reachable_control(all[i])) return all[i];
+    }
+    return hCtl;
+}
+
+extern "C" BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
+    if (lpMsg == nullptr || !IsWindow(hDlg) || (lpMsg->hwnd != hDlg && !IsChild(hDlg, lpMsg->hwnd))) return FALSE;
+    HWND focus = GetFocus();
+    if (focus != nullptr && focus != hDlg && !IsChild(hDlg, focus)) focus = nullptr;
+    const UINT code = lpMsg->hwnd != hDlg ? dialog_code(lpMsg->hwnd, lpMsg) : 0;
+    if (code & DLGC_WANTMESSAGE) {
+        dispatch(lpMsg);
+        return TRUE;
+    }
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (lpMsg->message == WM_KEYDOWN) {
+        switch (lpMsg->wParam) {
+        case VK_TAB:
+            if (code & DLGC_WANTTAB) break;
+            if (HWND next = GetNextDlgTabItem(hDlg, focus, shift ? TRUE : FALSE)) focus_control(next);
+            return TRUE;
+        case VK_LEFT:
+        case VK_UP:
+        case VK_RIGHT:
+        case VK_DOWN: {
+            if ((code & DLGC_WANTARROWS) || focus == nullptr) break;
+            const BOOL back = lpMsg->wParam == VK_LEFT || lpMsg->wParam == VK_UP;
+            HWND next = GetNextDlgGroupItem(hDlg, focus, back);
+            if (next != nullptr && next != focus) {
+                focus_control(next);
+                if (dialog_code(next) & DLGC_RADIOBUTTON) SendMessageW(next, BM_CLICK, 0, 0);
+            }
+            return TRUE;
+        }
+        case VK_RETURN:
+            press_default(hDlg, focus);
+            return TRUE;
+        case VK_ESCAPE:
+            SendMessageW(hDlg, WM_COMMAND, IDCANCEL, reinterpret_cast<LPARAM>(control_by_id(hDlg, IDCANCEL)));
+            return TRUE;
+        default: break;
+        }
+    } else if (lpMsg->message == WM_CHAR || lpMsg->message == WM_SYSCHAR) {
+        const WCHAR c = static_cast<WCHAR>(lpMsg->wParam);
+        // The characters of the keys taken above never reach the control.
+        if (lpMsg->message == WM_CHAR && (c == u'\r' || c == 0x1B || (c == u'\t' && (code & DLGC_WANTTAB) == 0)))
+            return TRUE;
+        if ((lpMsg->message == WM_SYSCHAR || (code & DLGC_WANTCHARS) == 0) && c > u' ' && mnemonic(hDlg, focus, c))
+            return TRUE;
+    }
+    dispatch(lpMsg);
     return TRUE;
 }
 
@@ -706,6 +978,7 @@ bool platuser::ScriptHasDialog(HINSTANCE instance, DWORD id) {
 }
 
 bool platuser::ScriptDialogCaption(HINSTANCE instance, DWORD id, std::u16string* out) {
+    ensure_module_script(instance);
     std::lock_guard<std::recursive_mutex> guard(Lock());
     auto it = g_scripts.find(ModuleKey(instance));
     if (it == g_scripts.end()) return false;
@@ -724,4 +997,23 @@ void platuser::EnsureSystemScript(const WCHAR* moduleName, const char* script) {
     if (g_scripts.count(key) != 0) return;
     ResourceScript parsed;
     if (parse_script(script, &parsed) == 0) g_scripts[key] = std::move(parsed);
+}
+
+bool platuser::ScriptDialogSize(HINSTANCE instance, DWORD id, SIZE* out) {
+    ensure_module_script(instance);
+    DialogTemplate tmpl;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        auto it = g_scripts.find(ModuleKey(instance));
+        if (it == g_scripts.end()) return false;
+        auto d = it->second.dialogs.find(id);
+        if (d == it->second.dialogs.end()) return false;
+        tmpl = d->second;
+    }
+    SIZE base{};
+    HFONT font = dialog_font(tmpl, &base);
+    if (font != nullptr) DeleteObject(font);
+    const RECT r = dialog_pixels(RECT{0, 0, tmpl.rect.right - tmpl.rect.left, tmpl.rect.bottom - tmpl.rect.top}, base);
+    *out = SIZE{r.right, r.bottom};
+    return true;
 }

@@ -61,6 +61,7 @@ struct Window {
     LONG_PTR dialogUser = 0;       // DWLP_USER
     LONG_PTR msgResult = 0;        // DWLP_MSGRESULT
     DWORD templateId = 0;
+    int defaultId = 0;             // DM_SETDEFID's id (0: the first default push button)
     bool autoControls = false;     // an empty dialog: controls made as first set
     HFONT dialogFont = nullptr;    // the template's font, made for the dialog and deleted with it
     bool ended = false;
@@ -241,6 +242,9 @@ bool ScriptHasDialog(HINSTANCE instance, DWORD id);
 // The caption of dialog template id of a module's resource script; false
 // when the script has no such template.
 bool ScriptDialogCaption(HINSTANCE instance, DWORD id, std::u16string* out);
+// The size in pixels of dialog template id of a module's resource script
+// (its dialog units by its font's base units); false when there is none.
+bool ScriptDialogSize(HINSTANCE instance, DWORD id, SIZE* out);
 // Registers the built-in script of a system module (its templates) when the
 // module has none yet.
 void EnsureSystemScript(const WCHAR* moduleName, const char* script);

@@ -14,7 +14,14 @@
 // draws the items from the top index: owner-drawn ones through WM_DRAWITEM,
 // text ones in the text colour the parent set, the selected one on
 // COLOR_HIGHLIGHT in COLOR_HIGHLIGHTTEXT with a focus frame while focused.
-// No frame is drawn. State in Window::control (ListBoxState) under
+// No frame is drawn.
+//
+// A list with WS_VSCROLL shows a vertical scroll bar along its right edge
+// (SM_CXVSCROLL wide) while its items overflow, or always with
+// LBS_DISABLENOSCROLL (disabled while they fit); the items are as wide as
+// the rest. A press on the bar's arrows or beside its thumb scrolls by an
+// item or a page, as WM_VSCROLL to the list does; the thumb is not
+// dragged. State in Window::control (ListBoxState) under
 // platuser::Lock().
 
 #include <algorithm>
@@ -49,7 +56,10 @@ struct View {
     int height = 0;  // item height
     int visible = 1;  // whole items the client area shows
     int rows = 1;     // items it shows, the last one perhaps in part
-    int width = 0;
+    int width = 0;    // the items' width: the list's less a shown scroll bar
+    int height_px = 0;  // the list's height in pixels
+    int count = 0;
+    int bar = 0;        // the scroll bar's width, 0 when none is shown
     bool focused = false;
 };
 
@@ -65,7 +75,74 @@ bool view_of(HWND h, View* v) {
     v->visible = std::max(1, (w->rect.bottom - w->rect.top) / std::max(1, v->height));
     v->rows = std::max(1, (w->rect.bottom - w->rect.top + std::max(1, v->height) - 1) / std::max(1, v->height));
     v->focused = s->focused;
+    v->height_px = w->rect.bottom - w->rect.top;
+    v->count = static_cast<int>(items(h, LB_GETCOUNT));
+    if ((w->style & WS_VSCROLL) != 0 && (v->count > v->visible || (w->style & LBS_DISABLENOSCROLL) != 0))
+        v->bar = std::min(GetSystemMetrics(SM_CXVSCROLL), v->width);
+    v->width -= v->bar;
     return true;
+}
+
+// The scroll bar along the list: arrow size, thumb start and size (size 0
+// while the items fit), in pixels from the list's top.
+struct Bar {
+    int arrow = 0, thumbStart = 0, thumbSize = 0;
+};
+
+Bar bar_of(const View& v) {
+    Bar b;
+    b.arrow = std::min(v.bar, v.height_px / 2);
+    const int track = v.height_px - 2 * b.arrow;
+    const int span = v.count - v.visible;
+    if (track <= 0 || span <= 0) return b;
+    b.thumbSize = std::min(track, std::max(8, track * v.visible / v.count));
+    b.thumbStart = b.arrow + (track - b.thumbSize) * std::min(v.top, span) / span;
+    return b;
+}
+
+// WM_VSCROLL's code as a new top index (set_top keeps it in range); false
+// for a code that moves nothing.
+bool scrolled_top(const View& v, int code, int pos, int* top) {
+    const int page = v.visible > 1 ? v.visible - 1 : 1;
+    switch (code) {
+    case SB_LINEUP: *top = v.top - 1; return true;
+    case SB_LINEDOWN: *top = v.top + 1; return true;
+    case SB_PAGEUP: *top = v.top - page; return true;
+    case SB_PAGEDOWN: *top = v.top + page; return true;
+    case SB_TOP: *top = 0; return true;
+    case SB_BOTTOM: *top = v.count; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: *top = pos; return true;
+    default: return false;
+    }
+}
+
+// A press on the scroll bar at a client point: the code it scrolls by, or
+// -1 for none (the thumb, a bar with nothing to scroll).
+int bar_code_at(const View& v, POINT p) {
+    if (v.bar == 0 || p.x < v.width || p.y < 0 || p.y >= v.height_px || v.count <= v.visible) return -1;
+    const Bar b = bar_of(v);
+    if (p.y < b.arrow) return SB_LINEUP;
+    if (p.y >= v.height_px - b.arrow) return SB_LINEDOWN;
+    if (b.thumbSize == 0) return -1;
+    if (p.y < b.thumbStart) return SB_PAGEUP;
+    if (p.y >= b.thumbStart + b.thumbSize) return SB_PAGEDOWN;
+    return -1;
+}
+
+// The scroll bar: arrow buttons, the track in COLOR_SCROLLBAR and the raised
+// thumb; the arrows greyed while the items fit or the list is disabled.
+void paint_bar(HDC dc, const View& v) {
+    if (v.bar == 0) return;
+    const Bar b = bar_of(v);
+    const int x = v.width, right = v.width + v.bar;
+    const bool off = v.count <= v.visible || (v.style & WS_DISABLED) != 0;
+    const RECT up{x, 0, right, b.arrow}, down{x, v.height_px - b.arrow, right, v.height_px};
+    Arrow(dc, RaisedFace(dc, up), ARROW_UP, off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    Arrow(dc, RaisedFace(dc, down), ARROW_DOWN, off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    FillSys(dc, RECT{x, b.arrow, right, v.height_px - b.arrow}, COLOR_SCROLLBAR);
+    if (b.thumbSize > 0 && (v.style & WS_DISABLED) == 0)
+        RaisedFace(dc, RECT{x, b.thumbStart, right, b.thumbStart + b.thumbSize});
 }
 
 // Sets the top index within 0 .. count - visible.
@@ -200,6 +277,7 @@ void paint(HWND h) {
             }
         }
         if (old != nullptr) SelectObject(dc, old);
+        paint_bar(dc, v);
     }
     EndPaint(h, &ps);
 }
@@ -296,8 +374,25 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         const int i = std::clamp(v.top + y, 0, count - 1);
         return MAKELONG(static_cast<WORD>(i), outside ? 1 : 0);
     }
+    case WM_VSCROLL: {
+        View v;
+        if (!view_of(h, &v)) return 0;
+        int top = 0;
+        if (scrolled_top(v, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), &top)) {
+            set_top(h, top);
+            InvalidateRect(h, nullptr, TRUE);
+        }
+        return 0;
+    }
     case WM_LBUTTONDOWN: {
         SetFocus(h);
+        View v;
+        const int code = view_of(h, &v) ? bar_code_at(v, PointOf(lParam)) : -1;
+        if (code >= 0) {
+            SendMessageW(h, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+            return 0;
+        }
+        if (v.bar != 0 && PointOf(lParam).x >= v.width) return 0;
         const int i = item_at(h, PointOf(lParam));
         if (i >= 0) select_item(h, i);
         SetCapture(h);

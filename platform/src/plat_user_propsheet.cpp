@@ -7,7 +7,9 @@
 // for PLAT_SHEET_TEMPLATE; a loop that runs out of input ends as a cancel.
 // The frame's buttons are real child windows (OK, Cancel, Apply, Help 9);
 // a command the frame does not know goes to the current page, whatever
-// sent it. Page records and frames live under platuser::Lock(); the host's
+// sent it. Above them a tab control (id 0x3020) holds a tab per page with
+// its title, the current one selected; a page is shown in its display area
+// and a click on a tab shows that page as PSM_SETCURSEL does. Page records and frames live under platuser::Lock(); the host's
 // calls and the pages shown are recorded for tests.
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "commctrl.h"
 #include "compstui.h"
 #include "errhandlingapi.h"
 #include "plat_internal.h"
@@ -30,9 +33,19 @@ struct _PSP {
 namespace platuser {
 namespace {
 
-// The frame's size in pixels (its screen origin is 100, 100).
+// The frame's size in pixels (its screen origin is 100, 100) when no page
+// template gives the size; otherwise it holds the largest page.
 constexpr int kFrameWidth = 420;
 constexpr int kFrameHeight = 480;
+// The row of buttons below the tab control: its height with the margins,
+// and the gap between the two.
+constexpr int kButtonRow = 34;
+constexpr int kButtonGap = 4;
+// The tab control: its id and margin from the frame's edges (pixels); the
+// pages lie kPageMargin inside its display area.
+constexpr int kTabControlId = 0x3020;
+constexpr int kTabMargin = 7;
+constexpr int kPageMargin = 4;
 
 struct SheetState {
     DWORD flags = 0;
@@ -43,6 +56,8 @@ struct SheetState {
     bool ended = false;
     bool applied = false;
     bool cancelToClose = false;
+    HWND tabs = nullptr;  // the tab control
+    SIZE frame{kFrameWidth, kFrameHeight};
 };
 
 struct HostSession {
@@ -136,6 +151,26 @@ void enable_apply(HWND frame, const SheetState& s) {
     EnableWindow(GetDlgItem(frame, IDAPPLYNOW), any ? TRUE : FALSE);
 }
 
+// A new page in the tab control's display area, above the control in
+// z-order (the tab control stays the frame's bottom child).
+void place_page(HWND frame, const SheetState& s, HWND page) {
+    if (s.tabs == nullptr) return;
+    RECT area{};
+    GetWindowRect(s.tabs, &area);
+    POINT origin{area.left, area.top};
+    ScreenToClient(frame, &origin);
+    area = RECT{origin.x, origin.y, origin.x + area.right - area.left, origin.y + area.bottom - area.top};
+    SendMessageW(s.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    SetWindowPos(page, nullptr, area.left + kPageMargin, area.top + kPageMargin, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER);
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    if (Window* w = Find(frame)) {
+        auto& c = w->children;
+        c.erase(std::remove(c.begin(), c.end(), s.tabs), c.end());
+        c.push_back(s.tabs);
+    }
+}
+
 // Shows page i: the current page may refuse to be left (PSN_KILLACTIVE);
 // a page is made the first time it is shown.
 bool activate(HWND frame, SheetState& s, int i) {
@@ -153,9 +188,11 @@ bool activate(HWND frame, SheetState& s, int i) {
         s.windows[i] = MakeDialog(p->hInstance, p->pszTemplate, frame, p->pfnDlgProc, reinterpret_cast<LPARAM>(p), 0,
                                   true);
         if (s.windows[i] == nullptr) return false;
+        place_page(frame, s, s.windows[i]);
     }
     ShowWindow(s.windows[i], SW_SHOW);
     s.current = i;
+    if (s.tabs != nullptr) SendMessageW(s.tabs, TCM_SETCURSEL, static_cast<WPARAM>(i), 0);
     if (HWND help = GetDlgItem(frame, IDHELP)) EnableWindow(help, page_has_help(s, i) ? TRUE : FALSE);
     {
         PLAT_SHEET_PAGE shown;
@@ -231,6 +268,19 @@ LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         cancel(h, *s);
         return 0;
+    case WM_NOTIFY: {
+        // A click on a tab: the page it names, or back to the current tab
+        // when the current page refuses to be left.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header == nullptr || header->hwndFrom != s->tabs || s->tabs == nullptr)
+            return DefWindowProcW(h, msg, wParam, lParam);
+        if (header->code == TCN_SELCHANGE) {
+            const int i = static_cast<int>(SendMessageW(s->tabs, TCM_GETCURSEL, 0, 0));
+            if (!activate(h, *s, i) && s->current >= 0)
+                SendMessageW(s->tabs, TCM_SETCURSEL, static_cast<WPARAM>(s->current), 0);
+        }
+        return 0;
+    }
     case PSM_CHANGED:
     case PSM_UNCHANGED: {
         int i = page_index(*s, reinterpret_cast<HWND>(wParam));
@@ -296,7 +346,7 @@ void make_buttons(HWND frame, const SheetState& s) {
         {IDAPPLYNOW, u"&Apply", WS_VISIBLE | WS_DISABLED, (s.flags & PSH_NOAPPLYNOW) == 0},
         {IDHELP, u"Help", static_cast<DWORD>(help ? WS_VISIBLE | WS_DISABLED : WS_DISABLED), true},
     };
-    const int width = 75, height = 23, gap = 7, right = kFrameWidth - 11, top = kFrameHeight - 34;
+    const int width = 75, height = 23, gap = 7, right = s.frame.cx - 11, top = s.frame.cy - kButtonRow;
     int shown = 0;
     for (const Button& b : buttons)
         if (b.present && (b.style & WS_VISIBLE) != 0) ++shown;
@@ -310,6 +360,47 @@ void make_buttons(HWND frame, const SheetState& s) {
     }
 }
 
+// The tab control above the buttons, a tab per page with its title.
+void make_tabs(HWND frame, SheetState& s) {
+    const int bottom = s.frame.cy - kButtonRow - kButtonGap;
+    s.tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kTabMargin, kTabMargin,
+                             s.frame.cx - 2 * kTabMargin, bottom - kTabMargin, frame,
+                             reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kTabControlId)), nullptr, nullptr);
+    if (s.tabs == nullptr) return;
+    if (HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)))
+        SendMessageW(s.tabs, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    for (size_t i = 0; i < s.pages.size(); ++i) {
+        PLAT_SHEET_PAGE page;
+        describe_page(frame, s, static_cast<int>(i), &page);
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = page.title;
+        SendMessageW(s.tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+}
+
+// The frame's size for the largest page template of the sheet: the page
+// within the tab control's display area, the buttons below.
+SIZE frame_size(const std::vector<HPROPSHEETPAGE>& pages) {
+    SIZE largest{0, 0};
+    for (HPROPSHEETPAGE page : pages) {
+        const PROPSHEETPAGEW* p = page->page();
+        SIZE size{};
+        if ((p->dwFlags & PSP_DLGINDIRECT) != 0 || !IS_INTRESOURCE(p->pszTemplate) ||
+            !ScriptDialogSize(p->hInstance, static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(p->pszTemplate)), &size))
+            continue;
+        largest.cx = std::max(largest.cx, size.cx);
+        largest.cy = std::max(largest.cy, size.cy);
+    }
+    if (largest.cx == 0 || largest.cy == 0) return SIZE{kFrameWidth, kFrameHeight};
+    RECT area{0, 0, largest.cx + 2 * kPageMargin, largest.cy + 2 * kPageMargin};
+    area.left -= 2;  // the tab control's frame and row of tabs (TCM_ADJUSTRECT, larger)
+    area.right += 2;
+    area.bottom += 2;
+    area.top -= 22;
+    return SIZE{area.right - area.left + 2 * kTabMargin, area.bottom - area.top + kTabMargin + kButtonGap + kButtonRow};
+}
+
 }  // namespace
 
 INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vector<HPROPSHEETPAGE>& pages,
@@ -320,8 +411,10 @@ INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vecto
     state->pages = pages;
     state->windows.assign(pages.size(), nullptr);
     state->changed.assign(pages.size(), false);
+    state->frame = frame_size(pages);
     HWND frame = Make(0, u"#32770", caption != nullptr && !IS_INTRESOURCE(caption) ? caption : u"",
-                      WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, kFrameWidth, kFrameHeight, owner, 0, nullptr);
+                      WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, state->frame.cx, state->frame.cy, owner, 0,
+                      nullptr);
     INT_PTR result = -1;
     if (frame != nullptr) {
         {
@@ -332,6 +425,7 @@ INT_PTR RunSheet(HWND owner, const WCHAR* caption, DWORD flags, const std::vecto
             w->sheet = state.get();
         }
         make_buttons(frame, *state);
+        make_tabs(frame, *state);
         const bool enabled = owner != nullptr && IsWindowEnabled(owner);
         if (enabled) EnableWindow(owner, FALSE);
         SetCurrentSheet(frame);

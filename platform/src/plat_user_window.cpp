@@ -74,6 +74,7 @@ std::vector<DialogRecordEntry> g_dialogRecords;
 std::vector<PLAT_HELP_CALL> g_helpCalls;
 std::vector<void (*)()> g_resetHooks;
 std::vector<HWND> g_sheets;  // running sheets, innermost last
+std::vector<HWND> g_modal;   // windows of the running modal loops, innermost last
 DWORD g_beeps = 0;
 DWORD g_inputWaits = 0;
 std::u16string g_lastWait;
@@ -521,7 +522,42 @@ HWND Make(DWORD exStyle, const WCHAR* className, const WCHAR* text, DWORD style,
     return handle;
 }
 
+namespace {
+
+// Dispatches a message taken from the queue. A key for the innermost modal
+// dialog or sheet (or one of its controls) goes through its dialog manager
+// first, as the dialog's own loop passes it to IsDialogMessageW.
+void dispatch_input(MSG* msg) {
+    HWND modal = nullptr;
+    if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_CHAR ||
+        msg->message == WM_SYSCHAR) {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (!g_modal.empty()) {
+            Window* w = Find(g_modal.back());
+            if (w != nullptr && w->dialog) modal = w->handle;
+        }
+    }
+    if (modal == nullptr || !IsDialogMessageW(modal, msg)) DispatchMessageW(msg);
+}
+
+// Keeps a modal loop's window on the stack while the loop runs.
+struct ModalScope {
+    explicit ModalScope(HWND h) {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        g_modal.push_back(h);
+    }
+    ~ModalScope() {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (!g_modal.empty()) g_modal.pop_back();
+    }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+};
+
+}  // namespace
+
 BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what) {
+    ModalScope scope(window);
     UINT step = 0;
     unsigned idleTimers = 0;
     while (!done()) {
@@ -536,7 +572,7 @@ BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, 
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 return FALSE;
             }
-            DispatchMessageW(&msg);
+            dispatch_input(&msg);
             continue;
         }
         Script script{nullptr, nullptr};
@@ -1198,9 +1234,13 @@ extern "C" LRESULT DispatchMessageW(const MSG* lpMsg) {
     return r;
 }
 
-extern "C" BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg) {
-    (void)hDlg;
-    (void)lpMsg;
+extern "C" BOOL IsChild(HWND hWndParent, HWND hWnd) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Window* w = Find(hWnd);
+    while (w != nullptr && w->parent != nullptr) {
+        if (w->parent == hWndParent) return TRUE;
+        w = Find(w->parent);
+    }
     return FALSE;
 }
 
@@ -1349,7 +1389,7 @@ extern "C" DWORD PlatUserRunUntilIdle(void) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             return n;
         }
-        DispatchMessageW(&msg);
+        dispatch_input(&msg);
         ++n;
     }
 }

@@ -310,6 +310,53 @@ TEST_F(PlatUserPaint, ListsShowTheSelectionOnTheHighlight) {
     EXPECT_EQ(colour_of(combo, u"Letter"), GetSysColor(COLOR_GRAYTEXT));
 }
 
+// A list box with WS_VSCROLL shows its scroll bar along the right edge
+// while its items overflow (always with LBS_DISABLENOSCROLL); the items
+// are as wide as the rest, and a press on the bar's arrows or track scrolls.
+TEST_F(PlatUserPaint, ListBoxesShowAVerticalScrollBarWhenTheirItemsOverflow) {
+    const struct {
+        DWORD style;
+        int items;
+        bool bar;
+    } cases[] = {
+        {WS_VSCROLL, 10, true},                        // ten items, four rows shown
+        {WS_VSCROLL, 4, false},                        // they fit: no bar
+        {WS_VSCROLL | LBS_DISABLENOSCROLL, 4, true},   // a bar all the same
+        {0, 10, false},                                // no WS_VSCROLL: no bar
+    };
+    Parent p;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const int x = 10 + static_cast<int>(i) * 100;
+        HWND list = p.Make(u"LISTBOX", LBS_NOTIFY | cases[i].style, x % 400, 10 + x / 400 * 70, 100, 52,
+                           static_cast<int>(i) + 1);  // four rows of 13
+        for (int k = 0; k < cases[i].items; ++k)
+            SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Item"));
+        repaint(list);
+        const int bar = GetSystemMetrics(SM_CXVSCROLL);
+        RECT item{};
+        SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+        EXPECT_EQ(item.right, cases[i].bar ? 100 - bar : 100);
+        // The up arrow's raised face and its arrow, the down arrow's face.
+        EXPECT_EQ(pixel(list, 100 - bar, 0), cases[i].bar ? sys(COLOR_3DHILIGHT) : sys(COLOR_WINDOW));
+        EXPECT_EQ(pixel(list, 100 - bar + 4, 52 - 4), cases[i].bar ? sys(COLOR_3DFACE) : sys(COLOR_WINDOW));
+        if (!cases[i].bar) continue;
+        const bool scrolls = cases[i].items > 4;
+        EXPECT_EQ(pixel(list, 100 - bar / 2 - 1, 17 / 2), sys(scrolls ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        // The down arrow scrolls by an item, the track below the thumb by
+        // a page (three items), the up arrow back by one.
+        RECT r{};
+        GetWindowRect(list, &r);
+        std::vector<LRESULT> tops;
+        for (int y : {52 - 3, 52 - 20, 2}) {
+            PlatUserClickAt(r.right - 3, r.top + y, PLAT_MOUSE_LEFT, 1, 0);
+            tops.push_back(SendMessageW(list, LB_GETTOPINDEX, 0, 0));
+        }
+        EXPECT_EQ(tops, scrolls ? (std::vector<LRESULT>{1, 4, 3}) : (std::vector<LRESULT>{0, 0, 0}));
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), LB_ERR);  // the bar selects nothing
+    }
+}
+
 TEST_F(PlatUserPaint, EditsDrawTheirTextSelectionAndPasswordCharacters) {
     Parent p;
     HWND edit = p.Make(u"EDIT", WS_BORDER, 10, 10, 120, 22, 1, u"hello");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commctrl.h"
 #include "plat_fixture.h"
 #include "plat_test.h"
 #include "plat_user_test.h"
@@ -17,6 +18,8 @@
 namespace {
 
 class PlatUserSheetFrame : public PlatTest {};
+
+bool g_refuseKillActive = false;  // pages answer PSN_KILLACTIVE with a refusal
 
 struct PageLog {
     std::vector<UINT> codes;     // PSN_* seen
@@ -37,7 +40,8 @@ INT_PTR page_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg != WM_NOTIFY) return FALSE;
     const UINT code = reinterpret_cast<PSHNOTIFY*>(lParam)->hdr.code;
     log->codes.push_back(code);
-    SetWindowLongPtrW(h, DWLP_MSGRESULT, code == PSN_APPLY ? log->applyAnswer : 0);
+    SetWindowLongPtrW(h, DWLP_MSGRESULT,
+                      code == PSN_APPLY ? log->applyAnswer : code == PSN_KILLACTIVE && g_refuseKillActive ? TRUE : 0);
     return TRUE;
 }
 
@@ -273,3 +277,68 @@ TEST_F(PlatUserSheetFrame, PageRecordsInPlaceOfHandlesStartWhereAsked) {
 }
 
 }  // namespace
+
+// The frame's tab strip: a tab per page with its title, the current one
+// selected, the page in the strip's display area, and a click on a tab
+// shows its page (unless the current one refuses to be left).
+TEST_F(PlatUserSheetFrame, TabStripNamesThePagesAndItsTabsShowThem) {
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", kPages, nullptr));
+    PageLog first, second, third;
+    HWND tabs = nullptr;
+    std::vector<std::u16string> titles;
+    std::vector<LRESULT> selected;
+    std::vector<DWORD> shown;
+    RECT tabsAt{}, pageAt{};
+    auto current_template = [](HWND sheet) {
+        for (DWORD i = PlatUserGetSheetPageCount(sheet); i-- > 0;) {
+            PLAT_SHEET_PAGE p{};
+            if (PlatUserGetSheetPage(sheet, i, &p) && p.page == current_page(sheet)) return p.templateId;
+        }
+        return DWORD{0};
+    };
+    const INT_PTR result = run_sheet(
+        {make_page(1002, &first), make_page(1003, &second), make_page(1004, &third)},
+        {[&](HWND sheet) {
+             tabs = GetDlgItem(sheet, 0x3020);
+             ASSERT_NE(tabs, nullptr);
+             const LRESULT n = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+             for (LRESULT i = 0; i < n; ++i) {
+                 WCHAR text[32] = {};
+                 TCITEMW item{};
+                 item.mask = TCIF_TEXT;
+                 item.pszText = text;
+                 item.cchTextMax = 32;
+                 SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+                 titles.push_back(text);
+             }
+             selected.push_back(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+             tabsAt = rect_in(tabs, sheet);
+             pageAt = rect_in(current_page(sheet), sheet);
+         },
+         [&](HWND sheet) {
+             EXPECT_TRUE(PlatUserPick(tabs, 2));  // a click on the third tab
+             selected.push_back(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+             shown.push_back(current_template(sheet));
+         },
+         [&](HWND sheet) {
+             // The third page refuses to be left: its tab stays selected.
+             g_refuseKillActive = true;
+             EXPECT_TRUE(PlatUserPick(tabs, 0));
+             g_refuseKillActive = false;
+             selected.push_back(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+             shown.push_back(current_template(sheet));
+             SendMessageW(sheet, PSM_SETCURSELID, 0, 1003);  // a program's choice moves the tab too
+             selected.push_back(SendMessageW(tabs, TCM_GETCURSEL, 0, 0));
+         },
+         [&](HWND sheet) { SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Basic", u"Paper", u"Finishing"}));
+    EXPECT_EQ(selected, (std::vector<LRESULT>{0, 2, 2, 1}));
+    EXPECT_EQ(shown, (std::vector<DWORD>{1004, 1004}));
+    // The page lies inside the tab control's display area, below the tabs.
+    RECT area = tabsAt;
+    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    EXPECT_GE(pageAt.left, area.left);
+    EXPECT_GE(pageAt.top, area.top);
+    EXPECT_GT(pageAt.top, tabsAt.top + 20);
+}

@@ -4,7 +4,7 @@
 # a step the page cannot take (an entry not in the list, a control of the
 # wrong class) cancels the sheet and exits 2 naming it; the user's steps on
 # controls play (keys, pastes, clicks at a point, a wait on the virtual
-# clock, a hover that prints the tooltip shown or none); snapshots are written as PNG files of the page's size; a
+# clock, a hover that prints the tooltip shown or none); snapshots are written as PNG files of the sheet's size; a
 # script file with comments and blank lines runs; a sheet left waiting for
 # input is cancelled, said so, and no device mode is written; answers at
 # the head of a script answer the boxes of the sheet's opening; a dialog
