@@ -60,6 +60,7 @@ set(QUMA_UNITY_ALONE
   platform/src/plat_spooler.cpp
   platform/src/plat_system.cpp
   platform/src/plat_user_combo.cpp
+  platform/src/plat_user_dialog_manager.cpp
   platform/src/plat_user_dialogs.cpp
   platform/src/plat_user_driver.cpp
   platform/src/plat_user_edit.cpp
