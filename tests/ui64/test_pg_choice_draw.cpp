@@ -17,7 +17,6 @@ constexpr int kWidth = 120;
 constexpr int kHeight = 120;
 constexpr uint16_t kHelpString = 10101;
 constexpr int64_t kJobNormal = 7101;
-constexpr int64_t kJobSample = 7102;  // greyed for a single copy
 
 const char kPageScript[] =
     "dialog 9001 0 0 300 300 0x10000000 \"Drawing\"\n"
