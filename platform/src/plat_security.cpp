@@ -208,8 +208,11 @@ BOOL answer_info(const std::vector<BYTE>& rec, LPVOID out, DWORD cbOut, PDWORD c
 
 // Writes a pointer into a record under construction at `at` (the pointer's
 // value is `base` + `target`, the address the record will have in the caller's buffer).
+// A size query passes no buffer: the address is then only a number, so it is
+// computed as one (no offset added to a null pointer).
 void put_ptr(std::vector<BYTE>* rec, size_t at, const void* base, size_t target) {
-    const BYTE* p = static_cast<const BYTE*>(base) + target;
+    const uintptr_t p = reinterpret_cast<uintptr_t>(base) + target;
+    static_assert(sizeof p == sizeof(void*));
     std::memcpy(rec->data() + at, &p, sizeof p);
 }
 

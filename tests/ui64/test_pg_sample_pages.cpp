@@ -49,6 +49,17 @@ protected:
     std::vector<uint16_t> opened_;
 };
 
+// The height of a line of text in the control's font.
+int LineHeight(HWND control) {
+    HDC dc = GetDC(control);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(control, dc);
+    return tm.tmHeight > 0 ? tm.tmHeight : 1;
+}
+
 // The width of text in the control's font.
 int TextWidth(HWND control, const std::u16string& text) {
     HDC dc = GetDC(control);
@@ -184,23 +195,6 @@ struct KnownCut {
 };
 const KnownCut kKnownCuts[] = {
     {1004, 2095, u"User Size 10(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 1(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 2(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 3(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 4(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 5(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 6(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 7(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 8(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 9(0.0 x 0.0mm)"},
-    {1017, 2364, u"User Size 10(0.0 x 0.0mm)"},
-    {1024, -1, u"Header and footer font:"},
-    {4010, 2256, u"Colour matching by the driver"},
-    {4010, 2256, u"Colour matching by the system"},
-    {1019, -1, u"Document name (save and print):"},
-    {4005, -1, u"Enter the password again:"},
-    {4020, -1, u"Enter the password again:"},
-    {4021, -1, u"Enter the network key again:"},
 };
 
 TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
@@ -232,7 +226,9 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
             } else if (std::u16string(cls) == u"Static" || std::u16string(cls) == u"STATIC") {
                 if ((style & 0x1F) != SS_LEFT) continue;
                 texts.push_back(WindowText(c));
-                room = client.right;
+                // A label of several lines wraps its text at word breaks:
+                // each line it has room for holds a label's width.
+                room = client.right * std::max(1, static_cast<int>(client.bottom / LineHeight(c)));
             } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
                 // The preset lists' entries are the user's own names.
                 if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
