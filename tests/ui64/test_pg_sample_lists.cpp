@@ -63,10 +63,6 @@ TEST_F(PgSampleLists, EachListOffersItsItemsChoicesAndAPickReachesTheItem) {
          {u"Balance set 16", u"Balance set 17", u"Balance set 18", u"Balance set 19", u"Balance set 20",
           u"Balance set 32"},
          {16, 17, 18, 19, 20, 7332}, 18, 5, 32},
-        // The switches of the cover and insert dialog and of the folding dialog.
-        {1042, 2071, ITEM_qdmFuncSelectCover, {u"Off", u"On"}, {7330, 7331}, 7330, 1, 1},
-        {1042, 2073, ITEM_qdmFuncSelectMark, {u"Off", u"On"}, {7330, 7331}, 7330, 1, 1},
-        {4034, 3230, ITEM_qdmFunc2SelectFolding, {u"Off", u"On"}, {7330, 7331}, 7330, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);

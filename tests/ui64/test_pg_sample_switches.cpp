@@ -89,19 +89,21 @@ TEST_F(PgSampleSwitches, ABookletSwitchesDuplexAndBooklet) {
     EXPECT_EQ(Value(ITEM_qdmFuncSelectBooklet), 0);
 }
 
-// The rules a merge runs switch n-up by the kind a program's device mode
-// names: two or four pages per sheet on, one page per sheet off.
-TEST_F(PgSampleSwitches, TheRulesSwitchNupByTheKind) {
+// The rules a merge runs leave n-up as a program's device mode sets it: a
+// program sets the switch and the kind itself (the status and PJL
+// interfaces set them one after the other); only a user's pick in the
+// n-up list switches the function with the kind.
+TEST_F(PgSampleSwitches, TheRulesLeaveAProgramsNupSwitchAsGiven) {
     const struct {
-        int64_t kind, switchIn, switchOut;
-    } cases[] = {{2, 0, 1}, {1, 1, 0}, {33, 0, 1}};
+        int64_t kind, switchIn;
+    } cases[] = {{2, 0}, {1, 1}, {33, 0}, {2, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
         OptSetItemValue(ctx_, ITEM_qdmNUPType, c.kind);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectNup, c.switchIn);
         OptApplyRulesForAllItems(ctx_);
         EXPECT_EQ(Value(ITEM_qdmNUPType), c.kind);
-        EXPECT_EQ(Value(ITEM_qdmFuncSelectNup), c.switchOut);
+        EXPECT_EQ(Value(ITEM_qdmFuncSelectNup), c.switchIn);
     }
 }
 

@@ -141,8 +141,7 @@ TEST_F(PrnMerge, EachCommonFieldImportsAsItsTableSays) {
         {8, 2, {{ITEM_qdmExtPrintArea, 1}}},
         {8, 3, {{ITEM_qdmExtPrintArea, 0xFF}}},
         {12, 1, {{ITEM_qdmFuncSelectNup, 0}}},
-        // One page per sheet: the model's rules leave n-up off.
-        {12, 2, {{ITEM_qdmFuncSelectNup, 0}, {ITEM_qdmNUPPOSTKind, 1}, {ITEM_qdmNUPType, 1}}},
+        {12, 2, {{ITEM_qdmFuncSelectNup, 1}, {ITEM_qdmNUPPOSTKind, 1}, {ITEM_qdmNUPType, 1}}},
         {12, 3, {{ITEM_qdmFuncSelectNup, 1}, {ITEM_qdmNUPPOSTKind, 1}, {ITEM_qdmNUPType, 2}}},
         {12, 6, {{ITEM_qdmFuncSelectNup, 1}, {ITEM_qdmNUPPOSTKind, 2}, {ITEM_qdmNUPType, 37}}},
         {12, 8, {{ITEM_qdmFuncSelectNup, 1}, {ITEM_qdmNUPPOSTKind, 0xFF}, {ITEM_qdmNUPType, 0xFFFF}}},
