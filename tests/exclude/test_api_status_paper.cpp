@@ -798,6 +798,11 @@ TEST_F(PaperStatusTest, ChaptersAreAddedDeletedAndClearedThroughTheList) {
 }
 
 TEST_F(PaperStatusTest, ChaptersWithTraysRefuseOverlappingPages) {
+    // The paper feed units (trays 3 and 4) and the large capacity tray (261)
+    // installed: a chapter's tray is one the printer has.
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);
+    OptSetItemValue(ctx_, ITEM_qdm1StepOptionNum, 2);
+    OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeLCT1, 1);
     WritePrivateProfileStringW(Section(), u"ChapterMax", u"4", OptGetSettingsIniPath(ctx_));
     WritePrivateProfileStringW(Section(), u"ChapterTrayMax", u"4", OptGetSettingsIniPath(ctx_));
     struct Chapter {
