@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine_dialogs.h"
+#include "gdi_fixture.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
 
@@ -138,6 +139,65 @@ TEST_F(PgSamplePages, CopyProtectionListSwitchesTheFunction) {
         EXPECT_EQ(MdlIsChoiceGreyed(colour, 0, ctx_), c.greyed);
         EXPECT_EQ(MdlIsChoiceExcluded(picture, c.shown, ctx_), 0);
         EXPECT_EQ(MdlIsChoiceExcluded(picture, c.left, ctx_), 1);
+    }
+}
+
+// The basic page's preview shows the sheet the settings make: the page as
+// the orientation turns it, two or four pages on a sheet turned to fit
+// them, a custom size, and the back of the sheet behind it when both sides
+// are printed. Each state draws its own pictures, and no two look alike.
+TEST_F(PgSamplePages, BasicPreviewShowsTheSheetOfTheSettings) {
+    constexpr uint16_t kPreview = 2039;
+    constexpr int64_t kPortrait = 2026, kLandscape = 2027;
+    constexpr int64_t kA4 = 54, kCustom = 59;
+    constexpr int64_t kPort1Up = 6201, kPort2Up = 6202, kPort4Up = 6204, kLand1Up = 6221, kLand2Up = 6222;
+    constexpr int64_t kPortSimplex = 6328, kPortDuplex = 6329, kLandSimplex = 6342, kLandDuplex = 6343;
+    constexpr uint16_t kPage = 6001, kTurnedPage = 6002, kTwoUp = 6003, kTwoUpTurned = 6004, kFourUp = 6005,
+                       kCustomTurned = 6007, kCustomPage = 6008, kBackUpright = 6047, kBackTurned = 6048;
+    ASSERT_NE(Open(kBasicPage), nullptr);
+    ControlRecord* preview = OptFindControl(ctx_, OptFindDialog(ctx_, kBasicPage), kPreview);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->node, nullptr);
+    const struct Case {
+        const char* name;
+        int64_t orientation, paper, nup, duplex;
+        std::vector<uint16_t> drawn;  // in drawing order
+    } cases[] = {
+        {"portrait", kPortrait, kA4, kPort1Up, kPortSimplex, {kPage}},
+        {"landscape", kLandscape, kA4, kLand1Up, kLandSimplex, {kTurnedPage}},
+        {"2-up", kPortrait, kA4, kPort2Up, kPortSimplex, {kTwoUp}},
+        {"2-up landscape", kLandscape, kA4, kLand2Up, kLandSimplex, {kTwoUpTurned}},
+        {"4-up", kPortrait, kA4, kPort4Up, kPortSimplex, {kFourUp}},
+        {"duplex", kPortrait, kA4, kPort1Up, kPortDuplex, {kBackUpright, kPage}},
+        {"2-up duplex", kPortrait, kA4, kPort2Up, kPortDuplex, {kBackTurned, kTwoUp}},
+        {"custom size", kPortrait, kCustom, kPort1Up, kPortSimplex, {kCustomPage}},
+        {"custom size landscape duplex", kLandscape, kCustom, kLand1Up, kLandDuplex, {kBackTurned, kCustomTurned}},
+    };
+    const RECT area{0, 0, 150, 130};
+    std::vector<std::vector<DWORD>> images;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemUiValueById(ctx_, ITEM_dmOrientation, c.orientation);
+        OptSetItemUiValueById(ctx_, ITEM_dmPaperSize, c.paper);
+        OptSetItemUiValueById(ctx_, ITEM_qdmNUPType, c.nup);
+        OptSetItemUiValueById(ctx_, ITEM_qdmDuplexType, c.duplex);
+        std::vector<uint16_t> drawn;
+        for (const ChoiceRecord* ch = reinterpret_cast<const ChoiceRecord*>(MdlReadRef(preview->node, MDL_NODE_VALUES));
+             ch != nullptr; ch = OptGetNextChoice(preview->node, ch)) {
+            const uint16_t id = MdlReadU16(ch, MDL_CHOICE_VALUE);
+            if (id == 0) break;
+            if (MdlIsChoiceExcluded(preview->node, id, ctx_) == 0) drawn.push_back(id);
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        MemoryDc dc(area.right, area.bottom);
+        ASSERT_TRUE(dc.Valid());
+        PgPaintPicture(ctx_, OptFindDialog(ctx_, kBasicPage), preview, dc.Dc(), &area);
+        std::vector<DWORD> pixels;
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) pixels.push_back(dc.Pixel(x, y));
+        for (size_t i = 0; i < images.size(); ++i)
+            EXPECT_NE(images[i], pixels) << "looks like " << cases[i].name;
+        images.push_back(std::move(pixels));
     }
 }
 
