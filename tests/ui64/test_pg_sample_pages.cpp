@@ -11,6 +11,7 @@
 
 #include "engine_dialogs.h"
 #include "gdi_fixture.h"
+#include "prn_user_lists.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
 
@@ -198,6 +199,43 @@ TEST_F(PgSamplePages, BasicPreviewShowsTheSheetOfTheSettings) {
         for (size_t i = 0; i < images.size(); ++i)
             EXPECT_NE(images[i], pixels) << "looks like " << cases[i].name;
         images.push_back(std::move(pixels));
+    }
+}
+
+// Both preset lists draw each preset's picture above its name: the preset
+// page's and the maintenance dialog's.
+TEST_F(PgSamplePages, PresetListsDrawThePresetsPicture) {
+    const struct {
+        uint16_t dialog, list;
+    } cases[] = {{1001, 2001}, {1007, 2139}};
+    // One preset in the printer's list, as the set-up leaves the standard one.
+    const WCHAR* ini = OptGetSettingsIniPath(ctx_);
+    ASSERT_NE(ini, nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(PrnGetSettingsSection(ctx_), TEXT("Count"), TEXT("1"), ini));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        HWND dialog = Open(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        HWND list = GetDlgItem(dialog, c.list);
+        ASSERT_GT(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+        constexpr int kCellWidth = 108, kCellHeight = 107;
+        MemoryDc dc(kCellWidth, kCellHeight);
+        ASSERT_TRUE(dc.Valid());
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTBOX;
+        dis.CtlID = c.list;
+        dis.itemID = 0;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = list;
+        dis.hDC = dc.Dc();
+        dis.rcItem = RECT{0, 0, kCellWidth, kCellHeight};
+        dis.itemData = static_cast<ULONG_PTR>(SendMessageW(list, LB_GETITEMDATA, 0, 0));
+        SendMessageW(dialog, WM_DRAWITEM, c.list, reinterpret_cast<LPARAM>(&dis));
+        // The page's frame in the middle of the cell, above the name band.
+        int inked = 0;
+        for (int y = 0; y < kCellHeight - 30; ++y)
+            for (int x = 0; x < kCellWidth; ++x) inked += dc.Pixel(x, y) != 0xFFFFFF ? 1 : 0;
+        EXPECT_GT(inked, 100);
     }
 }
 
