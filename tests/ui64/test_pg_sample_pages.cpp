@@ -239,6 +239,36 @@ TEST_F(PgSamplePages, PresetListsDrawThePresetsPicture) {
     }
 }
 
+// The colour balance page's sample is a picture drawn with the page's
+// settings applied: more brightness gives a lighter sample.
+TEST_F(PgSamplePages, ColourSampleFollowsTheBrightness) {
+    constexpr uint16_t kBalancePage = 1038, kSample = 2249;
+    ASSERT_NE(Open(kBalancePage), nullptr);
+    DialogRecord* page = OptFindDialog(ctx_, kBalancePage);
+    ControlRecord* sample = OptFindControl(ctx_, page, kSample);
+    ASSERT_NE(sample, nullptr);
+    const RECT area{0, 0, 120, 90};
+    int64_t lastLight = -1;
+    for (int64_t brightness : {-40, 0, 40}) {
+        SCOPED_TRACE(brightness);
+        OptSetItemUiValueById(ctx_, ITEM_qdmBrightness, brightness);
+        MemoryDc dc(area.right, area.bottom);
+        ASSERT_TRUE(dc.Valid());
+        PgPaintPicture(ctx_, page, sample, dc.Dc(), &area);
+        int64_t light = 0;
+        std::vector<DWORD> colours;
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) {
+                const DWORD p = dc.Pixel(x, y);
+                light += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+                if (std::find(colours.begin(), colours.end(), p) == colours.end()) colours.push_back(p);
+            }
+        EXPECT_GT(colours.size(), 10u);  // a picture, not an empty box
+        EXPECT_GT(light, lastLight);
+        lastLight = light;
+    }
+}
+
 TEST_F(PgSamplePages, EveryGroupBoxFramesAControlThatCanShow) {
     for (uint16_t id : {kEditPage, kOthersPage}) {
         SCOPED_TRACE(id);
