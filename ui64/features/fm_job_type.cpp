@@ -1,10 +1,11 @@
 // Module 9's page half in this library, the job-type and authentication
 // dialogs: the job type's data (1019) with its password re-entry (4005) and
 // merge-file checks, the advanced page of the device sheet (4019) with its
-// network-key re-entry (4021), authentication at the printer (4022) with
-// its password re-entry (4020), the user code (1027, 1028), the disk limit
-// (4029) and the service settings (1065); the typing and paste filters of
-// their edits; actions 250, 324 and 901 and the service gesture (event 14).
+// network-key re-entry (4021) and its key edit greyed outside secure mode,
+// authentication at the printer (4022) with its password re-entry (4020),
+// the user code (1027, 1028), the disk limit (4029) and the service
+// settings (1065); the typing and paste filters of their edits; actions
+// 250, 324 and 901 and the service gesture (event 14).
 //
 // Reads the clipboard (CF_TEXT), the printer's section of the settings INI
 // ("DrvDefJobMergePath", "DrvDefJobMergeFileExt") and the merge folder;
