@@ -42,6 +42,20 @@ out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Loc
 expect "sheet OK, Yes" "$out" 'page 1019 "Job Type Settings"'
 expect "sheet OK, Yes" "$out" '^answer: IDCANCEL'
 
+# Locked print with its user ID and a password confirmed in the password
+# dialog leaves the sheet; the job-control module (installed by a job
+# printed for a user) is handed both for the job.
+"$host" print "$root" "$work/first.job" --user BOB > /dev/null 2>&1 || { echo "print failed"; fail=1; }
+log=$(find "$root" -ipath '*qumahost/jobctl.log' | head -n 1)
+[ -n "$log" ] && : > "$log"
+out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 ALICE,type 2245 1234,dialog 4005,ok,type 2527 1234,ok,ok' 2>&1)
+expect "locked print" "$out" '^answer: IDOK'
+expect "locked print" "$out" 'qdmPrnMethod  *1$'
+refuse "locked print" "$out" 'do not match'
+calls=$(tr -d '\r' < "$log" 2>/dev/null)
+expect "job-control calls" "$calls" '^set 4 type=1 size=18 value=ALICE$'
+expect "job-control calls" "$calls" '^set 3 type=1 size=18 value=1234$'
+
 # The user code page: the code is kept sealed, never in clear, and shown
 # again (as the password characters) when the page opens.
 "$host" sheet "$root" --device 'page 1008,click 2731,type 2732 4711,ok' > /dev/null 2>&1 || { echo "user code sheet failed"; fail=1; }
