@@ -133,6 +133,11 @@ const NameEditRow kNameEdits[] = {
 };
 constexpr int64_t kMethodMerge = 5;
 
+// Locked print is held at the printer until its user types the password
+// there: OK takes it only with a user ID and a password.
+constexpr int64_t kMethodLocked = 1;
+constexpr uint16_t kMsgLockedNeedsData = 10040;
+
 // ---------------------------------------------------------------- typing and paste filters
 
 enum class Typed : uint8_t {
@@ -412,6 +417,16 @@ int print_type_ok(DriverContext* ctx, DialogRecord* page) {
             if (confirmed != 1) return refuse_password(ctx, page, password);
         }
         OptClearPendingUpdates(ctx, kPendingJobPassword);
+    }
+    if (method == kMethodLocked) {
+        const uint16_t missing = is_empty(ctx, ITEM_qdmUserID) ? kUserIdEdit
+                                 : is_empty(ctx, password.itemId) ? password.editId
+                                                                  : 0;
+        if (missing != 0) {
+            show_warning(ctx, page->window, kMsgLockedNeedsData);
+            focus_control(ctx, page, missing);
+            return 1;
+        }
     }
     if (method == kMethodMerge) {
         if (const uint16_t refusal = check_merge_name(ctx)) {
