@@ -7,6 +7,8 @@
 // Reads the description file (never writes it) and the spooler's driver
 // record. Runs on the caller's thread; the model loader holds the settings
 // mutex around compiles, because the rule-name lists are process-wide.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "debugapi.h"
@@ -186,7 +188,19 @@ int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
     return DESC_OK;
 }
 
+// 1 when the line after a value that ended at the line end `eol` starts with
+// blanks and then text: a line the keyword search skips, though its author
+// may have meant it to go on with the statement.
+uint8_t next_line_continues(const Scan& s, uint8_t eol) {
+    const uint8_t* q = s.p;
+    if (eol == '\r' && q < s.end && *q == '\n') ++q;
+    if (q == s.end || !is_blank(*q)) return 0;
+    while (q < s.end && is_blank(*q)) ++q;
+    return q < s.end && !is_eol(*q) ? 1 : 0;
+}
+
 void clear_parts(StatementTokens* tokens) {
+    tokens->continuedLine = 0;
     MdlSetToken(&tokens->keyword, nullptr, 0);
     MdlSetToken(&tokens->option, nullptr, 0);
     MdlSetToken(&tokens->translation, nullptr, 0);
@@ -413,6 +427,7 @@ int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
             }
         }
         if (status == DESC_OK) status = read_value(reader, &s, &tokens->value);
+        if (status == DESC_OK) tokens->continuedLine = next_line_continues(s, s.p[-1]);
     }
     if (status != DESC_OK) clear_parts(tokens);
     return finish(reader, s, status);
@@ -477,6 +492,14 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
     return as_status(row->handler(build, tokens));
 }
 
+void MdlNoteStatement(ModelBuild* build, const char* format, ...) {
+    if (build == nullptr || format == nullptr || build->note[0] != '\0') return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(build->note, sizeof build->note, format, args);
+    va_end(args);
+}
+
 const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const TokenBuffer* keyword) {
     return keyword != nullptr ? find_row(table, keyword) : nullptr;
 }
@@ -499,6 +522,39 @@ void report_stray_row(LPCWSTR path, uint32_t line, MdlCompileReport* report) {
     OutputDebugStringW(text);
 }
 
+// A statement's note goes to the caller's report and to the debugger with
+// the statement's line; the build's note is cleared.
+void report_note(LPCWSTR path, uint32_t line, ModelBuild* build, MdlCompileReport* report) {
+    if (report != nullptr) {
+        if (report->noteCount < MDL_REPORT_NOTES) {
+            MdlCompileNote& note = report->notes[report->noteCount];
+            note.line = line;
+            std::snprintf(note.text, sizeof note.text, "%s", build->note);
+        }
+        ++report->noteCount;
+    }
+    WCHAR name[MAX_PATH];
+    lstrcpynW(name, path != nullptr ? path : TEXT("(text)"), MAX_PATH);
+    WCHAR note[MDL_STATEMENT_NOTE_CCH];
+    MdlAnsiToWide(note, build->note, MDL_STATEMENT_NOTE_CCH);
+    WCHAR text[MAX_PATH + MDL_STATEMENT_NOTE_CCH + 64];
+    wsprintfW(text, TEXT("description file %s, line %u: %s\n"), name, line, note);
+    OutputDebugStringW(text);
+    build->note[0] = '\0';
+}
+
+// Counts lines from a known point on to p: CR LF, a lone CR and LF each end
+// one (as line_of does from the view's start).
+struct LineCounter {
+    const uint8_t* at;
+    uint32_t line;
+    uint32_t line_at(const uint8_t* p) {
+        for (; at < p; ++at)
+            if (*at == '\n' || (*at == '\r' && (at + 1 == p || at[1] != '\n'))) ++line;
+        return line;
+    }
+};
+
 // The compile loop over the file at path, or over bytes when they are given.
 ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* bytes, DWORD cb,
                     MdlCompileReport* report) {
@@ -519,9 +575,14 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
     BuildArena* outer = MdlUseBuildArena(build->arena);
     if (table != nullptr && table->pfnBeginCompile != nullptr) table->pfnBeginCompile();
     int status = DESC_OK;
+    LineCounter lines{reader->view, 1};
     do {
         status = MdlReadStatement(tokens, reader);
-        if (status == DESC_OK) MdlDispatchStatementWith(table, build, tokens);
+        if (status != DESC_OK) continue;
+        build->note[0] = '\0';
+        MdlDispatchStatementWith(table, build, tokens);
+        if (build->note[0] != '\0')
+            report_note(path, lines.line_at(reinterpret_cast<const uint8_t*>(tokens->keyword.text)), build, report);
     } while (status == DESC_OK || status == DESC_REFUSED);
     if (status == DESC_END) close_open_block(table, build, tokens);
     if (table != nullptr && table->pfnEndCompile != nullptr) table->pfnEndCompile();
