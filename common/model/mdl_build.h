@@ -80,6 +80,9 @@ struct DescReader {
     bool owned;           // the view is a block of its own holding the file's bytes (freed on close)
     uint8_t valueKind[256];  // VALUE_* by byte; the high half is filled on first need
     uint32_t errorLine;      // the line (from 1) of the last DESC_STRAY_ROW, else 0
+    const uint8_t* statementStart;  // first keyword byte of the statement read last (null: none begun)
+    const char* refusal;     // why that statement was refused or left unfinished at the end of the data, or
+                             // null (no reason the file's author must learn)
 };
 
 constexpr uint32_t TOKEN_WORD_STEP = 1024;  // initial size and growth step of a part's word block

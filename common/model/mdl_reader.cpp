@@ -134,6 +134,12 @@ bool skip_blanks(Scan* s, uint8_t* current) {
     return true;
 }
 
+// Refuses the statement being read for a reason the compile reports.
+int refuse(DescReader* reader, const char* why) {
+    reader->refusal = why;
+    return DESC_REFUSED;
+}
+
 // The value after the colon, in place, up to a line end met outside quotes,
 // braces and parentheses (the line end is passed over, not kept). A 0 byte
 // ends the value where it stands; the statement still runs to its line end.
@@ -165,21 +171,23 @@ int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
             quoted = !quoted;
         } else if (quoted && byte == '%') {
             if (!next_byte(s, &byte)) return DESC_END;
-            if (is_eol(byte)) return DESC_REFUSED;
+            if (is_eol(byte)) return refuse(reader, "a \"%\" at the end of a line inside quotes");
             if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
             if (is_lead_byte(reader, byte) && !next_byte(s, &byte)) return DESC_END;
             if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         } else if (byte == '(') {
-            if (quoted) return DESC_REFUSED;
+            if (quoted) return refuse(reader, "\"(\" inside quotes (written %( there)");
             ++parens;
         } else if (byte == ')') {
-            if (quoted || parens == 0) return DESC_REFUSED;
+            if (quoted) return refuse(reader, "\")\" inside quotes (written %) there)");
+            if (parens == 0) return refuse(reader, "\")\" without its \"(\"");
             --parens;
         } else if (byte == '{') {
-            if (quoted || parens != 0) return DESC_REFUSED;
+            if (quoted || parens != 0) return refuse(reader, "\"{\" inside quotes or parentheses");
             ++braces;
         } else if (byte == '}') {
-            if (quoted || parens != 0 || braces == 0) return DESC_REFUSED;
+            if (quoted || parens != 0) return refuse(reader, "\"}\" inside quotes or parentheses");
+            if (braces == 0) return refuse(reader, "\"}\" without its \"{\"");
             --braces;
         }
     }
@@ -306,6 +314,8 @@ DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
     reader->mapped = false;
     reader->owned = false;
     reader->errorLine = 0;
+    reader->statementStart = nullptr;
+    reader->refusal = nullptr;
     init_value_kinds(reader->valueKind);
     return reader;
 }
@@ -405,6 +415,8 @@ void MdlFreeStatementTokens(StatementTokens* tokens) {
 int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
     if (tokens == nullptr || reader == nullptr) return DESC_END;
     clear_parts(tokens);
+    reader->refusal = nullptr;
+    reader->statementStart = nullptr;
     Scan s{reader->pos, reader->pos + reader->remaining};
 
     uint8_t current = 0;
@@ -414,21 +426,28 @@ int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
         reader->errorLine = line_of(reader->view, s.p);
         return finish(reader, s, DESC_STRAY_ROW);
     }
+    reader->statementStart = s.p - 1;
     int status = read_run(&s, &tokens->keyword, CC_KEYWORD, &current);
+    if (status == DESC_REFUSED) reader->statementStart = nullptr;  // "*" and no keyword: no statement to name
     if (status == DESC_OK && !is_eol(current)) {
-        if (!skip_blanks(&s, &current)) return finish(reader, s, DESC_END);
-        if (current != ':') {
+        if (!skip_blanks(&s, &current)) status = DESC_END;
+        if (status == DESC_OK && current != ':') {
             status = read_run(&s, &tokens->option, CC_WORD, &current);
             if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
             if (status == DESC_OK && current != ':') {
                 status = read_run(&s, &tokens->translation, CC_WORD, &current);
                 if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
-                if (status == DESC_OK && current != ':') status = DESC_REFUSED;
+                if (status == DESC_OK && current != ':')
+                    status = refuse(reader, "the statement's head holds more than an option and a translation "
+                                            "before its colon");
             }
         }
         if (status == DESC_OK) status = read_value(reader, &s, &tokens->value);
         if (status == DESC_OK) tokens->continuedLine = next_line_continues(s, s.p[-1]);
     }
+    if (status == DESC_END && reader->statementStart != nullptr)
+        reader->refusal = "the file ends inside this statement (a quote, parenthesis or brace is not closed, or "
+                          "its last line has no line end); it is not compiled";
     if (status != DESC_OK) clear_parts(tokens);
     return finish(reader, s, status);
 }
@@ -523,24 +542,23 @@ void report_stray_row(LPCWSTR path, uint32_t line, MdlCompileReport* report) {
 }
 
 // A statement's note goes to the caller's report and to the debugger with
-// the statement's line; the build's note is cleared.
-void report_note(LPCWSTR path, uint32_t line, ModelBuild* build, MdlCompileReport* report) {
+// the statement's line.
+void report_note(LPCWSTR path, uint32_t line, const char* text, MdlCompileReport* report) {
     if (report != nullptr) {
         if (report->noteCount < MDL_REPORT_NOTES) {
             MdlCompileNote& note = report->notes[report->noteCount];
             note.line = line;
-            std::snprintf(note.text, sizeof note.text, "%s", build->note);
+            std::snprintf(note.text, sizeof note.text, "%s", text);
         }
         ++report->noteCount;
     }
     WCHAR name[MAX_PATH];
     lstrcpynW(name, path != nullptr ? path : TEXT("(text)"), MAX_PATH);
     WCHAR note[MDL_STATEMENT_NOTE_CCH];
-    MdlAnsiToWide(note, build->note, MDL_STATEMENT_NOTE_CCH);
-    WCHAR text[MAX_PATH + MDL_STATEMENT_NOTE_CCH + 64];
-    wsprintfW(text, TEXT("description file %s, line %u: %s\n"), name, line, note);
-    OutputDebugStringW(text);
-    build->note[0] = '\0';
+    MdlAnsiToWide(note, text, MDL_STATEMENT_NOTE_CCH);
+    WCHAR out[MAX_PATH + MDL_STATEMENT_NOTE_CCH + 64];
+    wsprintfW(out, TEXT("description file %s, line %u: %s\n"), name, line, note);
+    OutputDebugStringW(out);
 }
 
 // Counts lines from a known point on to p: CR LF, a lone CR and LF each end
@@ -578,11 +596,17 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
     LineCounter lines{reader->view, 1};
     do {
         status = MdlReadStatement(tokens, reader);
-        if (status != DESC_OK) continue;
+        if (status != DESC_OK) {
+            if (reader->refusal != nullptr && reader->statementStart != nullptr)
+                report_note(path, lines.line_at(reader->statementStart), reader->refusal, report);
+            continue;
+        }
         build->note[0] = '\0';
         MdlDispatchStatementWith(table, build, tokens);
-        if (build->note[0] != '\0')
-            report_note(path, lines.line_at(reinterpret_cast<const uint8_t*>(tokens->keyword.text)), build, report);
+        if (build->note[0] != '\0') {
+            report_note(path, lines.line_at(reader->statementStart), build->note, report);
+            build->note[0] = '\0';
+        }
     } while (status == DESC_OK || status == DESC_REFUSED);
     if (status == DESC_END) close_open_block(table, build, tokens);
     if (table != nullptr && table->pfnEndCompile != nullptr) table->pfnEndCompile();
