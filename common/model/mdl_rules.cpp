@@ -369,8 +369,9 @@ SeqEnd compile_sequence(JudgeCompile* jc, uint32_t depth) {
 }
 
 // Compiles from the cursor; answers the code and its instruction count. On
-// failure the first reason met goes to *fault (when given); a compiled code
-// whose text went on after its end answers *ignored (the text's start).
+// failure the first reason met goes to *fault (when given); *result (when
+// given) gets the compile's state: whether the expression ended right after
+// an operator word, and whether text after its end was left uncompiled.
 JudgeCode* compile_judge(const ModelBuild* build, TokenBuffer* value, uint32_t* count, JudgeFault* fault = nullptr,
                          JudgeCompile* result = nullptr) {
     *count = 0;

@@ -123,7 +123,7 @@ TEST_F(MdlRules, JudgesCompileLeftToRightIntoPostfixCode) {
         {"QPD_DeviceName > 0", " item:1 const:0 > end"},
         // Refused.
         {"QPD_Duplex && !QPD_Collate", "refused"},  // '!' after an operand
-        {"QPD_Duplex &&& QPD_Collate", "refused"},  // no such operator: two values left
+        {"QPD_Duplex &&& QPD_Collate", "refused"},  // no such operator
         {"{ QPD_Duplex }", "refused"},              // nothing to evaluate
         {"", "refused"},
         {"12abc == 1", "refused"},                  // a name, and no such name
