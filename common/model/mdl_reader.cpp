@@ -1,7 +1,8 @@
 // The description-file reader: finding a printer's data file, mapping it
 // read-only, cutting it into statements in place (each part of a statement
 // is a run of the mapped bytes; nothing is copied), the build's lifecycle
-// with its arena, the compile loop over a statement table and the
+// with its arena, the compile loop over a statement table (which reports the
+// statements refused or cut for a noted reason, with their lines) and the
 // FileVersion probe.
 //
 // Reads the description file (never writes it) and the spooler's driver

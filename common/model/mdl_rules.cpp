@@ -8,6 +8,7 @@
 // caller's alone.
 #include "model/mdl_rules.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -991,7 +992,7 @@ int MdlStmtJudge(ModelBuild* build, StatementTokens* tokens) {
         // a brace); what follows it is not part of the judge.
         const TokenBuffer& value = tokens->value;
         uint32_t at = value.cursor > 0 && value.cursor <= value.length ? value.cursor - 1 : value.length;
-        std::string rest(value.text + at, value.length - at);
+        std::string rest(value.text + at, std::min<uint32_t>(value.length - at, 41));  // quoted_token cuts at 40
         for (char& ch : rest)
             if (MdlIsCharClass(ch, CC_EOL)) ch = ' ';
         MdlNoteStatement(build, "judge %d: the expression ends before %s, which is ignored", number,
