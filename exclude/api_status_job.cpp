@@ -311,7 +311,7 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (limit == 8 && version == 1) return -1;  // a version-1 record has no field for 8 digits
     const uint32_t type = u32(rec, JOB_TYPE);
     if (!ok(ctx, ITEM_qdmPrnMethod, type)) return -1;
-    constexpr uint16_t kUserPaperMessage = 10075;  // "cannot hold a job on a user paper size"
+    constexpr uint16_t kUserPaperMessage = 10075;  // "a stored job cannot be kept on a user paper size"
     if (type == kTypeHold && user_paper_in_use(ctx) &&
         ApiIsAlertMessage(ctx, ITEM_qdmPrnMethod, kUserPaperMessage, kTypeHold, TRUE))
         return -1;

@@ -278,7 +278,7 @@ TEST_F(JobStatusTest, JobTypeChecksFollowTheType) {
     }
 }
 
-TEST_F(JobStatusTest, HoldOnAUserPaperIsRefusedByTheModelAlert) {
+TEST_F(JobStatusTest, StoredJobOnAUserPaperIsRefusedByTheModelAlert) {
     Rec r(2, 408);
     r.u32(JOB_TYPE, 3);
     Put(ITEM_qdmOutPaperSize, 1024);  // the output paper is the input paper
@@ -289,7 +289,7 @@ TEST_F(JobStatusTest, HoldOnAUserPaperIsRefusedByTheModelAlert) {
     EXPECT_EQ(Item(ITEM_qdmPrnMethod), 3u);
 }
 
-TEST_F(JobStatusTest, HoldTakesOnlyTheCheckedStoredPassword) {
+TEST_F(JobStatusTest, StoredJobTakesOnlyTheCheckedStoredPassword) {
     // Both password flags: the 4-digit one is checked and taken, the
     // unchecked longer one is never stored.
     Rec r(2, 408);

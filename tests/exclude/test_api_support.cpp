@@ -183,7 +183,7 @@ TEST_F(ApiSupport, MarginCommandsAndColourVariants) {
 // The first holding alert of the feature decides; a trial puts the value
 // back whatever the answer.
 TEST_F(ApiSupport, AlertMessageOfATrialValue) {
-    constexpr int64_t kHoldJob = 3;
+    constexpr int64_t kStoredJob = 3;
     constexpr int64_t kPaperA6 = 70;
     const int64_t jobType = Value(ITEM_qdmPrnMethod);
     const int64_t paper = Value(ITEM_dmPaperSize);
@@ -195,9 +195,9 @@ TEST_F(ApiSupport, AlertMessageOfATrialValue) {
         int64_t value;
         BOOL shown;
     } cases[] = {
-        {"hold job on a user size", ITEM_qdmPrnMethod, 256, 10075, kHoldJob, TRUE},
-        {"... asking another message", ITEM_qdmPrnMethod, 256, 10205, kHoldJob, FALSE},
-        {"hold job on A4", ITEM_qdmPrnMethod, DMPAPER_A4, 10075, kHoldJob, FALSE},
+        {"stored job on a user size", ITEM_qdmPrnMethod, 256, 10075, kStoredJob, TRUE},
+        {"... asking another message", ITEM_qdmPrnMethod, 256, 10205, kStoredJob, FALSE},
+        {"stored job on A4", ITEM_qdmPrnMethod, DMPAPER_A4, 10075, kStoredJob, FALSE},
         {"normal job on a user size", ITEM_qdmPrnMethod, 256, 10075, 0, FALSE},
         {"A6 from the automatic tray", ITEM_dmPaperSize, DMPAPER_A4, 10205, kPaperA6, TRUE},
         {"A4", ITEM_dmPaperSize, DMPAPER_A4, 10205, DMPAPER_A4, FALSE},

@@ -29,7 +29,7 @@ constexpr int64_t kTray3 = 3;  // excluded without the first feed unit
 // Job types (UI values).
 constexpr int64_t kJobNormal = 7101;
 constexpr int64_t kJobSample = 7102;  // greyed for a single copy
-constexpr int64_t kJobHold = 7104;    // alerts on a custom paper
+constexpr int64_t kJobStored = 7105;  // alerts on a custom paper
 // Papers (stored values).
 constexpr int64_t kPaperA3 = 8;
 constexpr int64_t kPaperA4 = 9;
@@ -235,7 +235,7 @@ protected:
             PgListBoxUpdate(ctx_, &page_, c);
         }
         ASSERT_EQ(Data(3048)[1], kJobSample);
-        ASSERT_EQ(Data(3048)[3], kJobHold);
+        ASSERT_EQ(Data(3048)[4], kJobStored);
         recorder_ = PgPageRecorder{};
     }
 };
@@ -288,19 +288,19 @@ TEST_F(PgChoicePick, GreyedPickIsRefusedOnlyWithTheRefuseFlagAndAHelpString) {
 }
 
 TEST_F(PgChoicePick, RepickingTheCurrentValueRunsTheAlertsOnlyInACombo) {
-    // A held job on custom paper alerts (OK, exclamation: refused).
+    // A stored job on custom paper alerts (OK, exclamation: refused).
     OptSetItemUiValueById(ctx_, ITEM_dmPaperSize, kPaperCustom);
-    OptSetItemUiValueById(ctx_, ITEM_qdmPrnMethod, kJobHold);
+    OptSetItemUiValueById(ctx_, ITEM_qdmPrnMethod, kJobStored);
     for (uint16_t id : {uint16_t{3048}, uint16_t{3042}}) {
         SCOPED_TRACE(id);
         PgClearItemChanges(ctx_);
         recorder_ = PgPageRecorder{};
         const DWORD boxes = Boxes0();
-        const int answer = Pick(id, 3);
+        const int answer = Pick(id, 4);
         const bool combo = id == 3048;
         EXPECT_EQ(answer, combo ? 1 : 0);
         EXPECT_EQ(Boxes0(), boxes + (combo ? 1u : 0u));
-        EXPECT_EQ(Ui(ITEM_qdmPrnMethod), kJobHold);
+        EXPECT_EQ(Ui(ITEM_qdmPrnMethod), kJobStored);
         EXPECT_EQ(OptFindItem(ctx_, ITEM_qdmPrnMethod)->flags & ITEM_CHANGED_MASK, 0u);  // nothing written
         EXPECT_EQ(recorder_.Count(OPT_EVENT_COMBO_CHANGED), 0);
     }
@@ -309,7 +309,7 @@ TEST_F(PgChoicePick, RepickingTheCurrentValueRunsTheAlertsOnlyInACombo) {
 TEST_F(PgChoicePick, ComboPickRefusedByAnAlertOrOffTheActiveDialogRaisesNoEvent) {
     OptSetItemUiValueById(ctx_, ITEM_dmPaperSize, kPaperCustom);
     const DWORD boxes = Boxes0();
-    EXPECT_EQ(Pick(3048, 3), 1);  // hold on custom paper: the alert refuses
+    EXPECT_EQ(Pick(3048, 4), 1);  // a stored job on custom paper: the alert refuses
     EXPECT_EQ(Boxes0(), boxes + 1);
     EXPECT_EQ(Ui(ITEM_qdmPrnMethod), kJobNormal);
     EXPECT_EQ(recorder_.Count(OPT_EVENT_COMBO_CHANGED), 0);
