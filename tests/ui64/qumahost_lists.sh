@@ -2,8 +2,10 @@
 # The lists of a fresh sample printer as a user sees them: the basic page's
 # preset list and name edit on the standard preset, the ten user paper sizes
 # (A4 portrait, 210.0 x 297.0 mm, until the user changes them) in the user
-# size dialog and offered as papers 384-393 by the paper list, and a preset
-# that stays selected when the Utility button is pressed.
+# size dialog and offered as papers 384-393 by the paper list, a preset
+# that stays selected when the Utility button is pressed, and the memory
+# picked on the device sheet (kept in KB, as the printer reports it) that
+# lets a collated job be sorted by the printer.
 # Arguments: the qumahost program and a work folder (emptied first).
 set -u
 host=$1
@@ -26,4 +28,18 @@ printf '%s\n' "$cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }
 done || fail=1
+
+# A collated job: 128 MB of memory (a new printer's) cannot sort it, 256 MB
+# can: "@PJL SET COLLATE = OFF", then "@PJL SET COLLATE = ON".
+collated() {
+    "$host" devmode "$root" --set dmCollate=1 --out "$work/collate.dm" > /dev/null &&
+        "$host" print "$root" "$work/collate.job" --pages 1 --devmode "$work/collate.dm" > /dev/null &&
+        "$host" job "$work/collate.job" | grep -F '@PJL SET COLLATE = '
+}
+line=$(collated) || { echo "collated job failed"; fail=1; }
+case "$line" in *"COLLATE = OFF"*) ;; *) echo "128 MB: $line"; fail=1 ;; esac
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2617 Memory 256 MB,ok' > /dev/null 2>&1 ||
+    { echo "memory pick failed"; fail=1; }
+line=$(collated) || { echo "collated job failed"; fail=1; }
+case "$line" in *"COLLATE = ON"*) ;; *) echo "256 MB: $line"; fail=1 ;; esac
 exit $fail
