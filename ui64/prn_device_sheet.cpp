@@ -49,6 +49,8 @@ DriverContext* initialise(PPROPSHEETUI_INFO info, DEVICEPROPERTYHEADER* header, 
     if (noPermission == 0 && OptGetItemValue(ctx, ITEM_qdmBiDirect, nullptr) == 0)
         PrnRefreshPresetsAfterPackage(ctx, 2);
     if (!PrnMergeIncomingDevmode(ctx, nullptr, kDeviceMergeFlags)) return fail();
+    // The user code page shows the code the printer keeps.
+    PrnLoadServerLogCode(ctx);
     info->UserData = reinterpret_cast<ULONG_PTR>(ctx);
     return ctx;
 }

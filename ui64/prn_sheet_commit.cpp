@@ -93,6 +93,9 @@ BOOL PrnApplySheetJobSettings(DriverContext* ctx) {
         PrnSendNetworkKeyIfSecure(ctx, m);
         PrnJobControlDisconnect(ctx);
         PrnRefreshPresetsAfterPackage(ctx, 1);
+        // The user code page's code is kept in the user-code file (sealed),
+        // where the printer's next session and its jobs take it from.
+        if (const WCHAR* printer = OptGetPrinterName(ctx)) PrnWriteUserCodeIniState(printer, 0, ctx);
         return PrnSaveDeviceSheetValues(ctx);
     }
     PrnJobControlConnect(ctx);

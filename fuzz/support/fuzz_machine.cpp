@@ -35,7 +35,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "core_process.h"
 #include "model/mdl_eval.h"
@@ -66,11 +65,16 @@ int64_t now_ns() {
 // Names of the root that are not its recorded state.
 bool unrecorded(const std::string& relative) { return relative == "sync" || relative == "changes.bin"; }
 
+// Reads a whole file in one call: a character-wise read of the root's
+// files after every input cost more than the inputs themselves.
 bool read_bytes(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    bytes->resize(static_cast<size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(bytes->data(), static_cast<std::streamsize>(size)));
 }
 
 fs::path machine_folder(const std::string& name) {
@@ -280,10 +284,8 @@ bool FuzzMachine::WriteHostFile(const std::string& relative, const void* data, s
 }
 
 bool FuzzMachine::InstallBuiltModule(const char* built, const std::string& relative) const {
-    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/" + built, std::ios::binary);
-    if (!in) return false;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return WriteHostFile(relative, bytes);
+    std::string bytes;
+    return read_bytes(std::string(QUMA_BUILD_DIR) + "/" + built, &bytes) && WriteHostFile(relative, bytes);
 }
 
 bool FuzzMachine::PinModule(const WCHAR* windowsPath) {

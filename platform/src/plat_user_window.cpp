@@ -557,6 +557,13 @@ struct ModalScope {
 }  // namespace
 
 BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, const char16_t* what) {
+    // As a dialog box is displayed, the window holding the mouse capture (a
+    // list dropped down, a button held) is told to cancel its mode and loses
+    // the capture, so that the dialog takes the clicks.
+    if (HWND capture = GetCapture(); capture != nullptr && capture != window) {
+        SendMessageW(capture, WM_CANCELMODE, 0, 0);
+        if (GetCapture() == capture) ReleaseCapture();
+    }
     ModalScope scope(window);
     UINT step = 0;
     unsigned idleTimers = 0;

@@ -972,15 +972,14 @@ TEST_F(MdlEvalSample, TransactionsSetDependentItems) {
     EXPECT_EQ(get("QPD_qdmOutputTrayID"), choice("IDS_OUTBIN_FINISHER_UPPER"));
     EXPECT_EQ(get("QPD_Collate"), choice("IDS_COLLATE_ON"));
 
-    // A sample job of one copy gets two; a locked job asks for its password.
+    // A sample job of one copy gets two; a locked job opens no password
+    // confirmation of its own (its alert asks for the job type settings).
     set("QPD_qdmPrnMethod", choice("IDS_JOBTYPE_SAMPLE"));
     set("QPD_Copies", 1);
     EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmPrnMethod"), ctx_), 0u);
     EXPECT_EQ(get("QPD_Copies"), 2);
-    const DialogRecord* password = OptFindDialogByName(ctx_, "QPD_IDD_DIALOG_PASSWORD_INPUT");
-    ASSERT_NE(password, nullptr);
     set("QPD_qdmPrnMethod", choice("IDS_JOBTYPE_LOCKED"));
-    EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmPrnMethod"), ctx_), password->templateId);
+    EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmPrnMethod"), ctx_), 0u);
     EXPECT_EQ(depth(), 0u);
 }
 

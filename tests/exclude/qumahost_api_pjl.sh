@@ -103,13 +103,13 @@ expect_line "$out" "QUMADrvGetCaps(17): 999, last error -1"
 # Moved to a third value: with a sample job stored for the printer, one copy
 # becomes two.
 ini=$(find "$root" -ipath '*/_quma/qm52t417.ini' | head -n 1)
-# PrnMethod=1 in the printer's own section, in place of the value stored there.
+# PrnMethod=2 in the printer's own section, in place of the value stored there.
 if [ -n "$ini" ]; then
-    awk 'index($0, "[") == 1 { if (ours && !done) { printf "PrnMethod=1\r\n"; done = 1 }
+    awk 'index($0, "[") == 1 { if (ours && !done) { printf "PrnMethod=2\r\n"; done = 1 }
                                ours = (index($0, "[QUMA Sample]") == 1) }
          ours && index($0, "PrnMethod=") == 1 { next }
          { print }
-         END { if (ours && !done) printf "PrnMethod=1\r\n" }' "$ini" > "$ini.new" && mv "$ini.new" "$ini"
+         END { if (ours && !done) printf "PrnMethod=2\r\n" }' "$ini" > "$ini.new" && mv "$ini.new" "$ini"
 else
     echo "no settings INI"; fail=1
 fi

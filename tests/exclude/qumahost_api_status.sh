@@ -41,6 +41,19 @@ switch = 0"
 expect_line "$out" "QUMADrvGetStatus(2): -1, last error 6"
 expect_line "$out" "QUMADrvGetStatus(36): -1, last error 6"
 
+# Right-to-left 2 pages per sheet asked on A5: the rules lay it out one page
+# per sheet, the set succeeds and reports its own status (14: byte 1, 0x04)
+# as changed, and n-up stays switched on as the program asked.
+out=$(api level set 7 value=11 set 14 value=3 switch=1 get 14)
+set14=$(printf '%s\n' "$out" | grep -B1 -xF "QUMADrvSetStatus(14): 0, last error 0")
+[ "$set14" = "changed statuses: 14
+QUMADrvSetStatus(14): 0, last error 0" ] || { printf 'status 14 on A5:\n%s\n' "$out"; fail=1; }
+expect_block "$out" "QUMADrvGetStatus(14): 32, last error 0" "type = 1
+line = 0
+version = 1
+value = 1
+switch = 1"
+
 # The tray record: the paper (A4, 9) and media (plain paper, 13600) the
 # model starts tray 1 with, and its size limits in 0.1 mm; a tray the
 # printer lacks is refused with 7.

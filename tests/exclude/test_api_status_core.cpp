@@ -215,10 +215,9 @@ TEST_F(StatusCoreTest, OrdinaryStatusesThroughTheExport) {
 
 // The sample model's rules move a requested value to a neighbour: right-to-left
 // 2-up (3) becomes 1-up on small paper, a right-bound booklet (18) is bound at
-// the top (17) on large paper.
+// the top (17) on large paper. The function switch the record gives stays on:
+// only a user's pick in the pages' list ties the n-up switch to the kind.
 TEST_F(StatusCoreTest, RuleMovedValueSetsTheStatusOwnBit) {
-    GTEST_SKIP() << "the n-up status on A5 is refused as not usable now (error 7) since the sample model's "
-                    "function-switch and lock rules; its gate is yet to be traced";
     ApiSetStatusRowLookup(nullptr);
     const ApiInitRecord init = {0, 16};
     ASSERT_EQ(QUMADrvInit(1, &init), 1);
@@ -245,6 +244,7 @@ TEST_F(StatusCoreTest, RuleMovedValueSetsTheStatusOwnBit) {
         uint8_t bits[64];
         ASSERT_EQ(QUMADrvSetStatus(handle_, static_cast<int>(c.id), &rec, bits, 0), 0) << QUMADrvGetLastError(handle_);
         EXPECT_EQ(Value(ctx_, c.item), c.after);
+        EXPECT_EQ(Value(ctx_, ApiFindStatusOnOffItem(c.id, nullptr)), 1);
         EXPECT_EQ(ApiTestBit(bits, c.id) != 0, c.own);
     }
 }

@@ -121,6 +121,8 @@ click 2027,key 2026 SPACE,show,cancel| 2026 BUTTON     shown  enabled  "Portrait
 click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 0
 click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
 clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
+clickat 2025 12 12,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
+click 2027,clickat 2025 12 12,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
 wait 1500,hover 2029,cancel|  tooltip 2029: none
 page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"
 page 1006,press 2136,page 1029,click 3990,show,cancel,cancel| 3990 BUTTON     shown  enabled  "Print images" selection 1'

@@ -5,6 +5,7 @@
 // the service settings. The re-entry dialogs are a fake that types a text
 // into the re-entry item and ends as the test says.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -207,16 +208,17 @@ TEST_F(FmJobType, JobPasswordIsConfirmedByItsReentry) {
         bool closes;
     } cases[] = {
         {"the same text", 1, 2245, ITEM_qdmJOBPassword, u"s3cret", IDOK, false, true},
-        {"another text", 1, 2245, ITEM_qdmJOBPassword, u"s3creX", IDOK, true, false},
+        {"another text", 9, 3060, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
         {"the re-entry cancelled", 3, 2533, ITEM_qdmStoredPassword, u"", IDCANCEL, false, false},
         {"the re-entry cannot run", 9, 3060, ITEM_qdmStoredPassword, u"", -1, false, false},
-        {"another method's edit", 8, 3108, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
+        {"another method's edit", 4, 3108, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_runs.clear();
         OptSetItemValue(ctx_, ITEM_qdmPrnMethod, c.method);
         SetText(c.item, u"");
+        SetText(ITEM_qdmUserID, u"ALICE");
         HWND dlg = Show(1019);
         TypeInto(dlg, c.edit, u"s3cret");
         SetText(kReentryJob, u"stale");
@@ -247,12 +249,72 @@ TEST_F(FmJobType, JobPasswordIsConfirmedByItsReentry) {
 
 TEST_F(FmJobType, UntouchedPasswordIsNotAskedAgain) {
     OptSetItemValue(ctx_, ITEM_qdmPrnMethod, 1);
+    SetText(ITEM_qdmUserID, u"ALICE");
     SetText(ITEM_qdmJOBPassword, u"kept");
     HWND dlg = Show(1019);
     Ok(dlg);
     EXPECT_TRUE(g_runs.empty());
     EXPECT_FALSE(IsOpen(1019));
     EXPECT_EQ(TextOf(ITEM_qdmJOBPassword), u"kept");
+}
+
+// Locked print is held at the printer for its user's password: OK takes it
+// only with both the user ID and the password, and names the one missing.
+TEST_F(FmJobType, LockedPrintNeedsUserIdAndPassword) {
+    const struct {
+        const char* name;
+        const char16_t* userId;
+        const char16_t* password;
+        uint16_t focus;  // 0: OK closes
+    } cases[] = {
+        {"neither", u"", u"", 2241},
+        {"no user ID", u"", u"4711", 2241},
+        {"no password", u"ALICE", u"", 2245},
+        {"both", u"ALICE", u"4711", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmPrnMethod, 1);
+        SetText(ITEM_qdmUserID, c.userId);
+        SetText(ITEM_qdmJOBPassword, c.password);
+        HWND dlg = Show(1019);
+        const DWORD before = PlatGetMessageBoxCount();
+        Ok(dlg);
+        EXPECT_EQ(BoxesSince(before), c.focus != 0 ? Boxes({10040}) : std::vector<std::u16string>{});
+        EXPECT_EQ(IsOpen(1019), c.focus != 0);
+        if (c.focus != 0) EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.focus));
+        EXPECT_TRUE(g_runs.empty());
+        DestroyWindow(dlg);
+    }
+}
+
+// The dialog greys the fields that the chosen job type does not send.
+TEST_F(FmJobType, FieldsFollowTheChosenJobType) {
+    const uint16_t edits[] = {2241, 2245, 2533, 3060, 3108, 2423, 2532, 3058, 3059, 3107, 2243};
+    const struct {
+        const char* name;
+        int64_t method;
+        std::vector<uint16_t> enabled;
+    } cases[] = {
+        {"normal print", 0, {}},
+        {"locked print", 1, {2241, 2245}},
+        {"sample print", 2, {2241}},
+        {"stored", 3, {2533, 2423, 2532}},
+        {"overlay", 5, {2243}},
+        {"hold", 8, {2241, 3058}},
+        {"save locked", 9, {2241, 3060, 3059}},
+        {"save and print", 10, {2241, 3108, 3107}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx_, ITEM_qdmPrnMethod, c.method);
+        HWND dlg = Show(1019);
+        for (uint16_t edit : edits) {
+            const bool want = std::find(c.enabled.begin(), c.enabled.end(), edit) != c.enabled.end();
+            EXPECT_EQ(IsWindowEnabled(GetDlgItem(dlg, edit)) != FALSE, want) << edit;
+        }
+        DestroyWindow(dlg);
+    }
 }
 
 TEST_F(FmJobType, MergeNameIsCheckedInTheMergeFolder) {
@@ -308,6 +370,8 @@ TEST_F(FmJobType, FilledNameEditsRecordTheCharacterSet) {
         SCOPED_TRACE(testing::Message() << c.method << "/" << c.item);
         for (uint16_t id : {ITEM_qdmOwnerName, ITEM_qdmDocumentName}) SetText(id, u"");
         SetText(c.item, u"Report");
+        SetText(ITEM_qdmUserID, u"ALICE");  // what locked print needs besides
+        SetText(ITEM_qdmJOBPassword, u"4711");
         OptSetItemValue(ctx_, ITEM_qdmCharSet, 0x7777);
         OptSetItemValue(ctx_, ITEM_qdmPrnMethod, c.method);
         HWND dlg = Show(1019);
@@ -326,13 +390,13 @@ TEST_F(FmJobType, RefusedChangeMovesTheFocusByItsMessage) {
     } cases[] = {{486, true}, {487, true}, {488, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.symbol);
-        OptSetItemValue(ctx_, ITEM_qdmPrnMethod, 3);
+        OptSetItemValue(ctx_, ITEM_qdmPrnMethod, 9);
         SetText(ITEM_qdmStoredPassword, u"kept");
         HWND dlg = Show(1019);
-        SetFocus(GetDlgItem(dlg, 2423));
+        SetFocus(GetDlgItem(dlg, 3059));
         SendMessageW(dlg, PG_WM_REFUSED, c.symbol, 0);
         PlatUserRunUntilIdle();
-        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.userId ? 2241 : 2533));
+        EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.userId ? 2241 : 3060));
         EXPECT_EQ(TextOf(ITEM_qdmStoredPassword), c.userId ? u"kept" : u"");
         DestroyWindow(dlg);
     }

@@ -4,8 +4,10 @@
 // built-in functions and rule-named sub-dialogs; the change marks.
 
 #include <string>
+#include <vector>
 
 #include "option/opt_devmode.h"
+#include "option/opt_helpers.h"
 #include "pg_page_fixture.h"
 #include "prn_install_restore.h"
 
@@ -207,16 +209,14 @@ int record_sub_dialog(DriverContext*, uint32_t mode, uint16_t dialogId, HWND) {
 }
 
 TEST_F(PgChange, ActionsNamingADialogOpenItAsASubDialog) {
-    // Locked job: the job-type transaction names the password dialog.
+    // The user code button: its transaction names the user code dialog.
     PgOverrideRunSubDialog(record_sub_dialog);
     g_subDialogs.clear();
-    ControlRecord job = Control(2032, CTL_DROPLIST, ITEM_qdmPrnMethod);
-    ASSERT_NE(job.node, nullptr);
-    OptSetItemUiValueById(ctx_, ITEM_qdmPrnMethod, 7103);
-    EXPECT_EQ(PgRunNodeActions(ctx_, &page_, job.node, 0), 1);
-    ASSERT_EQ(g_subDialogs.size(), 1u);
-    EXPECT_NE(g_subDialogs[0], 0);
-    EXPECT_EQ(PgRunNodeActions(ctx_, nullptr, job.node, 0), 0);  // no dialog given: none opened
+    const ModelNode* button = OptFindNodeBySymbol(ctx_, 757);  // QPD_IDC_INIT_BUTTON_USERCODE
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(PgRunNodeActions(ctx_, &page_, button, 0), 1);
+    EXPECT_EQ(g_subDialogs, std::vector<uint16_t>{1027});
+    EXPECT_EQ(PgRunNodeActions(ctx_, nullptr, button, 0), 0);  // no dialog given: none opened
     EXPECT_EQ(g_subDialogs.size(), 1u);
 
     // A node's alert shown on its own: the answer's entry names the user-code dialog.
@@ -240,6 +240,36 @@ TEST_F(PgChange, ActionsNamingADialogOpenItAsASubDialog) {
     PgOverrideRunSubDialog(nullptr);
 }
 
+
+// Locked print picked without its user ID and password: OK of the question
+// keeps the pick and opens the job type settings where they are typed;
+// Cancel opens nothing and puts the job type back.
+TEST_F(PgChange, AnAlertAnswerNamingADialogOpensIt) {
+    PgOverrideRunSubDialog(record_sub_dialog);
+    ControlRecord job = Control(2032, CTL_DROPLIST, ITEM_qdmPrnMethod);
+    ASSERT_NE(job.node, nullptr);
+    const struct {
+        int answer;
+        int refused;
+        int64_t job;
+        std::vector<uint16_t> opened;
+    } cases[] = {
+        {IDOK, 0, 7103, {1019}},
+        {IDCANCEL, 1, kJobNormal, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        g_subDialogs.clear();
+        OptSetItemUiValueById(ctx_, ITEM_qdmPrnMethod, kJobNormal);
+        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmUserID), u"");
+        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_qdmJOBPassword), u"");
+        PlatQueueMessageBoxAnswer(c.answer);
+        EXPECT_EQ(PgApplyControlChange(ctx_, &page_, &job, 7103), c.refused);
+        EXPECT_EQ(Ui(ITEM_qdmPrnMethod), c.job);
+        EXPECT_EQ(g_subDialogs, c.opened);
+    }
+    PgOverrideRunSubDialog(nullptr);
+}
 TEST_F(PgChange, BuiltInFunctionsByCodeAndFromRuleActions) {
     // Code 2 marks a preset save; the rule engine's item setter reaches the
     // same function for wdmBuiltInFunc.

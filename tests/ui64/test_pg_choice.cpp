@@ -64,7 +64,7 @@ protected:
         // The preset list refuses a preset of A6 paper from a tray; with toner
         // save on its transaction names a dialog.
         ReplaceInModel("*Transact 15=OnSortType:",
-                       "*Transact 16=PresetDialog: { TonerSaveOn AskPassword }\n*Transact 15=OnSortType:");
+                       "*Transact 16=PresetDialog: { TonerSaveOn PrintTypeDialog }\n*Transact 15=OnSortType:");
         ReplaceInModel("{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL }",
                        "{ QPD_IDD_OTHERS OthersPageOff NULL NULL NULL NULL NULL NULL }\r\n"
                        "   { QPD_IDC_PRESET_ICONLIST NULL NULL NULL PaperAlerts PresetDialog NULL NULL }");

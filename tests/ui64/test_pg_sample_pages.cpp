@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine_dialogs.h"
+#include "gdi_fixture.h"
+#include "prn_user_lists.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
 #include "settings/stg_user_lists.h"
@@ -145,6 +147,132 @@ TEST_F(PgSamplePages, CopyProtectionListSwitchesTheFunction) {
         EXPECT_EQ(MdlIsChoiceGreyed(colour, 0, ctx_), c.greyed);
         EXPECT_EQ(MdlIsChoiceExcluded(picture, c.shown, ctx_), 0);
         EXPECT_EQ(MdlIsChoiceExcluded(picture, c.left, ctx_), 1);
+    }
+}
+
+// The basic page's preview shows the sheet the settings make: the page as
+// the orientation turns it, two or four pages on a sheet turned to fit
+// them, a custom size, and the back of the sheet behind it when both sides
+// are printed. Each state draws its own pictures, and no two look alike.
+TEST_F(PgSamplePages, BasicPreviewShowsTheSheetOfTheSettings) {
+    constexpr uint16_t kPreview = 2039;
+    constexpr int64_t kPortrait = 2026, kLandscape = 2027;
+    constexpr int64_t kA4 = 54, kCustom = 59;
+    constexpr int64_t kPort1Up = 6201, kPort2Up = 6202, kPort4Up = 6204, kLand1Up = 6221, kLand2Up = 6222;
+    constexpr int64_t kPortSimplex = 6328, kPortDuplex = 6329, kLandSimplex = 6342, kLandDuplex = 6343;
+    constexpr uint16_t kPage = 6001, kTurnedPage = 6002, kTwoUp = 6003, kTwoUpTurned = 6004, kFourUp = 6005,
+                       kCustomTurned = 6007, kCustomPage = 6008, kBackUpright = 6047, kBackTurned = 6048;
+    ASSERT_NE(Open(kBasicPage), nullptr);
+    ControlRecord* preview = OptFindControl(ctx_, OptFindDialog(ctx_, kBasicPage), kPreview);
+    ASSERT_NE(preview, nullptr);
+    ASSERT_NE(preview->node, nullptr);
+    const struct Case {
+        const char* name;
+        int64_t orientation, paper, nup, duplex;
+        std::vector<uint16_t> drawn;  // in drawing order
+    } cases[] = {
+        {"portrait", kPortrait, kA4, kPort1Up, kPortSimplex, {kPage}},
+        {"landscape", kLandscape, kA4, kLand1Up, kLandSimplex, {kTurnedPage}},
+        {"2-up", kPortrait, kA4, kPort2Up, kPortSimplex, {kTwoUp}},
+        {"2-up landscape", kLandscape, kA4, kLand2Up, kLandSimplex, {kTwoUpTurned}},
+        {"4-up", kPortrait, kA4, kPort4Up, kPortSimplex, {kFourUp}},
+        {"duplex", kPortrait, kA4, kPort1Up, kPortDuplex, {kBackUpright, kPage}},
+        {"2-up duplex", kPortrait, kA4, kPort2Up, kPortDuplex, {kBackTurned, kTwoUp}},
+        {"custom size", kPortrait, kCustom, kPort1Up, kPortSimplex, {kCustomPage}},
+        {"custom size landscape duplex", kLandscape, kCustom, kLand1Up, kLandDuplex, {kBackTurned, kCustomTurned}},
+    };
+    const RECT area{0, 0, 150, 130};
+    std::vector<std::vector<DWORD>> images;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemUiValueById(ctx_, ITEM_dmOrientation, c.orientation);
+        OptSetItemUiValueById(ctx_, ITEM_dmPaperSize, c.paper);
+        OptSetItemUiValueById(ctx_, ITEM_qdmNUPType, c.nup);
+        OptSetItemUiValueById(ctx_, ITEM_qdmDuplexType, c.duplex);
+        std::vector<uint16_t> drawn;
+        for (const ChoiceRecord* ch = reinterpret_cast<const ChoiceRecord*>(MdlReadRef(preview->node, MDL_NODE_VALUES));
+             ch != nullptr; ch = OptGetNextChoice(preview->node, ch)) {
+            const uint16_t id = MdlReadU16(ch, MDL_CHOICE_VALUE);
+            if (id == 0) break;
+            if (MdlIsChoiceExcluded(preview->node, id, ctx_) == 0) drawn.push_back(id);
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        MemoryDc dc(area.right, area.bottom);
+        ASSERT_TRUE(dc.Valid());
+        PgPaintPicture(ctx_, OptFindDialog(ctx_, kBasicPage), preview, dc.Dc(), &area);
+        std::vector<DWORD> pixels;
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) pixels.push_back(dc.Pixel(x, y));
+        for (size_t i = 0; i < images.size(); ++i)
+            EXPECT_NE(images[i], pixels) << "looks like " << cases[i].name;
+        images.push_back(std::move(pixels));
+    }
+}
+
+// Both preset lists draw each preset's picture above its name: the preset
+// page's and the maintenance dialog's.
+TEST_F(PgSamplePages, PresetListsDrawThePresetsPicture) {
+    const struct {
+        uint16_t dialog, list;
+    } cases[] = {{1001, 2001}, {1007, 2139}};
+    // One preset in the printer's list, as the set-up leaves the standard one.
+    const WCHAR* ini = OptGetSettingsIniPath(ctx_);
+    ASSERT_NE(ini, nullptr);
+    ASSERT_TRUE(WritePrivateProfileStringW(PrnGetSettingsSection(ctx_), TEXT("Count"), TEXT("1"), ini));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        HWND dialog = Open(c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        HWND list = GetDlgItem(dialog, c.list);
+        ASSERT_GT(SendMessageW(list, LB_GETCOUNT, 0, 0), 0);
+        constexpr int kCellWidth = 108, kCellHeight = 107;
+        MemoryDc dc(kCellWidth, kCellHeight);
+        ASSERT_TRUE(dc.Valid());
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTBOX;
+        dis.CtlID = c.list;
+        dis.itemID = 0;
+        dis.itemAction = ODA_DRAWENTIRE;
+        dis.hwndItem = list;
+        dis.hDC = dc.Dc();
+        dis.rcItem = RECT{0, 0, kCellWidth, kCellHeight};
+        dis.itemData = static_cast<ULONG_PTR>(SendMessageW(list, LB_GETITEMDATA, 0, 0));
+        SendMessageW(dialog, WM_DRAWITEM, c.list, reinterpret_cast<LPARAM>(&dis));
+        // The page's frame in the middle of the cell, above the name band.
+        int inked = 0;
+        for (int y = 0; y < kCellHeight - 30; ++y)
+            for (int x = 0; x < kCellWidth; ++x) inked += dc.Pixel(x, y) != 0xFFFFFF ? 1 : 0;
+        EXPECT_GT(inked, 100);
+    }
+}
+
+// The colour balance page's sample is a picture drawn with the page's
+// settings applied: more brightness gives a lighter sample.
+TEST_F(PgSamplePages, ColourSampleFollowsTheBrightness) {
+    constexpr uint16_t kBalancePage = 1038, kSample = 2249;
+    ASSERT_NE(Open(kBalancePage), nullptr);
+    DialogRecord* page = OptFindDialog(ctx_, kBalancePage);
+    ControlRecord* sample = OptFindControl(ctx_, page, kSample);
+    ASSERT_NE(sample, nullptr);
+    const RECT area{0, 0, 120, 90};
+    int64_t lastLight = -1;
+    for (int64_t brightness : {-40, 0, 40}) {
+        SCOPED_TRACE(brightness);
+        OptSetItemUiValueById(ctx_, ITEM_qdmBrightness, brightness);
+        MemoryDc dc(area.right, area.bottom);
+        ASSERT_TRUE(dc.Valid());
+        PgPaintPicture(ctx_, page, sample, dc.Dc(), &area);
+        int64_t light = 0;
+        std::vector<DWORD> colours;
+        for (int y = 0; y < area.bottom; ++y)
+            for (int x = 0; x < area.right; ++x) {
+                const DWORD p = dc.Pixel(x, y);
+                light += (p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF);
+                if (std::find(colours.begin(), colours.end(), p) == colours.end()) colours.push_back(p);
+            }
+        EXPECT_GT(colours.size(), 10u);  // a picture, not an empty box
+        EXPECT_GT(light, lastLight);
+        lastLight = light;
     }
 }
 

@@ -132,6 +132,8 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
         }
         if (!open.empty() && (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel)) {
             open.pop_back();
+            // The dialog's OK asks through the watched dialog (a confirmation).
+            if (watched != nullptr && s.kind == SheetStepKind::Ok) enter_watched();
             continue;
         }
         if (watched != nullptr && open.empty() && (s.kind == SheetStepKind::Apply || s.kind == SheetStepKind::Ok)) {

@@ -1,10 +1,11 @@
 // Module 9's page half in this library, the job-type and authentication
 // dialogs: the job type's data (1019) with its password re-entry (4005) and
 // merge-file checks, the advanced page of the device sheet (4019) with its
-// network-key re-entry (4021), authentication at the printer (4022) with
-// its password re-entry (4020), the user code (1027, 1028), the disk limit
-// (4029) and the service settings (1065); the typing and paste filters of
-// their edits; actions 250, 324 and 901 and the service gesture (event 14).
+// network-key re-entry (4021) and its key edit greyed outside secure mode,
+// authentication at the printer (4022) with its password re-entry (4020),
+// the user code (1027, 1028), the disk limit (4029) and the service
+// settings (1065); the typing and paste filters of their edits; actions
+// 250, 324 and 901 and the service gesture (event 14).
 //
 // Reads the clipboard (CF_TEXT), the printer's section of the settings INI
 // ("DrvDefJobMergePath", "DrvDefJobMergeFileExt") and the merge folder;
@@ -51,6 +52,10 @@ constexpr uint16_t kDiskLimitEdit = 3110;       // 4029
 
 // The working item of 4005's edit 2527 (QPD_IDC_PASSWORD_INPUT_EDIT_PASSWORD).
 constexpr uint16_t kJobPasswordCheckItem = 1552;
+
+// The greyed bits of a control's state word, and the value that greys it.
+constexpr uint16_t kControlGreyMask = 0xC;
+constexpr uint16_t kControlGrey = 0x4;
 
 // Pending-update bits: a job password of 1019 edited and not yet
 // confirmed; the network key edit of 4019 had the focus.
@@ -127,6 +132,11 @@ const NameEditRow kNameEdits[] = {
     {10, {ITEM_qdmDocumentName, 0}},                 // 3107
 };
 constexpr int64_t kMethodMerge = 5;
+
+// Locked print is held at the printer until its user types the password
+// there: OK takes it only with a user ID and a password.
+constexpr int64_t kMethodLocked = 1;
+constexpr uint16_t kMsgLockedNeedsData = 10040;
 
 // ---------------------------------------------------------------- typing and paste filters
 
@@ -408,6 +418,16 @@ int print_type_ok(DriverContext* ctx, DialogRecord* page) {
         }
         OptClearPendingUpdates(ctx, kPendingJobPassword);
     }
+    if (method == kMethodLocked) {
+        const uint16_t missing = is_empty(ctx, ITEM_qdmUserID) ? kUserIdEdit
+                                 : is_empty(ctx, password.itemId) ? password.editId
+                                                                  : 0;
+        if (missing != 0) {
+            show_warning(ctx, page->window, kMsgLockedNeedsData);
+            focus_control(ctx, page, missing);
+            return 1;
+        }
+    }
     if (method == kMethodMerge) {
         if (const uint16_t refusal = check_merge_name(ctx)) {
             show_warning(ctx, page->window, refusal);
@@ -481,6 +501,21 @@ int network_key_apply(DriverContext* ctx, DialogRecord* page) {
     }
     OptClearPendingUpdates(ctx, kPendingNetworkKey);
     return 0;
+}
+
+// The key is used only in secure mode, which itself needs authentication:
+// its edit is greyed unless both switches are on. The edit names no option
+// item and the key is a secret, so the page decides this here rather than
+// through a model feature of the key. 1 when the control is the key's edit.
+int network_key_state(DriverContext* ctx, ModuleEventControlState* arg) {
+    ControlRecord* control = arg->control;
+    if (control == nullptr || arg->page == nullptr || arg->page->templateId != kAdvancedPage ||
+        control->controlId != kNetworkKeyEdit)
+        return 0;
+    const bool used = authentication_on(ctx) && stored_value(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode) != 0;
+    control->state = static_cast<uint16_t>((control->state & ~kControlGreyMask) | (used ? 0 : kControlGrey));
+    arg->changed = 1;
+    return 1;
 }
 
 int advanced_page_message(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
@@ -654,6 +689,10 @@ int FmJobTypeUiHandler(DriverContext* ctx, DialogRecord* page, ControlRecord* co
 }
 
 int FmJobTypeNotify(DriverContext* ctx, uint32_t event, void* argument, void* state) {
+    if (event == OPT_EVENT_CONTROL_STATE) {
+        if (ctx == nullptr || ctx->work == nullptr || argument == nullptr) return 0;
+        return network_key_state(ctx, static_cast<ModuleEventControlState*>(argument));
+    }
     if (event != OPT_EVENT_SERVICE_GESTURE) return OptJobModuleOnEvent(ctx, event, argument, state);
     if (ctx == nullptr || ctx->work == nullptr) return 1;
     const auto* target = static_cast<const ModuleEventDialogControl*>(argument);

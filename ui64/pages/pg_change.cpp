@@ -98,6 +98,12 @@ void run_rule_dialog(DriverContext* ctx, DialogRecord* page, const ModelNode* no
     if (PgRunSubDialog(ctx, 4, dialogId, page->window) == 2) PgRefreshPage(ctx, page, 1);
 }
 
+// The action entry of an alert's answer, and the dialog it names.
+void run_answer(DriverContext* ctx, DialogRecord* page, const ModelNode* node, const AlertRule* rule, uint16_t key) {
+    const uint16_t dialogId = PrnRunRuleAlertEntry(node, rule, key, ctx);
+    if (dialogId != 0) run_rule_dialog(ctx, page, node, dialogId);
+}
+
 }  // namespace
 
 int PgCheckControlChangeEx(DriverContext* ctx, DialogRecord* page, ControlRecord* control, int64_t value, int store,
@@ -137,12 +143,14 @@ int PgCheckControlChangeEx(DriverContext* ctx, DialogRecord* page, ControlRecord
         answer = PgShowAlert(ctx, rule, page->window);
     const auto key = static_cast<uint16_t>(answer);
 
+    // The answer's entry runs; a dialog it names (the box asked the user to
+    // enter something now) opens as it does for an alert of a button.
     if (is_print_method_alert(ctx, rule)) {
-        PrnRunRuleAlertEntry(node, rule, key, ctx);
+        run_answer(ctx, page, node, rule, key);
         return 0;
     }
     if (answer_accepts(rule, answer)) {
-        PrnRunRuleAlertEntry(node, rule, key, ctx);
+        run_answer(ctx, page, node, rule, key);
         follow_preset(ctx, page, presetBefore);
         return 0;
     }
@@ -150,7 +158,7 @@ int PgCheckControlChangeEx(DriverContext* ctx, DialogRecord* page, ControlRecord
         PrnSetControlItemValue(ctx, control, *restoreValue);
     else if (store != 0)
         PrnSetControlItemValue(ctx, control, old);
-    PrnRunRuleAlertEntry(node, rule, key, ctx);
+    run_answer(ctx, page, node, rule, key);
     OptBroadcastModuleEvent(ctx, OPT_EVENT_CONTROL_VALIDATED, nullptr);
     follow_preset(ctx, page, presetBefore);
     PrnOfferModuleUiMessage(ctx, page, control, PG_WM_REFUSED, rule_word(rule, MDL_ALERT_MESSAGE), 0);

@@ -221,12 +221,22 @@ bool at_limit_end(const Site& s, POINT client) {
     return false;
 }
 
+// A group box only frames the controls inside it: like the system's own
+// hit test, the point goes through it to what lies inside.
+bool is_group_frame(HWND window) {
+    WCHAR className[16] = {};
+    if (GetClassNameW(window, className, 16) == 0 || lstrcmpiW(className, TEXT("Button")) != 0) return false;
+    return (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
 // Another window covers the point: a child of the dialog that is no engine
-// control, or an engine control later in the dialog's list.
+// control (a group box frames, it does not cover), or an engine control
+// later in the dialog's list.
 bool covered(const Site& s, POINT screen) {
     for (HWND child = GetWindow(s.dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         RECT r{};
         if (child == s.window || !IsWindowVisible(child) || !GetWindowRect(child, &r) || !contains(r, screen)) continue;
+        if (is_group_frame(child)) continue;
         if (PrnFindControlByWindow(s.ctx, s.page, child) == nullptr) return true;
     }
     bool later = false;

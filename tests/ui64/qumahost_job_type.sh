@@ -1,0 +1,71 @@
+#!/bin/sh
+# Job type, password and user code as a user has them: locked print picked
+# without its user ID and password asks for them and opens the job type
+# settings, whose other job types' fields are greyed; the settings refuse a
+# locked print without a password; the sheet is not left with such a job
+# (No makes it a normal print job); the user code page keeps its code
+# sealed in the user-code file and shows it again.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+expect() {  # description, output, pattern that must be found
+    printf '%s\n' "$2" | grep -q -- "$3" || { echo "$1: not found: $3"; fail=1; }
+}
+refuse() {  # description, output, pattern that must not be found
+    if printf '%s\n' "$2" | grep -q -- "$3"; then echo "$1: found: $3"; fail=1; fi
+}
+
+# Locked print picked: the question's OK opens the job type settings (not a
+# password confirmation), with the user ID and password fields the only
+# ones enabled; OK there without a password is refused; the sheet's OK
+# then asks again, and No leaves a normal print job.
+out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Locked print,show,type 2241 ALICE,ok,cancel,answer no,ok,ok' 2>&1)
+expect "pick" "$out" 'message box "Locked print needs a user ID and a password. Click OK to enter them now."'
+expect "pick" "$out" 'page 1019 "Job Type Settings"'
+for want in '2241 EDIT *shown *enabled' '2245 EDIT *shown *enabled' '2533 EDIT *shown *disabled' \
+            '3108 EDIT *shown *disabled' '2423 EDIT *shown *disabled' '2243 EDIT *shown *disabled'; do
+    expect "job type settings" "$out" "$want"
+done
+refuse "pick" "$out" 'Enter the password again'
+expect "settings OK" "$out" 'message box "Locked print needs a user ID and a password. Enter both'
+expect "sheet OK" "$out" 'message box "Locked print needs a user ID and a password. Enter them now? No prints.*: No'
+expect "sheet OK" "$out" '^answer: IDOK'
+expect "sheet OK" "$out" 'qdmPrnMethod  *0$'
+
+# The sheet's OK with Yes opens the job type settings; the sheet stays.
+out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Locked print,cancel,answer yes,dialog 1019,ok,show,cancel,cancel' 2>&1)
+expect "sheet OK, Yes" "$out" 'page 1019 "Job Type Settings"'
+expect "sheet OK, Yes" "$out" '^answer: IDCANCEL'
+
+# Locked print with its user ID and a password confirmed in the password
+# dialog leaves the sheet; the job-control module (installed by a job
+# printed for a user) is handed both for the job.
+"$host" print "$root" "$work/first.job" --user BOB > /dev/null 2>&1 || { echo "print failed"; fail=1; }
+log=$(find "$root" -ipath '*qumahost/jobctl.log' | head -n 1)
+[ -n "$log" ] && : > "$log"
+out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 ALICE,type 2245 1234,dialog 4005,ok,type 2527 1234,ok,ok' 2>&1)
+expect "locked print" "$out" '^answer: IDOK'
+expect "locked print" "$out" 'qdmPrnMethod  *1$'
+refuse "locked print" "$out" 'do not match'
+calls=$(tr -d '\r' < "$log" 2>/dev/null)
+expect "job-control calls" "$calls" '^set 4 type=1 size=18 value=ALICE$'
+expect "job-control calls" "$calls" '^set 3 type=1 size=18 value=1234$'
+
+# The user code page: the code is kept sealed, never in clear, and shown
+# again (as the password characters) when the page opens.
+"$host" sheet "$root" --device 'page 1008,click 2731,type 2732 4711,ok' > /dev/null 2>&1 || { echo "user code sheet failed"; fail=1; }
+ini=$(find "$root" -iname QM00T170.ini | head -n 1)
+[ -n "$ini" ] || { echo "no user-code file"; exit 1; }
+text=$(tr -d '\r' < "$ini")
+expect "user-code file" "$text" '^UserCode=1$'
+expect "user-code file" "$text" '^UserCodeString=qsec1:'
+refuse "user-code file" "$text" '4711'
+out=$("$host" sheet "$root" --device 'page 1008,show,cancel' 2>&1)
+expect "page reopened" "$out" '2731 BUTTON .*selection 1'
+expect "page reopened" "$out" '2732 EDIT  *shown  *enabled  "\*\*\*\*"'
+exit $fail
