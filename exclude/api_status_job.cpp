@@ -141,27 +141,17 @@ int password_limit(DriverContext* ctx) {
 
 // ---------------------------------------------------------------- the authentication switches
 
-// The two switches and the printer-data names under which the interface
-// library and the renderer read them. The item catalogue gives them no
-// printer-data key of their own; a key it gives wins.
-struct AuthSwitch {
-    uint16_t item;
-    const WCHAR* valueName;
-};
-const AuthSwitch kAuthSwitches[] = {
-    {ITEM_qdmPrnFuncAuthenticationMode, TEXT("AuthenticationMode")},
-    {ITEM_qdmPrnFuncAuthenticationSecureMode, TEXT("AuthenticationSecureMode")},
-};
+// The two switches, kept in the printer's data under their catalogue keys
+// ("AuthenticationMode", "AuthenticationSecureMode"), the names the
+// interface library's document events and the renderer read.
+const uint16_t kAuthSwitches[] = {ITEM_qdmPrnFuncAuthenticationMode, ITEM_qdmPrnFuncAuthenticationSecureMode};
 
-// One switch to the printer's data (4 bytes, 0 or 1). 1 when written.
-BOOL write_auth_switch(DriverContext* ctx, const AuthSwitch& s) {
-    ItemRecord* item = OptFindItem(ctx, s.item);
-    if (item == nullptr) return FALSE;
-    const WCHAR* key = item->key;
-    if (key == nullptr || key[0] == 0) item->key = s.valueName;
-    const BOOL written = StgWriteItemPrinterData(ctx->printer, ctx, item);
-    item->key = key;
-    return written;
+// One switch to the printer's data (4 bytes, 0 or 1). 1 when written; an
+// item without a key cannot be kept and counts as not written.
+BOOL write_auth_switch(DriverContext* ctx, uint16_t id) {
+    ItemRecord* item = OptFindItem(ctx, id);
+    if (item == nullptr || item->key == nullptr || item->key[0] == 0) return FALSE;
+    return StgWriteItemPrinterData(ctx->printer, ctx, item);
 }
 
 // The authentication mode the switches give: 0 off, 1 on, 2 on with the network key.
@@ -697,12 +687,12 @@ int set_network_key(DriverContext* ctx, uint32_t, void* rec, int32_t) {
             if (byte < 32 || byte > 126 || IsDBCSLeadByte(byte)) return refuse(ctx, QUMA_ERR_CHARACTERS);
         }
     }
-    const uint32_t old[2] = {get(ctx, kAuthSwitches[0].item), get(ctx, kAuthSwitches[1].item)};
-    put(ctx, kAuthSwitches[0].item, mode != 0 ? 1 : 0);
-    put(ctx, kAuthSwitches[1].item, mode == 2 ? 1 : 0);
+    const uint32_t old[2] = {get(ctx, kAuthSwitches[0]), get(ctx, kAuthSwitches[1])};
+    put(ctx, kAuthSwitches[0], mode != 0 ? 1 : 0);
+    put(ctx, kAuthSwitches[1], mode == 2 ? 1 : 0);
     auto set_back = [&] {
-        put(ctx, kAuthSwitches[0].item, old[0]);
-        put(ctx, kAuthSwitches[1].item, old[1]);
+        put(ctx, kAuthSwitches[0], old[0]);
+        put(ctx, kAuthSwitches[1], old[1]);
     };
     if (!write_auth_switch(ctx, kAuthSwitches[0])) {
         set_back();
@@ -724,7 +714,7 @@ int set_network_key(DriverContext* ctx, uint32_t, void* rec, int32_t) {
 int confirm_network_key(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     const uint32_t mode = u32(rec, KEY_MODE);
     if (mode > 2) return 1;
-    const bool first = is_on(ctx, kAuthSwitches[0].item), second = is_on(ctx, kAuthSwitches[1].item);
+    const bool first = is_on(ctx, kAuthSwitches[0]), second = is_on(ctx, kAuthSwitches[1]);
     return first == (mode != 0) && second == (mode == 2) ? 1 : -1;
 }
 

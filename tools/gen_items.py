@@ -97,7 +97,7 @@ CATALOGUE = Expect(
     empty_bytes={2: [(344, 859)]},
     unnamed_ids=[(704, 914), (1544, 1555)],
     name_prefixes={"dm": 34, "qdm": 1103, "wdm": 629},
-    stored_counts={1: 100, 2: 28},
+    stored_counts={1: 102, 2: 28},
 )
 
 

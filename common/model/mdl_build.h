@@ -80,6 +80,9 @@ struct DescReader {
     bool owned;           // the view is a block of its own holding the file's bytes (freed on close)
     uint8_t valueKind[256];  // VALUE_* by byte; the high half is filled on first need
     uint32_t errorLine;      // the line (from 1) of the last DESC_STRAY_ROW, else 0
+    const uint8_t* statementStart;  // first keyword byte of the statement read last (null: none begun)
+    const char* refusal;     // why that statement was refused or left unfinished at the end of the data, or
+                             // null (no reason the file's author must learn)
 };
 
 constexpr uint32_t TOKEN_WORD_STEP = 1024;  // initial size and growth step of a part's word block
@@ -104,6 +107,8 @@ struct StatementTokens {
     TokenBuffer option;       // first CC_WORD run, or empty
     TokenBuffer translation;  // second CC_WORD run, or empty
     TokenBuffer value;        // text after the colon and its blanks; quotes, braces, % escapes kept
+    uint8_t continuedLine;    // 1: the line after the statement starts with blanks and then text (a line the
+                              // reader skips, though it reads as the statement's continuation)
 };
 
 // ---------------------------------------------------------------- model header
@@ -207,6 +212,8 @@ struct MdlStatementTable {
     const MdlNameHash* (*pfnKeywordIndex)(void);
 };
 
+constexpr uint32_t MDL_STATEMENT_NOTE_CCH = 256;  // bytes of a statement note, terminator included
+
 struct BuildArena;        // mdl_lexer.cpp
 struct NodeSymbolIndex;   // mdl_features.cpp
 
@@ -232,7 +239,14 @@ struct ModelBuild {
     BuildArena* arena;                    // blocks of a compile's records (null: heap blocks)
     ModelNode* lastNode;                  // last node appended by OpenUI (features' own use)
     NodeSymbolIndex* nodeIndex;           // first node of each symbol appended by OpenUI (features' own use)
+    char note[MDL_STATEMENT_NOTE_CCH];    // why the statement just handled was refused or cut (MdlNoteStatement);
+                                          // the compile loop reports it with the statement's line and clears it
 };
+
+// Sets the build's note on the statement being handled (printf format); a
+// note already set is kept. Handlers call it when they refuse a statement,
+// or accept only part of it, for a reason the file's author must learn.
+void MdlNoteStatement(ModelBuild* build, const char* format, ...);
 
 // ---------------------------------------------------------------- statement handlers
 
@@ -439,12 +453,25 @@ ModelBuild* MdlCompileDescriptionFile(LPCWSTR path);  // mdl_keywords.cpp
 ModelBuild* MdlCompileDescriptionFileWith(const MdlStatementTable* table, LPCWSTR path);
 // The same compile over bytes the caller keeps (a description file's text).
 ModelBuild* MdlCompileBytesWith(const MdlStatementTable* table, const void* bytes, DWORD cb);
+// The statements a compile refused or cut for a reason its handler noted
+// (MdlNoteStatement): the line (from 1) of the statement's keyword and the
+// note. The debugger gets each one as "description file <path>, line <n>:
+// <note>".
+constexpr uint32_t MDL_REPORT_NOTES = 8;  // notes kept in a report; noteCount counts them all
+struct MdlCompileNote {
+    uint32_t line;
+    char text[MDL_STATEMENT_NOTE_CCH];
+};
 // Why a compile failed: DESC_STRAY_ROW with the line of a table row that
 // stands after its table's closing brace (the debugger gets the same line);
-// status 0 and line 0 when the compile did not stop on the file's text.
+// status 0 and line 0 when the compile did not stop on the file's text. The
+// notes of the statements refused or cut on the way, the first
+// MDL_REPORT_NOTES of them kept.
 struct MdlCompileReport {
     int status;
     uint32_t line;
+    uint32_t noteCount;
+    MdlCompileNote notes[MDL_REPORT_NOTES];
 };
 ModelBuild* MdlCompileDescriptionFileReporting(const MdlStatementTable* table, LPCWSTR path,
                                                MdlCompileReport* report);

@@ -1,12 +1,15 @@
 // The description-file reader: finding a printer's data file, mapping it
 // read-only, cutting it into statements in place (each part of a statement
 // is a run of the mapped bytes; nothing is copied), the build's lifecycle
-// with its arena, the compile loop over a statement table and the
+// with its arena, the compile loop over a statement table (which reports the
+// statements refused or cut for a noted reason, with their lines) and the
 // FileVersion probe.
 //
 // Reads the description file (never writes it) and the spooler's driver
 // record. Runs on the caller's thread; the model loader holds the settings
 // mutex around compiles, because the rule-name lists are process-wide.
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "debugapi.h"
@@ -132,6 +135,12 @@ bool skip_blanks(Scan* s, uint8_t* current) {
     return true;
 }
 
+// Refuses the statement being read for a reason the compile reports.
+int refuse(DescReader* reader, const char* why) {
+    reader->refusal = why;
+    return DESC_REFUSED;
+}
+
 // The value after the colon, in place, up to a line end met outside quotes,
 // braces and parentheses (the line end is passed over, not kept). A 0 byte
 // ends the value where it stands; the statement still runs to its line end.
@@ -163,21 +172,23 @@ int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
             quoted = !quoted;
         } else if (quoted && byte == '%') {
             if (!next_byte(s, &byte)) return DESC_END;
-            if (is_eol(byte)) return DESC_REFUSED;
+            if (is_eol(byte)) return refuse(reader, "a \"%\" at the end of a line inside quotes");
             if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
             if (is_lead_byte(reader, byte) && !next_byte(s, &byte)) return DESC_END;
             if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         } else if (byte == '(') {
-            if (quoted) return DESC_REFUSED;
+            if (quoted) return refuse(reader, "\"(\" inside quotes (written %( there)");
             ++parens;
         } else if (byte == ')') {
-            if (quoted || parens == 0) return DESC_REFUSED;
+            if (quoted) return refuse(reader, "\")\" inside quotes (written %) there)");
+            if (parens == 0) return refuse(reader, "\")\" without its \"(\"");
             --parens;
         } else if (byte == '{') {
-            if (quoted || parens != 0) return DESC_REFUSED;
+            if (quoted || parens != 0) return refuse(reader, "\"{\" inside quotes or parentheses");
             ++braces;
         } else if (byte == '}') {
-            if (quoted || parens != 0 || braces == 0) return DESC_REFUSED;
+            if (quoted || parens != 0) return refuse(reader, "\"}\" inside quotes or parentheses");
+            if (braces == 0) return refuse(reader, "\"}\" without its \"{\"");
             --braces;
         }
     }
@@ -186,7 +197,19 @@ int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
     return DESC_OK;
 }
 
+// 1 when the line after a value that ended at the line end `eol` starts with
+// blanks and then text: a line the keyword search skips, though its author
+// may have meant it to go on with the statement.
+uint8_t next_line_continues(const Scan& s, uint8_t eol) {
+    const uint8_t* q = s.p;
+    if (eol == '\r' && q < s.end && *q == '\n') ++q;
+    if (q == s.end || !is_blank(*q)) return 0;
+    while (q < s.end && is_blank(*q)) ++q;
+    return q < s.end && !is_eol(*q) ? 1 : 0;
+}
+
 void clear_parts(StatementTokens* tokens) {
+    tokens->continuedLine = 0;
     MdlSetToken(&tokens->keyword, nullptr, 0);
     MdlSetToken(&tokens->option, nullptr, 0);
     MdlSetToken(&tokens->translation, nullptr, 0);
@@ -292,6 +315,8 @@ DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
     reader->mapped = false;
     reader->owned = false;
     reader->errorLine = 0;
+    reader->statementStart = nullptr;
+    reader->refusal = nullptr;
     init_value_kinds(reader->valueKind);
     return reader;
 }
@@ -391,6 +416,8 @@ void MdlFreeStatementTokens(StatementTokens* tokens) {
 int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
     if (tokens == nullptr || reader == nullptr) return DESC_END;
     clear_parts(tokens);
+    reader->refusal = nullptr;
+    reader->statementStart = nullptr;
     Scan s{reader->pos, reader->pos + reader->remaining};
 
     uint8_t current = 0;
@@ -400,20 +427,28 @@ int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
         reader->errorLine = line_of(reader->view, s.p);
         return finish(reader, s, DESC_STRAY_ROW);
     }
+    reader->statementStart = s.p - 1;
     int status = read_run(&s, &tokens->keyword, CC_KEYWORD, &current);
+    if (status == DESC_REFUSED) reader->statementStart = nullptr;  // "*" and no keyword: no statement to name
     if (status == DESC_OK && !is_eol(current)) {
-        if (!skip_blanks(&s, &current)) return finish(reader, s, DESC_END);
-        if (current != ':') {
+        if (!skip_blanks(&s, &current)) status = DESC_END;
+        if (status == DESC_OK && current != ':') {
             status = read_run(&s, &tokens->option, CC_WORD, &current);
             if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
             if (status == DESC_OK && current != ':') {
                 status = read_run(&s, &tokens->translation, CC_WORD, &current);
                 if (status == DESC_OK && !skip_blanks(&s, &current)) status = DESC_END;
-                if (status == DESC_OK && current != ':') status = DESC_REFUSED;
+                if (status == DESC_OK && current != ':')
+                    status = refuse(reader, "the statement's head holds more than an option and a translation "
+                                            "before its colon");
             }
         }
         if (status == DESC_OK) status = read_value(reader, &s, &tokens->value);
+        if (status == DESC_OK) tokens->continuedLine = next_line_continues(s, s.p[-1]);
     }
+    if (status == DESC_END && reader->statementStart != nullptr)
+        reader->refusal = "the file ends inside this statement (a quote, parenthesis or brace is not closed, or "
+                          "its last line has no line end); it is not compiled";
     if (status != DESC_OK) clear_parts(tokens);
     return finish(reader, s, status);
 }
@@ -477,6 +512,14 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
     return as_status(row->handler(build, tokens));
 }
 
+void MdlNoteStatement(ModelBuild* build, const char* format, ...) {
+    if (build == nullptr || format == nullptr || build->note[0] != '\0') return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(build->note, sizeof build->note, format, args);
+    va_end(args);
+}
+
 const DescKeywordRow* MdlFindKeywordRow(const MdlStatementTable* table, const TokenBuffer* keyword) {
     return keyword != nullptr ? find_row(table, keyword) : nullptr;
 }
@@ -499,6 +542,38 @@ void report_stray_row(LPCWSTR path, uint32_t line, MdlCompileReport* report) {
     OutputDebugStringW(text);
 }
 
+// A statement's note goes to the caller's report and to the debugger with
+// the statement's line.
+void report_note(LPCWSTR path, uint32_t line, const char* text, MdlCompileReport* report) {
+    if (report != nullptr) {
+        if (report->noteCount < MDL_REPORT_NOTES) {
+            MdlCompileNote& note = report->notes[report->noteCount];
+            note.line = line;
+            std::snprintf(note.text, sizeof note.text, "%s", text);
+        }
+        ++report->noteCount;
+    }
+    WCHAR name[MAX_PATH];
+    lstrcpynW(name, path != nullptr ? path : TEXT("(text)"), MAX_PATH);
+    WCHAR note[MDL_STATEMENT_NOTE_CCH];
+    MdlAnsiToWide(note, text, MDL_STATEMENT_NOTE_CCH);
+    WCHAR out[MAX_PATH + MDL_STATEMENT_NOTE_CCH + 64];
+    wsprintfW(out, TEXT("description file %s, line %u: %s\n"), name, line, note);
+    OutputDebugStringW(out);
+}
+
+// Counts lines from a known point on to p: CR LF, a lone CR and LF each end
+// one (as line_of does from the view's start).
+struct LineCounter {
+    const uint8_t* at;
+    uint32_t line;
+    uint32_t line_at(const uint8_t* p) {
+        for (; at < p; ++at)
+            if (*at == '\n' || (*at == '\r' && (at + 1 == p || at[1] != '\n'))) ++line;
+        return line;
+    }
+};
+
 // The compile loop over the file at path, or over bytes when they are given.
 ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* bytes, DWORD cb,
                     MdlCompileReport* report) {
@@ -519,9 +594,20 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
     BuildArena* outer = MdlUseBuildArena(build->arena);
     if (table != nullptr && table->pfnBeginCompile != nullptr) table->pfnBeginCompile();
     int status = DESC_OK;
+    LineCounter lines{reader->view, 1};
     do {
         status = MdlReadStatement(tokens, reader);
-        if (status == DESC_OK) MdlDispatchStatementWith(table, build, tokens);
+        if (status != DESC_OK) {
+            if (reader->refusal != nullptr && reader->statementStart != nullptr)
+                report_note(path, lines.line_at(reader->statementStart), reader->refusal, report);
+            continue;
+        }
+        build->note[0] = '\0';
+        MdlDispatchStatementWith(table, build, tokens);
+        if (build->note[0] != '\0') {
+            report_note(path, lines.line_at(reader->statementStart), build->note, report);
+            build->note[0] = '\0';
+        }
     } while (status == DESC_OK || status == DESC_REFUSED);
     if (status == DESC_END) close_open_block(table, build, tokens);
     if (table != nullptr && table->pfnEndCompile != nullptr) table->pfnEndCompile();

@@ -8,6 +8,7 @@
 // caller's alone.
 #include "model/mdl_rules.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -216,84 +217,219 @@ bool emit_pending(CodeBuffer* code, uint16_t* pending) {
     return emit(code, RULE_INSTR_OPERATOR, op);
 }
 
+// Why a judge cannot be compiled as written: the first reason met, kept for
+// the compile's report (empty while none is known).
+struct JudgeFault {
+    char text[MDL_STATEMENT_NOTE_CCH];
+};
+
+void note_fault(JudgeFault* fault, const char* format, ...) {
+    if (fault == nullptr || fault->text[0] != '\0') return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(fault->text, sizeof fault->text, format, args);
+    va_end(args);
+}
+
+// A token of the value as the report quotes it: at most 40 characters.
+std::string quoted_token(const char* token) {
+    std::string text(token != nullptr ? token : "");
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return "\"" + text + "\"";
+}
+
 // Emits the operand a name stands for: an item, an enumerator constant or an
 // earlier judge's code (without its end instruction).
-bool emit_name(const ModelBuild* build, CodeBuffer* code, const char* name) {
+bool emit_name(const ModelBuild* build, CodeBuffer* code, const char* name, JudgeFault* fault) {
     const SymbolEntry* symbol = OptFindSymbolByName(name);
-    if (symbol != nullptr && symbol->itemId != 0) return emit(code, RULE_INSTR_ITEM, symbol->itemId);
-    const EnumeratorEntry* enumerator = OptFindEnumeratorByName(name);
-    if (enumerator != nullptr) return emit(code, RULE_INSTR_CONST, static_cast<uint16_t>(enumerator->value));
-    const JudgeRule* judge = MdlFindJudgeByName(build, name);
-    if (judge == nullptr || judge->code == nullptr || judge->cbCode < static_cast<int32_t>(sizeof(RuleInstr)))
-        return false;
-    uint32_t body = static_cast<uint32_t>(judge->cbCode) / sizeof(RuleInstr) - 1;
-    for (uint32_t i = 0; i < body; ++i)
-        if (!emit(code, judge->code[i].kind, judge->code[i].operand)) return false;
-    return true;
+    bool emitted = false;
+    if (symbol != nullptr && symbol->itemId != 0) {
+        emitted = emit(code, RULE_INSTR_ITEM, symbol->itemId);
+    } else if (const EnumeratorEntry* enumerator = OptFindEnumeratorByName(name); enumerator != nullptr) {
+        emitted = emit(code, RULE_INSTR_CONST, static_cast<uint16_t>(enumerator->value));
+    } else {
+        const JudgeRule* judge = MdlFindJudgeByName(build, name);
+        if (judge == nullptr || judge->code == nullptr || judge->cbCode < static_cast<int32_t>(sizeof(RuleInstr))) {
+            note_fault(fault, "unknown name %s (no option item, choice or earlier judge)", quoted_token(name).c_str());
+            return false;
+        }
+        uint32_t body = static_cast<uint32_t>(judge->cbCode) / sizeof(RuleInstr) - 1;
+        emitted = true;
+        for (uint32_t i = 0; i < body && emitted; ++i) emitted = emit(code, judge->code[i].kind, judge->code[i].operand);
+    }
+    if (!emitted) note_fault(fault, "the code grows past %u instructions or memory ran out", MDL_JUDGE_MAX_INSTRS);
+    return emitted;
 }
 
 enum class SeqEnd { Fail, Group, Top };
 
+// The state of one judge compile.
+struct JudgeCompile {
+    const ModelBuild* build;
+    TokenBuffer* value;
+    char* token;           // the token just read (room for the whole value)
+    size_t cchToken;
+    CodeBuffer code;
+    JudgeFault* fault;     // may be null
+    bool endsOnOperator;   // the top-level expression ended right after an operator word
+    char lastOperator[8];  // that operator word
+    bool textIgnored;      // text after the expression's end was not compiled
+};
+
 // One expression or group: operands and operators up to ')' (in a group) or
 // up to a brace, any other character or the end of the text (at the top).
-SeqEnd compile_sequence(const ModelBuild* build, TokenBuffer* value, char* token, size_t cchToken, CodeBuffer* code,
-                        uint32_t depth) {
+// '!' may stand only at the start of an expression or group, or after
+// another operand-free '!': directly after a two-operand operator it would
+// take that operator's place as the first to be emitted.
+SeqEnd compile_sequence(JudgeCompile* jc, uint32_t depth) {
     uint16_t pending = RULE_OP_NONE;
+    bool afterOperator = false;  // the last token was an operator word
     for (;;) {
-        int kind = MdlScanRuleToken(value, token, cchToken);
+        int kind = MdlScanRuleToken(jc->value, jc->token, jc->cchToken);
+        const char* token = jc->token;
         switch (kind) {
         case RULE_TOKEN_NAME:
-            if (!emit_name(build, code, token) || !emit_pending(code, &pending)) return SeqEnd::Fail;
+            if (!emit_name(jc->build, &jc->code, token, jc->fault) || !emit_pending(&jc->code, &pending))
+                return SeqEnd::Fail;
+            afterOperator = false;
             break;
         case RULE_TOKEN_NUMBER:
-            if (!emit(code, RULE_INSTR_CONST, static_cast<uint16_t>(MdlParseLooseNumber(token))) ||
-                !emit_pending(code, &pending))
+            if (!emit(&jc->code, RULE_INSTR_CONST, static_cast<uint16_t>(MdlParseLooseNumber(token))) ||
+                !emit_pending(&jc->code, &pending)) {
+                note_fault(jc->fault, "the code grows past %u instructions or memory ran out", MDL_JUDGE_MAX_INSTRS);
                 return SeqEnd::Fail;
+            }
+            afterOperator = false;
             break;
-        case RULE_TOKEN_OPERATOR:
-            if (!emit_pending(code, &pending)) return SeqEnd::Fail;
-            pending = MdlLookupOperator(token);
+        case RULE_TOKEN_OPERATOR: {
+            const uint16_t op = MdlLookupOperator(token);
+            if (op == RULE_OP_NONE) {
+                note_fault(jc->fault, "%s is no operator (operators: == != && || ! > < >= <=)",
+                           quoted_token(token).c_str());
+                return SeqEnd::Fail;
+            }
+            if (op == RULE_OP_NOT && afterOperator && pending != RULE_OP_NONE && pending != RULE_OP_NOT) {
+                note_fault(jc->fault,
+                           "\"!\" after the operator \"%s\": \"!\" stands only at the start of an expression or of a "
+                           "parenthesised group, as in A %s ( ! B )",
+                           jc->lastOperator, jc->lastOperator);
+                return SeqEnd::Fail;
+            }
+            if (!emit_pending(&jc->code, &pending)) {
+                note_fault(jc->fault, "the code grows past %u instructions or memory ran out", MDL_JUDGE_MAX_INSTRS);
+                return SeqEnd::Fail;
+            }
+            pending = op;
+            afterOperator = true;
+            std::snprintf(jc->lastOperator, sizeof jc->lastOperator, "%s", token);
             break;
+        }
         case RULE_TOKEN_BRACKET:
             if (token[0] == '(') {
-                if (depth >= MDL_JUDGE_MAX_NESTING) return SeqEnd::Fail;
-                if (compile_sequence(build, value, token, cchToken, code, depth + 1) != SeqEnd::Group)
+                if (depth >= MDL_JUDGE_MAX_NESTING) {
+                    note_fault(jc->fault, "parentheses nest deeper than %u", MDL_JUDGE_MAX_NESTING);
                     return SeqEnd::Fail;
+                }
+                if (compile_sequence(jc, depth + 1) != SeqEnd::Group) return SeqEnd::Fail;
+                afterOperator = false;
                 break;  // the pending operator stays pending
             }
             if (token[0] == ')') {
                 // A ')' outside any group would leave a code without its end.
-                if (depth == 0 || !emit_pending(code, &pending)) return SeqEnd::Fail;
+                if (depth == 0) {
+                    note_fault(jc->fault, "\")\" without its \"(\"");
+                    return SeqEnd::Fail;
+                }
+                if (!emit_pending(&jc->code, &pending)) {
+                    note_fault(jc->fault, "the code grows past %u instructions or memory ran out",
+                               MDL_JUDGE_MAX_INSTRS);
+                    return SeqEnd::Fail;
+                }
                 return SeqEnd::Group;
             }
             [[fallthrough]];  // '{' or '}'
         default:
             // A group that ends without ')' fails rather than searching on.
-            if (depth != 0 || !emit_pending(code, &pending) || !emit(code, RULE_INSTR_OPERATOR, RULE_OP_END))
+            if (depth != 0) {
+                if (token[0] == '\0')
+                    note_fault(jc->fault, "\"(\" without its \")\"");
+                else
+                    note_fault(jc->fault, "a parenthesised group ends at %s before its \")\"",
+                               quoted_token(token).c_str());
                 return SeqEnd::Fail;
+            }
+            jc->endsOnOperator = afterOperator;
+            jc->textIgnored = token[0] != '\0';
+            if (!emit_pending(&jc->code, &pending) || !emit(&jc->code, RULE_INSTR_OPERATOR, RULE_OP_END)) {
+                note_fault(jc->fault, "the code grows past %u instructions or memory ran out", MDL_JUDGE_MAX_INSTRS);
+                return SeqEnd::Fail;
+            }
             return SeqEnd::Top;
         }
     }
 }
 
-// Compiles from the cursor; answers the code and its instruction count.
-JudgeCode* compile_judge(const ModelBuild* build, TokenBuffer* value, uint32_t* count) {
+// Compiles from the cursor; answers the code and its instruction count. On
+// failure the first reason met goes to *fault (when given); *result (when
+// given) gets the compile's state: whether the expression ended right after
+// an operator word, and whether text after its end was left uncompiled.
+JudgeCode* compile_judge(const ModelBuild* build, TokenBuffer* value, uint32_t* count, JudgeFault* fault = nullptr,
+                         JudgeCompile* result = nullptr) {
     *count = 0;
     if (value == nullptr) return nullptr;
     // Room for the longest token the value can hold.
     char small[256];
     size_t cchToken = static_cast<size_t>(value->length) + 1;
     char* token = cchToken <= sizeof small ? small : static_cast<char*>(MdlBuildAlloc(cchToken));
-    if (token == nullptr) return nullptr;
-    CodeBuffer code{nullptr, 0, 0};
-    SeqEnd end = compile_sequence(build, value, token, cchToken, &code, 0);
-    if (token != small) MdlBuildFree(token);
-    if (end != SeqEnd::Top) {
-        MdlBuildFree(code.instr);
+    if (token == nullptr) {
+        note_fault(fault, "no memory");
         return nullptr;
     }
-    *count = code.count;
-    return code.instr;
+    JudgeCompile jc{build, value, token, cchToken, CodeBuffer{nullptr, 0, 0}, fault, false, {}, false};
+    SeqEnd end = compile_sequence(&jc, 0);
+    if (token != small) MdlBuildFree(token);
+    jc.token = nullptr;
+    if (result != nullptr) *result = jc;
+    if (end != SeqEnd::Top) {
+        MdlBuildFree(jc.code.instr);
+        return nullptr;
+    }
+    *count = jc.code.count;
+    return jc.code.instr;
+}
+
+// Why a compiled code fails validation, for the report.
+void note_invalid_code(JudgeFault* fault, const JudgeCompile& jc, const JudgeCode* code, uint32_t count) {
+    if (count <= 1) {
+        note_fault(fault, "no expression to evaluate");
+        return;
+    }
+    if (jc.endsOnOperator) {
+        note_fault(fault,
+                   "the expression ends after the operator \"%s\" (a judge goes on to the next line only inside "
+                   "parentheses)",
+                   jc.lastOperator);
+        return;
+    }
+    uint32_t values = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const RuleInstr& in = code[i];
+        if (in.kind == RULE_INSTR_ITEM || in.kind == RULE_INSTR_CONST) {
+            if (++values >= MDL_JUDGE_MAX_VALUES) {
+                note_fault(fault, "more than %u operands wait for their operators", MDL_JUDGE_MAX_VALUES - 1);
+                return;
+            }
+        } else if (in.operand == RULE_OP_NOT) {
+            if (values < 1) break;
+        } else if (in.operand != RULE_OP_END) {
+            if (values < 2) break;
+            --values;
+        } else if (values > 1) {
+            note_fault(fault, "operands without an operator between them");
+            return;
+        }
+    }
+    note_fault(fault, "an operator without its operands");
 }
 
 // ---------------------------------------------------------------- element statements
@@ -808,20 +944,41 @@ int MdlStmtJudge(ModelBuild* build, StatementTokens* tokens) {
     const char* option = build != nullptr && tokens != nullptr ? MdlTokenText(&tokens->option) : nullptr;
     if (option == nullptr) return 0;
     int32_t number = MdlParseLooseNumber(option);
-    if (number == 0) return 0;
+    JudgeFault fault{};
+    if (number == 0) {
+        note_fault(&fault, "judge %s has no number", quoted_token(option).c_str());
+        MdlNoteStatement(build, "%s", fault.text);
+        return 0;
+    }
     const char* name = MdlNameAfterEquals(option);
-    if (name != nullptr && name[0] != '\0' && !MdlRegisterRuleName(name, number, RULE_NAMES_JUDGE)) return 0;
+    if (name != nullptr && name[0] != '\0' && !MdlRegisterRuleName(name, number, RULE_NAMES_JUDGE)) {
+        MdlNoteStatement(build, "judge %d refused: no memory", number);
+        return 0;
+    }
+    if (tokens->continuedLine) {
+        // The reader skips a line that starts with a blank: the judge would
+        // lose the rest of its expression without a word.
+        MdlNoteStatement(build,
+                         "judge %d refused: its expression goes on to the next line outside parentheses (that "
+                         "line is skipped; wrap the expression in parentheses to continue it)",
+                         number);
+        return 0;
+    }
     tokens->value.cursor = 0;
     uint32_t count = 0;
-    JudgeCode* code = compile_judge(build, &tokens->value, &count);
+    JudgeCompile compiled{};
+    JudgeCode* code = compile_judge(build, &tokens->value, &count, &fault, &compiled);
     uint32_t cbCode = count * static_cast<uint32_t>(sizeof(RuleInstr));
-    if (code == nullptr || !MdlValidateJudgeCode(code, cbCode)) {
+    if (code != nullptr && !MdlValidateJudgeCode(code, cbCode)) note_invalid_code(&fault, compiled, code, count);
+    if (code == nullptr || fault.text[0] != '\0') {
         MdlBuildFree(code);
+        MdlNoteStatement(build, "judge %d refused: %s", number, fault.text[0] != '\0' ? fault.text : "no memory");
         return 0;
     }
     auto* judge = static_cast<JudgeRule*>(MdlBuildAlloc(sizeof(JudgeRule)));
     if (judge == nullptr) {
         MdlBuildFree(code);
+        MdlNoteStatement(build, "judge %d refused: no memory", number);
         return 0;
     }
     judge->number = number;
@@ -830,6 +987,17 @@ int MdlStmtJudge(ModelBuild* build, StatementTokens* tokens) {
     JudgeRule** link = &build->judges;
     while (*link != nullptr) link = &(*link)->next;
     *link = judge;
+    if (compiled.textIgnored) {
+        // The expression ends at a character of no token ('-', ',', a quote,
+        // a brace); what follows it is not part of the judge.
+        const TokenBuffer& value = tokens->value;
+        uint32_t at = value.cursor > 0 && value.cursor <= value.length ? value.cursor - 1 : value.length;
+        std::string rest(value.text + at, std::min<uint32_t>(value.length - at, 41));  // quoted_token cuts at 40
+        for (char& ch : rest)
+            if (MdlIsCharClass(ch, CC_EOL)) ch = ' ';
+        MdlNoteStatement(build, "judge %d: the expression ends before %s, which is ignored", number,
+                         quoted_token(rest.c_str()).c_str());
+    }
     return 1;
 }
 

@@ -274,13 +274,15 @@ uint16_t MdlLookupOperator(const char* word);
 
 // Compiles a judge expression from the value's cursor to postfix code (no
 // precedence: strictly left to right; '!' applies to the operand or group
-// after it). Names resolve as a QPD symbol that names an item (push the item),
-// an enumerator (push its value), or an earlier judge's registered name (its
-// code is embedded). Answers the code (MdlBuildAlloc) ending with the end
-// instruction, or null when a name is unknown, a group is not closed by ')',
-// a ')' has no group, groups nest deeper than MDL_JUDGE_MAX_NESTING, the
-// code grows past MDL_JUDGE_MAX_INSTRS or memory runs out. The code is not
-// validated here.
+// after it and stands at the start of an expression or group, never right
+// after a two-operand operator). Names resolve as a QPD symbol that names an
+// item (push the item), an enumerator (push its value), or an earlier judge's
+// registered name (its code is embedded). Answers the code (MdlBuildAlloc)
+// ending with the end instruction, or null when a name is unknown, an
+// operator run is no operator word, '!' follows a two-operand operator, a
+// group is not closed by ')', a ')' has no group, groups nest deeper than
+// MDL_JUDGE_MAX_NESTING, the code grows past MDL_JUDGE_MAX_INSTRS or memory
+// runs out. The code is not validated here.
 JudgeCode* MdlCompileJudgeExpr(const ModelBuild* build, TokenBuffer* value);
 // 1 when the code of at most cbCode bytes evaluates to exactly one value with
 // fewer than MDL_JUDGE_MAX_VALUES values at any time, every operator has its
@@ -304,9 +306,11 @@ uint16_t MdlResolveObjectRef(const char* word, int32_t refKind);
 // Statement handlers (declared in mdl_build.h): MdlStmtJudge, MdlStmtItem,
 // MdlStmtAction, MdlStmtTransact, MdlStmtAlertAction, MdlStmtAlert,
 // MdlStmtExclusive. Each answers 1 accepted or 0 refused (number 0, no
-// brace-enclosed list, memory exhausted; Judge also on an unknown name or a
-// code that fails validation). A refused statement leaves the build as it
-// was, except for a name registered by its head.
+// brace-enclosed list, memory exhausted; Judge also when its expression does
+// not compile, its code fails validation or it goes on to a blank-led next
+// line). A refused statement leaves the build as it was, except for a name
+// registered by its head. Judge notes why it refused (MdlNoteStatement), and
+// notes an accepted expression that ends before its text does.
 
 // Bytes the image needs for the entries of every set of the list starting at
 // `sets`: ChoiceRule lists (40 each); ActionEntry or TransactRule lists (24

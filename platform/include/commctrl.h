@@ -213,8 +213,11 @@ static_assert(sizeof(NMLISTVIEW) == 64 && offsetof(NMLISTVIEW, uChanged) == 40 &
 #define TCM_GETCURSEL (TCM_FIRST + 11)
 #define TCM_SETCURSEL (TCM_FIRST + 12)
 #define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCM_GETROWCOUNT (TCM_FIRST + 44)
 #define TCM_GETITEMW (TCM_FIRST + 60)
 #define TCM_INSERTITEMW (TCM_FIRST + 62)
+
+#define TCS_MULTILINE 0x0200
 
 #define TCIF_TEXT 0x0001
 #define TCIF_IMAGE 0x0002

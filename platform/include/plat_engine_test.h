@@ -150,9 +150,10 @@ STROBJ* PlatEngineCloneString(STROBJ* pstro, LONG dx, LONG dy);
 //   "明朝", "ｺﾞｼｯｸ"  the printer's resident double-byte faces (code page 932
 //                     names), and "@明朝", "@ｺﾞｼｯｸ" their vertical forms
 //   "EUDC", "外字"    end-user-defined character faces
-//   "1234", "x.tmp", "Doc___0001"  names of fonts an application embedded
 //   "ＤＦＧサンプル"  a name in full-width letters D, F, G
-// Family names equal the face names.
+// Family names equal the face names. Fonts an application embeds in a
+// document (named "1234", "x.tmp", "Doc___0001" and the like) are not
+// installed: a test adds them with PlatEngineAddFace.
 typedef struct PLAT_ENGINE_FACE {
     LPCWSTR pwszFaceName;      // 1 to 255 units, unique in the list without case
     LPCWSTR pwszFamilyName;    // null: the face name; at most 255 units

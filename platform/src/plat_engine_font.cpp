@@ -45,7 +45,8 @@ struct Face {
 // The built-in font list, one face per row: name, type, embedding,
 // character set, pitch and family, weight, units per em, ascender,
 // descender, average width, default character (notional units). The rows
-// are invented for this machine.
+// are invented for this machine: installed families only (a font an
+// application embeds in its document is added while that document prints).
 const struct BuiltInFace {
     const char16_t* name;
     FLONG type;
@@ -71,9 +72,6 @@ const struct BuiltInFace {
     {u"@ｺﾞｼｯｸ", FO_TYPE_TRUETYPE, 0, SHIFTJIS_CHARSET, FIXED_PITCH | FF_MODERN, FW_NORMAL, 256, 220, 36, 128, 0x30FB},
     {u"EUDC", FO_TYPE_TRUETYPE, 0, SHIFTJIS_CHARSET, FIXED_PITCH | FF_DONTCARE, FW_NORMAL, 256, 220, 36, 256, 0x20},
     {u"外字", FO_TYPE_TRUETYPE, 0, SHIFTJIS_CHARSET, FIXED_PITCH | FF_DONTCARE, FW_NORMAL, 256, 220, 36, 256, 0x20},
-    {u"1234", FO_TYPE_TRUETYPE, 0, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, FW_NORMAL, 2048, 1854, 434, 904, 0x1F},
-    {u"x.tmp", FO_TYPE_TRUETYPE, 0, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, FW_NORMAL, 2048, 1854, 434, 904, 0x1F},
-    {u"Doc___0001", FO_TYPE_TRUETYPE, 0, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS, FW_NORMAL, 2048, 1854, 434, 904, 0x1F},
     {u"ＤＦＧサンプル", FO_TYPE_TRUETYPE, 0, SHIFTJIS_CHARSET, FIXED_PITCH | FF_ROMAN, FW_BOLD, 256, 220, 36, 128, 0x30FB},
 };
 

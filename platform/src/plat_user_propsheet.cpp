@@ -46,6 +46,9 @@ constexpr int kButtonGap = 4;
 constexpr int kTabControlId = 0x3020;
 constexpr int kTabMargin = 7;
 constexpr int kPageMargin = 4;
+// The tab control's frame and one row of tabs above its display area
+// (TCM_ADJUSTRECT) for which the frame's size is reckoned.
+constexpr int kTabRow = 22;
 
 struct SheetState {
     DWORD flags = 0;
@@ -360,11 +363,14 @@ void make_buttons(HWND frame, const SheetState& s) {
     }
 }
 
-// The tab control above the buttons, a tab per page with its title.
+// The tab control above the buttons, a tab per page with its title, in as
+// many rows as the titles need (TCS_MULTILINE). The frame was sized for one
+// row of tabs (kTabRow); further rows make frame and tab control that much
+// taller and move the buttons down, so that every page keeps its size.
 void make_tabs(HWND frame, SheetState& s) {
     const int bottom = s.frame.cy - kButtonRow - kButtonGap;
-    s.tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, kTabMargin, kTabMargin,
-                             s.frame.cx - 2 * kTabMargin, bottom - kTabMargin, frame,
+    s.tabs = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | TCS_MULTILINE, kTabMargin,
+                             kTabMargin, s.frame.cx - 2 * kTabMargin, bottom - kTabMargin, frame,
                              reinterpret_cast<HMENU>(static_cast<LONG_PTR>(kTabControlId)), nullptr, nullptr);
     if (s.tabs == nullptr) return;
     if (HFONT font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)))
@@ -376,6 +382,28 @@ void make_tabs(HWND frame, SheetState& s) {
         item.mask = TCIF_TEXT;
         item.pszText = page.title;
         SendMessageW(s.tabs, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&item));
+    }
+    RECT area{0, 0, s.frame.cx - 2 * kTabMargin, bottom - kTabMargin};
+    SendMessageW(s.tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    const int extra = static_cast<int>(area.top) - kTabRow;
+    if (extra <= 0) return;
+    std::vector<HWND> buttons;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        if (Window* w = Find(frame))
+            for (HWND child : w->children)
+                if (child != s.tabs) buttons.push_back(child);
+    }
+    s.frame.cy += extra;
+    SetWindowPos(frame, nullptr, 0, 0, s.frame.cx, s.frame.cy, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(s.tabs, nullptr, 0, 0, s.frame.cx - 2 * kTabMargin, bottom + extra - kTabMargin,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    for (HWND b : buttons) {
+        RECT r{};
+        GetWindowRect(b, &r);
+        POINT at{r.left, r.top};
+        ScreenToClient(frame, &at);
+        SetWindowPos(b, nullptr, at.x, at.y + extra, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
 }
 
@@ -397,7 +425,7 @@ SIZE frame_size(const std::vector<HPROPSHEETPAGE>& pages) {
     area.left -= 2;  // the tab control's frame and row of tabs (TCM_ADJUSTRECT, larger)
     area.right += 2;
     area.bottom += 2;
-    area.top -= 22;
+    area.top -= kTabRow;
     return SIZE{area.right - area.left + 2 * kTabMargin, area.bottom - area.top + kTabMargin + kButtonGap + kButtonRow};
 }
 

@@ -11,11 +11,18 @@
 // leaves none selected (-1).
 //
 // Layout: the tabs are kTabHeight pixels high, side by side from the left
-// edge, each as wide as its text in the control's font plus kTabPadding;
-// the display area is the client area below the row within a 2-pixel
-// frame. Painting fills the client with COLOR_3DFACE, draws the frame of
-// the display area and each tab as a raised face with its text (the
-// selected one 2 pixels taller, joined to the area).
+// edge, each as wide as its text in the control's font plus kTabPadding.
+// Without TCS_MULTILINE they form one row, cut at the control's right
+// edge. With it, a tab that would pass the edge starts a new row (a tab
+// wider than the control has a row of its own); when there is more than
+// one row, each row's tabs are widened to fill the control's width, and
+// the row holding the selected tab lies next to the display area, the
+// rows after it above it in turn (selecting a tab of another row rotates
+// the rows). The display area is the client area below the rows within a
+// 2-pixel frame; TCM_ADJUSTRECT and TCM_GETROWCOUNT follow the rows of the
+// control's present width. Painting fills the client with COLOR_3DFACE,
+// draws the frame of the display area and each tab as a raised face with
+// its text (the selected one 2 pixels taller, joined to the area).
 //
 // State in Window::control (TabState) under platuser::Lock().
 
@@ -60,12 +67,64 @@ int tab_width(HWND h, const std::u16string& text) {
     return static_cast<int>(size.cx) + kTabPadding;
 }
 
+// Where the tabs lie: a rectangle per tab in client coordinates, and the
+// number of rows.
+struct TabLayout {
+    std::vector<RECT> rects;
+    int rows = 1;
+};
+
+// The layout of s's tabs in a control of that client width and style.
+TabLayout layout_tabs(const TabState& s, int width, DWORD style) {
+    TabLayout out;
+    const size_t n = s.tabs.size();
+    std::vector<int> rowOf(n, 0);
+    const bool multiline = (style & TCS_MULTILINE) != 0;
+    int row = 0, used = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const int w = s.tabs[k].width;
+        if (multiline && used > 0 && used + w > width) {
+            ++row;
+            used = 0;
+        }
+        rowOf[k] = row;
+        used += w;
+    }
+    out.rows = row + 1;
+    const int selectedRow = s.selected >= 0 && static_cast<size_t>(s.selected) < n ? rowOf[s.selected] : out.rows - 1;
+    out.rects.resize(n);
+    for (size_t first = 0; first < n;) {
+        size_t end = first;
+        int total = 0;
+        while (end < n && rowOf[end] == rowOf[first]) total += s.tabs[end++].width;
+        // Rows are stretched to the width only when there are several.
+        const int spare = out.rows > 1 ? std::max(0, width - total) : 0;
+        const int count = static_cast<int>(end - first);
+        const int place = (rowOf[first] - selectedRow - 1 + 2 * out.rows) % out.rows;  // 0 = top row
+        int left = 0;
+        for (size_t k = first; k < end; ++k) {
+            const int i = static_cast<int>(k - first);
+            const int extra = spare * (i + 1) / count - spare * i / count;
+            const int w = s.tabs[k].width + extra;
+            out.rects[k] = RECT{left, place * kTabHeight, left + w, (place + 1) * kTabHeight};
+            left += w;
+        }
+        first = end;
+    }
+    return out;
+}
+
+// The layout of h's tabs at the control's present size (lock held).
+TabLayout layout_of(HWND h, const TabState& s) {
+    Window* w = Find(h);
+    if (w == nullptr) return layout_tabs(s, 0, 0);
+    return layout_tabs(s, static_cast<int>(w->rect.right - w->rect.left), w->style);
+}
+
 // The rectangle of tab i in client coordinates (lock held); false for none.
-bool tab_rect(const TabState& s, int i, RECT* out) {
+bool tab_rect(HWND h, const TabState& s, int i, RECT* out) {
     if (i < 0 || i >= static_cast<int>(s.tabs.size())) return false;
-    int left = 0;
-    for (int k = 0; k < i; ++k) left += s.tabs[static_cast<size_t>(k)].width;
-    *out = RECT{left, 0, left + s.tabs[static_cast<size_t>(i)].width, kTabHeight};
+    *out = layout_of(h, s).rects[static_cast<size_t>(i)];
     return true;
 }
 
@@ -140,9 +199,10 @@ void press(HWND h, POINT p) {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         TabState* s = state_of(h);
         if (s == nullptr) return;
-        for (int i = 0; i < static_cast<int>(s->tabs.size()); ++i) {
-            RECT r{};
-            if (tab_rect(*s, i, &r) && p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) hit = i;
+        const TabLayout layout = layout_of(h, *s);
+        for (int i = 0; i < static_cast<int>(layout.rects.size()); ++i) {
+            const RECT& r = layout.rects[static_cast<size_t>(i)];
+            if (p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom) hit = i;
         }
         if (hit < 0 || hit == s->selected) return;
     }
@@ -158,21 +218,30 @@ void press(HWND h, POINT p) {
     notify(h, TCN_SELCHANGE);
 }
 
+// The rows of h's tabs at its present size.
+int row_count(HWND h) {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    TabState* s = state_of(h);
+    return s != nullptr ? layout_of(h, *s).rows : 1;
+}
+
 // TCM_ADJUSTRECT: larger FALSE makes a window rectangle its display area,
-// TRUE a display area the window rectangle that holds it.
-void adjust_rect(BOOL larger, RECT* r) {
+// TRUE a display area the window rectangle that holds it, for the rows the
+// tabs take at the control's present width.
+void adjust_rect(HWND h, BOOL larger, RECT* r) {
     if (r == nullptr) return;
     const int sign = larger ? -1 : 1;
     r->left += sign * kFrame;
     r->right -= sign * kFrame;
     r->bottom -= sign * kFrame;
-    r->top += sign * (kTabHeight + kFrame);
+    r->top += sign * (row_count(h) * kTabHeight + kFrame);
 }
 
 void paint(HWND h) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(h, &ps);
     std::vector<Tab> tabs;
+    TabLayout layout;
     int selected = -1;
     RECT client{};
     DWORD style = 0;
@@ -182,6 +251,7 @@ void paint(HWND h) {
         Window* w = Find(h);
         if (s != nullptr && w != nullptr) {
             tabs = s->tabs;
+            layout = layout_of(h, *s);
             selected = s->selected;
             style = w->style;
             client = RECT{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
@@ -189,18 +259,20 @@ void paint(HWND h) {
     }
     FillSys(dc, client, COLOR_3DFACE);
     RECT area = client;
-    area.top = std::min(client.bottom, kTabHeight);
+    area.top = std::min<LONG>(client.bottom, layout.rows * kTabHeight);
     RaisedFace(dc, area);
     HGDIOBJ old = SelectControlFont(h, dc);
     const COLORREF text = GetSysColor((style & WS_DISABLED) != 0 ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    int left = 0;
     for (int i = 0; i < static_cast<int>(tabs.size()); ++i) {
         const Tab& tab = tabs[static_cast<size_t>(i)];
-        RECT r{left, i == selected ? 0 : kFrame, left + tab.width, kTabHeight + (i == selected ? kFrame : 0)};
+        RECT r = layout.rects[static_cast<size_t>(i)];
+        if (i == selected)
+            r.bottom += kFrame;
+        else
+            r.top += kFrame;
         const RECT inside = RaisedFace(dc, r);
         DrawLabel(dc, tab.text, inside, DT_CENTER | DT_VCENTER | DT_SINGLELINE, text);
         if (i == selected && GetFocus() == h) DrawFocusRect(dc, &inside);
-        left += tab.width;
     }
     if (old != nullptr) SelectObject(dc, old);
     EndPaint(h, &ps);
@@ -238,7 +310,7 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         TabState* s = state_of(h);
         RECT r{};
         if (s == nullptr || lParam == 0 || wParam > static_cast<WPARAM>(INT32_MAX) ||
-            !tab_rect(*s, static_cast<int>(wParam), &r))
+            !tab_rect(h, *s, static_cast<int>(wParam), &r))
             return FALSE;
         *reinterpret_cast<RECT*>(lParam) = r;
         return TRUE;
@@ -266,8 +338,10 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     case TCM_ADJUSTRECT:
-        adjust_rect(static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
+        adjust_rect(h, static_cast<BOOL>(wParam), reinterpret_cast<RECT*>(lParam));
         return 0;
+    case TCM_GETROWCOUNT:
+        return row_count(h);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         press(h, PointOf(lParam));

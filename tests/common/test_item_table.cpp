@@ -277,7 +277,7 @@ TEST(OptItemTable, StorageColumns)
         }
         EXPECT_EQ(row.flagsTemplate & ~ITEM_FLAGS_TEMPLATE_MASK, 0u);
     }
-    EXPECT_EQ(printerData, 100);
+    EXPECT_EQ(printerData, 102);
     EXPECT_EQ(ini, 28);
 
     struct Case {
@@ -295,6 +295,10 @@ TEST(OptItemTable, StorageColumns)
         {10242, ITEM_STORE_PRINTER_DATA, u"TRAYLOCK", u"Tray4Lock"},
         {10426, ITEM_STORE_PRINTER_DATA, nullptr, u"LockColor"},
         {10003, ITEM_STORE_PRINTER_DATA, nullptr, nullptr},  // qdmLogCode: not stored by key
+        // The authentication switches, under the names the document events
+        // and the renderer read.
+        {10354, ITEM_STORE_PRINTER_DATA, nullptr, u"AuthenticationMode"},
+        {10355, ITEM_STORE_PRINTER_DATA, nullptr, u"AuthenticationSecureMode"},
         {209, ITEM_STORE_INI, nullptr, u"PrnMethod"},
         {211, ITEM_STORE_INI, nullptr, u"ACT_SECUREPRINT"},
         {243, ITEM_STORE_INI, nullptr, u"APIUseFlag"},

@@ -383,6 +383,44 @@ TEST_F(MdlReader, TableRowAfterTheClosingBraceFailsTheCompileWithItsLine) {
     EXPECT_NE(std::string(out).find("line 3: a table row after the table's closing brace"), std::string::npos);
 }
 
+// A statement the reader refuses for a bracket or quote out of place, or
+// that the file ends inside, is reported with the line it starts on; the
+// statements around it are read as before.
+TEST_F(MdlReader, RefusedValuesAndUnfinishedStatementsAreReportedWithTheirLine) {
+    const struct {
+        const char* name;
+        std::string file;
+        uint32_t line;     // 0: no note
+        const char* note;  // a part of the note
+    } cases[] = {
+        {"')' without '('", "*A: 1\r\n*B: x )\r\n*A: 2\r\n", 2, "\")\" without its \"(\""},
+        {"'(' inside quotes", "*A: 1\r\n*B: \"a (\"\r\n*A: 2\r\n", 2, "\"(\" inside quotes"},
+        {"'}' without '{'", "*A: 1\n*%\n*B: x }\n*A: 2\n", 3, "\"}\" without its \"{\""},
+        {"'{' in parentheses", "*A: 1\r\n*B: ( x\r\n { y }\r\n*A: 2\r\n", 2, "\"{\" inside quotes or parentheses"},
+        {"three words before the colon", "*A: 1\r\n*B x y z: 1\r\n*A: 2\r\n", 2, "more than an option"},
+        {"quote never closed", "*A: 1\r\n*B: \"abc\r\n*A: 2\r\n", 2, "the file ends inside this statement"},
+        {"last line without a line end", "*A: 1\r\n*A: 2", 2, "the file ends inside this statement"},
+        {"a quoted '(' written %(", "*A: 1\r\n*B: \"a %( b\"\r\n*A: 2\r\n", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteDesc(c.file);
+        g_log.clear();
+        MdlCompileReport report{};
+        ModelBuild* build = MdlCompileDescriptionFileReporting(&kTable, kPath, &report);
+        ASSERT_NE(build, nullptr);
+        MdlFreeModelBuild(build);
+        EXPECT_EQ(g_log.front(), "A|||1");
+        if (c.line == 0) {
+            EXPECT_EQ(report.noteCount, 0u);
+            continue;
+        }
+        ASSERT_EQ(report.noteCount, 1u);
+        EXPECT_EQ(report.notes[0].line, c.line);
+        EXPECT_NE(std::string(report.notes[0].text).find(c.note), std::string::npos) << report.notes[0].text;
+    }
+}
+
 TEST_F(MdlReader, AllocationFailuresGiveNullOrACleanBuild) {
     // A value longer than a part's word block: read in place, it needs no memory.
     std::string file = "*A: 1\n*B: " + std::string(3000, 'x') + "\n*A: 2\n";

@@ -12,6 +12,7 @@
 #include "model/mdl_build.h"
 #include "model/mdl_features.h"
 #include "model/mdl_rules.h"
+#include "plat_debug_test.h"
 #include "plat_test.h"
 #include "plat_fixture.h"
 
@@ -122,7 +123,7 @@ TEST_F(MdlRules, JudgesCompileLeftToRightIntoPostfixCode) {
         {"QPD_DeviceName > 0", " item:1 const:0 > end"},
         // Refused.
         {"QPD_Duplex && !QPD_Collate", "refused"},  // '!' after an operand
-        {"QPD_Duplex &&& QPD_Collate", "refused"},  // no such operator: two values left
+        {"QPD_Duplex &&& QPD_Collate", "refused"},  // no such operator
         {"{ QPD_Duplex }", "refused"},              // nothing to evaluate
         {"", "refused"},
         {"12abc == 1", "refused"},                  // a name, and no such name
@@ -317,6 +318,81 @@ protected:
         return out;
     }
 };
+
+// A judge in a file, as its author wrote it: compiled as meant, or refused
+// with a note that names its line and says why; the statement after it is
+// read either way.
+TEST_F(MdlRulesFile, JudgesCompileAsWrittenOrAreReportedWithTheirLine) {
+    // QPD_Duplex item 16, QPD_Collate item 19, QPD_Color item 15.
+    const struct {
+        const char* name;
+        const char* value;  // the value of judge 2, on line 2
+        const char* code;   // its compiled code, or "refused"
+        const char* note;   // a part of the note on line 2, or null for none
+        bool laterKept;     // judge 3 of line 3 (or later) compiles
+    } cases[] = {
+        {"one line", "QPD_Duplex && QPD_Collate", " item:16 item:19 && end", nullptr, true},
+        {"continued inside parentheses", "( QPD_Duplex &&\r\n   QPD_Collate )", " item:16 item:19 && end", nullptr,
+         true},
+        {"nested parentheses over three lines", "( ( QPD_Duplex || QPD_Collate ) &&\r\n  ( ! ( QPD_Color ) ) ||\r\n  Dup )",
+         " item:16 item:19 || item:15 ! && item:16 || end", nullptr, true},
+        {"'!' in a group after '&&'", "QPD_Duplex && ( ! QPD_Collate )", " item:16 item:19 ! && end", nullptr, true},
+        {"'!' at the start", "! QPD_Duplex || QPD_Collate", " item:16 ! item:19 || end", nullptr, true},
+        {"'!' after '&&'", "QPD_Duplex && ! QPD_Collate", "refused", "judge 2 refused: \"!\" after the operator \"&&\"",
+         true},
+        {"'!' after '||', joined to its operand", "QPD_Duplex || !QPD_Collate", "refused",
+         "\"!\" after the operator \"||\"", true},
+        {"'!' joined to '&&'", "QPD_Duplex &&! QPD_Collate", "refused", "\"&&!\" is no operator", true},
+        {"a single '='", "= QPD_Duplex", "refused", "\"=\" is no operator", true},
+        {"operator at the line end, operand on the next line", "QPD_Duplex &&\r\n   QPD_Collate", "refused",
+         "goes on to the next line outside parentheses", true},
+        {"operator and operand on the next line", "QPD_Duplex\r\n\t|| QPD_Collate", "refused",
+         "goes on to the next line outside parentheses", true},
+        {"operator at the end of the value", "QPD_Duplex ||", "refused", "ends after the operator \"||\"", true},
+        {"two operands without an operator", "QPD_Duplex QPD_Collate", "refused", "operands without an operator",
+         true},
+        {"unknown name", "QPD_Duplex && NoSuchJudge", "refused", "unknown name \"NoSuchJudge\"", true},
+        {"nothing", "", "refused", "no expression", true},
+        {"')' without '('", "QPD_Duplex )", "refused", "\")\" without its \"(\"", true},
+        {"group ended by '-'", "( QPD_Duplex - QPD_Collate )", "refused", "group ends at \"-\" before its \")\"",
+         true},
+        {"text after the expression", "QPD_Duplex - QPD_Collate", " item:16 end",
+         "judge 2: the expression ends before \"- QPD_Collate\", which is ignored", true},
+        {"'(' never closed", "( QPD_Duplex && QPD_Collate", "refused", "the file ends inside this statement", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = std::string("*Judge 1=Dup: QPD_Duplex\r\n*Judge 2: ") + c.value +
+                                 "\r\n*Judge 3: Dup\r\n";
+        WriteHostFile("C/desc/rules.qpd", file);
+        MdlCompileReport report{};
+        ModelBuild* build = MdlCompileDescriptionFileReporting(&kRuleTable, u"C:\\desc\\rules.qpd", &report);
+        ASSERT_NE(build, nullptr);
+        std::string dump;
+        MdlDumpRules(build, &dump);
+        MdlFreeModelBuild(build);
+        auto code_of = [&dump](int n) -> std::string {
+            const std::string head = "judge " + std::to_string(n) + " (";
+            size_t at = dump.find(head);
+            if (at == std::string::npos) return "refused";
+            at = dump.find(':', at) + 1;
+            return dump.substr(at, dump.find('\n', at) - at);
+        };
+        EXPECT_EQ(code_of(2), c.code);
+        EXPECT_EQ(code_of(3), c.laterKept ? " item:16 end" : "refused");
+        if (c.note == nullptr) {
+            EXPECT_EQ(report.noteCount, 0u) << report.notes[0].text;
+        } else {
+            ASSERT_EQ(report.noteCount, 1u);
+            EXPECT_EQ(report.notes[0].line, 2u);
+            EXPECT_NE(std::string(report.notes[0].text).find(c.note), std::string::npos) << report.notes[0].text;
+        }
+    }
+    char out[16384] = {};
+    PlatGetDebugOutput(out, sizeof out);
+    EXPECT_NE(std::string(out).find("rules.qpd, line 2: judge 2 refused: \"!\" after the operator \"&&\""),
+              std::string::npos);
+}
 
 TEST_F(MdlRulesFile, ElementStatementsResolveTheirGroups) {
     // Message QPD_DuplexOnMessage 482; dialog QPD_IDD_BASIC 1002; the paper-size

@@ -53,8 +53,13 @@ TEST_F(SampleModel, DataFileIsFoundProbedAndCompiledToTheGoldenDump) {
     EXPECT_EQ(MdlReadFileVersion(path, version), 1);
     EXPECT_EQ(std::u16string(version), u"7.68");
 
-    ModelBuild* build = MdlCompileDescriptionFile(path);
+    // Every statement compiles as written: no judge refused, no statement cut.
+    MdlCompileReport report{};
+    ModelBuild* build = MdlCompileDescriptionFileReporting(MdlProductionStatementTable(), path, &report);
     ASSERT_NE(build, nullptr);
+    EXPECT_EQ(report.noteCount, 0u);
+    for (uint32_t i = 0; i < report.noteCount && i < MDL_REPORT_NOTES; ++i)
+        ADD_FAILURE() << "line " << report.notes[i].line << ": " << report.notes[i].text;
     std::string dump = MdlDumpModelBuild(build);
     MdlFreeModelBuild(build);
     MdlBuildFree(path);

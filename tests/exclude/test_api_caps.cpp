@@ -654,7 +654,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
                       "Other", "Folio", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other",
                       "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other", "Other"}},
         {17, 999, {}, {}},
-        {18, 3, {0, 1, 2}, {}},
+        {18, 3, {0, 2, 1}, {}},
         {19, 1, {}, {}},
         {20, 26214800, {}, {}},
         {21, 1638425, {}, {}},

@@ -260,8 +260,8 @@ TEST_F(GrEscapeTest, TextItemsTakeAtMostTheirWidth) {
     };
     const Case cases[] = {
         // Longer than the model's String feature allows (8 for the user
-        // code and the user ID, 32 for the authentication password): cut to
-        // it, zero-padded to the width.
+        // code and the user ID, 16 for the owner name, 32 for the
+        // authentication password): cut to it, zero-padded to the width.
         {ESC_SET_USER_CODE, ITEM_qdmUserCode, "ABCDEFGHIJKLMNOP", std::string("ABCDEFGH\0", 9)},
         {ESC_SET_USER_CODE, ITEM_qdmUserCode, "123456789", std::string("12345678\0", 9)},
         {ESC_SET_USER_CODE, ITEM_qdmUserCode, "12345678", std::string("12345678\0", 9)},
@@ -270,8 +270,8 @@ TEST_F(GrEscapeTest, TextItemsTakeAtMostTheirWidth) {
          std::string(32, 'p') + std::string(161, '\0')},
         // Less than the width: zero-padded.
         {ESC_SET_USER_CODE, ITEM_qdmUserCode, "12", std::string("12\0\0\0\0\0\0\0", 9)},
+        {ESC_SET_OWNER_NAME, ITEM_qdmOwnerName, std::string(40, 'o'), std::string(16, 'o') + std::string(1, '\0')},
         // Items the model gives no String feature: the width's bytes.
-        {ESC_SET_OWNER_NAME, ITEM_qdmOwnerName, std::string(40, 'o'), std::string(17, 'o')},
         {ESC_SET_TEL_NO, ITEM_qdmTelNo, std::string(65, '5'), std::string(65, '5')},
         {ESC_SET_AUTH_NETWORK_KEY, ITEM_wdmAuthenticationNetworkKey, "k", "k" + std::string(32, '\0')},
         {ESC_SET_USER_ID, ITEM_qdmUserID, "", std::string(9, '\0')},

@@ -222,6 +222,13 @@ TEST_F(GrTextOut, RouteByEmbeddingNamesVersionAndTransform) {
         {"glyph indices", u"Arial", 6, false, 0, SO_HORIZONTAL | SO_GLYPHINDEX_TEXTOUT, KIND_OUTLINE_FLAGS | 0x0010},
     };
     PlatSetProfileValue("CodePage", "932");
+    // Fonts a document embedded, under the names such fonts get: not
+    // installed, so the document's printing adds them.
+    for (const WCHAR* embedded : {u"1234", u"x.tmp", u"Doc___0001"}) {
+        const PLAT_ENGINE_FACE face{embedded, nullptr, FO_TYPE_TRUETYPE, 0, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS,
+                                    FW_NORMAL, 2048, 1854, 434, 904, 0x1F};
+        ASSERT_TRUE(PlatEngineAddFace(&face));
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         device()->osVersion.dwMajorVersion = c.osMajor;

@@ -77,9 +77,6 @@ TEST_F(EngineFonts, BuiltInFacesAndMetrics) {
         {u"@ｺﾞｼｯｸ", 0, SHIFTJIS_CHARSET},
         {u"EUDC", 0, SHIFTJIS_CHARSET},
         {u"外字", 0, SHIFTJIS_CHARSET},
-        {u"1234", 0, ANSI_CHARSET},
-        {u"x.tmp", 0, ANSI_CHARSET},
-        {u"Doc___0001", 0, ANSI_CHARSET},
         {u"ＤＦＧサンプル", 0, SHIFTJIS_CHARSET},
     };
     std::vector<ULONG> uniqs;

@@ -67,6 +67,14 @@ TEST_F(GdiFonts, FamiliesOfTheFontListIncludingVerticalFaces) {
     // TMPF_FIXED_PITCH marks the variable-pitch face, as GDI reports it.
     EXPECT_EQ(arial->pitch & (TMPF_FIXED_PITCH | TMPF_TRUETYPE), TMPF_FIXED_PITCH | TMPF_TRUETYPE);
     EXPECT_EQ(courier->pitch & TMPF_FIXED_PITCH, 0);
+    // The installed families, each once, as the font lists of the pages
+    // show them: no name of a font a document embedded ("x.tmp").
+    std::vector<std::u16string> families;
+    for (const Seen& s : log.seen) families.push_back(s.face);
+    const std::vector<std::u16string> installed = {u"Arial", u"Courier New", u"Print Only Sans", u"Editable Serif",
+                                                   u"明朝", u"@明朝", u"ｺﾞｼｯｸ", u"@ｺﾞｼｯｸ", u"EUDC", u"外字",
+                                                   u"ＤＦＧサンプル"};
+    EXPECT_EQ(families, installed);
 }
 
 TEST_F(GdiFonts, OneFamilyByNameAndFacesAddedByTests) {

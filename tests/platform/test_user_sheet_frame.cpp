@@ -342,3 +342,50 @@ TEST_F(PlatUserSheetFrame, TabStripNamesThePagesAndItsTabsShowThem) {
     EXPECT_GE(pageAt.top, area.top);
     EXPECT_GT(pageAt.top, tabsAt.top + 20);
 }
+
+// Titles wider than the frame take several rows of tabs: every tab shows
+// whole inside the strip, and the frame grows by the rows so that the page
+// keeps its size below them with the buttons under it.
+TEST_F(PlatUserSheetFrame, TitlesWiderThanTheFrameTakeSeveralRowsOfTabs) {
+    const char pages[] =
+        "dialog 1002 0 0 130 80 0 \"Basic settings of the page\"\nend\n"
+        "dialog 1003 0 0 130 80 0 \"Paper and trays\"\nend\n"
+        "dialog 1004 0 0 130 80 0 \"Finishing and output\"\nend\n"
+        "dialog 1005 0 0 130 80 0 \"Initial settings\"\nend\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", pages, nullptr));
+    PageLog logs[4];
+    RECT tabsAt{}, pageAt{}, okAt{}, pageSize{};
+    LRESULT rows = 0;
+    std::vector<RECT> tabRects;
+    run_sheet({make_page(1002, &logs[0]), make_page(1003, &logs[1]), make_page(1004, &logs[2]),
+               make_page(1005, &logs[3])},
+              {[&](HWND sheet) {
+                   HWND tabs = GetDlgItem(sheet, 0x3020);
+                   ASSERT_NE(tabs, nullptr);
+                   rows = SendMessageW(tabs, TCM_GETROWCOUNT, 0, 0);
+                   for (WPARAM i = 0; i < 4; ++i) {
+                       RECT r{};
+                       EXPECT_TRUE(SendMessageW(tabs, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
+                       tabRects.push_back(r);
+                   }
+                   tabsAt = rect_in(tabs, sheet);
+                   pageAt = rect_in(current_page(sheet), sheet);
+                   okAt = rect_in(GetDlgItem(sheet, IDOK), sheet);
+                   GetClientRect(current_page(sheet), &pageSize);
+                   SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+               }});
+    ASSERT_GE(rows, 2);
+    const LONG width = tabsAt.right - tabsAt.left;
+    for (const RECT& r : tabRects) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_LE(r.right, width);
+        EXPECT_GT(r.right - r.left, 20);
+    }
+    // The selected (first) tab's row lies next to the display area.
+    RECT area = tabsAt;
+    EXPECT_EQ(tabRects[0].bottom, static_cast<LONG>(rows * 20));
+    area.top += static_cast<LONG>(rows * 20 + 2);
+    EXPECT_GE(pageAt.top, area.top);
+    EXPECT_GE(okAt.top, pageAt.top + pageSize.bottom);  // the buttons below the whole page
+    EXPECT_GE(okAt.top, tabsAt.bottom);
+}

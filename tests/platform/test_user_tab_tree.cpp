@@ -168,6 +168,59 @@ TEST_F(PlatUserTabTree, PaintedTabsShowTheirTexts) {
     EXPECT_GT(second.right - second.left, first.right - first.left);  // the longer text
 }
 
+// Tabs wider together than the control: one row cut at the edge, or with
+// TCS_MULTILINE rows that each fill the width, the selected tab's row next
+// to the display area; a click on a tab of another row brings its row down.
+TEST_F(PlatUserTabTree, MultilineTabsWrapIntoRowsThatFillTheWidth) {
+    for (const DWORD style : {DWORD{0}, DWORD{TCS_MULTILINE}}) {
+        SCOPED_TRACE(style);
+        HWND parent = make_parent();
+        HWND tab = CreateWindowExW(0, WC_TABCONTROLW, u"", WS_CHILD | WS_VISIBLE | style, 10, 10, 200, 150, parent,
+                                   reinterpret_cast<HMENU>(static_cast<LONG_PTR>(7)), nullptr, nullptr);
+        ASSERT_NE(tab, nullptr);
+        for (const char16_t* text : {u"General settings", u"Paper handling", u"Finishing", u"Initial settings"})
+            insert_tab(tab, 99, text, 0);
+        const auto rect_of = [tab](WPARAM i) {
+            RECT r{};
+            EXPECT_TRUE(SendMessageW(tab, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
+            return r;
+        };
+        const LRESULT rows = SendMessageW(tab, TCM_GETROWCOUNT, 0, 0);
+        RECT area{0, 0, 200, 150};
+        SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+        if (style == 0) {
+            EXPECT_EQ(rows, 1);
+            EXPECT_GT(rect_of(3).right, 200);  // the last tab is cut
+            EXPECT_EQ(area.top, 22);
+            continue;
+        }
+        ASSERT_GE(rows, 2);
+        EXPECT_EQ(area.top, rows * 20 + 2);
+        LRESULT rowEnds = 0;
+        for (WPARAM i = 0; i < 4; ++i) {
+            const RECT r = rect_of(i);
+            EXPECT_GE(r.left, 0);
+            EXPECT_LE(r.right, 200);
+            rowEnds += r.right == 200;
+        }
+        EXPECT_EQ(rowEnds, rows);  // every row filled to the edge
+        EXPECT_EQ(rect_of(0).bottom, rows * 20);  // the selected tab's row is the lowest
+        // A click on the last tab: its row comes down next to the area.
+        EXPECT_TRUE(PlatUserPick(tab, 3));
+        EXPECT_EQ(SendMessageW(tab, TCM_GETCURSEL, 0, 0), 3);
+        EXPECT_EQ(rect_of(3).bottom, rows * 20);
+        EXPECT_LT(rect_of(0).bottom, rows * 20);
+        // Painted, every text shows.
+        PlatGdiClearTextRuns();
+        InvalidateRect(tab, nullptr, TRUE);
+        PlatUserRunUntilIdle();
+        size_t texts = 0;
+        PLAT_GDI_TEXT_RUN run;
+        for (DWORD i = 0; PlatGdiGetTextRun(i, &run); ++i) texts += run.window == tab;
+        EXPECT_EQ(texts, 4u);
+    }
+}
+
 HTREEITEM insert_tree(HWND tree, HTREEITEM parent, HTREEITEM after, const char16_t* text, LPARAM data) {
     std::u16string copy = text;
     TVINSERTSTRUCTW insert{};

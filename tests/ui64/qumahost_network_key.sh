@@ -28,4 +28,21 @@ printf '%s\n' "$cases" | while IFS='|' read -r script key secure; do
     [ "$got" = "$key|$secure" ] || { echo "$script: key|secure mode are $got, not $key|$secure"; exit 1; }
 done || fail=1
 
+ticked() {  # the check state of control $2 in the last listing of $1
+    printf '%s\n' "$1" | grep -E "^ +$2 " | tail -n 1 | grep -oE 'selection [01]$' | cut -d' ' -f2
+}
+
+# One printer, one row after the other: the script of a sheet, then the
+# authentication (2985) and secure-mode (2986) boxes the next sheet shows.
+cases='page 4019,click 2985,ok|1|0
+page 4019,click 2986,ok|1|1
+page 4019,click 2985,cancel|1|1
+page 4019,click 2985,ok|0|0'
+printf '%s\n' "$cases" | while IFS='|' read -r script auth secure; do
+    out=$("$host" sheet "$root" --device "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
+    out=$("$host" sheet "$root" --device "page 4019,show,cancel" 2>&1) || { echo "reopening failed: $out"; exit 1; }
+    got="$(ticked "$out" 2985)|$(ticked "$out" 2986)"
+    [ "$got" = "$auth|$secure" ] || { echo "after '$script' the boxes show $got, not $auth|$secure"; exit 1; }
+done || fail=1
+
 exit $fail

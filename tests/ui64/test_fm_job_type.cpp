@@ -211,7 +211,7 @@ TEST_F(FmJobType, JobPasswordIsConfirmedByItsReentry) {
         {"another text", 9, 3060, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
         {"the re-entry cancelled", 3, 2533, ITEM_qdmStoredPassword, u"", IDCANCEL, false, false},
         {"the re-entry cannot run", 9, 3060, ITEM_qdmStoredPassword, u"", -1, false, false},
-        {"another method's edit", 4, 3108, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
+        {"another method's edit", 10, 3108, ITEM_qdmStoredPassword, u"s3creX", IDOK, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

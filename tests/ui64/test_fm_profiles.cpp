@@ -5,6 +5,7 @@
 // after each step), the per-object rebinding of the user quality dialogs,
 // and the quality page's set list drawn from the sets' files.
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -62,6 +63,11 @@ void WriteFileW(const std::u16string& path, const std::string& bytes) {
 
 void Command(HWND dialog, WORD id, WORD code = BN_CLICKED) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+std::u16string WithoutBlanks(std::u16string s) {
+    s.erase(std::remove(s.begin(), s.end(), u' '), s.end());
+    return s;
 }
 
 std::vector<std::u16string> ListTexts(HWND list) {
@@ -673,6 +679,70 @@ TEST_F(FmQualitySets, SetListDrawsEachSetsNameAndLeavesEveryValue) {
                                  reinterpret_cast<uint64_t>(&measure), nullptr),
               1);
     EXPECT_EQ(measure.itemHeight, 84u);
+}
+
+// A slot that holds no set (the sample as installed has none) is drawn as
+// empty even when it is the selection: no highlighted block, the resource
+// module's grey text saying where sets come from, and never the name some
+// other set left in the name item. A slot with a set keeps its name and
+// its highlight beside them.
+TEST_F(FmQualitySets, SlotWithoutASetDrawsNoSelectionAndSaysWhereSetsComeFrom) {
+    // Slot 0 keeps only a name (no file to import), slot 3 nothing at all.
+    Put(u"QualityList0", nullptr);
+    Put(u"QualityList3", nullptr);
+    Put(u"QualityList3Name", nullptr);
+    OptSetItemValue(ctx_, ITEM_qdmUseUserMacro, 1);  // the list takes picks
+    HWND window = ShowQualityPage();
+    ASSERT_NE(window, nullptr);
+    HWND list = GetDlgItem(window, kSetList);
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 8);
+    const std::u16string empty = Str(46712);
+    ASSERT_FALSE(empty.empty());
+    const struct {
+        UINT slot;
+        std::u16string label;  // the drawn text
+        int back, ink;         // system colours
+    } cases[] = {
+        {0, empty, COLOR_WINDOW, COLOR_GRAYTEXT},
+        {1, u"Set 1", COLOR_HIGHLIGHT, COLOR_HIGHLIGHTTEXT},
+        {3, empty, COLOR_WINDOW, COLOR_GRAYTEXT},
+    };
+    constexpr int kWidth = 300, kHeight = 84;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slot);
+        OptSetItemText(ctx_, OptFindItem(ctx_, ITEM_wdmUserSetName), u"Stale");
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        PlatGdiClearTextRuns();
+        DRAWITEMSTRUCT item{};
+        item.CtlType = ODT_LISTBOX;
+        item.CtlID = kSetList;
+        item.itemID = c.slot;
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = ODS_SELECTED;
+        item.hwndItem = list;
+        item.hDC = dc;
+        item.rcItem = {0, 0, kWidth, kHeight};
+        item.itemData = static_cast<ULONG_PTR>(SendMessageW(list, LB_GETITEMDATA, c.slot, 0));
+        SendMessageW(window, WM_DRAWITEM, kSetList, reinterpret_cast<LPARAM>(&item));
+        std::u16string label;
+        for (DWORD r = 0; r < PlatGdiTextRunCount(); ++r) {
+            PLAT_GDI_TEXT_RUN run{};
+            PlatGdiGetTextRun(r, &run);
+            if (run.dc != dc) continue;
+            EXPECT_EQ(run.colour, GetSysColor(c.ink)) << Narrow(run.text);
+            label += run.text;
+        }
+        // Compared without blanks: a wrapped text loses those it breaks at.
+        EXPECT_EQ(WithoutBlanks(label), WithoutBlanks(c.label));
+        EXPECT_EQ(GetPixel(dc, kWidth - 1, kHeight - 1), GetSysColor(c.back));
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+    }
 }
 
 // The live page: the set list made before the page knew its context gets

@@ -390,6 +390,26 @@ int model(const char* root) {
     }
 
     {
+        // The data file's statements that do not compile as written, whether
+        // the model came from a compile or from the cache file.
+        MdlCompileReport report{};
+        ModelBuild* check = MdlCompileDescriptionFileReporting(MdlProductionStatementTable(), dataFile, &report);
+        MdlFreeModelBuild(check);
+        if (report.status == DESC_STRAY_ROW)
+            std::printf("notes      line %u: a table row after the table's closing brace (the file does not compile)\n",
+                        report.line);
+        if (report.noteCount == 0 && report.status == 0) {
+            std::printf("notes      none: every statement compiled as written\n");
+        } else if (report.noteCount != 0) {
+            std::printf("notes      %u statement%s refused or cut:\n", report.noteCount, report.noteCount == 1 ? "" : "s");
+            for (uint32_t i = 0; i < report.noteCount && i < MDL_REPORT_NOTES; ++i)
+                std::printf("  line %u: %s\n", report.notes[i].line, report.notes[i].text);
+            if (report.noteCount > MDL_REPORT_NOTES)
+                std::printf("  and %u more\n", report.noteCount - MDL_REPORT_NOTES);
+        }
+    }
+
+    {
         const std::vector<const ModelNode*> nodes = feature_nodes(ctx);
         uint32_t choices = 0, withRules = 0;
         for (const ModelNode* node : nodes) {

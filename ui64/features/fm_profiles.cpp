@@ -90,6 +90,9 @@ constexpr uint16_t kSetPicture = 6137;
 constexpr uint16_t kSetPictureDisabled = 6152;
 // The picture area is as wide as the entry's height plus this.
 constexpr int kPictureExtraWidth = 10;
+// The label of a set list entry whose slot holds no set: what the user can
+// do about it (the resource module's text; none leaves the entry unlabelled).
+constexpr uint16_t kStrEmptySetSlot = 46712;
 
 // Profile choices of the colour-matching mode: 565 + entry, 16 of them
 // whatever room the list has.
@@ -396,37 +399,63 @@ bool entry_key(DriverContext* ctx, HWND list, int32_t index, WCHAR* key, int32_t
 
 // The name of the set an entry names: the set imported inside an undo level
 // and read from the set-name edit's item; the values, the items' change
-// marks and the dirty flag are put back afterwards.
-void read_set_name(DriverContext* ctx, HWND list, int32_t index, WCHAR* name, int32_t cch) {
+// marks and the dirty flag are put back afterwards. false, with an empty
+// name, when the entry's slot holds no set (no set file to import), so that
+// no name left in the item by another set is shown for it.
+bool read_set_name(DriverContext* ctx, HWND list, int32_t index, WCHAR* name, int32_t cch) {
     name[0] = 0;
     WCHAR key[64];
-    if (!entry_key(ctx, list, index, key, static_cast<int32_t>(std::size(key)))) return;
+    if (!entry_key(ctx, list, index, key, static_cast<int32_t>(std::size(key)))) return false;
     const uint32_t dirty = ctx->work->dirty;
     ItemTableSnapshot* snapshot = OptSnapshotItemTable(ctx);
     if (!OptPushUndo(ctx)) {
         OptRestoreItemTable(ctx, snapshot);
-        return;
+        return false;
     }
-    StgImportQualityByKey(ctx, key);
+    const bool stored = StgImportQualityByKey(ctx, key) != FALSE;
     ControlRecord* edit = control_of(ctx, kUserQualityDialog, kSetNameEdit);
     ItemRecord* item = edit != nullptr && edit->item != nullptr ? edit->item : OptFindItem(ctx, ITEM_wdmUserSetName);
     WCHAR text[CONTEXT_TEXT_BUFFER_CCH] = {};
-    if (item != nullptr && ItemKindIsText(ItemTypeKind(item->type)) &&
+    if (stored && item != nullptr && ItemKindIsText(ItemTypeKind(item->type)) &&
         ItemTypeWidth(item->type) < CONTEXT_TEXT_BUFFER_CCH && OptGetItemText(ctx, item, text) != nullptr)
         lstrcpynW(name, text, cch);
     OptPopUndo(ctx, 1);
     OptRestoreItemTable(ctx, snapshot);
     ctx->work->dirty = dirty;
+    return stored;
+}
+
+// The label of an entry, right of its picture: a set's name on one line,
+// vertically centred and cut with an ellipsis; an empty slot's text wrapped
+// over as many lines as it needs, centred as a block.
+void draw_set_label(HDC dc, const WCHAR* text, RECT area, bool wrap) {
+    if (!wrap) {
+        DrawTextW(dc, text, -1, &area, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        return;
+    }
+    constexpr UINT kWrapped = DT_LEFT | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS;
+    RECT measured = area;
+    const int height = DrawTextW(dc, text, -1, &measured, kWrapped | DT_CALCRECT);
+    const int room = area.bottom - area.top;
+    if (height > 0 && height < room) area.top += (room - height) / 2;
+    DrawTextW(dc, text, -1, &area, kWrapped);
 }
 
 int draw_set_entry(DriverContext* ctx, DialogRecord* page, ControlRecord* control, const DRAWITEMSTRUCT* item) {
     if (item == nullptr || item->hDC == nullptr) return 1;
     if (PgDrawItemPaints(item) != 0 && item->itemData != 0 && static_cast<int32_t>(item->itemID) >= 0) {
+        WCHAR name[CONTEXT_TEXT_BUFFER_CCH];
+        const bool stored = read_set_name(ctx, control->window, static_cast<int32_t>(item->itemID), name,
+                                          static_cast<int32_t>(std::size(name)));
+        if (!stored) StgLoadUiString(ctx, kStrEmptySetSlot, name, static_cast<int32_t>(std::size(name)), TRUE);
         const bool disabled = PgIsControlDisabled(control) != 0 ||
                               (control->window != nullptr && IsWindowEnabled(control->window) == FALSE);
-        const bool selected = (item->itemState & ODS_SELECTED) != 0;
+        // A slot without a set draws no selection: no highlighted block
+        // around nothing, its text in grey.
+        const bool selected = stored && (item->itemState & ODS_SELECTED) != 0;
         const COLORREF back = GetSysColor(disabled ? COLOR_BTNFACE : selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-        const COLORREF ink = GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+        const COLORREF ink =
+            GetSysColor(disabled || !stored ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
         PgFillSolidRect(item->hDC, &item->rcItem, back);
         const int height = item->rcItem.bottom - item->rcItem.top;
         RECT picture = item->rcItem;
@@ -441,14 +470,11 @@ int draw_set_entry(DriverContext* ctx, DialogRecord* page, ControlRecord* contro
             ui->externalDc = previous;
             ui->pictureBackColour = previousBack;
         }
-        WCHAR name[CONTEXT_TEXT_BUFFER_CCH];
-        read_set_name(ctx, control->window, static_cast<int32_t>(item->itemID), name,
-                      static_cast<int32_t>(std::size(name)));
         RECT text = item->rcItem;
         text.left = picture.right;
         const COLORREF oldInk = SetTextColor(item->hDC, ink);
         const int oldMode = SetBkMode(item->hDC, TRANSPARENT);
-        DrawTextW(item->hDC, name, -1, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        draw_set_label(item->hDC, name, text, !stored);
         SetBkMode(item->hDC, oldMode);
         SetTextColor(item->hDC, oldInk);
     }

@@ -1,0 +1,34 @@
+#!/bin/sh
+# qumahost model on a machine whose description file an author has edited:
+# judges the compiler cannot take as written are listed with their lines and
+# reasons, and the untouched file lists none.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+
+out=$("$host" model "$root" 2>&1) || { echo "model failed: $out"; exit 1; }
+printf '%s\n' "$out" | grep -qF 'notes      none: every statement compiled as written' ||
+    { echo "notes on the installed file:"; printf '%s\n' "$out" | grep -A9 '^notes'; fail=1; }
+
+# The author's additions, with the file's CRLF line ends: one judge with '!'
+# after '&&', one going on to a blank-led line, one continued inside
+# parentheses (compiled as meant).
+qpd=$root/C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD
+lines=$(wc -l < "$qpd")
+printf '*Judge 200=NotCollated: QPD_Duplex && ! QPD_Collate\r\n*Judge 201=Either: QPD_Duplex\r\n   || QPD_Collate\r\n*Judge 202=Both: ( QPD_Duplex &&\r\n   QPD_Collate )\r\n' >> "$qpd"
+
+out=$("$host" model "$root" 2>&1) || { echo "model failed after the edit: $out"; exit 1; }
+notes=$(printf '%s\n' "$out" | sed -n '/^notes/,/^$/p')
+expect() {
+    printf '%s\n' "$notes" | grep -qF -- "$1" || { echo "missing: $1"; fail=1; }
+}
+expect 'notes      2 statements refused or cut:'
+expect "  line $((lines + 1)): judge 200 refused: \"!\" after the operator \"&&\""
+expect "  line $((lines + 2)): judge 201 refused: its expression goes on to the next line outside parentheses"
+[ "$fail" = 0 ] || printf '%s\n' "$notes"
+exit $fail

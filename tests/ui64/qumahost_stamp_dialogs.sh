@@ -1,0 +1,31 @@
+#!/bin/sh
+# The stamp dialogs as a user fills them: the text stamp's font list offers
+# the machine's installed families (no name of a font a document embedded)
+# and its first control is the labelled two-plane switch; the image stamp's
+# Browse... opens the bitmap file dialog, whose pick fills the file edit,
+# and the new stamp joins the edit page's stamp list.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+
+out=$("$host" sheet "$root" --doc 'page 1003,dialog 1022,press 2091,show,cancel,cancel' 2>&1) || { echo "text stamp failed: $out"; fail=1; }
+fonts=$(printf '%s\n' "$out" | grep ' 2314 COMBOBOX')
+printf '%s\n' "$fonts" | grep -qF '"Arial", "Courier New",' || { echo "font list: $fonts"; fail=1; }
+if printf '%s\n' "$fonts" | grep -q 'x\.tmp\|Doc___\|"1234"'; then echo "embedded fonts listed: $fonts"; fail=1; fi
+printf '%s\n' "$out" | grep -q ' 2878 BUTTON .*"Print the stamp in two planes"' || { echo "no two-plane switch: $out"; fail=1; }
+
+# A 2 x 2 bitmap on the machine's drive C:, in 24 bits.
+printf 'BM\106\0\0\0\0\0\0\0\066\0\0\0\050\0\0\0\2\0\0\0\2\0\0\0\1\0\030\0\0\0\0\0\020\0\0\0\023\013\0\0\023\013\0\0\0\0\0\0\0\0\0\0\0\0\377\0\0\377\0\0\0\0\377\0\0\377\0\0' \
+    > "$root/C/logo.bmp" || { echo "no bitmap written"; exit 1; }
+out=$("$host" sheet "$root" --doc 'page 1003,dialog 1023,press 2092,type 2339 Logo,press 2340,file C:\logo.bmp,show,ok,show,cancel' 2>&1) ||
+    { echo "image stamp failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'file dialog 4003: "C:\logo.bmp" typed, OK' || { echo "no bitmap file dialog: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF '2341 EDIT       shown  enabled  "C:\logo.bmp"' || { echo "file edit not filled: $out"; fail=1; }
+printf '%s\n' "$out" | grep -q ' 2089 COMBOBOX .*"Final", "Logo"\] selection 5' || { echo "stamp not added: $out"; fail=1; }
+if printf '%s\n' "$out" | grep -q 'not played\|waited for input\|message box'; then echo "left steps: $out"; fail=1; fi
+exit $fail
