@@ -31,7 +31,7 @@ protected:
         return values;
     }
     // Collation possible: memory enough for sorting.
-    void AllowSort() { Set(ITEM_qdmPrinterMemory, 256); }
+    void AllowSort() { Set(ITEM_qdmPrinterMemory, 262144); }  // 256 MB in KB
 };
 
 TEST_F(OptAllowedChoices, SortValuesFollowTheirConditions) {
@@ -42,10 +42,12 @@ TEST_F(OptAllowedChoices, SortValuesFollowTheirConditions) {
     const Case cases[] = {
         {0, 0, {0}, {}},
         {1, 0, {1, 0}, {1}},
-        {0, 192, {1, 0}, {1}},
-        {0, 384, {1, 0}, {1}},
-        {0, 128, {0}, {}},
-        {0, 512, {0}, {}},
+        // memory in KB: 192 and 384 MB sort, 128 and 512 MB (and 192 read as KB) do not
+        {0, 196608, {1, 0}, {1}},
+        {0, 393216, {1, 0}, {1}},
+        {0, 131072, {0}, {}},
+        {0, 524288, {0}, {}},
+        {0, 192, {0}, {}},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

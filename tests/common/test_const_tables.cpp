@@ -168,7 +168,7 @@ TEST(OptConstTablesPjl, ValueRowsAsGiven) {
     const std::string nupOn = std::to_string(ITEM_qdmFuncSelectNup) + "=1/0";
     const std::string kind = std::to_string(ITEM_qdmNUPPOSTKind);
     const Case cases[] = {
-        {"COLLATE", 0, "SORT", 1, 0, "61=1/0", hdd + " " + mem + "=192/0 " + mem + "=256/0 " + mem + "=384/0"},
+        {"COLLATE", 0, "SORT", 1, 0, "61=1/0", hdd + " " + mem + "=196608/0 " + mem + "=262144/0 " + mem + "=393216/0"},
         {"COLLATE", 1, "OFF", 0, PJL_VALUE_DEFAULT, "61=0/0", ""},
         {"OUTBIN", 0, "MANUAL", 0, PJL_VALUE_ALIAS, "", ""},
         {"TRAY", 0, "ALL", 7, 0, "", ""},

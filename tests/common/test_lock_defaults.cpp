@@ -84,7 +84,7 @@ TEST_F(StgLockDefaults, WithoutEitherStoreTheCreationDefaultsAreWritten) {
     int16_t creationOrientation = 0;
     std::memcpy(&creationOrientation, creation.data() + offsetof(DEVMODEW, dmOrientation), sizeof creationOrientation);
     EXPECT_EQ(LockDefault(ITEM_dmOrientation), creationOrientation);
-    EXPECT_NE(LockDefault(ITEM_qdmPrinterMemory), 256);
+    EXPECT_NE(LockDefault(ITEM_qdmPrinterMemory), 262144);
     ExpectStoresEqualLockDefaults({ITEM_dmOrientation, ITEM_qdmPrinterMemory, ITEM_qdmColorMode});
 }
 
@@ -93,7 +93,7 @@ TEST_F(StgLockDefaults, PrinterDataIsRevalidatedAndCopiedIntoTheSection) {
     // does not know; the context's copy is then put back to other values.
     const std::vector<uint8_t> original = Values();
     Set(ITEM_dmOrientation, DMORIENT_LANDSCAPE);
-    Set(ITEM_qdmPrinterMemory, 128);
+    Set(ITEM_qdmPrinterMemory, 131072);  // 128 MB in KB
     Set(ITEM_qdmColorMode, 9);
     std::memcpy(ctx_->work->lockDefaults, ctx_->values, VALUE_BLOCK_SIZE);
     ASSERT_TRUE(StgWriteLockDefaultData(printer_, ctx_));
@@ -106,7 +106,7 @@ TEST_F(StgLockDefaults, PrinterDataIsRevalidatedAndCopiedIntoTheSection) {
 
     EXPECT_EQ(Values(), before);
     EXPECT_EQ(LockDefault(ITEM_dmOrientation), DMORIENT_LANDSCAPE);
-    EXPECT_EQ(LockDefault(ITEM_qdmPrinterMemory), 128);
+    EXPECT_EQ(LockDefault(ITEM_qdmPrinterMemory), 131072);
     EXPECT_EQ(LockDefault(ITEM_qdmColorMode), kColorMono);  // repaired to the model default
     ExpectStoresEqualLockDefaults({ITEM_dmOrientation, ITEM_qdmPrinterMemory, ITEM_qdmColorMode});
 }

@@ -220,7 +220,7 @@ TEST_F(MdlQueryTest, ChoiceListsAndCounts) {
     };
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     const Case cases[] = {
-        {ITEM_dmPaperSize, 13, 53, 1},
+        {ITEM_dmPaperSize, 23, 53, 1},  // twelve papers, the custom size and ten user sizes
         {ITEM_dmDefaultSource, 7, 200, 0},
         {ITEM_qdmColorMode, 3, 6421, 2},
         {ITEM_dmYResolution, 2, 600, 0},  // Identity shares its linked list
@@ -401,12 +401,12 @@ TEST_F(MdlQueryTest, PaperExtentsFollowOrientationAndOutputPaper) {
     EXPECT_EQ(extent.length, 4200);
     Set(ITEM_qdmOutPaperSize, 1024);
     EXPECT_EQ(MdlGetPaperExtentByItem(ctx_, &extent, ITEM_qdmOutPaperSize), 0);
-    Set(ITEM_dmPaperSize, 118);  // a code without paper choice
+    Set(ITEM_dmPaperSize, 100);  // a code without paper choice
     EXPECT_EQ(MdlGetPaperExtent(ctx_, &extent), 0);
     Set(ITEM_qdmOutPaperSize, 9);
     EXPECT_EQ(MdlGetOutputPaperExtent(ctx_, &extent), 1);
     EXPECT_EQ(extent.width, 2100);
-    EXPECT_EQ(Get(ITEM_dmPaperSize), 118);
+    EXPECT_EQ(Get(ITEM_dmPaperSize), 100);
 }
 
 TEST_F(MdlQueryTest, CustomExtentFromTheDeviceMode) {

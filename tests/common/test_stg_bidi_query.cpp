@@ -203,6 +203,8 @@ TEST_F(StgBidiQuery, FullQueryFillsDeviceItemsAndFlags) {
     EXPECT_EQ(Value(ctx, ITEM_qdmBidiFunc), BIDI_SUMMARY_COVER | BIDI_SUMMARY_CHAPTER_SEP1 | BIDI_SUMMARY_REVERSE_COVER);
 
     EXPECT_EQ(Value(ctx, ITEM_qdmPrinterMemory), 262144);
+    // 256 MB reported in KB is a choice of the memory list: its entry "256".
+    EXPECT_EQ(OptGetItemUiValueById(ctx, ITEM_qdmPrinterMemory, nullptr), 604);
     EXPECT_EQ(Value(ctx, ITEM_qdmMemoryType), 0);
     EXPECT_EQ(Text(ctx, ITEM_qdmSystemVersion), u"SYS 1.23");
     EXPECT_EQ(Text(ctx, ITEM_qdmEmulationVersion), u"EMU 2.0");

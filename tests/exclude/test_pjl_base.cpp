@@ -343,17 +343,18 @@ TEST_F(ExcTest, PrinterValuesOfTheModel) {
     // double quotes, only while the user code is in use.
     struct Case {
         const char* name;
-        int64_t memory;     // qdmPrinterMemory
+        int64_t memory;     // qdmPrinterMemory, in KB as the printer reports it
         int64_t codeInUse;  // qdmLogCodeUse
         const WCHAR* code;  // qdmLogCode
         const char* text;   // null: no value
     } cases[] = {
-        {"MEMORYSIZE", 256, 1, u"", "256"},
-        {"MEMORYSIZE", 64, 0, u"", "64"},
+        {"MEMORYSIZE", 262144, 1, u"", "256"},
+        {"MEMORYSIZE", 65536, 0, u"", "64"},
         {"MEMORYSIZE", 100, 0, u"", nullptr},  // no such choice
-        {"USERCODE", 128, 1, u"4711", "\"4711\""},
-        {"USERCODE", 128, 0, u"4711", nullptr},
-        {"USERCODE", 128, 1, u"", nullptr},
+        {"MEMORYSIZE", 256, 0, u"", nullptr},  // 256 KB: no such choice either
+        {"USERCODE", 131072, 1, u"4711", "\"4711\""},
+        {"USERCODE", 131072, 0, u"4711", nullptr},
+        {"USERCODE", 131072, 1, u"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.memory) + " " + std::to_string(c.codeInUse));

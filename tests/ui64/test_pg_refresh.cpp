@@ -257,6 +257,7 @@ TEST_F(PgRefresh, ACopyCountAloneLeavesTheIconListsValid) {
         {ITEM_dmCopies, 4, false},
         {ITEM_dmPaperSize, 9, true},
     };
+    OptSetItemUiValueById(ctx_, ITEM_qdmPresetNo, 118);  // no preset: none to drop
     for (const auto& c : cases) {
         SCOPED_TRACE(c.item);
         PlatUserRunUntilIdle();

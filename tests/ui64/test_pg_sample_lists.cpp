@@ -57,7 +57,7 @@ TEST_F(PgSampleLists, EachListOffersItsItemsChoicesAndAPickReachesTheItem) {
          7264, 2, 2},
         {1011, 2617, ITEM_qdmPrinterMemory,
          {u"Memory 64 MB", u"Memory 128 MB", u"Memory 192 MB", u"Memory 256 MB", u"Memory 384 MB"},
-         {601, 602, 603, 604, 606}, 602, 4, 384},
+         {601, 602, 603, 604, 606}, 602, 4, 393216},  // 384 MB in KB, as the printer query reports it
         // Set 32 under its own name (its number is also the string of an output tray's name).
         {1038, 2279, ITEM_qdmBalanceMacro,
          {u"Balance set 16", u"Balance set 17", u"Balance set 18", u"Balance set 19", u"Balance set 20",
@@ -108,12 +108,13 @@ TEST_F(PgSampleLists, ThePrintAreaListIsGreyedOnSmallPapers) {
     }
 }
 
-// The list follows a value set elsewhere once the page is refreshed; 256 MB
-// is the check list's memory entry 604 too.
+// The list follows a value set elsewhere once the page is refreshed: the
+// printer query stores the memory in KB, and 256 MB (262144 KB) selects the
+// entry "256", the check list's memory entry 604 too.
 TEST_F(PgSampleLists, TheMemoryListSelectsAValueSetFromOutside) {
     HWND page = Open(1011);
     ASSERT_NE(page, nullptr);
-    OptSetItemValue(ctx_, ITEM_qdmPrinterMemory, 256);
+    OptSetItemValue(ctx_, ITEM_qdmPrinterMemory, 262144);
     PgRefreshPage(ctx_, OptFindDialog(ctx_, 1011), 1);
     UiDriver::RunUntilIdle();
     EXPECT_EQ(Selected(GetDlgItem(page, 2617)), 604);

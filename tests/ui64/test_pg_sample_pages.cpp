@@ -14,10 +14,17 @@
 #include "prn_user_lists.h"
 #include "pg_page_fixture.h"
 #include "plat_gdi_test.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
 constexpr uint16_t kBasicPage = 1002;
+// The choice of the first user paper size in the paper lists (ten in a row).
+constexpr LRESULT kFirstUserSize = 109;
+// The paper of the tray shown on the options page (1011), a paper list too.
+constexpr uint16_t kTrayPaperItem = 1548;
+// The pending-update bit that marks the user paper sizes cached.
+constexpr uint32_t kFreeSizesCachedBit = 1u << 26;
 constexpr uint16_t kEditPage = 1003;
 constexpr uint16_t kOthersPage = 1005;
 constexpr uint16_t kNupList = 2083;
@@ -321,9 +328,7 @@ struct KnownCut {
     int control;
     const char16_t* text;
 };
-const KnownCut kKnownCuts[] = {
-    {1004, 2095, u"User Size 10(0.0 x 0.0mm)"},
-};
+const std::vector<KnownCut> kKnownCuts = {};
 
 TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // Push buttons, labels and the pages' own drop lists, each with the
@@ -331,6 +336,10 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // margin and arrow. The basic page's two columns of short lists show
     // long entries cut in the closed field, as lists do; its labels and
     // buttons must be whole.
+    // The ten user paper sizes as the printer's set-up leaves them.
+    ASSERT_TRUE(PrnRepairUserLists(ctx_));
+    OptClearPendingUpdates(ctx_, kFreeSizesCachedBit);
+    StgLoadAllFreeSizes(ctx_);
     const int buttonEdges = 6;
     const int listEdges = 6 + GetSystemMetrics(SM_CXVSCROLL);
     const int listMargins = 4;
@@ -360,7 +369,19 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
             } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
                 // The preset lists' entries are the user's own names.
                 if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
-                texts = ComboEntries(c);
+                // So are the user paper sizes of a paper list, whose text
+                // starts with the name the user gave the size.
+                DialogRecord* dialog = OptFindDialog(ctx_, id);
+                const ControlRecord* record =
+                    dialog != nullptr ? OptFindControl(ctx_, dialog, static_cast<uint16_t>(GetDlgCtrlID(c))) : nullptr;
+                const bool paperList = record != nullptr && record->item != nullptr &&
+                                       (record->item->id == ITEM_dmPaperSize || record->item->id == kTrayPaperItem);
+                const std::vector<std::u16string> entries = ComboEntries(c);
+                for (size_t e = 0; e < entries.size(); ++e) {
+                    const LRESULT value = SendMessageW(c, CB_GETITEMDATA, e, 0);
+                    if (paperList && value >= kFirstUserSize && value < kFirstUserSize + 10) continue;
+                    texts.push_back(entries[e]);
+                }
                 room = client.right - listEdges;
             } else if (std::u16string(cls) == u"ListBox" || std::u16string(cls) == u"LISTBOX") {
                 // A list box that draws pictures for its entries keeps no texts.

@@ -195,7 +195,7 @@ const Row kGolden[] = {
     // 4-byte numbers, bit items as 4 bytes, the log switch as a DWORD, the
     // lock bits as their packed groups only.
     {DATA, nullptr, u"Tray1", "3:17:", kAll},
-    {DATA, nullptr, u"RAM", "3:4:80000000", kAll & ~K1},
+    {DATA, nullptr, u"RAM", "3:4:00000200", kAll & ~K1},  // 128 MB in KB: 131072 = 0x20000
     {DATA, nullptr, u"RAMType", "3:1:00", kAll},
     {DATA, nullptr, u"Duplex", "3:4:00000000", kAll},
     {DATA, nullptr, u"Tray1Paper", "3:2:0000", kAll},

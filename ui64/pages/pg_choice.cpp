@@ -79,6 +79,15 @@ void select_value(DriverContext* ctx, const ControlRecord* control, const ListMe
         SendMessageW(control->window, m.setSel, static_cast<WPARAM>(index), 0);
 }
 
+// The preset lists: their item is qdmPresetNo or the maintenance list's,
+// both read through the preset value map.
+constexpr uint16_t kNoPresetChoice = 118;
+constexpr uint16_t kMaintenanceListItem = 1545;
+bool is_preset_list(const ControlRecord* control) {
+    return control->item != nullptr &&
+           (control->item->id == ITEM_qdmPresetNo || control->item->id == kMaintenanceListItem);
+}
+
 bool has_list(const ControlRecord* control) {
     return control != nullptr && control->item != nullptr && control->window != nullptr;
 }
@@ -100,6 +109,9 @@ void fill_list(DriverContext* ctx, const ControlRecord* control, const ListMessa
         const uint16_t value = PrnResolveControlValueNode(node, c, &rules);
         if (value == 0) break;
         if (rules != nullptr && MdlIsChoiceExcluded(node, value, ctx) != 0) continue;
+        // "No preset" is the preset lists' value while none is selected, no
+        // entry of theirs (its UI value is also the text id of a user size).
+        if (value == kNoPresetChoice && is_preset_list(control)) continue;
         label[0] = 0;
         if (labelCch > 0) PgLoadChoiceLabel(ctx, value, label, labelCch);
         const LRESULT index = SendMessageW(control->window, m.add, 0, reinterpret_cast<LPARAM>(label));

@@ -345,7 +345,10 @@ int PgEditCommand(DriverContext* ctx, DialogRecord* page, ControlRecord* control
         WideString text = window_text(control->window);
         if (multiline) text = shown_to_stored(text);
         const WideString fitted = fit_to_item(item, text);
-        if (fitted != item_text(ctx, item)) OptSetItemText(ctx, item, fitted.c_str());
+        // The page writing the item's own text into the edit changes
+        // nothing: not taken, so that the sheet is not marked changed.
+        if (fitted == item_text(ctx, item)) return 0;
+        OptSetItemText(ctx, item, fitted.c_str());
         return 1;
     }
     case EN_KILLFOCUS: {

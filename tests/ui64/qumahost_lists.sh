@@ -1,0 +1,45 @@
+#!/bin/sh
+# The lists of a fresh sample printer as a user sees them: the basic page's
+# preset list and name edit on the standard preset, the ten user paper sizes
+# (A4 portrait, 210.0 x 297.0 mm, until the user changes them) in the user
+# size dialog and offered as papers 384-393 by the paper list, a preset
+# that stays selected when the Utility button is pressed, and the memory
+# picked on the device sheet (kept in KB, as the printer reports it) that
+# lets a collated job be sorted by the printer.
+# Arguments: the qumahost program and a work folder (emptied first).
+set -u
+host=$1
+work=$2
+rm -rf "$work" && mkdir -p "$work" || exit 1
+root=$work/root
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+fail=0
+
+# script|a line the output must hold (fixed text)
+cases='page 1002,show,cancel| 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0
+page 1002,show,cancel| 2388 EDIT       shown  enabled  "Standard"
+page 1002,show,cancel|"Custom Size", "User Size 1(210.0 x 297.0mm)", "User Size 2(210.0 x 297.0mm)"
+page 1002,show,cancel|"User Size 10(210.0 x 297.0mm)"] selection 1
+page 1002,dialog 1017,press 3263,show,cancel,cancel|items ["User Size 1(210.0 x 297.0mm)", "User Size 2(210.0 x 297.0mm)"
+page 1002,pick 2017 User Size 3(210.0 x 297.0mm),ok|* 78    dmPaperSize                          386
+page 1002,pick 2017 A3,page 1001,pick 2001 #0,press 3010,page 1002,show,ok| 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0
+page 1002,pick 2017 A3,page 1001,pick 2001 #0,press 3010,page 1002,show,ok|  370   qdmPresetNo                          0'
+printf '%s\n' "$cases" | while IFS='|' read -r script want; do
+    out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }
+done || fail=1
+
+# A collated job: 128 MB of memory (a new printer's) cannot sort it, 256 MB
+# can: "@PJL SET COLLATE = OFF", then "@PJL SET COLLATE = ON".
+collated() {
+    "$host" devmode "$root" --set dmCollate=1 --out "$work/collate.dm" > /dev/null &&
+        "$host" print "$root" "$work/collate.job" --pages 1 --devmode "$work/collate.dm" > /dev/null &&
+        "$host" job "$work/collate.job" | grep -F '@PJL SET COLLATE = '
+}
+line=$(collated) || { echo "collated job failed"; fail=1; }
+case "$line" in *"COLLATE = OFF"*) ;; *) echo "128 MB: $line"; fail=1 ;; esac
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2617 Memory 256 MB,ok' > /dev/null 2>&1 ||
+    { echo "memory pick failed"; fail=1; }
+line=$(collated) || { echo "collated job failed"; fail=1; }
+case "$line" in *"COLLATE = ON"*) ;; *) echo "256 MB: $line"; fail=1 ;; esac
+exit $fail
