@@ -715,6 +715,15 @@ int numbered_element_statement(ModelBuild* build, StatementTokens* tokens, const
     if (number == 0) return 0;
     const char* name = MdlNameAfterEquals(option);
     if (name != nullptr && name[0] != '\0' && !MdlRegisterRuleName(name, number, form.names)) return 0;
+    RuleSet** link = set_list_of(build, form);
+    for (const RuleSet* earlier = *link; earlier != nullptr; earlier = earlier->next) {
+        if (earlier->number != number) continue;
+        // References name a set by its number: a second set of the number
+        // could never be reached, so the file's first one stays the set.
+        MdlNoteStatement(build, "%s %d refused: %s %d is given earlier in the file, which is the one kept", form.name,
+                         number, form.name, number);
+        return 0;
+    }
     auto* set = static_cast<RuleSet*>(MdlBuildAlloc(sizeof(RuleSet)));
     if (set == nullptr) return 0;
     void* first = nullptr;
@@ -726,7 +735,6 @@ int numbered_element_statement(ModelBuild* build, StatementTokens* tokens, const
     // Every member of the union is a pointer to an entry list; the list the
     // set is filed in says which one is read.
     set->choices = static_cast<ChoiceRule*>(first);
-    RuleSet** link = set_list_of(build, form);
     while (*link != nullptr) link = &(*link)->next;
     *link = set;
     return 1;
@@ -984,9 +992,17 @@ int MdlStmtJudge(ModelBuild* build, StatementTokens* tokens) {
     judge->number = number;
     judge->cbCode = static_cast<int32_t>(cbCode);
     judge->code = code;
+    const bool givenEarlier = MdlFindJudge(build, number) != nullptr;
     JudgeRule** link = &build->judges;
     while (*link != nullptr) link = &(*link)->next;
     *link = judge;
+    if (givenEarlier) {
+        // A number finds the first judge that has it (by reference and by
+        // name alike); this one stays in the model but is never evaluated.
+        MdlNoteStatement(build,
+                         "judge %d is given earlier in the file: references to judge %d reach that one, never this one",
+                         number, number);
+    }
     if (compiled.textIgnored) {
         // The expression ends at a character of no token ('-', ',', a quote,
         // a brace); what follows it is not part of the judge.

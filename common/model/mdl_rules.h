@@ -229,7 +229,7 @@ static_assert(sizeof(FeatureRules) == 72 && offsetof(FeatureRules, excludeJudge)
 // list of that kind says which member of the entry union is in use.
 struct RuleSet {
     RuleSet* next;
-    int32_t number;        // statement number (never 0); duplicates allowed, the first wins
+    int32_t number;        // statement number (never 0, never two sets of one number in a list)
     uint32_t entryCount;   // entries in the list below
     union {
         ChoiceRule* choices;             // build->itemSets
@@ -308,9 +308,13 @@ uint16_t MdlResolveObjectRef(const char* word, int32_t refKind);
 // MdlStmtExclusive. Each answers 1 accepted or 0 refused (number 0, no
 // brace-enclosed list, memory exhausted; Judge also when its expression does
 // not compile, its code fails validation or it goes on to a blank-led next
-// line). A refused statement leaves the build as it was, except for a name
-// registered by its head. Judge notes why it refused (MdlNoteStatement), and
-// notes an accepted expression that ends before its text does.
+// line; Item, Action, Transact, AlertAction and Alert also when a set of the
+// same kind and number was accepted earlier, which stays the set of that
+// number: that refusal is noted). A refused statement leaves the build as it
+// was, except for a name registered by its head. Judge notes why it refused
+// (MdlNoteStatement), notes an accepted expression that ends before its text
+// does, and notes a judge accepted with the number of an earlier judge (it is
+// kept, but the earlier judge is the one every reference reaches).
 
 // Bytes the image needs for the entries of every set of the list starting at
 // `sets`: ChoiceRule lists (40 each); ActionEntry or TransactRule lists (24

@@ -394,6 +394,86 @@ TEST_F(MdlRulesFile, JudgesCompileAsWrittenOrAreReportedWithTheirLine) {
               std::string::npos);
 }
 
+// A number given twice in one kind: the first statement stays what the
+// number (and every name of it) reaches, and the second is reported on its
+// line. A judge of an earlier number is kept but never reached; a set of an
+// earlier number is refused.
+TEST_F(MdlRulesFile, ANumberGivenTwiceKeepsTheFirstAndReportsTheSecond) {
+    // QPD_Duplex item 16, QPD_Collate item 19, QPD_Color item 15, QPD_Copies
+    // item 12; QPD_PrintQuality symbol 6; message QPD_DuplexOnMessage 482.
+    const struct {
+        const char* name;
+        const char* first;   // line 2
+        const char* second;  // line 3
+        const char* later;   // line 4: a reference to the second statement's name, or ""
+        const char* dump;    // the rules after judge 1 of line 1
+        const char* note;    // the note on line 3, or null for none
+    } cases[] = {
+        {"judge", "*Judge 5=Nup4: QPD_Collate", "*Judge 5=PassOff: QPD_Color", "*Judge 6: PassOff",
+         "judge 5 (8 bytes): item:19 end\n"
+         "judge 5 (8 bytes): item:15 end\n"
+         "judge 6 (8 bytes): item:19 end\n",
+         "judge 5 is given earlier in the file: references to judge 5 reach that one, never this one"},
+        {"item", "*Item 3=First: { DMRESO_600DPI Judge1 NULL NULL }",
+         "*Item 3=Second: { DMRESO_1200DPI NULL Judge1 NULL }",
+         "*Exclusive: { QPD_PrintQuality NULL NULL Second NULL NULL NULL NULL }",
+         "item 3 (1 entries)\n"
+         "  choice 600 exclude 1 grey 0 third 0\n"
+         "exclusive feature 6 exclude 0 grey 0 items 3 alerts 0 transacts 0 second 0 third 0\n",
+         "Item 3 refused: Item 3 is given earlier in the file, which is the one kept"},
+        {"action", "*Action 2: { QPD_Copies 12 }", "*Action 2: { QPD_Copies 3 }", "",
+         "action 2 (1 entries)\n"
+         "  item 12 value 12\n",
+         "Action 2 refused: Action 2 is given earlier in the file, which is the one kept"},
+        {"transact", "*Transact 42=First: { Judge1 Action7 }", "*Transact 42=Second: { NULL Action8 }",
+         "*AlertAction 1: { IDOKBUTTON Second NULL NULL }",
+         "transact 42 (1 entries)\n"
+         "  judge 1 actions 7\n"
+         "alertaction 1 (1 entries)\n"
+         "  answer 1 transacts 42 dialog 0 control 0\n",
+         "Transact 42 refused: Transact 42 is given earlier in the file, which is the one kept"},
+        {"alert action", "*AlertAction 4: { IDOKBUTTON Transact1 NULL NULL }",
+         "*AlertAction 4: { IDHELPBUTTON Transact2 NULL NULL }", "",
+         "alertaction 4 (1 entries)\n"
+         "  answer 1 transacts 1 dialog 0 control 0\n",
+         "AlertAction 4 refused: AlertAction 4 is given earlier in the file, which is the one kept"},
+        {"alert", "*Alert 9: { Judge1 QPD_DuplexOnMessage MB_ICONSTOP MB_OK AlertAtOnce NULL }",
+         "*Alert 9: { NULL NULL MB_ICONQUESTION MB_YESNO AlertDialog NULL }", "",
+         "alert 9 (1 entries)\n"
+         "  judge 1 message 482 icon 0x10 buttons 0x0 timing 0x0 alertactions 0\n",
+         "Alert 9 refused: Alert 9 is given earlier in the file, which is the one kept"},
+        {"the first of the number refused", "*Transact 42: Judge1 Action7", "*Transact 42: { NULL Action8 }", "",
+         "transact 42 (1 entries)\n"
+         "  judge 0 actions 8\n",
+         nullptr},
+        {"one number in two kinds", "*Action 42: { QPD_Copies 12 }", "*Transact 42: { Judge1 Action42 }", "",
+         "action 42 (1 entries)\n"
+         "  item 12 value 12\n"
+         "transact 42 (1 entries)\n"
+         "  judge 1 actions 42\n",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHostFile("C/desc/rules.qpd", std::string("*Judge 1: QPD_Duplex\r\n") + c.first + "\r\n" + c.second +
+                                              "\r\n" + c.later + "\r\n");
+        MdlCompileReport report{};
+        ModelBuild* build = MdlCompileDescriptionFileReporting(&kRuleTable, u"C:\\desc\\rules.qpd", &report);
+        ASSERT_NE(build, nullptr);
+        std::string dump;
+        MdlDumpRules(build, &dump);
+        MdlFreeModelBuild(build);
+        EXPECT_EQ(dump, std::string("judge 1 (8 bytes): item:16 end\n") + c.dump);
+        if (c.note == nullptr) {
+            EXPECT_EQ(report.noteCount, 0u) << report.notes[0].text;
+        } else {
+            EXPECT_EQ(report.noteCount, 1u);
+            EXPECT_EQ(report.notes[0].line, 3u);
+            EXPECT_STREQ(report.notes[0].text, c.note);
+        }
+    }
+}
+
 TEST_F(MdlRulesFile, ElementStatementsResolveTheirGroups) {
     // Message QPD_DuplexOnMessage 482; dialog QPD_IDD_BASIC 1002; the paper-size
     // control's symbol has control 2017; DMRESO_600DPI is 600 on item 14.
@@ -558,20 +638,22 @@ TEST_F(MdlRulesFile, ActionDefaultFollowsTheFeatureBlocksOfTheFile) {
 TEST_F(MdlRules, OutOfMemoryRefusesAndLeavesTheBuildAsItWas) {
     struct Case {
         MdlStatementHandler handler;
-        const char* option;
+        const char* name;  // "=<name>" after the statement's number (each try takes a number of its own), or
+                           // "" for a statement without a head
         const char* value;
         int allocations;  // blocks the statement takes: name entry and text, code or set, records
     } cases[] = {
-        {MdlStmtJudge, "5=Name", "QPD_Duplex && ( QPD_Collate || QPD_Color )", 4},
-        {MdlStmtItem, "5=Name", "{ DMRESO_600DPI NULL NULL NULL DMRESO_1200DPI }", 5},
+        {MdlStmtJudge, "=Name", "QPD_Duplex && ( QPD_Collate || QPD_Color )", 4},
+        {MdlStmtItem, "=Name", "{ DMRESO_600DPI NULL NULL NULL DMRESO_1200DPI }", 5},
         {MdlStmtExclusive, "", "{ QPD_Duplex NULL NULL NULL NULL NULL NULL NULL QPD_Color }", 2},
     };
     for (const Case& c : cases) {
+        auto option = [&c](DWORD number) { return c.name[0] != '\0' ? std::to_string(number) + c.name : ""; };
         int refused = 0;
         for (DWORD nth = 1; nth <= 8; ++nth) {
             SCOPED_TRACE(std::string(c.value) + " fault " + std::to_string(nth));
             std::string before = Dump();
-            set_buffer(&tokens_->option, &option_, c.option);
+            set_buffer(&tokens_->option, &option_, option(nth));
             set_buffer(&tokens_->value, &value_, c.value);
             PlatInjectFault(PLAT_FAULT_ALLOC, nth, ERROR_NOT_ENOUGH_MEMORY, FALSE);
             int accepted = c.handler(build_, tokens_);
@@ -582,7 +664,7 @@ TEST_F(MdlRules, OutOfMemoryRefusesAndLeavesTheBuildAsItWas) {
             }
         }
         EXPECT_EQ(refused, c.allocations);  // every one of them refuses the statement
-        EXPECT_EQ(Run(c.handler, c.option, c.value), 1);
+        EXPECT_EQ(Run(c.handler, option(9), c.value), 1);
     }
 }
 
