@@ -219,33 +219,43 @@ TEST_F(FmSummaryText, LabelConditionsFollowTheItemStates) {
 // The sample's preset maintenance summary of a 2-up duplex preset: every
 // line it shows carries its value, the n-up and duplex lines those of the
 // working items that share the features' values.
-TEST_F(FmSummaryText, PresetMaintenanceSummaryGivesEveryShownLineItsValue) {
-    DialogRecord* maintenance = OptFindDialog(ctx_, 1007);
-    ASSERT_NE(maintenance, nullptr);
-    ControlRecord* status = OptFindControl(ctx_, maintenance, 2148);
-    ASSERT_NE(status, nullptr);
-    const auto* list = reinterpret_cast<const ControlMemberList*>(PgGetControlMember(status, 4));
-    ASSERT_NE(list, nullptr);
-    const auto* first = static_cast<const SummaryEntry*>(list->entries);
-    PgStartEngine(ctx_, maintenance);  // as the dialog opens: the working items share their values
-    set(ctx_, ITEM_qdmFuncSelectNup, 1);
-    OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmNUPType), 6202);  // 2 pages, left to right
-    set(ctx_, ITEM_qdmFuncSelectDuplex, 1);
-    OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmDuplexType), 6329);  // long edge
-    const std::string text = Narrow(Build(std::vector<SummaryEntry>(first, first + list->entryCount)));
-    std::vector<std::string> lines;
-    for (size_t at = 0; at <= text.size();) {
-        const size_t end = std::min(text.find("\r\n", at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    for (const char* expected : {"N-up: On", "Pages per Sheet: 2 pages per sheet", "Pages per Sheet: 2 pages, left to right",
-                                 "Duplex: Long edge", "Suppress Blank Paper: Off"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << " in\n" << text;
-    for (const std::string& line : lines) {
-        SCOPED_TRACE(line);
-        ASSERT_GE(line.size(), 2u);
-        EXPECT_NE(line.substr(line.size() - 2), ": ");  // a label without its value
+TEST_F(FmSummaryText, PresetAndLockSummariesGiveTheNupAndDuplexLinesTheirValues) {
+    const struct {
+        uint16_t dialog, control;
+        bool everyLine;  // every line shown has a value (the lock summary also lists empty texts)
+    } summaries[] = {{1007, 2148, true}, {4032, 3164, false}};
+    for (const auto& c : summaries) {
+        SCOPED_TRACE(c.dialog);
+        DialogRecord* dialog = OptFindDialog(ctx_, c.dialog);
+        ASSERT_NE(dialog, nullptr);
+        ControlRecord* status = OptFindControl(ctx_, dialog, c.control);
+        ASSERT_NE(status, nullptr);
+        const auto* list = reinterpret_cast<const ControlMemberList*>(PgGetControlMember(status, 4));
+        ASSERT_NE(list, nullptr);
+        const auto* first = static_cast<const SummaryEntry*>(list->entries);
+        PgStartEngine(ctx_, dialog);  // as the dialog opens: the working items share their values
+        set(ctx_, ITEM_qdmFuncSelectNup, 1);
+        OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmNUPType), 6202);  // 2 pages, left to right
+        set(ctx_, ITEM_qdmFuncSelectDuplex, 1);
+        OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmDuplexType), 6329);  // long edge
+        const std::string text = Narrow(Build(std::vector<SummaryEntry>(first, first + list->entryCount)));
+        std::vector<std::string> lines;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find("\r\n", at), text.size());
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        std::vector<const char*> expected = {"N-up: On", "Pages per Sheet: 2 pages per sheet",
+                                             "Pages per Sheet: 2 pages, left to right", "Duplex: Long edge"};
+        if (c.everyLine) expected.push_back("Suppress Blank Paper: Off");
+        for (const char* line : expected)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << text;
+        if (!c.everyLine) continue;
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(line);
+            ASSERT_GE(line.size(), 2u);
+            EXPECT_NE(line.substr(line.size() - 2), ": ");  // a label without its value
+        }
     }
 }
 
