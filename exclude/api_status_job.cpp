@@ -168,8 +168,8 @@ constexpr uint32_t kJobFlagsKept[] = {0, 0x7F, 0x1FF, 0x7FFF};
 constexpr uint32_t kJobFlagsReported[] = {0x7F, 0x7F, 0x1F9, 0x7FF9};
 
 // Job types and what they need.
-constexpr uint32_t kTypeNormal = 0, kTypeProof = 1, kTypeLocked = 2, kTypeHold = 3, kTypeMerge = 5,
-                   kTypeOverlay = 7, kTypeStored8 = 8, kTypeStored9 = 9, kTypeStored10 = 10;
+constexpr uint32_t kTypeNormal = 0, kTypeLocked = 1, kTypeProof = 2, kTypeStored = 3, kTypeMerge = 5,
+                   kTypeOverlay = 7, kTypeHold = 8, kTypeSaveLocked = 9, kTypeSaveAndPrint = 10;
 
 // 1 when the job would be held on a user paper size: the output paper is a
 // user size, or it is the input paper (1024) and that is one.
@@ -236,7 +236,7 @@ int check_job(DriverContext* ctx, const void* rec, uint32_t type, uint32_t flags
     switch (type) {
     case kTypeNormal:
         return check_optional_user_id(rec, flags);
-    case kTypeProof: {
+    case kTypeLocked: {
         if (check_user_id(ctx, rec, flags, false) != 1) return -1;
         if (flags & JOB_FLAG_PASSWORD4) {
             const char* pw = rec_text(rec, JOB_PASSWORD4);
@@ -249,9 +249,9 @@ int check_job(DriverContext* ctx, const void* rec, uint32_t type, uint32_t flags
         const char* stored = item_bytes(ctx, ITEM_qdmJOBPassword, &n);
         return stored != nullptr && n >= 4 && all_digits(stored) ? 1 : -1;
     }
-    case kTypeLocked:
+    case kTypeProof:
         return check_user_id(ctx, rec, flags, false);
-    case kTypeHold: {
+    case kTypeStored: {
         if (check_optional_user_id(rec, flags) != 1) return -1;
         if (flags & JOB_FLAG_STORED4) {
             const char* pw = rec_text(rec, JOB_STORED4);
@@ -274,15 +274,15 @@ int check_job(DriverContext* ctx, const void* rec, uint32_t type, uint32_t flags
         const char* path = rec_text(rec, JOB_OVERLAY_PATH);
         return path != nullptr && path[0] != 0 && ApiIsOptionFilePath(path) ? 1 : -1;
     }
-    case kTypeStored8:
+    case kTypeHold:
         if (check_user_id(ctx, rec, flags, true) != 1) return -1;
         if ((flags & JOB_FLAG_DOC_TYPE8) && check_quote_free(ctx, rec, JOB_DOCUMENT, QUMA_ERR_CHARACTERS) != 1)
             return -1;
         return 1;
-    case kTypeStored9:
-    case kTypeStored10: {
-        const uint32_t documentFlag = type == kTypeStored9 ? JOB_FLAG_DOC_TYPE9 : JOB_FLAG_DOC_TYPE10;
-        const uint32_t passwordFlag = type == kTypeStored9 ? JOB_FLAG_STORED_TYPE9 : JOB_FLAG_STORED_TYPE10;
+    case kTypeSaveLocked:
+    case kTypeSaveAndPrint: {
+        const uint32_t documentFlag = type == kTypeSaveLocked ? JOB_FLAG_DOC_TYPE9 : JOB_FLAG_DOC_TYPE10;
+        const uint32_t passwordFlag = type == kTypeSaveLocked ? JOB_FLAG_STORED_TYPE9 : JOB_FLAG_STORED_TYPE10;
         if (check_user_id(ctx, rec, flags, true) != 1) return -1;
         if ((flags & documentFlag) && check_quote_free(ctx, rec, JOB_DOCUMENT, QUMA_ERR_CHARACTERS) != 1) return -1;
         if ((flags & passwordFlag) && check_type_password(ctx, rec) != 1) return -1;
@@ -312,8 +312,8 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const uint32_t type = u32(rec, JOB_TYPE);
     if (!ok(ctx, ITEM_qdmPrnMethod, type)) return -1;
     constexpr uint16_t kUserPaperMessage = 10075;  // "a stored job cannot be kept on a user paper size"
-    if (type == kTypeHold && user_paper_in_use(ctx) &&
-        ApiIsAlertMessage(ctx, ITEM_qdmPrnMethod, kUserPaperMessage, kTypeHold, TRUE))
+    if (type == kTypeStored && user_paper_in_use(ctx) &&
+        ApiIsAlertMessage(ctx, ITEM_qdmPrnMethod, kUserPaperMessage, kTypeStored, TRUE))
         return -1;
     const uint32_t flags = u32(rec, JOB_FLAGS) & kJobFlagsKept[version];
     if (check_job(ctx, rec, type, flags, limit) != 1) return -1;
@@ -321,7 +321,7 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     if (type == kTypeOverlay && (flags & JOB_FLAG_OVERLAY) &&
         !ApiProbeWritablePath(rec_text(rec, JOB_OVERLAY_PATH), overlay, sizeof overlay))
         return -1;
-    const bool sharedData = (type == kTypeStored9 || type == kTypeStored10) && (flags & JOB_FLAG_SHARED_DATA) &&
+    const bool sharedData = (type == kTypeSaveLocked || type == kTypeSaveAndPrint) && (flags & JOB_FLAG_SHARED_DATA) &&
                             check_shared_data(ctx, rec) == 1;
 
     put(ctx, ITEM_qdmPrnMethod, type);
@@ -329,12 +329,12 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
     const bool withUserId = (flags & JOB_FLAG_USER_ID) != 0 && type != kTypeMerge && type != kTypeOverlay;
     if (withUserId) set_job_field(ctx, ITEM_qdmUserID, rec, JOB_USER_ID, kFieldUserId);
     switch (type) {
-    case kTypeProof:
+    case kTypeLocked:
         if (flags & JOB_FLAG_PASSWORD4) set_job_field(ctx, ITEM_qdmJOBPassword, rec, JOB_PASSWORD4, kFieldJobPassword);
         else if (flags & JOB_FLAG_PASSWORD8)
             set_job_field(ctx, ITEM_qdmJOBPassword, rec, JOB_PASSWORD8, kFieldJobPassword);
         break;
-    case kTypeHold: {
+    case kTypeStored: {
         // The 4-to-8-digit password only without the 4-digit one: the checks passed only the one taken.
         const bool four = (flags & JOB_FLAG_STORED4) != 0;
         if (four) set_job_field(ctx, ITEM_qdmStoredPassword, rec, JOB_STORED4, kFieldStoredPassword);
@@ -353,12 +353,12 @@ int set_job(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
             write_to_settings(ctx, ITEM_wdmOvlPath);
         }
         break;
-    case kTypeStored8:
+    case kTypeHold:
         if (flags & JOB_FLAG_DOC_TYPE8) set_job_field(ctx, ITEM_qdmDocumentName, rec, JOB_DOCUMENT, 0);
         break;
-    case kTypeStored9:
-    case kTypeStored10: {
-        const bool nine = type == kTypeStored9;
+    case kTypeSaveLocked:
+    case kTypeSaveAndPrint: {
+        const bool nine = type == kTypeSaveLocked;
         if (flags & (nine ? JOB_FLAG_DOC_TYPE9 : JOB_FLAG_DOC_TYPE10))
             set_job_field(ctx, ITEM_qdmDocumentName, rec, JOB_DOCUMENT, 0);
         if (flags & (nine ? JOB_FLAG_STORED_TYPE9 : JOB_FLAG_STORED_TYPE10))
@@ -445,7 +445,7 @@ int set_user(DriverContext* ctx, uint32_t, void* rec, int32_t) {
     if (id == nullptr) return -1;
     if (id[0] != 0 && !alphanumeric(id)) return -1;
     const uint32_t method = get(ctx, ITEM_qdmPrnMethod);
-    if (id[0] == 0 && (method == kTypeProof || method == kTypeLocked)) return -1;
+    if (id[0] == 0 && (method == kTypeLocked || method == kTypeProof)) return -1;
     set_job_field(ctx, ITEM_qdmUserID, rec, USER_ID, kFieldUserId);
     return 1;
 }

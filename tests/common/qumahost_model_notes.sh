@@ -3,12 +3,7 @@
 # judges the compiler cannot take as written are listed with their lines and
 # reasons, and the untouched file lists none.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 out=$("$host" model "$root" 2>&1) || { echo "model failed: $out"; exit 1; }

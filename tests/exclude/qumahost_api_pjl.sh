@@ -2,12 +2,7 @@
 # The PJL command constraint interface as a program sees it: qumahost api on
 # a freshly installed machine root, through the installed library.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # The indented lines that follow the first output line starting with $2,

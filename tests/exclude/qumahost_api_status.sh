@@ -2,12 +2,7 @@
 # Status sets and queries as a program sees them: qumahost api on a freshly
 # installed machine root at interface level 16, through the installed library.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 printf '[QUMAAPI]\r\nQUMAAPIVer=16\r\n' > "$root/C/Windows/System32/spool/drivers/x64/3/QM52T419.ini" || exit 1
 fail=0
 

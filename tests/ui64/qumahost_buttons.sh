@@ -8,12 +8,7 @@
 # printer query of the initial settings page needs the printer's answer:
 # the sample machine's printer gives none, which a message says.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # steps|the show step's page line

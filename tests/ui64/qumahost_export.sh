@@ -3,12 +3,7 @@
 # of the machine; a host path is refused with a message saying so, and
 # nothing is written there or in the machine.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 before=$(cd "$root" && find . | sort)

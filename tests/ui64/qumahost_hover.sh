@@ -4,12 +4,7 @@
 # the step prints on one line; moving on to the copies edit (no tooltip)
 # takes it away.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 out=$("$host" sheet "$root" --doc 'page 1001,hover 2003,hover 2029,cancel' 2>&1) || { echo "hover failed: $out"; exit 1; }
 printf '%s\n' "$out" | grep -qxF '  tooltip 2029: none' || { echo "a tooltip on the copies edit: $out"; exit 1; }
 line=$(printf '%s\n' "$out" | grep '^  tooltip 2003: ')

@@ -6,12 +6,7 @@
 # (No makes it a normal print job); the user code page keeps its code
 # sealed in the user-code file and shows it again.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 expect() {  # description, output, pattern that must be found
     printf '%s\n' "$2" | grep -q -- "$3" || { echo "$1: not found: $3"; fail=1; }

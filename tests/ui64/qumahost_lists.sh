@@ -7,12 +7,7 @@
 # picked on the device sheet (kept in KB, as the printer reports it) that
 # lets a collated job be sorted by the printer.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # script|a line the output must hold (fixed text)

@@ -3,12 +3,7 @@
 # only while authentication and its secure mode are both ticked; ticking the
 # second enables it, clearing either greys it again, in the same session.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 state_of() {  # the enabled word of control $2 in the last listing of $1

@@ -8,12 +8,7 @@
 # pick of it brings it back; the copies field never hands on 0 or an empty
 # field.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # The value of a device-mode field in the listing the sheet printed.

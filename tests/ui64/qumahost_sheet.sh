@@ -11,12 +11,7 @@
 # that the sheet's apply opens plays the steps after it; passwords are
 # shown and echoed masked.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # kind|script|what the message must name

@@ -5,12 +5,7 @@
 # Browse... opens the bitmap file dialog, whose pick fills the file edit,
 # and the new stamp joins the edit page's stamp list.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 out=$("$host" sheet "$root" --doc 'page 1003,dialog 1022,press 2091,show,cancel,cancel' 2>&1) || { echo "text stamp failed: $out"; fail=1; }

@@ -11,12 +11,7 @@
 #   tray list greyed and keeps the locked tray, and a program's device mode
 #   asking for another tray is merged with the locked one.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # The value of a field in qumahost's device-mode listing.

@@ -3,12 +3,7 @@
 # while "Use a user code" is ticked; ticking the box enables it, clearing it
 # greys it again.
 # Arguments: the qumahost program and a work folder (emptied first).
-set -u
-host=$1
-work=$2
-rm -rf "$work" && mkdir -p "$work" || exit 1
-root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+. "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # script|state the code's edit (2732) must show after it

@@ -154,6 +154,22 @@ protected:
         return result;
     }
 
+    // The entries of the colour-matching mode dialog's list (2256).
+    std::vector<std::u16string> ModeListLabels() {
+        std::vector<std::u16string> labels;
+        DialogSteps look;
+        look.steps.push_back([&](HWND d) {
+            HWND combo = GetDlgItem(d, 2256);
+            for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
+                WCHAR text[256] = {};
+                SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+                labels.push_back(text);
+            }
+        });
+        Run(kModeDialog, look);
+        return labels;
+    }
+
     std::u16string ini_;
     std::u16string language_;
 };
@@ -428,18 +444,7 @@ TEST_F(FmProfiles, AddKeepsTheTypedNameAndTheBrowsedFile) {
     EXPECT_EQ(EntryFile(1), path);
 
     // The mode list names them.
-    std::vector<std::u16string> labels;
-    DialogSteps look;
-    look.steps.push_back([&](HWND d) {
-        HWND combo = GetDlgItem(d, 2256);
-        for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
-            WCHAR text[256] = {};
-            SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-            labels.push_back(text);
-        }
-    });
-    Run(kModeDialog, look);
-    EXPECT_EQ(labels, (std::vector<std::u16string>{Str(7286), Str(7287), u"Proof", u"Photo"}));
+    EXPECT_EQ(ModeListLabels(), (std::vector<std::u16string>{Str(7286), Str(7287), u"Proof", u"Photo"}));
 }
 
 // The mode list stops at the profile count and at the list's room, whatever
@@ -454,20 +459,9 @@ TEST_F(FmProfiles, ModeListStopsAtTheCountAndTheRoom) {
         SCOPED_TRACE(Narrow(c.max) + " " + std::to_string(c.count));
         PutListKey(u"CmmMax", c.max);
         PutEntries(c.count);
-        std::vector<std::u16string> labels;
-        DialogSteps look;
-        look.steps.push_back([&](HWND d) {
-            HWND combo = GetDlgItem(d, 2256);
-            for (LRESULT i = 0; i < SendMessageW(combo, CB_GETCOUNT, 0, 0); ++i) {
-                WCHAR text[256] = {};
-                SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-                labels.push_back(text);
-            }
-        });
-        Run(kModeDialog, look);
         std::vector<std::u16string> want = {Str(7286), Str(7287)};
         for (size_t i = 0; i < c.profiles; ++i) want.push_back(u"N" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
-        EXPECT_EQ(labels, want);
+        EXPECT_EQ(ModeListLabels(), want);
     }
 }
 

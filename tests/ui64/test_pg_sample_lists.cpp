@@ -8,35 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine_dialogs.h"
 #include "option/opt_item_ids.h"
-#include "pg_page_fixture.h"
+#include "sample_dialog_fixture.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
 
-class PgSampleLists : public PgPageTest {
-protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
-        PgStartEngine(ctx_, nullptr);
-        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);  // the print area's warning
-    }
-    void TearDown() override {
-        for (HWND w : opened_) DestroyWindow(w);
-        for (uint16_t id : dialogs_) ForgetEngineDialog(ctx_, id);
-        PgPageTest::TearDown();
-    }
-    HWND Open(uint16_t id) {
-        dialogs_.push_back(id);
-        HWND w = OpenEngineDialog(ctx_, id, nullptr, &opened_);
-        if (w != nullptr) ShowWindow(w, SW_SHOW);  // pages and modal templates are made hidden
-        UiDriver::RunUntilIdle();
-        return w;
-    }
-    std::vector<HWND> opened_;
-    std::vector<uint16_t> dialogs_;
-};
+class PgSampleLists : public PgSampleDialogTest {};
 
 LPARAM Selected(HWND combo) {
     const LRESULT i = SendMessageW(combo, CB_GETCURSEL, 0, 0);

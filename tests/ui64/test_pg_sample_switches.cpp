@@ -9,39 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "engine_dialogs.h"
 #include "option/opt_item_ids.h"
 #include "option/opt_checks.h"
-#include "pg_page_fixture.h"
+#include "sample_dialog_fixture.h"
 
 namespace {
 
-class PgSampleSwitches : public PgPageTest {
+class PgSampleSwitches : public PgSampleDialogTest {
 protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(PgPageTest::SetUp());
-        // The finisher with its punch unit and the duplex unit installed.
+    // The finisher with its punch unit and the duplex unit installed.
+    void Prepare() override {
         for (uint16_t option : {ITEM_qdmOutputOption2TypeFin_QB, ITEM_qdmOutputOption2TypeFIN3NA,
                                 ITEM_qdmSourceOptionTypeDuplex})
             OptSetItemValue(ctx_, option, 1);
-        PgStartEngine(ctx_, nullptr);
-        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
-    }
-    void TearDown() override {
-        for (HWND w : opened_) DestroyWindow(w);
-        for (uint16_t id : dialogs_) ForgetEngineDialog(ctx_, id);
-        PgPageTest::TearDown();
-    }
-    HWND Open(uint16_t id) {
-        dialogs_.push_back(id);
-        HWND w = OpenEngineDialog(ctx_, id, nullptr, &opened_);
-        if (w != nullptr) ShowWindow(w, SW_SHOW);
-        UiDriver::RunUntilIdle();
-        return w;
     }
     int64_t Value(uint16_t item) const { return OptGetItemValue(ctx_, item, nullptr); }
-    std::vector<HWND> opened_;
-    std::vector<uint16_t> dialogs_;
 };
 
 // Each list whose pick needs a function switch: the first kind that asks for
