@@ -6,6 +6,7 @@
 #include "sheet_harness.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -951,8 +952,28 @@ Bytes printer_devmode(HANDLE printer, LPWSTR name) {
     return dm;
 }
 
+}  // namespace
+
+std::vector<BYTE> HarnessUserDefaultDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    if (needed < sizeof(PRINTER_INFO_9W)) return {};
+    Bytes record(needed, 0);
+    if (!GetPrinterW(printer, 9, record.data(), needed, &needed)) return {};
+    DEVMODEW* dm = nullptr;
+    std::memcpy(&dm, record.data() + offsetof(PRINTER_INFO_9W, pDevMode), sizeof dm);
+    if (dm == nullptr) return {};
+    const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+    return Bytes(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
+}
+
+namespace {
+
 bool document_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* error, bool userDefaults) {
-    Bytes in = r->before;
+    // The printers folder opens the printing preferences on what the user
+    // kept last time, when there is such a device mode.
+    Bytes in = userDefaults ? HarnessUserDefaultDevmode(printer) : Bytes{};
+    if (in.empty()) in = r->before;
     Bytes out(r->before.size(), 0);
     r->answer = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(out.data()),
                                     reinterpret_cast<DEVMODEW*>(in.data()),

@@ -133,6 +133,11 @@ struct SheetOptions {
     bool userDefaults = false;
 };
 
+// The user's default device mode of the printer (GetPrinterW level 9, what
+// the printing preferences kept), or empty when the user has none. The
+// printing preferences open on it.
+std::vector<BYTE> HarnessUserDefaultDevmode(HANDLE printer);
+
 // Runs one session on an open printer. Message boxes without a scripted
 // answer get the answer closing them gives, and a modal loop left without
 // input ends with IDCANCEL; both are recorded. A step the page cannot take

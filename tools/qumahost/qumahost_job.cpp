@@ -40,6 +40,7 @@
 #include "plat_test.h"
 #include "harness_testtext.h"
 #include "print_harness.h"
+#include "sheet_harness.h"
 #include "sample_install.h"
 #include "windows.h"
 
@@ -260,21 +261,6 @@ bool banding_devmode(std::vector<uint8_t>* dm) {
     return ctx != nullptr;
 }
 
-// The user's default device mode of the printer (GetPrinterW level 9, what
-// the printing preferences stored), or empty when the user has none.
-std::vector<uint8_t> user_default_devmode(HANDLE printer) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 9, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_9W)) return {};
-    std::vector<uint8_t> record(needed, 0);
-    if (!GetPrinterW(printer, 9, record.data(), needed, &needed)) return {};
-    DEVMODEW* dm = nullptr;
-    std::memcpy(&dm, record.data() + offsetof(PRINTER_INFO_9W, pDevMode), sizeof dm);
-    if (dm == nullptr) return {};
-    const auto* bytes = reinterpret_cast<const uint8_t*>(dm);
-    return std::vector<uint8_t>(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
-}
-
 // The device mode a program without one of its own prints with: the user's
 // default device mode as the driver completes it (DocumentPropertiesW with
 // it as input), or the driver's own answer when the user has none.
@@ -282,7 +268,7 @@ bool application_devmode(std::vector<uint8_t>* dm) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
     LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
-    std::vector<uint8_t> user = user_default_devmode(printer);
+    std::vector<uint8_t> user = HarnessUserDefaultDevmode(printer);
     const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
     bool ok = size > 0;
     if (ok) {

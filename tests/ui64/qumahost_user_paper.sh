@@ -1,0 +1,34 @@
+#!/bin/sh
+# A user or custom paper size as a user picks it: the user size dialog's
+# tray list shows each size's tray, picking a user size or the custom size
+# on the basic page moves the source tray to that size's tray, the printing
+# preferences open again on what the user kept, and the job names the size
+# the printer is to take (1200-dpi dots). The seeded user sizes are A4 (210 x
+# 297 mm: 9921 x 14031 dots); the custom size typed as 150.0 x 200.0 mm is
+# kept as the largest even dot counts not above it, 7086 x 9448.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+fail=0
+
+# prefs|script|a line the output must hold (fixed text)
+sessions='--doc|page 1002,dialog 1017,press 3263,show,cancel,cancel| 2217 COMBOBOX   shown  enabled  "Bypass Tray" items ["Auto Select", "Bypass Tray", "Tray 1", "Tray 2"] selection 1
+--prefs|page 1002,dialog 1017,press 3263,pick 2217 Tray 2,ok,pick 2017 User Size 1(210.0 x 297.0mm),show,ok| 2007 COMBOBOX   shown  enabled  "Tray 2"
+--prefs|page 1002,dialog 1041,press 3261,clear 2682,type 2682 200.0,clear 2689,type 2689 150.0,pick 2697 Bypass Tray,ok,pick 2017 A4,ok|* 828   qdmPaperFreeSizeWidth                7086
+--prefs|page 1002,show,cancel| 2007 COMBOBOX   shown  enabled  "Tray 2"
+--prefs|page 1002,pick 2017 Custom Size,show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"'
+printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
+    out=$("$host" sheet "$root" "$sheet" "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }
+    case "$script" in
+    *"User Size 1"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 9921|CUSTOMLENGTH = 14031|MEDIASOURCE = TRAY2' ;;
+    *"Custom Size"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 7086|CUSTOMLENGTH = 9448|MEDIASOURCE = BYPASS' ;;
+    *) continue ;;
+    esac
+    "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $script"; exit 1; }
+    header=$("$host" job "$work/job.prn") || exit 1
+    printf '%s\n' "$want_job" | tr '|' '\n' | while read -r line; do
+        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line" ||
+            { echo "$script: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
+    done || exit 1
+done || fail=1
+exit $fail
