@@ -28,6 +28,7 @@ constexpr uint32_t kFreeSizesCachedBit = 1u << 26;
 constexpr uint16_t kEditPage = 1003;
 constexpr uint16_t kOthersPage = 1005;
 constexpr uint16_t kNupList = 2083;
+constexpr int kBasicPresets = 2036;
 constexpr int kEditPresets = 2078;
 constexpr int kOthersPresets = 2109;
 constexpr int kCopyProtectList = 2928;
@@ -333,9 +334,7 @@ const std::vector<KnownCut> kKnownCuts = {};
 TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
     // Push buttons, labels and the pages' own drop lists, each with the
     // space it keeps beside its text: a button's edges, a list's frame,
-    // margin and arrow. The basic page's two columns of short lists show
-    // long entries cut in the closed field, as lists do; its labels and
-    // buttons must be whole.
+    // margin and arrow. The preset lists hold the user's own names.
     // The ten user paper sizes as the printer's set-up leaves them.
     ASSERT_TRUE(PrnRepairUserLists(ctx_));
     OptClearPendingUpdates(ctx_, kFreeSizesCachedBit);
@@ -368,7 +367,7 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
                 room = client.right * std::max(1, static_cast<int>(client.bottom / LineHeight(c)));
             } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
                 // The preset lists' entries are the user's own names.
-                if (id == kBasicPage || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
+                if (GetDlgCtrlID(c) == kBasicPresets || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
                 // So are the user paper sizes of a paper list, whose text
                 // starts with the name the user gave the size.
                 DialogRecord* dialog = OptFindDialog(ctx_, id);
