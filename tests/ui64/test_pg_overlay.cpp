@@ -421,12 +421,12 @@ TEST_F(PgOverlay, StampNotDrawn) {
 
 // The printed page shows only a uniform tint of g = 255 (5 - density) / 5
 // over the overlay; the copied page the text pattern, over the tint of the
-// model's default density (3) only with copy guard on. A paper side under
+// model's default density (1) only with copy guard on. A paper side under
 // an inch keeps the tint and drops the text.
 TEST_F(PgOverlay, CopyProtectTintAndPattern) {
     Set(ITEM_qdmFuncSelectCopyProtect, 1);
     Set(ITEM_qdmCopyProtectColor, 0);
-    Set(ITEM_qdmCopyProtectDensity, 1);  // grey 204
+    Set(ITEM_qdmCopyProtectDensity, 3);  // grey 102
     SetText(ITEM_qdmCopyProtectChar, u"AB");
     SetText(ITEM_qdmCopyProtectFontName, u"Arial");
     Set(ITEM_qdmCopyProtectFontPoint, 115);
@@ -443,12 +443,12 @@ TEST_F(PgOverlay, CopyProtectTintAndPattern) {
         int runs;
         RECT area;      // the overlay in the buffer
     } cases[] = {
-        {2931, 0, 4800, 50, grey204, 0, {24, 5, 72, 72}},
-        {2931, 1, 4800, 50, grey204, 0, {24, 5, 72, 72}},
-        {2931, 0, 4800, 68, grey204, 0, {15, 15, 81, 63}},
+        {2931, 0, 4800, 50, grey102, 0, {24, 5, 72, 72}},
+        {2931, 1, 4800, 50, grey102, 0, {24, 5, 72, 72}},
+        {2931, 0, 4800, 68, grey102, 0, {15, 15, 81, 63}},
         {2943, 0, 4800, 50, 0, 1, {24, 5, 72, 72}},
-        {2943, 1, 4800, 50, grey102, 1, {24, 5, 72, 72}},
-        {2943, 1, 500, 50, grey102, 0, {24, 5, 72, 72}},
+        {2943, 1, 4800, 50, grey204, 1, {24, 5, 72, 72}},
+        {2943, 1, 500, 50, grey204, 0, {24, 5, 72, 72}},
         {2039, 1, 4800, 50, 0, 0, {}},
     };
     for (const auto& c : cases) {
