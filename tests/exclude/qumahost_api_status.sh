@@ -50,22 +50,24 @@ value = 1
 switch = 1"
 
 # The tray record: the paper (A4, 9) and media (plain paper, 13600) the
-# model starts tray 1 with, and its size limits in 0.1 mm; a tray the
-# printer lacks is refused with 7.
+# model starts tray 1 with, and its size limits in the display unit, on
+# this US machine 0.01 inch: the tray's inch limits in 1200-dpi dots
+# (portrait length 16812 to 6600, width 10200 to 6600; landscape 10200 to
+# 6600 both) over 12; a tray the printer lacks is refused with 7.
 out=$(api level get 63 tray=1 get 63 tray=2)
 expect_block "$out" "QUMADrvGetStatus(63): 56, last error 0" "tray = 1
 paper = 9
 orientation = 0
 media = 13600
 lock = 0
-portrait-length-max = 3560
-portrait-length-min = 1397
-portrait-width-max = 2160
-portrait-width-min = 1397
-landscape-length-max = 2160
-landscape-length-min = 1397
-landscape-width-max = 2160
-landscape-width-min = 1397
+portrait-length-max = 1401
+portrait-length-min = 550
+portrait-width-max = 850
+portrait-width-min = 550
+landscape-length-max = 850
+landscape-length-min = 550
+landscape-width-max = 850
+landscape-width-min = 550
 version = 1"
 expect_line "$out" "QUMADrvGetStatus(63): -1, last error 7"
 

@@ -1,8 +1,10 @@
 #!/bin/sh
 # The lists of a fresh sample printer as a user sees them: the basic page's
 # preset list and name edit on the standard preset, the ten user paper sizes
-# (A4 portrait, 210.0 x 297.0 mm, until the user changes them) in the user
-# size dialog and offered as papers 384-393 by the paper list, a preset
+# (A4 portrait, 9921 x 14031 dots, until the user changes them; on this US
+# machine shown in 0.01 inch, each rounded up: 8.27 x 11.70) in the user
+# size dialog and offered as papers 384-393 by the paper list (whose
+# selection is Letter, the new printer's paper on this machine), a preset
 # that stays selected when the Utility button is pressed, and the memory
 # picked on the device sheet (kept in KB, as the printer reports it) that
 # lets a collated job be sorted by the printer.
@@ -13,10 +15,10 @@ fail=0
 # script|a line the output must hold (fixed text)
 cases='page 1002,show,cancel| 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0
 page 1002,show,cancel| 2388 EDIT       shown  enabled  "Standard"
-page 1002,show,cancel|"Custom Size", "User Size 1(210.0 x 297.0mm)", "User Size 2(210.0 x 297.0mm)"
-page 1002,show,cancel|"User Size 10(210.0 x 297.0mm)"] selection 1
-page 1002,dialog 1017,press 3263,show,cancel,cancel|items ["User Size 1(210.0 x 297.0mm)", "User Size 2(210.0 x 297.0mm)"
-page 1002,pick 2017 User Size 3(210.0 x 297.0mm),ok|* 78    dmPaperSize                          386
+page 1002,show,cancel|"Custom Size", "User Size 1(8.27 x 11.70inch)", "User Size 2(8.27 x 11.70inch)"
+page 1002,show,cancel|"User Size 10(8.27 x 11.70inch)"] selection 6
+page 1002,dialog 1017,press 3263,show,cancel,cancel|items ["User Size 1(8.27 x 11.70inch)", "User Size 2(8.27 x 11.70inch)"
+page 1002,pick 2017 User Size 3(8.27 x 11.70inch),ok|* 78    dmPaperSize                          386
 page 1002,pick 2017 A3,page 1001,pick 2001 #0,press 3010,page 1002,show,ok| 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0
 page 1002,pick 2017 A3,page 1001,pick 2001 #0,press 3010,page 1002,show,ok|  370   qdmPresetNo                          0'
 printf '%s\n' "$cases" | while IFS='|' read -r script want; do

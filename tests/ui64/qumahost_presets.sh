@@ -46,12 +46,13 @@ standard_paper=$(field "$out" dmPaperSize)
 [ "$(field "$out" qdmPresetNo)" = 0 ] || { echo "a pick of the standard preset did not select it: $out"; fail=1; }
 
 # A pick in the preset list applies the preset but keeps the source tray
-# picked before it.
-if sheet 'page 1001,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
+# picked before it (tray 1 holds A4: the paper first, so that the tray
+# takes it without an alert).
+if sheet 'page 1001,pick 2017 A4,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
     expect 'pick after changes' dmPaperSize "$standard_paper" qdmPresetNo 0
     listed 'pick after changes' ' 2007 COMBOBOX   shown  enabled  "Tray 1"'
     tray1=$(field "$out" dmDefaultSource)
-    sheet 'page 1001,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
+    sheet 'page 1001,pick 2017 A4,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
 fi
 
 # Changes after the pick are the user's: kept, and the preset dropped.
@@ -70,7 +71,8 @@ if sheet 'page 1001,pick 2001 #0,scroll 2030 SB_LINEUP,page 1002,show,ok'; then
 fi
 
 # A preset saved, then changed on other pages: the basic page's list shows
-# no preset, and a pick of it restores its paper and pages per sheet.
+# no preset, and a pick of it restores its paper (Letter, the new printer's
+# on this machine) and pages per sheet.
 # Visiting every page without a change keeps it selected.
 save='page 1001,press 2003,press 11111,clear 2452,type 2452 Report,ok'
 change='page 1002,pick 2017 A3,page 1003,pick 2083 #1,page 1002'
@@ -80,10 +82,41 @@ if sheet "$save,$change,show,ok"; then
 fi
 visit='page 1003,page 1004,page 1005,page 1006,page 1010,page 4023,page 1001'
 if sheet "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show,ok"; then
-    expect 'Report picked again' dmPaperSize 9 qdmNUPType 1 qdmPresetNo 1
+    expect 'Report picked again' dmPaperSize 1 qdmNUPType 1 qdmPresetNo 1
     listed 'Report picked again' ' 2036 COMBOBOX   shown  enabled  "Report" items ["Standard", "Report"] selection 1'
     listed 'Report picked again' ' 2001 LISTBOX    shown  enabled  "" items ["PresetList0", "PresetList1"] selection 1'
 fi
+
+# A new printer's settings and its standard preset hold the paper and unit
+# of the machine's locale (a country code starting with 1, 2 or 5: Letter
+# and 0.01 inch; any other: A4 and 0.1 mm), each on a machine of its own:
+# the basic page selects the standard preset over that paper, a pick of the
+# preset changes nothing the sheet leaves, and a job prints that paper.
+# country|locale id|paper listed|dmPaperSize|qdmDspUnit|job header line
+locale_cases='1|1033|Letter|1|1|@PJL SET PAPER = LETTER
+44|2057|A4|9|0|@PJL SET PAPER = A4'
+devmode_lines() { printf '%s\n' "$1" | grep -E '^[* ] +[0-9]+ +[A-Za-z]'; }
+printf '%s\n' "$locale_cases" | {
+    while IFS='|' read -r country lcid paper code unit header; do
+        root=$work/country$country
+        mkdir -p "$root" && printf '[machine]\nCountry=%s\nLCID=%s\n' "$country" "$lcid" > "$root/profile.ini"
+        "$host" install "$root" > /dev/null || { echo "install for country $country failed"; fail=1; continue; }
+        sheet 'page 1002,show,ok' || continue
+        expect "country $country" dmPaperSize "$code" qdmPresetNo 0 qdmDspUnit "$unit"
+        listed "country $country" ' 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0'
+        listed "country $country" " 2017 COMBOBOX   shown  enabled  \"$paper\""
+        fresh=$(devmode_lines "$out")
+        if sheet 'page 1001,pick 2001 #0,page 1002,show,ok'; then
+            listed "country $country, preset picked" " 2017 COMBOBOX   shown  enabled  \"$paper\""
+            [ "$(devmode_lines "$out")" = "$fresh" ] ||
+                { echo "country $country: the preset's pick changed the settings: $out"; fail=1; }
+        fi
+        "$host" print "$root" "$work/country$country.job" --pages 1 > /dev/null &&
+            "$host" job "$work/country$country.job" | grep -qF "$header" ||
+            { echo "country $country: the job has no '$header'"; fail=1; }
+    done
+    exit $fail
+} || fail=1
 
 # The copies field: 0 or an empty field never leaves the sheet; the field
 # goes back to the last good number when the focus leaves, and OK with the

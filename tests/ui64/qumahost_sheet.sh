@@ -216,7 +216,8 @@ PY
 # alert comes, and whether Cancel takes the pick back or OK switches
 # stapling off, stapling ends off as the printer has it: nothing marked.
 "$host" model "$root" > /dev/null 2>&1 || { echo "model failed"; fail=1; }
-out=$("$host" sheet "$root" --doc 'page 1004,pick 2100 #1,ok' 2>&1) || { echo "staple on A4 failed: $out"; fail=1; }
+out=$("$host" sheet "$root" --doc 'page 1001,pick 2017 A4,page 1004,pick 2100 #1,ok' 2>&1) ||
+    { echo "staple on A4 failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qE '^\* +[0-9]+ +qdmStapleType +[1-9]' || { echo "A4 staple not marked: $out"; fail=1; }
 for answer in cancel ok; do
     out=$("$host" sheet "$root" --doc "page 1001,pick 2017 A5,page 1004,answer $answer,pick 2100 #1,ok" 2>&1) ||

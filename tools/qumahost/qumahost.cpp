@@ -3,8 +3,9 @@
 //
 //   qumahost install ROOT   lay out a machine root, copy the driver files into
 //                           its driver directory, register "QUMA Sample Driver"
-//                           and the printer "QUMA Sample", and let the driver's
-//                           interface library set the printer up
+//                           and the printer "QUMA Sample", let the driver's
+//                           interface library set the printer up and keep
+//                           the driver's default device mode as the printer's
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
 //   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
@@ -117,9 +118,52 @@ const char* const kExcExports[] = {"DllMain",          "QUMADrvCheckAPIVer",   "
 
 void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+// The printer's device mode, as the spooler has it for a printer added
+// without one: the interface library's driver default (DrvConvertDevMode
+// with CDM_DRIVER_DEFAULT, asked for its size first), kept as the printer's
+// device mode (SetPrinterW level 8). For a printer that has none yet the
+// library sets the printer up for it, with the paper of the machine's locale.
+bool keep_driver_default_devmode(HMODULE ui, LPWSTR name) {
+    using ConvertFn = BOOL (*)(LPWSTR, PDEVMODEW, PDEVMODEW, PLONG, DWORD);
+    auto convert = reinterpret_cast<ConvertFn>(reinterpret_cast<void*>(GetProcAddress(ui, "DrvConvertDevMode")));
+    if (convert == nullptr) {
+        std::fprintf(stderr, "qumahost: qumaui.dll has no DrvConvertDevMode\n");
+        return false;
+    }
+    LONG size = 0;
+    convert(name, nullptr, nullptr, &size, CDM_DRIVER_DEFAULT);
+    if (size < static_cast<LONG>(sizeof(DEVMODEW))) {
+        std::fprintf(stderr, "qumahost: the driver default device mode has no size (%ld, error %u)\n",
+                     static_cast<long>(size), GetLastError());
+        return false;
+    }
+    std::vector<BYTE> dm(static_cast<size_t>(size), 0);
+    if (!convert(name, nullptr, reinterpret_cast<DEVMODEW*>(dm.data()), &size, CDM_DRIVER_DEFAULT)) {
+        std::fprintf(stderr, "qumahost: the driver default device mode failed (error %u)\n", GetLastError());
+        return false;
+    }
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    bool kept = OpenPrinterW(name, &printer, &access) != FALSE;
+    if (kept) {
+        PRINTER_INFO_8W info{reinterpret_cast<DEVMODEW*>(dm.data())};
+        kept = SetPrinterW(printer, 8, reinterpret_cast<LPBYTE>(&info), 0) != FALSE;
+        ClosePrinter(printer);
+    }
+    if (!kept) {
+        std::fprintf(stderr, "qumahost: the spooler did not keep the printer's device mode (error %u)\n",
+                     GetLastError());
+        return false;
+    }
+    std::printf("printer's device mode: the driver default of qumaui (paper %d)\n",
+                reinterpret_cast<const DEVMODEW*>(dm.data())->dmPaperSize);
+    return true;
+}
+
 // What the spooler does once a printer was added and its driver installed:
-// the interface library's printer event "initialise" (its set-up run), then
-// its driver upgrade.
+// the interface library's printer event "initialise" (its set-up run), the
+// printer's device mode from the library's driver default, then the
+// library's driver upgrade.
 bool run_printer_setup() {
     WCHAR path[MAX_PATH] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaui.dll";
     HMODULE ui = LoadLibraryW(path);
@@ -139,6 +183,9 @@ bool run_printer_setup() {
     }
     if (ok) {
         std::printf("printer set-up run by qumaui (printer event \"initialise\")\n");
+        ok = keep_driver_default_devmode(ui, name.data());
+    }
+    if (ok) {
         DRIVER_UPGRADE_INFO_1 info = {name.data(), path};
         if (!upgrade(1, reinterpret_cast<LPBYTE>(&info))) {
             std::fprintf(stderr, "qumahost: the driver upgrade failed (error %u)\n", GetLastError());
