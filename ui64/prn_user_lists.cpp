@@ -447,6 +447,38 @@ BOOL PrnAppendQualityListEntry(DriverContext* ctx, const WCHAR* file, const WCHA
     return keys.Write(TEXT("QualityCount"), count);
 }
 
+BOOL PrnQualitySlotHasFile(DriverContext* ctx, int32_t slot) {
+    PrinterKeys keys(ctx);
+    if (!keys.ok || slot < 0) return FALSE;
+    WCHAR key[kKeyCch];
+    WCHAR path[MAX_PATH];
+    keys.Read(PrnFormatQualityKey(key, kKeyCch, slot, 0), path, MAX_PATH);
+    return path[0] != 0 ? TRUE : FALSE;
+}
+
+int32_t PrnFirstFreeQualitySlot(DriverContext* ctx, int32_t limit) {
+    if (!PrinterKeys(ctx).ok) return -1;
+    for (int32_t slot = 0; slot < limit; ++slot)
+        if (!PrnQualitySlotHasFile(ctx, slot)) return slot;
+    return -1;
+}
+
+BOOL PrnAssignQualitySetFile(DriverContext* ctx, int32_t slot) {
+    PrinterKeys keys(ctx);
+    if (!keys.ok || slot < 0) return FALSE;
+    const int32_t first = PrnFirstFreeQualitySlot(ctx, slot + 1);
+    if (first == -1) return TRUE;  // the slot names its file already
+    if (first != slot) return FALSE;
+    WCHAR file[MAX_PATH];
+    if (!PrnMakeUserRestoreFileName(ctx, file, MAX_PATH)) return FALSE;
+    WCHAR key[kKeyCch];
+    if (!keys.Write(PrnFormatQualityKey(key, kKeyCch, slot, 0), file)) return FALSE;
+    if (keys.ReadInt(TEXT("QualityCount")) > slot) return TRUE;
+    WCHAR count[16];
+    swprintf_s(count, std::size(count), TEXT("%d"), slot + 1);
+    return keys.Write(TEXT("QualityCount"), count);
+}
+
 BOOL PrnRegisterQualityFile(void* ignored, const WCHAR* file, const WCHAR* name, void* ignored2, DriverContext* ctx) {
     (void)ignored;
     (void)ignored2;

@@ -85,6 +85,19 @@ BOOL PrnRegisterQualityFile(void* ignored, const WCHAR* file, const WCHAR* name,
 BOOL PrnAppendQualityListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name);
 // "QualityList%d", with "Name" appended for kind 1. Answers buffer.
 WCHAR* PrnFormatQualityKey(WCHAR* buffer, DWORD size, int32_t index, int kind);
+// TRUE when the slot's "QualityList<slot>" key names a file.
+BOOL PrnQualitySlotHasFile(DriverContext* ctx, int32_t slot);
+// The first slot below limit whose key names no file, or -1 when every one
+// does.
+int32_t PrnFirstFreeQualitySlot(DriverContext* ctx, int32_t limit);
+// A slot gets its set file before the user's first set is saved into it: a
+// key that names no file is given a new per-user restore file
+// (PrnMakeUserRestoreFileName) and "QualityCount" grows to take the slot
+// in. Only the first slot without a file is given one, so that every slot
+// below "QualityCount" keeps naming a file. TRUE when the slot names a file
+// afterwards; FALSE (nothing written) for a slot after a free one, or when
+// no file name is free.
+BOOL PrnAssignQualitySetFile(DriverContext* ctx, int32_t slot);
 
 // ---------------------------------------------------------------- stamps
 

@@ -1,7 +1,8 @@
 // The printer's user lists as the sheets and the set-up use them: a preset
 // that does not fit falls back to slot 0 with one warning, "Readonly"
 // survives a rewrite, per-user preset names are never handed out twice,
-// stamps are deleted without breaking the count, and the model's user sizes.
+// quality set files are given in slot order, stamps are deleted without
+// breaking the count, and the model's user sizes.
 
 #include <string>
 
@@ -125,6 +126,40 @@ TEST_F(PrnUserLists, UsedUserNamesAreNeverHandedOutAgain) {
     EXPECT_EQ(std::u16string(name), u"");
     EXPECT_FALSE(PrnAssignUserPresetFile(ctx_, 3));
     EXPECT_EQ(Ini(u"P1", u"PresetList3"), u"");  // the slot is left as it was
+}
+
+// A quality slot is given a set file only when every slot before it has
+// one, so that the slots below "QualityCount" all name a file; the count
+// grows to take a new slot in, and a slot with a file keeps it.
+TEST_F(PrnUserLists, QualitySetFilesAreGivenInSlotOrder) {
+    const std::u16string kOwn = u"C:\\_quma\\own.rst";
+    const std::u16string kNew = u"C:\\_quma\\user0000.rst";
+    struct Case {
+        const char* name;
+        const char16_t* count;  // "QualityCount" before (null: none)
+        const char16_t* slot0;  // "QualityList0" before (null: none)
+        const char16_t* slot1;
+        int32_t slot;
+        bool given;
+        std::u16string key;  // the slot's key afterwards ("<absent>": none)
+        std::u16string countAfter;  // "QualityCount" afterwards
+    } cases[] = {
+        {"first slot of a fresh list", nullptr, nullptr, nullptr, 0, true, kNew, u"1"},
+        {"a slot after a free one", nullptr, nullptr, nullptr, 1, false, u"<absent>", u"<absent>"},
+        {"a slot with its file", u"1", kOwn.c_str(), nullptr, 0, true, kOwn, u"1"},
+        {"the next slot", u"1", kOwn.c_str(), nullptr, 1, true, kNew, u"2"},
+        {"a gap below the count", u"2", nullptr, kOwn.c_str(), 0, true, kNew, u"2"},
+        {"a negative slot", u"1", kOwn.c_str(), nullptr, -1, false, u"<absent>", u"1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(u"QualityCount", c.count);
+        Put(u"QualityList0", c.slot0);
+        Put(u"QualityList1", c.slot1);
+        EXPECT_EQ(PrnAssignQualitySetFile(ctx_, c.slot) != FALSE, c.given);
+        if (c.slot >= 0) EXPECT_EQ(Ini(u"P1", c.slot == 0 ? u"QualityList0" : u"QualityList1"), c.key);
+        EXPECT_EQ(Ini(u"P1", u"QualityCount"), c.countAfter);
+    }
 }
 
 TEST_F(PrnUserLists, DeletingAStampMovesTheLaterOnesDown) {

@@ -8,9 +8,10 @@
 // Reads the profile list of the settings INI through the shared core
 // (OptGetCmmCount, OptSaveCmmEntry, ...), the quality sets through the
 // settings store (imports inside undo levels that are restored), and the
-// first 52 bytes of a profile file. Writes the profile list and a quality
-// set only on the user's actions. Per-context state: the four colour-sample
-// members of UiWorkArea. UI thread only; no lock of its own.
+// first 52 bytes of a profile file. Writes the profile list, and a quality
+// set with its slot's file and the count of sets, only on the user's
+// actions. Per-context state: the four colour-sample members of UiWorkArea.
+// UI thread only; no lock of its own.
 
 #include <cstring>
 #include <iterator>
@@ -526,20 +527,61 @@ int on_set_pick(DriverContext* ctx, DialogRecord* page, ControlRecord* control) 
     return 1;
 }
 
+// The set name item's text into name (empty when it does not fit).
+void set_name_text(DriverContext* ctx, WCHAR (&name)[CONTEXT_TEXT_BUFFER_CCH]) {
+    name[0] = 0;
+    const ItemRecord* item = OptFindItem(ctx, ITEM_wdmUserSetName);
+    if (item == nullptr || !ItemKindIsText(ItemTypeKind(item->type)) ||
+        ItemTypeWidth(item->type) >= CONTEXT_TEXT_BUFFER_CCH || OptGetItemText(ctx, item, name) == nullptr)
+        name[0] = 0;
+}
+
+// The user quality dialogs on the selected set, saved into its slot when
+// they are accepted. A slot without a set makes a new one from the current
+// settings, named after its slot until the user names it, in the first free
+// slot, which is given its set file; the list then selects that slot. The
+// slot saved into is wdmUserSetType's, set to the edited slot before the
+// dialogs run; a cancel puts it back, and the name a new set was offered.
 int on_edit_set(DriverContext* ctx, DialogRecord* page, ControlRecord* control, WPARAM wParam, LPARAM lParam) {
     ControlRecord* list = OptFindControl(ctx, page, kSetList);
     const int32_t index = selected_entry(list);
     if (index < 0) return 1;
-    StgImportQualityByIndex(ctx, index);
+    // Sets are made in slot order, so that every slot below the list's
+    // count names a set file: a new set goes into the first free slot.
+    const bool stored = PrnQualitySlotHasFile(ctx, index) != FALSE;
+    const int32_t slot = stored ? index : PrnFirstFreeQualitySlot(ctx, kSetCount);
+    if (slot < 0) return 1;
+    WCHAR nameBefore[CONTEXT_TEXT_BUFFER_CCH];
+    set_name_text(ctx, nameBefore);
+    const int64_t typeBefore = OptGetItemUiValueById(ctx, ITEM_wdmUserSetType, nullptr);
+    if (stored) {
+        StgImportQualityByIndex(ctx, index);
+    } else {
+        WCHAR name[CONTEXT_TEXT_BUFFER_CCH] = {};
+        StgLoadUiString(ctx, static_cast<int32_t>(kSetPicture + slot), name, static_cast<int32_t>(std::size(name)),
+                        FALSE);
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmUserSetName), name);
+    }
+    OptSetItemUiValueById(ctx, ITEM_wdmUserSetType, kFirstSetType + slot);
     ctx->work->acceptFlag = 0;
     PgDispatchControlCommand(ctx, page, control, wParam, lParam);
-    if (ctx->work->acceptFlag == 0) return 1;
+    if (ctx->work->acceptFlag == 0) {
+        if (!stored) OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmUserSetName), nameBefore);
+        OptSetItemUiValueById(ctx, ITEM_wdmUserSetType, typeBefore);
+        return 1;
+    }
     PgRunBuiltInFunc(ctx, kBuiltInPaperGeometry);
     const int64_t type = OptGetItemUiValueById(ctx, ITEM_wdmUserSetType, nullptr);
     if (type < kFirstSetType || type >= kFirstSetType + kSetCount) return 1;
+    const auto saved = static_cast<int32_t>(type - kFirstSetType);
+    if (!PrnAssignQualitySetFile(ctx, saved)) return 1;
     if (list != nullptr) PrnSetControlItemValue(ctx, list, type - kSetTypeToListValue);
-    PrnSaveQualitySetSlot(ctx, static_cast<int32_t>(type - kFirstSetType));
-    if (list != nullptr && list->window != nullptr) InvalidateRect(list->window, nullptr, TRUE);
+    PrnSaveQualitySetSlot(ctx, saved);
+    if (list != nullptr && list->window != nullptr) {
+        if (SendMessageW(list->window, LB_GETCURSEL, 0, 0) != static_cast<LRESULT>(saved))
+            SendMessageW(list->window, LB_SETCURSEL, static_cast<WPARAM>(saved), 0);
+        InvalidateRect(list->window, nullptr, TRUE);
+    }
     return 1;
 }
 
