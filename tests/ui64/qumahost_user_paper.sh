@@ -3,17 +3,17 @@
 # tray list shows each size's tray, picking a user size or the custom size
 # on the basic page moves the source tray to that size's tray, the printing
 # preferences open again on what the user kept, and the job names the size
-# the printer is to take (1200-dpi dots). The seeded user sizes are A4 (210 x
-# 297 mm: 9921 x 14031 dots); the custom size typed as 150.0 x 200.0 mm is
-# kept as the largest even dot counts not above it, 7086 x 9448.
+# the printer is to take (1200-dpi dots). The machine is a US one (inches).
+# The seeded user sizes are A4 (210 x 297 mm: 9921 x 14031 dots); the custom
+# size typed as 6.00 x 8.00 inches is 7200 x 9600 dots (12 dots a hundredth).
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
 
 # prefs|script|a line the output must hold (fixed text)
 sessions='--doc|page 1002,dialog 1017,press 3263,show,cancel,cancel| 2217 COMBOBOX   shown  enabled  "Bypass Tray" items ["Auto Select", "Bypass Tray", "Tray 1", "Tray 2"] selection 1
---prefs|page 1002,dialog 1017,press 3263,pick 2217 Tray 2,ok,pick 2017 User Size 1(210.0 x 297.0mm),show,ok| 2007 COMBOBOX   shown  enabled  "Tray 2"
---prefs|page 1002,dialog 1041,press 3261,clear 2682,type 2682 200.0,clear 2689,type 2689 150.0,pick 2697 Bypass Tray,ok,pick 2017 A4,ok|* 828   qdmPaperFreeSizeWidth                7086
+--prefs|page 1002,dialog 1017,press 3263,pick 2217 Tray 2,ok,pick 2017 User Size 1(8.27 x 11.70inch),show,ok| 2007 COMBOBOX   shown  enabled  "Tray 2"
+--prefs|page 1002,dialog 1041,press 3261,clear 2683,type 2683 8.00,clear 2690,type 2690 6.00,pick 2697 Bypass Tray,ok,pick 2017 A4,ok|* 828   qdmPaperFreeSizeWidth                7200
 --prefs|page 1002,show,cancel| 2007 COMBOBOX   shown  enabled  "Tray 2"
 --prefs|page 1002,pick 2017 Custom Size,show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"'
 printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
@@ -21,7 +21,7 @@ printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }
     case "$script" in
     *"User Size 1"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 9921|CUSTOMLENGTH = 14031|MEDIASOURCE = TRAY2' ;;
-    *"Custom Size"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 7086|CUSTOMLENGTH = 9448|MEDIASOURCE = BYPASS' ;;
+    *"Custom Size"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 7200|CUSTOMLENGTH = 9600|MEDIASOURCE = BYPASS' ;;
     *) continue ;;
     esac
     "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $script"; exit 1; }
