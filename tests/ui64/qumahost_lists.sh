@@ -7,7 +7,8 @@
 # selection is Letter, the new printer's paper on this machine), a preset
 # that stays selected when the Utility button is pressed, and the memory
 # picked on the device sheet (kept in KB, as the printer reports it) that
-# lets a collated job be sorted by the printer.
+# lets a collated job be sorted by the printer, and a tray's paper set in
+# the printer options.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -39,4 +40,17 @@ case "$line" in *"COLLATE = OFF"*) ;; *) echo "128 MB: $line"; fail=1 ;; esac
     { echo "memory pick failed"; fail=1; }
 line=$(collated) || { echo "collated job failed"; fail=1; }
 case "$line" in *"COLLATE = ON"*) ;; *) echo "256 MB: $line"; fail=1 ;; esac
+
+# A tray's paper set in the printer options is the paper the tray is checked
+# for: Tray 1 (Letter, as the sample's restore file starts it) cannot take A4
+# until the options give it A4.
+tray1() { "$host" sheet "$root" --doc 'page 1002,pick 2017 A4,pick 2007 Tray 1,cancel' 2>&1; }
+tray1 | grep -qF 'message box "Tray 1 does not hold paper of this size."' ||
+    { echo "Tray 1 with Letter took A4 without a word"; fail=1; }
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2166 Tray 1,pick 2168 A4,ok' > /dev/null 2>&1 ||
+    { echo "tray paper pick failed"; fail=1; }
+tray1 | grep -qF 'message box' && { echo "Tray 1 given A4 still refuses it"; fail=1; }
+"$host" sheet "$root" --device 'answer ok,page 1011,show,cancel' 2>&1 |
+    grep -qF '"Bypass Tray | A4 | Feed long edge first | Plain paper", "Tray 1 | A4 | Feed long edge first | Plain paper", "Tray 2 | A4 | Feed long edge first | Plain paper"' ||
+    { echo "the options' tray list does not show each tray's own paper"; fail=1; }
 exit $fail

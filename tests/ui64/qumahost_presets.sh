@@ -46,13 +46,12 @@ standard_paper=$(field "$out" dmPaperSize)
 [ "$(field "$out" qdmPresetNo)" = 0 ] || { echo "a pick of the standard preset did not select it: $out"; fail=1; }
 
 # A pick in the preset list applies the preset but keeps the source tray
-# picked before it (tray 1 holds A4: the paper first, so that the tray
-# takes it without an alert).
-if sheet 'page 1001,pick 2017 A4,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
+# picked before it (tray 1 holds Letter, this US machine's paper).
+if sheet 'page 1001,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
     expect 'pick after changes' dmPaperSize "$standard_paper" qdmPresetNo 0
     listed 'pick after changes' ' 2007 COMBOBOX   shown  enabled  "Tray 1"'
     tray1=$(field "$out" dmDefaultSource)
-    sheet 'page 1001,pick 2017 A4,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
+    sheet 'page 1001,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
 fi
 
 # Changes after the pick are the user's: kept, and the preset dropped.

@@ -36,7 +36,9 @@ constexpr uint16_t kPortrait = 2173;
 constexpr uint16_t kLandscape = 2175;
 constexpr uint16_t kTrayLock = 2551;
 
-constexpr uint16_t kBypass = 2, kTray1 = 13624, kTray2 = 13625, kTray3 = 13626, kTray4 = 13627;
+// The sample's tray codes of the options list: each code's tray group is that tray's own
+// (bypass: the multi-purpose feeder, 28; trays 1 to 4: 0 to 3).
+constexpr uint16_t kBypass = 8, kTray1 = 2, kTray2 = 13624, kTray3 = 13625, kTray4 = 13626;
 constexpr uint16_t kA3 = 53, kA4 = 54;               // paper choices (UI ids)
 constexpr uint16_t kPlain = 13600, kThick = 13602;   // media choices (UI ids)
 
@@ -369,7 +371,7 @@ TEST_F(FmCheckListNoTrays, WithEveryTrayExcludedTheListIsEmptyAndNoFieldIsSet) {
     for (uint16_t code : {kBypass, kTray1, kTray2}) SetUi(ITEM_qdmTrayField0 + OptGetTrayGroup(code), 1);
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(TrayRows().empty());
-    EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), kBypass);
+    EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), 2);  // the bound value the list starts from
     for (uint16_t code : {kBypass, kTray1, kTray2, kTray3, kTray4})
         EXPECT_EQ(Ui(ITEM_qdmTrayField0 + OptGetTrayGroup(code)), 0) << code;
 }

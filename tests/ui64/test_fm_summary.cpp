@@ -328,10 +328,12 @@ TEST_F(FmSummaryText, InstalledOptionsAndTraysListTheirOwnLines) {
 
     // Trays 3 and 4 belong to the bank, which is not installed.
     set(ctx_, ITEM_qdmSourceOptionType2Step, 0);
-    for (uint16_t n = 0; n < 5; ++n) {
+    // Each tray's own items by tray group: trays 1 to 4 are groups 0 to 3, the
+    // bypass tray the multi-purpose feeder's group 28; tray 1 is locked.
+    for (uint16_t n : {0, 1, 2, 3, 28}) {
         set(ctx_, static_cast<uint16_t>(10175 + n), 9);  // A4
         set(ctx_, static_cast<uint16_t>(10207 + n), 0);  // no media
-        set(ctx_, static_cast<uint16_t>(10239 + n), n == 1 ? 1 : 0);
+        set(ctx_, static_cast<uint16_t>(10239 + n), n == 0 ? 1 : 0);
     }
     const std::string tray = "  Paper: A4\r\n  Media: \r\n  Locked: ";
     EXPECT_EQ(Narrow(Build({{13444, 0, 0}, {1202, 0, 0}})),

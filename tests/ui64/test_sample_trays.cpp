@@ -24,6 +24,7 @@ constexpr uint16_t kOptionsDialog = 1011;
 constexpr uint16_t kTrayList = 2166;
 constexpr uint16_t kInitDialog = 1010;
 constexpr uint16_t kTrayLabels[] = {2410, 2412, 2411};  // the trays of the printer without option units
+constexpr uint16_t kTray1Label = 2410;
 constexpr uint16_t kUnitLabels[] = {2413, 2539};        // tray 3 (paper feed unit), the large capacity tray
 constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, never shown
 constexpr uint16_t kPageButtons[] = {2112, 2160};
@@ -82,7 +83,9 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
     const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row)
         rows.push_back(CellText(list, row, 0) + u"|" + CellText(list, row, 1) + u"|" + CellText(list, row, 3));
-    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|A4|Plain paper", u"Tray 1|A4|Plain paper",
+    // Each row shows its own tray's items: the sample's restore file starts
+    // Tray 1 with Letter, the others with A4.
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|A4|Plain paper", u"Tray 1|Letter|Plain paper",
                                                  u"Tray 2|A4|Plain paper"}));
     // Drawn, each text fits its column.
     const auto column = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
@@ -125,7 +128,8 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
         }
         std::vector<std::u16string> texts;
         for (const PLAT_GDI_TEXT_RUN& r : runs) texts.push_back(r.text);
-        EXPECT_EQ(texts, (std::vector<std::u16string>{own, u"A4", u"/Plain paper"}));
+        const std::u16string paper = id == kTray1Label ? u"Letter" : u"A4";
+        EXPECT_EQ(texts, (std::vector<std::u16string>{own, paper, u"/Plain paper"}));
         RECT client{};
         GetClientRect(label, &client);
         LONG right = client.left;
