@@ -9,53 +9,30 @@
 # field.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
+. "$(dirname "$0")/../support/sheet_checks.sh"
 fail=0
 
-# The value of a device-mode field in the listing the sheet printed.
-field() {
-    printf '%s\n' "$1" | awk -v name="$2" '/^[* ] +[0-9]+ +[A-Za-z]/ {
-        if ($1 == "*") { $1 = ""; $0 = $0 }
-        if ($2 == name) { print $3; exit }
-    }'
-}
-# Runs a document sheet script that must end confirmed; its output in $out.
-sheet() {
-    out=$("$host" sheet "$root" --doc "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
-    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
-    if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "'$1' left a step: $out"; fail=1; return 1; fi
-    return 0
-}
-# expect SCRIPT-NAME FIELD VALUE ...: each field of the device mode in $out.
-expect() {
-    what=$1
-    shift
-    while [ $# -ge 2 ]; do
-        got=$(field "$out" "$1")
-        [ "$got" = "$2" ] || { echo "$what: $1 is '$got', not $2"; fail=1; }
-        shift 2
-    done
-}
 # listed SCRIPT-NAME LINE: a line of a show step in $out.
 listed() {
     printf '%s\n' "$out" | grep -qF -- "$2" || { echo "$1: no '$2' in: $out"; fail=1; }
 }
 
 # The standard preset's paper, as a pick of it alone gives it.
-sheet 'page 1001,pick 2001 #0,ok' || exit 1
+sheet --doc 'page 1001,pick 2001 #0,ok' || exit 1
 standard_paper=$(field "$out" dmPaperSize)
 [ "$(field "$out" qdmPresetNo)" = 0 ] || { echo "a pick of the standard preset did not select it: $out"; fail=1; }
 
 # A pick in the preset list applies the preset but keeps the source tray
 # picked before it (tray 1 holds Letter, this US machine's paper).
-if sheet 'page 1001,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
+if sheet --doc 'page 1001,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
     expect 'pick after changes' dmPaperSize "$standard_paper" qdmPresetNo 0
     listed 'pick after changes' ' 2007 COMBOBOX   shown  enabled  "Tray 1"'
     tray1=$(field "$out" dmDefaultSource)
-    sheet 'page 1001,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
+    sheet --doc 'page 1001,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
 fi
 
 # Changes after the pick are the user's: kept, and the preset dropped.
-if sheet 'page 1001,pick 2001 #0,pick 2017 A5,clear 2029,type 2029 5,click 2027,show,ok'; then
+if sheet --doc 'page 1001,pick 2001 #0,pick 2017 A5,clear 2029,type 2029 5,click 2027,show,ok'; then
     expect 'changes after a pick' dmPaperSize 11 dmCopies 5 dmOrientation 2 qdmPresetNo -1
     listed 'changes after a pick' ' 2017 COMBOBOX   shown  enabled  "A5"'
     listed 'changes after a pick' ' 2029 EDIT       shown  enabled  "5"'
@@ -64,7 +41,7 @@ fi
 
 # Presets store the copies: a change of them alone (the spin, which
 # applies nothing) drops the preset; the basic page's list shows none.
-if sheet 'page 1001,pick 2001 #0,scroll 2030 SB_LINEUP,page 1002,show,ok'; then
+if sheet --doc 'page 1001,pick 2001 #0,scroll 2030 SB_LINEUP,page 1002,show,ok'; then
     expect 'copies alone' dmCopies 2 qdmPresetNo -1
     listed 'copies alone' ' 2036 COMBOBOX   shown  enabled  "" items ["Standard"] selection -1'
 fi
@@ -75,12 +52,12 @@ fi
 # Visiting every page without a change keeps it selected.
 save='page 1001,press 2003,press 11111,clear 2452,type 2452 Report,ok'
 change='page 1002,pick 2017 A3,page 1003,pick 2083 #1,page 1002'
-if sheet "$save,$change,show,ok"; then
+if sheet --doc "$save,$change,show,ok"; then
     expect 'changes after the save' dmPaperSize 8 qdmNUPType 2 qdmPresetNo -1
     listed 'changes after the save' ' 2036 COMBOBOX   shown  enabled  "" items ["Standard", "Report"] selection -1'
 fi
 visit='page 1003,page 1004,page 1005,page 1006,page 1010,page 4023,page 1001'
-if sheet "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show,ok"; then
+if sheet --doc "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show,ok"; then
     expect 'Report picked again' dmPaperSize 1 qdmNUPType 1 qdmPresetNo 1
     listed 'Report picked again' ' 2036 COMBOBOX   shown  enabled  "Report" items ["Standard", "Report"] selection 1'
     listed 'Report picked again' ' 2001 LISTBOX    shown  enabled  "" items ["PresetList0", "PresetList1"] selection 1'
@@ -100,12 +77,12 @@ printf '%s\n' "$locale_cases" | {
         root=$work/country$country
         mkdir -p "$root" && printf '[machine]\nCountry=%s\nLCID=%s\n' "$country" "$lcid" > "$root/profile.ini"
         "$host" install "$root" > /dev/null || { echo "install for country $country failed"; fail=1; continue; }
-        sheet 'page 1002,show,ok' || continue
+        sheet --doc 'page 1002,show,ok' || continue
         expect "country $country" dmPaperSize "$code" qdmPresetNo 0 qdmDspUnit "$unit"
         listed "country $country" ' 2036 COMBOBOX   shown  enabled  "Standard" items ["Standard"] selection 0'
         listed "country $country" " 2017 COMBOBOX   shown  enabled  \"$paper\""
         fresh=$(devmode_lines "$out")
-        if sheet 'page 1001,pick 2001 #0,page 1002,show,ok'; then
+        if sheet --doc 'page 1001,pick 2001 #0,page 1002,show,ok'; then
             listed "country $country, preset picked" " 2017 COMBOBOX   shown  enabled  \"$paper\""
             [ "$(devmode_lines "$out")" = "$fresh" ] ||
                 { echo "country $country: the preset's pick changed the settings: $out"; fail=1; }
@@ -129,7 +106,7 @@ clear 2029|1|
 clear 2029,type 2029 999|999|'
 printf '%s\n' "$copies_cases" | {
     while IFS='|' read -r script copies shown; do
-        sheet "page 1001,$script,ok" || continue
+        sheet --doc "page 1001,$script,ok" || continue
         expect "$script" dmCopies "$copies"
         [ -z "$shown" ] || listed "$script" " 2029 EDIT       shown  enabled  $shown"
     done

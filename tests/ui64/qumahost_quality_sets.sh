@@ -10,36 +10,13 @@
 # slot makes nothing.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
+. "$(dirname "$0")/../support/sheet_checks.sh"
 fail=0
 
 # A key of the printer's section of the settings INI that holds the sets.
 ini=$(grep -l '^QualityCount=' "$root"/C/_quma/*.ini | head -n 1)
 [ -n "$ini" ] || { echo "no settings INI with a quality set count"; exit 1; }
 key() { tr -d '\r' < "$ini" | awk -F= -v k="$1" '/^\[/ { sec = ($0 == "[QUMA Sample]") } sec && $1 == k { print substr($0, length(k) + 2); exit }'; }
-# The value of a device-mode field in the listing the sheet printed.
-field() {
-    printf '%s\n' "$1" | awk -v name="$2" '/^[* ] +[0-9]+ +[A-Za-z]/ {
-        if ($1 == "*") { $1 = ""; $0 = $0 }
-        if ($2 == name) { print $3; exit }
-    }'
-}
-# Runs a sheet script (MODE SCRIPT) that must end confirmed; output in $out.
-sheet() {
-    out=$("$host" sheet "$root" "$1" "$2" 2>&1) || { echo "'$2' failed: $out"; fail=1; return 1; }
-    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$2' was not confirmed: $out"; fail=1; return 1; }
-    if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "'$2' left a step: $out"; fail=1; return 1; fi
-    return 0
-}
-# expect WHAT NAME VALUE ...: each field of the device mode in $out.
-expect() {
-    what=$1
-    shift
-    while [ $# -ge 2 ]; do
-        got=$(field "$out" "$1")
-        [ "$got" = "$2" ] || { echo "$what: $1 is '$got', not $2"; fail=1; }
-        shift 2
-    done
-}
 # listed WHAT LINE: a line of a show step in $out.
 listed() {
     printf '%s\n' "$out" | grep -qF -- "$2" && return 0

@@ -1,0 +1,28 @@
+# Sourced by the host's script tests that read the device mode a sheet
+# leaves (after host_script.sh, which sets $host and $root): the last
+# sheet's output is in $out, a failed check sets fail=1.
+
+# The value of a device-mode field in the listing the sheet printed.
+field() {
+    printf '%s\n' "$1" | awk -v name="$2" '/^[* ] +[0-9]+ +[A-Za-z]/ {
+        if ($1 == "*") { $1 = ""; $0 = $0 }
+        if ($2 == name) { print $3; exit }
+    }'
+}
+# Runs a sheet script (MODE SCRIPT) that must end confirmed; output in $out.
+sheet() {
+    out=$("$host" sheet "$root" "$1" "$2" 2>&1) || { echo "'$2' failed: $out"; fail=1; return 1; }
+    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$2' was not confirmed: $out"; fail=1; return 1; }
+    if printf '%s\n' "$out" | grep -q 'not played\|waited for input'; then echo "'$2' left a step: $out"; fail=1; return 1; fi
+    return 0
+}
+# expect WHAT NAME VALUE ...: each field of the device mode in $out.
+expect() {
+    what=$1
+    shift
+    while [ $# -ge 2 ]; do
+        got=$(field "$out" "$1")
+        [ "$got" = "$2" ] || { echo "$what: $1 is '$got', not $2"; fail=1; }
+        shift 2
+    done
+}
