@@ -59,11 +59,11 @@ if sheet --doc 'page 1006,click 2133,pick 2134 #0,press 2136,page 1021,show,canc
 fi
 
 # Slot 6 is empty: the new set goes into slot 2, the first free one, named
-# after it, and the list selects it.
-if sheet --doc 'page 1006,click 2133,pick 2134 #5,press 2136,page 1021,show,page 1029,clear 3997,type 3997 7,ok,show,ok'; then
+# after it, and the list selects it. Its resolution, 1200 dpi, is the job's.
+if sheet --doc 'page 1006,click 2133,pick 2134 #5,press 2136,page 1021,show,page 1029,clear 3997,type 3997 7,pick 3998 1200 dpi,ok,show,ok'; then
     listed 'second set' ' 2281 EDIT       shown  enabled  "User set 2"'
     listed 'second set' ' 2134 LISTBOX    shown  enabled  "" items ["", "", "", "", "", "", "", ""] selection 1'
-    expect 'second set' qdmUserPrintMacro 33 qdmContrast 7
+    expect 'second set' qdmUserPrintMacro 33 qdmContrast 7 dmPrintQuality 1200 dmYResolution 1200 qdmDstResolutionBoth 4
     keys 'second set' QualityCount 2 QualityList1Name 'User set 2' QualityList0Name Draft
 fi
 
@@ -88,4 +88,8 @@ else
     echo "the preferences did not take the set: $out"
     fail=1
 fi
+# The preferences open on the set in use; picking the second prints at its 1200 dpi.
+out=$("$host" sheet "$root" --prefs 'answer ok,page 1006,pick 2134 #1,ok' 2>&1)
+"$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "print failed"; fail=1; }
+"$host" job "$work/job.bin" | grep -qF '@PJL SET RESOLUTION = 1200' || { echo "the job is not at the set's 1200 dpi: $out"; fail=1; }
 exit $fail
