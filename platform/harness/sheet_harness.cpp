@@ -963,7 +963,12 @@ std::vector<BYTE> HarnessUserDefaultDevmode(HANDLE printer) {
     DEVMODEW* dm = nullptr;
     std::memcpy(&dm, record.data() + offsetof(PRINTER_INFO_9W, pDevMode), sizeof dm);
     if (dm == nullptr) return {};
+    // The spooler's record holds the device mode it points to; one that
+    // claims to reach past the record is not taken.
     const auto* bytes = reinterpret_cast<const BYTE*>(dm);
+    const BYTE* end = record.data() + record.size();
+    if (bytes < record.data() || bytes >= end || static_cast<size_t>(end - bytes) < sizeof(DEVMODEW)) return {};
+    if (static_cast<size_t>(end - bytes) < static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra) return {};
     return Bytes(bytes, bytes + dm->dmSize + dm->dmDriverExtra);
 }
 

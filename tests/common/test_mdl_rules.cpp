@@ -307,10 +307,11 @@ TEST_F(MdlRules, NamesResolveToTheirFirstRegistrationOfTheirKind) {
 
 class MdlRulesFile : public MdlRules {
 protected:
-    // Compiles a description text with the rule table and answers its dump.
-    std::string Compile(const std::string& text) {
+    // Compiles a description text with the rule table and answers its dump
+    // ("null" when nothing was built); the notes go into report when given.
+    std::string Compile(const std::string& text, MdlCompileReport* report = nullptr) {
         WriteHostFile("C/desc/rules.qpd", text);
-        ModelBuild* build = MdlCompileDescriptionFileWith(&kRuleTable, u"C:\\desc\\rules.qpd");
+        ModelBuild* build = MdlCompileDescriptionFileReporting(&kRuleTable, u"C:\\desc\\rules.qpd", report);
         if (build == nullptr) return "null";
         std::string out;
         MdlDumpRules(build, &out);
@@ -364,13 +365,9 @@ TEST_F(MdlRulesFile, JudgesCompileAsWrittenOrAreReportedWithTheirLine) {
         SCOPED_TRACE(c.name);
         const std::string file = std::string("*Judge 1=Dup: QPD_Duplex\r\n*Judge 2: ") + c.value +
                                  "\r\n*Judge 3: Dup\r\n";
-        WriteHostFile("C/desc/rules.qpd", file);
         MdlCompileReport report{};
-        ModelBuild* build = MdlCompileDescriptionFileReporting(&kRuleTable, u"C:\\desc\\rules.qpd", &report);
-        ASSERT_NE(build, nullptr);
-        std::string dump;
-        MdlDumpRules(build, &dump);
-        MdlFreeModelBuild(build);
+        const std::string dump = Compile(file, &report);
+        ASSERT_NE(dump, "null");
         auto code_of = [&dump](int n) -> std::string {
             const std::string head = "judge " + std::to_string(n) + " (";
             size_t at = dump.find(head);
@@ -455,14 +452,11 @@ TEST_F(MdlRulesFile, ANumberGivenTwiceKeepsTheFirstAndReportsTheSecond) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteHostFile("C/desc/rules.qpd", std::string("*Judge 1: QPD_Duplex\r\n") + c.first + "\r\n" + c.second +
-                                              "\r\n" + c.later + "\r\n");
         MdlCompileReport report{};
-        ModelBuild* build = MdlCompileDescriptionFileReporting(&kRuleTable, u"C:\\desc\\rules.qpd", &report);
-        ASSERT_NE(build, nullptr);
-        std::string dump;
-        MdlDumpRules(build, &dump);
-        MdlFreeModelBuild(build);
+        const std::string dump = Compile(std::string("*Judge 1: QPD_Duplex\r\n") + c.first + "\r\n" + c.second +
+                                             "\r\n" + c.later + "\r\n",
+                                         &report);
+        ASSERT_NE(dump, "null");
         EXPECT_EQ(dump, std::string("judge 1 (8 bytes): item:16 end\n") + c.dump);
         if (c.note == nullptr) {
             EXPECT_EQ(report.noteCount, 0u) << report.notes[0].text;
