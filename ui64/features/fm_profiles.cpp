@@ -251,6 +251,25 @@ void refresh_active_dialog(DriverContext* ctx) {
     PgRefreshPage(ctx, OptFindDialog(ctx, static_cast<uint16_t>(ctx->activeDialog & 0xFFFF)), 1);
 }
 
+// The mode list of 4010 while that dialog is open, else null.
+ControlRecord* open_mode_list(DriverContext* ctx, DialogRecord** dialog) {
+    *dialog = OptFindDialog(ctx, kCmmModeDialog);
+    if (*dialog == nullptr || (*dialog)->window == nullptr) return nullptr;
+    ControlRecord* list = OptFindControl(ctx, *dialog, kCmmChoice);
+    return list != nullptr && list->window != nullptr ? list : nullptr;
+}
+
+// After an add or a delete: the open mode list is listed again from the
+// entries (its WM_INITDIALOG walk, which ends on the selection its item
+// holds), then the active dialog, 4010 itself or the add dialog in front of
+// it, is refreshed with force. A page refresh alone refills no list whose
+// choices did not change.
+void refresh_after_list_change(DriverContext* ctx) {
+    DialogRecord* modes = nullptr;
+    if (ControlRecord* list = open_mode_list(ctx, &modes)) PgInitControl(ctx, modes, list);
+    refresh_active_dialog(ctx);
+}
+
 // A warning box of a UI string, captioned with the printer's name.
 void warn(DriverContext* ctx, HWND owner, uint16_t stringId) {
     WCHAR text[CONTEXT_TEXT_BUFFER_CCH] = {};
@@ -283,7 +302,7 @@ void delete_profile(DriverContext* ctx) {
     if (index >= OptGetCmmCount(ctx)) FmSelectProfileEntry(ctx, -1);
     OptSaveCmmSelection(ctx);
     OptBroadcastModuleEvent(ctx, OPT_EVENT_CMM_SELECTION_CHANGED, nullptr);
-    refresh_active_dialog(ctx);
+    refresh_after_list_change(ctx);
 }
 
 // The stored set (0-7) of qdmUserPrintMacro, or -1.
@@ -360,7 +379,7 @@ int run_action(DriverContext* ctx, uint16_t action, void* state) {
         OptOfferModuleAction(ctx, OPT_ACTION_CMM_ADD);
         // A refused add leaves the mode as the user had it.
         if (OptGetCmmCount(ctx) != before) FmSelectProfileEntry(ctx, OptGetCmmCount(ctx) - 1);
-        refresh_active_dialog(ctx);
+        refresh_after_list_change(ctx);
         return 1;
     }
     case kActClearDensityType: {
