@@ -42,10 +42,12 @@ const struct {
     {"dmCollate", DM_COLLATE},         {"dmFormName", DM_FORMNAME},
 };
 
+// A text of at most max units, in UTF-8.
 std::string narrow(const WCHAR* s, size_t max = SIZE_MAX) {
-    std::string out;
-    for (size_t i = 0; i < max && s != nullptr && s[i] != 0; ++i) out += s[i] < 0x80 ? static_cast<char>(s[i]) : '?';
-    return out;
+    if (s == nullptr) return std::string();
+    std::u16string text;
+    for (size_t i = 0; i < max && s[i] != 0; ++i) text += s[i];
+    return SampleNarrow(text.c_str());
 }
 
 // A device-mode field: an option item of the device-mode section.

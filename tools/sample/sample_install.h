@@ -24,5 +24,5 @@ bool SampleAddPrinter(const WCHAR* printerName, SampleInstallLog log, std::strin
 // driver's directory (the maker's job-control component of a printer
 // whose users enter job data). Answers true, or false with *error set.
 bool SampleInstallJobControl(std::string* error);
-// Narrow copy of a UTF-16 text for messages (non-ASCII as '?').
+// UTF-8 copy of a UTF-16 text for messages and listings ("(none)" for null).
 std::string SampleNarrow(const WCHAR* s);
