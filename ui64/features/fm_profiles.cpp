@@ -262,8 +262,8 @@ ControlRecord* open_mode_list(DriverContext* ctx, DialogRecord** dialog) {
 // After an add or a delete: the open mode list is listed again from the
 // entries (its WM_INITDIALOG walk, which ends on the selection its item
 // holds), then the active dialog, 4010 itself or the add dialog in front of
-// it, is refreshed with force. A page refresh alone refills no list whose
-// choices did not change.
+// it, is refreshed with force. A page refresh alone does not list it
+// again: its entries come from the profile list, which no item marks.
 void refresh_after_list_change(DriverContext* ctx) {
     DialogRecord* modes = nullptr;
     if (ControlRecord* list = open_mode_list(ctx, &modes)) PgInitControl(ctx, modes, list);
