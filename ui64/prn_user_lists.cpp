@@ -101,22 +101,6 @@ void read_name_and_comment(DriverContext* ctx, const PrinterKeys& keys, const WC
     }
 }
 
-// A preset's watermark must name a stamp that exists.
-void check_stamp(DriverContext* ctx) {
-    const int64_t id = OptGetItemUiValueById(ctx, ITEM_qdmWmID, nullptr);
-    const bool on = OptGetItemValue(ctx, ITEM_qdmFuncSelectWaterMark, nullptr) != 0;
-    if (on && id >= 0 && id < StgGetStampCount(ctx)) {
-        const int64_t kind = OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr);
-        if (kind >= 1 && kind <= 3) {
-            StgLoadStamp(ctx, static_cast<uint32_t>(id));
-            OptSetItemUiValueById(ctx, ITEM_qdmWmID, id);
-        }
-    } else {
-        OptSetItemUiValueById(ctx, ITEM_qdmFuncSelectWaterMark, 0);
-        OptSetItemUiValueById(ctx, ITEM_qdmWmID, 0);
-    }
-}
-
 // The warning that a preset file could not be used, naming the file.
 void warn_unusable_preset(DriverContext* ctx, const WCHAR* file) {
     MessageBoxRequest request{};
@@ -132,7 +116,14 @@ void warn_unusable_preset(DriverContext* ctx, const WCHAR* file) {
 // file that could not be used, null when none failed.
 void finish_preset(DriverContext* ctx, const PrinterKeys& keys, const WCHAR* key, const WCHAR* failedFile) {
     read_name_and_comment(ctx, keys, key);
-    check_stamp(ctx);
+    // The file applied: the key's own, or slot 0's after a fallback emptied it.
+    WCHAR file[MAX_PATH];
+    keys.Read(key, file, MAX_PATH);
+    if (file[0] == 0) {
+        WCHAR first[kKeyCch];
+        keys.Read(StgFormatPresetKey(first, kKeyCch, 0, PRESET_KEY_FILE), file, MAX_PATH);
+    }
+    StgCheckPresetStamp(ctx, file);
     StgPresetSnapshot(ctx, key, PRESET_SNAPSHOT_CAPTURE);
     if (failedFile != nullptr) warn_unusable_preset(ctx, failedFile);
     OptRaiseExtEvent11(ctx);

@@ -11,13 +11,16 @@
 // read from the settings INI are outside input: only drive paths are used.
 // No operation reports an error to its caller beyond the engine's answer.
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "model/model.h"
 #include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
 #include "option/opt_devmode.h"
+#include "option/opt_undo.h"
 #include "option/option.h"
 #include "settings/settings.h"
 #include "settings/stg_restore.h"
@@ -124,6 +127,34 @@ bool suffixed_key(WCHAR (&dst)[kKeyCch], const WCHAR* key, const WCHAR* suffix) 
 
 int32_t ui_i32(const DriverContext* ctx, uint16_t item) {
     return OptValueAsI32(OptGetItemUiValueById(ctx, item, nullptr));
+}
+
+// The name item of a stamp of this kind (qdmWmKind 1 text, 2 image, 3
+// overlay); 0 for another kind.
+uint16_t stamp_name_item(int64_t kind) {
+    return kind == 1 ? ITEM_wdmWmCharName : (kind == 2 || kind == 3) ? ITEM_wdmWmImageName : 0;
+}
+
+// The stamp entry of this kind whose name is wanted, tried first at
+// qdmWmID (the entries after a deleted one move up a place); -1 when no
+// entry holds them. The values are left as they were.
+int32_t find_stamp_entry(DriverContext* ctx, int64_t kind, ItemRecord* nameItem, const WCHAR* wanted) {
+    std::vector<WCHAR> entry(ItemTypeWidth(nameItem->type) + 1, 0);
+    const int32_t count = StgGetStampCount(ctx);
+    const int32_t first = ui_i32(ctx, ITEM_qdmWmID);
+    if (!OptPushUndo(ctx)) return -1;
+    int32_t found = -1;
+    for (int32_t n = -1; n < count && found < 0; ++n) {
+        const int32_t index = n < 0 ? first : n;
+        if (index < 0 || index >= count || (n >= 0 && n == first)) continue;
+        StgLoadStamp(ctx, static_cast<uint32_t>(index));  // a section short of items still loads
+        std::fill(entry.begin(), entry.end(), WCHAR{0});
+        OptGetItemText(ctx, nameItem, entry.data());
+        if (OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr) == kind && lstrcmpW(entry.data(), wanted) == 0)
+            found = index;
+    }
+    OptPopUndo(ctx, 1);
+    return found;
 }
 
 // A section of the settings INI itself (stamps).
@@ -290,6 +321,45 @@ BOOL StgPresetSnapshot(DriverContext* ctx, const WCHAR* presetKey, int op) {
     return apply(ctx, work->presetSnapshots[slot]);
 }
 
+void StgCheckPresetStamp(DriverContext* ctx, const WCHAR* presetFile) {
+    if (!usable(ctx)) return;
+    const bool on = OptGetItemValue(ctx, ITEM_qdmFuncSelectWaterMark, nullptr) != 0;
+    // The import selected the entry at the preset's qdmWmID, whatever it
+    // holds now: the preset file itself keeps the stamp's kind and name,
+    // in its printer section.
+    WCHAR file[kPathCch];
+    WCHAR section[kPathCch];
+    const bool readable =
+        presetFile != nullptr && StgConfineSettingsFile(presetFile, STG_FILE_READ, file, kPathCch, ctx) != FALSE;
+    if (readable) {
+        lstrcpynW(section, OptGetPrinterName(ctx), kPathCch);
+        StgNormaliseSectionName(section);
+    }
+    int64_t kind = OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr);
+    const WCHAR* kindKey = OptGetItemName(ctx, ITEM_qdmWmKind);
+    if (readable && kindKey != nullptr) kind = static_cast<int32_t>(StgIniReadInt(section, kindKey, static_cast<INT>(kind), file));
+    ItemRecord* nameItem = OptFindItem(ctx, stamp_name_item(kind));
+    const WCHAR* nameKey = nameItem != nullptr ? OptGetItemName(ctx, static_cast<uint16_t>(nameItem->id)) : nullptr;
+    if (on && nameKey == nullptr) {
+        // No stamp kind to look for: an entry the list holds is kept.
+        const int32_t id = ui_i32(ctx, ITEM_qdmWmID);
+        if (id >= 0 && id < StgGetStampCount(ctx)) return;
+    }
+    int32_t entry = -1;
+    if (on && nameKey != nullptr && readable) {
+        std::vector<WCHAR> wanted(ItemTypeWidth(nameItem->type) + 1, 0);
+        StgIniReadString(section, nameKey, TEXT(""), wanted.data(), static_cast<DWORD>(wanted.size()), file);
+        entry = find_stamp_entry(ctx, kind, nameItem, wanted.data());
+    }
+    if (entry >= 0) {
+        StgLoadStamp(ctx, static_cast<uint32_t>(entry));
+        OptSetItemUiValueById(ctx, ITEM_qdmWmID, entry);
+    } else {
+        OptSetItemUiValueById(ctx, ITEM_qdmFuncSelectWaterMark, 0);
+        OptSetItemUiValueById(ctx, ITEM_qdmWmID, 0);
+    }
+}
+
 void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey) {
     if (!usable(ctx) || presetKey == nullptr) return;
     WCHAR path[kPathCch];
@@ -302,19 +372,7 @@ void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey) {
     if (StgConfineSettingsFile(path, STG_FILE_READ, nullptr, 0, ctx))
         StgImportRestoreFile(ctx->printer, path, kPresetImportFlags, ctx);
 
-    // The preset's watermark must name a stamp that exists.
-    const int32_t id = ui_i32(ctx, ITEM_qdmWmID);
-    const bool on = OptGetItemValue(ctx, ITEM_qdmFuncSelectWaterMark, nullptr) != 0;
-    if (on && id < StgGetStampCount(ctx)) {
-        const int64_t kind = OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr);
-        if (kind >= 1 && kind <= 3) {
-            StgLoadStamp(ctx, static_cast<uint32_t>(id));
-            OptSetItemUiValueById(ctx, ITEM_qdmWmID, id);
-        }
-    } else {
-        OptSetItemUiValueById(ctx, ITEM_qdmFuncSelectWaterMark, 0);
-        OptSetItemUiValueById(ctx, ITEM_qdmWmID, 0);
-    }
+    StgCheckPresetStamp(ctx, path);
 
     StgPresetSnapshot(ctx, presetKey, PRESET_SNAPSHOT_CAPTURE);
     OptRaiseExtEvent11(ctx);

@@ -159,11 +159,19 @@ BOOL StgPresetSnapshot(DriverContext* ctx, const WCHAR* presetKey, int op);
 // Loads the preset whose file is named under presetKey (the file of
 // "PresetList0" when that is empty): restore result := RST_OK, import of the
 // preset class (a drive path only; its result is not examined); then the
-// watermark fix-up: with qdmFuncSelectWaterMark on and qdmWmID below
-// "StampCount", a stored qdmWmKind of 1-3 loads that stamp; with the watermark off
-// or qdmWmID not below the count, both are set to 0. Then the snapshot of
+// watermark fix-up (StgCheckPresetStamp). Then the snapshot of
 // the key is captured and extension event 11 raised.
 void StgLoadPresetByKey(DriverContext* ctx, const WCHAR* presetKey);
+// The watermark fix-up after the preset file presetFile was applied: with
+// qdmFuncSelectWaterMark on, the stamp entry of the preset's qdmWmKind whose
+// name is the one the file keeps for it (wdmWmCharName for a text stamp,
+// wdmWmImageName for an image or overlay) is loaded and qdmWmID names it,
+// the entry at qdmWmID tried first, as entries move up when an earlier one
+// is deleted. With a qdmWmKind other than 1-3, a qdmWmID below
+// "StampCount" is left as it is. In every other case (no entry of that
+// kind and name, the watermark off, presetFile null or not a settings
+// file) qdmFuncSelectWaterMark and qdmWmID are set to 0.
+void StgCheckPresetStamp(DriverContext* ctx, const WCHAR* presetFile);
 // StgLoadPresetByKey on "PresetList<index>" for index 0-15; any other index
 // does nothing.
 void StgLoadPresetByIndex(DriverContext* ctx, int32_t index);

@@ -208,37 +208,63 @@ TEST_F(StgUserLists, PresetLoadFallsBackToTheFirstEntry) {
     }
 }
 
-TEST_F(StgUserLists, PresetLoadKeepsOnlyWatermarksOfExistingStamps) {
-    // Stamp 1 holds a text the fix-up loads.
-    SetText(ITEM_wdmWmChar, u"COPY");
-    ASSERT_EQ(StgSaveStamp(ctx_, 1), 1);
+TEST_F(StgUserLists, PresetLoadFindsItsStampByName) {
+    struct Stamp {
+        int64_t kind;  // 1 text, 2 image
+        const char16_t* name;
+        const char16_t* text;
+    };
+    const Stamp alpha{1, u"Alpha", u"A"}, beta{1, u"Beta", u"COPY"}, gamma{1, u"Gamma", u"G"},
+        betaImage{2, u"Beta", u"I"};
+    auto seed = [&](std::initializer_list<Stamp> list, const char16_t* count) {
+        uint32_t i = 0;
+        for (const Stamp& st : list) {
+            Set(ITEM_qdmWmKind, st.kind);
+            SetText(ITEM_wdmWmCharName, st.kind == 1 ? st.name : u"");
+            SetText(ITEM_wdmWmImageName, st.kind == 2 ? st.name : u"");
+            SetText(ITEM_wdmWmChar, st.text);
+            ASSERT_EQ(StgSaveStamp(ctx_, i++), 1);
+        }
+        ASSERT_TRUE(StgIniWriteString(StgGetLanguageSectionName(ctx_), u"StampCount", count, iniFile_));
+    };
+    // A preset saved while the list held Alpha, Beta and the image Beta,
+    // with the entry it names selected; then the list changed and the
+    // preset loaded again.
     struct Case {
+        const char* what;
         int on;
-        int64_t id;
-        int64_t kind;
+        int64_t savedId;
+        std::initializer_list<Stamp> list;
         const char16_t* count;
         int expectOn;
         int64_t expectId;
-        bool stampLoaded;
+        const char16_t* loadedText;  // null: no stamp loaded
     };
     const Case cases[] = {
-        {1, 1, 2, u"2", 1, 1, true},
-        {1, 1, 0, u"2", 1, 1, false},   // no printable kind: left alone
-        {1, 2, 2, u"2", 0, 0, false},   // id not below the count
-        {1, 5, 1, u"-1", 0, 0, false},  // a bad count holds no stamp
-        {0, 1, 2, u"2", 0, 0, false},   // off
+        {"unchanged", 1, 1, {alpha, beta, betaImage}, u"3", 1, 1, u"COPY"},
+        {"an earlier entry deleted", 1, 1, {beta, betaImage}, u"2", 1, 0, u"COPY"},
+        {"image stamp, an earlier entry deleted", 1, 2, {beta, betaImage}, u"2", 1, 1, u"I"},
+        {"its stamp deleted", 1, 1, {alpha, betaImage, gamma}, u"3", 0, 0, nullptr},
+        {"its entry past the count", 1, 1, {alpha, beta}, u"1", 0, 0, nullptr},
+        {"a bad count", 1, 1, {alpha, beta}, u"-1", 0, 0, nullptr},
+        {"stamp off", 0, 1, {alpha, beta, betaImage}, u"3", 0, 0, nullptr},
     };
+    const WCHAR file[] = u"C:\\_quma\\marked.rsr";
+    PutPrinterKey(u"PresetList4", file);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "on " << c.on << " id " << c.id << " kind " << c.kind);
-        ASSERT_TRUE(StgIniWriteString(StgGetLanguageSectionName(ctx_), u"StampCount", c.count, iniFile_));
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(seed({alpha, beta, betaImage}, u"3"));
+        Set(ITEM_qdmFuncSelectWaterMark, 1);
+        Set(ITEM_qdmWmID, c.savedId);  // selects the entry, as a pick in the list does
         Set(ITEM_qdmFuncSelectWaterMark, c.on);
-        Set(ITEM_qdmWmID, c.id);
-        Set(ITEM_qdmWmKind, c.kind);
+        ASSERT_EQ(StgExportRestoreFile(printer_, file, RST_CLASS_PRESET, ctx_), 1);
+        StgPresetSnapshot(ctx_, nullptr, PRESET_SNAPSHOT_FREE);
+        ASSERT_NO_FATAL_FAILURE(seed(c.list, c.count));
         SetText(ITEM_wdmWmChar, u"none");
-        StgLoadPresetByKey(ctx_, u"PresetList4");  // no file under any key
+        StgLoadPresetByKey(ctx_, u"PresetList4");
         EXPECT_EQ(Get(ITEM_qdmFuncSelectWaterMark), c.expectOn);
         EXPECT_EQ(Get(ITEM_qdmWmID), c.expectId);
-        EXPECT_EQ(GetText(ITEM_wdmWmChar), c.stampLoaded ? u"COPY" : u"none");
+        if (c.loadedText != nullptr) EXPECT_EQ(GetText(ITEM_wdmWmChar), c.loadedText);
     }
 }
 

@@ -227,6 +227,22 @@ for answer in cancel ok; do
     if printf '%s\n' "$out" | grep -qE 'not played|qdmFuncSelectStaple +1'; then echo "A5 ($answer): $out"; fail=1; fi
 done
 
+# Stapling sends the sheets to a finisher bin: the upper one from the
+# standard tray, while the shift tray the user picked is kept, through the
+# sheet and into the job.
+for case in 'Standard tray|2|FINISHER1' 'Finisher shift tray|3|FINISHER2'; do
+    tray=${case%%|*}
+    rest=${case#*|}
+    out=$("$host" sheet "$root" --prefs "page 1001,pick 2017 A4,page 1004,pick 2106 $tray,pick 2100 #1,ok" 2>&1) ||
+        { echo "staple from $tray failed: $out"; fail=1; }
+    printf '%s\n' "$out" | grep -qE "^\* +[0-9]+ +qdmOutputTrayID +${rest%%|*}\$" || { echo "staple from $tray: $out"; fail=1; }
+    "$host" print "$root" "$work/staple.job" > /dev/null 2>&1 || { echo "staple job failed"; fail=1; }
+    "$host" job "$work/staple.job" | grep -q "@PJL SET OUTBIN = ${rest#*|}" ||
+        { echo "staple from $tray: $("$host" job "$work/staple.job" | grep OUTBIN)"; fail=1; }
+done
+"$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2100 #0,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
+    { echo "staple off failed"; fail=1; }
+
 # File dialogs: the file step after the press that opened one plays in it;
 # the typed name is saved (the settings and their export package), a
 # cancelled dialog saves nothing, a file step with no dialog open is not

@@ -254,6 +254,7 @@ BOOL type_name_then_close(HWND dialog, UINT step, void* context) {
         OptGetItemText(ctx, OptFindItem(ctx, ITEM_wdmWmFontName), font);
         s->font = font;
         SetWindowTextW(GetDlgItem(dialog, 2310), s->type.c_str());
+        SetWindowTextW(GetDlgItem(dialog, 2312), u"Text");  // OK needs the stamp's text too
         return TRUE;
     }
     if (step == 1) {

@@ -130,6 +130,7 @@ BOOL name_image_then_press_ok(HWND dialog, UINT step, void* file) {
     path->controlId = 2341;
     path->item = OptFindItem(ctx, ITEM_wdmOvlPath);
     OptSetItemText(ctx, path->item, static_cast<const WCHAR*>(file));
+    OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmWmImageName), u"Logo");  // OK needs a name too
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     return TRUE;
 }

@@ -63,6 +63,8 @@ constexpr uint32_t kPendingLowWord = 0x0000FFFF;
 constexpr uint16_t kBuiltInStampMessage = 10041;
 constexpr uint16_t kDeleteStampMessage = 10029;
 constexpr uint16_t kDeleteStampNoOverlayMessage = 10063;
+constexpr uint16_t kStampNameMissingMessage = 10092;  // a stamp dialog's OK without a name
+constexpr uint16_t kStampTextMissingMessage = 10093;  // the text stamp dialog's OK without a text
 
 // One row per stamp kind (qdmWmKind 1-3), in kind order. Columns: the add
 // button of the edit page, the kind's dialog, the control holding the
@@ -124,6 +126,12 @@ const StampKindRow* kind_row(int64_t kind) {
 const StampKindRow* kind_row_by_add_button(uint16_t button) {
     for (const StampKindRow& r : kStampKinds)
         if (r.addButton == button) return &r;
+    return nullptr;
+}
+
+const StampKindRow* kind_row_by_dialog(uint16_t dialog) {
+    for (const StampKindRow& r : kStampKinds)
+        if (r.dialog == dialog) return &r;
     return nullptr;
 }
 
@@ -440,10 +448,39 @@ int font_list_message(DriverContext* ctx, DialogRecord* page, ControlRecord* con
     return 0;
 }
 
+// OK of a stamp dialog: a stamp is listed by its name and a text stamp
+// prints its text, so neither may be empty or blank. A refusal names the
+// missing field, puts the focus in it and consumes the OK; 0 lets it close.
+int refuse_incomplete_stamp(DriverContext* ctx, DialogRecord* page) {
+    const StampKindRow* row = kind_row_by_dialog(page->templateId);
+    if (row == nullptr) return 0;
+    const struct {
+        uint16_t control;
+        uint16_t message;
+    } required[] = {
+        {row->nameControl, kStampNameMissingMessage},
+        {page->templateId == kTextStampDialog ? kTextStampText : uint16_t{0}, kStampTextMissingMessage},
+    };
+    for (const auto& r : required) {
+        if (r.control == 0) continue;
+        WCHAR text[kTextCch] = {};
+        PrnGetControlIdItemText(ctx, r.control, text);
+        text[kTextCch - 1] = 0;
+        bool blank = true;
+        for (const WCHAR* p = text; *p != 0 && blank; ++p) blank = *p == TEXT(' ') || *p == TEXT('\t');
+        if (!blank) continue;
+        PgShowWarning(ctx, page->window, r.message);
+        if (HWND w = page->window != nullptr ? GetDlgItem(page->window, r.control) : nullptr) SetFocus(w);
+        return 1;
+    }
+    return 0;
+}
+
 int stamp_dialog_message(DriverContext* ctx, DialogRecord* page, ControlRecord* control, UINT message,
                          WPARAM wParam, LPARAM lParam) {
     if (control == nullptr) {
         if (message == WM_INITDIALOG) start_stamp_dialog(ctx, page);
+        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) return refuse_incomplete_stamp(ctx, page);
         return 0;
     }
     if (font_list_message(ctx, page, control, message, wParam, lParam) != 0) return 1;

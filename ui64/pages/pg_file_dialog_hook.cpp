@@ -126,11 +126,15 @@ bool has_pattern_extension(const DialogRecord* dialog, const WCHAR* name) {
 }
 
 // A trial import of the file inside its own undo level; the restore result.
-uint32_t trial_import(DriverContext* ctx, const WCHAR* path, DWORD flags) {
+// With writeBack, a file that imported cleanly is written again from the
+// values it gave, before they are undone, so that it holds its own
+// settings under this printer's name.
+uint32_t trial_import(DriverContext* ctx, const WCHAR* path, DWORD flags, bool writeBack = false) {
     OptPushUndo(ctx);
     OptSetRestoreResult(ctx, RST_OK);
     StgImportRestoreFile(ctx->printer, path, flags, ctx);
     const uint32_t result = OptGetRestoreResult(ctx);
+    if (writeBack && result == RST_OK) StgExportRestoreFile(ctx->printer, path, flags, ctx);
     OptPopUndo(ctx, 1);
     return result;
 }
@@ -381,15 +385,13 @@ UINT_PTR on_ok(DriverContext* ctx, DialogRecord* dialog, HWND dlg, WPARAM wParam
     if (kind->flag == DLG_FILE_RESTORE && pressed_button(ctx) == 0)
         return on_file_button(ctx, dialog, dlg, PG_FILE_BUTTON_NEW);
     if (pressed_button(ctx) != PG_FILE_BUTTON_NEW) {
-        const DWORD flags = RST_PROBE | RST_CLASS_PRESET;
-        const uint32_t result = trial_import(ctx, full, flags);
-        if (kind->flag == DLG_FILE_OPEN && result == RST_OK) {
-            const WCHAR* printer = OptGetPrinterName(ctx);
-            const WCHAR* driver = OptGetDriverName(ctx);
-            if (printer != nullptr && driver != nullptr && lstrcmpW(printer, driver) != 0)
-                StgExportRestoreFile(ctx->printer, full, flags, ctx);
-        }
-        if (result != RST_OK) return 1;
+        // An opened file made under another name than the driver's is
+        // written back under this printer's name.
+        const WCHAR* printer = OptGetPrinterName(ctx);
+        const WCHAR* driver = OptGetDriverName(ctx);
+        const bool writeBack = kind->flag == DLG_FILE_OPEN && printer != nullptr && driver != nullptr &&
+                               lstrcmpW(printer, driver) != 0;
+        if (trial_import(ctx, full, RST_PROBE | RST_CLASS_PRESET, writeBack) != RST_OK) return 1;
     }
     ctx->work->acceptFlag = 1;
     return 0;
