@@ -43,7 +43,7 @@ const char kCheckModel[] =
     "*CloseUI: *QPD_qdmFuncSelectDuplex\n"
     "*OpenUI *QPD_qdmDuplexType: PickOne\n"
     "*QPD_qdmDuplexType IDS_DUPLEX_PORT_OFF: \"OFF\"\n"
-    "*QPD_qdmDuplexType IDS_DUPLEX_PORT_LONGEDGE: \"LONG\"\n"
+    "*QPD_qdmDuplexType IDS_DUPLEX_PORT_TOP: \"TOP\"\n"
     "*CloseUI: *QPD_qdmDuplexType\n"
     "*OpenUI *QPD_qdmColorMode: PickOne\n"
     "*QPD_qdmColorMode IDS_COLORMODE_AUTO: \"AUTO\"\n"
@@ -69,7 +69,7 @@ const char kCheckModel[] =
     "*Judge 3=Always: QPD_qdmExtPrintArea == IDS_PRINTAREA_STANDARD\n"
     "*Judge 4=Copies7: QPD_Copies == 7\n"
     "*Judge 5=Copies8: QPD_Copies == 8\n"
-    "*Item 1=DuplexChoices: { { IDS_DUPLEX_PORT_LONGEDGE TonerSaveOn SmoothOn NULL } }\n"
+    "*Item 1=DuplexChoices: { { IDS_DUPLEX_PORT_TOP TonerSaveOn SmoothOn NULL } }\n"
     "*Item 2=ColourChoices: { { IDS_COLORMODE_COLOR TonerSaveOn NULL NULL } { IDS_COLORMODE_AUTO NULL SmoothOn NULL } }\n"
     "*Item 3=ProfileChoices: { { IDS_CMM_PROFILE1 Always NULL NULL } }\n"
     "*Item 4=NupChoices: { { IDS_NUP_PORT_1UP TonerSaveOn NULL NULL } { IDS_NUP_PORT_2UP_LR TonerSaveOn NULL NULL }\n"
@@ -84,7 +84,7 @@ const char kCheckModel[] =
 
 // Stored values of the sample tables used below.
 constexpr uint32_t kColorAuto = 0, kColorColour = 1, kColorMono = 2;
-constexpr uint32_t kDuplexOff = 0, kDuplexLong = 1, kDuplexShort = 2;
+constexpr uint32_t kDuplexOff = 0, kDuplexTop = 1, kDuplexRight = 2;
 
 // A test context with an evaluation stack over kCheckModel; values start at 0.
 class OptChoiceCheck : public ModelContextTest {
@@ -164,11 +164,11 @@ TEST_F(OptChoiceCheck, DuplexTypeIsExcludedOnlyWhileDuplexIsOn) {
         SCOPED_TRACE(testing::Message() << "duplex " << c.duplexOn << " copies " << c.copies);
         Set(ITEM_qdmFuncSelectDuplex, c.duplexOn);
         Set(ITEM_dmCopies, c.copies);
-        EXPECT_EQ(Check(ITEM_qdmDuplexType, kDuplexLong), c.expected);
+        EXPECT_EQ(Check(ITEM_qdmDuplexType, kDuplexTop), c.expected);
         EXPECT_EQ(Check(ITEM_qdmDuplexType, kDuplexOff), VALUE_CHECK_OK);
-        EXPECT_EQ(Check(ITEM_qdmDuplexType, kDuplexShort), VALUE_CHECK_INVALID);  // no choice of the model
+        EXPECT_EQ(Check(ITEM_qdmDuplexType, kDuplexRight), VALUE_CHECK_INVALID);  // no choice of the model
         // The choice check has no switch: the excluded choice is refused either way.
-        EXPECT_FALSE(OptIsValueSelectable(nullptr, ITEM_qdmDuplexType, kDuplexLong, ctx_));
+        EXPECT_FALSE(OptIsValueSelectable(nullptr, ITEM_qdmDuplexType, kDuplexTop, ctx_));
     }
 }
 

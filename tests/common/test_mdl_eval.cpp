@@ -895,7 +895,7 @@ protected:
 
 TEST_F(MdlEvalSample, ExcludeAndGreyFollowOptionChanges) {
     const uint16_t duplex = symbol("QPD_qdmDuplexType");
-    const uint16_t longEdge = choice("IDS_DUPLEX_PORT_LONGEDGE");
+    const uint16_t longEdge = choice("IDS_DUPLEX_PORT_LEFT");
     // No duplex unit: the whole feature and its choices are excluded.
     set("QPD_qdmSourceOptionTypeDuplex", 0);
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, 0, ctx_), 1);
@@ -915,11 +915,11 @@ TEST_F(MdlEvalSample, ExcludeAndGreyFollowOptionChanges) {
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_PORT_OFF"), ctx_), 0);
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_OFF"), ctx_), 1);
     set("QPD_qdmMediaType", choice("IDS_MEDIATYPE_PLAIN"));
-    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_LONGEDGE"), ctx_), 1);
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_TOP"), ctx_), 1);
     set("QPD_Orientation", choice("IDC_PRESET_RADIO_LANDSCAPE"));
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_PORT_OFF"), ctx_), 1);
     EXPECT_EQ(MdlIsChoiceExcludedById(duplex, longEdge, ctx_), 1);
-    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_LONGEDGE"), ctx_), 0);
+    EXPECT_EQ(MdlIsChoiceExcludedById(duplex, choice("IDS_DUPLEX_LAND_TOP"), ctx_), 0);
     set("QPD_Orientation", choice("IDC_PRESET_RADIO_PORTRAIT"));
 
     // 1200 dpi is greyed while toner saving is on.
@@ -955,15 +955,34 @@ TEST_F(MdlEvalSample, AlertsFollowOptionChanges) {
 }
 
 TEST_F(MdlEvalSample, TransactionsSetDependentItems) {
-    // Duplex on sets its flag and the public duplex field; off clears them.
-    set("QPD_qdmDuplexType", choice("IDS_DUPLEX_PORT_LONGEDGE"));
+    // The duplex switch is the user's or a program's: a binding edge alone
+    // leaves it, and no rule writes the public duplex field.
+    const uint16_t duplexSwitch = item_of("QPD_qdmFuncSelectDuplex");
+    const int64_t publicDuplex = get("QPD_Duplex");
+    set("QPD_qdmDuplexType", choice("IDS_DUPLEX_PORT_LEFT"));
     EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmDuplexType"), ctx_), 0u);
-    EXPECT_EQ(OptGetItemValue(ctx_, item_of("QPD_qdmFuncSelectDuplex"), nullptr), 1);
-    EXPECT_EQ(get("QPD_Duplex"), choice("DMDUP_VERTICAL"));
+    EXPECT_EQ(OptGetItemValue(ctx_, duplexSwitch, nullptr), 0);
+    EXPECT_EQ(get("QPD_Duplex"), publicDuplex);
+    // A user's pick in the duplex list switches duplex on and off.
+    OptSetItemValue(ctx_, item_of("QPD_wdmUIStart"), 1);
+    EXPECT_EQ(MdlRunFeatureTransactsById(symbol("QPD_IDC_BASIC_CHOICE_DUPLEX"), 0, ctx_), 0u);
+    EXPECT_EQ(OptGetItemValue(ctx_, duplexSwitch, nullptr), 1);
+    EXPECT_EQ(get("QPD_Duplex"), publicDuplex);
     set("QPD_qdmDuplexType", choice("IDS_DUPLEX_PORT_OFF"));
-    EXPECT_EQ(MdlRunFeatureTransactsById(symbol("QPD_qdmDuplexType"), 0, ctx_), 0u);
-    EXPECT_EQ(OptGetItemValue(ctx_, item_of("QPD_qdmFuncSelectDuplex"), nullptr), 0);
-    EXPECT_EQ(get("QPD_Duplex"), choice("DMDUP_SIMPLEX"));
+    EXPECT_EQ(MdlRunFeatureTransactsById(symbol("QPD_IDC_BASIC_CHOICE_DUPLEX"), 0, ctx_), 0u);
+    EXPECT_EQ(OptGetItemValue(ctx_, duplexSwitch, nullptr), 0);
+    OptSetItemValue(ctx_, item_of("QPD_wdmUIStart"), 0);
+    // Switched on without an edge, duplex binds at the long edge: the left
+    // of a portrait page, the top of a landscape one.
+    OptSetItemValue(ctx_, duplexSwitch, 1);
+    EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmFuncSelectDuplex"), ctx_), 0u);
+    EXPECT_EQ(get("QPD_qdmDuplexType"), choice("IDS_DUPLEX_PORT_LEFT"));
+    set("QPD_Orientation", choice("IDC_PRESET_RADIO_LANDSCAPE"));
+    set("QPD_qdmDuplexType", choice("IDS_DUPLEX_LAND_OFF"));
+    EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmFuncSelectDuplex"), ctx_), 0u);
+    EXPECT_EQ(get("QPD_qdmDuplexType"), choice("IDS_DUPLEX_LAND_TOP"));
+    set("QPD_Orientation", choice("IDC_PRESET_RADIO_PORTRAIT"));
+    OptSetItemValue(ctx_, duplexSwitch, 0);
 
     // Stapling sends the output to the finisher and turns collation on (two
     // rules with the same judge, both applied).

@@ -472,10 +472,9 @@ protected:
         Set(ITEM_qdmScaleType, 0);
         Set(ITEM_qdmScaleH, 400);
         Set(ITEM_qdmScaleV, 400);
-        // A rule that has not run yet: long-edge duplex with its switch off.
+        // A rule that has not run yet: duplex switched on without a binding
+        // edge (the rules bind a portrait page at its long edge, the left).
         Set(ITEM_qdmSourceOptionTypeDuplex, 1);
-        OptSetItemUiValueById(ctx_, ITEM_qdmDuplexType, kLongEdgeUi);
-        Set(ITEM_qdmFuncSelectDuplex, 0);
     }
     void Set(uint16_t id, int64_t v) const { OptSetItemValue(ctx_, id, v); }
     int64_t Get(uint16_t id) const { return Value(ctx_, id); }
@@ -483,7 +482,8 @@ protected:
 
     static constexpr int64_t kStoredA4 = 9;
     static constexpr int64_t kSameAsSource = 1024;
-    static constexpr int64_t kLongEdgeUi = 6329;  // qdmDuplexType 1, portrait
+    static constexpr int64_t kDuplexOffUi = 6328;  // qdmDuplexType 0, portrait
+    static constexpr int64_t kLeftEdge = 3;        // qdmDuplexType 3: bound at the left
     // A4's width in the sample's portrait areas: 4960 dots at 600 dpi, 9921 at 1200.
     static constexpr int64_t kA4Width600 = 4960;
     static constexpr int64_t kA4Width1200 = 9921;
@@ -513,7 +513,8 @@ TEST_F(OptRefresh, FallsBackSettlesGeometryAndRunsTheRules) {
         Set(ITEM_qdmDstResolutionH, 0);
         Set(ITEM_qdmSrcPaperWidthDot, 0);
         Set(ITEM_qdmDstPaperWidthMM, 0);
-        Set(ITEM_qdmFuncSelectDuplex, 0);
+        OptSetItemUiValueById(ctx_, ITEM_qdmDuplexType, kDuplexOffUi);
+        Set(ITEM_qdmFuncSelectDuplex, 1);
 
         EXPECT_EQ(OptRefreshAfterOptionChange(ctx_), 0);
         EXPECT_EQ(Get(ITEM_dmPrintQuality), c.settled);
@@ -522,7 +523,8 @@ TEST_F(OptRefresh, FallsBackSettlesGeometryAndRunsTheRules) {
             EXPECT_EQ(Get(copy), c.settled) << "item " << copy;
         EXPECT_EQ(Get(ITEM_qdmSrcPaperWidthDot), c.widthDots);
         EXPECT_EQ(Get(ITEM_qdmDstPaperWidthMM), 2100) << "the output paper's extent";
-        EXPECT_EQ(Get(ITEM_qdmFuncSelectDuplex), 1) << "the duplex rule ran";
+        EXPECT_EQ(Get(ITEM_qdmDuplexType), kLeftEdge) << "the duplex rule ran";
+        EXPECT_EQ(Get(ITEM_qdmFuncSelectDuplex), 1);
     }
     EXPECT_EQ(OptRefreshAfterOptionChange(nullptr), 0);
 }

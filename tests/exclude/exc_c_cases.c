@@ -149,19 +149,18 @@ const char* ExcCaseStoredBase(void) {
     ExcHandle* h = ExcGetExclusive("P1");
     CHECK(h != NULL, "no handle");
     /* Unknown and query-only lines are dropped, spacing is normalised, the
-     * caller's order kept; the model's duplex rule turns DUPLEX back on while
-     * a binding is chosen. */
+     * caller's order kept; duplex off with a binding kept is agreed as given
+     * (the duplex switch is the caller's). */
     CHECK(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" L("COPIES", "2")
                                "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n" L("MEMORYSIZE", "64") L("PAPER", "A4")
                                L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "OFF"),
-                          &change) == 1, "base answer");
+                          &change) == 0, "base answer");
     CHECK(fetch_base(h, buf, sizeof buf) != NULL, "base fetch");
     CHECK(strcmp(buf, L("TRAY", "TRAY1") L("COPIES", "2") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "A4")
-                      L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "ON")) == 0,
+                      L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "OFF")) == 0,
           "stored base");
-    CHECK(change == (int32_t)sizeof L("DUPLEX", "ON"), "change length");
-    CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("DUPLEX", "ON")) == 0, "change text");
-    CHECK(fetch_change(h, buf, sizeof buf) != NULL && buf[0] == 0, "a second read finds a change");
+    CHECK(change == 0, "change length");
+    CHECK(fetch_change(h, buf, sizeof buf) != NULL && buf[0] == 0, "a change for a base agreed as given");
     /* Binding and booklet in either order agree on the same base. */
     CHECK(ExcSetCommandBase(h, BASE_LINES L("DUPLEX", "ON") L("BOOKLET", "BOOKLETF") L("BINDING", "LEFT"), &change) >= 0,
           "booklet first");
@@ -185,14 +184,18 @@ const char* ExcCaseChangeTexts(void) {
     char line[400];
     ExcHandle* h = ExcGetExclusive("P1");
     CHECK(h != NULL, "no handle");
+    /* Reverted by the rules (a booklet on A3 is bound at the top, never on
+     * the right): the base's value. */
+    CHECK(ExcSetCommandBase(h, L("APLPAGESIZE", "A3") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "SAME")
+                               L("TRAY", "TRAY1") L("DUPLEX", "ON") L("BOOKLET", "BOOKLETC") L("BINDING", "TOP"),
+                          &change) == 0, "the booklet base is refused");
+    CHECK(ExcUpdateCommand(h, L("BINDING", "RIGHT"), &change) == 1, "revert answer");
+    CHECK(change == (int32_t)sizeof L("BINDING", "TOP"), "revert change length");
+    CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("BINDING", "TOP")) == 0, "revert change text");
+    CHECK(ExcGetCommandChange(h, sizeof buf, buf, &needed) == 0 && needed == 0, "the change is read once");
     CHECK(ExcSetCommandBase(h, BASE_LINES L("DUPLEX", "ON") L("BINDING", "LEFT") L("COPIES", "3"), &change) >= 0,
           "the base is refused");
     fetch_change(h, buf, sizeof buf);
-    /* Reverted by the rules (the duplex type is still on): the base's value. */
-    CHECK(ExcUpdateCommand(h, L("DUPLEX", "OFF"), &change) == 1, "revert answer");
-    CHECK(change == (int32_t)sizeof L("DUPLEX", "ON"), "revert change length");
-    CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("DUPLEX", "ON")) == 0, "revert change text");
-    CHECK(ExcGetCommandChange(h, sizeof buf, buf, &needed) == 0 && needed == 0, "the change is read once");
     /* Moved to a third value: a sample job prints at least two copies. */
     CHECK(ExcUpdateCommand(h, L("COPIES", "1"), &change) == 1, "third value answer");
     CHECK(fetch_change(h, buf, sizeof buf) != NULL && strcmp(buf, L("COPIES", "2")) == 0, "third value change text");

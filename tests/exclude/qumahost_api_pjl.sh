@@ -39,12 +39,12 @@ printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL S
     '@PJL SET BOOKLET = BOOKLETF' '@PJL SET COPIES = 3' > "$work/binding_first.pjl"
 
 # A base without TRAY is refused; a base is stored normalised, in the
-# caller's order, with only the lines the state knows (the model's duplex
-# rule turns DUPLEX back on while a binding is chosen, and reports it).
+# caller's order, with only the lines the state knows (duplex off with a
+# binding kept is agreed as given: the duplex switch is the caller's).
 out=$(api pjl-base "$work/no_tray.pjl" pjl-base "$work/messy.pjl" pjl-change pjl-show)
 expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
-expect_line "$out" "ExcSetCommandBase: 1, change text of 24 bytes waiting"
-expect_block "$out" "ExcGetCommandChange:" "@PJL SET DUPLEX = ON"
+expect_line "$out" "ExcSetCommandBase: 0, change text of 0 bytes waiting"
+expect_line "$out" "ExcGetCommandChange: 0, needed 0 (nothing to show)"
 expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
 @PJL SET COPIES = 2
 @PJL SET APLPAGELAYOUT = PORTRAIT
@@ -52,12 +52,20 @@ expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
 @PJL SET APLPAGESIZE = A4
 @PJL SET COLLATE = OFF
 @PJL SET BINDING = LEFT
-@PJL SET DUPLEX = ON"
+@PJL SET DUPLEX = OFF"
 
-# BINDING and BOOKLET agree in either order; an update the rules revert
-# gives the base's value, read once.
+# BINDING and BOOKLET agree in either order; duplex switched off is taken
+# and kept; an update the rules revert (a booklet on A3 is bound at the top,
+# never on the right) gives the base's value, read once.
+printf '%s\n' '@PJL SET APLPAGESIZE = A3' '@PJL SET APLPAGELAYOUT = PORTRAIT' '@PJL SET PAPER = SAME' \
+    '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETC' '@PJL SET BINDING = TOP' \
+    > "$work/booklet_a3.pjl"
+out=$(api pjl-base "$work/booklet_a3.pjl" pjl-update "@PJL SET BINDING = RIGHT" pjl-change pjl-change)
+expect_line "$out" "ExcUpdateCommand(@PJL SET BINDING = RIGHT): 1, change text of 26 bytes waiting"
+expect_block "$(printf '%s\n' "$out" | sed -n '/^ExcUpdateCommand/,$p')" "ExcGetCommandChange:" "@PJL SET BINDING = TOP"
+expect_line "$out" "ExcGetCommandChange: 0, needed 0 (nothing to show)"
 for order in booklet_first binding_first; do
-    out=$(api pjl-base "$work/$order.pjl" pjl-change pjl-show pjl-update "@PJL SET DUPLEX = OFF" pjl-change pjl-change)
+    out=$(api pjl-base "$work/$order.pjl" pjl-change pjl-show pjl-update "@PJL SET DUPLEX = OFF" pjl-change pjl-show)
     expect_block "$out" "ExcGetCommandBase:" "@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4
@@ -66,9 +74,9 @@ for order in booklet_first binding_first; do
 $(if [ $order = booklet_first ]; then printf '%s\n%s' '@PJL SET BOOKLET = BOOKLETF' '@PJL SET BINDING = LEFT'
   else printf '%s\n%s' '@PJL SET BINDING = LEFT' '@PJL SET BOOKLET = BOOKLETF'; fi)
 @PJL SET COPIES = 3"
-    expect_line "$out" "ExcUpdateCommand(@PJL SET DUPLEX = OFF): 1, change text of 24 bytes waiting"
-    expect_block "$(printf '%s\n' "$out" | sed -n '/^ExcUpdateCommand/,$p')" "ExcGetCommandChange:" "@PJL SET DUPLEX = ON"
-    expect_line "$out" "ExcGetCommandChange: 0, needed 0 (nothing to show)"
+    expect_line "$out" "ExcUpdateCommand(@PJL SET DUPLEX = OFF): 0, change text of 0 bytes waiting"
+    expect_block "$(printf '%s\n' "$out" | sed -n '/^ExcUpdateCommand/,$p')" "ExcGetCommandBase:" "$(
+        block "$out" "ExcGetCommandBase:" | sed 's/^@PJL SET DUPLEX = ON$/@PJL SET DUPLEX = OFF/')"
 done
 
 # Lists, option lists, printer values, stamps, the INI path, the device mode.

@@ -55,13 +55,15 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
                              PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
     ASSERT_EQ(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL SET TRAY = TRAY1 \r\n", &change), -2);
-    // The model's duplex rule turns duplex printing back on while a binding
-    // is chosen: the base takes the model's value and the change reports it.
-    ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 1);
+    // Duplex off with a binding edge kept: the switch is the caller's, the
+    // rules leave it, and the base is agreed as given.
+    ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 0);
     EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
-                                     {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "ON"}}));
-    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"DUPLEX", "ON"}}).size()) + 1);
-    EXPECT_EQ(get_change(h), PjlLines({{"DUPLEX", "ON"}}));
+                                     {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}}));
+    EXPECT_EQ(change, 0);
+    EXPECT_EQ(get_change(h), "");
+    EXPECT_EQ(Item(h, ITEM_qdmFuncSelectDuplex), 0);
+    EXPECT_EQ(Item(h, ITEM_qdmDuplexType), 3);
     EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
@@ -256,10 +258,29 @@ TEST_F(ExcTest, UpdatesAgainstTheRules) {
     EXPECT_EQ(change, 0);
     EXPECT_NE(get_base(h).find("@PJL SET TRAY = MULTI \r\n"), std::string::npos);
 
-    // Reverted: the duplex type is still on, so the rules switch duplex on again.
-    EXPECT_EQ(ExcUpdateCommand(h, "@PJL SET DUPLEX = OFF \r\n", &change), 1);
-    EXPECT_EQ(get_change(h), PjlLines({{"DUPLEX", "ON"}}));
-    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"DUPLEX", "ON"}}).size()) + 1);
+    // Duplex switched off and on again: each taken as it is, the binding kept.
+    for (const char* duplex : {"OFF", "ON"}) {
+        SCOPED_TRACE(duplex);
+        EXPECT_EQ(ExcUpdateCommand(h, PjlLines({{"DUPLEX", duplex}}).c_str(), &change), 0);
+        EXPECT_EQ(change, 0);
+        EXPECT_NE(get_base(h).find(PjlLines({{"DUPLEX", duplex}})), std::string::npos) << get_base(h);
+        EXPECT_NE(get_base(h).find(PjlLines({{"BINDING", "LEFT"}})), std::string::npos) << get_base(h);
+    }
+
+    // Reverted: a booklet on A3 is bound at the top, never on the right, so
+    // the change names the base's line.
+    ExcHandle* booklet = Handle();
+    ASSERT_EQ(ExcSetCommandBase(booklet,
+                                base_with({{"APLPAGESIZE", "A3"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "SAME"},
+                                           {"TRAY", "TRAY1"}, {"DUPLEX", "ON"}, {"BOOKLET", "BOOKLETC"},
+                                           {"BINDING", "TOP"}},
+                                          false)
+                                    .c_str(),
+                                &change),
+              0);
+    EXPECT_EQ(ExcUpdateCommand(booklet, "@PJL SET BINDING = RIGHT \r\n", &change), 1);
+    EXPECT_EQ(get_change(booklet), PjlLines({{"BINDING", "TOP"}}));
+    EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"BINDING", "TOP"}}).size()) + 1);
 
     // Moved to a third value: a sample job prints at least two copies.
     const EnumeratorEntry* sample = OptFindEnumeratorByName("IDS_JOBTYPE_SAMPLE");

@@ -237,7 +237,7 @@ TEST_F(FmSummaryText, PresetAndLockSummariesGiveTheNupAndDuplexLinesTheirValues)
         set(ctx_, ITEM_qdmFuncSelectNup, 1);
         OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmNUPType), 6202);  // 2 pages, left to right
         set(ctx_, ITEM_qdmFuncSelectDuplex, 1);
-        OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmDuplexType), 6329);  // long edge
+        OptSetItemUiValue(ctx_, OptFindItem(ctx_, ITEM_qdmDuplexType), 6331);  // long edge, left
         const std::string text = Narrow(Build(std::vector<SummaryEntry>(first, first + list->entryCount)));
         std::vector<std::string> lines;
         for (size_t at = 0; at <= text.size();) {
@@ -246,7 +246,7 @@ TEST_F(FmSummaryText, PresetAndLockSummariesGiveTheNupAndDuplexLinesTheirValues)
             at = end + 2;
         }
         std::vector<const char*> expected = {"N-up: On", "Pages per Sheet: 2 pages per sheet",
-                                             "Pages per Sheet: 2 pages, left to right", "Duplex: Long edge"};
+                                             "Pages per Sheet: 2 pages, left to right", "Duplex: Long edge (left)"};
         if (c.everyLine) expected.push_back("Suppress Blank Paper: Off");
         for (const char* line : expected)
             EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << " in\n" << text;

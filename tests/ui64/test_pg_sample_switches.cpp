@@ -60,13 +60,21 @@ TEST_F(PgSampleSwitches, APickedKindSwitchesItsFunction) {
 
 // A booklet picked in the duplex list prints on both sides as a booklet.
 TEST_F(PgSampleSwitches, ABookletSwitchesDuplexAndBooklet) {
-    constexpr int64_t kBookletTop = 17;
-    OptSetItemValue(ctx_, ITEM_qdmDuplexType, kBookletTop);
-    OptRunItemTransacts(ctx_, ITEM_qdmDuplexType);
+    // The portrait list: off, long edge (left, right), short edge (top), the booklets.
+    constexpr int kBookletTopEntry = 4, kLongEdgeEntry = 1;
+    constexpr int64_t kBookletTop = 17, kLeftEdge = 3;
+    HWND page = Open(1002);
+    ASSERT_NE(page, nullptr);
+    HWND list = GetDlgItem(page, 2060);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(PlatUserPick(list, kBookletTopEntry));
+    UiDriver::RunUntilIdle();
+    EXPECT_EQ(Value(ITEM_qdmDuplexType), kBookletTop);
     EXPECT_EQ(Value(ITEM_qdmFuncSelectDuplex), 1);
     EXPECT_EQ(Value(ITEM_qdmFuncSelectBooklet), 1);
-    OptSetItemValue(ctx_, ITEM_qdmDuplexType, 1);  // long edge
-    OptRunItemTransacts(ctx_, ITEM_qdmDuplexType);
+    ASSERT_TRUE(PlatUserPick(list, kLongEdgeEntry));
+    UiDriver::RunUntilIdle();
+    EXPECT_EQ(Value(ITEM_qdmDuplexType), kLeftEdge);
     EXPECT_EQ(Value(ITEM_qdmFuncSelectDuplex), 1);
     EXPECT_EQ(Value(ITEM_qdmFuncSelectBooklet), 0);
 }

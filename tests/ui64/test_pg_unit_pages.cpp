@@ -19,8 +19,8 @@ constexpr uint16_t kDuplexList = 2060, kStapleList = 2100, kPunchList = 2102, kF
 constexpr uint16_t kFoldSwitch = 2710;
 
 // The duplex choices (UI ids) of each paper direction.
-const std::set<LRESULT> kPortraitDuplex = {6328, 6329, 6330, 7211, 7212, 7213};
-const std::set<LRESULT> kLandscapeDuplex = {6342, 6343, 6344, 7214, 7215, 7216};
+const std::set<LRESULT> kPortraitDuplex = {6328, 6329, 6330, 6331, 7211, 7212, 7213};
+const std::set<LRESULT> kLandscapeDuplex = {6342, 6343, 6344, 6345, 7214, 7215, 7216};
 
 struct Units {
     int duplex, finisher, punch;

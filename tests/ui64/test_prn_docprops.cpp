@@ -76,14 +76,29 @@ TEST_F(PrnDocprops, TheCallersDevmodeIsMergedIn) {
     std::memcpy(in.data() + kUserCodeAt, "1234", 5);  // a user code never goes back out
     in[kCommonAt + 1] = 1;                            // a marked block: duplex on, type 1
     in[kCommonAt + 2] = 2;
-    Bytes out(1236, 0);
-    ASSERT_EQ(Properties(&out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
-    EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
-    EXPECT_EQ(Dm(out)->dmCopies, 5);
-    EXPECT_EQ(out[kUserCodeAt], 0);
-    EXPECT_EQ(out[kCommonAt + 1], 0);
-    EXPECT_EQ(out[436] & 0x08, 0x08);  // qdmFuncSelectDuplex
-    EXPECT_EQ(out[451], 1);            // qdmDuplexType
+    // Without the duplex unit the job prints one-sided, and the device mode
+    // handed back says so; with it, type 1 binds a landscape page at its
+    // top, a long edge.
+    const struct {
+        BYTE unit;
+        BYTE duplexSwitch;
+        short dmDuplex;
+    } cases[] = {{0, 0, DMDUP_SIMPLEX}, {1, 0x08, DMDUP_VERTICAL}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "duplex unit " << int{c.unit});
+        BYTE unit[4] = {c.unit, 0, 0, 0};
+        ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"Duplex"), REG_BINARY, unit, sizeof unit),
+                  static_cast<DWORD>(ERROR_SUCCESS));
+        Bytes out(1236, 0);
+        ASSERT_EQ(Properties(&out, &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(Dm(out)->dmOrientation, DMORIENT_LANDSCAPE);
+        EXPECT_EQ(Dm(out)->dmCopies, 5);
+        EXPECT_EQ(out[kUserCodeAt], 0);
+        EXPECT_EQ(out[kCommonAt + 1], 0);
+        EXPECT_EQ(out[436] & 0x08, c.duplexSwitch);  // qdmFuncSelectDuplex
+        EXPECT_EQ(out[451], 1);                      // qdmDuplexType
+        EXPECT_EQ(Dm(out)->dmDuplex, c.dmDuplex);
+    }
 
     // A device mode of another driver gives its public fields only.
     Bytes foreign(220, 0);
