@@ -762,7 +762,8 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
         HWND target = PlatUserFindControl(dialog, id);
         if (target == nullptr && step.kind == SheetStepKind::Cancel)
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // the caption's close box
-        else if (target == nullptr && step.kind == SheetStepKind::Help) not_played(s, step, open + " and has no Help button");
+        else if (target == nullptr && step.kind == SheetStepKind::Help)
+            not_played(s, step, open + " and has no Help button");
         else if (target == nullptr) not_played(s, step, "no such window on the dialog");
         else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) not_played(s, step, "hidden or disabled");
         else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);

@@ -7,8 +7,9 @@
 // table before anything runs, and a step that cannot be played as written
 // (an entry not in the list, a control of the wrong class, a window missing
 // or disabled, a step the open dialog cannot take, a step left after the
-// sheet closed) cancels the sheet; both exit 2 naming the step. Shows the sheet's pages, the pages shown, each
-// show step's controls, each message box and its answer, help calls, the
+// sheet closed) cancels the sheet; both exit 2 naming the step. Shows the
+// sheet's pages, the pages shown, each show step's controls (and the one
+// with the keyboard focus), each message box and its answer, help calls, the
 // snapshots, each hover step's tooltip, the host's calls, the result and
 // the device mode the sheet left.
 //
@@ -109,8 +110,8 @@ bool is_nested_only(const DialogRecord* d, bool device) { return (d->flags & she
 // apply or ok of the sheet when a page asks through it while applying, the
 // control steps name controls of that dialog, and a press also its own
 // buttons (IDOK to IDHELP), until its ok or cancel, a press of a button
-// that closes it or a key Enter or Esc; a dialog step there watches a dialog opened from that
-// dialog in turn. The ok or cancel of a nested sheet's page takes the
+// that closes it or a key Enter or Esc; a dialog step there watches a
+// dialog opened from that dialog in turn. The ok or cancel of a nested sheet's page takes the
 // script back to the page under it. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
