@@ -66,10 +66,16 @@ lockroot=$work/lockroot
     { echo "the lock dialog failed"; cat "$work/lock.txt"; fail=1; }
 tray=$("$host" devmode "$lockroot" | field dmDefaultSource)
 [ -n "$tray" ] && [ "$tray" != 257 ] || { echo "locked tray '$tray'"; fail=1; }
-out=$("$host" sheet "$lockroot" --doc "page 1001,show,pick 2007 Tray 1,ok" 2>&1)
+out=$("$host" sheet "$lockroot" --doc "page 1001,show,ok" 2>&1)
 printf '%s\n' "$out" | awk '$1 == 2007' | grep -q disabled || { echo "the locked tray list is not greyed"; fail=1; }
 got=$(printf '%s\n' "$out" | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the document sheet changed the locked tray: $got, locked $tray"; fail=1; }
+# The greyed list takes no pick: the step is refused and nothing is written.
+out=$("$host" sheet "$lockroot" --doc "page 1001,pick 2007 Tray 1,ok" 2>&1)
+rc=$?
+[ "$rc" = 2 ] && printf '%s\n' "$out" | grep -qF 'refused: "pick 2007 Tray 1": hidden or disabled' &&
+    printf '%s\n' "$out" | grep -qF 'the output device mode was not written' ||
+    { echo "a pick in the greyed tray list gave (exit $rc): $out"; fail=1; }
 got=$("$host" devmode "$lockroot" --set dmDefaultSource=257 | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the merge took tray 257 over the locked $tray: $got"; fail=1; }
 exit $fail
