@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "option/opt_checks.h"
 #include "option/opt_public_devmode.h"
 #include "prn_sheets.h"
 
@@ -45,6 +46,26 @@ void apply_locale_rule(DriverContext* ctx, PrnInstallLocale* r, bool paperAndUni
     if (!paperAndUnit) return;
     r->defaultPaper = r->localeClass != 0 ? kLetter : kA4;
     r->displayUnit = r->localeClass != 0 ? 1 : 0;
+}
+
+// The device mode's form name, paper sides and paper geometry follow the
+// paper the locale gave it: the form name is the spooler's form of that
+// paper code (kept when the spooler lists no such form).
+void paper_follows(DriverContext* ctx, int16_t paper) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
+    if (dm == nullptr) return;
+    OptSetSourcePaperGeometry(paper, ITEM_dmPaperSize, ctx, dm);
+    OptSetOutputPaperGeometry(static_cast<int16_t>(OptGetItemValue(ctx, ITEM_qdmOutPaperSize, nullptr)),
+                              ITEM_qdmOutPaperSize, ctx, dm);
+    DWORD count = 0;
+    FORM_INFO_1W* forms = PrnEnumPrinterForms(ctx->printer, &count);
+    if (forms == nullptr) return;
+    if (paper >= 1 && static_cast<DWORD>(paper) <= count && forms[paper - 1].pName != nullptr) {
+        WCHAR name[CCHFORMNAME] = {};
+        lstrcpynW(name, forms[paper - 1].pName, CCHFORMNAME);
+        OptWritePublicFormName(ctx, dm, name);
+    }
+    GlobalFree(forms);
 }
 
 }  // namespace
@@ -123,4 +144,5 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmLocaleID, r.localeClass);
     OptSetItemValue(ctx, ITEM_qdmDspUnit, r.displayUnit);
     OptSetItemValue(ctx, ITEM_dmPaperSize, r.defaultPaper);
+    paper_follows(ctx, static_cast<int16_t>(r.defaultPaper));
 }

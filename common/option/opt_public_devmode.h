@@ -160,10 +160,18 @@ void OptRecomputeEnvironmentBytes(DriverContext* ctx);
 // model description's); dmYResolution := dmPrintQuality and DM_YRESOLUTION
 // set; dmCollate from the incoming value or qdmFuncSelectSort when the
 // model can collate, else 0. DM_SCALE and DM_COLLATE (without collation)
-// end cleared. The renderer takes custom paper codes with DM_PAPERSIZE as a
-// custom size and turns custom and user sizes for landscape. Null target or
-// context: nothing.
+// end cleared. A custom size is taken within the custom-size limits
+// (OptClampCustomPaperSides). The renderer takes custom paper codes with
+// DM_PAPERSIZE as a custom size and turns custom and user sizes for
+// landscape (the custom-size items keep the paper's own sides). Null
+// target or context: nothing.
 void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx);
+
+// A custom paper's sides (0.1 mm) brought within the custom-size limits
+// that DC_MINEXTENT and DC_MAXEXTENT report (OptGetPaperExtentLong): a side
+// below its minimum becomes the minimum, one above its maximum the maximum;
+// a side within them is unchanged. Null arguments: nothing.
+void OptClampCustomPaperSides(DriverContext* ctx, int32_t* length, int32_t* width);
 
 // The print-quality step of the merge, run whether or not dmFields
 // announces the field (the caller decides): a DMRES_* code gives the
