@@ -48,24 +48,15 @@ void apply_locale_rule(DriverContext* ctx, PrnInstallLocale* r, bool paperAndUni
     r->displayUnit = r->localeClass != 0 ? 1 : 0;
 }
 
-// The device mode's form name, paper sides and paper geometry follow the
-// paper the locale gave it: the form name is the spooler's form of that
-// paper code (kept when the spooler lists no such form).
+// The device mode's form name and paper geometry follow the paper the
+// locale gave it.
 void paper_follows(DriverContext* ctx, int16_t paper) {
     auto* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
     if (dm == nullptr) return;
     OptSetSourcePaperGeometry(paper, ITEM_dmPaperSize, ctx, dm);
     OptSetOutputPaperGeometry(static_cast<int16_t>(OptGetItemValue(ctx, ITEM_qdmOutPaperSize, nullptr)),
                               ITEM_qdmOutPaperSize, ctx, dm);
-    DWORD count = 0;
-    FORM_INFO_1W* forms = PrnEnumPrinterForms(ctx->printer, &count);
-    if (forms == nullptr) return;
-    if (paper >= 1 && static_cast<DWORD>(paper) <= count && forms[paper - 1].pName != nullptr) {
-        WCHAR name[CCHFORMNAME] = {};
-        lstrcpynW(name, forms[paper - 1].pName, CCHFORMNAME);
-        OptWritePublicFormName(ctx, dm, name);
-    }
-    GlobalFree(forms);
+    OptWritePaperFormName(ctx, dm);
 }
 
 }  // namespace

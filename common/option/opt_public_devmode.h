@@ -123,6 +123,12 @@ void OptWritePublicField(DriverContext* ctx, DEVMODEW* dm, uint16_t item, int32_
 void OptChangePublicBits(DriverContext* ctx, DEVMODEW* dm, uint32_t clear, uint32_t set);
 // dmFormName := name cut to 31 characters and zero-filled.
 void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name);
+// dmFormName := the form of dm's paper: for a paper code, the spooler's
+// form at that 1-based position of the printer's form list (EnumFormsW);
+// for a custom or user size, which no form describes, the empty name with
+// DM_FORMNAME cleared; else (no printer, no such form) the model's default
+// form name. Other dmFields bits are left to the caller.
+void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm);
 // The context's model description, else the template's; null without either.
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx);
 // The number in a slot of that description; 0 without one.

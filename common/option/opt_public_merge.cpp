@@ -302,13 +302,17 @@ void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint3
                             OptReadPublicField(in, ITEM_dmPaperLength) >= 1;
     const bool custom = sidesGiven && ((*F & DM_PAPERSIZE) == 0 ||
                                        (renderer && OptIsCustomPaperCode(OptReadPublicField(in, ITEM_dmPaperSize), ctx)));
-    if (custom)
+    // The form name follows a paper taken here (the incoming one is not merged).
+    if (custom) {
         merge_custom_size(ctx, target, in, renderer);
-    else if (customAsked)
+        OptWritePaperFormName(ctx, target);
+    } else if (customAsked) {
         merge_default_paper(ctx, target);
-    else if (*F & DM_PAPERSIZE)
+        OptWritePaperFormName(ctx, target);
+    } else if (*F & DM_PAPERSIZE) {
         merge_paper_code(ctx, target, in, shortOver, renderer);
-    else if (*F & DM_ORIENTATION)
+        OptWritePaperFormName(ctx, target);
+    } else if (*F & DM_ORIENTATION)
         follow_orientation(ctx, target, renderer);
     else if (*F & DM_FORMNAME)
         merge_form_name(ctx, target, in);

@@ -8,7 +8,8 @@
 # names it in 1200-dpi dots, the largest even count that does not pass the
 # size (64.0 mm 3022, 100 mm 4724, 150 mm 7086, 200 mm 9448, 216.0 mm 10204,
 # 400 mm 18896, 432.0 mm 20408), always the paper's own width and length,
-# also in landscape, where the page drawn is turned.
+# also in landscape, where the page drawn is turned. The form name is the
+# spooler's form of the paper; a custom size has none.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 us=$root
@@ -20,17 +21,17 @@ mkdir -p "$uk" && printf '[machine]\nCountry=44\nLCID=2057\n' > "$uk/profile.ini
 cases='us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=500|dmPaperLength 2000;dmPaperWidth 640|PAPER = CUSTOM;CUSTOMWIDTH = 3022;CUSTOMLENGTH = 9448|1511 x 4724
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=3000|dmPaperWidth 2160|CUSTOMWIDTH = 10204;CUSTOMLENGTH = 9448|5102 x 4724
 us|dmPaperSize=256 dmPaperLength=5000 dmPaperWidth=1000|dmPaperLength 4320|CUSTOMWIDTH = 4724;CUSTOMLENGTH = 20408|2362 x 10204
-us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPaperWidth 1500|CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|3543 x 4724
+us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPaperWidth 1500;dmFormName ""|CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|3543 x 4724
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500 dmOrientation=2|qdmPaperFreeSizeWidth 7086|ORIENTATION = LANDSCAPE;CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|4724 x 3543
 us|dmPaperSize=256 dmPaperLength=4000 dmPaperWidth=2000 dmOrientation=2|dmPaperLength 4000|CUSTOMWIDTH = 9448;CUSTOMLENGTH = 18896|9448 x 4724
 us|dmPaperSize=1 qdmOutPaperSize=11|qdmOutPaperSize 11|PAPER = A5;APLPAGESIZE = LETTER|
 us|dmPaperSize=9 qdmOutPaperSize=1024|qdmOutPaperSize 1024|PAPER = A4|
-us|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmFrontFunc 8|PAPER = LETTER;APLPAGESIZE = A3|
+us|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmFrontFunc 8;dmFormName "A3"|PAPER = LETTER;APLPAGESIZE = A3|
 uk|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmExtOutput2A4Fit 1|PAPER = A4;APLPAGESIZE = A3|
 uk|dmPaperSize=12 qdmExtOutput2A4Fit=0|qdmExtOutput2A4Fit 0|PAPER = JISB4|
-us|dmPaperSize=20|dmPaperSize 1|PAPER = LETTER|
+us|dmPaperSize=20|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
 us|dmPaperSize=9999|dmPaperSize 1|PAPER = LETTER|
-uk|dmPaperSize=20|dmPaperSize 9|PAPER = A4|'
+uk|dmPaperSize=20|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
 printf '%s\n' "$cases" | while IFS='|' read -r machine fields want_dm want_job want_page; do
     eval "r=\$$machine"
     set --
