@@ -114,7 +114,7 @@ void reset_paper(DriverContext* ctx, DEVMODEW* target) {
     if (OptIsValidDmPaperSize(paper, ctx))
         OptWritePublicField(ctx, target, ITEM_dmPaperSize, paper);
     else
-        reset_paper(ctx, target);
+        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
 }
 
 // A short field taken when the validator accepts it, else the fall-back.

@@ -32,43 +32,56 @@ uk|dmPaperSize=12 qdmExtOutput2A4Fit=0|qdmExtOutput2A4Fit 0|PAPER = JISB4|
 us|dmPaperSize=20|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
 us|dmPaperSize=9999|dmPaperSize 1|PAPER = LETTER|
 uk|dmPaperSize=20|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
-printf '%s\n' "$cases" | while IFS='|' read -r machine fields want_dm want_job want_page; do
-    eval "r=\$$machine"
-    set --
-    for f in $fields; do set -- "$@" --set "$f"; done
-    dm=$("$host" devmode "$r" "$@" --out "$work/job.dm" 2>&1) || { echo "$fields: devmode failed: $dm"; exit 1; }
-    printf '%s\n' "$want_dm" | tr ';' '\n' | while read -r name value; do
-        printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$name +$value( |\$)" ||
-            { echo "$machine $fields: the device mode has no $name $value"; printf '%s\n' "$dm" | grep -E " $name "; exit 1; }
-    done || exit 1
-    out=$("$host" print "$r" "$work/job.prn" --devmode "$work/job.dm" --pages 1 --escape 42=0 2>&1) ||
-        { echo "$fields: print failed: $out"; exit 1; }
-    if [ -n "$want_page" ]; then
-        printf '%s\n' "$out" | grep -qF "escape 42 -> 1: $want_page dots" ||
-            { echo "$machine $fields: the page is not $want_page"; printf '%s\n' "$out" | grep "escape 42"; exit 1; }
-    fi
-    header=$("$host" job "$work/job.prn") || exit 1
-    printf '%s\n' "$want_job" | tr ';' '\n' | while read -r line; do
-        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line\\r" ||
-            { echo "$machine $fields: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
-    done || exit 1
-    # With the print size the paper, the job names no page size.
-    case "$want_job" in
-    *APLPAGESIZE*) ;;
-    *) if printf '%s\n' "$header" | grep -q APLPAGESIZE; then echo "$machine $fields: a page size in the job"; exit 1; fi ;;
-    esac
-done || exit 1
-
-# A program's own size put back by the application interface is the size the
-# merge took, within the same limits.
-out=$("$host" api "$us" devmode-ex 8 paper-length=2000 paper-width=500 devmode 8 2>&1) || { echo "api failed: $out"; exit 1; }
-printf '%s\n' "$out" | grep -qF "(2000 x 640)" ||
-    { echo "api devmode-ex: the size put back is not 2000 x 640"; printf '%s\n' "$out"; exit 1; }
+fail=0
 
 # A new Letter printer's own device mode names its paper and its geometry.
 dm=$("$host" devmode "$us") || exit 1
 for want in 'dmPaperSize +1' 'dmFormName +"Letter"' 'qdmSrcPaperLengthDot +6600' 'qdmSrcPaperWidthDot +5100'; do
     printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$want( |\$)" ||
-        { echo "a new Letter printer's device mode has no $want"; printf '%s\n' "$dm" | grep -E "dmPaperSize|dmFormName|SrcPaper"; exit 1; }
+        { echo "a new Letter printer's device mode has no $want"; printf '%s\n' "$dm" | grep -E "dmPaperSize|dmFormName|SrcPaper"; fail=1; }
 done
-exit 0
+
+# One case; 1 with a message for each thing the device mode, the page or
+# the job holds otherwise than the case wants.
+check_case() {
+    eval "r=\$$machine"
+    set --
+    for f in $fields; do set -- "$@" --set "$f"; done
+    dm=$("$host" devmode "$r" "$@" --out "$work/job.dm" 2>&1) || { echo "$fields: devmode failed: $dm"; return 1; }
+    ok=0
+    for want in $(printf '%s' "$want_dm" | tr ' ;' '=\n'); do
+        name=${want%%=*}
+        value=${want#*=}
+        printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$name +$value( |\$)" ||
+            { echo "$machine $fields: the device mode has no $name $value"; printf '%s\n' "$dm" | grep -E " $name "; ok=1; }
+    done
+    out=$("$host" print "$r" "$work/job.prn" --devmode "$work/job.dm" --pages 1 --escape 42=0 2>&1) ||
+        { echo "$fields: print failed: $out"; return 1; }
+    if [ -n "$want_page" ] && ! printf '%s\n' "$out" | grep -qF "escape 42 -> 1: $want_page dots"; then
+        echo "$machine $fields: the page is not $want_page"; printf '%s\n' "$out" | grep "escape 42"; ok=1
+    fi
+    header=$("$host" job "$work/job.prn") || return 1
+    for line in $(printf '%s' "$want_job" | tr ' ;' '_\n'); do
+        line=$(printf '%s' "$line" | tr '_' ' ')
+        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line\\r" ||
+            { echo "$machine $fields: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; ok=1; }
+    done
+    # With the print size the paper, the job names no page size.
+    case "$want_job" in
+    *APLPAGESIZE*) ;;
+    *) if printf '%s\n' "$header" | grep -q APLPAGESIZE; then echo "$machine $fields: a page size in the job"; ok=1; fi ;;
+    esac
+    return $ok
+}
+while IFS='|' read -r machine fields want_dm want_job want_page; do
+    check_case || fail=1
+done <<CASES
+$cases
+CASES
+
+# A program's own size put back by the application interface is the size the
+# merge took, within the same limits.
+out=$("$host" api "$us" devmode-ex 8 paper-length=2000 paper-width=500 devmode 8 2>&1) || { echo "api failed: $out"; exit 1; }
+printf '%s\n' "$out" | grep -qF "(2000 x 640)" ||
+    { echo "api devmode-ex: the size put back is not 2000 x 640"; printf '%s\n' "$out"; fail=1; }
+exit $fail
