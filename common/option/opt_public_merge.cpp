@@ -622,12 +622,14 @@ bool repair_stored_paper(DriverContext* ctx, DEVMODEW* dm) {
     if (custom && OptReadPublicField(dm, ITEM_dmPaperLength) >= 1 && OptReadPublicField(dm, ITEM_dmPaperWidth) >= 1) {
         if (codeValid) return false;
         reset_paper(ctx, dm);
+        OptWritePaperFormName(ctx, dm);
         return true;
     }
     if (!custom && codeValid) return false;
     merge_default_paper(ctx, dm);
     OptSetSourcePaperGeometry(static_cast<int16_t>(OptReadPublicField(dm, ITEM_dmPaperSize)), ITEM_dmPaperSize, ctx,
                               dm);
+    OptWritePaperFormName(ctx, dm);
     return true;
 }
 
