@@ -109,8 +109,8 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
 // lock defaults into line: the session's values stay as they are.
 // The printer's defaults take the paper of the user's locale (the first
 // digit of its country code: 1, 2 and 5 give Letter, others A4) on a model of
-// driver type 1; the form name stays the model's default "A4" with
-// DM_FORMNAME clear, so dmPaperSize alone names the paper.
+// driver type 1; the form name is that paper's form, with DM_FORMNAME
+// clear, so dmPaperSize alone names the paper.
 TEST_F(DevmodeExportsTest, PrinterDefaultsTakeTheLocalesPaper) {
     struct Case {
         const char* country;  // the user's country code
@@ -128,7 +128,7 @@ TEST_F(DevmodeExportsTest, PrinterDefaultsTakeTheLocalesPaper) {
         std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
         EXPECT_NE(fields & DM_PAPERSIZE, 0u);
         EXPECT_EQ(fields & DM_FORMNAME, 0u);
-        EXPECT_EQ(std::u16string(w->dmFormName), u"A4");
+        EXPECT_EQ(std::u16string(w->dmFormName), c.paper == DMPAPER_LETTER ? u"Letter" : u"A4");
     }
 }
 
