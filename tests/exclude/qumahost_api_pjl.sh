@@ -81,7 +81,27 @@ expect_line "$out" "ExcGetCommandValue NUP (filtered): 0, needed 0 (nothing to s
 expect_block "$out" "ExcGetPrinterOption TRAY:" "ALL<NUL>TRAY1<NUL>MULTI<NUL>"
 expect_block "$out" "ExcGetPrinterValue MEMORYSIZE:" "128"
 expect_line "$out" "ExcGetPrinterValue USERCODE: 0, needed 0 (nothing to show)"
-expect_line "$out" "ExcGetWaterMarkList: 0, needed 0 (nothing to show)"
+# The five text stamps a new printer starts with (saved by the printer
+# interface), each the lines of its fields and a NUL, in stamp order; a
+# stamp without font name has no font line.
+stamp_lines() {
+    printf '%s\n' "@PJL SET WMKTEXT = \"$1\"" "@PJL SET WMKPAGES = ALL" "@PJL SET WMKORDER = PAPER " \
+        "@PJL SET WMKPOSITION = CENTER" "@PJL SET WMKOPAQUE = OFF" "@PJL SET WMKDENSITY = 50" \
+        "@PJL SET WMKEFFECT = NORMAL" "@PJL SET WMKANGLE = 0" "@PJL SET WMKPOINT = 72" \
+        "@PJL SET WMKSTYLE = REGULAR" "@PJL SET WMKRED = 0" "@PJL SET WMKGREEN = 0" "@PJL SET WMKBLUE = 0"
+}
+stamps="" bytes=1
+for text in CONFIDENTIAL COPY DRAFT URGENT FINAL; do
+    lines=$(stamp_lines "$text")
+    # Each line with CR LF, the stamp's NUL; the list's last NUL above.
+    bytes=$((bytes + $(printf '%s\n' "$lines" | wc -c) + $(printf '%s\n' "$lines" | wc -l) + 1))
+    lines=$(printf '%s\n' "$lines" | sed 's/ $//')
+    if [ -z "$stamps" ]; then stamps=$lines; else stamps="$stamps
+<NUL>$lines"; fi
+done
+expect_line "$out" "ExcGetWaterMarkList: 0, $bytes bytes"
+expect_block "$out" "ExcGetWaterMarkList:" "$stamps
+<NUL>"
 expect_block "$out" "ExcGetIniFileName:" 'C:\_quma\QM52T417.ini'
 expect_line "$out" "ExcGetDriverDevmode(flags 1, no buffer): 1, needed 1172"
 
