@@ -29,13 +29,13 @@ required='@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4'
 printf '%s\n' "$required" > "$work/no_tray.pjl"
-printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  TRAY1' '@PJL SET COPIES = 2' \
+printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  ALL' '@PJL SET COPIES = 2' \
     '@PJL SET APLPAGELAYOUT =PORTRAIT' '@PJL SET MEMORYSIZE = 64' '@PJL SET PAPER = A4' \
     '@PJL SET APLPAGESIZE = A4' '@PJL SET COLLATE = OFF' '@PJL SET BINDING = LEFT' '@PJL SET DUPLEX = OFF' \
     > "$work/messy.pjl"
-printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
     '@PJL SET BINDING = LEFT' '@PJL SET COPIES = 3' > "$work/booklet_first.pjl"
-printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
     '@PJL SET BOOKLET = BOOKLETF' '@PJL SET COPIES = 3' > "$work/binding_first.pjl"
 
 # A base without TRAY is refused; a base is stored normalised, in the
@@ -45,7 +45,7 @@ out=$(api pjl-base "$work/no_tray.pjl" pjl-base "$work/messy.pjl" pjl-change pjl
 expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
 expect_line "$out" "ExcSetCommandBase: 1, change text of 24 bytes waiting"
 expect_block "$out" "ExcGetCommandChange:" "@PJL SET DUPLEX = ON"
-expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
+expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = ALL
 @PJL SET COPIES = 2
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4
@@ -54,6 +54,46 @@ expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
 @PJL SET BINDING = LEFT
 @PJL SET DUPLEX = ON"
 
+# A value the model refuses is never agreed: an update with it changes
+# nothing, and its change text names the base's line; in a base it counts as
+# an unknown value (the line is left out, and a required variable left out
+# leaves no base). The sample has no A0 and no postcard paper, and the new
+# printer no duplex unit. Every value of a filtered list is taken.
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = OFF' > "$work/plain.pjl"
+plain_base='@PJL SET APLPAGESIZE = A4
+@PJL SET APLPAGELAYOUT = PORTRAIT
+@PJL SET PAPER = A4
+@PJL SET TRAY = ALL
+@PJL SET DUPLEX = OFF'
+for c in "APLPAGESIZE A0 A4" "APLPAGESIZE JPOST A4" "DUPLEX ON OFF"; do
+    set -- $c
+    out=$(api pjl-base "$work/plain.pjl" pjl-update "@PJL SET $1 = $2" pjl-change pjl-show)
+    bytes=$(($(printf '@PJL SET %s = %s \r\n' "$1" "$3" | wc -c) + 1))
+    expect_line "$out" "ExcUpdateCommand(@PJL SET $1 = $2): 1, change text of $bytes bytes waiting"
+    expect_block "$out" "ExcGetCommandChange:" "@PJL SET $1 = $3"
+    expect_block "$out" "ExcGetCommandBase:" "$plain_base"
+done
+printf '%s\n' '@PJL SET APLPAGESIZE = A0' '@PJL SET APLPAGELAYOUT = PORTRAIT' '@PJL SET PAPER = A4' \
+    '@PJL SET TRAY = ALL' > "$work/a0.pjl"
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' > "$work/duplex_on.pjl"
+out=$(api pjl-base "$work/a0.pjl" pjl-base "$work/duplex_on.pjl" pjl-show)
+expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
+expect_line "$out" "ExcSetCommandBase: 0, change text of 0 bytes waiting"
+expect_block "$out" "ExcGetCommandBase:" "$(printf '%s\n' "$plain_base" | sed '$d')"
+out=$(api pjl-base "$work/plain.pjl" pjl-values APLPAGESIZE filtered pjl-values DUPLEX filtered)
+expect_block "$out" "ExcGetCommandValue DUPLEX (filtered):" "OFF<NUL>"
+sizes=$(block "$out" "ExcGetCommandValue APLPAGESIZE (filtered):" | sed 's/<NUL>/ /g')
+case " $sizes " in *" A4 "*) ;; *) echo "filtered page sizes without A4: $sizes"; fail=1 ;; esac
+set --
+for v in $sizes; do set -- "$@" pjl-update "@PJL SET APLPAGESIZE = $v"; done
+out=$(api pjl-base "$work/plain.pjl" "$@")
+for v in $sizes; do expect_line "$out" "ExcUpdateCommand(@PJL SET APLPAGESIZE = $v): 0, change text of 0 bytes waiting"; done
+
+# The duplex unit ticked among the printer's options: the bases below print
+# on both sides.
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #0,key 2164 SPACE,ok' > /dev/null 2>&1 ||
+    { echo "the device sheet failed"; fail=1; }
+
 # BINDING and BOOKLET agree in either order; an update the rules revert
 # gives the base's value, read once.
 for order in booklet_first binding_first; do
@@ -61,7 +101,7 @@ for order in booklet_first binding_first; do
     expect_block "$out" "ExcGetCommandBase:" "@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4
-@PJL SET TRAY = TRAY1
+@PJL SET TRAY = ALL
 @PJL SET DUPLEX = ON
 $(if [ $order = booklet_first ]; then printf '%s\n%s' '@PJL SET BOOKLET = BOOKLETF' '@PJL SET BINDING = LEFT'
   else printf '%s\n%s' '@PJL SET BINDING = LEFT' '@PJL SET BOOKLET = BOOKLETF'; fi)

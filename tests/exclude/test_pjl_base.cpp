@@ -13,7 +13,7 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kRequired = {
-    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "TRAY1"}};
+    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "ALL"}};
 
 std::string base_with(std::vector<std::pair<std::string, std::string>> extra, bool required = true) {
     std::vector<std::pair<std::string, std::string>> lines = required ? kRequired : decltype(kRequired){};
@@ -50,7 +50,7 @@ std::vector<std::string> values(ExcHandle* h, const char* name, int filtered) {
 TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     ExcHandle* h = Handle();
     ASSERT_NE(h, nullptr);
-    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" + PjlLines({{"COPIES", "2"}}) +
+    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  ALL\r\n" + PjlLines({{"COPIES", "2"}}) +
                              "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n@PJL SET MEMORYSIZE = 64 \r\n" +
                              PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
@@ -58,11 +58,11 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     // The model's duplex rule turns duplex printing back on while a binding
     // is chosen: the base takes the model's value and the change reports it.
     ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 1);
-    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
+    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "ALL"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
                                      {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "ON"}}));
     EXPECT_EQ(change, static_cast<int32_t>(PjlLines({{"DUPLEX", "ON"}}).size()) + 1);
     EXPECT_EQ(get_change(h), PjlLines({{"DUPLEX", "ON"}}));
-    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
+    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 7);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
 
@@ -246,7 +246,10 @@ TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
 }
 
 TEST_F(ExcTest, UpdatesAgainstTheRules) {
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);  // the duplex unit
     ExcHandle* h = Handle();
+    ASSERT_EQ(Item(h, ITEM_qdmSourceOptionTypeDuplex), 1);
     int32_t change = -1;
     ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"COPIES", "3"}}).c_str(), &change), 0);
     get_change(h);
