@@ -135,6 +135,14 @@ void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name)
     std::memcpy(dm->dmFormName, copy, sizeof copy);
 }
 
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode) {
+    if (devmode == nullptr) return;
+    WCHAR name[CCHDEVICENAME] = {};
+    static_assert(sizeof name == sizeof DEVMODEW::dmDeviceName);
+    if (const WCHAR* printer = ctx != nullptr ? OptGetPrinterName(ctx) : nullptr) lstrcpynW(name, printer, CCHDEVICENAME);
+    std::memcpy(static_cast<uint8_t*>(devmode) + offsetof(DEVMODEW, dmDeviceName), name, sizeof name);
+}
+
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx) {
     if (ctx != nullptr && ctx->model != nullptr) return ctx->model;
     const ContextTemplate* templ = OptGetContextTemplate();

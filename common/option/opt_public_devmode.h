@@ -123,6 +123,11 @@ void OptWritePublicField(DriverContext* ctx, DEVMODEW* dm, uint16_t item, int32_
 void OptChangePublicBits(DriverContext* ctx, DEVMODEW* dm, uint32_t clear, uint32_t set);
 // dmFormName := name cut to 31 characters and zero-filled.
 void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name);
+// The dmDeviceName of a device mode handed out to a program (at any
+// address, written byte-wise): the context's printer name cut to 31
+// characters and zero-filled; all zero without a name. The field is never
+// read back: a merge takes nothing from it.
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode);
 // The context's model description, else the template's; null without either.
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx);
 // The number in a slot of that description; 0 without one.

@@ -172,8 +172,9 @@ out=$(api pjl-base "$work/binding_first.pjl" pjl-update "@PJL SET COPIES = 1" pj
 expect_block "$out" "ExcGetCommandChange:" "@PJL SET COPIES = 2"
 block "$out" "ExcGetCommandBase:" | grep -qxF "@PJL SET COPIES = 2" || { echo "the base keeps one copy"; fail=1; }
 
-# The device mode through both interfaces: the current settings, the Ex
-# form's merge of a changed device mode (a user paper kept, the paper-size
+# The device mode through both interfaces, named after the printer: the
+# current settings, the Ex form's merge of a changed device mode (a user
+# paper kept, the paper-size
 # field cleared: its value stays the current settings' Letter, the new
 # printer's paper on this US machine) and of none, the quality-data calls,
 # the 8-bit layout.
@@ -181,7 +182,10 @@ out=$(api devmode 4 devmode-ex 8 copies=2 paper-length=2000 paper-width=1500 dev
       quality save quality restore pjl-devmode)
 expect_line "$out" "QUMADrvGetDevmode(4): 1236, last error -1"
 expect_line "$out" "QUMADrvGetDevmodeEx(8): 1236, last error -1"
-expect_line "$out" "    device , size 220 + 1016 private bytes, fields 0x00007F0D"
+expect_line "$out" "    device QUMA Sample, size 220 + 1016 private bytes, fields 0x00007F0D"
+# Both device modes handed out name the printer.
+[ "$(printf '%s\n' "$out" | grep -c '^    device QUMA Sample, size 220 + 1016 ')" = 2 ] ||
+    { echo "a device mode handed out without the printer's name"; fail=1; }
 expect_line "$out" '    orientation 1, paper size 1 (2000 x 1500), copies 2, form "A4"'
 expect_line "$out" "QUMADrvGetDevmodeEx(8, no device mode): -1, last error -1"
 expect_line "$out" "QUMADrvSaveQualityData: 1"

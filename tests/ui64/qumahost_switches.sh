@@ -7,7 +7,8 @@
 # - printing preferences (A3, landscape, 2 pages per sheet) reach a job that
 #   qumahost print prints without a device mode of its own, and a device mode
 #   file written by qumahost devmode --out is printed as given, with the
-#   media type a program asks for;
+#   media type a program asks for, and the device mode handed out names
+#   the printer;
 # - after the lock dialog locks the source tray, the document sheet shows the
 #   tray list greyed and keeps the locked tray, and a program's device mode
 #   asking for another tray is merged with the locked one.
@@ -67,6 +68,12 @@ printf '\002' | dd of="$work/media.dm" bs=1 seek=75 conv=notrunc 2> /dev/null
 for dm in special media; do
     "$host" print "$root" "$work/$dm.bin" --blank --devmode "$work/$dm.dm" > /dev/null || { echo "print $dm failed"; fail=1; }
     "$host" job "$work/$dm.bin" | grep -q '@PJL SET MEDIATYPE = SPECIAL' || { echo "$dm.dm printed no special paper"; fail=1; }
+done
+# The device mode handed to a program names the printer, whatever name the
+# program's own device mode held.
+for set in "" "--set dmDeviceName=Other"; do
+    "$host" devmode "$root" $set | grep -q '^ *0 *dmDeviceName *"QUMA Sample"$' ||
+        { echo "devmode $set: the device mode does not name the printer"; fail=1; }
 done
 head -c 100 "$work/a5.dm" > "$work/short.dm"
 for bad in "$work/short.dm" "$work/missing.dm"; do
