@@ -156,9 +156,12 @@ void keep_user_paper(DriverContext* ctx, short length, short width) {
     ApiRefreshPaperGeometry(ctx);
 }
 
-// The device mode into out (when given); its size.
+// The device mode into out (when given), naming the printer; its size.
 int32_t hand_out(DriverContext* ctx, void* out) {
-    if (out != nullptr) std::memcpy(out, OptGetValueBlock(ctx), OptGetDevmodeSize());
+    if (out != nullptr) {
+        std::memcpy(out, OptGetValueBlock(ctx), OptGetDevmodeSize());
+        OptWriteHandedOutDeviceName(ctx, out);
+    }
     return static_cast<int32_t>(OptGetDevmodeSize());
 }
 

@@ -165,6 +165,14 @@ void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm) {
     if (name != nullptr && name[0] != 0) OptWritePublicFormName(ctx, dm, name);
 }
 
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode) {
+    if (devmode == nullptr) return;
+    WCHAR name[CCHDEVICENAME] = {};
+    static_assert(sizeof name == sizeof DEVMODEW::dmDeviceName);
+    if (const WCHAR* printer = ctx != nullptr ? OptGetPrinterName(ctx) : nullptr) lstrcpynW(name, printer, CCHDEVICENAME);
+    std::memcpy(static_cast<uint8_t*>(devmode) + offsetof(DEVMODEW, dmDeviceName), name, sizeof name);
+}
+
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx) {
     if (ctx != nullptr && ctx->model != nullptr) return ctx->model;
     const ContextTemplate* templ = OptGetContextTemplate();

@@ -129,6 +129,11 @@ void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name)
 // DM_FORMNAME cleared; else (no printer, no such form) the model's default
 // form name. Other dmFields bits are left to the caller.
 void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm);
+// The dmDeviceName of a device mode handed out to a program (at any
+// address, written byte-wise): the context's printer name cut to 31
+// characters and zero-filled; all zero without a name. The field is never
+// read back: a merge takes nothing from it.
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode);
 // The context's model description, else the template's; null without either.
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx);
 // The number in a slot of that description; 0 without one.

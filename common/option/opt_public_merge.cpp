@@ -537,11 +537,15 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
         OptChangePublicBits(ctx, target, 0, DM_COPIES);
     }
     if (F & DM_MEDIATYPE) {
+        // A media type taken marks the target as duplex and colour do, so
+        // that the media item follows it; a refused one leaves the mark.
         const int32_t v = OptReadPublicField(incoming, ITEM_dmMediaType);
-        OptWritePublicField(ctx, target, ITEM_dmMediaType,
-                            OptIsValidDmMediaType(static_cast<uint32_t>(v), ctx)
-                                ? v
-                                : OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_MEDIA_TYPE));
+        if (OptIsValidDmMediaType(static_cast<uint32_t>(v), ctx)) {
+            OptWritePublicField(ctx, target, ITEM_dmMediaType, v);
+            OptChangePublicBits(ctx, target, 0, DM_MEDIATYPE);
+        } else {
+            OptWritePublicField(ctx, target, ITEM_dmMediaType, OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_MEDIA_TYPE));
+        }
     }
     if (F & DM_PRINTQUALITY) OptMergePrintQuality(target, incoming, cbIncoming, ctx);
     OptWritePublicField(ctx, target, ITEM_dmYResolution, OptReadPublicField(target, ITEM_dmPrintQuality));

@@ -91,7 +91,12 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
         int rc = 0;
         const std::vector<uint8_t> dm = GetDevmode(c.flags, &rc);
         ASSERT_EQ(rc, kDevmodeBytes);
-        EXPECT_EQ(std::memcmp(dm.data(), OptGetValueBlock(ctx_), kDevmodeBytes), 0);
+        // The context's device mode, named after the printer.
+        constexpr size_t kNameBytes = offsetof(DEVMODEW, dmSpecVersion);
+        EXPECT_EQ(std::memcmp(dm.data() + kNameBytes, OptGetValueBlock(ctx_) + kNameBytes, kDevmodeBytes - kNameBytes), 0);
+        std::u16string name(32, u'\0');
+        std::memcpy(name.data(), dm.data(), kNameBytes);
+        EXPECT_EQ(name, std::u16string(u"P1") + std::u16string(30, u'\0'));
         EXPECT_EQ(dm[kDevmodeBytes], 0xEE) << "written past the device mode";
         EXPECT_EQ(std::memcmp(dm.data() + DEVMODE_HEADER_AT, "QUMA", 4), 0);
         EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmSize)), 220);

@@ -13,7 +13,7 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kRequired = {
-    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "TRAY1"}};
+    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "ALL"}};
 
 std::string base_with(std::vector<std::pair<std::string, std::string>> extra, bool required = true) {
     std::vector<std::pair<std::string, std::string>> lines = required ? kRequired : decltype(kRequired){};
@@ -50,7 +50,7 @@ std::vector<std::string> values(ExcHandle* h, const char* name, int filtered) {
 TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     ExcHandle* h = Handle();
     ASSERT_NE(h, nullptr);
-    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" + PjlLines({{"COPIES", "2"}}) +
+    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  ALL\r\n" + PjlLines({{"COPIES", "2"}}) +
                              "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n@PJL SET MEMORYSIZE = 64 \r\n" +
                              PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
@@ -58,13 +58,13 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     // Duplex off with a binding edge kept: the switch is the caller's, the
     // rules leave it, and the base is agreed as given.
     ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 0);
-    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
+    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "ALL"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
                                      {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}}));
     EXPECT_EQ(change, 0);
     EXPECT_EQ(get_change(h), "");
     EXPECT_EQ(Item(h, ITEM_qdmFuncSelectDuplex), 0);
     EXPECT_EQ(Item(h, ITEM_qdmDuplexType), 3);
-    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
+    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 7);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
 
@@ -248,7 +248,10 @@ TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
 }
 
 TEST_F(ExcTest, UpdatesAgainstTheRules) {
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);  // the duplex unit
     ExcHandle* h = Handle();
+    ASSERT_EQ(Item(h, ITEM_qdmSourceOptionTypeDuplex), 1);
     int32_t change = -1;
     ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"COPIES", "3"}}).c_str(), &change), 0);
     get_change(h);
