@@ -187,7 +187,7 @@ const char* ExcCaseChangeTexts(void) {
     /* Reverted by the rules (a booklet on A3 is bound at the top, never on
      * the right): the base's value. */
     CHECK(ExcSetCommandBase(h, L("APLPAGESIZE", "A3") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "SAME")
-                               L("TRAY", "TRAY1") L("DUPLEX", "ON") L("BOOKLET", "BOOKLETC") L("BINDING", "TOP"),
+                               L("TRAY", "ALL") L("DUPLEX", "ON") L("BOOKLET", "BOOKLETC") L("BINDING", "TOP"),
                           &change) == 0, "the booklet base is refused");
     CHECK(ExcUpdateCommand(h, L("BINDING", "RIGHT"), &change) == 1, "revert answer");
     CHECK(change == (int32_t)sizeof L("BINDING", "TOP"), "revert change length");

@@ -219,10 +219,16 @@ TEST_F(ExcTest, NumbersOutsideTheFeaturesRangeAreRefused) {
 
 // A filtered list names each value once (BINDING's three values have two
 // aliases each) and only values the model has a choice for (the sample's
-// N-up feature has no 9-in-1 or 16-in-1 layout).
+// N-up feature has no 9-in-1 or 16-in-1 layout; without the duplex unit no
+// binding is listed).
 TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
-    ExcHandle* h = Handle();
+    ExcHandle* simplex = Handle();
     int32_t change = 0;
+    ASSERT_GE(ExcSetCommandBase(simplex, base_with({{"DUPLEX", "OFF"}}).c_str(), &change), 0);
+    EXPECT_TRUE(values(simplex, "BINDING", 1).empty());
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);  // the duplex unit
+    ExcHandle* h = Handle();
     ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"NUP", "OFF"}}).c_str(), &change),
               0);
     const std::vector<std::string> binding = values(h, "BINDING", 1);
@@ -275,7 +281,7 @@ TEST_F(ExcTest, UpdatesAgainstTheRules) {
     ExcHandle* booklet = Handle();
     ASSERT_EQ(ExcSetCommandBase(booklet,
                                 base_with({{"APLPAGESIZE", "A3"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "SAME"},
-                                           {"TRAY", "TRAY1"}, {"DUPLEX", "ON"}, {"BOOKLET", "BOOKLETC"},
+                                           {"TRAY", "ALL"}, {"DUPLEX", "ON"}, {"BOOKLET", "BOOKLETC"},
                                            {"BINDING", "TOP"}},
                                           false)
                                     .c_str(),
