@@ -73,7 +73,7 @@ DriverContext* SamplePrinterTest::Started(uint16_t kind) {
 }
 
 void SamplePrinterTest::InstallBidiDouble(const std::string& answers) const {
-    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/modules/bidi/qumabidi.so", std::ios::binary);
+    std::ifstream in(std::string(QUMA_BUILD_DIR).append("/modules/bidi/qumabidi.so"), std::ios::binary);
     ASSERT_TRUE(in) << "the bidirectional module double is not built";
     WriteHostFile("C/Windows/System32/spool/drivers/x64/3/qm4man64.dll",
                   std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

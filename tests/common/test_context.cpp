@@ -366,8 +366,6 @@ TEST_F(OptContext, InitialSnapshotOwnsCopiesOfTheFontBuffers) {
     EXPECT_EQ(OptBufferFromHandle(handle), nullptr);
 }
 
-}  // namespace
-
 TEST_F(OptContext, CommonSettingsSwitchIsPerThreadAndScoped) {
     HANDLE h = Open(u"P1");
     auto mode_of_new_context = [h] {
@@ -392,3 +390,5 @@ TEST_F(OptContext, CommonSettingsSwitchIsPerThreadAndScoped) {
     EXPECT_EQ(OptGetCommonSettingsSwitch(), 0u);
     EXPECT_EQ(mode_of_new_context(), CTX_MODE_UI);
 }
+
+}  // namespace

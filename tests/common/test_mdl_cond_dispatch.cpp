@@ -52,8 +52,6 @@ protected:
     DriverContext* ctx_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(MdlCondDispatchTest, SameSizeCodesNameTheirTray) {
     struct Row {
         uint16_t paperItem;  // the only tray holding the output paper
@@ -216,3 +214,5 @@ TEST_F(MdlCondDispatchTest, CodesWithoutPredicateAnswerZero) {
         EXPECT_EQ(Eval(code), 0);
     }
 }
+
+}  // namespace

@@ -77,10 +77,10 @@ protected:
 
     // Copies a built module into the driver directory as QM00T150.dll.
     void InstallQueryModule(const std::string& built) {
-        std::ifstream in(std::string(QUMA_BUILD_DIR) + "/" + built, std::ios::binary);
+        std::ifstream in(std::string(QUMA_BUILD_DIR).append("/").append(built), std::ios::binary);
         ASSERT_TRUE(in) << built << " is not built";
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        WriteHostFile(std::string(kDriverDirHost) + "/QM00T150.dll", bytes);
+        WriteHostFile(std::string(kDriverDirHost).append("/QM00T150.dll"), bytes);
     }
     void SetModuleAnswer(int answer) {
         WriteHostFile("C/QM00T150.ini", "[Answer]\r\nValue=" + std::to_string(answer) + "\r\n");

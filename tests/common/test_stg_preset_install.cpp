@@ -173,7 +173,7 @@ TEST_F(StgPresetInstall, RefreshLeavesTheListAloneWhenTheDefaultsAreIncomplete) 
     const std::string badName = "[" + language_ + "]\r\nNumDeficonfiles=1\r\nDeficonfiles1=QMPRE1.longext\r\n";
     for (const std::string& text : {missing, noCount, badName}) {
         SCOPED_TRACE(text);
-        WriteHostFile(std::string(kDriverHost) + "QMDEF.rsd", text);
+        WriteHostFile(std::string(kDriverHost).append("QMDEF.rsd"), text);
         EXPECT_EQ(StgRefreshPresetList(ctx_, nullptr), FALSE);
         EXPECT_EQ(List(), before);
     }

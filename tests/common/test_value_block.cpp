@@ -529,7 +529,7 @@ TEST_F(OptValueBlock, WideTextCutKeepsSurrogatePairsWhole) {
     text += u"\U0001F5A8";
     OptSetItemText(ctx_, wide, text.c_str());
     EXPECT_EQ(ItemText(ctx_, wide), std::u16string(30, u'a'));
-    text = std::u16string(29, u'a') + u"\U0001F5A8";
+    text = std::u16string(29, u'a').append(u"\U0001F5A8");
     OptSetItemText(ctx_, wide, text.c_str());
     EXPECT_EQ(ItemText(ctx_, wide), text);
 }

@@ -43,8 +43,6 @@ protected:
     }
 };
 
-}  // namespace
-
 // Two threads on one handle: each status set and read back holds, however
 // the two threads' calls fall (without the session's lock they share the
 // value block, the judge stack and the printer handle mid-call).
@@ -147,3 +145,5 @@ TEST_F(ApiThreadsTest, SessionsAndTokensComeAndGoDuringLookups) {
     lookups.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+}  // namespace

@@ -221,8 +221,8 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrAcceptanceTest, RecordModeMatchesGolden) { PrintAndCompare(false, "render_acceptance_records"); }
 
 TEST_F(GrAcceptanceTest, BandingModeMatchesGolden) { PrintAndCompare(true, "render_acceptance_banding"); }
+
+}  // namespace

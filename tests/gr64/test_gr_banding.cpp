@@ -56,8 +56,6 @@ bool DrawBar(HarnessCanvas* canvas, void*) {
     return canvas->BitBlt(nullptr, nullptr, nullptr, nullptr, bar, nullptr, nullptr, nullptr, nullptr, 0x0000) != FALSE;
 }
 
-}  // namespace
-
 TEST_F(GrBandingTest, BandsOfOnePage) {
     ConfigureOutput();
     struct Case {
@@ -141,3 +139,5 @@ TEST(GrBandRows, HeightsOfPageWidths) {
         EXPECT_EQ(GrBandRows(c.width, c.pageHeight), c.rows);
     }
 }
+
+}  // namespace

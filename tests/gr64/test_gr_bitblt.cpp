@@ -58,8 +58,6 @@ protected:
     std::vector<SURFOBJ*> bitmaps_;
 };
 
-}  // namespace
-
 TEST_F(GrBitBltTest, Fills) {
     RECTL r = {10, 20, 30, 40};
     const std::string rect = Bytes({16, 0, 1, 0, 40, 0, 0, 0}) + Rect(10, 20, 30, 40) + Rect(10, 20, 30, 40);
@@ -295,3 +293,5 @@ TEST_F(GrBitBltTest, RowByRowWriterAndFailures) {
     EXPECT_TRUE(std::any_of(calls, calls + (n < 4 ? n : 4),
                             [](const PLAT_ENGINE_CALL& c) { return c.iKind == PLAT_ENGINE_CALL_BITBLT; }));
 }
+
+}  // namespace

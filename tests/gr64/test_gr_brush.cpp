@@ -64,8 +64,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrBrushTest, Hatches) {
     struct Case {
         ULONG style;
@@ -205,3 +203,5 @@ TEST_F(GrBrushTest, Failures) {
     ASSERT_NE(rb, nullptr);
     ExpectColour(rb, [](int x, int y) { return x % 3 == 0 && y % 3 == 0 ? 0xFFu : 0x10203u; });
 }
+
+}  // namespace

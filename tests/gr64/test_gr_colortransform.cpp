@@ -54,8 +54,6 @@ protected:
     UnitDevice unit_;
 };
 
-}  // namespace
-
 TEST_F(GrColorTransform, CreateThenDeleteReleasesBothOnce) {
     RenderDevice* d = unit_.device();
     HANDLE t = Create(d, Profile());
@@ -210,3 +208,5 @@ TEST_F(GrFontQueries, OfferNoDeviceFonts) {
     EXPECT_EQ(DrvGetGlyphMode(d, nullptr), static_cast<ULONG>(FO_GLYPHBITS));
     EXPECT_EQ(DrvGetGlyphMode(nullptr, nullptr), static_cast<ULONG>(FO_GLYPHBITS));
 }
+
+}  // namespace

@@ -21,8 +21,6 @@ const WCHAR kRenderer[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumag
 
 class GrDeviceTest : public GrJobTest {};
 
-}  // namespace
-
 TEST_F(GrDeviceTest, EnableDriverAndQueryDriverInfo) {
     HMODULE m = LoadLibraryW(kRenderer);
     ASSERT_NE(m, nullptr);
@@ -268,3 +266,5 @@ TEST_F(GrDeviceTest, EnableWithoutADevmodeAndFailedCreations) {
     EXPECT_FALSE(HarnessEnableDevice(&r, reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x4444)), nullptr, &d, &error));
     HarnessUnloadRenderer(&r);
 }
+
+}  // namespace

@@ -107,8 +107,6 @@ std::string Record(uint16_t value, uint16_t id, const std::u16string& text) {
     return r;
 }
 
-}  // namespace
-
 TEST_F(GrEscapeTest, EveryCodeAnswersAsItsTableSays) {
     // The read escapes answer UI values (the default source's value map
     // turns stored 7 into its choice id).
@@ -376,8 +374,6 @@ TEST_F(GrEscapeTest, PassThroughFlushesRecordsThenWritesRawBytes) {
 
 // ---------------------------------------------------------------- a pass-through job
 
-namespace {
-
 bool send_raw(HarnessCanvas* canvas, void*) {
     HarnessDevice* device = canvas->device;
     const std::string raw = canvas->page == 1 ? std::string("\x1b%-12345X@PJL RAW\r\n") : std::string("RAW PAGE 2");
@@ -388,8 +384,6 @@ bool send_raw(HarnessCanvas* canvas, void*) {
     auto escape = device->renderer->Get<PFN_DrvEscape>(INDEX_DrvEscape);
     return escape(device->so, PASSTHROUGH, static_cast<ULONG>(in.size()), in.data(), 0, nullptr) == raw.size();
 }
-
-}  // namespace
 
 TEST_F(GrJobTest, PassThroughJobMatchesGolden) {
     // Pass-through is a choice only where the job binder is installed.
@@ -428,8 +422,6 @@ TEST_F(GrEscapeTest, TextEscapesReachTheJobHeaderCutAndQuoted) {
     EXPECT_NE(text.find("@PJL SET USERNAME = \"a'b X\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("@PJL SET USERCODE = \"12345678\"\r\n"), std::string::npos) << text;
 }
-
-namespace {
 
 // Escape 122 end to end: a document started on "P1" makes the installed
 // interface library load the three texts from the language library that

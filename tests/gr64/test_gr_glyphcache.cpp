@@ -28,8 +28,6 @@ protected:
     UnitDevice unit_;
 };
 
-}  // namespace
-
 TEST(GrGlyphRunLength, Units) {
     struct Case {
         const char* name;
@@ -123,3 +121,5 @@ TEST_F(GrGlyphCache, NoMemoryForAnEntryLeavesTheCacheAsItWas) {
     EXPECT_TRUE(GrFindGlyphCacheEntry(d, 1, 1, 0, 0, 2));
     EXPECT_FALSE(GrFindGlyphCacheEntry(d, 3, 3, 0, 0, 2));
 }
+
+}  // namespace

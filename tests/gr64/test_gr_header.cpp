@@ -97,8 +97,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrHeaderGoldenTest, EveryCommandKindAndSpecialCodeExpandsToTheGoldenText) {
     EXPECT_EQ(Expand(GrJobStartCommands), ReadGolden("header_jobstart.txt"));
     EXPECT_EQ(Expand(GrPageStartCommands), ReadGolden("header_pagestart.txt"));
@@ -244,3 +242,5 @@ TEST_F(GrJobNameLine, CutsQuotesAndLeadBytes) {
     }
     PlatSetProfileValue("CodePage", "1252");
 }
+
+}  // namespace

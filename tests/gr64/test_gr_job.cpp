@@ -289,7 +289,7 @@ protected:
         InstallModule("modules/outputfilter/qumaoutputfilter.so", "filters/QFILTB.DLL");
     }
     void Register(const std::string& pluginsIni, const std::string& filterIni = "") {
-        WriteHostFile(std::string(kDriverDir) + "QUMAPLUG.ini", pluginsIni);
+        WriteHostFile(std::string(kDriverDir).append("QUMAPLUG.ini"), pluginsIni);
         WriteHostFile("C/QUMAFILT.ini", "[Log]\r\nPath=C:\\filter.log\r\n[Output]\r\nPath=C:\\filter.bin\r\n" + filterIni);
     }
     std::vector<std::string> FilterTrace() const { return Lines("C/filter.log"); }

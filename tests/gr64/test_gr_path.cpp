@@ -20,8 +20,6 @@ protected:
     LINEATTRS cosmetic_{};
 };
 
-}  // namespace
-
 TEST_F(GrPathTest, FilledRectangle) {
     PATHOBJ* rect = Path({{{10, 20}, {110, 20}, {110, 220}, {10, 220}}}, true);
     BRUSHOBJ* red = Solid(0x00FF0000);
@@ -312,3 +310,5 @@ TEST_F(GrPathTest, ZeroWidthGeometricPenStrokesUnderAnyTransform) {
         EXPECT_EQ(Opcodes(Take()).back(), REC_PATH);
     }
 }
+
+}  // namespace

@@ -82,8 +82,6 @@ protected:
 
 uint32_t Rgb(LONG x, LONG y) { return static_cast<uint32_t>(x | y << 8 | 0x40 << 16); }
 
-}  // namespace
-
 TEST_F(GrStretchTest, SentAtSourceSizeOrReducedOnHost) {
     SURFOBJ* src = Bitmap(BMF_24BPP, 100, 100, Rgb);
     ASSERT_TRUE(Stretch(src, {10, 20, 410, 420}, {0, 0, 100, 100}));
@@ -247,3 +245,5 @@ TEST_F(GrStretchTest, EnginePunts) {
     EXPECT_EQ(ops.front(), REC_BACKGROUND_MODE);
     EXPECT_EQ(ops.back(), REC_IMAGE);
 }
+
+}  // namespace

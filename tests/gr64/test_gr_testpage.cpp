@@ -23,8 +23,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrTestPageTest, RecordMode) {
     HarnessJob job;
     job.printerName = u"P1";
@@ -135,3 +133,5 @@ TEST_F(GrTestPageTest, BandingMode) {
     };
     for (const Probe& p : probes) EXPECT_EQ(page(p.x, p.y), p.grey) << p.what;
 }
+
+}  // namespace

@@ -66,8 +66,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrTextJob, EveryPageCarriesItsGlyphDefinitionsAndFont) {
     ConfigureOutput();
     ASSERT_TRUE(PrintText(2, Devmode({{ITEM_qdmQualityFuncTextBitmapSupport, 0}, {ITEM_qdmHiddenFunc26, 1}})));
@@ -139,3 +137,5 @@ TEST_F(GrTextJob, TestPageTextTakesEachRoute) {
     EXPECT_FALSE(Only(pages[0], {REC_GLYPH_DEFINE}).empty());
     EXPECT_EQ(Only(pages[0], {REC_TEXT_RUN}).size(), 1u);
 }
+
+}  // namespace

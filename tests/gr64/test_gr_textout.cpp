@@ -87,8 +87,6 @@ protected:
     std::vector<void*> objects_;
 };
 
-}  // namespace
-
 TEST(GrTextTables, Rop2ToRop3) {
     const struct {
         uint32_t rop2;
@@ -625,3 +623,5 @@ TEST_F(GrTextOut, OutlineGlyphsThatPackToNothingGetNoRecord) {
     }
     EXPECT_EQ(GetI32(chars[1].bytes, 8), 501);
 }
+
+}  // namespace

@@ -32,8 +32,6 @@ protected:
     }
 };
 
-}  // namespace
-
 TEST_F(GrVariantsTest, FindFeatureNodeBySymbolAndVariant) {
     DriverContext* ctx = Renderer();
     ASSERT_NE(ctx, nullptr);
@@ -120,3 +118,5 @@ TEST_F(GrVariantsTest, UserFieldsTravelBetweenContexts) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(OptGetItemValue(to, ITEM_qdmJOBPassword, nullptr))), "pw\"1");
     EXPECT_EQ(OptGetItemValue(to, ITEM_qdmTelLine, nullptr), 2);
 }
+
+}  // namespace

@@ -83,8 +83,6 @@ protected:
 const char kUserKey[] = "C/Users/User/AppData/Roaming/Microsoft/Protect/MasterKey";
 const char kMachineKey[] = "C/Windows/System32/Microsoft/Protect/S-1-5-18/MasterKey";
 
-}  // namespace
-
 TEST_F(PlatCrypt, RoundTripKeepsDataDescriptionAndNeedsTheEntropy) {
     const Bytes secret = Text("Pa55word-4711");
     const Bytes entropy = Text("salt");
@@ -258,3 +256,5 @@ TEST_F(PlatCrypt, KeyFileMadeOnceAndNotOnAFailedWrite) {
     EXPECT_EQ(Unprotect(blobs[0]).error, static_cast<DWORD>(NTE_BAD_KEY_STATE));
     EXPECT_EQ(ReadHostFile(kMachineKey), "short");
 }
+
+}  // namespace

@@ -58,8 +58,6 @@ protected:
     HDC dc_ = nullptr;
 };
 
-}  // namespace
-
 TEST_F(GdiShapes, FilledShapesFollowTheBoxRules) {
     HPEN red = CreatePen(PS_SOLID, 1, kRed);
     HBRUSH blue = CreateSolidBrush(kBlue);
@@ -234,3 +232,5 @@ TEST_F(GdiShapes, PathsCollectShapesAndDrawOnce) {
     DeleteObject(red);
     DeleteObject(blue);
 }
+
+}  // namespace

@@ -50,8 +50,6 @@ protected:
     std::vector<HFONT> fonts_;
 };
 
-}  // namespace
-
 TEST_F(GdiText, MetricsFollowTheHeight) {
     SIZE size{};
     ASSERT_TRUE(GetTextExtentPoint32W(dc_, u"abc", 3, &size));
@@ -276,3 +274,5 @@ TEST_F(GdiText, TextInAPathIsItsCells) {
     SelectObject(dc_, oldPen);
     DeleteObject(red);
 }
+
+}  // namespace

@@ -349,7 +349,7 @@ TEST_F(PlatProfileTruncation, SectionLinesCutAsLists) {
     WCHAR buf[16];
     std::fill(std::begin(buf), std::end(buf), kSentinel);
     EXPECT_EQ(GetPrivateProfileSectionW(u"s", buf, 7, kIni), 5u);
-    EXPECT_EQ(std::u16string(buf, 8), (std::u16string(u"a=1\0b\0\0", 7) + kSentinel));
+    EXPECT_EQ(std::u16string(buf, 8), std::u16string(u"a=1\0b\0\0", 7).append(1, kSentinel));
     EXPECT_EQ(GetLastError(), ERROR_MORE_DATA);
     EXPECT_EQ(GetPrivateProfileSectionW(u"s", buf, 11, kIni), 10u);
     EXPECT_EQ(std::u16string(buf, 11), std::u16string(u"a=1\0bb=22\0\0", 11));

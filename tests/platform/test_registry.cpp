@@ -252,7 +252,7 @@ TEST_F(PlatRegistry, KeysMadeAfterAMissedLookupAreFound) {
         HKEY sub = nullptr;
         for (int twice = 0; twice < 2; ++twice)
             EXPECT_EQ(RegOpenKeyExW(key_, cases[i].lookedUp, 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
-        const std::string host = std::string(kTestKeyHost) + "/" + cases[i].made;
+        const std::string host = std::string(kTestKeyHost).append("/").append(cases[i].made);
         switch (cases[i].how) {
             case Make::HostMkdir:
                 ASSERT_EQ(mkdir(HostPath(host).c_str(), 0755), 0);

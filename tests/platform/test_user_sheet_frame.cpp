@@ -276,8 +276,6 @@ TEST_F(PlatUserSheetFrame, PageRecordsInPlaceOfHandlesStartWhereAsked) {
     EXPECT_EQ(PropertySheetW(&h), -1);
 }
 
-}  // namespace
-
 // The frame's tab strip: a tab per page with its title, the current one
 // selected, the page in the strip's display area, and a click on a tab
 // shows its page (unless the current one refuses to be left).
@@ -389,3 +387,5 @@ TEST_F(PlatUserSheetFrame, TitlesWiderThanTheFrameTakeSeveralRowsOfTabs) {
     EXPECT_GE(okAt.top, pageAt.top + pageSize.bottom);  // the buttons below the whole page
     EXPECT_GE(okAt.top, tabsAt.bottom);
 }
+
+}  // namespace

@@ -282,7 +282,9 @@ TEST_F(FmJobType, LockedPrintNeedsUserIdAndPassword) {
         Ok(dlg);
         EXPECT_EQ(BoxesSince(before), c.focus != 0 ? Boxes({10040}) : std::vector<std::u16string>{});
         EXPECT_EQ(IsOpen(1019), c.focus != 0);
-        if (c.focus != 0) EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.focus));
+        if (c.focus != 0) {
+            EXPECT_EQ(GetFocus(), GetDlgItem(dlg, c.focus));
+        }
         EXPECT_TRUE(g_runs.empty());
         DestroyWindow(dlg);
     }

@@ -145,7 +145,7 @@ TEST_F(PgFileDialog, FolderAndNameOf259CharactersOrMoreAreRefused) {
     SetIni(u"RstSavePath", u"C:\\Deep");
     SetIni(u"SaveFilePath", u"C:\\Deep");
     // "C:\Deep\" and a name whose ".rst" ends the path at the length.
-    auto name_for = [](size_t length) { return std::u16string(length - 8 - 4, u'n') + u".rst"; };
+    auto name_for = [](size_t length) { return std::u16string(length - 8 - 4, u'n').append(u".rst"); };
     const struct {
         uint16_t dialog;
         WORD button;

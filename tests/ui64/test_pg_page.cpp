@@ -343,8 +343,6 @@ BOOL ok_while_the_edit_alerts(HWND dialog, UINT step, void*) {
     return FALSE;
 }
 
-}  // namespace
-
 // OK first moves the focus to the OK button; an edit that queues its
 // deferred alert on leaving keeps the dialog open, and the alert comes next.
 TEST_F(PgPage, OkWhileALeavingEditQueuesItsAlertKeepsTheDialogOpen) {
@@ -376,3 +374,5 @@ TEST_F(PgPage, IconListItemsAreMeasuredBeforeThePageKnowsItsContext) {
     EXPECT_EQ(SendMessageW(GetDlgItem(page, 2001), LB_GETITEMHEIGHT, 0, 0), 107);
     DestroyWindow(page);
 }
+
+}  // namespace

@@ -30,8 +30,8 @@ class PrnInstallRestore : public UiPrinterTest {
 protected:
     void SetUp() override {
         UiPrinterTest::SetUp();
-        WriteHostFile(std::string(kDriverDirHost) + "PKG.rsb", kPackage);
-        WriteHostFile(std::string(kDriverDirHost) + "QA.rsq", "[us]\r\nqualityname=Fine\r\n");
+        WriteHostFile(std::string(kDriverDirHost).append("PKG.rsb"), kPackage);
+        WriteHostFile(std::string(kDriverDirHost).append("QA.rsq"), "[us]\r\nqualityname=Fine\r\n");
     }
 };
 
@@ -80,7 +80,8 @@ TEST_F(PrnInstallRestore, TheInstallersDefaultRestoreFile) {
 
 TEST_F(PrnInstallRestore, AnInstallerGivenUserIdSurvivesTheFilesValues) {
     WriteHostFile("C/Windows/System32/QUMA.ini", "[P1]\r\nDefaultRst=PKG.rsb\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "PKG.rsb", "[us]\r\nqdmUserID=BOB\r\n" + std::string(kPackage + 6));
+    WriteHostFile(std::string(kDriverDirHost).append("PKG.rsb"),
+                  "[us]\r\nqdmUserID=BOB\r\n" + std::string(kPackage + 6));
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmUserID), u"ALICE");
@@ -151,8 +152,8 @@ TEST_F(PrnInstallRestore, PresetRefreshOncePerPackage) {
 }
 
 TEST_F(PrnInstallRestore, DeviceSetupGoesBackIntoTheModelsFiles) {
-    WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", "[us]\r\nDefaultRst=DEF.rsb\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "DEF.rsb", "[us]\r\nNumDeficonfiles=0\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"), "[us]\r\nDefaultRst=DEF.rsb\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("DEF.rsb"), "[us]\r\nNumDeficonfiles=0\r\n");
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
     ASSERT_TRUE(PrnExportDeviceSetupToDefaultRst(ctx));

@@ -13,9 +13,11 @@ const WCHAR kDatabase[] = u"C:\\Windows\\System32\\daver.ini";
 
 class PrnModelRegistry : public UiPrinterTest {
 protected:
-    void ModelIni(const std::string& text) const { WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", text); }
+    void ModelIni(const std::string& text) const {
+        WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"), text);
+    }
     void InstallerIni(const std::string& text) const {
-        WriteHostFile(std::string(kDriverDirHost) + "QMINST.INI", text);
+        WriteHostFile(std::string(kDriverDirHost).append("QMINST.INI"), text);
     }
     std::string Db(const WCHAR* section, const WCHAR* key) const { return Narrow(Ini(section, key, kDatabase)); }
     static std::u16string Driver(const char16_t* rest) { return std::u16string(kDriverDir) + rest; }

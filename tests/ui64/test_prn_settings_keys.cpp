@@ -25,7 +25,7 @@ protected:
         lang_ = Narrow(StgGetLanguageSectionName(ctx_));
     }
     void ModelIni(const std::string& body) const {
-        WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", "[" + lang_ + "]\r\n" + body);
+        WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"), "[" + lang_ + "]\r\n" + body);
     }
     DriverContext* ctx_ = nullptr;
     std::u16string ini_;
@@ -107,10 +107,10 @@ TEST_F(PrnSettingsKeys, DefaultPresetFilesReceiveTheirSections) {
     // Longer than a fixed section buffer would hold, and than one section
     // write takes (65,535 characters): copied key by key.
     std::string big(70000, 'v');
-    WriteHostFile(std::string(kDriverDirHost) + "src.rst",
+    WriteHostFile(std::string(kDriverDirHost).append("src.rst"),
                   "[conditionp.rst]\r\nA=1\r\n[disablep.rst]\r\nB=2\r\n[" + lang_ + "p.rst]\r\nC=" + big +
                       "\r\nD=4\r\n[" + lang_ + "q.rsr]\r\nQ=5\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "def.rst",
+    WriteHostFile(std::string(kDriverDirHost).append("def.rst"),
                   "[" + lang_ + "]\r\nDeficonfiles0=src.rst\r\nNumDeficonfiles=3\r\nDeficonfiles1=C:\\_quma\\p.rst\r\n"
                   "Deficonfiles2=C:\\_quma\\noext\r\nDeficonfiles3=C:\\_quma\\long.rsttt\r\n"
                   "Defqualityfiles0=src.rst\r\nNumDefqualityfiles=1\r\nDefqualityfiles1=C:\\_quma\\q.rsr\r\n");

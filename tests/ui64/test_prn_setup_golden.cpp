@@ -258,8 +258,8 @@ class PrnSetupGolden : public UiPrinterTest, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         UiPrinterTest::SetUp();
-        WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", kModelIni);
-        WriteHostFile(std::string(kDriverDirHost) + "QMINST.INI", kInstallerIni);
+        WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"), kModelIni);
+        WriteHostFile(std::string(kDriverDirHost).append("QMINST.INI"), kInstallerIni);
         WritePrivateProfileStringW(u"P1", u"BidiFlag", u"1", kFlagsIni);
         WritePrivateProfileStringW(u"P2", u"BidiFlag", u"1", kFlagsIni);
         // A terminal server with the synchronisation switch and module.

@@ -25,10 +25,10 @@ class PrnSetupRun : public UiPrinterTest {
 protected:
     void SetUp() override {
         UiPrinterTest::SetUp();
-        WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", kModelIni);
-        WriteHostFile(std::string(kDriverDirHost) + "QMINST.INI", "[Sample 1]\r\nVersion32=9.1\r\n");
-        WriteHostFile(std::string(kDriverDirHost) + "setup.exe", "x");
-        WriteHostFile(std::string(kDriverDirHost) + "qmextra.dat", "extra");
+        WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"), kModelIni);
+        WriteHostFile(std::string(kDriverDirHost).append("QMINST.INI"), "[Sample 1]\r\nVersion32=9.1\r\n");
+        WriteHostFile(std::string(kDriverDirHost).append("setup.exe"), "x");
+        WriteHostFile(std::string(kDriverDirHost).append("qmextra.dat"), "extra");
     }
     std::string Data(const WCHAR* name) const {
         Stored s = Read(name);
@@ -114,9 +114,11 @@ TEST_F(PrnSetupRun, TheDefaultFolderGoesOnlyWhenTheMachineLocationMoved) {
 // lists it first and writes its per-user copy, so applying it warns of
 // nothing and keeps it listed.
 TEST_F(PrnSetupRun, TheModelsStandardPresetIsListedWithItsOwnFile) {
-    WriteHostFile(std::string(kDriverDirHost) + "QM52T419.ini", std::string(kModelIni) + "DefaultRst=QSTD.rsb\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "QSTD.rsb", "[us]\r\nNumDeficonfiles=1\r\nDeficonfiles1=QSTD.rsd\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "QSTD.rsd", "[us]\r\nsetname=Standard\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QM52T419.ini"),
+                  std::string(kModelIni).append("DefaultRst=QSTD.rsb\r\n"));
+    WriteHostFile(std::string(kDriverDirHost).append("QSTD.rsb"),
+                  "[us]\r\nNumDeficonfiles=1\r\nDeficonfiles1=QSTD.rsd\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QSTD.rsd"), "[us]\r\nsetname=Standard\r\n");
     ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, PRN_SETUP_INITIALIZE));
     EXPECT_EQ(Ini(u"P1", u"Count"), u"1");
     EXPECT_EQ(Ini(u"P1", u"PresetList0Name"), u"Standard");
@@ -136,11 +138,11 @@ class PrnInstallDefaults : public PrnSetupRun {};
 
 TEST_F(PrnInstallDefaults, QualityFilesOfADefaultRestoreFile) {
     // A default restore file with two quality files, one of them named.
-    WriteHostFile(std::string(kDriverDirHost) + "QDEF.rsb",
+    WriteHostFile(std::string(kDriverDirHost).append("QDEF.rsb"),
                   "[us]\r\nNumDefqualityfiles=3\r\nDefqualityfiles1=QA.rsq\r\nDefqualityfiles2=\r\n"
                   "Defqualityfiles3=QB.rsq\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "QA.rsq", "[us]\r\nqualityname=Fine\r\n");
-    WriteHostFile(std::string(kDriverDirHost) + "QB.rsq", "[us]\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QA.rsq"), "[us]\r\nqualityname=Fine\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QB.rsq"), "[us]\r\n");
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
     const WCHAR rsb[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\QDEF.rsb";
@@ -151,13 +153,13 @@ TEST_F(PrnInstallDefaults, QualityFilesOfADefaultRestoreFile) {
     EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList0")), "C:\\_quma\\QA.rsr");
 
     // Without a count nothing is added, but flag 0x1 still empties the list.
-    WriteHostFile(std::string(kDriverDirHost) + "QDEF.rsb", "[us]\r\n");
+    WriteHostFile(std::string(kDriverDirHost).append("QDEF.rsb"), "[us]\r\n");
     ASSERT_TRUE(PrnInstallDefaultQualityFiles(rsb, u"us", 0x1, ctx));
     EXPECT_EQ(Ini(u"P1", u"QualityCount"), u"0");
 
     // Batch restore files: "rsb" in any case, nothing else.
-    WriteHostFile(std::string(kDriverDirHost) + "B.RSB", "");
-    WriteHostFile(std::string(kDriverDirHost) + "B.rsr", "");
+    WriteHostFile(std::string(kDriverDirHost).append("B.RSB"), "");
+    WriteHostFile(std::string(kDriverDirHost).append("B.rsr"), "");
     EXPECT_TRUE(PrnIsBatchRestoreFile(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\B.RSB"));
     EXPECT_FALSE(PrnIsBatchRestoreFile(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\B.rsr"));
     EXPECT_FALSE(PrnIsBatchRestoreFile(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\none.rsb"));

@@ -157,7 +157,9 @@ TEST_F(PrnUserLists, QualitySetFilesAreGivenInSlotOrder) {
         Put(u"QualityList0", c.slot0);
         Put(u"QualityList1", c.slot1);
         EXPECT_EQ(PrnAssignQualitySetFile(ctx_, c.slot) != FALSE, c.given);
-        if (c.slot >= 0) EXPECT_EQ(Ini(u"P1", c.slot == 0 ? u"QualityList0" : u"QualityList1"), c.key);
+        if (c.slot >= 0) {
+            EXPECT_EQ(Ini(u"P1", c.slot == 0 ? u"QualityList0" : u"QualityList1"), c.key);
+        }
         EXPECT_EQ(Ini(u"P1", u"QualityCount"), c.countAfter);
     }
 }
