@@ -40,4 +40,27 @@ case $(items_of "$out" 2166) in
     *) echo "tray 1 does not keep Executive: $(items_of "$out" 2166)"; fail=1 ;;
 esac
 
+state_of() {  # the enabled word of control $2 in the last listing of $1
+    printf '%s\n' "$1" | grep -E "^ +$2 " | tail -n 1 | grep -oE ' (enabled|disabled) ' | tr -d ' '
+}
+
+# Chapters (the others page's chapter button): the tray and print lists take
+# input only for the kinds that use them, an inserted sheet and a page range.
+# kind picked|the tray list (2771)|the print list (2791)
+cases='Insert|enabled|enabled
+New sheet|disabled|disabled
+Front side|disabled|disabled
+Page range|enabled|enabled'
+printf '%s\n' "$cases" | while IFS='|' read -r kind tray print; do
+    out=$("$host" sheet "$root" --doc "page 1005,dialog 1044,press 3940,pick 2781 Front side,pick 2781 $kind,show,cancel,cancel" 2>&1) ||
+        { echo "kind $kind failed: $out"; exit 1; }
+    got="$(state_of "$out" 2771)|$(state_of "$out" 2791)"
+    [ "$got" = "$tray|$print" ] || { echo "kind $kind: tray|print lists are $got, not $tray|$print"; exit 1; }
+done || fail=1
+
+# More pages than the list holds: the answer says how many it holds.
+out=$("$host" sheet "$root" --doc 'page 1005,dialog 1044,press 3940,type 2776 35-7,press 2792,cancel,cancel' 2>&1)
+printf '%s\n' "$out" | grep -qF 'message box "No more chapters can be added: the chapter list holds at most 10 chapters."' ||
+    { echo "35-7 is not answered with the list's size: $(printf '%s\n' "$out" | grep 'message box')"; fail=1; }
+
 exit $fail
