@@ -63,4 +63,14 @@ out=$("$host" sheet "$root" --doc 'page 1005,dialog 1044,press 3940,type 2776 35
 printf '%s\n' "$out" | grep -qF 'message box "No more chapters can be added: the chapter list holds at most 10 chapters."' ||
     { echo "35-7 is not answered with the list's size: $(printf '%s\n' "$out" | grep 'message box')"; fail=1; }
 
+# The lock summary: the proof and secure print lines say what the printer
+# accepts, not the job type, and stand under a heading that says so.
+out=$("$host" sheet "$root" --device 'page 4019,dialog 4031,press 3981,dialog 4032,press 3157,show,cancel,cancel,cancel' 2>&1) ||
+    { echo "lock summary failed: $out"; fail=1; }
+summary=$(printf '%s\n' "$out" | sed -n '/ 3164 EDIT /,/"$/p' | sed 's/^ *//; s/^3164 EDIT .*"//; s/"$//')
+heading=$(printf '%s\n' "$summary" | grep -B1 -x 'Proof Print: On' | head -n 1)
+[ "$heading" = "[Job Types the Printer Accepts]" ] ||
+    { echo "the proof print line follows '$heading'"; fail=1; }
+printf '%s\n' "$summary" | grep -qx 'Job Type: Normal print' || { echo "no job type line in: $summary"; fail=1; }
+
 exit $fail
