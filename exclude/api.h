@@ -635,6 +635,15 @@ int ApiAppendForceFeed(PjlTextBuffer* buf, ExcHandle* h, const char* update, int
 int ApiBuildPjlChange(ExcHandle* h, const char* update);
 int ApiListPjlValues(ExcHandle* h, const PjlVarRow* row, const char* name, int32_t checkAllowed, PjlTextBuffer* buf);
 int ApiTrialPjlValue(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* value, const char* text);
+// 1 when the model takes the value row of a value-list variable: with the
+// items the row and the value row link, and the variable's own item (not
+// for a default row or a special variable), written into the context as
+// they stand, each of those values passes OptCheckItemValue (a choice of
+// its feature that the rules do not exclude; an item without feature
+// passes); a Boolean feature the rules exclude as a whole holds only 0.
+// The context is put back before the answer. Used by applying a
+// line and by the trial of a filtered list alike.
+BOOL ApiIsPjlValueTaken(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* value);
 int64_t ApiClampPjlNumber(DriverContext* ctx, const PjlVarRow* row, int64_t value);
 
 // exc_exports.cpp

@@ -143,18 +143,25 @@ void current_settings(DriverContext* ctx, int32_t flags) {
 constexpr WORD kPaperFieldsEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(short);
 
 // A user paper into the context's device mode (length and width fields set,
-// the paper-size field cleared) and the paper geometry derived from it.
+// the paper-size field cleared), within the custom-size limits as the merge
+// takes it, and the paper geometry derived from it.
 void keep_user_paper(DriverContext* ctx, short length, short width) {
+    int32_t keptLength = length;
+    int32_t keptWidth = width;
+    OptClampCustomPaperSides(ctx, &keptLength, &keptWidth);
     DEVMODEW* dm = context_devmode(ctx);
-    dm->dmPaperLength = length;
-    dm->dmPaperWidth = width;
+    dm->dmPaperLength = static_cast<short>(keptLength);
+    dm->dmPaperWidth = static_cast<short>(keptWidth);
     dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
     ApiRefreshPaperGeometry(ctx);
 }
 
-// The device mode into out (when given); its size.
+// The device mode into out (when given), naming the printer; its size.
 int32_t hand_out(DriverContext* ctx, void* out) {
-    if (out != nullptr) std::memcpy(out, OptGetValueBlock(ctx), OptGetDevmodeSize());
+    if (out != nullptr) {
+        std::memcpy(out, OptGetValueBlock(ctx), OptGetDevmodeSize());
+        OptWriteHandedOutDeviceName(ctx, out);
+    }
     return static_cast<int32_t>(OptGetDevmodeSize());
 }
 

@@ -11,6 +11,7 @@
 #include "model/mdl_eval.h"
 #include "model/mdl_query.h"
 #include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
 
 namespace {
 
@@ -73,9 +74,13 @@ BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode) {
     if (own != nullptr) GlobalFree(own);
     if (!ok) return FALSE;
     if (keepPaper) {
+        // Put back as the merge took it: within the custom-size limits.
+        int32_t keptLength = length;
+        int32_t keptWidth = width;
+        OptClampCustomPaperSides(ctx, &keptLength, &keptWidth);
         DEVMODEW* dm = context_devmode(ctx);
-        dm->dmPaperLength = length;
-        dm->dmPaperWidth = width;
+        dm->dmPaperLength = static_cast<short>(keptLength);
+        dm->dmPaperWidth = static_cast<short>(keptWidth);
         dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
     }
     const ItemControlEntry* table = OptGetItemControlTable();

@@ -367,7 +367,10 @@ QUMA_EXPORT int ExcGetWaterMarkList(ExcHandle* h, int32_t kind, int32_t bufferSi
         rc = 0;
         const int32_t stamps = StgGetStampCount(ctx);
         for (int32_t i = 0; i < stamps && rc == 0; ++i) {
-            if (!StgLoadStamp(ctx, static_cast<uint32_t>(i))) continue;
+            // The load's answer is not looked at: a stamp the printer
+            // interface saved lacks the stamp pattern items, so its load
+            // answers 0 although every item of the stamp was read.
+            StgLoadStamp(ctx, static_cast<uint32_t>(i));
             const int64_t k = OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr);
             if ((k == 1 && wanted == WATERMARK_KIND_TEXT) || (k == 2 && wanted == WATERMARK_KIND_IMAGE))
                 rc = list_watermark_pjl(&list, ctx, wanted);

@@ -231,7 +231,10 @@ void ApiApplyPjlValue(ExcHandle* h, const PjlVarRow* row, const char* name, cons
             if (std::strcmp(rows[i].text, value) == 0 && OptEvalConditionList(ctx, rows[i].condition)) chosen = &rows[i];
         for (int32_t i = 0; i < count && chosen == nullptr; ++i)
             if (std::strcmp(rows[i].text, value) == 0) chosen = &rows[i];
-        if (chosen == nullptr) return;
+        // A value the model refuses counts as a text no value row has: a
+        // base leaves the line out, an update changes nothing, so that its
+        // change text names the base's line.
+        if (chosen == nullptr || !ApiIsPjlValueTaken(h, row, chosen)) return;
         set_link_items(h, chosen->links, mode);
         if (chosen->flags & PJL_VALUE_DEFAULT) {
             const int32_t present = item <= PJL_MIRRORED_ITEM_MAX

@@ -12,7 +12,10 @@
 
 #include "api.h"
 #include "model/mdl_cond_lists.h"
+#include "model/mdl_eval.h"
+#include "model/mdl_features.h"
 #include "model/mdl_image.h"
+#include "model/mdl_query.h"
 #include "option/opt_checks.h"
 #include "option/opt_undo.h"
 
@@ -227,8 +230,46 @@ int ApiBuildPjlChange(ExcHandle* h, const char* update) {
 
 // ---------------------------------------------------------------- value lists
 
+BOOL ApiIsPjlValueTaken(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* value) {
+    if (h == nullptr || h->context == nullptr || row == nullptr || value == nullptr) return FALSE;
+    DriverContext* ctx = h->context;
+    PjlSnapshot snap;
+    if (!take_snapshot(h, &snap, false)) {
+        end_snapshot(h, &snap, false);
+        return FALSE;
+    }
+    auto mirrored = [](uint32_t id) { return id >= 1 && id <= PJL_MIRRORED_ITEM_MAX; };
+    // The special variables keep their own codes in their items, which the
+    // state lines map back: only what they link is asked.
+    const uint32_t item = static_cast<uint32_t>(row->item);
+    const bool own = (value->flags & PJL_VALUE_DEFAULT) == 0 && (row->classFlags & PJL_CLASS_SPECIAL) == 0 && mirrored(item);
+    for (const PjlCondition* links : {row->links, value->links})
+        for (const PjlCondition* c = links; c != nullptr; c = c->next)
+            if (mirrored(c->itemId)) OptSetItemValue(ctx, static_cast<uint16_t>(c->itemId), c->value);
+    if (own) OptSetItemValue(ctx, static_cast<uint16_t>(item), static_cast<int64_t>(value->value));
+    // A switch (a Boolean feature) that the rules exclude as a whole, such
+    // as duplex printing without the duplex unit, can only be off.
+    auto switch_refused = [ctx](uint32_t id, int64_t v) {
+        const ModelNode* node = v != 0 ? MdlGetActiveFeatureNode(id, ctx) : nullptr;
+        return node != nullptr && MdlFeatureValueShape(MdlReadU16(node, MDL_NODE_TYPE)) == MDL_SHAPE_BOOLEAN &&
+               MdlIsChoiceExcluded(node, 0, ctx) != 0;
+    };
+    auto taken = [ctx, &mirrored, &switch_refused](uint32_t id, int64_t v) {
+        return !mirrored(id) ||
+               (OptCheckItemValue(static_cast<uint16_t>(id), static_cast<uint32_t>(v), ctx) != ITEM_CHECK_FAILED &&
+                !switch_refused(id, v));
+    };
+    bool ok = !own || taken(item, static_cast<int64_t>(value->value));
+    for (const PjlCondition* links : {row->links, value->links})
+        for (const PjlCondition* c = links; ok && c != nullptr; c = c->next) ok = taken(c->itemId, c->value);
+    end_snapshot(h, &snap, true);
+    return ok ? TRUE : FALSE;
+}
+
 int ApiTrialPjlValue(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* value, const char* text) {
     if (h->baseText == nullptr || h->baseLength == 0 || !ApiIsPjlValueOffered(h->context, row, value)) return 0;
+    // A value the model refuses is never applied (ApiApplyPjlValue), so it is not offered.
+    if (!ApiIsPjlValueTaken(h, row, value)) return 0;
     PjlSnapshot snap;
     if (!take_snapshot(h, &snap, true)) {
         end_snapshot(h, &snap, false);
@@ -256,19 +297,6 @@ int ApiTrialPjlValue(ExcHandle* h, const PjlVarRow* row, const PjlValueRow* valu
         ApiWritePjlState(&state, h);
         ApiDiffPjlLines(&diff, h->baseText, state.text, expected.text);
         result = !expected.failed && !state.failed && !diff.failed && diff.length == 0 ? 1 : 0;
-        // The item and the items the value brings must hold choices of the
-        // model's features: a value a feature has no choice for is no value
-        // of this model, whatever the lines say. (The special variables keep
-        // their own codes in their items, which the state lines map back.)
-        auto accepted = [ctx](uint32_t id) {
-            return id > PJL_MIRRORED_ITEM_MAX ||
-                   OptCheckChoiceValue(static_cast<uint16_t>(id),
-                                       OptValueAsU32(OptGetItemValue(ctx, static_cast<uint16_t>(id), nullptr)),
-                                       ctx) != ITEM_CHECK_FAILED;
-        };
-        if (result == 1 && (row->classFlags & PJL_CLASS_SPECIAL) == 0 && !accepted(item)) result = 0;
-        for (const PjlCondition* c = value->links; result == 1 && c != nullptr; c = c->next)
-            if (!accepted(c->itemId)) result = 0;
     }
     PjlTextFree(&expected);
     PjlTextFree(&state);

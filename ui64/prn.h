@@ -425,12 +425,14 @@ DWORD PrnQueryPrintRate(HANDLE printer);
 // j < 32, in tray order): their count; with out one 64-character slot each,
 // a user size's display name or the paper's resource string.
 int32_t PrnQueryMediaReady(DriverContext* ctx, WCHAR* out);
-// Pages per sheet of the n-up table (32-bit each): all five rows unless
-// the n-up kind is locked (lock bit 3 set and bit 4 clear); then the rows
-// of kind 0 and of the stored device mode's qdmNUPPOSTKind, 0 without a
-// stored device mode of the driver's full size. Answers the entries written
-// (counted alike with a null out).
-int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out);
+// Pages per sheet of the n-up table (32-bit each): unless the n-up kind is
+// locked (lock bit 3 set and bit 4 clear), the row of kind 0 and each row
+// whose kind ctx's model offers as a qdmNUPPOSTKind choice its rules do not
+// exclude (every row with a null ctx, or a model without that feature); a
+// locked kind gives the rows of kind 0 and of the stored device mode's
+// qdmNUPPOSTKind, 0 without a stored device mode of the driver's full size.
+// Answers the entries written (counted alike with a null out).
+int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out, DriverContext* ctx);
 
 // ================================================================ set-up steps
 //

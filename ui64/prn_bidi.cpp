@@ -171,9 +171,14 @@ BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page) {
         PrnHideBidiProgress(page, progress);
     }
     if (!result) {
+        // Only a version text that is there is emptied: emptying an empty
+        // one would mark it changed, and with it drop the preset mark.
         for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmSystemVersion), static_cast<uint16_t>(ITEM_qdmEmulationVersion)}) {
             ItemRecord* item = OptFindItem(ctx, id);
-            if (item != nullptr) OptSetItemText(ctx, item, TEXT(""));
+            WCHAR text[64] = {};  // the items are 16-byte texts
+            if (item != nullptr && ItemTypeWidth(item->type) <= sizeof text && OptGetItemText(ctx, item, text) != nullptr &&
+                text[0] != 0)
+                OptSetItemText(ctx, item, TEXT(""));
         }
     }
     return result;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "option/opt_capabilities.h"
+#include "option/opt_checks.h"
 #include "option/opt_helpers.h"
 #include "option/opt_public_devmode.h"
 #include "option/opt_undo.h"
@@ -41,6 +42,11 @@ constexpr int16_t kMonochrome = 1;       // DMCOLOR_MONOCHROME
 constexpr uint32_t kMergeFlags = 0x1000008;
 
 bool lock_feature_built() { return OptIsFeatureBuilt(nullptr, kLockFeature, 0) != 0; }
+
+// The n-up kind is locked: lock bit 3 set, bit 4 (all kinds) clear.
+bool nup_kind_locked(uint8_t bits) {
+    return lock_feature_built() && (bits & kLockNupKind) != 0 && (bits & kLockNupAll) == 0;
+}
 
 uint8_t lock_bits(HANDLE printer, uint16_t item) {
     uint8_t bits = 0;
@@ -98,6 +104,10 @@ DWORD answer_collate(DriverContext* ctx, void*) { return OptIsCollationAvailable
 DWORD answer_media_ready(DriverContext* ctx, void* out) {
     return as_answer(PrnQueryMediaReady(ctx, static_cast<WCHAR*>(out)));
 }
+// The n-up rows the model offers; the locked kind is answered without a context.
+DWORD answer_nup(DriverContext* ctx, void* out) {
+    return static_cast<DWORD>(PrnQueryNup(ctx->printer, 0, static_cast<DWORD*>(out), ctx));
+}
 DWORD answer_staple(DriverContext* ctx, void*) {
     int32_t count = 0;
     OptEnumAllowedValuesEx(ctx, ITEM_qdmStapleType, 0, nullptr, &count, true);
@@ -126,6 +136,7 @@ const ListRow kListRows[] = {
     {DC_COLLATE, true, answer_collate},
     {DC_MEDIAREADY, true, answer_media_ready},
     {DC_STAPLE, true, answer_staple},
+    {DC_NUP, true, answer_nup},
 };
 
 const ListRow* find_list_row(WORD index) {
@@ -198,9 +209,11 @@ DWORD PrnDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, P
             return 1;  // PRINTRATEUNIT_PPM
         case DC_COLORDEVICE:
             return static_cast<DWORD>(PrnQueryColorDevice(printer));
-        case DC_NUP:
-            return static_cast<DWORD>(
-                PrnQueryNup(printer, lock_bits(printer, ITEM_qdmLock000InfoBitDefault), static_cast<DWORD*>(output)));
+        case DC_NUP: {
+            const uint8_t bits = lock_bits(printer, ITEM_qdmLock000InfoBitDefault);
+            if (nup_kind_locked(bits)) return static_cast<DWORD>(PrnQueryNup(printer, bits, static_cast<DWORD*>(output), nullptr));
+            return PrnQueryCapabilityList(printer, capability, output, devmode);
+        }
         default:
             break;
     }
@@ -292,13 +305,19 @@ int32_t PrnQueryMediaReady(DriverContext* ctx, WCHAR* out) {
     return static_cast<int32_t>(n);
 }
 
-int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out) {
+int32_t PrnQueryNup(HANDLE printer, uint8_t lockBits, DWORD* out, DriverContext* ctx) {
     uint32_t rows = 0;
     const NupRow* table = PgGetNupTable(&rows);
-    const bool kindLocked = lock_feature_built() && (lockBits & kLockNupKind) != 0 && (lockBits & kLockNupAll) == 0;
-    if (!kindLocked) {
-        for (uint32_t i = 0; out != nullptr && i < rows; ++i) out[i] = static_cast<DWORD>(table[i].pagesPerSheet);
-        return static_cast<int32_t>(rows);
+    if (!nup_kind_locked(lockBits)) {
+        int32_t n = 0;
+        for (uint32_t i = 0; i < rows; ++i) {
+            const auto kind = static_cast<uint32_t>(table[i].code);
+            if (kind != 0 && ctx != nullptr && OptCheckChoiceValue(ITEM_qdmNUPPOSTKind, kind, ctx) == ITEM_CHECK_FAILED)
+                continue;
+            if (out != nullptr) out[n] = static_cast<DWORD>(table[i].pagesPerSheet);
+            ++n;
+        }
+        return n;
     }
     // The locked kind is the stored device mode's; the count is what is
     // written, with or without a buffer.

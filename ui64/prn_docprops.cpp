@@ -21,6 +21,7 @@
 #include "option/opt_checks.h"
 #include "option/opt_helpers.h"
 #include "option/opt_private_devmode.h"
+#include "option/opt_public_devmode.h"
 #include "prn.h"
 #include "prn_sheets.h"
 #include "settings/stg_restore.h"
@@ -76,13 +77,14 @@ bool input_asks_collation(const DEVMODEW* in) {
 }
 
 // The context's device mode into out as this driver's whole device mode:
-// all 1236 bytes, then the header words and the private header's identity
-// (signature, model tag, private size, model version, section offsets)
-// written as this driver and model make them, whatever a stored or merged
-// device mode left there.
-void write_whole_devmode(const DriverContext* ctx, DEVMODEW* out) {
+// all 1236 bytes, then the printer's name, the header words and the private
+// header's identity (signature, model tag, private size, model version,
+// section offsets) written as this driver and model make them, whatever a
+// stored or merged device mode left there.
+void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     auto* o = reinterpret_cast<uint8_t*>(out);
     std::memcpy(o, ctx->values, DEVMODE_FULL_SIZE);
+    OptWriteHandedOutDeviceName(ctx, o);
     write_u16(o + offsetof(DEVMODEW, dmSpecVersion), DM_SPECVERSION);
     write_u16(o + offsetof(DEVMODEW, dmSize), static_cast<uint16_t>(PUBLIC_DEVMODE_SIZE));
     write_u16(o + offsetof(DEVMODEW, dmDriverExtra), static_cast<uint16_t>(PRIVATE_DEVMODE_SIZE));

@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "option/opt_checks.h"
 #include "option/opt_public_devmode.h"
 #include "prn_sheets.h"
 
@@ -45,6 +46,17 @@ void apply_locale_rule(DriverContext* ctx, PrnInstallLocale* r, bool paperAndUni
     if (!paperAndUnit) return;
     r->defaultPaper = r->localeClass != 0 ? kLetter : kA4;
     r->displayUnit = r->localeClass != 0 ? 1 : 0;
+}
+
+// The device mode's form name and paper geometry follow the paper the
+// locale gave it.
+void paper_follows(DriverContext* ctx, int16_t paper) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx));
+    if (dm == nullptr) return;
+    OptSetSourcePaperGeometry(paper, ITEM_dmPaperSize, ctx, dm);
+    OptSetOutputPaperGeometry(static_cast<int16_t>(OptGetItemValue(ctx, ITEM_qdmOutPaperSize, nullptr)),
+                              ITEM_qdmOutPaperSize, ctx, dm);
+    OptWritePaperFormName(ctx, dm);
 }
 
 }  // namespace
@@ -123,4 +135,5 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmLocaleID, r.localeClass);
     OptSetItemValue(ctx, ITEM_qdmDspUnit, r.displayUnit);
     OptSetItemValue(ctx, ITEM_dmPaperSize, r.defaultPaper);
+    paper_follows(ctx, static_cast<int16_t>(r.defaultPaper));
 }

@@ -135,6 +135,44 @@ void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name)
     std::memcpy(dm->dmFormName, copy, sizeof copy);
 }
 
+void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm) {
+    if (ctx == nullptr || dm == nullptr) return;
+    const uint32_t fields = static_cast<uint32_t>(OptReadPublicField(dm, ITEM_dmFields));
+    const int32_t code = OptReadPublicField(dm, ITEM_dmPaperSize);
+    const bool sized = (fields & (DM_PAPERLENGTH | DM_PAPERWIDTH)) == (DM_PAPERLENGTH | DM_PAPERWIDTH) &&
+                       (fields & DM_PAPERSIZE) == 0;
+    if (sized || OptIsCustomPaperCode(code, ctx) || OptIsUserPaperCode(code, ctx)) {
+        OptWritePublicFormName(ctx, dm, TEXT(""));
+        OptChangePublicBits(ctx, dm, DM_FORMNAME, 0);
+        return;
+    }
+    if (ctx->printer != nullptr && code >= 1) {
+        DWORD needed = 0;
+        DWORD count = 0;
+        EnumFormsW(ctx->printer, 1, nullptr, 0, &needed, &count);
+        auto* forms = needed != 0 ? static_cast<FORM_INFO_1W*>(OptAllocZeroed(needed)) : nullptr;
+        bool written = false;
+        if (forms != nullptr && EnumFormsW(ctx->printer, 1, reinterpret_cast<LPBYTE>(forms), needed, &needed, &count) &&
+            static_cast<DWORD>(code) <= count && forms[code - 1].pName != nullptr) {
+            OptWritePublicFormName(ctx, dm, forms[code - 1].pName);
+            written = true;
+        }
+        if (forms != nullptr) GlobalFree(forms);
+        if (written) return;
+    }
+    const ModelDescription* md = OptPublicModelDescription(ctx);
+    const WCHAR* name = md != nullptr ? md->slots[MODEL_SLOT_DEFAULT_FORM_NAME].text : nullptr;
+    if (name != nullptr && name[0] != 0) OptWritePublicFormName(ctx, dm, name);
+}
+
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode) {
+    if (devmode == nullptr) return;
+    WCHAR name[CCHDEVICENAME] = {};
+    static_assert(sizeof name == sizeof DEVMODEW::dmDeviceName);
+    if (const WCHAR* printer = ctx != nullptr ? OptGetPrinterName(ctx) : nullptr) lstrcpynW(name, printer, CCHDEVICENAME);
+    std::memcpy(static_cast<uint8_t*>(devmode) + offsetof(DEVMODEW, dmDeviceName), name, sizeof name);
+}
+
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx) {
     if (ctx != nullptr && ctx->model != nullptr) return ctx->model;
     const ContextTemplate* templ = OptGetContextTemplate();
@@ -283,7 +321,7 @@ void run_default(const PublicRow& row, DriverContext* ctx, DEVMODEW* dm) {
             const ModelDescription* md = OptPublicModelDescription(ctx);
             const WCHAR* name = md != nullptr ? md->slots[MODEL_SLOT_DEFAULT_FORM_NAME].text : nullptr;
             if (name == nullptr || name[0] == 0) return;  // no model form name: the step does nothing
-            OptWritePublicFormName(ctx, dm, name);
+            OptWritePaperFormName(ctx, dm);
             break;
         }
     }

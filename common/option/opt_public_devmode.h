@@ -123,6 +123,17 @@ void OptWritePublicField(DriverContext* ctx, DEVMODEW* dm, uint16_t item, int32_
 void OptChangePublicBits(DriverContext* ctx, DEVMODEW* dm, uint32_t clear, uint32_t set);
 // dmFormName := name cut to 31 characters and zero-filled.
 void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name);
+// dmFormName := the form of dm's paper: for a paper code, the spooler's
+// form at that 1-based position of the printer's form list (EnumFormsW);
+// for a custom or user size, which no form describes, the empty name with
+// DM_FORMNAME cleared; else (no printer, no such form) the model's default
+// form name. Other dmFields bits are left to the caller.
+void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm);
+// The dmDeviceName of a device mode handed out to a program (at any
+// address, written byte-wise): the context's printer name cut to 31
+// characters and zero-filled; all zero without a name. The field is never
+// read back: a merge takes nothing from it.
+void OptWriteHandedOutDeviceName(DriverContext* ctx, void* devmode);
 // The context's model description, else the template's; null without either.
 const ModelDescription* OptPublicModelDescription(const DriverContext* ctx);
 // The number in a slot of that description; 0 without one.
@@ -160,10 +171,18 @@ void OptRecomputeEnvironmentBytes(DriverContext* ctx);
 // model description's); dmYResolution := dmPrintQuality and DM_YRESOLUTION
 // set; dmCollate from the incoming value or qdmFuncSelectSort when the
 // model can collate, else 0. DM_SCALE and DM_COLLATE (without collation)
-// end cleared. The renderer takes custom paper codes with DM_PAPERSIZE as a
-// custom size and turns custom and user sizes for landscape. Null target or
-// context: nothing.
+// end cleared. A custom size is taken within the custom-size limits
+// (OptClampCustomPaperSides). The renderer takes custom paper codes with
+// DM_PAPERSIZE as a custom size and turns custom and user sizes for
+// landscape (the custom-size items keep the paper's own sides). Null
+// target or context: nothing.
 void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx);
+
+// A custom paper's sides (0.1 mm) brought within the custom-size limits
+// that DC_MINEXTENT and DC_MAXEXTENT report (OptGetPaperExtentLong): a side
+// below its minimum becomes the minimum, one above its maximum the maximum;
+// a side within them is unchanged. Null arguments: nothing.
+void OptClampCustomPaperSides(DriverContext* ctx, int32_t* length, int32_t* width);
 
 // The print-quality step of the merge, run whether or not dmFields
 // announces the field (the caller decides): a DMRES_* code gives the

@@ -9,6 +9,7 @@
 // sizes, the stamp and the quality lists are read through the settings
 // store, which takes the settings mutex itself; nothing else here locks.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -101,6 +102,21 @@ void reset_field(DriverContext* ctx, DEVMODEW* target, uint16_t item, uint32_t s
     OptWritePublicField(ctx, target, item, OptValueAsI32(OptUiToStoredValue(ctx, record, ui)));
 }
 
+// The paper a refused or missing paper falls back to: the locale's default
+// paper (Letter where the locale class is 1, 2 or 5, else A4; A4 for a
+// model of driver type 0), as the printer's set-up gave it, when the model
+// offers it; else the field's default (reset_field).
+void reset_paper(DriverContext* ctx, DEVMODEW* target) {
+    const int32_t localeClass = item_i32(ctx, ITEM_qdmLocaleID);
+    const bool letter = OptPublicModelNumber(ctx, MODEL_SLOT_DRIVER_TYPE) != 0 &&
+                        (localeClass == 1 || localeClass == 2 || localeClass == 5);
+    const int16_t paper = letter ? DMPAPER_LETTER : DMPAPER_A4;
+    if (OptIsValidDmPaperSize(paper, ctx))
+        OptWritePublicField(ctx, target, ITEM_dmPaperSize, paper);
+    else
+        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+}
+
 // A short field taken when the validator accepts it, else the fall-back.
 using ShortValidator = BOOL (*)(int16_t, DriverContext*);
 using WordValidator = BOOL (*)(uint32_t, DriverContext*);
@@ -121,10 +137,12 @@ void swap_sides(DriverContext* ctx, DEVMODEW* dm) {
     OptWritePublicField(ctx, dm, ITEM_dmPaperWidth, length);
 }
 
-// qdmPaperFreeSizeLength / Width := the target's sides in 1200-dpi dots.
-void store_free_size_items(DriverContext* ctx, const DEVMODEW* dm) {
-    const int32_t length = OptReadPublicField(dm, ITEM_dmPaperLength);
-    const int32_t width = OptReadPublicField(dm, ITEM_dmPaperWidth);
+// qdmPaperFreeSizeLength / Width := the paper's sides in 1200-dpi dots;
+// turned: the device mode holds them turned for a landscape page.
+void store_free_size_items(DriverContext* ctx, const DEVMODEW* dm, bool turned = false) {
+    int32_t length = OptReadPublicField(dm, ITEM_dmPaperLength);
+    int32_t width = OptReadPublicField(dm, ITEM_dmPaperWidth);
+    if (turned) std::swap(length, width);
     OptSetItemValue(ctx, ITEM_qdmPaperFreeSizeLength,
                     OptUserUnitsToDots(UNIT_TENTH_MM, static_cast<uint32_t>(length > 0 ? length : 0), 1200));
     OptSetItemValue(ctx, ITEM_qdmPaperFreeSizeWidth,
@@ -150,15 +168,21 @@ void merge_custom_size(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in,
     if (OptIsUserPaperCode(code, ctx) || OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx))
         OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
     else
-        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
-    OptWritePublicField(ctx, target, ITEM_dmPaperLength, OptReadPublicField(in, ITEM_dmPaperLength));
-    OptWritePublicField(ctx, target, ITEM_dmPaperWidth, OptReadPublicField(in, ITEM_dmPaperWidth));
+        reset_paper(ctx, target);
+    int32_t length = OptReadPublicField(in, ITEM_dmPaperLength);
+    int32_t width = OptReadPublicField(in, ITEM_dmPaperWidth);
+    OptClampCustomPaperSides(ctx, &length, &width);
+    OptWritePublicField(ctx, target, ITEM_dmPaperLength, length);
+    OptWritePublicField(ctx, target, ITEM_dmPaperWidth, width);
     const bool keepCode = OptGetItemValue(ctx, ITEM_qdmHidden2Func24, nullptr) != 0;
     OptChangePublicBits(ctx, target, keepCode ? 0 : DM_PAPERSIZE, kSideBits | (keepCode ? DM_PAPERSIZE : 0));
-    if (renderer && is_landscape(target)) swap_sides(ctx, target);
+    // The renderer turns the sides of a landscape page for its geometry; the
+    // custom-size items name the paper itself, as the printer takes it.
+    const bool turn = renderer && is_landscape(target);
+    if (turn) swap_sides(ctx, target);
     ModuleEventDevmode event = {target, 0};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_CUSTOM_SIZE_MERGED, &event);
-    store_free_size_items(ctx, target);
+    store_free_size_items(ctx, target, turn);
 }
 
 // A user paper code with its sides from the user-size entry; a missing
@@ -202,7 +226,7 @@ void merge_paper_code(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, 
         OptChangePublicBits(ctx, target, kSideBits, 0);
         if (!shortOver) set_sides_from_model(ctx, target);
     } else {
-        reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+        reset_paper(ctx, target);
         OptChangePublicBits(ctx, target, kSideBits, 0);
     }
     OptChangePublicBits(ctx, target, 0, DM_PAPERSIZE);
@@ -212,8 +236,8 @@ void merge_paper_code(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, 
 void follow_orientation(DriverContext* ctx, DEVMODEW* target, bool renderer) {
     if (renderer) {
         if (describes_custom_size(target, true, ctx)) {
-            if (is_landscape(target)) swap_sides(ctx, target);
             store_free_size_items(ctx, target);
+            if (is_landscape(target)) swap_sides(ctx, target);
             return;
         }
     } else if (describes_custom_size(target, false, ctx)) {
@@ -244,7 +268,7 @@ void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
 // A custom size asked for without two sides of at least 1 (a DMPAPER_USER
 // without sides, sides of 0 or below): the default paper.
 void merge_default_paper(DriverContext* ctx, DEVMODEW* target) {
-    reset_field(ctx, target, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+    reset_paper(ctx, target);
     OptChangePublicBits(ctx, target, kSideBits, DM_PAPERSIZE);
 }
 
@@ -278,13 +302,17 @@ void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint3
                             OptReadPublicField(in, ITEM_dmPaperLength) >= 1;
     const bool custom = sidesGiven && ((*F & DM_PAPERSIZE) == 0 ||
                                        (renderer && OptIsCustomPaperCode(OptReadPublicField(in, ITEM_dmPaperSize), ctx)));
-    if (custom)
+    // The form name follows a paper taken here (the incoming one is not merged).
+    if (custom) {
         merge_custom_size(ctx, target, in, renderer);
-    else if (customAsked)
+        OptWritePaperFormName(ctx, target);
+    } else if (customAsked) {
         merge_default_paper(ctx, target);
-    else if (*F & DM_PAPERSIZE)
+        OptWritePaperFormName(ctx, target);
+    } else if (*F & DM_PAPERSIZE) {
         merge_paper_code(ctx, target, in, shortOver, renderer);
-    else if (*F & DM_ORIENTATION)
+        OptWritePaperFormName(ctx, target);
+    } else if (*F & DM_ORIENTATION)
         follow_orientation(ctx, target, renderer);
     else if (*F & DM_FORMNAME)
         merge_form_name(ctx, target, in);
@@ -379,6 +407,16 @@ void take_proposed_quality(DriverContext* ctx, DEVMODEW* target, int32_t propose
 }  // namespace
 
 // ---------------------------------------------------------------- the merge
+
+void OptClampCustomPaperSides(DriverContext* ctx, int32_t* length, int32_t* width) {
+    if (ctx == nullptr || length == nullptr || width == nullptr) return;
+    int32_t minimum[2] = {};  // {width, length}, 0.1 mm
+    int32_t maximum[2] = {};
+    OptGetPaperExtentLong(ctx, minimum, 0);
+    OptGetPaperExtentLong(ctx, maximum, 1);
+    *width = std::clamp(*width, minimum[0], std::max(minimum[0], maximum[0]));
+    *length = std::clamp(*length, minimum[1], std::max(minimum[1], maximum[1]));
+}
 
 void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx) {
     uint32_t F = 0;
@@ -499,11 +537,15 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
         OptChangePublicBits(ctx, target, 0, DM_COPIES);
     }
     if (F & DM_MEDIATYPE) {
+        // A media type taken marks the target as duplex and colour do, so
+        // that the media item follows it; a refused one leaves the mark.
         const int32_t v = OptReadPublicField(incoming, ITEM_dmMediaType);
-        OptWritePublicField(ctx, target, ITEM_dmMediaType,
-                            OptIsValidDmMediaType(static_cast<uint32_t>(v), ctx)
-                                ? v
-                                : OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_MEDIA_TYPE));
+        if (OptIsValidDmMediaType(static_cast<uint32_t>(v), ctx)) {
+            OptWritePublicField(ctx, target, ITEM_dmMediaType, v);
+            OptChangePublicBits(ctx, target, 0, DM_MEDIATYPE);
+        } else {
+            OptWritePublicField(ctx, target, ITEM_dmMediaType, OptPublicModelNumber(ctx, MODEL_SLOT_DEFAULT_MEDIA_TYPE));
+        }
     }
     if (F & DM_PRINTQUALITY) OptMergePrintQuality(target, incoming, cbIncoming, ctx);
     OptWritePublicField(ctx, target, ITEM_dmYResolution, OptReadPublicField(target, ITEM_dmPrintQuality));
@@ -583,13 +625,15 @@ bool repair_stored_paper(DriverContext* ctx, DEVMODEW* dm) {
                                : stored_field_valid(ctx, dm, ITEM_dmPaperSize);
     if (custom && OptReadPublicField(dm, ITEM_dmPaperLength) >= 1 && OptReadPublicField(dm, ITEM_dmPaperWidth) >= 1) {
         if (codeValid) return false;
-        reset_field(ctx, dm, ITEM_dmPaperSize, MODEL_SLOT_DEFAULT_PAPER_SIZE);
+        reset_paper(ctx, dm);
+        OptWritePaperFormName(ctx, dm);
         return true;
     }
     if (!custom && codeValid) return false;
     merge_default_paper(ctx, dm);
     OptSetSourcePaperGeometry(static_cast<int16_t>(OptReadPublicField(dm, ITEM_dmPaperSize)), ITEM_dmPaperSize, ctx,
                               dm);
+    OptWritePaperFormName(ctx, dm);
     return true;
 }
 

@@ -8,7 +8,11 @@
  *  - the PJL command constraint interface (Exc...): "@PJL SET" lines applied
  *    to the printer's option model through an opaque handle; 0 success,
  *    1 buffer too small (the size needed, every NUL counted, in the last
- *    argument, nothing written), -1 error, -2 no valid base.
+ *    argument, nothing written), -1 error, -2 no valid base
+ *    (ExcSetCommandBase only). A line whose value the printer's model
+ *    refuses counts as a line with an unknown value: a base leaves it out
+ *    (-2 when it is one of the lines a base needs), and an update changes
+ *    nothing and answers 1 with the base's line as the change text.
  *
  * Printer names and every text are 8-bit, in the machine's ANSI code page.
  * Records that cross this boundary are given as byte layouts: offsets and

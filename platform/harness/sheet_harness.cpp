@@ -332,6 +332,7 @@ SheetControl describe(HWND h) {
     c.className = class_name(h);
     c.visible = IsWindowVisible(h) != FALSE;
     c.enabled = IsWindowEnabled(h) != FALSE;
+    c.focused = GetFocus() == h;
     c.text = window_text(h);
     const WCHAR mask = password_char(h);
     if (mask != 0) c.text.assign(c.text.size(), mask);  // what the user sees of a password
@@ -434,23 +435,24 @@ void collect(Session& s) {
     }
 }
 
-void skipped(Session& s, const SheetStep& step, const std::string& why) {
-    SheetEvent e;
-    e.kind = SheetEvent::Skipped;
-    e.text = step.text + ": " + why;
-    s.record->events.push_back(e);
-}
-
 // A step the page cannot take as written: said why, and the sheet is
 // cancelled so that the session changes nothing.
 void refuse(Session& s, HWND sheet, const SheetStep& step, const std::string& why) {
     SheetEvent e;
     e.kind = SheetEvent::Refused;
     e.text = "\"" + step.text + "\": " + why;
+    e.cancelled = true;
     s.record->events.push_back(e);
     s.record->refused = e.text;
     s.stopped = true;
     SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+}
+
+// A step that could not be played as written (its window missing, hidden
+// or disabled, no dialog or menu of its kind open): refused as well, the
+// innermost sheet cancelled.
+void not_played(Session& s, const SheetStep& step, const std::string& why) {
+    refuse(s, PlatUserGetSheet(), step, why);
 }
 
 std::u16string widen(const std::string& s) {
@@ -513,7 +515,7 @@ void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const
                                    std::to_string(items.size()) + " entries, #0 first)");
         return;
     }
-    if (!control.PickByIndex(index)) skipped(s, step, "the pick did not reach the control");
+    if (!control.PickByIndex(index)) not_played(s, step, "the pick did not reach the control");
 }
 
 // UTF-16 text in the ANSI code page, as the clipboard's CF_TEXT holds it.
@@ -553,7 +555,7 @@ std::u16string shown_tooltip(HWND page) {
 void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
     const UiControl control(target);
     if (!control.Hover()) {
-        skipped(s, step, "the pointer did not reach the control");
+        not_played(s, step, "the pointer did not reach the control");
         return;
     }
     PlatUserAdvanceTime(kTooltipDelayMs);
@@ -571,7 +573,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     const std::string id = std::to_string(step.value);
     HWND target = page != nullptr ? PlatUserFindControl(page, step.value) : nullptr;
     if (target == nullptr) {
-        skipped(s, step, "no window " + id + " on the page");
+        not_played(s, step, "no window " + id + " on the page");
         return;
     }
     const std::u16string cls = class_name(target);
@@ -597,7 +599,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
             return;
         }
     if (!IsWindowVisible(target) || !IsWindowEnabled(target)) {
-        skipped(s, step, "hidden or disabled");
+        not_played(s, step, "hidden or disabled");
         return;
     }
     const UiControl control(target);
@@ -645,7 +647,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     }
     default: break;
     }
-    if (!done) skipped(s, step, "the control did not take it");
+    if (!done) not_played(s, step, "the control did not take it");
 }
 
 // A snapshot of a window made from template id (a page, a modal dialog, a
@@ -654,7 +656,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
 // window a refusal cancels.
 void snap_window(Session& s, HWND sheet, HWND window, DWORD id, const std::u16string& title, const SheetStep& step) {
     if (window == nullptr || id == 0) {
-        skipped(s, step, "no page is shown");
+        not_played(s, step, "no page is shown");
         return;
     }
     if (s.options->snapDir.empty()) {
@@ -696,13 +698,16 @@ void snap(Session& s, HWND sheet, const SheetStep& step) {
 // ---- modal dialogs
 //
 // A dialog step watches the modal dialog of its template: once a press has
-// opened it, its loop plays the pick, type, clear, click, focus, press,
-// show, snap, answer, ok and cancel steps that follow on it; ok and cancel
-// press its own OK and Cancel buttons (cancel without a Cancel button
-// closes it as its caption's close box does). A dialog step played in it
-// watches the dialog that one of its buttons opens, whose loop then plays
-// the steps until that one closes. Any other step leaves it waiting for
-// input (it is cancelled) and plays on the sheet afterwards.
+// opened it, its loop plays every step that follows on it, as the page's
+// loop does on the page: the steps on its controls (a key there goes
+// through the dialog manager: Tab, Enter, Esc), show, snap, answer and
+// wait; help presses its Help button, ok and cancel its own OK and Cancel
+// buttons (cancel without a Cancel button closes it as its caption's close
+// box does). A dialog step played in it watches the dialog that one of its
+// buttons opens, whose loop then plays the steps until that one closes.
+// The sheet's own steps (apply, page) cannot reach the sheet while the
+// dialog is up, and a file or menu step finds no file dialog or menu open:
+// they are refused.
 
 // The modal dialogs a press opens without a dialog step before it: the
 // preset maintenance (1007), settings summary (1020) and save-preset (1032)
@@ -718,39 +723,25 @@ DWORD modal_template(const Session& s, HWND dialog) {
     return 0;
 }
 
-bool plays_on_dialog(SheetStepKind kind) {
-    switch (kind) {
-    case SheetStepKind::Pick:
-    case SheetStepKind::Type:
-    case SheetStepKind::Clear:
-    case SheetStepKind::Press:
-    case SheetStepKind::Click:
-    case SheetStepKind::Focus:
-    case SheetStepKind::Show:
-    case SheetStepKind::Snap:
-    case SheetStepKind::Dialog:
-    case SheetStepKind::Answer:
-    case SheetStepKind::Ok:
-    case SheetStepKind::Cancel: return true;
-    default: return false;
-    }
-}
-
 void watch_modal_dialog(Session& s, DWORD templateId);
 
 BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     Session& s = *static_cast<Session*>(context);
     collect(s);
     if (s.stopped || s.next >= s.steps->size()) return FALSE;
-    const SheetStep& step = (*s.steps)[s.next];
-    if (!plays_on_dialog(step.kind)) return FALSE;
-    ++s.next;
+    const SheetStep& step = (*s.steps)[s.next++];
     record_step(s, step, dialog);
     HWND sheet = PlatUserGetSheet();
+    const std::string open = "dialog " + std::to_string(modal_template(s, dialog)) + " is open";
     switch (step.kind) {
     case SheetStepKind::Answer: PlatQueueMessageBoxAnswer(step.value); break;
     case SheetStepKind::Snap: snap_window(s, sheet, dialog, modal_template(s, dialog), window_text(dialog), step); break;
     case SheetStepKind::Dialog: watch_modal_dialog(s, static_cast<DWORD>(step.value)); break;
+    case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
+    case SheetStepKind::Apply:
+    case SheetStepKind::Page: not_played(s, step, "a step of the sheet, out of reach while " + open); break;
+    case SheetStepKind::File: not_played(s, step, "no file dialog is open (" + open + ")"); break;
+    case SheetStepKind::Menu: not_played(s, step, "no popup menu is open"); break;
     case SheetStepKind::Show: {
         SheetEvent e;
         e.kind = SheetEvent::Listing;
@@ -762,14 +753,19 @@ BOOL modal_dialog_step(HWND dialog, UINT, void* context) {
     }
     case SheetStepKind::Ok:
     case SheetStepKind::Cancel:
+    case SheetStepKind::Help:
     case SheetStepKind::Press: {
-        int id = step.value;
-        if (step.kind != SheetStepKind::Press) id = step.kind == SheetStepKind::Ok ? IDOK : IDCANCEL;
+        const int id = step.kind == SheetStepKind::Ok       ? IDOK
+                       : step.kind == SheetStepKind::Cancel ? IDCANCEL
+                       : step.kind == SheetStepKind::Help   ? IDHELP
+                                                            : step.value;
         HWND target = PlatUserFindControl(dialog, id);
         if (target == nullptr && step.kind == SheetStepKind::Cancel)
             SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);  // the caption's close box
-        else if (target == nullptr) skipped(s, step, "no such window on the dialog");
-        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) skipped(s, step, "hidden or disabled");
+        else if (target == nullptr && step.kind == SheetStepKind::Help)
+            not_played(s, step, open + " and has no Help button");
+        else if (target == nullptr) not_played(s, step, "no such window on the dialog");
+        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) not_played(s, step, "hidden or disabled");
         else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);
         break;
     }
@@ -803,7 +799,7 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Ok: SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0); break;
     case SheetStepKind::Cancel: SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); break;
     case SheetStepKind::Page:
-        if (!PlatUserShowPage(static_cast<DWORD>(step.value))) skipped(s, step, "the sheet has no such page");
+        if (!PlatUserShowPage(static_cast<DWORD>(step.value))) not_played(s, step, "the sheet has no such page");
         break;
     case SheetStepKind::Show: {
         HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -825,8 +821,8 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::Help: {
         const int id = step.kind == SheetStepKind::Help ? IDHELP : step.value;
         HWND target = press_target(sheet, id);
-        if (target == nullptr) skipped(s, step, "no such window on the page or the frame");
-        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) skipped(s, step, "hidden or disabled");
+        if (target == nullptr) not_played(s, step, "no such window on the page or the frame");
+        else if (!IsWindowVisible(target) || !IsWindowEnabled(target)) not_played(s, step, "hidden or disabled");
         else PlatUserClickWindow(target, PLAT_MOUSE_LEFT, 1, 0);
         break;
     }
@@ -844,18 +840,17 @@ void play(Session& s, HWND sheet, const SheetStep& step) {
     case SheetStepKind::ClickAt: play_on_control(s, sheet, current_page(sheet), step); break;
     case SheetStepKind::Snap: snap(s, sheet, step); break;
     case SheetStepKind::Wait: PlatUserAdvanceTime(static_cast<DWORD>(step.position)); break;
-    case SheetStepKind::File: skipped(s, step, "no file dialog is open"); break;
+    case SheetStepKind::File: not_played(s, step, "no file dialog is open"); break;
     case SheetStepKind::Dialog: watch_modal_dialog(s, static_cast<DWORD>(step.value)); break;
-    case SheetStepKind::Menu: skipped(s, step, "no popup menu is open"); break;
+    case SheetStepKind::Menu: not_played(s, step, "no popup menu is open"); break;
     }
 }
 
 // ---- file dialogs
 //
 // The interface library's file dialogs (their templates): a press that
-// opens one waits in the dialog's own loop, so the session's file and
-// answer steps that follow play there; any other step leaves the dialog
-// waiting for input (it is cancelled) and plays on the sheet afterwards.
+// opens one waits in the dialog's own loop, so the session's file, snap
+// and answer steps that follow play there; any other step is refused.
 
 const DWORD kFileDialogTemplates[] = {4001, 4002, 4003, 4007, 4008, 4009, 4015};
 
@@ -863,14 +858,16 @@ BOOL file_dialog_step(HWND dialog, UINT, void* context) {
     Session& s = *static_cast<Session*>(context);
     collect(s);
     if (s.stopped || s.next >= s.steps->size()) return FALSE;
-    const SheetStep& step = (*s.steps)[s.next];
-    if (step.kind != SheetStepKind::File && step.kind != SheetStepKind::Answer && step.kind != SheetStepKind::Snap)
-        return FALSE;
-    ++s.next;
+    const SheetStep& step = (*s.steps)[s.next++];
     SheetEvent played;
     played.kind = SheetEvent::Step;
     played.text = step.text;
     s.record->events.push_back(played);
+    if (step.kind != SheetStepKind::File && step.kind != SheetStepKind::Answer && step.kind != SheetStepKind::Snap) {
+        not_played(s, step, "a file dialog is open, which takes only file, snap and answer steps");
+        collect(s);
+        return TRUE;
+    }
     DWORD templateId = 0;
     for (DWORD id : kFileDialogTemplates)
         if (PlatUserFindDialog(id) == dialog) templateId = id;
@@ -1095,6 +1092,15 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
     }
     const bool ran = device ? device_sheet(printer, name, out, error)
                                 : document_sheet(printer, name, out, error, options.userDefaults);
+    if (ran && !s.stopped && s.next < steps.size()) {
+        // The sheet closed (its OK, Cancel or Esc) before the script ended:
+        // the first step left is named, as a step that was not played.
+        SheetEvent e;
+        e.kind = SheetEvent::Refused;
+        e.text = "\"" + steps[s.next].text + "\": the sheet had closed before it";
+        out->events.push_back(e);
+        out->refused = e.text;
+    }
     PlatUserOnMenuTracked(nullptr, nullptr);
     watch_modal_dialogs(nullptr);
     watch_file_dialogs(nullptr);

@@ -76,6 +76,7 @@ struct SheetControl {
     std::u16string className;
     bool visible = false;
     bool enabled = false;
+    bool focused = false;  // the window with the keyboard focus
     std::u16string text;
     std::vector<std::u16string> items;
     int selection = -1;
@@ -85,13 +86,13 @@ struct SheetControl {
 struct SheetEvent {
     enum Kind {
         Step,      // a step played (text)
-        Skipped,   // a step that could not be played (text: why)
         Page,      // a page was shown (templateId, title)
         Listing,   // a show step (templateId, title, controls)
         Box,       // a message box (text, caption, style, answer, scripted)
         Help,      // a help call (help)
         Wait,      // a modal loop waited for input and was cancelled (text)
-        Refused,   // a step the page cannot take as written (text: the step and why); the sheet was cancelled
+        Refused,   // a step not played as written (text: the step and why); cancelled: the sheet was cancelled
+                   // for it (not when the step came after the sheet had closed)
         Snapshot,  // a snap step (templateId, title: the page's or dialog's, text: the file, width x height the
                    // window's client size)
         Tooltip,   // a hover step (answer: the control id, boxText: the tooltip shown, its lines joined
@@ -106,6 +107,7 @@ struct SheetEvent {
     UINT style = 0;
     int answer = 0;
     bool scripted = false;
+    bool cancelled = false;
     PLAT_HELP_CALL help{};
     int width = 0, height = 0;
 };
@@ -140,23 +142,26 @@ std::vector<BYTE> HarnessUserDefaultDevmode(HANDLE printer);
 
 // Runs one session on an open printer. Message boxes without a scripted
 // answer get the answer closing them gives, and a modal loop left without
-// input ends with IDCANCEL; both are recorded. A step the page cannot take
-// as written (a pick of an entry the list does not have, a control of the
-// wrong class, a snapshot that cannot be written) is refused: the sheet is
-// cancelled, no further step plays and out->refused says why. Snap steps
-// write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for the second of
-// a template, and so on: of the current page, or of the modal or file
-// dialog open. While a file dialog of the interface library is open (a
-// press opened it), the steps that follow play on it as far as they are
-// file, snap and answer steps; a file step with no file dialog open is
-// skipped. After a dialog step, the step that opens that modal dialog (a
+// input ends with IDCANCEL; both are recorded. A step that cannot be played
+// as written is refused: a pick of an entry the list does not have, a
+// control of the wrong class, a snapshot that cannot be written, a window
+// missing, hidden or disabled, a step that the window open cannot take; the
+// sheet is cancelled, no further step plays and out->refused says why. So
+// is the first step left when the sheet closed before the script's end
+// (out->refused names it; the sheet had closed as its steps made it).
+// Snap steps write TEMPLATE.png into options.snapDir, TEMPLATE-2.png for
+// the second of a template, and so on: of the current page, or of the modal
+// or file dialog open. While a file dialog of the interface library is open
+// (a press opened it), the steps that follow play on it: file, snap and
+// answer steps; any other is refused, as is a file step with no file dialog
+// open. After a dialog step, the step that opens that modal dialog (a
 // press, or an apply or ok whose page asks through it) waits in its loop,
-// and the pick, type, clear, click, focus, press, show, snap, dialog,
-// answer, ok and cancel steps that follow play on it (ok and cancel press
-// its own buttons; cancel closes a dialog without a Cancel button as its
-// close box does); a dialog step there watches a dialog that the open one
-// opens in turn. Any other step leaves it waiting for input (it is
-// cancelled). Answer steps at the head of the
+// and every step that follows plays on it as on a page (ok, cancel and
+// help press its own buttons; cancel closes a dialog without a Cancel
+// button as its close box does; a key goes through the dialog manager, so
+// Tab, Enter and Esc act as on the dialog) up to its close; a dialog step
+// there watches a dialog that the open one opens in turn; apply and page
+// steps there are refused. Answer steps at the head of the
 // script answer the boxes the sheet shows while it opens. A password
 // edit's text is listed, and a type or paste step into one recorded, as the
 // user sees it: the edit's password character once for each character.

@@ -198,8 +198,10 @@ TEST_F(OptFullMerge, RefusedPrintQualityEndsAtTheModelDefault) {
 
 // 1200 dpi on a page longer than the raster takes (printed on a custom
 // source paper of 700 mm: 33,070 dots at 1200 dpi, over the 32,124 limit)
-// falls back to 600, unless merge-flag bit 28 skips the fall-back.
+// falls back to 600, unless merge-flag bit 28 skips the fall-back. The
+// sample's custom sizes end at 432 mm: this model's reach 40,000 dots.
 TEST_F(OptFullMerge, PageOverTheRasterLimitFallsBackTo600) {
+    ctx_->model->slots[MODEL_SLOT_FREE_LENGTH_MAX].number = 40000;
     struct Case {
         const char* what;
         int16_t length;

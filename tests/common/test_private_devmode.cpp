@@ -343,7 +343,8 @@ TEST_F(OptPrivateDevmode, StoredPublicFieldsTakeTheMergesRepairAtLoad) {
             EXPECT_EQ(Value(ctx, ITEM_dmYResolution), Value(ctx, ITEM_dmPrintQuality));
             EXPECT_EQ(OptIsValidDmPrintQuality(static_cast<int16_t>(Value(ctx, ITEM_dmPrintQuality)), ctx), 1);
             EXPECT_EQ(Text(ctx, ITEM_dmDeviceName), std::u16string(CCHDEVICENAME - 1, u'D'));
-            // The sample has no form feature: the form name is the model's.
+            // The sample has no form feature: the form name is the form of
+            // the paper (A4, the paper of this machine, whatever was repaired).
             EXPECT_EQ(Text(ctx, ITEM_dmFormName), u"A4");
             EXPECT_EQ(get_u16(got, offsetof(DEVMODEW, dmDeviceName) + 2 * (CCHDEVICENAME - 1)), 0);
             EXPECT_EQ(get_u16(got, offsetof(DEVMODEW, dmFormName) + 2 * (CCHFORMNAME - 1)), 0);

@@ -12,7 +12,7 @@
 
 #define BASE_LINES                                                                    \
     "@PJL SET APLPAGESIZE = A4 \r\n@PJL SET APLPAGELAYOUT = PORTRAIT \r\n"            \
-    "@PJL SET PAPER = A4 \r\n@PJL SET TRAY = TRAY1 \r\n"
+    "@PJL SET PAPER = A4 \r\n@PJL SET TRAY = ALL \r\n"
 
 #define CHECK(cond, what) \
     do {                  \
@@ -87,7 +87,7 @@ const char* ExcCaseUpdates(void) {
     CHECK(ExcUpdateCommand(h, NULL, &change) == 0 && change == 55, "null update line");
     CHECK(ExcUpdateCommand(h, "@PJL SET NUP = 2IN1P1 \r\n", &change) == 0 && change == 0, "an update of a variable the base lacks");
     CHECK(ExcUpdateCommand(h, "@PJL SET TRAY=TRAY1 \r\n", &change) == -1, "a bad update line");
-    CHECK(ExcUpdateCommand(h, "@PJL SET TRAY = TRAY1 \r\n", &change) == 0 && change == 0, "an update to the same value");
+    CHECK(ExcUpdateCommand(h, "@PJL SET TRAY = ALL \r\n", &change) == 0 && change == 0, "an update to the same value");
     CHECK(ExcGetCommandChange(h, sizeof buf, buf, &needed) == 0 && needed == 0, "a change where none is");
 done:
     ExcFreeExclusive(h);
@@ -151,12 +151,12 @@ const char* ExcCaseStoredBase(void) {
     /* Unknown and query-only lines are dropped, spacing is normalised, the
      * caller's order kept; duplex off with a binding kept is agreed as given
      * (the duplex switch is the caller's). */
-    CHECK(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" L("COPIES", "2")
+    CHECK(ExcSetCommandBase(h, "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  ALL\r\n" L("COPIES", "2")
                                "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n" L("MEMORYSIZE", "64") L("PAPER", "A4")
                                L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "OFF"),
                           &change) == 0, "base answer");
     CHECK(fetch_base(h, buf, sizeof buf) != NULL, "base fetch");
-    CHECK(strcmp(buf, L("TRAY", "TRAY1") L("COPIES", "2") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "A4")
+    CHECK(strcmp(buf, L("TRAY", "ALL") L("COPIES", "2") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "A4")
                       L("APLPAGESIZE", "A4") L("COLLATE", "OFF") L("BINDING", "LEFT") L("DUPLEX", "OFF")) == 0,
           "stored base");
     CHECK(change == 0, "change length");
@@ -187,7 +187,7 @@ const char* ExcCaseChangeTexts(void) {
     /* Reverted by the rules (a booklet on A3 is bound at the top, never on
      * the right): the base's value. */
     CHECK(ExcSetCommandBase(h, L("APLPAGESIZE", "A3") L("APLPAGELAYOUT", "PORTRAIT") L("PAPER", "SAME")
-                               L("TRAY", "TRAY1") L("DUPLEX", "ON") L("BOOKLET", "BOOKLETC") L("BINDING", "TOP"),
+                               L("TRAY", "ALL") L("DUPLEX", "ON") L("BOOKLET", "BOOKLETC") L("BINDING", "TOP"),
                           &change) == 0, "the booklet base is refused");
     CHECK(ExcUpdateCommand(h, L("BINDING", "RIGHT"), &change) == 1, "revert answer");
     CHECK(change == (int32_t)sizeof L("BINDING", "TOP"), "revert change length");

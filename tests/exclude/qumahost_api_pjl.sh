@@ -29,13 +29,13 @@ required='@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4'
 printf '%s\n' "$required" > "$work/no_tray.pjl"
-printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  TRAY1' '@PJL SET COPIES = 2' \
+printf '%s\n' '@PJL SET FOO = 1' '@PJL   SET TRAY =  ALL' '@PJL SET COPIES = 2' \
     '@PJL SET APLPAGELAYOUT =PORTRAIT' '@PJL SET MEMORYSIZE = 64' '@PJL SET PAPER = A4' \
     '@PJL SET APLPAGESIZE = A4' '@PJL SET COLLATE = OFF' '@PJL SET BINDING = LEFT' '@PJL SET DUPLEX = OFF' \
     > "$work/messy.pjl"
-printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETF' \
     '@PJL SET BINDING = LEFT' '@PJL SET COPIES = 3' > "$work/booklet_first.pjl"
-printf '%s\n' "$required" '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' '@PJL SET BINDING = LEFT' \
     '@PJL SET BOOKLET = BOOKLETF' '@PJL SET COPIES = 3' > "$work/binding_first.pjl"
 
 # A base without TRAY is refused; a base is stored normalised, in the
@@ -45,7 +45,7 @@ out=$(api pjl-base "$work/no_tray.pjl" pjl-base "$work/messy.pjl" pjl-change pjl
 expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
 expect_line "$out" "ExcSetCommandBase: 0, change text of 0 bytes waiting"
 expect_line "$out" "ExcGetCommandChange: 0, needed 0 (nothing to show)"
-expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
+expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = ALL
 @PJL SET COPIES = 2
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4
@@ -54,11 +54,51 @@ expect_block "$out" "ExcGetCommandBase:" "@PJL SET TRAY = TRAY1
 @PJL SET BINDING = LEFT
 @PJL SET DUPLEX = OFF"
 
+# A value the model refuses is never agreed: an update with it changes
+# nothing, and its change text names the base's line; in a base it counts as
+# an unknown value (the line is left out, and a required variable left out
+# leaves no base). The sample has no A0 and no postcard paper, and the new
+# printer no duplex unit. Every value of a filtered list is taken.
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = OFF' > "$work/plain.pjl"
+plain_base='@PJL SET APLPAGESIZE = A4
+@PJL SET APLPAGELAYOUT = PORTRAIT
+@PJL SET PAPER = A4
+@PJL SET TRAY = ALL
+@PJL SET DUPLEX = OFF'
+for c in "APLPAGESIZE A0 A4" "APLPAGESIZE JPOST A4" "DUPLEX ON OFF"; do
+    set -- $c
+    out=$(api pjl-base "$work/plain.pjl" pjl-update "@PJL SET $1 = $2" pjl-change pjl-show)
+    bytes=$(($(printf '@PJL SET %s = %s \r\n' "$1" "$3" | wc -c) + 1))
+    expect_line "$out" "ExcUpdateCommand(@PJL SET $1 = $2): 1, change text of $bytes bytes waiting"
+    expect_block "$out" "ExcGetCommandChange:" "@PJL SET $1 = $3"
+    expect_block "$out" "ExcGetCommandBase:" "$plain_base"
+done
+printf '%s\n' '@PJL SET APLPAGESIZE = A0' '@PJL SET APLPAGELAYOUT = PORTRAIT' '@PJL SET PAPER = A4' \
+    '@PJL SET TRAY = ALL' > "$work/a0.pjl"
+printf '%s\n' "$required" '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' > "$work/duplex_on.pjl"
+out=$(api pjl-base "$work/a0.pjl" pjl-base "$work/duplex_on.pjl" pjl-show)
+expect_line "$out" "ExcSetCommandBase: -2, change text of 0 bytes waiting"
+expect_line "$out" "ExcSetCommandBase: 0, change text of 0 bytes waiting"
+expect_block "$out" "ExcGetCommandBase:" "$(printf '%s\n' "$plain_base" | sed '$d')"
+out=$(api pjl-base "$work/plain.pjl" pjl-values APLPAGESIZE filtered pjl-values DUPLEX filtered)
+expect_block "$out" "ExcGetCommandValue DUPLEX (filtered):" "OFF<NUL>"
+sizes=$(block "$out" "ExcGetCommandValue APLPAGESIZE (filtered):" | sed 's/<NUL>/ /g')
+case " $sizes " in *" A4 "*) ;; *) echo "filtered page sizes without A4: $sizes"; fail=1 ;; esac
+set --
+for v in $sizes; do set -- "$@" pjl-update "@PJL SET APLPAGESIZE = $v"; done
+out=$(api pjl-base "$work/plain.pjl" "$@")
+for v in $sizes; do expect_line "$out" "ExcUpdateCommand(@PJL SET APLPAGESIZE = $v): 0, change text of 0 bytes waiting"; done
+
+# The duplex unit ticked among the printer's options: the bases below print
+# on both sides.
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #0,key 2164 SPACE,ok' > /dev/null 2>&1 ||
+    { echo "the device sheet failed"; fail=1; }
+
 # BINDING and BOOKLET agree in either order; duplex switched off is taken
 # and kept; an update the rules revert (a booklet on A3 is bound at the top,
 # never on the right) gives the base's value, read once.
 printf '%s\n' '@PJL SET APLPAGESIZE = A3' '@PJL SET APLPAGELAYOUT = PORTRAIT' '@PJL SET PAPER = SAME' \
-    '@PJL SET TRAY = TRAY1' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETC' '@PJL SET BINDING = TOP' \
+    '@PJL SET TRAY = ALL' '@PJL SET DUPLEX = ON' '@PJL SET BOOKLET = BOOKLETC' '@PJL SET BINDING = TOP' \
     > "$work/booklet_a3.pjl"
 out=$(api pjl-base "$work/booklet_a3.pjl" pjl-update "@PJL SET BINDING = RIGHT" pjl-change pjl-change)
 expect_line "$out" "ExcUpdateCommand(@PJL SET BINDING = RIGHT): 1, change text of 26 bytes waiting"
@@ -69,7 +109,7 @@ for order in booklet_first binding_first; do
     expect_block "$out" "ExcGetCommandBase:" "@PJL SET APLPAGESIZE = A4
 @PJL SET APLPAGELAYOUT = PORTRAIT
 @PJL SET PAPER = A4
-@PJL SET TRAY = TRAY1
+@PJL SET TRAY = ALL
 @PJL SET DUPLEX = ON
 $(if [ $order = booklet_first ]; then printf '%s\n%s' '@PJL SET BOOKLET = BOOKLETF' '@PJL SET BINDING = LEFT'
   else printf '%s\n%s' '@PJL SET BINDING = LEFT' '@PJL SET BOOKLET = BOOKLETF'; fi)
@@ -89,7 +129,27 @@ expect_line "$out" "ExcGetCommandValue NUP (filtered): 0, needed 0 (nothing to s
 expect_block "$out" "ExcGetPrinterOption TRAY:" "ALL<NUL>TRAY1<NUL>MULTI<NUL>"
 expect_block "$out" "ExcGetPrinterValue MEMORYSIZE:" "128"
 expect_line "$out" "ExcGetPrinterValue USERCODE: 0, needed 0 (nothing to show)"
-expect_line "$out" "ExcGetWaterMarkList: 0, needed 0 (nothing to show)"
+# The five text stamps a new printer starts with (saved by the printer
+# interface), each the lines of its fields and a NUL, in stamp order; a
+# stamp without font name has no font line.
+stamp_lines() {
+    printf '%s\n' "@PJL SET WMKTEXT = \"$1\"" "@PJL SET WMKPAGES = ALL" "@PJL SET WMKORDER = PAPER " \
+        "@PJL SET WMKPOSITION = CENTER" "@PJL SET WMKOPAQUE = OFF" "@PJL SET WMKDENSITY = 50" \
+        "@PJL SET WMKEFFECT = NORMAL" "@PJL SET WMKANGLE = 0" "@PJL SET WMKPOINT = 72" \
+        "@PJL SET WMKSTYLE = REGULAR" "@PJL SET WMKRED = 0" "@PJL SET WMKGREEN = 0" "@PJL SET WMKBLUE = 0"
+}
+stamps="" bytes=1
+for text in CONFIDENTIAL COPY DRAFT URGENT FINAL; do
+    lines=$(stamp_lines "$text")
+    # Each line with CR LF, the stamp's NUL; the list's last NUL above.
+    bytes=$((bytes + $(printf '%s\n' "$lines" | wc -c) + $(printf '%s\n' "$lines" | wc -l) + 1))
+    lines=$(printf '%s\n' "$lines" | sed 's/ $//')
+    if [ -z "$stamps" ]; then stamps=$lines; else stamps="$stamps
+<NUL>$lines"; fi
+done
+expect_line "$out" "ExcGetWaterMarkList: 0, $bytes bytes"
+expect_block "$out" "ExcGetWaterMarkList:" "$stamps
+<NUL>"
 expect_block "$out" "ExcGetIniFileName:" 'C:\_quma\QM52T417.ini'
 expect_line "$out" "ExcGetDriverDevmode(flags 1, no buffer): 1, needed 1172"
 
@@ -120,17 +180,22 @@ out=$(api pjl-base "$work/binding_first.pjl" pjl-update "@PJL SET COPIES = 1" pj
 expect_block "$out" "ExcGetCommandChange:" "@PJL SET COPIES = 2"
 block "$out" "ExcGetCommandBase:" | grep -qxF "@PJL SET COPIES = 2" || { echo "the base keeps one copy"; fail=1; }
 
-# The device mode through both interfaces: the current settings, the Ex
-# form's merge of a changed device mode (a user paper kept, the paper-size
+# The device mode through both interfaces, named after the printer: the
+# current settings, the Ex form's merge of a changed device mode (a user
+# paper kept, the paper-size
 # field cleared: its value stays the current settings' Letter, the new
-# printer's paper on this US machine) and of none, the quality-data calls,
+# printer's paper on this US machine; no form describes it, so the form name
+# is empty) and of none, the quality-data calls,
 # the 8-bit layout.
 out=$(api devmode 4 devmode-ex 8 copies=2 paper-length=2000 paper-width=1500 devmode-ex 8 none \
       quality save quality restore pjl-devmode)
 expect_line "$out" "QUMADrvGetDevmode(4): 1236, last error -1"
 expect_line "$out" "QUMADrvGetDevmodeEx(8): 1236, last error -1"
-expect_line "$out" "    device , size 220 + 1016 private bytes, fields 0x00007F0D"
-expect_line "$out" '    orientation 1, paper size 1 (2000 x 1500), copies 2, form "A4"'
+expect_line "$out" "    device QUMA Sample, size 220 + 1016 private bytes, fields 0x00007F0D"
+# Both device modes handed out name the printer.
+[ "$(printf '%s\n' "$out" | grep -c '^    device QUMA Sample, size 220 + 1016 ')" = 2 ] ||
+    { echo "a device mode handed out without the printer's name"; fail=1; }
+expect_line "$out" '    orientation 1, paper size 1 (2000 x 1500), copies 2, form ""'
 expect_line "$out" "QUMADrvGetDevmodeEx(8, no device mode): -1, last error -1"
 expect_line "$out" "QUMADrvSaveQualityData: 1"
 expect_line "$out" "QUMADrvRestoreQualityData: 1"

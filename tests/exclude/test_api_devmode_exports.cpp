@@ -91,7 +91,12 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
         int rc = 0;
         const std::vector<uint8_t> dm = GetDevmode(c.flags, &rc);
         ASSERT_EQ(rc, kDevmodeBytes);
-        EXPECT_EQ(std::memcmp(dm.data(), OptGetValueBlock(ctx_), kDevmodeBytes), 0);
+        // The context's device mode, named after the printer.
+        constexpr size_t kNameBytes = offsetof(DEVMODEW, dmSpecVersion);
+        EXPECT_EQ(std::memcmp(dm.data() + kNameBytes, OptGetValueBlock(ctx_) + kNameBytes, kDevmodeBytes - kNameBytes), 0);
+        std::u16string name(32, u'\0');
+        std::memcpy(name.data(), dm.data(), kNameBytes);
+        EXPECT_EQ(name, std::u16string(u"P1") + std::u16string(30, u'\0'));
         EXPECT_EQ(dm[kDevmodeBytes], 0xEE) << "written past the device mode";
         EXPECT_EQ(std::memcmp(dm.data() + DEVMODE_HEADER_AT, "QUMA", 4), 0);
         EXPECT_EQ(Short(dm, offsetof(DEVMODEW, dmSize)), 220);
@@ -109,8 +114,8 @@ TEST_F(DevmodeExportsTest, EachOperationHandsOutTheDeviceMode) {
 // lock defaults into line: the session's values stay as they are.
 // The printer's defaults take the paper of the user's locale (the first
 // digit of its country code: 1, 2 and 5 give Letter, others A4) on a model of
-// driver type 1; the form name stays the model's default "A4" with
-// DM_FORMNAME clear, so dmPaperSize alone names the paper.
+// driver type 1; the form name is that paper's form, with DM_FORMNAME
+// clear, so dmPaperSize alone names the paper.
 TEST_F(DevmodeExportsTest, PrinterDefaultsTakeTheLocalesPaper) {
     struct Case {
         const char* country;  // the user's country code
@@ -128,7 +133,7 @@ TEST_F(DevmodeExportsTest, PrinterDefaultsTakeTheLocalesPaper) {
         std::memcpy(&fields, dm.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
         EXPECT_NE(fields & DM_PAPERSIZE, 0u);
         EXPECT_EQ(fields & DM_FORMNAME, 0u);
-        EXPECT_EQ(std::u16string(w->dmFormName), u"A4");
+        EXPECT_EQ(std::u16string(w->dmFormName), c.paper == DMPAPER_LETTER ? u"Letter" : u"A4");
     }
 }
 

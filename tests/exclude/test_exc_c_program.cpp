@@ -16,7 +16,10 @@ const char* ExcCaseQueries(void);
 namespace {
 
 TEST_F(ExcTest, CallerProgramInC) {
-    // The printer's stored settings: a sample job, one text and one image stamp.
+    // The printer's stored settings: a sample job, one text and one image
+    // stamp; the duplex unit installed, so that the bases may print on both sides.
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
     const EnumeratorEntry* sample = OptFindEnumeratorByName("IDS_JOBTYPE_SAMPLE");

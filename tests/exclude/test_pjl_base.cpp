@@ -13,7 +13,7 @@
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kRequired = {
-    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "TRAY1"}};
+    {"APLPAGESIZE", "A4"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "A4"}, {"TRAY", "ALL"}};
 
 std::string base_with(std::vector<std::pair<std::string, std::string>> extra, bool required = true) {
     std::vector<std::pair<std::string, std::string>> lines = required ? kRequired : decltype(kRequired){};
@@ -50,7 +50,7 @@ std::vector<std::string> values(ExcHandle* h, const char* name, int filtered) {
 TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     ExcHandle* h = Handle();
     ASSERT_NE(h, nullptr);
-    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" + PjlLines({{"COPIES", "2"}}) +
+    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  ALL\r\n" + PjlLines({{"COPIES", "2"}}) +
                              "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n@PJL SET MEMORYSIZE = 64 \r\n" +
                              PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
@@ -58,13 +58,13 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     // Duplex off with a binding edge kept: the switch is the caller's, the
     // rules leave it, and the base is agreed as given.
     ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 0);
-    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
+    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "ALL"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
                                      {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}}));
     EXPECT_EQ(change, 0);
     EXPECT_EQ(get_change(h), "");
     EXPECT_EQ(Item(h, ITEM_qdmFuncSelectDuplex), 0);
     EXPECT_EQ(Item(h, ITEM_qdmDuplexType), 3);
-    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
+    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 7);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
 
@@ -219,10 +219,16 @@ TEST_F(ExcTest, NumbersOutsideTheFeaturesRangeAreRefused) {
 
 // A filtered list names each value once (BINDING's three values have two
 // aliases each) and only values the model has a choice for (the sample's
-// N-up feature has no 9-in-1 or 16-in-1 layout).
+// N-up feature has no 9-in-1 or 16-in-1 layout; without the duplex unit no
+// binding is listed).
 TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
-    ExcHandle* h = Handle();
+    ExcHandle* simplex = Handle();
     int32_t change = 0;
+    ASSERT_GE(ExcSetCommandBase(simplex, base_with({{"DUPLEX", "OFF"}}).c_str(), &change), 0);
+    EXPECT_TRUE(values(simplex, "BINDING", 1).empty());
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);  // the duplex unit
+    ExcHandle* h = Handle();
     ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"NUP", "OFF"}}).c_str(), &change),
               0);
     const std::vector<std::string> binding = values(h, "BINDING", 1);
@@ -248,7 +254,10 @@ TEST_F(ExcTest, FilteredListsNameModelChoicesOnce) {
 }
 
 TEST_F(ExcTest, UpdatesAgainstTheRules) {
+    const DWORD installed = 1;
+    Write(u"Duplex", REG_BINARY, &installed, sizeof installed);  // the duplex unit
     ExcHandle* h = Handle();
+    ASSERT_EQ(Item(h, ITEM_qdmSourceOptionTypeDuplex), 1);
     int32_t change = -1;
     ASSERT_GE(ExcSetCommandBase(h, base_with({{"DUPLEX", "ON"}, {"BINDING", "LEFT"}, {"COPIES", "3"}}).c_str(), &change), 0);
     get_change(h);
@@ -272,7 +281,7 @@ TEST_F(ExcTest, UpdatesAgainstTheRules) {
     ExcHandle* booklet = Handle();
     ASSERT_EQ(ExcSetCommandBase(booklet,
                                 base_with({{"APLPAGESIZE", "A3"}, {"APLPAGELAYOUT", "PORTRAIT"}, {"PAPER", "SAME"},
-                                           {"TRAY", "TRAY1"}, {"DUPLEX", "ON"}, {"BOOKLET", "BOOKLETC"},
+                                           {"TRAY", "ALL"}, {"DUPLEX", "ON"}, {"BOOKLET", "BOOKLETC"},
                                            {"BINDING", "TOP"}},
                                           false)
                                     .c_str(),

@@ -134,8 +134,10 @@ TEST_F(PlatLoader, GetModuleHandleExCountsAndPins) {
     EXPECT_EQ(byName, h);
     HMODULE byAddress = nullptr;
     void* inside = reinterpret_cast<void*>(GetProcAddress(h, "QtdAnswer"));
+    ASSERT_NE(inside, nullptr) << "the export to look up by address: error " << GetLastError();
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   static_cast<LPCWSTR>(inside), &byAddress));
+                                   static_cast<LPCWSTR>(inside), &byAddress))
+        << inside << ": error " << GetLastError();
     EXPECT_EQ(byAddress, h);
     EXPECT_TRUE(FreeLibrary(h));
     EXPECT_EQ(GetModuleHandleW(u"QTestDbl.dll"), h);  // GetModuleHandleExW's reference remains
@@ -154,7 +156,8 @@ TEST_F(PlatLoader, GetModuleHandleExCountsAndPins) {
     // The host program: null name, or an address inside it.
     HMODULE self = nullptr;
     ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                   reinterpret_cast<LPCWSTR>(&read_binary), &self));
+                                   reinterpret_cast<LPCWSTR>(&read_binary), &self))
+        << "error " << GetLastError();
     EXPECT_EQ(self, GetModuleHandleW(nullptr));
 
     struct BadCall {

@@ -62,6 +62,11 @@ if sheet --doc "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show
     listed 'Report picked again' ' 2036 COMBOBOX   shown  enabled  "Report" items ["Standard", "Report"] selection 1'
     listed 'Report picked again' ' 2001 LISTBOX    shown  enabled  "" items ["PresetList0", "PresetList1"] selection 1'
 fi
+# A query of the printer that fails (the sample printer does not answer)
+# changes nothing of the preset: it stays selected.
+if sheet --doc 'page 1001,pick 2001 #1,page 1010,answer ok,press 2112,ok'; then
+    expect 'failed printer query' qdmPresetNo 1
+fi
 
 # A new printer's settings and its standard preset hold the paper and unit
 # of the machine's locale (a country code starting with 1, 2 or 5: Letter

@@ -104,6 +104,30 @@ printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
     if printf '%s\n' "$out" | grep -q 'script: ok'; then echo "'$script' went on: $out"; exit 1; fi
 done || fail=1
 
+# A step that is not played as written, wherever it stands (a window hidden
+# or disabled, a step that the open dialog cannot take, one with no file
+# dialog or menu open, one left after the sheet closed): refused, exit 2,
+# nothing written.
+# script|what the message must name
+unplayed_cases='page 1003,press 2407,ok|"press 2407": hidden or disabled
+file x,ok|"file x": no file dialog is open
+menu 20002,cancel|"menu 20002": no popup menu is open
+page 1002,dialog 1041,press 3261,page 1003,cancel,cancel|"page 1003": a step of the sheet, out of reach while dialog 1041 is open
+page 1002,dialog 1041,press 3261,apply,cancel,cancel|"apply": a step of the sheet, out of reach while dialog 1041 is open
+page 1002,dialog 1041,press 3261,help,cancel,cancel|"help": dialog 1041 is open and has no Help button
+page 1002,dialog 1041,press 3261,file x,cancel,cancel|"file x": no file dialog is open (dialog 1041 is open)
+page 4023,press 2903,ok,cancel|"ok": a file dialog is open, which takes only file, snap and answer steps
+page 1002,key 2017 ESCAPE,ok|"ok": the sheet had closed before it
+page 1002,dialog 1041,press 3261,key 2690 ESCAPE,cancel,ok|"ok": the sheet had closed before it'
+printf '%s\n' "$unplayed_cases" | while IFS='|' read -r script want; do
+    out=$("$host" sheet "$root" --doc "$script" 2>&1)
+    rc=$?
+    [ "$rc" = 2 ] || { echo "exit $rc for '$script': $out"; exit 1; }
+    for line in "bad sheet step: $want" "refused: $want" 'answer: IDCANCEL' 'the output device mode was not written'; do
+        printf '%s\n' "$out" | grep -qF -- "$line" || { echo "'$script' gave no '$line': $out"; exit 1; }
+    done
+done || fail=1
+
 # The user's steps on controls play as input; show lists what they left. A
 # page step also shows a page of the nested sheet a press opened.
 # script|a line the output must have
@@ -120,6 +144,8 @@ clickat 2025 12 12,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" sele
 click 2027,clickat 2025 12 12,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
 wait 1500,hover 2029,cancel|  tooltip 2029: none
 page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"
+page 1004,dialog 1024,press 2991,help,cancel,cancel|  help: "C:\Windows\System32\spool\drivers\x64\3\qx622dus.hlp" command 1 data 22601
+page 1002,dialog 1041,press 3261,scroll 2693 SB_LINEUP,wait 100,hover 2690,show,cancel,cancel| 2690 EDIT       shown  enabled  "8.28"
 page 1006,press 2136,page 1029,click 3990,show,cancel,cancel| 3990 BUTTON     shown  enabled  "Print images" selection 1'
 printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
@@ -255,8 +281,6 @@ find "$root" -type d -path '*/quma/*report' | grep -q . || { echo "no export pac
 out=$("$host" sheet "$root" --doc 'page 4023,press 2903,file cancel,ok' 2>&1) || { echo "file cancel failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qF 'file dialog 4009: cancelled' || { echo "file cancel gave: $out"; fail=1; }
 [ "$(ls "$docs" | grep -c '\.rst$')" = 1 ] || { echo "a cancelled file dialog saved: $(ls "$docs")"; fail=1; }
-out=$("$host" sheet "$root" --doc 'file x,ok' 2>&1) || { echo "file x failed: $out"; fail=1; }
-printf '%s\n' "$out" | grep -qF 'not played: file x: no file dialog is open' || { echo "file x gave: $out"; fail=1; }
 out=$("$host" sheet "$root" --doc 'show,file' 2>&1)
 rc=$?
 [ "$rc" = 2 ] && printf '%s\n' "$out" | grep -qF '"file" takes a file name or cancel' || { echo "file gave: $out"; fail=1; }
@@ -275,15 +299,13 @@ printf '%s\n' "$out" | grep -q 'dialog 1020 waits for input.*cancelled' || { ech
 # Popup menus: the menu step after the right click that showed one answers
 # it: the preset list's change command opens the editing sheet at 1003 (its
 # page listed by the show step that plays there); a menu step with no menu
-# shown is not played.
+# shown is refused (below).
 out=$("$host" sheet "$root" --doc 'page 1001,rclick 2001,menu 20002,show,cancel,cancel' 2>&1) ||
     { echo "menu 20002 failed: $out"; fail=1; }
 for want in 'script: menu 20002' 'page 1003'; do
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "menu 20002 gave no '$want': $out"; fail=1; }
 done
-if printf '%s\n' "$out" | grep -q 'not played'; then echo "menu 20002 left a step: $out"; fail=1; fi
-out=$("$host" sheet "$root" --doc 'menu 20002,cancel' 2>&1) || { echo "menu alone failed: $out"; fail=1; }
-printf '%s\n' "$out" | grep -qF 'not played: menu 20002: no popup menu is open' || { echo "menu alone gave: $out"; fail=1; }
+if printf '%s\n' "$out" | grep -q 'not played\|refused'; then echo "menu 20002 left a step: $out"; fail=1; fi
 
 # The save-preset dialog: the steps after the editing sheet's save-as button
 # play in it; the typed name becomes a new last preset.

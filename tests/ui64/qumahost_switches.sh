@@ -6,7 +6,9 @@
 #   finisher, which the fresh sample lacks: the engine tests cover them);
 # - printing preferences (A3, landscape, 2 pages per sheet) reach a job that
 #   qumahost print prints without a device mode of its own, and a device mode
-#   file written by qumahost devmode --out is printed as given;
+#   file written by qumahost devmode --out is printed as given, with the
+#   media type a program asks for, and the device mode handed out names
+#   the printer;
 # - after the lock dialog locks the source tray, the document sheet shows the
 #   tray list greyed and keeps the locked tray, and a program's device mode
 #   asking for another tray is merged with the locked one.
@@ -50,6 +52,29 @@ for want in 'PAPER = A5' 'ORIENTATION = PORTRAIT'; do
     printf '%s\n' "$a5" | grep -q "@PJL SET $want" || { echo "the file's device mode was not printed: no '$want'"; fail=1; }
 done
 printf '%s\n' "$a5" | grep -q '@PJL SET NUP' && { echo "the file's device mode printed n-up"; fail=1; }
+# A program's media type reaches the job: merged by DocumentPropertiesW,
+# and written straight into the device mode it prints with (dmMediaType
+# at byte 196, DM_MEDIATYPE in the top byte of dmFields at 75), which the
+# renderer merges. 258 is the sample's special paper.
+"$host" devmode "$root" --out "$work/special.dm" --set dmMediaType=258 > "$work/special.txt" ||
+    { echo "devmode --set dmMediaType failed"; fail=1; }
+for name in dmMediaType qdmMediaType; do
+    got=$(field "$name" < "$work/special.txt")
+    [ "$got" = 258 ] || { echo "the merged device mode has $name '$got', not 258"; fail=1; }
+done
+cp "$work/a5.dm" "$work/media.dm"
+printf '\002\001\000\000' | dd of="$work/media.dm" bs=1 seek=196 conv=notrunc 2> /dev/null
+printf '\002' | dd of="$work/media.dm" bs=1 seek=75 conv=notrunc 2> /dev/null
+for dm in special media; do
+    "$host" print "$root" "$work/$dm.bin" --blank --devmode "$work/$dm.dm" > /dev/null || { echo "print $dm failed"; fail=1; }
+    "$host" job "$work/$dm.bin" | grep -q '@PJL SET MEDIATYPE = SPECIAL' || { echo "$dm.dm printed no special paper"; fail=1; }
+done
+# The device mode handed to a program names the printer, whatever name the
+# program's own device mode held.
+for set in "" "--set dmDeviceName=Other"; do
+    "$host" devmode "$root" $set | grep -q '^ *0 *dmDeviceName *"QUMA Sample"$' ||
+        { echo "devmode $set: the device mode does not name the printer"; fail=1; }
+done
 head -c 100 "$work/a5.dm" > "$work/short.dm"
 for bad in "$work/short.dm" "$work/missing.dm"; do
     if "$host" print "$root" "$work/bad.bin" --devmode "$bad" > /dev/null 2>&1; then
@@ -66,10 +91,16 @@ lockroot=$work/lockroot
     { echo "the lock dialog failed"; cat "$work/lock.txt"; fail=1; }
 tray=$("$host" devmode "$lockroot" | field dmDefaultSource)
 [ -n "$tray" ] && [ "$tray" != 257 ] || { echo "locked tray '$tray'"; fail=1; }
-out=$("$host" sheet "$lockroot" --doc "page 1001,show,pick 2007 Tray 1,ok" 2>&1)
+out=$("$host" sheet "$lockroot" --doc "page 1001,show,ok" 2>&1)
 printf '%s\n' "$out" | awk '$1 == 2007' | grep -q disabled || { echo "the locked tray list is not greyed"; fail=1; }
 got=$(printf '%s\n' "$out" | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the document sheet changed the locked tray: $got, locked $tray"; fail=1; }
+# The greyed list takes no pick: the step is refused and nothing is written.
+out=$("$host" sheet "$lockroot" --doc "page 1001,pick 2007 Tray 1,ok" 2>&1)
+rc=$?
+[ "$rc" = 2 ] && printf '%s\n' "$out" | grep -qF 'refused: "pick 2007 Tray 1": hidden or disabled' &&
+    printf '%s\n' "$out" | grep -qF 'the output device mode was not written' ||
+    { echo "a pick in the greyed tray list gave (exit $rc): $out"; fail=1; }
 got=$("$host" devmode "$lockroot" --set dmDefaultSource=257 | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the merge took tray 257 over the locked $tray: $got"; fail=1; }
 exit $fail

@@ -6,6 +6,10 @@
 # the printer is to take (1200-dpi dots). The machine is a US one (inches).
 # The seeded user sizes are A4 (210 x 297 mm: 9921 x 14031 dots); the custom
 # size typed as 6.00 x 8.00 inches is 7200 x 9600 dots (12 dots a hundredth).
+# The keys of the custom size dialog go through the dialog manager: Tab
+# moves the focus to the next tab stop shown (from the length to the width
+# in inches), Esc closes it keeping nothing typed (5.00 inches wide would be
+# 6000 dots), Enter presses its default button, OK, which keeps it.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -15,7 +19,10 @@ sessions='--doc|page 1002,dialog 1017,press 3263,show,cancel,cancel| 2217 COMBOB
 --prefs|page 1002,dialog 1017,press 3263,pick 2217 Tray 2,ok,pick 2017 User Size 1(8.27 x 11.70inch),show,ok| 2007 COMBOBOX   shown  enabled  "Tray 2"
 --prefs|page 1002,dialog 1041,press 3261,clear 2683,type 2683 8.00,clear 2690,type 2690 6.00,pick 2697 Bypass Tray,ok,pick 2017 A4,ok|* 828   qdmPaperFreeSizeWidth                7200
 --prefs|page 1002,show,cancel| 2007 COMBOBOX   shown  enabled  "Tray 2"
---prefs|page 1002,pick 2017 Custom Size,show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"'
+--prefs|page 1002,pick 2017 Custom Size,show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"
+--doc|page 1002,dialog 1041,press 3261,key 2683 TAB,show,cancel,cancel|    keyboard focus: 2690
+--prefs|page 1002,dialog 1041,press 3261,clear 2690,type 2690 5.00,key 2690 ESCAPE,ok|* 828   qdmPaperFreeSizeWidth                7200
+--prefs|page 1002,dialog 1041,press 3261,clear 2690,type 2690 5.00,key 2690 RETURN,ok|* 828   qdmPaperFreeSizeWidth                6000'
 printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
     out=$("$host" sheet "$root" "$sheet" "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }

@@ -124,8 +124,9 @@ TEST_F(PrnCapabilities, ListsOfTheSamplePrinter) {
     EXPECT_EQ(Ask(DC_COLLATE), 0);   // sorting needs a hard disk or memory
     EXPECT_EQ(Ask(DC_STAPLE), 0);
     EXPECT_EQ(Ask(DC_MEDIAREADY), 0);
-    ASSERT_EQ(Ask(DC_NUP), 5);
-    EXPECT_EQ(Fill<DWORD>(DC_NUP, 5), (std::vector<DWORD>{1, 2, 4, 9, 16}));
+    // Pages per sheet: one, and the two n-up kinds the model offers.
+    ASSERT_EQ(Ask(DC_NUP), 3);
+    EXPECT_EQ(Fill<DWORD>(DC_NUP, 3), (std::vector<DWORD>{1, 2, 4}));
     EXPECT_EQ(Ask(DC_PRINTRATE), 0);
     EXPECT_EQ(GetModuleHandleW(u"qumaui.dll"), nullptr);
 }
@@ -194,8 +195,8 @@ TEST_F(PrnCapabilities, StoredDevmodeForColourAndNup) {
     ASSERT_NO_FATAL_FAILURE(StoreDevmode(dm));
     ASSERT_EQ(Ask(DC_NUP), 1);
     EXPECT_EQ(Fill<DWORD>(DC_NUP, 1), (std::vector<DWORD>{1}));
-    WriteByte(u"qdmLock000InfoBit", (1u << 3) | (1u << 4));  // all kinds allowed
-    EXPECT_EQ(Ask(DC_NUP), 5);
+    WriteByte(u"qdmLock000InfoBit", (1u << 3) | (1u << 4));  // all kinds allowed: those the model offers
+    EXPECT_EQ(Ask(DC_NUP), 3);
 
     // A stored device mode shorter than the driver's counts as none.
     WriteByte(u"qdmLock000InfoBit", 1u << 3);
@@ -207,6 +208,22 @@ TEST_F(PrnCapabilities, StoredDevmodeForColourAndNup) {
     DWORD untouched = 0xDEADBEEF;
     EXPECT_EQ(Ask(DC_NUP, &untouched), 0);
     EXPECT_EQ(untouched, 0xDEADBEEFu);
+}
+
+// A model whose description does not narrow the n-up kinds (no feature
+// for them) prints every row of the table.
+TEST_F(PrnCapabilities, NupOfAModelWithoutKindFeature) {
+    const std::string qpd = "C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD";
+    std::string text = ReadHostFile(qpd);
+    const size_t open = text.find("*OpenUI *QPD_qdmNUPPOSTKind:");
+    const std::string close = "*CloseUI: *QPD_qdmNUPPOSTKind";
+    const size_t end = text.find(close, open);
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    text.erase(open, end + close.size() - open);
+    WriteHostFile(qpd, text);
+    ASSERT_EQ(Ask(DC_NUP), 5);
+    EXPECT_EQ(Fill<DWORD>(DC_NUP, 5), (std::vector<DWORD>{1, 2, 4, 9, 16}));
 }
 
 TEST_F(PrnCapabilities, MediaReadyListsEachLoadedPaperOnce) {

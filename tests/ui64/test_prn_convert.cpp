@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plat_test.h"
@@ -232,11 +233,25 @@ TEST_F(PrnConvert, TheBuiltInSetUpHandsOutTheModelsDevmode) {
     LONG cb = 1236;
     ASSERT_TRUE(Convert(nullptr, Dm(out), &cb, CDM_DRIVER_DEFAULT));
     // The model's device mode with the set-up's locale defaults of the
-    // en-US sample machine: Letter, and its paper and unit items.
+    // en-US sample machine: Letter, its paper and unit items, its form name,
+    // its sides and its geometry at 600 dpi (215.9 x 279.4 mm: 5100 x 6600
+    // dots, the printable area 100 dots in) as source and output paper.
     Bytes model = ModelDevmode();
     model[78] = DMPAPER_LETTER;
     model[580] = 1;
     model[581] = 1;
+    const std::u16string form = u"Letter";
+    std::fill(model.begin() + offsetof(DEVMODEW, dmFormName),
+              model.begin() + offsetof(DEVMODEW, dmFormName) + sizeof(DEVMODEW::dmFormName), 0);
+    std::memcpy(model.data() + offsetof(DEVMODEW, dmFormName), form.data(), form.size() * 2);
+    const std::pair<size_t, uint32_t> geometry[] = {
+        {376, 6600}, {380, 5100}, {384, 6400}, {388, 4900}, {392, 100}, {396, 100},  // items 40-45
+        {404, 6600}, {408, 5100}, {412, 6400}, {416, 4900}, {420, 100}, {424, 100},  // items 47-52
+        {1032, 2794}, {1036, 2159},                                                  // items 596, 597 (0.1 mm)
+    };
+    for (const auto& [at, value] : geometry) std::memcpy(model.data() + at, &value, sizeof value);
+    const int16_t sides[] = {2794, 2159};  // dmPaperLength, dmPaperWidth (0.1 mm)
+    std::memcpy(model.data() + offsetof(DEVMODEW, dmPaperLength), sides, sizeof sides);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 1218), Bytes(model.begin(), model.begin() + 1218));
 }
 

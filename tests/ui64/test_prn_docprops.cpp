@@ -11,6 +11,7 @@
 
 #include "option/opt_private_devmode.h"
 #include "plat_test.h"
+#include "sample_install.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -56,7 +57,9 @@ TEST_F(PrnDocprops, TheDriversDevmodeWithoutAnInput) {
     // rename: the printer keeps its paper (the model's A4), never the en-US
     // locale's Letter.
     EXPECT_EQ(o->dmPaperSize, DMPAPER_A4);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 72), Bytes(model.begin(), model.begin() + 72));
+    // The header words as the model has them; the name is the printer's.
+    EXPECT_EQ(Bytes(out.begin() + 64, out.begin() + 72), Bytes(model.begin() + 64, model.begin() + 72));
+    EXPECT_EQ(std::u16string(o->dmDeviceName), u"P1");
     EXPECT_TRUE(OptIsPrivateDevmodeValid(o, 1236, nullptr));
     EXPECT_EQ(Bytes(out.begin() + kCommonAt, out.begin() + kCommonAt + 32), Bytes(32, 0));
     EXPECT_EQ(out[kCapsAt + 3], 3);   // the capability block is filled
@@ -65,6 +68,36 @@ TEST_F(PrnDocprops, TheDriversDevmodeWithoutAnInput) {
     // Collation is not possible on this printer: cleared.
     EXPECT_EQ(o->dmFields & DM_COLLATE, 0u);
     EXPECT_EQ(o->dmCollate, 0);
+}
+
+// The device mode handed out names the printer, cut to 31 characters and
+// zero-filled, whatever name the caller's device mode held.
+TEST_F(PrnDocprops, TheDevmodeHandedOutNamesThePrinter) {
+    const std::u16string longName = u"QUMA Sample on the third floor east wing";
+    std::string error;
+    ASSERT_TRUE(SampleAddPrinter(longName.c_str(), nullptr, &error)) << error;
+    HANDLE other = Open(longName.c_str());
+    ASSERT_NE(other, nullptr);
+    const struct {
+        HANDLE printer;
+        std::u16string name;
+        std::u16string handedOut;
+    } cases[] = {{printer_, u"P1", u"P1"}, {other, longName, longName.substr(0, 31)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.name));
+        Bytes in = ModelDevmode();
+        const std::u16string callers = u"Another printer";
+        std::memcpy(in.data(), callers.c_str(), (callers.size() + 1) * sizeof(WCHAR));
+        Bytes out(1236, 0xCD);
+        ASSERT_EQ(DocumentPropertiesW(nullptr, c.printer, const_cast<LPWSTR>(c.name.c_str()), Dm(out), Dm(in),
+                                      DM_IN_BUFFER | DM_OUT_BUFFER),
+                  IDOK);
+        std::u16string field(32, u'\0');
+        std::memcpy(field.data(), out.data(), 64);
+        std::u16string want = c.handedOut;
+        want.resize(32, u'\0');
+        EXPECT_EQ(field, want);
+    }
 }
 
 TEST_F(PrnDocprops, TheCallersDevmodeIsMergedIn) {

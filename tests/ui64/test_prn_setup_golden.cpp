@@ -127,7 +127,7 @@ const Row kGolden[] = {
     {SETTINGS, u"P1", u"PrnMethod", "0", kAll},
     {SETTINGS, u"P1", u"qdmAction", "127", kAll},
     {SETTINGS, u"P1", u"ACT_SECUREPRINT", "", kNone},
-    {SETTINGS, u"P1", u"FrontFunc", "0", kAll},
+    {SETTINGS, u"P1", u"FrontFunc", "8", kAll},  // the sample's fit to the standard paper
     {SETTINGS, u"P1", u"OvlPath", "", kAll},
     // The sample's chapter limits: ten chapters, three tray groups.
     {SETTINGS, u"P1", u"ChapterMax", "10", kAll},

@@ -168,8 +168,8 @@ TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
     EXPECT_EQ(AskDriver(DC_TRUETYPE), 1);
     EXPECT_EQ(AskDriver(DC_COLLATE), 0);
     EXPECT_EQ(AskDriver(DC_STAPLE), 0);
-    ASSERT_EQ(AskDriver(DC_NUP), 5);
-    EXPECT_EQ(Fill<DWORD>(DC_NUP, 5), (std::vector<DWORD>{1, 2, 4, 9, 16}));
+    ASSERT_EQ(AskDriver(DC_NUP), 3);  // one page, and the sample's two n-up kinds
+    EXPECT_EQ(Fill<DWORD>(DC_NUP, 3), (std::vector<DWORD>{1, 2, 4}));
 }
 
 }  // namespace

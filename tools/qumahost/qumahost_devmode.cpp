@@ -39,7 +39,7 @@ const struct {
     {"dmPaperWidth", DM_PAPERWIDTH},   {"dmScale", DM_SCALE},             {"dmCopies", DM_COPIES},
     {"dmDefaultSource", DM_DEFAULTSOURCE}, {"dmPrintQuality", DM_PRINTQUALITY}, {"dmColor", DM_COLOR},
     {"dmDuplex", DM_DUPLEX},           {"dmYResolution", DM_YRESOLUTION}, {"dmTTOption", DM_TTOPTION},
-    {"dmCollate", DM_COLLATE},         {"dmFormName", DM_FORMNAME},
+    {"dmCollate", DM_COLLATE},         {"dmFormName", DM_FORMNAME},       {"dmMediaType", DM_MEDIATYPE},
 };
 
 // A text of at most max units, in UTF-8.

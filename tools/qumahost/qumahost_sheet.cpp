@@ -4,10 +4,12 @@
 // device sheet through the library's DrvDevicePropertySheets and the
 // property sheet host. SCRIPT (a comma list, or @FILE with a step a line)
 // plays as the user; its ids are checked against the sample model's dialog
-// table before anything runs, and a step the page cannot take (an entry
-// not in the list, a control of the wrong class) cancels the sheet; both
-// exit 2 naming the step. Shows the sheet's pages, the pages shown, each
-// show step's controls, each message box and its answer, help calls, the
+// table before anything runs, and a step that cannot be played as written
+// (an entry not in the list, a control of the wrong class, a window missing
+// or disabled, a step the open dialog cannot take, a step left after the
+// sheet closed) cancels the sheet; both exit 2 naming the step. Shows the
+// sheet's pages, the pages shown, each show step's controls (and the one
+// with the keyboard focus), each message box and its answer, help calls, the
 // snapshots, each hover step's tooltip, the host's calls, the result and
 // the device mode the sheet left.
 //
@@ -107,9 +109,9 @@ bool is_nested_only(const DialogRecord* d, bool device) { return (d->flags & she
 // and the step on a control that opens it (a press, pick or click), or the
 // apply or ok of the sheet when a page asks through it while applying, the
 // control steps name controls of that dialog, and a press also its own
-// buttons (IDOK to IDHELP), until its ok or cancel or a press of a button
-// that closes it; a dialog step there watches a dialog opened from that
-// dialog in turn. The ok or cancel of a nested sheet's page takes the
+// buttons (IDOK to IDHELP), until its ok or cancel, a press of a button
+// that closes it or a key Enter or Esc; a dialog step there watches a
+// dialog opened from that dialog in turn. The ok or cancel of a nested sheet's page takes the
 // script back to the page under it. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
     const DialogRecord* page = first_page(device);
@@ -170,7 +172,14 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
                     *error += " (a dialog's own button needs a dialog step before the press that opens the dialog)";
                 return false;
             }
-            if (watched != nullptr) enter_watched();  // a press, a pick or a click may open it
+            // In a dialog Enter presses its default button and Esc its
+            // Cancel: the dialog closes (its OK may ask through the watched one).
+            if (s.kind == SheetStepKind::Key && !open.empty() && (s.index == VK_RETURN || s.index == VK_ESCAPE)) {
+                open.pop_back();
+                if (watched != nullptr && s.index == VK_RETURN) enter_watched();
+            } else if (watched != nullptr) {
+                enter_watched();  // a press, a pick or a click may open it
+            }
         }
     }
     return true;
@@ -241,7 +250,6 @@ void show_record(const SheetRecord& r) {
     for (const SheetEvent& e : r.events) {
         switch (e.kind) {
         case SheetEvent::Step: std::printf("  script: %s\n", e.text.c_str()); break;
-        case SheetEvent::Skipped: std::printf("  not played: %s\n", e.text.c_str()); break;
         case SheetEvent::Page:
             std::printf("  page shown: %lu \"%s\"\n", static_cast<unsigned long>(e.templateId), narrow(e.title).c_str());
             break;
@@ -253,6 +261,8 @@ void show_record(const SheetRecord& r) {
             std::printf("  page %lu \"%s\": %zu controls\n", static_cast<unsigned long>(e.templateId),
                         narrow(e.title).c_str(), e.controls.size());
             for (const SheetControl& c : e.controls) show_control(c);
+            for (const SheetControl& c : e.controls)
+                if (c.focused) std::printf("    keyboard focus: %d\n", c.id);
             break;
         case SheetEvent::Box:
             std::printf("  message box \"%s\" (caption \"%s\", style 0x%X): %s%s\n", narrow(e.boxText).c_str(),
@@ -264,7 +274,9 @@ void show_record(const SheetRecord& r) {
                         static_cast<unsigned long long>(e.help.data));
             break;
         case SheetEvent::Wait: std::printf("  %s: it waited for input and was cancelled\n", e.text.c_str()); break;
-        case SheetEvent::Refused: std::printf("  refused: %s; the sheet was cancelled\n", e.text.c_str()); break;
+        case SheetEvent::Refused:
+            std::printf("  refused: %s%s\n", e.text.c_str(), e.cancelled ? "; the sheet was cancelled" : "");
+            break;
         case SheetEvent::Snapshot:
             std::printf("  snapshot of %lu \"%s\": %s (%d x %d)\n", static_cast<unsigned long>(e.templateId),
                         narrow(e.title).c_str(), e.text.c_str(), e.width, e.height);

@@ -1,0 +1,87 @@
+#!/bin/sh
+# The paper a program asks for, followed from its device mode (devmode --set
+# ... --out, print --devmode) to the job header and the page the driver
+# draws (GETDEVICEUNITS, escape 42, at 600 dpi), on a US machine (Letter)
+# and a UK one (A4).
+# Sizes: a custom size is taken within the custom-size limits DC_MINEXTENT
+# and DC_MAXEXTENT report (64.0 x 139.7 mm to 216.0 x 432.0 mm); the header
+# names it in 1200-dpi dots, the largest even count that does not pass the
+# size (64.0 mm 3022, 100 mm 4724, 150 mm 7086, 200 mm 9448, 216.0 mm 10204,
+# 400 mm 18896, 432.0 mm 20408), always the paper's own width and length,
+# also in landscape, where the page drawn is turned. The form name is the
+# spooler's form of the paper; a custom size has none.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+us=$root
+uk=$work/uk
+mkdir -p "$uk" && printf '[machine]\nCountry=44\nLCID=2057\n' > "$uk/profile.ini" || exit 1
+"$host" install "$uk" > /dev/null || { echo "install (UK) failed"; exit 1; }
+
+# machine|device-mode fields set|lines the device mode must hold|header lines (after @PJL SET)|page (escape 42)
+cases='us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=500|dmPaperLength 2000;dmPaperWidth 640|PAPER = CUSTOM;CUSTOMWIDTH = 3022;CUSTOMLENGTH = 9448|1511 x 4724
+us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=3000|dmPaperWidth 2160|CUSTOMWIDTH = 10204;CUSTOMLENGTH = 9448|5102 x 4724
+us|dmPaperSize=256 dmPaperLength=5000 dmPaperWidth=1000|dmPaperLength 4320|CUSTOMWIDTH = 4724;CUSTOMLENGTH = 20408|2362 x 10204
+us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPaperWidth 1500;dmFormName ""|CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|3543 x 4724
+us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500 dmOrientation=2|qdmPaperFreeSizeWidth 7086|ORIENTATION = LANDSCAPE;CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|4724 x 3543
+us|dmPaperSize=256 dmPaperLength=4000 dmPaperWidth=2000 dmOrientation=2|dmPaperLength 4000|CUSTOMWIDTH = 9448;CUSTOMLENGTH = 18896|9448 x 4724
+us|dmPaperSize=1 qdmOutPaperSize=11|qdmOutPaperSize 11|PAPER = A5;APLPAGESIZE = LETTER|
+us|dmPaperSize=9 qdmOutPaperSize=1024|qdmOutPaperSize 1024|PAPER = A4|
+us|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmFrontFunc 8;dmFormName "A3"|PAPER = LETTER;APLPAGESIZE = A3|
+uk|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmExtOutput2A4Fit 1|PAPER = A4;APLPAGESIZE = A3|
+uk|dmPaperSize=12 qdmExtOutput2A4Fit=0|qdmExtOutput2A4Fit 0|PAPER = JISB4|
+us|dmPaperSize=20|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
+us|dmPaperSize=9999|dmPaperSize 1|PAPER = LETTER|
+uk|dmPaperSize=20|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
+fail=0
+
+# A new Letter printer's own device mode names its paper and its geometry.
+dm=$("$host" devmode "$us") || exit 1
+for want in 'dmPaperSize +1' 'dmFormName +"Letter"' 'qdmSrcPaperLengthDot +6600' 'qdmSrcPaperWidthDot +5100'; do
+    printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$want( |\$)" ||
+        { echo "a new Letter printer's device mode has no $want"; printf '%s\n' "$dm" | grep -E "dmPaperSize|dmFormName|SrcPaper"; fail=1; }
+done
+
+# One case; 1 with a message for each thing the device mode, the page or
+# the job holds otherwise than the case wants.
+check_case() {
+    eval "r=\$$machine"
+    set --
+    for f in $fields; do set -- "$@" --set "$f"; done
+    dm=$("$host" devmode "$r" "$@" --out "$work/job.dm" 2>&1) || { echo "$fields: devmode failed: $dm"; return 1; }
+    ok=0
+    for want in $(printf '%s' "$want_dm" | tr ' ;' '=\n'); do
+        name=${want%%=*}
+        value=${want#*=}
+        printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$name +$value( |\$)" ||
+            { echo "$machine $fields: the device mode has no $name $value"; printf '%s\n' "$dm" | grep -E " $name "; ok=1; }
+    done
+    out=$("$host" print "$r" "$work/job.prn" --devmode "$work/job.dm" --pages 1 --escape 42=0 2>&1) ||
+        { echo "$fields: print failed: $out"; return 1; }
+    if [ -n "$want_page" ] && ! printf '%s\n' "$out" | grep -qF "escape 42 -> 1: $want_page dots"; then
+        echo "$machine $fields: the page is not $want_page"; printf '%s\n' "$out" | grep "escape 42"; ok=1
+    fi
+    header=$("$host" job "$work/job.prn") || return 1
+    for line in $(printf '%s' "$want_job" | tr ' ;' '_\n'); do
+        line=$(printf '%s' "$line" | tr '_' ' ')
+        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line\\r" ||
+            { echo "$machine $fields: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; ok=1; }
+    done
+    # With the print size the paper, the job names no page size.
+    case "$want_job" in
+    *APLPAGESIZE*) ;;
+    *) if printf '%s\n' "$header" | grep -q APLPAGESIZE; then echo "$machine $fields: a page size in the job"; ok=1; fi ;;
+    esac
+    return $ok
+}
+while IFS='|' read -r machine fields want_dm want_job want_page; do
+    check_case || fail=1
+done <<CASES
+$cases
+CASES
+
+# A program's own size put back by the application interface is the size the
+# merge took, within the same limits.
+out=$("$host" api "$us" devmode-ex 8 paper-length=2000 paper-width=500 devmode 8 2>&1) || { echo "api failed: $out"; exit 1; }
+printf '%s\n' "$out" | grep -qF "(2000 x 640)" ||
+    { echo "api devmode-ex: the size put back is not 2000 x 640"; printf '%s\n' "$out"; fail=1; }
+exit $fail
