@@ -39,7 +39,7 @@ constexpr uint16_t kTrayLock = 2551;
 // The sample's tray codes of the options list: each code's tray group is that tray's own
 // (bypass: the multi-purpose feeder, 28; trays 1 to 4: 0 to 3).
 constexpr uint16_t kBypass = 8, kTray1 = 2, kTray2 = 13624, kTray3 = 13625, kTray4 = 13626;
-constexpr uint16_t kA3 = 53, kA4 = 54;               // paper choices (UI ids)
+constexpr uint16_t kA4 = 54, kA5 = 55;               // paper choices (UI ids)
 constexpr uint16_t kPlain = 13600, kThick = 13602;   // media choices (UI ids)
 
 // Pixels are 0x00RRGGBB; COLORREFs 0x00BBGGRR.
@@ -386,7 +386,7 @@ TEST_F(FmCheckList, ASecondTrayRowDrivesItsOwnPaperMediaOrientationAndLock) {
     const uint32_t first = OptGetTrayGroup(kBypass), second = OptGetTrayGroup(kTray1);
     ASSERT_NE(first, second);
     SetUi(ITEM_qdmTray1Paper + first, kA4);
-    SetUi(ITEM_qdmTray1Paper + second, kA3);
+    SetUi(ITEM_qdmTray1Paper + second, kA5);
     SetUi(ITEM_qdmTray1Media + first, kPlain);
     SetUi(ITEM_qdmTray1Media + second, kThick);
     SetUi(ITEM_qdmTrayOrient0 + second, 1);
@@ -399,7 +399,7 @@ TEST_F(FmCheckList, ASecondTrayRowDrivesItsOwnPaperMediaOrientationAndLock) {
     ClickTrayRow(1);
     EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), kTray1);
     EXPECT_GE(recorder_.Count(OPT_EVENT_REVALIDATE_CHAPTERS), 1);
-    EXPECT_EQ(ComboData(kPaper), kA3);
+    EXPECT_EQ(ComboData(kPaper), kA5);
     EXPECT_EQ(ComboData(kMedia), kThick);
     EXPECT_EQ(IsDlgButtonChecked(window_, kLandscape), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(window_, kTrayLock), BST_CHECKED);

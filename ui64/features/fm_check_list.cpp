@@ -218,6 +218,12 @@ void redraw_tray_list(DriverContext* ctx, DialogRecord* page) {
 void show_tray(DriverContext* ctx, DialogRecord* page, int32_t n) {
     if (n < 0) return;
     const auto g = static_cast<uint16_t>(n);
+    // The paper list offers the papers the current tray takes (the model's
+    // rules on the list follow the bound tray): it is filled anew for this
+    // tray before its paper is selected, as the selection keeps the next
+    // page refresh from refilling it.
+    ControlRecord* paper = record(ctx, page, kPaper);
+    if (paper != nullptr && paper->window != nullptr) PgInitControl(ctx, page, paper);
     PgSelectComboByValue(ctx, page, kPaper, ui_value(ctx, kTrayPaperFirst + g));
     PgSelectComboByValue(ctx, page, kMedia, ui_value(ctx, kTrayMediaFirst + g));
     const uint16_t radio = ui_value(ctx, kTrayOrientFirst + g) != 0 ? kLandscape : kPortrait;
