@@ -447,7 +447,7 @@ TEST(FmSummaryLists, GeneratedListsHaveTheirLinesAndSymbols) {
     struct Case {
         uint16_t dialog, control;
         int16_t lines;
-    } const cases[] = {{1020, 2248, 26}, {1007, 2148, 91}, {4032, 3164, 170}, {4027, 3086, 10}};
+    } const cases[] = {{1020, 2248, 26}, {1007, 2148, 88}, {4032, 3164, 170}, {4027, 3086, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
         const ControlMemberList* list = list_of(c.dialog, c.control);

@@ -1,0 +1,74 @@
+#!/bin/sh
+# What the feature pages keep reaches the job, and the preset summary names
+# what it shows. Each case starts from a fresh printing-preferences sheet of
+# one machine (the device sheet confirmed once) and prints one page.
+# Expected lines come from the sample's description file:
+# - copy protection on: the switch's choice text ON after "COPYPROTECT = ";
+#   the pattern's text a program puts in its device mode goes in quotes;
+# - the font table: with no pick its TTFS pairs of QDMTTFONT_SUBSTITUTE, as
+#   name+name joined by "/"; Courier New moved to OCR-B in the dialog, the
+#   families of the machine with a printer font of their own;
+# - chapters: page 3 inserted blank from Tray 1, pages 5-6 printed from
+#   Tray 2, chapters on: one CHAPTERPRINTTRAYn per tray in entry order (the
+#   trays' choice texts), duplex off, then one group per entry.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+fail=0
+"$host" sheet "$root" --device 'answer ok,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
+fresh="$work/fresh"
+cp -r "$root" "$fresh"
+
+# script (empty: no sheet)|lines the job holds|texts no line holds (';' between the lines or texts)
+cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER
+page 1003,pick 2928 On,ok|COPYPROTECT = ON|
+page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
+page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Tray 2,pick 2791 Printed,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = TRAY2 ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
+# has TEXT: the header holds the line "@PJL SET TEXT"
+has() { printf '%s\n' "$header" | grep -qF -- "@PJL SET $1"; }
+printf '%s\n' "$cases" | {
+bad=0
+while IFS='|' read -r script want absent; do
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    if [ -n "$script" ]; then
+        out=$("$host" sheet "$root" --prefs "$script" 2>&1)
+        printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$script' was not confirmed: $out"; bad=1; continue; }
+    fi
+    "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $script"; bad=1; continue; }
+    header=$("$host" job "$work/job.prn") || exit 1
+    ok=1
+    IFS=';'
+    for line in $want; do has "$line" || { echo "'$script': the job has no @PJL SET $line"; ok=0; }; done
+    for text in $absent; do has "$text" && { echo "'$script': the job holds @PJL SET $text"; ok=0; }; done
+    unset IFS
+    [ $ok -eq 1 ] || { printf '%s\n' "$header" | grep '@PJL SET'; bad=1; }
+done
+exit $bad
+} || fail=1
+
+# The pattern's text a program puts in its device mode goes out with the switch.
+rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+"$host" devmode "$root" --out "$work/dm" --set qdmFuncSelectCopyProtect=1 --set qdmCopyProtectChar=SECRET > /dev/null 2>&1 &&
+    "$host" print "$root" "$work/job.prn" --pages 1 --devmode "$work/dm" > /dev/null 2>&1 || { echo "devmode print failed"; fail=1; }
+header=$("$host" job "$work/job.prn")
+for line in 'COPYPROTECT = ON\r\n' 'COPYPROTECTTEXT = "SECRET"\r\n'; do
+    printf '%s\n' "$header" | grep -qF -- "@PJL SET $line" || { echo "device mode: the job has no @PJL SET $line"; fail=1; }
+done
+
+# A stamp kept in a preset: the maintenance dialog's summary names every
+# value of the stamp (no string-id complaint, no value left blank where the
+# settings have one). Deleting a user's stamp asks only whether to delete it.
+rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+"$host" sheet "$root" --prefs 'page 1003,click 2088,dialog 1032,press 2080,type 2452 StampSet,ok,ok' > /dev/null 2>&1 ||
+    { echo "saving the stamp preset failed"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1007,press 2079,pick 2139 #1,show,cancel,cancel' 2>&1)
+summary=$(printf '%s\n' "$out" | sed -n '/ 2148 EDIT/,/"$/p')
+for line in 'Stamp: On' 'Stamp Text: CONFIDENTIAL' 'Stamp Font Style: Regular' 'Stamp Effect: Normal' 'Stamp Colour: Black' \
+            'Stamp Position: Centre' 'Stamp Tiled: Off'; do
+    printf '%s\n' "$summary" | grep -qxF -- "          $line" || { echo "summary: no line '$line'"; fail=1; }
+done
+if printf '%s\n' "$summary" | grep -q 'is not string-ID\|^ *Stamp: *$'; then echo "summary: a line without its value"; fail=1; fi
+[ $fail -eq 0 ] || printf '%s\n' "$summary"
+out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1022,press 2091,type 2310 Demo,type 2312 SECRET,ok,pick 2089 Demo,answer ok,press 2406,ok' 2>&1)
+printf '%s\n' "$out" | grep -qF 'message box "Delete the selected stamp?" (' ||
+    { echo "delete: not the plain question"; printf '%s\n' "$out" | grep 'message box'; fail=1; }
+exit $fail
