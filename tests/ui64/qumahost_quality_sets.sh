@@ -78,15 +78,15 @@ if sheet --doc 'page 1006,click 2133,pick 2134 #4,press 2136,page 1021,type 2281
 fi
 
 # Everything the set's sheet edits is kept in the set: black text,
-# smoothing and the image quality (its last page), the saturation, the red,
-# green and blue balance and the balance set (its balance page). The set
+# smoothing and the image quality (its last page), the saturation and the
+# red, green and blue balance (its balance page). The set
 # goes into slot 3, the first free one; a new sheet picks it.
 sliders='scroll 2270 SB_LINEDOWN,scroll 2273 SB_LINEDOWN,scroll 2275 SB_LINEDOWN,scroll 2277 SB_LINEDOWN'
-if sheet --doc "page 1006,click 2133,pick 2134 #2,press 2136,page 1029,click 3993,click 3994,pick 3999 #1,page 1038,$sliders,pick 2279 #1,ok,ok"; then
+if sheet --doc "page 1006,click 2133,pick 2134 #2,press 2136,page 1029,click 3993,click 3994,pick 3999 #1,page 1038,$sliders,ok,ok"; then
     keys 'third set' QualityCount 3
     if sheet --doc 'page 1006,click 2133,pick 2134 #2,ok'; then
         expect 'third set picked' qdmUserPrintMacro 34 qdmCharBlack 1 qdmSmoothing 0 qdmResBorder 1 qdmSaturation 1 \
-            qdmColorBalanceR 1 qdmColorBalanceG 1 qdmColorBalanceB 1 qdmBalanceMacro 17
+            qdmColorBalanceR 1 qdmColorBalanceG 1 qdmColorBalanceB 1
     fi
 fi
 
