@@ -739,7 +739,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {103, 0, {}, {}},
         {104, 0, {}, {}},
         {105, 16, {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0}, {}},
-        {106, 15, {0, 1, 2, 3, 33, 34, 37, 38, 1, 2, 3, 33, 34, 37, 38}, {}},
+        {106, 15, {0, 0, 1, 2, 33, 34, 37, 38, 0, 1, 2, 33, 34, 37, 38}, {}},  // 0: off, then each kind's list (one page per sheet is type 0)
         {107, 1, {1}, {}},  // the colour list of the PJL table names MONO alone
         {108, 1, {}, {}},
         {109, 4, {0, 1, 2, 3}, {}},

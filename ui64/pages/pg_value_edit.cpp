@@ -36,9 +36,6 @@ constexpr int kFormattedCch = 32;
 // Integer parts beyond these give more dots than an item can hold.
 constexpr int64_t kMaxWholeMillimetres = 45455070;
 constexpr int64_t kMaxWholeInches = 1789569;
-// The free-size dialogs clamp their number edits to the range shown.
-constexpr uint16_t kFreeSizeDialog = 1017;
-constexpr uint16_t kFreeSizeInputDialog = 1041;
 constexpr uint16_t kMemberListKind = 4;
 constexpr WCHAR kBackspace = 8;
 
@@ -393,9 +390,12 @@ int PgNumberEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* co
     const bool focus = has_focus(control);
     const bool itemChanged = (item->flags & ITEM_CHANGED_MASK) != 0;
 
-    // 1. The text as it stands; a new display unit rebuilds it.
+    // 1. The text as it stands; a new display unit rebuilds it. The unit
+    // item keeps its change bits for the rest of the session (a preset
+    // applied writes it too), and the unit is changed in a dialog of its
+    // own: the edit the user is typing in keeps the text typed.
     WideString text = window_text(control->window);
-    if (units) {
+    if (units && !focus) {
         const ItemRecord* unit = OptFindItem(ctx, ITEM_qdmDspUnit);
         if (unit != nullptr && (unit->flags & ITEM_CHANGED_MASK) != 0) text.clear();
     }
@@ -548,9 +548,9 @@ int PgNumberEditMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* c
     if (noted) t_focus = FocusNote{};
     if (page != nullptr) PgCheckControlChangeEx(ctx, page, control, 0, 0, noted ? &atFocusGain : nullptr);
 
-    // 4. The free-size dialogs keep the number inside the range they show.
-    if (page != nullptr && (page->templateId == kFreeSizeDialog || page->templateId == kFreeSizeInputDialog) &&
-        r.present && units) {
+    // 4. A number in display units is kept inside the range shown, on every
+    // dialog: a length beyond it would be taken and later reset by the merge.
+    if (page != nullptr && r.present && units) {
         int32_t lo = 0;
         int32_t hi = 0;
         const int32_t shown = OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(OptGetItemUiValue(ctx, item)));
