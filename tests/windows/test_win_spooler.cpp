@@ -158,7 +158,7 @@ TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
         EXPECT_EQ(sizes[i].y, expected[i][1]);
     }
     ASSERT_EQ(AskDriver(DC_BINS), 4);
-    EXPECT_EQ(Fill<WORD>(DC_BINS, 4), (std::vector<WORD>{7, 4, 257, 258}));
+    EXPECT_EQ(Fill<WORD>(DC_BINS, 4), (std::vector<WORD>{7, 4, 1, 3}));  // the tray codes of Tray 1 and Tray 2
     ASSERT_EQ(AskDriver(DC_BINNAMES), 4);
     EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
               (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
