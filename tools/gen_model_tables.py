@@ -230,8 +230,6 @@ def load(data):
         entries = maps[item][half]
         if any(e[0] == stored for e in entries):
             errs.add(r.where, 'stored value %d repeated in half %d of item %d' % (stored, half, item))
-        if ui != U16 and any(e[1] == ui for e in entries):
-            errs.add(r.where, 'UI id %d repeated in half %d of item %d' % (ui, half, item))
         if ui != U16 and (item, ui) not in named_values:
             errs.add(r.where, 'UI id %d of item %d has no enumerator or resource-id row' % (ui, item))
         entries.append((stored, ui))

@@ -72,8 +72,8 @@ const char kCheckModel[] =
     "*Item 1=DuplexChoices: { { IDS_DUPLEX_PORT_TOP TonerSaveOn SmoothOn NULL } }\n"
     "*Item 2=ColourChoices: { { IDS_COLORMODE_COLOR TonerSaveOn NULL NULL } { IDS_COLORMODE_AUTO NULL SmoothOn NULL } }\n"
     "*Item 3=ProfileChoices: { { IDS_CMM_PROFILE1 Always NULL NULL } }\n"
-    "*Item 4=NupChoices: { { IDS_NUP_PORT_1UP TonerSaveOn NULL NULL } { IDS_NUP_PORT_2UP_LR TonerSaveOn NULL NULL }\n"
-    "   { IDS_NUP_LAND_2UP_LR TonerSaveOn NULL NULL } }\n"
+    "*Item 4=NupChoices: { { IDS_NUP_PORT_1UP TonerSaveOn NULL NULL } { IDS_NUP_PORT_2UP_RL TonerSaveOn NULL NULL }\n"
+    "   { IDS_NUP_LAND_2UP_RL TonerSaveOn NULL NULL } }\n"
     "*Exclusive: {\n"
     "   { QPD_qdmDuplexType NULL NULL DuplexChoices NULL NULL NULL NULL }\n"
     "   { QPD_qdmFuncSelectDuplex Copies7 NULL NULL NULL NULL NULL NULL }\n"
@@ -210,10 +210,10 @@ TEST_F(OptChoiceCheck, NupTypeBringsTheKindIntoLine) {
         uint32_t expectKind, expectType;
     };
     const Case cases[] = {
-        {1, 1, 0, DMORIENT_PORTRAIT, 2, 2, 1, 1},     // kinds differ: kind 1 and the 1-up type
+        {1, 1, 0, DMORIENT_PORTRAIT, 2, 2, 1, 1},     // kinds differ: kind 1 and the portrait 2-up type
         {1, 1, 0, DMORIENT_LANDSCAPE, 10, 2, 1, 3},   // ... in landscape
         {1, 1, 0, DMORIENT_PORTRAIT, 1, 3, 1, 3},     // same kind, choice allowed: nothing
-        {1, 1, 1, DMORIENT_PORTRAIT, 1, 2, 1, 1},     // same kind, choice excluded: the 1-up type
+        {1, 1, 1, DMORIENT_PORTRAIT, 1, 2, 1, 1},     // same kind, choice excluded: the portrait 2-up type
         {1, 1, 1, DMORIENT_LANDSCAPE, 1, 2, 1, 3},
         {1, 1, 0, DMORIENT_PORTRAIT, 1, 33, 2, 33},   // kinds differ: only the kind follows a 4-up type
         {1, 1, 0, DMORIENT_PORTRAIT, 9, 33, 2, 33},   // ... from kind 9 too

@@ -329,7 +329,7 @@ TEST_F(OptValidateSample, RepairTakesTheDefaultFromTheHalfInUse) {
     };
     const Case cases[] = {
         {ITEM_qdmDuplexType, 0, 6328, 6342},
-        {ITEM_qdmNUPType, 1, 6201, 6221},
+        {ITEM_qdmNUPType, 0, 6201, 6221},
         {ITEM_qdmStapleType, 0, 6501, 6601},
         {ITEM_qdmPunchType, 0, 6704, 6754},
     };

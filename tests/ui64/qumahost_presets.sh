@@ -53,12 +53,12 @@ fi
 save='page 1001,press 2003,press 11111,clear 2452,type 2452 Report,ok'
 change='page 1002,pick 2017 A3,page 1003,pick 2083 #1,page 1002'
 if sheet --doc "$save,$change,show,ok"; then
-    expect 'changes after the save' dmPaperSize 8 qdmNUPType 2 qdmPresetNo -1
+    expect 'changes after the save' dmPaperSize 8 qdmNUPType 1 qdmPresetNo -1
     listed 'changes after the save' ' 2036 COMBOBOX   shown  enabled  "" items ["Standard", "Report"] selection -1'
 fi
 visit='page 1003,page 1004,page 1005,page 1006,page 1010,page 4023,page 1001'
 if sheet --doc "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show,ok"; then
-    expect 'Report picked again' dmPaperSize 1 qdmNUPType 1 qdmPresetNo 1
+    expect 'Report picked again' dmPaperSize 1 qdmNUPType 0 qdmPresetNo 1
     listed 'Report picked again' ' 2036 COMBOBOX   shown  enabled  "Report" items ["Standard", "Report"] selection 1'
     listed 'Report picked again' ' 2001 LISTBOX    shown  enabled  "" items ["PresetList0", "PresetList1"] selection 1'
 fi

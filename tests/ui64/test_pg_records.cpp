@@ -116,6 +116,28 @@ TEST_F(PgRecords, StartBindsAndPreparesTheRecordsAsTheTablesSay) {
     }
 }
 
+// A length item is shown in the display unit by every number edit and spin
+// that edits it (the margins of dialog 1024 among them), else a number typed
+// there is stored as dots.
+TEST_F(PgRecords, EveryValueControlOfALengthItemShowsDisplayUnits) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    PgStartEngine(ctx, nullptr);
+    int seen = 0;
+    for (uint16_t d = 0; d < ctx->dialogs->count; ++d) {
+        const DialogRecord& dialog = ctx->dialogs->rows[d];
+        for (int16_t i = 0; i < dialog.controlCount; ++i) {
+            const ControlRecord& c = dialog.controls[i];
+            if (c.type != CTL_NUMBER_EDIT && c.type != CTL_SPIN) continue;
+            if (c.item == nullptr || (c.item->updateBits & ITEM_UI_DISPLAY_UNITS) == 0) continue;
+            SCOPED_TRACE(testing::Message() << dialog.templateId << "/" << c.controlId);
+            EXPECT_EQ(c.flags & CF_DISPLAY_UNITS, CF_DISPLAY_UNITS);
+            ++seen;
+        }
+    }
+    EXPECT_GE(seen, 4);  // the four margins of 1024
+}
+
 TEST_F(PgRecords, ControlFlagsFollowTheirIdsTypesAndDialogs) {
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);

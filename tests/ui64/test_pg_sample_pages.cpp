@@ -98,7 +98,7 @@ TEST_F(PgSamplePages, NupListOffersTheKindsOfThePaperDirectionOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
         OptSetItemValue(ctx_, ITEM_dmOrientation, c.orientation);
-        OptSetItemValue(ctx_, ITEM_qdmNUPType, 3);
+        OptSetItemValue(ctx_, ITEM_qdmNUPType, 2);  // two pages, right to left
         HWND page = Open(kEditPage);
         ASSERT_NE(page, nullptr);
         HWND list = GetDlgItem(page, kNupList);

@@ -393,9 +393,12 @@ int PgNumberEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* co
     const bool focus = has_focus(control);
     const bool itemChanged = (item->flags & ITEM_CHANGED_MASK) != 0;
 
-    // 1. The text as it stands; a new display unit rebuilds it.
+    // 1. The text as it stands; a new display unit rebuilds it. The unit
+    // item keeps its change bits for the rest of the session (a preset
+    // applied writes it too), and the unit is changed in a dialog of its
+    // own: the edit the user is typing in keeps the text typed.
     WideString text = window_text(control->window);
-    if (units) {
+    if (units && !focus) {
         const ItemRecord* unit = OptFindItem(ctx, ITEM_qdmDspUnit);
         if (unit != nullptr && (unit->flags & ITEM_CHANGED_MASK) != 0) text.clear();
     }

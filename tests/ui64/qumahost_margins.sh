@@ -1,0 +1,70 @@
+#!/bin/sh
+# The binding margins of the margin dialog (finishing page, Margins...) as a
+# user types them in the printing preferences, on a machine of each locale:
+# the edits show and take the display unit (0.01 inch on a US machine, 0.1
+# mm on a UK one) and the device mode holds 1200-dpi dots; a number typed
+# is taken as typed, digit by digit; after the unit changes the numbers
+# show in the new unit.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+. "$(dirname "$0")/../support/sheet_checks.sh"
+fail=0
+
+# listed WHAT LINE: a line of a show step in $out.
+listed() {
+    printf '%s\n' "$out" | grep -qF -- "$2" || {
+        echo "$1: no '$2' in the listings:"
+        printf '%s\n' "$out" | grep -E '^ +[0-9]+ [A-Za-z]+ +(shown|hidden)'
+        fail=1
+    }
+}
+# prefs SCRIPT: a printing-preferences session that must end confirmed; the
+# setup dialog 1011 a new printer's preferences open with is left waiting.
+prefs() {
+    out=$("$host" sheet "$root" --prefs "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
+    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
+    if printf '%s\n' "$out" | grep -v 'dialog 1011 waits for input\|^  message box' | grep -q 'not played\|waited for input'; then
+        echo "'$1' left a step: $out"
+        fail=1
+        return 1
+    fi
+}
+margins='page 1004,dialog 1024,press 2991'
+# machine MACHINE COUNTRY LCID: a fresh root of that locale in $root.
+machine() {
+    root=$work/$1
+    mkdir -p "$root" && printf '[machine]\nCountry=%s\nLCID=%s\n' "$2" "$3" > "$root/profile.ini" &&
+        "$host" install "$root" > /dev/null || { echo "install of $1 failed"; fail=1; return 1; }
+}
+
+# Dots are the display unit's number times 1200 / 100 (inch) or / 254 (mm),
+# cut: 0.39 inch 468, 1.50 inch 1800, 0.01 inch 12; 10.0 mm 472, 25.4 mm
+# 1200, 0.3 mm 14.
+# machine|country|locale|the three numbers typed|front, back, left and right (dots)|the edits shown in a new session
+cases='us|1|1033|0.39|1.5|0.01|468|1800|12|"0.39"|"1.50"|"0.01"
+uk|44|2057|10|25.4|0.3|472|1200|14|"10.0"|"25.4"|"0.3"'
+printf '%s\n' "$cases" | {
+    while IFS='|' read -r name country lcid front back side dfront dback dside sfront sback sside; do
+        machine "$name" "$country" "$lcid" || continue
+        prefs "answer ok,$margins,clear 2352,type 2352 $front,clear 2355,type 2355 $back,clear 2396,type 2396 $side,show,ok,ok" || continue
+        expect "$name" qdmMarginOdd "$dfront" qdmMarginEven "$dback" qdmShiftMarginX "$dside" qdmShiftMarginY 0
+        prefs "$margins,show,cancel,ok" || continue
+        listed "$name again" " 2352 EDIT       shown  enabled  $sfront"
+        listed "$name again" " 2355 EDIT       shown  enabled  $sback"
+        listed "$name again" " 2396 EDIT       shown  enabled  $sside"
+        listed "$name again" ' 2605 EDIT       shown  enabled  "0'
+    done
+    exit $fail
+} || fail=1
+
+# Millimetres picked in the unit dialog (basic page) on the US machine: the
+# margins show in millimetres (468 dots are 10.0 mm, the first tenth of a
+# millimetre that covers them; 1800 dots 38.1 mm) and a
+# number typed then is in millimetres.
+root=$work/us
+if prefs "page 1002,dialog 1013,press 3262,click 2182,ok,$margins,show,clear 2605,type 2605 5,ok,ok"; then
+    listed 'unit changed' ' 2352 EDIT       shown  enabled  "10.0"'
+    listed 'unit changed' ' 2355 EDIT       shown  enabled  "38.1"'
+    expect 'unit changed' qdmDspUnit 0 qdmMarginOdd 468 qdmShiftMarginY 236
+fi
+exit $fail

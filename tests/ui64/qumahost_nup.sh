@@ -1,0 +1,59 @@
+#!/bin/sh
+# Pages per sheet as a user picks them in the n-up list of the edit page
+# (2083) of the printing preferences, checked in the device mode the sheet
+# leaves, in the job printed with the preferences and in the list of the
+# next session: one page per sheet is the n-up function off; two pages
+# left to right are n-up type 1, right to left type 2, four pages types 33
+# to 38; each pick sets the n-up kind of its layout (1 two pages, 2 four),
+# whatever was picked before.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+. "$(dirname "$0")/../support/sheet_checks.sh"
+fail=0
+
+# prefs SCRIPT: a printing-preferences session that must end confirmed; the
+# setup dialog 1011 a new printer's preferences open with is left waiting.
+prefs() {
+    out=$("$host" sheet "$root" --prefs "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
+    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
+    if printf '%s\n' "$out" | grep -v 'dialog 1011 waits for input\|^  message box' | grep -q 'not played\|waited for input'; then
+        echo "'$1' left a step: $out"
+        fail=1
+        return 1
+    fi
+}
+# job WHAT LINE: the job printed with the preferences has the PJL line, or
+# (LINE '-') no n-up line at all.
+job() {
+    "$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "$1: print failed"; fail=1; return; }
+    got=$("$host" job "$work/job.bin" | grep -F '@PJL SET NUP')
+    if [ "$2" = - ]; then
+        [ -z "$got" ] || { echo "$1: the job has '$got'"; fail=1; }
+    else
+        printf '%s\n' "$got" | grep -qF "$2" || { echo "$1: the job has '$got', not '$2'"; fail=1; }
+    fi
+}
+# shown WHAT TEXT: the n-up list of the next session shows TEXT.
+shown() {
+    out=$("$host" sheet "$root" --prefs 'page 1003,show,cancel' 2>&1)
+    printf '%s\n' "$out" | grep -qF " 2083 COMBOBOX   shown  enabled  \"$2\"" ||
+        { echo "$1: the next session's list shows: $(printf '%s\n' "$out" | grep ' 2083 ')"; fail=1; }
+}
+
+# picks|switch|kind|type|the job's NUP line|the list
+cases='pick 2083 #1|1|1|1|@PJL SET NUP = 2LR|2 pages, left to right
+pick 2083 #3|1|2|33|@PJL SET NUP = 4ZLR|4 pages, across from the left
+pick 2083 #3,pick 2083 #2|1|1|2|@PJL SET NUP = 2RL|2 pages, right to left
+pick 2083 #6,pick 2083 #1|1|1|1|@PJL SET NUP = 2LR|2 pages, left to right
+pick 2083 #1,pick 2083 #5|1|2|37|@PJL SET NUP = 4NLR|4 pages, down from the left
+pick 2083 #3,pick 2083 #0|0|2|0|-|1 page per sheet'
+printf '%s\n' "$cases" | {
+    while IFS='|' read -r picks switch kind type line text; do
+        prefs "answer ok,page 1003,$picks,ok" || continue
+        expect "$picks" qdmFuncSelectNup "$switch" qdmNUPPOSTKind "$kind" qdmNUPType "$type"
+        job "$picks" "$line"
+        shown "$picks" "$text"
+    done
+    exit $fail
+} || fail=1
+exit $fail
