@@ -36,17 +36,18 @@ switch = 0"
 expect_line "$out" "QUMADrvGetStatus(2): -1, last error 6"
 expect_line "$out" "QUMADrvGetStatus(36): -1, last error 6"
 
-# Right-to-left 2 pages per sheet asked on A5: the rules lay it out one page
-# per sheet, the set succeeds and reports its own status (14: byte 1, 0x04)
-# as changed, and n-up stays switched on as the program asked.
-out=$(api level set 7 value=11 set 14 value=3 switch=1 get 14)
+# Right-to-left 2 pages per sheet (type 2) asked on A5: the rules lay it
+# out one page per sheet (type 0), the set succeeds without reporting its
+# own status (one page is no neighbour of the type asked), and n-up stays
+# switched on as the program asked.
+out=$(api level set 7 value=11 set 14 value=2 switch=1 get 14)
 set14=$(printf '%s\n' "$out" | grep -B1 -xF "QUMADrvSetStatus(14): 0, last error 0")
-[ "$set14" = "changed statuses: 14
+[ "$set14" = "changed statuses:
 QUMADrvSetStatus(14): 0, last error 0" ] || { printf 'status 14 on A5:\n%s\n' "$out"; fail=1; }
-expect_block "$out" "QUMADrvGetStatus(14): 32, last error 0" "type = 1
+expect_block "$out" "QUMADrvGetStatus(14): 32, last error 0" "type = 0
 line = 0
 version = 1
-value = 1
+value = 0
 switch = 1"
 
 # The tray record: the paper (Letter, 1) and media (plain paper, 13600) the

@@ -230,8 +230,8 @@ TEST_F(StatusCoreTest, RuleMovedValueSetsTheStatusOwnBit) {
         int64_t after;  // what the rules leave
         bool own;
     } cases[] = {
-        {14, ITEM_qdmNUPType, 11, 3, 1, true},       // A5
-        {14, ITEM_qdmNUPType, 9, 3, 3, false},       // A4
+        {14, ITEM_qdmNUPType, 11, 2, 0, false},      // A5: right to left becomes one page, no neighbour
+        {14, ITEM_qdmNUPType, 9, 2, 2, false},       // A4
         {15, ITEM_qdmDuplexType, 8, 18, 17, true},   // A3
         {15, ITEM_qdmDuplexType, 9, 18, 18, false},  // A4
     };

@@ -3,8 +3,8 @@
 # user types them in the printing preferences, on a machine of each locale:
 # the edits show and take the display unit (0.01 inch on a US machine, 0.1
 # mm on a UK one) and the device mode holds 1200-dpi dots; a number typed
-# is taken as typed, digit by digit; after the unit changes the numbers
-# show in the new unit.
+# is taken as typed, digit by digit, and kept inside the range the edit
+# shows; after the unit changes the numbers show in the new unit.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -57,14 +57,33 @@ printf '%s\n' "$cases" | {
     exit $fail
 } || fail=1
 
+# A number beyond the range is brought back to its end when the focus
+# leaves the edit, and the sheet keeps it: the largest margin, 2362 dots,
+# shows as 1.96 inch (2352 dots, the last hundredth inside) or 50.0 mm
+# (2362 dots).
+# machine|the edit|the number typed|the item|dots|shown
+clamp_cases='us|2352|5|qdmMarginOdd|2352|"1.96"
+us|2396|3|qdmShiftMarginX|2352|"1.96"
+uk|2355|300|qdmMarginEven|2362|"50.0"
+uk|2605|100|qdmShiftMarginY|2362|"50.0"'
+printf '%s\n' "$clamp_cases" | {
+    while IFS='|' read -r name edit number item dots text; do
+        root=$work/$name
+        prefs "$margins,clear $edit,type $edit $number,focus 2647,show,ok,ok" || continue
+        expect "$name $edit $number" "$item" "$dots"
+        listed "$name $edit $number" " $edit EDIT       shown  enabled  $text"
+    done
+    exit $fail
+} || fail=1
+
 # Millimetres picked in the unit dialog (basic page) on the US machine: the
-# margins show in millimetres (468 dots are 10.0 mm, the first tenth of a
-# millimetre that covers them; 1800 dots 38.1 mm) and a
-# number typed then is in millimetres.
+# margins show in millimetres (2352 dots are 49.8 mm, the first tenth of a
+# millimetre that covers them; 1800 dots 38.1 mm) and a number typed then
+# is in millimetres.
 root=$work/us
 if prefs "page 1002,dialog 1013,press 3262,click 2182,ok,$margins,show,clear 2605,type 2605 5,ok,ok"; then
-    listed 'unit changed' ' 2352 EDIT       shown  enabled  "10.0"'
+    listed 'unit changed' ' 2352 EDIT       shown  enabled  "49.8"'
     listed 'unit changed' ' 2355 EDIT       shown  enabled  "38.1"'
-    expect 'unit changed' qdmDspUnit 0 qdmMarginOdd 468 qdmShiftMarginY 236
+    expect 'unit changed' qdmDspUnit 0 qdmMarginOdd 2352 qdmShiftMarginY 236
 fi
 exit $fail

@@ -56,4 +56,22 @@ printf '%s\n' "$cases" | {
     done
     exit $fail
 } || fail=1
+
+# Presets keep the n-up kind with the layout: "Two RL" (two pages right to
+# left) picked after "Four" (four pages) brings back kind 1 and type 2, from
+# the edit page's preset list and from the preset maintenance dialog.
+if prefs "page 1003,pick 2083 #2,press 2080,clear 2452,type 2452 Two RL,ok,pick 2083 #3,press 2080,clear 2452,type 2452 Four,ok,ok"; then
+    # picks|what
+    preset_cases='page 1003,pick 2078 Four,pick 2078 Two RL|the preset list
+page 1003,pick 2078 Four,dialog 1007,press 2079,pick 2139 #1,press 8|preset maintenance'
+    printf '%s\n' "$preset_cases" | {
+        while IFS='|' read -r picks what; do
+            prefs "$picks,ok" || continue
+            expect "$what" qdmFuncSelectNup 1 qdmNUPPOSTKind 1 qdmNUPType 2
+            job "$what" '@PJL SET NUP = 2RL'
+            shown "$what" '2 pages, right to left'
+        done
+        exit $fail
+    } || fail=1
+fi
 exit $fail

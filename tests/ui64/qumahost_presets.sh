@@ -56,6 +56,13 @@ if sheet --doc "$save,$change,show,ok"; then
     expect 'changes after the save' dmPaperSize 8 qdmNUPType 1 qdmPresetNo -1
     listed 'changes after the save' ' 2036 COMBOBOX   shown  enabled  "" items ["Standard", "Report"] selection -1'
 fi
+# A change on the edit page drops the preset: its list and the name edits
+# of the edit and finishing pages are empty.
+if sheet --doc 'page 1003,pick 2083 #1,show,page 1004,show,ok'; then
+    listed 'n-up changed' ' 2078 COMBOBOX   shown  enabled  "" items ["Standard", "Report"] selection -1'
+    listed 'n-up changed' ' 2389 EDIT       shown  enabled  ""'
+    listed 'n-up changed' ' 2390 EDIT       shown  enabled  ""'
+fi
 visit='page 1003,page 1004,page 1005,page 1006,page 1010,page 4023,page 1001'
 if sheet --doc "page 1001,pick 2001 #1,$change,pick 2036 Report,show,$visit,show,ok"; then
     expect 'Report picked again' dmPaperSize 1 qdmNUPType 0 qdmPresetNo 1

@@ -77,6 +77,19 @@ if sheet --doc 'page 1006,click 2133,pick 2134 #4,press 2136,page 1021,type 2281
     keys 'cancelled' QualityCount 2 QualityList2 '' QualityList2Name ''
 fi
 
+# Everything the set's sheet edits is kept in the set: black text,
+# smoothing and the image quality (its last page), the saturation and the
+# red, green and blue balance (its balance page). The set
+# goes into slot 3, the first free one; a new sheet picks it.
+sliders='scroll 2270 SB_LINEDOWN,scroll 2273 SB_LINEDOWN,scroll 2275 SB_LINEDOWN,scroll 2277 SB_LINEDOWN'
+if sheet --doc "page 1006,click 2133,pick 2134 #2,press 2136,page 1029,click 3993,click 3994,pick 3999 #1,page 1038,$sliders,ok,ok"; then
+    keys 'third set' QualityCount 3
+    if sheet --doc 'page 1006,click 2133,pick 2134 #2,ok'; then
+        expect 'third set picked' qdmUserPrintMacro 34 qdmCharBlack 1 qdmSmoothing 0 qdmResBorder 1 qdmSaturation 1 \
+            qdmColorBalanceR 1 qdmColorBalanceG 1 qdmColorBalanceB 1
+    fi
+fi
+
 # The printing preferences pick the first set; a job printed with them
 # saves toner as the set does. (The preferences of a new printer open with
 # its setup dialog 1011, left waiting.)

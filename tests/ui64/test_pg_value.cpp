@@ -579,11 +579,11 @@ TEST_F(PgValue, SuffixCountsInTheLimitOnlyWhileTheTextEndsWithIt) {
     }
 }
 
-// Leaving a number edit on the free-size dialogs keeps the item inside the
-// range shown in display units: the inch maximum of 2362 dots shows as
-// 1.97 in, past the 1.96 in the range allows, so it becomes 1.96 in and is
-// announced (41). Other dialogs leave it.
-TEST_F(PgValue, FreeSizeDialogsClampTheNumberToTheShownRange) {
+// Leaving a number edit in display units keeps the item inside the range
+// shown, on every dialog: the inch maximum of 2362 dots shows as 1.97 in,
+// past the 1.96 in the range allows, so it becomes 1.96 in and is
+// announced (41).
+TEST_F(PgValue, EveryDialogClampsTheNumberToTheShownRange) {
     SetMetric(false);
     int32_t lo = 0;
     int32_t hi = 0;
@@ -595,7 +595,7 @@ TEST_F(PgValue, FreeSizeDialogsClampTheNumberToTheShownRange) {
         uint16_t templateId;
         int64_t after;
         size_t announced;
-    } cases[] = {{kPage, maxDots, 0}, {1017, clamped, 1}, {1041, clamped, 1}};
+    } cases[] = {{kPage, clamped, 1}, {1017, clamped, 1}, {1041, clamped, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.templateId);
         DialogRecord page = *Page();

@@ -239,8 +239,10 @@ void track_preset(DriverContext* ctx, const DialogRecord* page) {
     }
     if (!moved) return;
     OptSetItemUiValue(ctx, preset, kNoPresetUiValue);
-    PgReinitPresetControls(ctx);
+    // The name and comment are emptied first, so that the name edits the
+    // controls show again are empty too.
     PrnApplyPresetSlot(ctx, -1);
+    PgReinitPresetControls(ctx);
 }
 
 // Step 2: the dirty flag, which a copy count alone does not set.

@@ -65,5 +65,7 @@ void PgReinitPresetControls(DriverContext* ctx) {
             OptGetItemUiValue(ctx, control->item) - PRESET_CHOICE_FIRST >= StgGetPresetCount(ctx))
             OptSetItemUiValue(ctx, control->item, PRESET_CHOICE_FIRST);
         PgInitControl(ctx, dialog, control);
+        // A name edit shows the preset name it holds now.
+        if (!is_preset_list(*p)) PgUpdateControl(ctx, dialog, control);
     }
 }

@@ -36,9 +36,6 @@ constexpr int kFormattedCch = 32;
 // Integer parts beyond these give more dots than an item can hold.
 constexpr int64_t kMaxWholeMillimetres = 45455070;
 constexpr int64_t kMaxWholeInches = 1789569;
-// The free-size dialogs clamp their number edits to the range shown.
-constexpr uint16_t kFreeSizeDialog = 1017;
-constexpr uint16_t kFreeSizeInputDialog = 1041;
 constexpr uint16_t kMemberListKind = 4;
 constexpr WCHAR kBackspace = 8;
 
@@ -551,9 +548,9 @@ int PgNumberEditMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* c
     if (noted) t_focus = FocusNote{};
     if (page != nullptr) PgCheckControlChangeEx(ctx, page, control, 0, 0, noted ? &atFocusGain : nullptr);
 
-    // 4. The free-size dialogs keep the number inside the range they show.
-    if (page != nullptr && (page->templateId == kFreeSizeDialog || page->templateId == kFreeSizeInputDialog) &&
-        r.present && units) {
+    // 4. A number in display units is kept inside the range shown, on every
+    // dialog: a length beyond it would be taken and later reset by the merge.
+    if (page != nullptr && r.present && units) {
         int32_t lo = 0;
         int32_t hi = 0;
         const int32_t shown = OptDotsToDisplayUnits(ctx, 0, static_cast<int32_t>(OptGetItemUiValue(ctx, item)));
