@@ -294,6 +294,32 @@ TEST_F(FmJobHooks, APaperPickRefreshesTheWholePage) {
 constexpr int64_t kStapleOff = 6501;   // IDS_STAPLE_PORT_OFF
 constexpr int64_t kStapleLeft = 6534;  // IDS_STAPLE_PORT_1_LEFT
 
+// The user's click on the page's default button: the sample's defaults
+// switch stapling off, the default lock on or off, without a question.
+TEST_F(FmJobHooks, TheFinishingDefaultsSwitchStaplingOff) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        HWND window = Show(1004);
+        OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, locked ? 1 : 0);
+        OptSetItemValue(ctx_, ITEM_qdmOutputOption2TypeFin_QB, 1);
+        OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, kStapleLeft);
+        OptSetItemValue(ctx_, ITEM_qdmFuncSelectStaple, 1);
+        OptSetItemValue(ctx_, ITEM_dmCollate, 0);
+        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDCANCEL);
+        HWND button = GetDlgItem(window, FM_FINISH_DEFAULT_BUTTON);
+        ASSERT_TRUE(IsWindowVisible(button) && IsWindowEnabled(button));
+        ASSERT_TRUE(PlatUserClickWindow(button, PLAT_MOUSE_LEFT, 1, 0));
+        PlatUserRunUntilIdle();
+        EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_qdmStapleType, nullptr), kStapleOff);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmFuncSelectStaple, nullptr), 0);
+        EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCollate, nullptr), 0);
+    }
+}
+
+// Under the default lock, the finishing that stays on after the button's
+// own command runs its list's transactions again. The command here comes
+// from the staple label, whose feature sets nothing, so that stapling
+// stays as set.
 TEST_F(FmJobHooks, TheFinishingDefaultsFollowTheDefaultLock) {
     const struct {
         bool locked;
@@ -302,19 +328,17 @@ TEST_F(FmJobHooks, TheFinishingDefaultsFollowTheDefaultLock) {
     } cases[] = {{false, true, false, false}, {true, true, false, true}, {true, false, false, false}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        HWND window = Show(1004);
+        Show(1004);
+        DialogRecord* page = OptFindDialog(ctx_, 1004);
+        ControlRecord* label = OptFindControl(ctx_, page, 2101);
+        ASSERT_NE(label, nullptr);
         OptSetItemValue(ctx_, ITEM_qdmLock000InfoBitDefault, cases[i].locked ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_qdmOutputOption2TypeFin_QB, 1);
         OptSetItemUiValueById(ctx_, ITEM_qdmStapleType, cases[i].staple ? kStapleLeft : kStapleOff);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectStaple, cases[i].staple ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectPunch, cases[i].punch ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_dmCollate, 0);
-        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDCANCEL);
-        // The user's click on the page's default button.
-        HWND button = GetDlgItem(window, FM_FINISH_DEFAULT_BUTTON);
-        ASSERT_TRUE(IsWindowVisible(button) && IsWindowEnabled(button));
-        ASSERT_TRUE(PlatUserClickWindow(button, PLAT_MOUSE_LEFT, 1, 0));
-        PlatUserRunUntilIdle();
+        EXPECT_EQ(FmRunFinishingDefaults(ctx_, page, label, MAKEWPARAM(2101, BN_CLICKED), 0), 1);
         EXPECT_EQ(OptGetItemValue(ctx_, ITEM_dmCollate, nullptr) != 0, cases[i].collate);
     }
 }

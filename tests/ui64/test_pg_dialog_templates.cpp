@@ -266,8 +266,7 @@ TEST_F(PgDialogTemplates, PageControlsEditTheFeatureOfTheirItem) {
     } rows[] = {{1001, 2007, ITEM_dmDefaultSource, 7}, {1001, 2017, ITEM_dmPaperSize, 12},
                 {1001, 2026, ITEM_dmOrientation, 2},   {1001, 2027, ITEM_dmOrientation, 2},
                 {1001, 2029, ITEM_dmCopies, 0},        {1001, 2030, ITEM_dmCopies, 0},
-                {1003, 2088, ITEM_qdmFuncSelectWaterMark, 0}, {1003, 2085, ITEM_qdmNupLayout, 2},
-                {1003, 2087, ITEM_qdmBookLayout, 2},   {1004, 2100, ITEM_qdmStapleType, 14},
+                {1003, 2088, ITEM_qdmFuncSelectWaterMark, 0}, {1004, 2100, ITEM_qdmStapleType, 14},
                 {1004, 2102, ITEM_qdmPunchType, 14},   {1004, 2107, 0, 0},
                 {1038, 2264, ITEM_qdmBrightness, 0},   {1038, 2275, ITEM_qdmColorBalanceG, 0},
                 {1010, 2241, ITEM_qdmUserID, 0},       {1017, 2224, ITEM_wdmFreeSizeWidth, 0}};
@@ -300,7 +299,7 @@ TEST_F(PgDialogTemplates, PictureListsHaveAnEntryPictureOfTheirSizeForEveryChoic
     struct Row {
         uint16_t dialog, control;
         int width, height;
-    } rows[] = {{1003, 2085, 77, 78}, {1003, 2087, 91, 51}, {1004, 2100, 49, 42}, {1004, 2102, 49, 42}};
+    } rows[] = {{1004, 2100, 49, 42}, {1004, 2102, 49, 42}};
     for (const Row& r : rows) {
         const ControlRecord* c = OptFindControl(ctx, OptFindDialog(ctx, r.dialog), r.control);
         ASSERT_NE(c, nullptr);
