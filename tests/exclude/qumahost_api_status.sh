@@ -49,7 +49,7 @@ version = 1
 value = 1
 switch = 1"
 
-# The tray record: the paper (Letter, 1) and media (plain paper, 13600) the
+# The tray record: the paper (Letter, 1) and media (plain paper, 1) the
 # model starts tray 1 with, and its size limits in the display unit, on
 # this US machine 0.01 inch: the tray's inch limits in 1200-dpi dots
 # (portrait length 16812 to 6600, width 10200 to 6600; landscape 10200 to
@@ -58,7 +58,7 @@ out=$(api level get 63 tray=1 get 63 tray=2)
 expect_block "$out" "QUMADrvGetStatus(63): 56, last error 0" "tray = 1
 paper = 1
 orientation = 0
-media = 13600
+media = 1
 lock = 0
 portrait-length-max = 1401
 portrait-length-min = 550

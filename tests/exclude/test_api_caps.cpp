@@ -637,7 +637,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {5, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
         {6, 1, {0}, {}},
         {7, 1, {}, {"Other"}},
-        {8, 0, {}, {}},
+        {8, 1, {}, {}},  // a colour machine
         {9, 1, {}, {}},
         // The twelve papers, the custom size and the ten user sizes (384-393).
         {10, 23, {8, 9, 11, 70, 12, 13, 1, 5, 3, 6, 7, 14, 256, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393}, {}},
@@ -740,7 +740,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {104, 0, {}, {}},
         {105, 16, {1, 2, 3, 33, 37, 34, 38, 65, 69, 66, 70, 97, 101, 98, 102, 0}, {}},
         {106, 15, {0, 1, 2, 3, 33, 34, 37, 38, 1, 2, 3, 33, 34, 37, 38}, {}},
-        {107, 0, {}, {}},
+        {107, 1, {1}, {}},  // the colour list of the PJL table names MONO alone
         {108, 1, {}, {}},
         {109, 4, {0, 1, 2, 3}, {}},
         {110, 1, {}, {}},
@@ -786,7 +786,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {280, 1, {}, {}},
         {281, 3, {0, 1, 2}, {}},
         {282, 3, {}, {"Colour matching by the driver", "Colour matching by the system", "No colour matching"}},
-        {API_CAPS_EXTRA_ID, 0, {}, {}}
+        {API_CAPS_EXTRA_ID, 1, {}, {}}  // qdmMachineTypeColor
     };
     std::vector<uint32_t> seen;
     for (const CapsAnswer& a : answers) {

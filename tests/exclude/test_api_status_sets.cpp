@@ -479,10 +479,9 @@ TEST_F(StatusSetTest, OrdinaryStatusesSetThroughTheExport) {
         {2, 1, {{REC_VALUE, 4}}, 0, 0, {{ITEM_dmDefaultSource, 4}}},
         {3, 1, {{REC_VALUE, 2}}, 0, 0, {{ITEM_qdmMediaType, 2}}},
         {4, 1, {{REC_VALUE, 4}}, 0, 0, {{ITEM_qdmOutputTrayID, 4}}},
-        // dmColor follows the colour mode (monochrome): the rules move a colour
-        // dmColor back, and the confirmation refuses the set.
-        {5, 1, {{REC_VALUE, 2}}, -1, QUMA_ERR_NOT_NOW, {}},
-        {5, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_dmColor, 1}}},
+        // The colour mode follows dmColor: colour (mode 1), monochrome (mode 2).
+        {5, 1, {{REC_VALUE, 2}}, 0, 0, {{ITEM_dmColor, 2}, {ITEM_qdmColorMode, 1}}},
+        {5, 1, {{REC_VALUE, 1}}, 0, 0, {{ITEM_dmColor, 1}, {ITEM_qdmColorMode, 2}}},
         {6, 1, {{REC_VALUE, 2}}, 0, 0, {{ITEM_dmOrientation, 2}}},
         {9, 1, {{REC_VALUE, 3}}, 0, 0, {{ITEM_dmCopies, 3}}},
         {12, 1, {{REC_VALUE, 2}, {REC_WORD8, 4}, {REC_SWITCH, 1}}, 0, 0,

@@ -300,7 +300,9 @@ TEST_F(StampStatusTest, StampTextsStayInTheirFieldsUnderCodePage932) {
 // allocation fails, the context keeps its own stamp values and a good
 // answer leaves the caller's last error.
 TEST_F(StampStatusTest, ApiStampQueryWithoutMemoryForThePlaneListLeavesThoseWordsZero) {
+    // Colour printing (the colour mode with the colour field that goes with it).
     Put(ITEM_qdmColorMode, 1);
+    Put(ITEM_dmColor, 2);
     ctx_->printer = printer_;
     ASSERT_EQ(ApiAskCaps(ctx_, 77, nullptr, 0), 2);
     ASSERT_NE(ApiAskCaps(ctx_, 78, nullptr, 0), 0);

@@ -79,9 +79,9 @@ TEST_F(GrBandingTest, BandsOfOnePage) {
         {"24-bit A6 600 dpi",
          Devmode({{ITEM_dmPrintQuality, 600}, {ITEM_dmColor, 2}, {ITEM_qdmColorProcess, 2}, {ITEM_qdmImagePrint, 1},
                   {ITEM_dmPaperSize, 70}}),
-         // The sample printer is a monochrome machine: 24-bit bands go out
-         // as 8-bit grey rows.
-         2280, 3296, 1088, 4, 0x32, 2280, 64},
+         // The sample printer is a colour machine: 24-bit bands go out as
+         // 24-bit rows, three bytes a pixel.
+         2280, 3296, 1088, 4, 0x24, 2280 * 3, 64 * 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -54,7 +54,7 @@ protected:
                        "OPTIONCHECK_FEED_2 OPTIONCHECK_REMOTE OPTIONCHECK_MEMORY_606 OPTIONCHECK_MEMORY_607 "
                        "OPTIONCHECK_FEED_3 }");
         if (allTraysExcluded_)
-            ReplaceInModel("*Item 14=OptionTrayChoices: { { TRAYCODE_TRAY3 NoBank NULL NULL } { TRAYCODE_TRAY4 NoBank NULL "
+            ReplaceInModel("*Item 14=OptionTrayChoices: { { TRAYCODE_TRAY3 NoFeedUnit1 NULL NULL } { TRAYCODE_TRAY4 NoFeedUnit2 NULL "
                            "NULL } }",
                            "*Item 14=OptionTrayChoices: { { TRAYCODE_BYPASS NoBank NULL NULL } { TRAYCODE_TRAY1 NoBank "
                            "NULL NULL } { TRAYCODE_TRAY2 NoBank NULL NULL } { TRAYCODE_TRAY3 NoBank NULL NULL } "
@@ -323,17 +323,23 @@ TEST_F(FmCheckList, PrerequisitesSwitchOnTheFirstListedEntryUnlessItIsTheChanged
 // ---------------------------------------------------------------- the tray list
 
 TEST_F(FmCheckList, TheTrayListListsTheAvailableTraysAndMarksTheirFields) {
+    // Trays 3 and 4 are the one-step feeders' (one unit: tray 3; two: both);
+    // the bank adds no tray of the list.
     const struct {
-        int64_t bank;
+        int64_t bank, feeder, units;
         std::vector<LPARAM> rows;
     } cases[] = {
-        {0, {kBypass, kTray1, kTray2}},
-        {1, {kBypass, kTray1, kTray2, kTray3, kTray4}},
+        {0, 0, 0, {kBypass, kTray1, kTray2}},
+        {1, 0, 0, {kBypass, kTray1, kTray2}},
+        {0, 1, 1, {kBypass, kTray1, kTray2, kTray3}},
+        {0, 1, 2, {kBypass, kTray1, kTray2, kTray3, kTray4}},
     };
     ASSERT_NO_FATAL_FAILURE(Open());
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bank);
+        SCOPED_TRACE(testing::Message() << c.bank << " " << c.feeder << " " << c.units);
         SetUi(ITEM_qdmSourceOptionType2Step, c.bank);
+        SetUi(ITEM_qdmSourceOptionType1Step, c.feeder);
+        SetUi(ITEM_qdm1StepOptionNum, c.units);
         SendMessageW(Item(kTrayList), LVM_DELETEALLITEMS, 0, 0);
         PgInitControl(ctx_, dialog_, Rec(kTrayList));
         EXPECT_EQ(TrayRows(), c.rows);
@@ -362,7 +368,7 @@ TEST_F(FmCheckList, TheTrayListListsTheAvailableTraysAndMarksTheirFields) {
         EXPECT_NE(want[0], 0);
     }
     // A second fill while rows are there changes nothing.
-    SetUi(ITEM_qdmSourceOptionType2Step, 0);
+    SetUi(ITEM_qdmSourceOptionType1Step, 0);
     PgInitControl(ctx_, dialog_, Rec(kTrayList));
     EXPECT_EQ(TrayRows().size(), 5u);
 }

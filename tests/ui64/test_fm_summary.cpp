@@ -326,8 +326,8 @@ TEST_F(FmSummaryText, InstalledOptionsAndTraysListTheirOwnLines) {
     EXPECT_EQ(Narrow(Build({{13442, 0, 0}})),
               "Installed Options\r\nOne-Step Feeder (2 units)\r\nDuplex Unit\r\nMemory 1 GB\r\n");
 
-    // Trays 3 and 4 belong to the bank, which is not installed.
-    set(ctx_, ITEM_qdmSourceOptionType2Step, 0);
+    // Trays 3 and 4 belong to the one-step feeders, here taken out again.
+    set(ctx_, ITEM_qdmSourceOptionType1Step, 0);
     // Each tray's own items by tray group: trays 1 to 4 are groups 0 to 3, the
     // bypass tray the multi-purpose feeder's group 28; tray 1 is locked.
     for (uint16_t n : {0, 1, 2, 3, 28}) {
@@ -339,7 +339,7 @@ TEST_F(FmSummaryText, InstalledOptionsAndTraysListTheirOwnLines) {
     EXPECT_EQ(Narrow(Build({{13444, 0, 0}, {1202, 0, 0}})),
               "Trays\r\nBypass Tray\r\n" + tray + "Off\r\nTray 1\r\n" + tray + "On\r\nTray 2\r\n" + tray +
                   "Off\r\n--------------------");
-    set(ctx_, ITEM_qdmSourceOptionType2Step, 1);
+    set(ctx_, ITEM_qdmSourceOptionType1Step, 1);
     EXPECT_NE(Narrow(Build({{13444, 0, 0}})).find("Tray 4\r\n" + tray + "Off\r\n"), std::string::npos);
 }
 
