@@ -195,11 +195,11 @@ protected:
 // ---------------------------------------------------------------- bins and choice codes
 
 TEST_F(OptCapabilities, BinsFollowTheTrayRules) {
-    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 257, 261}));
+    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 1, 261}));
     Set(ITEM_qdmSourceOptionTypeLCT1, 0);  // LCT excluded, TRAY1 greyed: still listed
-    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 257}));
+    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 1}));
     g_listAllBins = true;                   // a module asks for every bin
-    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 257, 261}));
+    EXPECT_EQ(Bins(), (std::vector<uint16_t>{7, 1, 261}));
 }
 
 TEST_F(OptCapabilities, PaperCodesCountOnlyEnabledPapers) {

@@ -160,13 +160,14 @@ TEST_F(OptModChapters, TrayRulesOfTheMerge) {
         int64_t trayMax;
         int32_t result;
     };
-    // Tray codes 3 and 13624 share group 1; 2 is group 0; 5 is group 2.
+    // Stored tray codes: 2 (tray 3, shown as 3) and 13624 share group 1; 1
+    // (tray 1) is group 0; 256 (tray 4, shown as 5) is group 2.
     const Case cases[] = {
-        {"two trays of one group count once", {{2, 0, 3, 0, u""}}, 13624, 0, 1, CHAPTER_DONE},
-        {"a second group passes the limit", {{2, 0, 3, 0, u""}}, 2, 0, 1, CHAPTER_REFUSED},
-        {"a second group within the limit", {{2, 0, 3, 0, u""}}, 5, 0, 2, CHAPTER_DONE},
-        {"print 2 on the tray of a print-1 chapter", {{2, 0, 3, 1, u""}}, 3, 2, 8, CHAPTER_REFUSED},
-        {"print 2 on another tray", {{2, 0, 3, 1, u""}}, 5, 2, 8, CHAPTER_DONE},
+        {"two trays of one group count once", {{2, 0, 2, 0, u""}}, 13624, 0, 1, CHAPTER_DONE},
+        {"a second group passes the limit", {{2, 0, 2, 0, u""}}, 1, 0, 1, CHAPTER_REFUSED},
+        {"a second group within the limit", {{2, 0, 2, 0, u""}}, 256, 0, 2, CHAPTER_DONE},
+        {"print 2 on the tray of a print-1 chapter", {{2, 0, 2, 1, u""}}, 2, 2, 8, CHAPTER_REFUSED},
+        {"print 2 on another tray", {{2, 0, 2, 1, u""}}, 256, 2, 8, CHAPTER_DONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +201,7 @@ TEST_F(OptModChapters, RefusedMergeLeavesTheTrayItems) {
     const uint16_t useTrays[] = {ITEM_wdmChapterUseTray1, ITEM_wdmChapterUseTray2, ITEM_wdmChapterUseTray3,
                                  ITEM_wdmChapterUseTray4, ITEM_wdmChapterUseTray5, ITEM_wdmChapterUseTray6,
                                  ITEM_wdmChapterUseTray7, ITEM_wdmChapterUseTray8};
-    const uint16_t nineGroups[] = {2, 3, 5, 6, 439, 839, 837, 13364, 13738};
+    const uint16_t nineGroups[] = {1, 2, 256, 3, 261, 839, 837, 13364, 13738};  // stored codes
     struct Case {
         const char* what;
         std::vector<Chapter> before;

@@ -96,7 +96,7 @@ expect_line "$out" "ExcGetDriverDevmode(flags 1, no buffer): 1, needed 1172"
 # Capabilities as a program asks them: the count first, then the entries.
 out=$(api caps 2 caps 3 caps 13 caps 12 caps 17)
 expect_block "$out" "QUMADrvGetCaps(2): 3, last error -1" "7 1 4"
-expect_block "$out" "QUMADrvGetCaps(3): 3, last error -1" '"Auto Select" "Other" "Bypass Tray"'
+expect_block "$out" "QUMADrvGetCaps(3): 3, last error -1" '"Auto Select" "Tray 1" "Bypass Tray"'
 expect_block "$out" "QUMADrvGetCaps(13): 283117680, last error -1" "{2160, 4320}"
 # The twelve papers, the custom size and the ten user sizes a new printer
 # starts with (A4 portrait each).

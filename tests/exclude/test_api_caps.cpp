@@ -632,7 +632,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
     const CapsAnswer answers[] = {
         {1, 1, {}, {}},
         {2, 3, {7, 1, 4}, {}},
-        {3, 3, {}, {"Auto Select", "Other", "Bypass Tray"}},
+        {3, 3, {}, {"Auto Select", "Tray 1", "Bypass Tray"}},
         {4, 19, {300, 301, 1, 260, 258, 264, 276, 265, 2, 266, 257, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}, {}},
         {5, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
         {6, 1, {0}, {}},

@@ -815,8 +815,8 @@ TEST_F(PaperStatusTest, ChaptersWithTraysRefuseOverlappingPages) {
         return Set(67, r);
     };
     // Pages 10 to 20 from tray 1, then page 30 from tray 2.
-    ASSERT_EQ(add({3, 10, 20, 257, 0}), 0) << "last error " << LastError();
-    ASSERT_EQ(add({0, 30, 0, 258, 0}), 0) << "last error " << LastError();
+    ASSERT_EQ(add({3, 10, 20, 1, 0}), 0) << "last error " << LastError();
+    ASSERT_EQ(add({0, 30, 0, 3, 0}), 0) << "last error " << LastError();
     ASSERT_EQ(Item(ITEM_wdmChapterNum), 2);
 
     struct Refusal {
@@ -825,9 +825,9 @@ TEST_F(PaperStatusTest, ChaptersWithTraysRefuseOverlappingPages) {
         int32_t error;
     } refusals[] = {
         {"a page inside the range", {1, 15, 0, 0, 0}, QUMA_ERR_DEVICE_CHECK},
-        {"a range ending inside the range", {3, 5, 12, 259, 0}, QUMA_ERR_DEVICE_CHECK},
-        {"a range over a tray chapter's page", {3, 25, 35, 259, 0}, QUMA_ERR_DEVICE_CHECK},
-        {"a range ending before it starts", {3, 50, 40, 259, 0}, QUMA_ERR_NOT_NOW},
+        {"a range ending inside the range", {3, 5, 12, 2, 0}, QUMA_ERR_DEVICE_CHECK},
+        {"a range over a tray chapter's page", {3, 25, 35, 2, 0}, QUMA_ERR_DEVICE_CHECK},
+        {"a range ending before it starts", {3, 50, 40, 2, 0}, QUMA_ERR_NOT_NOW},
         {"a tray the model has no chapter tray for", {3, 50, 55, 7, 0}, QUMA_ERR_NOT_NOW},
         {"a tray chapter on a tray the model lacks", {0, 50, 0, 262, 0}, QUMA_ERR_NOT_NOW},
     };
@@ -843,7 +843,7 @@ TEST_F(PaperStatusTest, ChaptersWithTraysRefuseOverlappingPages) {
     struct Back {
         uint32_t number;
         Chapter chapter;
-    } backs[] = {{1, {3, 10, 20, 257, 0}}, {2, {0, 30, 0, 258, 0}}, {3, {3, 40, 45, 261, 0}}};
+    } backs[] = {{1, {3, 10, 20, 1, 0}}, {2, {0, 30, 0, 3, 0}}, {3, {3, 40, 45, 261, 0}}};
     for (const Back& b : backs) {
         SCOPED_TRACE(b.number);
         Rec r(2, 40);

@@ -64,7 +64,7 @@ protected:
         const SubstEntry pairs[2] = {{u"Arial", u"Gothic"}, {u"Times New Roman", u"Roman"}};
         OptSetItemValue(ctx_, ITEM_qdmFontTableNum, 2);
         SetFontBlock(ctx_, ITEM_qdmFontTable, pairs, sizeof pairs);
-        // Chapters: trays 2 and 3 (stored 258, 259) are collected (at most 2), tray 1 (257) is not.
+        // Chapters: trays 2 and 3 (stored 3, 2) are collected (at most 2), tray 1 (1) is not.
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectChapter, 1);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectDuplex, 1);
         OptSetItemValue(ctx_, ITEM_wdmChapterMax, 10);
@@ -74,7 +74,7 @@ protected:
             uint16_t page, tray;
             uint8_t kind, print;
             const WCHAR* range;
-        } chapters[] = {{1, 258, 0, 1, u""}, {5, 259, 3, 0, u"5"}, {9, 0, 1, 0, u""}, {12, 257, 0, 2, u""}};
+        } chapters[] = {{1, 3, 0, 1, u""}, {5, 2, 3, 0, u"5"}, {9, 0, 1, 0, u""}, {12, 1, 0, 2, u""}};
         for (int i = 0; i < 4; ++i) {
             ChapterEntry* e = OptGetChapterEntry(ctx_, i);
             ASSERT_NE(e, nullptr);

@@ -2,6 +2,8 @@
 # The sample printer as programs and users meet it, from a program's device
 # mode or the user's sheet steps to the job header, the capabilities and the
 # printer values:
+# - the trays capability 2 lists are the codes a program may set and the job
+#   prints from;
 # - it is a colour machine, and the colour a program or the basic page's
 #   Colour list asks for is the job's colour mode;
 # - the trays of a printer without option units are installed from the start
@@ -50,6 +52,18 @@ has "$caps" "DC_COLORDEVICE        (32): 1" "DC_COLORDEVICE"
 same "$(printf '%s\n' "$caps" | sed -n '/^DC_MEDIAREADY/,/^DC_STAPLE/p' | sed '$d')" "DC_MEDIAREADY         (29): 2
       Letter
       A4" "DC_MEDIAREADY"
+
+# Every tray capability 2 lists is taken from a program's device mode and
+# printed from: auto selection, tray 1 and the bypass tray of the fresh printer.
+out=$(api caps 2 caps 3)
+has "$out" "    7 1 4" "capability 2"
+has "$out" '    "Auto Select" "Tray 1" "Bypass Tray"' "capability 3"
+for c in "7 AUTO" "1 TRAY1" "4 BYPASS"; do
+    set -- $c
+    kept=$("$host" devmode "$root" --set dmDefaultSource=$1 --out "$work/tray.dm" | awk '{ if ($1 == "*") { $1 = ""; $0 = $0 } } $2 == "dmDefaultSource" { print $3 }')
+    [ "$kept" = "$1" ] || { echo "dmDefaultSource $1 became '$kept'"; fail=1; }
+    has "$(job_of "$work/tray.dm")" "@PJL SET MEDIASOURCE = $2" "dmDefaultSource $1"
+done
 
 # Colour from a program's device mode, then from the basic page.
 for c in "1 MONO" "2 COLOR"; do

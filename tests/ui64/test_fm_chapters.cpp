@@ -10,9 +10,9 @@
 // print lists 2781/2771/2791, buttons 2792/2802/2803 with built-in functions
 // 300-302, list 2800) and its cover, insert, back-cover and reverse-cover
 // dialogs are shown from its resource module. The sample's trays are the
-// stored codes 4 (bypass) and 257-261 (trays 1-4, large-capacity tray);
-// their value maps give them the codes of their tray groups (8, 2, 6, 3, 5,
-// 439: groups 28, 0, 3, 1, 2, 4), which are also the strings of their names.
+// stored codes 4 (bypass), 1, 3, 2, 256 (trays 1-4) and 261 (large-capacity
+// tray); their value maps give them the codes of their tray groups (8, 2, 6, 3,
+// 5, 439: groups 28, 0, 3, 1, 2, 4), which are also the strings of their names.
 
 #include <functional>
 #include <string>
@@ -51,7 +51,7 @@ protected:
         OptSetItemValue(ctx_, ITEM_wdmChapterMax, 10);
         OptSetItemValue(ctx_, ITEM_wdmChapterTrayMax, 3);
         OptSetItemValue(ctx_, ITEM_wdmChapterKind, 0);
-        OptSetItemValue(ctx_, ITEM_wdmChapterTray, 257);
+        OptSetItemValue(ctx_, ITEM_wdmChapterTray, 1);
         OptSetItemValue(ctx_, ITEM_wdmChapterPrint, 0);
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIRST_BUTTON, 0);
     }
@@ -96,7 +96,7 @@ protected:
         Command(dialog, kAdd);
     }
 
-    // The chapter list as pages (kind-0 chapters of tray 257, print 0).
+    // The chapter list as pages (kind-0 chapters of tray 1, print 0).
     void Seed(const std::vector<int>& pages) {
         const int64_t kind = OptGetItemValue(ctx_, ITEM_wdmChapterKind, nullptr);
         OptSetItemValue(ctx_, ITEM_wdmChapterKind, 0);
@@ -363,7 +363,7 @@ TEST_F(FmChapters, CancelGivesBackCountAndArrayTogetherAfterNestedUndoLevels) {
         if (c.close == IDOK) {
             // OK recounts the trays the kind-0 chapters use: one group.
             EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterTrayNum, nullptr), 1);
-            EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterUseTray1, nullptr), 257);
+            EXPECT_EQ(OptGetItemValue(ctx_, ITEM_wdmChapterUseTray1, nullptr), 1);
         }
     }
 }
@@ -402,7 +402,7 @@ TEST_F(FmChapters, TheListDrawsFiveColumnsAndTheDeleteButtonFollowsTheSelection)
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
     DialogRecord* record = OptFindDialog(ctx_, kChapterDialog);
-    // The tray column names the chapter's tray (257, tray 1) as the tray list does.
+    // The tray column names the chapter's tray (1, tray 1) as the tray list does.
     const std::u16string tray = u"Tray 1";
 
     HDC dc = CreateCompatibleDC(nullptr);
@@ -468,7 +468,7 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
     // tray of a group a mask names.
     const std::vector<std::u16string> names = {u"Bypass Tray", u"Tray 1", u"Tray 2",
                                                u"Tray 3",      u"Tray 4", u"Large Capacity Tray"};
-    const int64_t stored[] = {4, 257, 258, 259, 260, 261};
+    const int64_t stored[] = {4, 1, 3, 2, 256, 261};
     const struct {
         const char* name;
         int64_t bidi, sep1, sep2, sep3, trayMax;
@@ -487,9 +487,9 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
     DialogRecord* record = OptFindDialog(ctx_, kChapterDialog);
     ControlRecord* trayList = OptFindControl(ctx_, record, kTrayList);
     ASSERT_NE(trayList, nullptr);
-    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray1, 257);
-    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray2, 258);
-    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray3, 259);
+    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray1, 1);
+    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray2, 3);
+    OptSetItemValue(ctx_, ITEM_qdmChapterDefTray3, 2);
     for (const auto& c : chapterCases) {
         SCOPED_TRACE(c.name);
         OptSetItemValue(ctx_, ITEM_qdmBidiFunc, c.bidi);
@@ -512,9 +512,9 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
     // The cover, insert, back-cover and reverse-cover dialogs: their tray
     // lists name the trays (the cover's without the automatic choice), the
     // default tray marked while its bit of qdmBidiFunc is set.
-    OptSetItemValue(ctx_, ITEM_qdmCoverDefTray, 257);
-    OptSetItemValue(ctx_, ITEM_qdmMPDefTray, 258);
-    OptSetItemValue(ctx_, ITEM_qdmReverseCoverDefTray, 259);
+    OptSetItemValue(ctx_, ITEM_qdmCoverDefTray, 1);
+    OptSetItemValue(ctx_, ITEM_qdmMPDefTray, 3);
+    OptSetItemValue(ctx_, ITEM_qdmReverseCoverDefTray, 2);
     std::vector<std::u16string> withAuto = names;
     withAuto.insert(withAuto.begin(), u"Auto Select");
     const struct {
@@ -556,7 +556,7 @@ TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
     const std::vector<std::u16string> prints = {Str(915), Str(909), Str(910)};
     EXPECT_EQ(ComboEntries(GetDlgItem(dialog, kKindList)), kinds);
     EXPECT_EQ(ComboEntries(GetDlgItem(dialog, kPrintList)), prints);
-    // The lists show the values of the items (kind 0, tray 257, print 0).
+    // The lists show the values of the items (kind 0, tray 1, print 0).
     EXPECT_EQ(SendDlgItemMessageW(dialog, kKindList, CB_GETCURSEL, 0, 0), 0);
     EXPECT_EQ(SendDlgItemMessageW(dialog, kTrayList, CB_GETCURSEL, 0, 0), 1);
     EXPECT_EQ(SendDlgItemMessageW(dialog, kPrintList, CB_GETCURSEL, 0, 0), 0);
@@ -565,7 +565,7 @@ TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
         const char16_t* text;
         ChapterEntry added;  // the chapter the page text gave: page, tray, kind, print, range
     } cases[] = {
-        {0, 2, 1, u"7", {7, 258, 0, 1, u""}},
+        {0, 2, 1, u"7", {7, 3, 0, 1, u""}},
         {0, 0, 2, u"7", {7, 4, 0, 2, u""}},
         {3, 5, 0, u"3-5", {3, 261, 3, 0, u"3-5"}},
         {1, 3, 1, u"7", {7, 0, 1, 0, u""}},  // a new sheet takes neither tray nor print
@@ -592,11 +592,11 @@ TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
 }
 
 TEST_F(FmChapters, TrayLabelsNameTheInsertTrayWithItsPaperAndTheOtherPagesTray) {
-    OptSetItemValue(ctx_, ITEM_wdmChapterTray, 258);
+    OptSetItemValue(ctx_, ITEM_wdmChapterTray, 3);
     OptSetItemValue(ctx_, ITEM_qdmCoverInputTray, 4);
     OptSetItemValue(ctx_, ITEM_qdmMPInputTray, 261);
-    OptSetItemValue(ctx_, ITEM_qdmBackCoverInputTray, 259);
-    OptSetItemValue(ctx_, ITEM_qdmReverseCoverInputTray, 260);
+    OptSetItemValue(ctx_, ITEM_qdmBackCoverInputTray, 2);
+    OptSetItemValue(ctx_, ITEM_qdmReverseCoverInputTray, 256);
     const std::u16string separator = Str(854);
     const struct {
         uint16_t dialog, label;
@@ -619,7 +619,7 @@ TEST_F(FmChapters, TrayLabelsNameTheInsertTrayWithItsPaperAndTheOtherPagesTray) 
         EXPECT_EQ(texts.size() > 1, c.more);
     }
     // The other pages' label follows the paper source.
-    OptSetItemValue(ctx_, ITEM_dmDefaultSource, 257);
+    OptSetItemValue(ctx_, ITEM_dmDefaultSource, 1);
     EXPECT_EQ(PaintLabel(kChapterDialog, 2463), std::vector<std::u16string>{u"Tray 1"});
 }
 
@@ -628,18 +628,18 @@ TEST_F(FmChapters, TickingChaptersWarnsOnceWhenAChapterUsesThePaperSource) {
         "dialog 9001 0 0 200 100 0 \"\"\ncontrol BUTTON 2726 10 10 80 14 0x00010003 \"Chapters\"\nend\n";
     ASSERT_NO_FATAL_FAILURE(ShowPage(script, {Control(2726, CTL_CHECKBOX, ITEM_qdmFuncSelectChapter)}));
     page_.templateId = 1042;
-    ASSERT_NO_FATAL_FAILURE(Seed({3, 9}));  // tray 257
+    ASSERT_NO_FATAL_FAILURE(Seed({3, 9}));  // tray 1
     const struct {
         const char* name;
         int64_t source, chaptersOn;
         BOOL ticked;
         bool warned;
     } cases[] = {
-        {"a chapter on the source", 257, 0, TRUE, true},
-        {"no chapter on the source", 258, 0, TRUE, false},
+        {"a chapter on the source", 1, 0, TRUE, true},
+        {"no chapter on the source", 3, 0, TRUE, false},
         {"automatic source", 7, 0, TRUE, false},
-        {"chapters on already", 257, 1, TRUE, false},
-        {"cleared", 257, 0, FALSE, false},
+        {"chapters on already", 1, 1, TRUE, false},
+        {"cleared", 1, 0, FALSE, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,7 +141,7 @@ TEST_F(PgSampleSwitches, TheRulesKeepALockedTrayAndColour) {
         uint16_t lockItem, infoItem, item;
         int64_t locked, set, modeSet, modeLocked;
     } cases[] = {
-        {ITEM_qdmLock000InfoBitTray, ITEM_wdmLock001Info, ITEM_dmDefaultSource, 258, 257, 0, 0},
+        {ITEM_qdmLock000InfoBitTray, ITEM_wdmLock001Info, ITEM_dmDefaultSource, 3, 1, 0, 0},
         {ITEM_qdmLock000InfoBitTray, ITEM_wdmLock001Info, ITEM_dmDefaultSource, 7, 261, 0, 0},
         {ITEM_qdmLock001InfoBitColor, ITEM_wdmLock008Info, ITEM_dmColor, 1, 2, kModeColour, kModeMono},
         {ITEM_qdmLock001InfoBitColor, ITEM_wdmLock008Info, ITEM_dmColor, 2, 1, kModeMono, kModeColour},
@@ -182,7 +182,7 @@ TEST_F(PgSampleSwitches, AWindowlessMergeKeepsTheLockedValues) {
         ASSERT_NE(ctx, nullptr);
         std::vector<uint8_t> in(ctx->values, ctx->values + DEVMODE_FULL_SIZE);
         auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
-        dm->dmDefaultSource = 257;
+        dm->dmDefaultSource = 1;
         dm->dmColor = 2;
         dm->dmFields |= DM_DEFAULTSOURCE | DM_COLOR;
         std::vector<uint8_t> out(DEVMODE_FULL_SIZE, 0);
@@ -190,7 +190,7 @@ TEST_F(PgSampleSwitches, AWindowlessMergeKeepsTheLockedValues) {
                                       reinterpret_cast<DEVMODEW*>(out.data()), dm, DM_IN_BUFFER | DM_OUT_BUFFER),
                   IDOK);
         const auto* merged = reinterpret_cast<const DEVMODEW*>(out.data());
-        EXPECT_EQ(merged->dmDefaultSource, bits != 0 ? lockedTray : 257u);
+        EXPECT_EQ(merged->dmDefaultSource, bits != 0 ? lockedTray : 1u);
         EXPECT_EQ(merged->dmColor, bits != 0 ? static_cast<short>(lockedColour) : 2);
     }
 }

@@ -112,7 +112,7 @@ TEST_F(PrnCapabilities, ListsOfTheSamplePrinter) {
     // Bins: trays 3, 4 and the large-capacity tray need options the printer
     // does not have.
     ASSERT_EQ(Ask(DC_BINS), 4);
-    EXPECT_EQ(Fill<uint16_t>(DC_BINS, 4), (std::vector<uint16_t>{7, 4, 257, 258}));
+    EXPECT_EQ(Fill<uint16_t>(DC_BINS, 4), (std::vector<uint16_t>{7, 4, 1, 3}));
     ASSERT_EQ(Ask(DC_BINNAMES), 4);
     EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
               (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
