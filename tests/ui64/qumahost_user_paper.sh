@@ -38,4 +38,26 @@ printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
             { echo "$script: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
     done || exit 1
 done || fail=1
+
+# The custom size dialog opened on the custom size in force: closed with
+# Cancel or Esc it leaves the size as it was (the preferences' 210 x 297 mm
+# taken back as 9920 x 14030 dots, the largest even counts within them);
+# closed with OK it keeps what it shows, 8.27 x 11.70 inches (9924 x 14040
+# dots), or what was typed, 12.00 inches long (14400 dots).
+custom=$work/custom
+"$host" install "$custom" > /dev/null || { echo "install failed"; exit 1; }
+"$host" sheet "$custom" --prefs 'page 1002,pick 2017 Custom Size,ok' > /dev/null 2>&1 ||
+    { echo "custom size pick failed"; exit 1; }
+# script of the dialog|width|length
+printf '%s\n' 'press 3261,cancel,pick 2017 Custom Size|9920|14030' 'press 3261,key 2683 ESCAPE|9920|14030' \
+    'press 3261,ok|9924|14040' 'press 3261,clear 2683,type 2683 12.00,ok|9924|14400' 'press 3261,cancel|9924|14400' |
+while IFS='|' read -r steps width length; do
+    out=$("$host" sheet "$custom" --prefs "page 1002,dialog 1041,$steps,ok" 2>&1) || { echo "$steps failed: $out"; exit 1; }
+    "$host" print "$custom" "$work/custom.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $steps"; exit 1; }
+    header=$("$host" job "$work/custom.prn") || exit 1
+    for line in 'PAPER = CUSTOM' "CUSTOMWIDTH = $width" "CUSTOMLENGTH = $length"; do
+        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line" ||
+            { echo "$steps: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
+    done || exit 1
+done || fail=1
 exit $fail

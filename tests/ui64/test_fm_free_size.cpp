@@ -443,13 +443,16 @@ TEST_F(FmFreeSize, InputDefaultsKeepTheInchMirrorsInRangeOnlyForTheCustomPaperIn
 // ---------------------------------------------------------------- reaching the dialogs
 
 std::vector<uint16_t> g_opened;
-int record_sub_dialog(DriverContext*, uint32_t, uint16_t dialogId, HWND) {
+int64_t g_inputTypeOpen = -1;  // wdmInputFreeSizeType while the input dialog is open
+int record_sub_dialog(DriverContext* ctx, uint32_t, uint16_t dialogId, HWND) {
     g_opened.push_back(dialogId);
+    if (dialogId == kInputDialog) g_inputTypeOpen = OptGetItemValue(ctx, ITEM_wdmInputFreeSizeType, nullptr);
     return IDCANCEL;
 }
 
 // The paper page's three buttons open the input dialog (bound to the paper
-// size and set to edit it), the unit dialog and the user sizes.
+// size and set to edit it while it is open; its Cancel puts the type back),
+// the unit dialog and the user sizes.
 TEST_F(FmFreeSize, ThePaperPageButtonsOpenTheirDialogs) {
     Set(ITEM_wdmInputFreeSizeType, 0);
     OptOfferModuleAction(ctx_, 201);
@@ -462,7 +465,8 @@ TEST_F(FmFreeSize, ThePaperPageButtonsOpenTheirDialogs) {
     }
     PgOverrideRunSubDialog(nullptr);
     EXPECT_EQ(g_opened, (std::vector<uint16_t>{kInputDialog, kUnitDialog, kListDialog}));
-    EXPECT_EQ(Get(ITEM_wdmInputFreeSizeType), 1);
+    EXPECT_EQ(g_inputTypeOpen, 1);
+    EXPECT_EQ(Get(ITEM_wdmInputFreeSizeType), 0);
     EXPECT_EQ(ModelControl(kInputDialog, kInputLength1)->item, OptFindItem(ctx_, ITEM_qdmPaperFreeSizeLength));
 }
 

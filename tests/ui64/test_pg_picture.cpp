@@ -122,8 +122,9 @@ protected:
         DialogRecord* dialog = OptFindDialog(ctx_, kTrayPage);
         ASSERT_NE(dialog, nullptr);
         PgStartEngine(ctx_, dialog);
-        // Tray 1 holds paper of the page's size, so no tray alert asks.
-        OptSetItemValue(ctx_, ITEM_qdmTray1Paper, OptGetItemValue(ctx_, ITEM_dmPaperSize, nullptr));
+        // Trays 1 to 4 hold paper of the page's size, so no tray alert asks.
+        for (uint16_t paper : {ITEM_qdmTray1Paper, ITEM_qdmTray2Paper, ITEM_qdmTray3Paper, ITEM_qdmTray4Paper})
+            OptSetItemValue(ctx_, paper, OptGetItemValue(ctx_, ITEM_dmPaperSize, nullptr));
         ASSERT_NE(ShowEnginePage(dialog, records_), nullptr);
         window_ = records_[0].window;
         ASSERT_NE(window_, nullptr);

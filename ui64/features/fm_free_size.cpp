@@ -439,6 +439,16 @@ int free_size_input_message(DriverContext* ctx, DialogRecord* page, ControlRecor
 {
     if (control == nullptr) return 0;
     const uint16_t id = control->controlId;
+    if (message == WM_INITDIALOG) {
+        // Inches shown for the custom paper: the hundredths of an inch the
+        // edits read and write start as the size in force, so that a size
+        // left untyped is not taken as 0 when the dialog is accepted.
+        if (id != kInputEdits[0] || !OptIsCustomPaperSelected(ctx) || !edits_paper_size(ctx)) return 0;
+        OptSetItemValue(ctx, ITEM_qdmPaperINCHLength, OptDotsToDisplayUnits(ctx, ITEM_qdmPaperFreeSizeLength, 0));
+        OptSetItemValue(ctx, ITEM_qdmPaperINCHWidth, OptDotsToDisplayUnits(ctx, ITEM_qdmPaperFreeSizeWidth, 0));
+        OptClampFreeSizeInch(ctx);
+        return 0;
+    }
     if (message == WM_COMMAND) {
         if (LOWORD(wParam) != id) return 0;
         if (in_list(kInputEdits, id)) {

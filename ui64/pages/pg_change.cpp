@@ -9,6 +9,8 @@
 // word and the engine's rule-dialog guard. Message boxes are owned by the
 // page's window. UI thread only; no lock.
 
+#include <cstring>
+
 #include "model/mdl_image.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
@@ -210,12 +212,26 @@ int PgRunNodeActions(DriverContext* ctx, DialogRecord* page, const ModelNode* no
     if (ctx == nullptr || node == nullptr) return 0;
     const UiWorkArea* ui = PgGetUiWorkArea(ctx);
     if (ui != nullptr && ui->ruleDialogGuardSet != 0 && ui->ruleDialogGuardNode == node) return 0;
+    // What the actions set on their way to a dialog belongs to that dialog:
+    // its Cancel puts it back with the dialog's own changes (the free-size
+    // input dialog is opened by an action that first names the size it
+    // edits). A level that holds no change is given up before the dialog
+    // takes its own, so dialogs opened from dialogs nest as deep as before.
+    const BOOL pushed = OptPushUndo(ctx);
     ModuleEventDialogNode arg{page, const_cast<ModelNode*>(node)};
     OptBroadcastModuleEvent(ctx, OPT_EVENT_BUILT_IN_FUNC, &arg);
     const auto dialogId = static_cast<uint16_t>(MdlRunFeatureTransacts(node, ctx));
     PgRunBuiltInFunc(ctx, builtInCode);
-    if (dialogId == 0 || page == nullptr) return 0;
+    const bool opens = dialogId != 0 && page != nullptr;
+    const bool changed = pushed && opens && std::memcmp(ctx->values, ctx->work->undoCopies[0], VALUE_BLOCK_SIZE) != 0;
+    if (pushed && !changed) OptPopUndo(ctx, 0);
+    if (!opens) return 0;
     run_rule_dialog(ctx, page, node, dialogId);
+    if (changed) {
+        const bool accepted = ctx->work->acceptFlag != 0;
+        OptPopUndo(ctx, accepted ? 0 : 1);
+        if (!accepted) PgRefreshPage(ctx, page, 1);
+    }
     return 1;
 }
 
