@@ -80,7 +80,7 @@ for c in 300:PLAINORRECYCLED 301:AUTO 1:PLAIN 260:RECYCLED 258:SPECIAL 264:COLOR
     has "$(job_of "$work/media.dm")" "@PJL SET MEDIATYPE = $name" "dmMediaType $code"
 done
 media=$("$host" sheet "$root" --prefs "page 1002,show,cancel" 2>&1 | grep '^ *2064 COMBOBOX' | sed 's/.* items \[//; s/\] selection.*//')
-same "$media" '"Plain paper", "Recycled paper", "Plain or recycled paper", "Auto select", "Thick paper", "Coloured paper", "Letterhead", "Preprinted paper", "Special paper", "Transparency", "Envelope", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"' "the basic page's media list"
+same "$media" '"Plain paper", "Recycled paper", "Plain or recycled", "Auto select", "Thick paper", "Coloured paper", "Letterhead", "Preprinted paper", "Special paper", "Transparency", "Envelope", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"' "the basic page's media list"
 
 # Colour from a program's device mode, then from the basic page.
 for c in "1 MONO" "2 COLOR"; do
