@@ -400,6 +400,15 @@ TEST(OptModelTables, GivenValueMaps)
     }
 }
 
+// The print size list's custom entry stands for the custom print size (448),
+// not for the source paper's user-defined size (256), so that a program's
+// output paper code 448 and the list's entry are the same size.
+TEST(OptModelTables, CustomPrintSizeIsTheOutputPaperCode)
+{
+    EXPECT_EQ(map_ui(46, 1, 448), 59u);
+    EXPECT_EQ(map_ui(46, 1, 256), 0u);
+}
+
 TEST(OptModelTables, ValueMapsAreTerminatedAndHaveTheirHalves)
 {
     for (uint16_t i = 0; i < g_valueMapIndex.count; ++i) {

@@ -634,7 +634,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {2, 3, {7, 1, 4}, {}},
         {3, 3, {}, {"Auto Select", "Tray 1", "Bypass Tray"}},
         {4, 19, {300, 301, 1, 260, 258, 264, 276, 265, 2, 266, 257, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1032}, {}},
-        {5, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
+        {5, 19, {}, {"Plain or recycled", "Auto select", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"}},
         {6, 1, {0}, {}},
         {7, 1, {}, {"Other"}},
         {8, 1, {}, {}},  // a colour machine
@@ -760,7 +760,7 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         {124, 1, {2160, 4320}, {}},
         {125, 1, {640, 1397}, {}},
         {126, 0, {}, {}},
-        {127, 19, {}, {"Other", "Other", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Other", "Other", "Other", "Other"}},
+        {127, 19, {}, {"Plain or recycled", "Auto select", "Plain paper", "Recycled paper", "Special paper", "Coloured paper", "Envelope", "Letterhead", "Transparency", "Preprinted paper", "Thick paper", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"}},
         {257, 1, {}, {}},
         {258, 50, {}, {}},
         {259, 65486, {}, {}},

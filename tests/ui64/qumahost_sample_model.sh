@@ -4,6 +4,7 @@
 # printer values:
 # - the trays capability 2 lists are the codes a program may set and the job
 #   prints from;
+# - so are the media of capability 4, and the sheet offers no other;
 # - it is a colour machine, and the colour a program or the basic page's
 #   Colour list asks for is the job's colour mode;
 # - the trays of a printer without option units are installed from the start
@@ -64,6 +65,22 @@ for c in "7 AUTO" "1 TRAY1" "4 BYPASS"; do
     [ "$kept" = "$1" ] || { echo "dmDefaultSource $1 became '$kept'"; fail=1; }
     has "$(job_of "$work/tray.dm")" "@PJL SET MEDIASOURCE = $2" "dmDefaultSource $1"
 done
+
+# Every media capability 4 lists has a name of its own and is taken from a
+# program's device mode into the job; the basic page's media list offers the
+# same media and no other (coated paper has no media code programs know).
+out=$(api caps 4 caps 5)
+has "$out" "    300 301 1 260 258 264 276 265 2 266 257 1025 1026 1027 1028 1029 1030 1031 1032" "capability 4"
+printf '%s\n' "$out" | grep -q '"Other"' && { echo "capability 5 names a media Other: $out"; fail=1; }
+for c in 300:PLAINORRECYCLED 301:AUTO 1:PLAIN 260:RECYCLED 258:SPECIAL 264:COLOR 276:ENVELOPE 265:LETTERHEAD \
+         2:TRANSPARENCY 266:PREPRINTED 257:THICK 1025:CUSTOM1 1028:CUSTOM4 1029:CUSTOM5 1032:CUSTOM8; do
+    code=${c%%:*} name=${c#*:}
+    kept=$("$host" devmode "$root" --set dmMediaType=$code --out "$work/media.dm" | awk '{ if ($1 == "*") { $1 = ""; $0 = $0 } } $2 == "qdmMediaType" { print $3 }')
+    [ "$kept" = "$code" ] || { echo "dmMediaType $code became qdmMediaType '$kept'"; fail=1; }
+    has "$(job_of "$work/media.dm")" "@PJL SET MEDIATYPE = $name" "dmMediaType $code"
+done
+media=$("$host" sheet "$root" --prefs "page 1002,show,cancel" 2>&1 | grep '^ *2064 COMBOBOX' | sed 's/.* items \[//; s/\] selection.*//')
+same "$media" '"Plain paper", "Recycled paper", "Plain or recycled", "Auto select", "Thick paper", "Coloured paper", "Letterhead", "Preprinted paper", "Special paper", "Transparency", "Envelope", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"' "the basic page's media list"
 
 # Colour from a program's device mode, then from the basic page.
 for c in "1 MONO" "2 COLOR"; do
