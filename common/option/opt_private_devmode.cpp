@@ -16,6 +16,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "core_flavour.h"
@@ -95,15 +96,25 @@ bool is_locked_item(const DriverContext* ctx, uint16_t id) {
     return false;
 }
 
+// What the item-default step's loop did with the text items.
+struct TextDefaults {
+    bool string = false;     // a text item took a UI string
+    bool completed = false;  // one of those strings may be completed from the context's state
+    bool seen = false;       // a text item was set (its buffer's first character cleared)
+};
+
 // The description-file default of one item, as the item-default step
 // stores it (a text item the UI string the default names).
-// Answers whether the item is a text item that took a string.
-bool set_model_default(DriverContext* ctx, ItemRecord* item) {
+void set_model_default(DriverContext* ctx, ItemRecord* item, TextDefaults* texts) {
     const uint16_t id = static_cast<uint16_t>(item->id);
     const int64_t def = MdlGetFeatureDefault(id, ctx);
     const int64_t value = id == ITEM_qdmPresetNo ? def - kPresetNoBias : def;
     OptSetItemRecordValueOrText(ctx, item, value);
-    return value != 0 && ItemKindIsText(ItemTypeKind(item->type));
+    if (!ItemKindIsText(ItemTypeKind(item->type))) return;
+    texts->seen = true;
+    if (value == 0) return;
+    texts->string = true;
+    if (!StgIsPlainUiString(OptValueAsU32(value))) texts->completed = true;
 }
 
 void set_text(DriverContext* ctx, uint16_t id, const WCHAR* text) {
@@ -157,7 +168,8 @@ void settle_stored_devmode(DriverContext* ctx) {
     OptInitEnvironmentFlags(ctx);
     for (size_t i = 0; i < std::size(kEnvFromDevmode); ++i) env_byte(ctx, kEnvFromDevmode[i]) = kept[i];
     OptSetEnvBidiFunc(ctx, 0);
-    if (ItemRecord* front = OptFindItem(ctx, ITEM_qdmFrontFunc)) set_model_default(ctx, front);
+    TextDefaults texts;
+    if (ItemRecord* front = OptFindItem(ctx, ITEM_qdmFrontFunc)) set_model_default(ctx, front, &texts);
 
     ContextWorkArea* work = ctx->work;
     const uint32_t saved = work != nullptr ? work->mergeFlags : 0;
@@ -169,11 +181,9 @@ void settle_stored_devmode(DriverContext* ctx) {
 }
 
 // The item-default step's loop over the item table (see
-// OptInitItemsFromModel). *textString := a text item took a string;
-// *textSeen := a text item was set.
-void run_item_defaults(DriverContext* ctx, bool* textString, bool* textSeen) {
-    *textString = false;
-    *textSeen = false;
+// OptInitItemsFromModel); *texts says what it did with the text items.
+void run_item_defaults(DriverContext* ctx, TextDefaults* texts) {
+    *texts = TextDefaults{};
     // The renderer's and the interface library's defaults do not spare the
     // locked items.
     const CoreFlavour flavour = CoreGetFlavour();
@@ -187,8 +197,7 @@ void run_item_defaults(DriverContext* ctx, bool* textString, bool* textSeen) {
         const uint16_t id = static_cast<uint16_t>(item->id);
         if (fontItems != nullptr && std::binary_search(fontItems, fontItemsEnd, uint32_t{id})) continue;
         if (sparesLocked && is_locked_item(ctx, id)) continue;
-        if (set_model_default(ctx, item)) *textString = true;
-        if (ItemKindIsText(ItemTypeKind(item->type))) *textSeen = true;
+        set_model_default(ctx, item, texts);
     }
 }
 
@@ -197,13 +206,18 @@ void run_item_defaults(DriverContext* ctx, bool* textString, bool* textSeen) {
 // On a fresh block (all zero, as OptBuildValueBlock makes it) the loop of the
 // item-default step writes the same bytes, marks the same rows changed and
 // adds the same update bits for every context of one listed model, one item
-// table, one model description and one library flavour, as long as no text
-// item takes a string (a text default of 0 clears the item; a string would
-// come from the context's resource module and code page). The first such
-// loop of a model keeps what it did as the model's default image; later
-// ones copy it. An image names its model by the listed image and the model
-// list's generation, so it is never used once the list has been freed.
-// Debug builds run the loop beside every copy and stop on a difference.
+// table, one model description and one library flavour (a text default of 0
+// clears the item). A text item whose default names a UI string takes the
+// string from the context's resource module, converted in the ANSI code
+// page for an 8-bit item: the image then holds that text and serves only
+// contexts of the same resource module path and code page, so that they
+// need not load the module; a string the library completes from the
+// context's state (StgIsPlainUiString), or a module that did not load, keeps
+// no image. The first such loop of a model keeps what it did as the model's
+// default image; later ones copy it. An image names its model by the
+// listed image and the model list's generation, so it is never used once
+// the list has been freed. Debug builds run the loop beside every copy and
+// stop on a difference.
 
 // What the loop reads of one item row: its id, type word, offset, update
 // bits and value map.
@@ -233,6 +247,9 @@ struct DefaultImage {
     std::vector<uint8_t> block;  // VALUE_BLOCK_SIZE bytes after the loop
     OptWriteNotes notes;         // the rows written and the update bits added, in order
     bool textSeen = false;       // a text item was set (its buffer's first character cleared)
+    bool moduleTexts = false;    // text items hold UI strings of the resource module below
+    std::basic_string<WCHAR> resourcePath;
+    UINT codePage = 0;
 };
 
 std::mutex g_imagesLock;  // a leaf lock
@@ -262,7 +279,14 @@ ImageKey key_of(const DriverContext* ctx) {
     return key;
 }
 
-std::shared_ptr<const DefaultImage> find_image(const DriverContext* ctx, const ImageKey& key) {
+// The image's UI strings are the ones this context would load.
+bool same_texts(const DefaultImage& d, DriverContext* ctx) {
+    if (!d.moduleTexts) return true;
+    if (d.codePage != GetACP()) return false;
+    return d.resourcePath == OptGetResourceModulePath(ctx);
+}
+
+std::shared_ptr<const DefaultImage> find_image(DriverContext* ctx, const ImageKey& key) {
     std::vector<std::shared_ptr<const DefaultImage>> candidates;
     {
         std::lock_guard<std::mutex> guard(g_imagesLock);
@@ -274,7 +298,7 @@ std::shared_ptr<const DefaultImage> find_image(const DriverContext* ctx, const I
     }
     // The rows are compared outside the lock: the images are never changed.
     for (auto& d : candidates)
-        if (same_table(d->rows, ctx->items)) return std::move(d);
+        if (same_table(d->rows, ctx->items) && same_texts(*d, ctx)) return std::move(d);
     return nullptr;
 }
 
@@ -297,16 +321,18 @@ void apply_image(DriverContext* ctx, const DefaultImage& d) {
 }
 
 #ifndef NDEBUG
-// The context's state the loop changes.
+// The context's state the loop changes. A resource module the loop loaded
+// is let go again on restore, as a copy of the image loads none.
 struct LoopState {
     std::vector<uint8_t> block;
     std::vector<uint64_t> flags;
     uint32_t pending = 0;
     uint32_t dirty = 0;
     WCHAR text0 = 0;
+    HMODULE uiModule = nullptr;
     explicit LoopState(const DriverContext* ctx)
         : block(ctx->values, ctx->values + VALUE_BLOCK_SIZE), pending(ctx->work->pendingWords[PENDING_WORD_CURRENT]),
-          dirty(ctx->work->dirty), text0(ctx->work->textBuffer[0]) {
+          dirty(ctx->work->dirty), text0(ctx->work->textBuffer[0]), uiModule(ctx->uiModule) {
         for (uint32_t i = 0; i < ctx->items->count; ++i) flags.push_back(ctx->items->rows[i].flags);
     }
     void restore(DriverContext* ctx) const {
@@ -315,6 +341,10 @@ struct LoopState {
         ctx->work->pendingWords[PENDING_WORD_CURRENT] = pending;
         ctx->work->dirty = dirty;
         ctx->work->textBuffer[0] = text0;
+        if (ctx->uiModule != uiModule) {
+            if (ctx->uiModule != nullptr) FreeLibrary(ctx->uiModule);
+            ctx->uiModule = uiModule;
+        }
     }
     bool operator==(const LoopState& o) const {
         return block == o.block && flags == o.flags && pending == o.pending && dirty == o.dirty && text0 == o.text0;
@@ -325,17 +355,16 @@ struct LoopState {
 // The loop on a fresh block, from the model's image when there is one;
 // otherwise run, and kept as the image when it qualifies.
 void run_item_defaults_fresh(DriverContext* ctx) {
-    bool textString = false;
-    bool textSeen = false;
+    TextDefaults texts;
     const ImageKey key = key_of(ctx);
     if (!key.usable) {
-        run_item_defaults(ctx, &textString, &textSeen);
+        run_item_defaults(ctx, &texts);
         return;
     }
     if (std::shared_ptr<const DefaultImage> d = find_image(ctx, key)) {
 #ifndef NDEBUG
         const LoopState before(ctx);
-        run_item_defaults(ctx, &textString, &textSeen);
+        run_item_defaults(ctx, &texts);
         const LoopState ran(ctx);
         before.restore(ctx);
         apply_image(ctx, *d);
@@ -354,15 +383,21 @@ void run_item_defaults_fresh(DriverContext* ctx) {
     d->notes.rows = ctx->items->rows;
     d->notes.count = ctx->items->count;
     OptWriteNotes* previous = OptSetWriteNotes(&d->notes);
-    run_item_defaults(ctx, &textString, &textSeen);
+    run_item_defaults(ctx, &texts);
     OptSetWriteNotes(previous);
-    if (textString || d->notes.outside) return;
+    if (texts.completed || d->notes.outside) return;
+    if (texts.string) {
+        if (ctx->uiModule == nullptr) return;
+        d->moduleTexts = true;
+        d->resourcePath = OptGetResourceModulePath(ctx);
+        d->codePage = GetACP();
+    }
     d->image = key.image;
     d->listGeneration = key.listGeneration;
     d->flavour = CoreGetFlavour();
     std::memcpy(&d->model, ctx->model, sizeof d->model);
     d->block.assign(ctx->values, ctx->values + VALUE_BLOCK_SIZE);
-    d->textSeen = textSeen;
+    d->textSeen = texts.seen;
     keep_image(std::move(d));
 }
 
@@ -370,10 +405,9 @@ void run_item_defaults_fresh(DriverContext* ctx) {
 void init_items_from_model(DriverContext* ctx, bool fresh) {
     if (!has_block(ctx)) return;
     OptWritePrivateHeader(ctx, current_devmode(ctx));
-    bool textString = false;
-    bool textSeen = false;
+    TextDefaults texts;
     if (fresh) run_item_defaults_fresh(ctx);
-    else run_item_defaults(ctx, &textString, &textSeen);
+    else run_item_defaults(ctx, &texts);
     // The interface library takes the language of the driver's own help file.
     const CoreFlavour flavour = CoreGetFlavour();
     set_language_items(ctx, flavour == CoreFlavour::Interface ? driver_help_language(ctx)
@@ -449,9 +483,10 @@ void OptInitItemsFromModel(DriverContext* ctx) { init_items_from_model(ctx, fals
 
 void OptInitWorkItemsFromModel(DriverContext* ctx) {
     if (!has_block(ctx)) return;
+    TextDefaults texts;
     for (uint16_t i = 0; i < ctx->items->count; ++i) {
         ItemRecord* item = &ctx->items->rows[i];
-        if (ItemTypeSection(item->type) == VALUE_SECTION_WORK) set_model_default(ctx, item);
+        if (ItemTypeSection(item->type) == VALUE_SECTION_WORK) set_model_default(ctx, item, &texts);
     }
     OptSetDriverVersionItem(ctx);
 }

@@ -336,6 +336,10 @@ void StgLoadUiString(DriverContext* ctx, uint32_t stringId, WCHAR* dst, int32_t 
 
 StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander) { return g_expander.exchange(expander); }
 
+BOOL StgIsPlainUiString(uint32_t stringId) {
+    return g_expander.load() == nullptr && StgGetUiLabelKind(stringId, nullptr) == UI_LABEL_NONE;
+}
+
 void StgDecorateUiString(DriverContext* ctx, uint32_t stringId, WCHAR* buffer, int32_t size) {
     if (ctx == nullptr || buffer == nullptr || size < 1) return;
     buffer[size - 1] = 0;

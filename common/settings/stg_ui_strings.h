@@ -68,6 +68,11 @@ typedef void (*StgUiStringExpander)(DriverContext* ctx, int32_t stringId, WCHAR*
 // the previous one.
 StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander);
 
+// Whether StgLoadUiString with decorate gives the resource module's string
+// alone, whatever the context: no completion is registered and the label
+// table has no row for the string id.
+BOOL StgIsPlainUiString(uint32_t stringId);
+
 // Completes the label in buffer (size characters with the terminator) by its
 // row in the label table; a string id without a row stays as it is. The
 // completed label is cut to size - 1 characters.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core_flavour.h"
 #include "model/mdl_query.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
@@ -144,6 +145,39 @@ TEST_F(OptPrivateDevmode, NewContextIsBuiltFromTheModel) {
     EXPECT_EQ(dm[DEVMODE_MACHINE_ID_AT], 96);
     EXPECT_EQ(dm[DEVMODE_DRIVER_TYPE_AT], 1);
     EXPECT_EQ(OptIsPrivateDevmodeValid(reinterpret_cast<const DEVMODEW*>(dm), kDevmodeBytes, ctx), 1);
+}
+
+// A text item whose description-file default names a UI string takes the
+// string: the sample's copy-protect pattern text, IDS_COPYPROTECTCHAR_COPY,
+// is UI string 10230 "COPY". The renderer's contexts of the printer (no
+// stored device mode here, so each builds its block from the model) copy
+// the first one's defaults without loading the resource module; a context
+// of another language's module loads its own (the French module is
+// missing: no text).
+TEST_F(OptPrivateDevmode, TextDefaultIsTheUiStringLoadedOncePerResourceModule) {
+    struct FlavourScope {
+        FlavourScope() { CoreSetFlavour(CoreFlavour::Renderer); }
+        ~FlavourScope() { CoreSetFlavour(CoreFlavour::None); }
+    } renderer;
+    DriverContext* first = Context(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Text(first, ITEM_qdmCopyProtectChar), u"COPY");
+    EXPECT_NE(first->uiModule, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(Text(ctx, ITEM_qdmCopyProtectChar), u"COPY");
+        EXPECT_EQ(ctx->uiModule, nullptr) << "the resource module was loaded for the defaults";
+        EXPECT_EQ(std::memcmp(ctx->values, first->values, kDevmodeBytes), 0);
+    }
+    const WCHAR french[] = u"HELPFR.CHM";
+    ASSERT_EQ(SetPrinterDataW(printer_, const_cast<LPWSTR>(u"HelpFileName"), REG_SZ,
+                              reinterpret_cast<LPBYTE>(const_cast<WCHAR*>(french)), sizeof french),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    DriverContext* other = Context(0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(Text(other, ITEM_qdmCopyProtectChar), u"");
 }
 
 TEST_F(OptPrivateDevmode, StoredDeviceModeByKindAndCheck) {

@@ -115,6 +115,8 @@ TEST_F(StgUiStrings, ModuleIsLoadedOnceAndFreedWithTheContext) {
 
 TEST_F(StgUiStrings, MissingModuleOrStringLeavesEmptyUndecoratedText) {
     OptSetItemValue(ctx_, ITEM_qdmPaperFreeSizeWidth, kLetterWidthDots);
+    // The context may hold the module already (a text default of its model).
+    StgFreeContextModules(ctx_);
     PlatSetModuleMissing(u"qx622dus.dll", TRUE);
     EXPECT_EQ(StgGetUiResourceModule(ctx_), nullptr);
     EXPECT_EQ(Load(ctx_, 752), u"");  // no decoration without the module

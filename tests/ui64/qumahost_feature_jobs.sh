@@ -4,7 +4,10 @@
 # one machine (the device sheet confirmed once) and prints one page.
 # Expected lines come from the sample's description file:
 # - copy protection on: the switch's choice text ON after "COPYPROTECT = ";
-#   the pattern's text a program puts in its device mode goes in quotes;
+#   the pattern's text in quotes after "COPYPROTECTTEXT = ": by default the
+#   UI string its default names (IDS_COPYPROTECTCHAR_COPY, 10230 "COPY"),
+#   which a new printer's device mode holds; the text a program puts in its
+#   device mode in its place;
 # - the font table: with no pick its TTFS pairs of QDMTTFONT_SUBSTITUTE, as
 #   name+name joined by "/"; Courier New moved to OCR-B in the dialog, the
 #   families of the machine with a printer font of their own;
@@ -20,7 +23,7 @@ cp -r "$root" "$fresh"
 
 # script (empty: no sheet)|lines the job holds|texts no line holds (';' between the lines or texts)
 cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER
-page 1003,pick 2928 On,ok|COPYPROTECT = ON|
+page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
 page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Tray 2,pick 2791 Printed,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = TRAY2 ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
 # has TEXT: the header holds the line "@PJL SET TEXT"
@@ -47,6 +50,8 @@ exit $bad
 
 # The pattern's text a program puts in its device mode goes out with the switch.
 rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+"$host" devmode "$root" | grep -qE '^ *910 +qdmCopyProtectChar +"COPY"$' ||
+    { echo "the new printer's device mode has no default pattern text"; fail=1; }
 "$host" devmode "$root" --out "$work/dm" --set qdmFuncSelectCopyProtect=1 --set qdmCopyProtectChar=SECRET > /dev/null 2>&1 &&
     "$host" print "$root" "$work/job.prn" --pages 1 --devmode "$work/dm" > /dev/null 2>&1 || { echo "devmode print failed"; fail=1; }
 header=$("$host" job "$work/job.prn")
