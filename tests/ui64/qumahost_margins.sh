@@ -18,17 +18,6 @@ listed() {
         fail=1
     }
 }
-# prefs SCRIPT: a printing-preferences session that must end confirmed; the
-# setup dialog 1011 a new printer's preferences open with is left waiting.
-prefs() {
-    out=$("$host" sheet "$root" --prefs "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
-    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
-    if printf '%s\n' "$out" | grep -v 'dialog 1011 waits for input\|^  message box' | grep -q 'not played\|waited for input'; then
-        echo "'$1' left a step: $out"
-        fail=1
-        return 1
-    fi
-}
 margins='page 1004,dialog 1024,press 2991'
 # machine MACHINE COUNTRY LCID: a fresh root of that locale in $root.
 machine() {
