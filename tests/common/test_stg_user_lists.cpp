@@ -264,7 +264,9 @@ TEST_F(StgUserLists, PresetLoadFindsItsStampByName) {
         StgLoadPresetByKey(ctx_, u"PresetList4");
         EXPECT_EQ(Get(ITEM_qdmFuncSelectWaterMark), c.expectOn);
         EXPECT_EQ(Get(ITEM_qdmWmID), c.expectId);
-        if (c.loadedText != nullptr) EXPECT_EQ(GetText(ITEM_wdmWmChar), c.loadedText);
+        if (c.loadedText != nullptr) {
+            EXPECT_EQ(GetText(ITEM_wdmWmChar), c.loadedText);
+        }
     }
 }
 
