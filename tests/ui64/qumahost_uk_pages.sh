@@ -72,5 +72,12 @@ heading=$(printf '%s\n' "$summary" | grep -B1 -x 'Proof Print: On' | head -n 1)
 [ "$heading" = "[Job Types the Printer Accepts]" ] ||
     { echo "the proof print line follows '$heading'"; fail=1; }
 printf '%s\n' "$summary" | grep -qx 'Job Type: Normal print' || { echo "no job type line in: $summary"; fail=1; }
+# Every setting line shows its value; only the texts the user has not typed
+# (the image stamp's file, the user ID, the quality set's name) are empty.
+for line in 'Display Mode: On' 'Form Orientation: Portrait' 'N-up Layout: Pages in rows' 'Booklet Layout: Opens to the left'; do
+    printf '%s\n' "$summary" | grep -qxF "$line" || { echo "no line '$line' in the lock summary"; fail=1; }
+done
+empty=$(printf '%s\n' "$summary" | grep -E ': ?$' | grep -vxE 'Stamp Image: ?|User ID: ?|Quality Set: ?')
+[ -z "$empty" ] || { echo "lock summary lines without a value: $empty"; fail=1; }
 
 exit $fail

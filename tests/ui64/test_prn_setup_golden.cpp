@@ -138,7 +138,7 @@ const Row kGolden[] = {
     {SETTINGS, u"P1", u"ChapterPrint", "0", kAll},
     {SETTINGS, u"P1", u"ImageFormJob", "0", kAll},
     {SETTINGS, u"P1", u"ImageFormName", "", kAll},
-    {SETTINGS, u"P1", u"ImageFormOrient", "0", kAll},
+    {SETTINGS, u"P1", u"ImageFormOrient", "1", kAll},  // the sample's default form orientation, portrait
     // The by-name pass after section 3: the chapter module lets only its
     // work items (996-1009) through, under their item names.
     {SETTINGS, u"P1", u"wdmChapterNum", "0", kAll},
