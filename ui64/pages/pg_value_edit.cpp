@@ -417,8 +417,11 @@ int PgNumberEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* co
             equal = true;
     }
 
-    // 4. What the user is typing stays.
-    if ((!text.empty() || focus) && (!itemChanged || focus) && equal) return 1;
+    // 4. What the user is typing stays. A field the user emptied stays empty
+    // while it has the focus; one never filled (a dialog opening with the
+    // focus on it) is filled.
+    const bool emptiedByUser = focus && SendMessageW(control->window, EM_GETMODIFY, 0, 0) != 0;
+    if ((!text.empty() || emptiedByUser) && (!itemChanged || focus) && equal) return 1;
 
     // 5. An emptied field under display units comes back inside the range.
     int64_t value = current;
