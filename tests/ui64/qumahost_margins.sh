@@ -81,4 +81,11 @@ if prefs "page 1002,dialog 1013,press 3262,click 2182,ok,$margins,show,clear 260
     listed 'unit changed' ' 2355 EDIT       shown  enabled  "38.1"'
     expect 'unit changed' qdmDspUnit 0 qdmMarginOdd 2352 qdmShiftMarginY 236
 fi
+# Inches again from the margin dialog's own Units... button: the open
+# dialog's edits follow at once.
+if prefs "$margins,dialog 1013,press 2505,click 2183,ok,show,ok,ok"; then
+    listed 'unit changed in the margin dialog' ' 2352 EDIT       shown  enabled  "1.96"'
+    listed 'unit changed in the margin dialog' ' 2355 EDIT       shown  enabled  "1.50"'
+    expect 'unit changed in the margin dialog' qdmDspUnit 1 qdmMarginOdd 2352
+fi
 exit $fail
