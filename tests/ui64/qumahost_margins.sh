@@ -35,12 +35,14 @@ uk|44|2057|10|25.4|0.3|472|1200|14|"10.0"|"25.4"|"0.3"'
 printf '%s\n' "$cases" | {
     while IFS='|' read -r name country lcid front back side dfront dback dside sfront sback sside; do
         machine "$name" "$country" "$lcid" || continue
-        # The dialog opens with the focus on the front margin, which shows 0.
+        # The dialog opens with the focus on the front margin, which shows 0
+        # selected: what the user types replaces it.
         zero='"0.00"'
         [ "$name" = uk ] && zero='"0.0"'
-        prefs "answer ok,$margins,show,cancel,ok" || continue
+        prefs "answer ok,$margins,show,type 2352 $front,ok,ok" || continue
         listed "$name, a fresh dialog" " 2352 EDIT       shown  enabled  $zero"
         listed "$name, a fresh dialog" "keyboard focus: 2352"
+        expect "$name, typed into a fresh dialog" qdmMarginOdd "$dfront"
         prefs "answer ok,$margins,clear 2352,type 2352 $front,clear 2355,type 2355 $back,clear 2396,type 2396 $side,show,ok,ok" || continue
         expect "$name" qdmMarginOdd "$dfront" qdmMarginEven "$dback" qdmShiftMarginX "$dside" qdmShiftMarginY 0
         prefs "$margins,show,cancel,ok" || continue

@@ -419,8 +419,11 @@ int PgNumberEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* co
 
     // 4. What the user is typing stays. A field the user emptied stays empty
     // while it has the focus; one never filled (a dialog opening with the
-    // focus on it) is filled.
+    // focus on it) is filled and selected whole, as the dialog manager
+    // selects the text of the control it gives the first focus, so that
+    // what the user types replaces it.
     const bool emptiedByUser = focus && SendMessageW(control->window, EM_GETMODIFY, 0, 0) != 0;
+    const bool firstFill = focus && !emptiedByUser && text.empty();
     if ((!text.empty() || emptiedByUser) && (!itemChanged || focus) && equal) return 1;
 
     // 5. An emptied field under display units comes back inside the range.
@@ -433,6 +436,7 @@ int PgNumberEditUpdate(DriverContext* ctx, DialogRecord* page, ControlRecord* co
     // 6.
     const int32_t shown = units ? shown_value(ctx, control, r, value) : static_cast<int32_t>(value);
     set_text_if_different(control->window, format_number(ctx, control, r, shown));
+    if (firstFill) SendMessageW(control->window, EM_SETSEL, 0, -1);
     return 1;
 }
 
