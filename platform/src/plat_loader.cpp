@@ -618,9 +618,9 @@ extern "C" HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwF
 }
 
 extern "C" FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    // A value below 0x10000 is an ordinal, any other a name's address. HIWORD
-    // would look at bits 16-31 only and take a name that layout randomisation
-    // put on such an address (1 in 65536) for an ordinal.
+    // A value below 0x10000 is an ordinal, any other a name's address (HIWORD
+    // looks at bits 16-31 only, and would take for an ordinal a name that the
+    // address-space layout happens to put where those bits are clear).
     if ((reinterpret_cast<ULONG_PTR>(lpProcName) >> 16) == 0) {
         SetLastError(ERROR_PROC_NOT_FOUND);  // ordinals are not served
         return nullptr;
