@@ -618,7 +618,10 @@ extern "C" HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwF
 }
 
 extern "C" FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-    if (lpProcName == nullptr || HIWORD(reinterpret_cast<ULONG_PTR>(lpProcName)) == 0) {
+    // A value below 0x10000 is an ordinal, any other a name's address (HIWORD
+    // looks at bits 16-31 only, and would take for an ordinal a name that the
+    // address-space layout happens to put where those bits are clear).
+    if ((reinterpret_cast<ULONG_PTR>(lpProcName) >> 16) == 0) {
         SetLastError(ERROR_PROC_NOT_FOUND);  // ordinals are not served
         return nullptr;
     }

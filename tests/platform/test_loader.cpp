@@ -2,7 +2,11 @@
 // exports, missing and bad modules, built-in system modules and module paths.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -203,6 +207,33 @@ TEST_F(PlatLoader, ExportsOnlyOfTheModuleItself) {
         EXPECT_EQ(GetProcAddress(h, kMissing[i]), nullptr);
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
     }
+    EXPECT_TRUE(FreeLibrary(h));
+}
+
+// Only values below 0x10000 are ordinals: a name whose address has bits 16-31
+// clear (here on a 4 GiB boundary, where address-space layout randomisation
+// may put any string) is still looked up.
+TEST_F(PlatLoader, ExportNameAtAnyAddressIsNoOrdinal) {
+    HMODULE h = LoadLibraryW(u"QTestDbl.dll");
+    ASSERT_NE(h, nullptr);
+    const size_t kBoundary = size_t{1} << 32;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = kBoundary + page;
+    void* area = mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    uintptr_t at = (reinterpret_cast<uintptr_t>(area) + kBoundary - 1) & ~(kBoundary - 1);
+    char* name = reinterpret_cast<char*>(at);
+    ASSERT_EQ(mprotect(name, page, PROT_READ | PROT_WRITE), 0);
+    const size_t kOffsets[] = {0, 0x2A0};  // bits 0-15 clear, and not
+    for (size_t offset : kOffsets) {
+        SCOPED_TRACE(offset);
+        std::strcpy(name + offset, "QtdAnswer");
+        SetLastError(0);
+        QtdAnswerFn answer = proc<QtdAnswerFn>(h, name + offset);
+        ASSERT_NE(answer, nullptr) << static_cast<void*>(name + offset) << ": error " << GetLastError();
+        EXPECT_EQ(answer(), 42);
+    }
+    munmap(area, span);
     EXPECT_TRUE(FreeLibrary(h));
 }
 
