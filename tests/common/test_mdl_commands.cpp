@@ -594,13 +594,33 @@ TEST_F(MdlCommands, ReplacedAndReleasedRecordsAreFreedOnce) {
     // Everything replaced is gone; only the command string (which accumulates)
     // stays. A block of the first round's records that is again in the build
     // is the command string's pair or a new record the allocator put at a
-    // freed record's address (which reads as live): every other one is freed.
+    // freed record's address (which reads as live, and may happen any number
+    // of times): every other one is freed. That the records now in the build
+    // are the second round's, not kept first-round ones, shows in their dump,
+    // which equals that of a fresh build given the kept string and the second
+    // round alone.
     std::vector<const void*> after = CollectCommandRecords(build);
     std::vector<const void*> gone;
     for (const void* block : before)
         if (std::find(after.begin(), after.end(), block) == after.end()) gone.push_back(block);
     EXPECT_EQ(CountLive(gone), 0u);
-    EXPECT_GE(gone.size(), before.size() - 3);
+    BuildHolder fresh;
+    fresh.build = MdlNewModelBuildWith(&kTable);
+    ASSERT_NE(fresh.build, nullptr);
+    {
+        Tokens t(first[0].option, first[0].value);
+        ASSERT_EQ(first[0].handler(fresh.build, &t.tokens), 1);
+    }
+    for (const Statement& st : second) {
+        Tokens t(st.option, st.value);
+        ASSERT_EQ(st.handler(fresh.build, &t.tokens), 1) << st.value;
+    }
+    std::string replaced, built;
+    MdlDumpCommands(build, &replaced);
+    MdlDumpCommands(fresh.build, &built);
+    EXPECT_EQ(replaced, built);
+    EXPECT_EQ(Wide(build->header->uiResDllName), "other.dll");
+    EXPECT_EQ(build->header->excDepDllName, nullptr);
     EXPECT_NE(std::find(after.begin(), after.end(), before[0]), after.end());  // the command string and its text
     EXPECT_NE(std::find(after.begin(), after.end(), before[1]), after.end());
     EXPECT_EQ(build->commandStrings, keptString);
