@@ -191,6 +191,15 @@ for line in "PAPER = CUSTOM" "PRINTCUSTOMWIDTH = 7200" "PRINTCUSTOMLENGTH = 9600
     has "$header" "@PJL SET $line" "the custom print size picked on the basic page"
 done
 
+# A user size printed on another user size: each goes by its own size (user
+# size 2 made 5.00 inches wide, 6000 dots; user size 1 the seeded 9921).
+sheet_ok --prefs "page 1002,dialog 1017,press 3263,pick 2364 #1,clear 2394,type 2394 5.00,ok,ok"
+"$host" devmode "$root" --set dmPaperSize=384 qdmOutPaperSize=385 --out "$work/user.dm" > /dev/null || { echo "devmode failed"; fail=1; }
+header=$(job_of "$work/user.dm")
+for line in "APLPAGESIZE = CUSTOM" "PRINTCUSTOMWIDTH = 6000" "CUSTOMWIDTH = 9921"; do
+    has "$header" "@PJL SET $line" "user size 2 as the print size of user size 1"
+done
+
 # The finishing page says how the finisher is found.
 out=$("$host" sheet "$root" --doc "page 1004,show,cancel" 2>&1)
 printf '%s\n' "$out" | grep -E '^ *3301 STATIC' | grep -qF 'found when the printer answers the query' ||
