@@ -382,6 +382,13 @@ TEST_F(OptFullMerge, GarbagePrivateBytesEndAtChoicesOfTheirFeatures) {
 TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
     const std::vector<uint8_t> valid(ctx_->values, ctx_->values + kDevmodeBytes);
     const int8_t validPreset = static_cast<int8_t>(Value(ctx_, ITEM_qdmPresetNo));
+    // The custom print size (448) is sized by its own items: none in the
+    // device mode and the context of that case.
+    auto no_custom_print_size = [&](int16_t paper) {
+        if (paper != 448) return;
+        OptSetItemValue(ctx_, ITEM_qdmPrintFreeSizeWidth, 0);
+        OptSetItemValue(ctx_, ITEM_qdmPrintFreeSizeLength, 0);
+    };
     // The device mode of the valid one with the preset and the paper set.
     auto devmode_with = [&](int8_t preset, int16_t paper) {
         std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
@@ -390,6 +397,7 @@ TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
             OptSetItemValue(ctx_, ITEM_dmPaperSize, paper);
             OptSetItemValue(ctx_, ITEM_dmFields, Value(ctx_, ITEM_dmFields) | DM_PAPERSIZE);
         }
+        no_custom_print_size(paper);
         std::vector<uint8_t> dm(ctx_->values, ctx_->values + kDevmodeBytes);
         std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
         return dm;
@@ -415,6 +423,7 @@ TEST_F(OptFullMerge, HostileValuesNameOnlyAnExistingPresetAndAPaperWithASize) {
             SCOPED_TRACE(testing::Message() << "path " << path << " preset " << int{c.preset} << " paper " << c.paper);
             const std::vector<uint8_t> dm = devmode_with(c.preset, c.paper);
             std::memcpy(ctx_->values, valid.data(), kDevmodeBytes);
+            no_custom_print_size(c.paper);
             switch (path) {
             case FullMerge:
                 ASSERT_EQ(Merge(dm, 0x8), 1);

@@ -158,9 +158,9 @@ out=$(api caps 2 caps 3 caps 13 caps 12 caps 17)
 expect_block "$out" "QUMADrvGetCaps(2): 3, last error -1" "7 1 4"
 expect_block "$out" "QUMADrvGetCaps(3): 3, last error -1" '"Auto Select" "Tray 1" "Bypass Tray"'
 expect_block "$out" "QUMADrvGetCaps(13): 283117680, last error -1" "{2160, 4320}"
-# The twelve papers, the custom size and the ten user sizes a new printer
+# The twenty papers, the custom size and the ten user sizes a new printer
 # starts with (A4 portrait each).
-expect_block "$out" "QUMADrvGetCaps(12): 23, last error -1" "2970x4200 2100x2970 1480x2100 1050x1480 2570x3640 1820x2570 2159x2794 2159x3556 2794x4318 1397x2159 1842x2667 2159x3302 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970"
+expect_block "$out" "QUMADrvGetCaps(12): 31, last error -1" "2970x4200 2100x2970 1480x2100 1050x1480 2570x3640 1820x2570 2159x2794 2159x3556 2794x4318 1397x2159 1842x2667 2159x3302 2096x3302 2032x3302 1460x2150 1048x2413 984x1905 1100x2200 1620x2290 1140x1620 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970 2100x2970"
 expect_line "$out" "QUMADrvGetCaps(17): 999, last error -1"
 
 # Moved to a third value: with a sample job stored for the printer, one copy

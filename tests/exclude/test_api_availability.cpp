@@ -90,9 +90,9 @@ TEST_F(ApiAvailability, FeaturesChoicesAndControlsFollowTheRules) {
         {"user-code button", {}, Control, 1010, 2570, 0, API_USABLE_NOT_GREYED, TRUE},
         {"user-code button with a fixed user code", {{ITEM_qdmUserCodeFIX, 1}}, Control, 1010, 2570, 0,
          API_USABLE_NOT_GREYED, FALSE},
-        {"a symbol without rules entry counts as excluded", {}, Control, 1002, 2053, 0, API_USABLE_NOT_EXCLUDED, FALSE},
-        {"... and as greyed", {}, Control, 1002, 2053, 0, API_USABLE_NOT_GREYED, FALSE},
-        {"... but passes without flags", {}, Control, 1002, 2053, 0, 0, TRUE},
+        {"a symbol without rules entry counts as excluded", {}, Control, 1002, 2388, 0, API_USABLE_NOT_EXCLUDED, FALSE},
+        {"... and as greyed", {}, Control, 1002, 2388, 0, API_USABLE_NOT_GREYED, FALSE},
+        {"... but passes without flags", {}, Control, 1002, 2388, 0, 0, TRUE},
         {"a control the dialog lacks", {}, Control, 1003, 1, 0, 0, FALSE},
         {"a dialog the model lacks", {}, Control, 9999, 2407, 0, 0, FALSE},
     };

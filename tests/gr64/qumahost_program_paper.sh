@@ -25,13 +25,15 @@ us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPap
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500 dmOrientation=2|qdmPaperFreeSizeWidth 7086|ORIENTATION = LANDSCAPE;CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|4724 x 3543
 us|dmPaperSize=256 dmPaperLength=4000 dmPaperWidth=2000 dmOrientation=2|dmPaperLength 4000|CUSTOMWIDTH = 9448;CUSTOMLENGTH = 18896|9448 x 4724
 us|dmPaperSize=1 qdmOutPaperSize=11|qdmOutPaperSize 11|PAPER = A5;APLPAGESIZE = LETTER|
+us|dmPaperSize=1 qdmOutPaperSize=20|qdmOutPaperSize 20|PAPER = COM10;APLPAGESIZE = LETTER|
+uk|dmPaperSize=20|dmPaperSize 20;dmPaperWidth 1048;dmPaperLength 2413|PAPER = COM10|2275 x 5500
 us|dmPaperSize=9 qdmOutPaperSize=1024|qdmOutPaperSize 1024|PAPER = A4|
 us|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmFrontFunc 8;dmFormName "A3"|PAPER = LETTER;APLPAGESIZE = A3|
 uk|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmExtOutput2A4Fit 1|PAPER = A4;APLPAGESIZE = A3|
 uk|dmPaperSize=12 qdmExtOutput2A4Fit=0|qdmExtOutput2A4Fit 0|PAPER = JISB4|
-us|dmPaperSize=20|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
+us|dmPaperSize=19|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
 us|dmPaperSize=9999|dmPaperSize 1|PAPER = LETTER|
-uk|dmPaperSize=20|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
+uk|dmPaperSize=19|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
 fail=0
 
 # A new Letter printer's own device mode names its paper and its geometry.

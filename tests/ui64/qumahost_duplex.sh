@@ -5,10 +5,10 @@
 #   (a portrait page binds its long edge at a side, a landscape page at the
 #   top), the device mode handed back says the same, and the sheet's choices
 #   write dmDuplex the same way;
-# - where the printer cannot print duplex (no unit; A5 with the unit) the job
-#   is one-sided with no binding line and the device mode handed back says
-#   so (dmDuplex 1, the duplex switch off), whether the program asked through
-#   dmDuplex or the private duplex type.
+# - where the printer cannot print duplex (no unit; A5 or an envelope with
+#   the unit) the job is one-sided with no binding line and the device mode
+#   handed back says so (dmDuplex 1, the duplex switch off), whether the
+#   program asked through dmDuplex or the private duplex type.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -30,7 +30,8 @@ yes|dmDuplex=2 dmOrientation=2|2|1|DUPLEX = ON, BINDING = LONGEDGE
 yes|dmDuplex=3 dmOrientation=2|3|1|DUPLEX = ON, BINDING = SHORTEDGE
 yes|dmDuplex=1 dmOrientation=1|1|0|DUPLEX = OFF
 yes|dmDuplex=3 dmOrientation=1 dmPaperSize=11|1|0|DUPLEX = OFF
-yes|dmDuplex=2 dmOrientation=2 dmPaperSize=11|1|0|DUPLEX = OFF'
+yes|dmDuplex=2 dmOrientation=2 dmPaperSize=11|1|0|DUPLEX = OFF
+yes|dmDuplex=2 dmOrientation=1 dmPaperSize=20|1|0|DUPLEX = OFF'
 
 # user's steps (after the orientation)|dmDuplex the sheet writes|the job's duplex lines
 picks='click 2026,page 1002,pick 2060 Long edge (left)|2|DUPLEX = ON, BINDING = LONGEDGE

@@ -5,6 +5,8 @@
 # - the trays capability 2 lists are the codes a program may set and the job
 #   prints from;
 # - so are the media of capability 4, and the sheet offers no other;
+# - so are the print sizes of capability 15, each with a name of its own, and
+#   the basic page's print size list offers them, the custom one with its size;
 # - it is a colour machine, and the colour a program or the basic page's
 #   Colour list asks for is the job's colour mode;
 # - the trays of a printer without option units are installed from the start
@@ -82,6 +84,44 @@ done
 media=$("$host" sheet "$root" --prefs "page 1002,show,cancel" 2>&1 | grep '^ *2064 COMBOBOX' | sed 's/.* items \[//; s/\] selection.*//')
 same "$media" '"Plain paper", "Recycled paper", "Plain or recycled", "Auto select", "Thick paper", "Coloured paper", "Letterhead", "Preprinted paper", "Special paper", "Transparency", "Envelope", "Custom Media 1", "Custom Media 2", "Custom Media 3", "Custom Media 4", "Custom Media 5", "Custom Media 6", "Custom Media 7", "Custom Media 8"' "the basic page's media list"
 
+# Every print size capability 15 lists has a name of its own (capability 16:
+# a user size by its user name) and is taken from a program's device mode
+# into the job as the paper the page is printed on, the paper (Letter) as the
+# page size. The custom print size and the user sizes go by their width and
+# length in 1200-dpi dots: the custom one as the device mode gives it (100 x
+# 200 mm: 4724 x 9448), a user size as the user sizes dialog stores it (the
+# seeded A4: 9921 x 14031).
+out=$(api caps 15 caps 16)
+has "$out" "    1024 9 11 70 13 1 5 6 7 514 14 513 20 37 27 31 28 93 448 384 385 386 387 388 389 390 391 392 393" "capability 15"
+has "$out" '    "Same as Paper Size" "A4" "A5" "A6" "B5 (JIS)" "Letter" "Legal" "Statement" "Executive" "8 x 13 in" "Folio" "8 1/4 x 13 in" "Envelope #10" "Envelope Monarch" "Envelope DL" "Envelope C6" "Envelope C5" "16K" "Custom Size" "User Size 1" "User Size 2" "User Size 3" "User Size 4" "User Size 5" "User Size 6" "User Size 7" "User Size 8" "User Size 9" "User Size 10"' "capability 16"
+for c in 9:A4 11:A5 70:A6 13:JISB5 5:LEGAL 6:STATEMENT 7:EXECUTIVE 514:FGL 14:FOOLSCAP 513:FOLIO 20:COM10 37:MONARCH \
+         27:DL 31:C6 28:C5 93:K16 448:CUSTOM 384:CUSTOM 393:CUSTOM; do
+    code=${c%%:*} name=${c#*:}
+    kept=$("$host" devmode "$root" --set dmPaperSize=1 qdmOutPaperSize=$code qdmPrintFreeSizeWidth=4724 \
+        qdmPrintFreeSizeLength=9448 --out "$work/size.dm" | awk '{ if ($1 == "*") { $1 = ""; $0 = $0 } } $2 == "qdmOutPaperSize" { print $3 }')
+    [ "$kept" = "$code" ] || { echo "qdmOutPaperSize $code became '$kept'"; fail=1; }
+    header=$(job_of "$work/size.dm")
+    has "$header" "@PJL SET PAPER = $name" "qdmOutPaperSize $code"
+    has "$header" "@PJL SET APLPAGESIZE = LETTER" "qdmOutPaperSize $code"
+    case $code in
+    448) size="4724 9448" ;;
+    384 | 393) size="9921 14031" ;;
+    *) size= ;;
+    esac
+    if [ -n "$size" ]; then
+        set -- $size
+        has "$header" "@PJL SET PRINTCUSTOMWIDTH = $1" "qdmOutPaperSize $code"
+        has "$header" "@PJL SET PRINTCUSTOMLENGTH = $2" "qdmOutPaperSize $code"
+    elif printf '%s\n' "$header" | grep -q PRINTCUSTOM; then
+        echo "qdmOutPaperSize $code: a custom print size in the job"; fail=1
+    fi
+done
+# 1024 prints on the paper itself: no page size.
+"$host" devmode "$root" --set qdmOutPaperSize=1024 --out "$work/size.dm" > /dev/null || { echo "devmode failed"; fail=1; }
+header=$(job_of "$work/size.dm")
+has "$header" "@PJL SET PAPER = LETTER" "qdmOutPaperSize 1024"
+printf '%s\n' "$header" | grep -q APLPAGESIZE && { echo "qdmOutPaperSize 1024: a page size in the job"; fail=1; }
+
 # Colour from a program's device mode, then from the basic page.
 for c in "1 MONO" "2 COLOR"; do
     set -- $c
@@ -141,6 +181,29 @@ same "$("$host" caps "$root" 29 2>&1 | sed -n '/^DC_MEDIAREADY/,$p')" "DC_MEDIAR
       Letter
       A4
       A3" "DC_MEDIAREADY with tray 3's A3"
+
+# The basic page's print size list offers the same print sizes (and A3, B4
+# and Tabloid, which the programs' list lacks); a size picked there is the
+# job's paper. Picking the custom size asks for its size and tray: 6.00 x 8.00
+# inches on tray 2 is 7200 x 9600 dots, and the job is fed from tray 2.
+sizes=$("$host" sheet "$root" --prefs "page 1002,show,cancel" 2>&1 | grep '^ *2053 COMBOBOX' | sed 's/.* items \[//; s/\] selection.*//')
+same "$sizes" '"Same as Paper Size", "A3", "A4", "A5", "A6", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid", "Statement", "Executive", "Folio", "8 1/4 x 13 in", "8 x 13 in", "16K", "Envelope #10", "Envelope Monarch", "Envelope DL", "Envelope C5", "Envelope C6", "Custom Size", "User Size 1(8.27 x 11.70inch)", "User Size 2(8.27 x 11.70inch)", "User Size 3(8.27 x 11.70inch)", "User Size 4(8.27 x 11.70inch)", "User Size 5(8.27 x 11.70inch)", "User Size 6(8.27 x 11.70inch)", "User Size 7(8.27 x 11.70inch)", "User Size 8(8.27 x 11.70inch)", "User Size 9(8.27 x 11.70inch)", "User Size 10(8.27 x 11.70inch)"' "the basic page's print size list"
+sheet_ok --prefs "page 1002,pick 2053 Envelope DL,ok"
+has "$(job_of "")" "@PJL SET PAPER = DL" "Envelope DL picked as the print size"
+sheet_ok --prefs "page 1002,dialog 1041,pick 2053 Custom Size,pick 2697 Tray 2,clear 2683,type 2683 8.00,clear 2690,type 2690 6.00,ok,ok"
+header=$(job_of "")
+for line in "PAPER = CUSTOM" "PRINTCUSTOMWIDTH = 7200" "PRINTCUSTOMLENGTH = 9600" "MEDIASOURCE = TRAY2"; do
+    has "$header" "@PJL SET $line" "the custom print size picked on the basic page"
+done
+
+# A user size printed on another user size: each goes by its own size (user
+# size 2 made 5.00 inches wide, 6000 dots; user size 1 the seeded 9921).
+sheet_ok --prefs "page 1002,dialog 1017,press 3263,pick 2364 #1,clear 2394,type 2394 5.00,ok,ok"
+"$host" devmode "$root" --set dmPaperSize=384 qdmOutPaperSize=385 --out "$work/user.dm" > /dev/null || { echo "devmode failed"; fail=1; }
+header=$(job_of "$work/user.dm")
+for line in "APLPAGESIZE = CUSTOM" "PRINTCUSTOMWIDTH = 6000" "CUSTOMWIDTH = 9921"; do
+    has "$header" "@PJL SET $line" "user size 2 as the print size of user size 1"
+done
 
 # The finishing page says how the finisher is found.
 out=$("$host" sheet "$root" --doc "page 1004,show,cancel" 2>&1)

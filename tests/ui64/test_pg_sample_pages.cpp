@@ -368,13 +368,14 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
             } else if (std::u16string(cls) == u"ComboBox" || std::u16string(cls) == u"COMBOBOX") {
                 // The preset lists' entries are the user's own names.
                 if (GetDlgCtrlID(c) == kBasicPresets || GetDlgCtrlID(c) == kEditPresets || GetDlgCtrlID(c) == kOthersPresets) continue;
-                // So are the user paper sizes of a paper list, whose text
-                // starts with the name the user gave the size.
+                // So are the user paper sizes of a paper or print size list,
+                // whose text starts with the name the user gave the size.
                 DialogRecord* dialog = OptFindDialog(ctx_, id);
                 const ControlRecord* record =
                     dialog != nullptr ? OptFindControl(ctx_, dialog, static_cast<uint16_t>(GetDlgCtrlID(c))) : nullptr;
                 const bool paperList = record != nullptr && record->item != nullptr &&
-                                       (record->item->id == ITEM_dmPaperSize || record->item->id == kTrayPaperItem);
+                                       (record->item->id == ITEM_dmPaperSize || record->item->id == ITEM_qdmOutPaperSize ||
+                                        record->item->id == kTrayPaperItem);
                 const std::vector<std::u16string> entries = ComboEntries(c);
                 for (size_t e = 0; e < entries.size(); ++e) {
                     const LRESULT value = SendMessageW(c, CB_GETITEMDATA, e, 0);

@@ -85,23 +85,28 @@ TEST_F(PrnCapabilities, ListsOfTheSamplePrinter) {
     // The user paper sizes as the printer's set-up leaves them: ten A4
     // portrait sizes (9921 x 14031 dots, 2100 x 2970 tenths of a millimetre).
     ASSERT_TRUE(PrnRepairUserLists(Context(0)));
-    // Papers: the twenty-three choices of the paper feature, none excluded:
-    // twelve papers, the custom size and the ten user sizes (384-393).
-    const std::vector<uint16_t> papers = {8,   9,   11,  70,  12,  13,  1,   5,   3,   6,   7,  14,
-                                          256, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393};
-    ASSERT_EQ(Ask(DC_PAPERS), 23);
-    EXPECT_EQ(Fill<uint16_t>(DC_PAPERS, 23), papers);
-    ASSERT_EQ(Ask(DC_PAPERNAMES), 23);
-    std::vector<std::string> names = {"A3",    "A4",        "A5",        "A6",    "B4 (JIS)",   "B5 (JIS)", "Letter",
-                                      "Legal", "Tabloid",   "Statement", "Executive", "Folio", "Custom Size"};
+    // Papers: the thirty-one choices of the paper feature, none excluded:
+    // twenty papers, the custom size and the ten user sizes (384-393).
+    const std::vector<uint16_t> papers = {8,   9,   11,  70,  12,  13,  1,   5,   3,   6,   7,   14,  513, 514, 93, 20,
+                                          37,  27,  28,  31,  256, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393};
+    ASSERT_EQ(Ask(DC_PAPERS), 31);
+    EXPECT_EQ(Fill<uint16_t>(DC_PAPERS, 31), papers);
+    ASSERT_EQ(Ask(DC_PAPERNAMES), 31);
+    std::vector<std::string> names = {"A3",           "A4",           "A5",          "A6",        "B4 (JIS)",
+                                      "B5 (JIS)",     "Letter",       "Legal",       "Tabloid",   "Statement",
+                                      "Executive",    "Folio",        "8 1/4 x 13 in", "8 x 13 in", "16K",
+                                      "Envelope #10", "Envelope Monarch", "Envelope DL", "Envelope C5", "Envelope C6",
+                                      "Custom Size"};
     // A user size by its display name, the size apart (DC_PAPERSIZE).
     for (int i = 1; i <= 10; ++i) names.push_back("User Size " + std::to_string(i));
-    EXPECT_EQ(Names(Fill<WCHAR>(DC_PAPERNAMES, 23, 64), 64), names);
-    ASSERT_EQ(Ask(DC_PAPERSIZE), 23);
-    const std::vector<POINT> sizes = Fill<POINT>(DC_PAPERSIZE, 23);
-    const LONG expected[23][2] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {1050, 1480}, {2570, 3640},
+    EXPECT_EQ(Names(Fill<WCHAR>(DC_PAPERNAMES, 31, 64), 64), names);
+    ASSERT_EQ(Ask(DC_PAPERSIZE), 31);
+    const std::vector<POINT> sizes = Fill<POINT>(DC_PAPERSIZE, 31);
+    const LONG expected[31][2] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {1050, 1480}, {2570, 3640},
                                   {1820, 2570}, {2159, 2794}, {2159, 3556}, {2794, 4318}, {1397, 2159},
-                                  {1842, 2667}, {2159, 3302}, {2100, 2970},  // custom: 9921 x 14031 dots
+                                  {1842, 2667}, {2159, 3302}, {2096, 3302}, {2032, 3302}, {1460, 2150},
+                                  {1048, 2413}, {984, 1905},  {1100, 2200}, {1620, 2290}, {1140, 1620},
+                                  {2100, 2970},  // custom: 9921 x 14031 dots
                                   {2100, 2970}, {2100, 2970}, {2100, 2970}, {2100, 2970}, {2100, 2970},
                                   {2100, 2970}, {2100, 2970}, {2100, 2970}, {2100, 2970}, {2100, 2970}};
     for (size_t i = 0; i < sizes.size(); ++i) {
@@ -137,7 +142,7 @@ TEST_F(PrnCapabilities, TheCallersDevmodeIsMergedFirst) {
     std::vector<uint8_t> dm(ctx->values, ctx->values + DEVMODE_FULL_SIZE);
     auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
     d->dmOrientation = DMORIENT_LANDSCAPE;
-    EXPECT_EQ(Ask(DC_PAPERS, nullptr, d), 23);
+    EXPECT_EQ(Ask(DC_PAPERS, nullptr, d), 31);
     EXPECT_EQ(static_cast<DWORD>(Ask(DC_FIELDS, nullptr, d)), 0x7F03u);
     // A device mode the merge refuses as a whole fails the list answers;
     // the TrueType answer never merges it.
