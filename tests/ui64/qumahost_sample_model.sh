@@ -138,8 +138,8 @@ has "$(job_of "")" "@PJL SET OUTBIN = FACEUP" "the face-up tray"
 
 # The extended print area (2.1 mm, 50 dots at 600 dpi) asked for by a
 # program: paper, orientation, the printable area and the job's EDGETOEDGE.
-# Every paper but the small ones has it; A5 and A6 have none: the job prints
-# their standard area (100 dots).
+# Every paper but the small ones has it; A5, A6 and the envelopes have none:
+# the job prints their standard area (100 dots).
 cases='9 1 4860 x 6915 dots, offset 50, 50|ON
 9 2 6915 x 4860 dots, offset 50, 50|ON
 1 2 6500 x 5000 dots, offset 50, 50|ON
@@ -148,6 +148,8 @@ cases='9 1 4860 x 6915 dots, offset 50, 50|ON
 5 2 8300 x 5000 dots, offset 50, 50|ON
 7 1 4250 x 6200 dots, offset 50, 50|ON
 14 2 7700 x 5000 dots, offset 50, 50|ON
+93 1 3348 x 4978 dots, offset 50, 50|ON
+20 1 2275 x 5500 dots, offset 100, 100|OFF
 11 1 3296 x 4760 dots, offset 100, 100|OFF
 11 2 4760 x 3296 dots, offset 100, 100|OFF
 70 1 2280 x 3296 dots, offset 100, 100|OFF'
