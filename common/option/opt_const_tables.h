@@ -179,7 +179,7 @@ struct AllowedValueList {
 static_assert(sizeof(AllowedValueList) == 16 && offsetof(AllowedValueList, count) == 4 &&
               offsetof(AllowedValueList, values) == 8);
 
-constexpr uint32_t ALLOWED_VALUE_ITEM_COUNT = 260;
+constexpr uint32_t ALLOWED_VALUE_ITEM_COUNT = 261;
 constexpr uint32_t FIXED_CODE_LIST_KEY = 65535;
 constexpr uint16_t FIXED_CODE_TABLE_ROWS = 14;  // the last row (count 0) only ends the table
 constexpr uint16_t FIXED_CODE_LIST_COUNT = 13;  // valid indexes 0..12

@@ -310,7 +310,7 @@ TEST_F(GrFilterTest, TwoPluginsMakeTheChainAndTheFirstReceivesTheStream) {
         "Open " + dir + "filters\\QFILTA.DLL|" + dir + "filters\\QFILTB.DLL|" + dir + "QM52T124.DLL|(null) -> 1",
         "StartDoc 1 job=1 printer=set",
         "StartPage 1",
-        "Write 1 501",
+        "Write 1 637",
         "Write 1 8",
         "Write 1 29",
         "Write 1 36",
