@@ -135,24 +135,29 @@ TEST_F(WineSpooler, ListsNeedThePrinterWineDoesNotPass) {
 }
 
 TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
-    // Twelve papers, the custom size and the ten user sizes (384-393). The
+    // Twenty papers, the custom size and the ten user sizes (384-393). The
     // fixture installs the printer without the set-up that seeds the user
     // sizes' names and dimensions (the interface library's suite checks
-    // those), so only the first thirteen are compared by name and size.
-    ASSERT_EQ(AskDriver(DC_PAPERS), 23);
-    EXPECT_EQ(Fill<WORD>(DC_PAPERS, 23), (std::vector<WORD>{8, 9, 11, 70, 12, 13, 1, 5, 3, 6, 7, 14, 256, 384, 385,
-                                                             386, 387, 388, 389, 390, 391, 392, 393}));
-    ASSERT_EQ(AskDriver(DC_PAPERNAMES), 23);
-    std::vector<std::string> names = Names(Fill<WCHAR>(DC_PAPERNAMES, 23, 64), 64);
-    names.resize(13);
+    // those), so only the first twenty-one are compared by name and size.
+    ASSERT_EQ(AskDriver(DC_PAPERS), 31);
+    EXPECT_EQ(Fill<WORD>(DC_PAPERS, 31),
+              (std::vector<WORD>{8,  9,  11, 70, 12,  13,  1,   5,   3,   6,   7,   14,  513, 514, 93,  20,
+                                 37, 27, 28, 31, 256, 384, 385, 386, 387, 388, 389, 390, 391, 392, 393}));
+    ASSERT_EQ(AskDriver(DC_PAPERNAMES), 31);
+    std::vector<std::string> names = Names(Fill<WCHAR>(DC_PAPERNAMES, 31, 64), 64);
+    names.resize(21);
     EXPECT_EQ(names, (std::vector<std::string>{"A3", "A4", "A5", "A6", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal",
-                                               "Tabloid", "Statement", "Executive", "Folio", "Custom Size"}));
-    ASSERT_EQ(AskDriver(DC_PAPERSIZE), 23);
-    const std::vector<POINT> sizes = Fill<POINT>(DC_PAPERSIZE, 23);
-    const LONG expected[13][2] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {1050, 1480}, {2570, 3640},
+                                               "Tabloid", "Statement", "Executive", "Folio", "8 1/4 x 13 in",
+                                               "8 x 13 in", "16K", "Envelope #10", "Envelope Monarch", "Envelope DL",
+                                               "Envelope C5", "Envelope C6", "Custom Size"}));
+    ASSERT_EQ(AskDriver(DC_PAPERSIZE), 31);
+    const std::vector<POINT> sizes = Fill<POINT>(DC_PAPERSIZE, 31);
+    const LONG expected[21][2] = {{2970, 4200}, {2100, 2970}, {1480, 2100}, {1050, 1480}, {2570, 3640},
                                   {1820, 2570}, {2159, 2794}, {2159, 3556}, {2794, 4318}, {1397, 2159},
-                                  {1842, 2667}, {2159, 3302}, {2100, 2970}};
-    for (size_t i = 0; i < 13; ++i) {
+                                  {1842, 2667}, {2159, 3302}, {2096, 3302}, {2032, 3302}, {1460, 2150},
+                                  {1048, 2413}, {984, 1905},  {1100, 2200}, {1620, 2290}, {1140, 1620},
+                                  {2100, 2970}};
+    for (size_t i = 0; i < 21; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(sizes[i].x, expected[i][0]);
         EXPECT_EQ(sizes[i].y, expected[i][1]);
