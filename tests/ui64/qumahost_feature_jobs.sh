@@ -26,8 +26,6 @@ cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" 
 page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
 page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Tray 2,pick 2791 Printed,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = TRAY2 ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
-# has TEXT: the header holds the line "@PJL SET TEXT"
-has() { printf '%s\n' "$header" | grep -qF -- "@PJL SET $1"; }
 printf '%s\n' "$cases" | {
 bad=0
 while IFS='|' read -r script want absent; do
@@ -38,12 +36,7 @@ while IFS='|' read -r script want absent; do
     fi
     "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $script"; bad=1; continue; }
     header=$("$host" job "$work/job.prn") || exit 1
-    ok=1
-    IFS=';'
-    for line in $want; do has "$line" || { echo "'$script': the job has no @PJL SET $line"; ok=0; }; done
-    for text in $absent; do has "$text" && { echo "'$script': the job holds @PJL SET $text"; ok=0; }; done
-    unset IFS
-    [ $ok -eq 1 ] || { printf '%s\n' "$header" | grep '@PJL SET'; bad=1; }
+    set_lines_ok "'$script'" "$want" "$absent" || bad=1
 done
 exit $bad
 } || fail=1

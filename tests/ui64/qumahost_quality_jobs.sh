@@ -24,9 +24,6 @@ sheet $edit,page 1029,clear 3996,type 3996 20,clear 3997,type 3997 7,pick 3999 P
 sheet page 1002,pick 2062 Colour,$edit,page 1029,click 3993,page 1038,scroll 2270 SB_LINEDOWN,scroll 2273 SB_LINEUP,pick 2279 Balance set 16,page 1021,click 2820,ok,ok|COLORMODE = COLOR;SATURATION = 1;COLORBALANCERED = -1;COLORBALANCEGREEN = 0;COLORBALANCEBLUE = 0;BALANCESET = 16;COLORCORRECTION = ON;BLACKTEXT = ON|BLACKTEXT = OFF
 devmode qdmPrintMacro=3 qdmBrightness=-20 qdmContrast=50 qdmDitherType=384 qdmResBorder=2 qdmSaturation=30 qdmColorBalanceR=-5 qdmBalanceMacro=17 qdmCharBlack=1|COLORMODE = MONO;PRINTMODE = GRAPHICS;BRIGHTNESS = -20;CONTRAST = 50;DITHER = SCREEN;IMAGEQUALITY = TEXT|SATURATION;COLORBALANCE;BALANCESET;COLORCORRECTION;BLACKTEXT
 devmode dmColor=2 qdmSaturation=30 qdmColorBalanceR=-5 qdmColorBalanceG=7 qdmColorBalanceB=-50 qdmBalanceMacro=17 qdmQualityFuncColorRevision=1 qdmCharBlack=1|COLORMODE = COLOR;SATURATION = 30;COLORBALANCERED = -5;COLORBALANCEGREEN = 7;COLORBALANCEBLUE = -50;BALANCESET = 17;COLORCORRECTION = ON;BLACKTEXT = ON|"
-# has LINE: the header holds the whole line "@PJL SET LINE"; holds TEXT: a line starts "@PJL SET TEXT"
-has() { printf '%s\n' "$header" | grep -qF -- "@PJL SET $1\\r\\n"; }
-holds() { printf '%s\n' "$header" | grep -qF -- "@PJL SET $1"; }
 printf '%s\n' "$cases" | {
 bad=0
 while IFS='|' read -r source want absent; do
@@ -46,12 +43,7 @@ while IFS='|' read -r source want absent; do
     [ $withdm -eq 0 ] || set -- "$@" --devmode "$work/dm"
     "$@" > /dev/null 2>&1 || { echo "print failed after: $source"; bad=1; continue; }
     header=$("$host" job "$work/job.prn") || exit 1
-    ok=1
-    IFS=';'
-    for line in $want; do has "$line" || { echo "'$source': the job has no @PJL SET $line"; ok=0; }; done
-    for text in $absent; do holds "$text" && { echo "'$source': the job holds @PJL SET $text"; ok=0; }; done
-    unset IFS
-    [ $ok -eq 1 ] || { printf '%s\n' "$header" | grep '@PJL SET'; bad=1; }
+    set_lines_ok "'$source'" "$want" "$absent" || bad=1
 done
 exit $bad
 }
