@@ -28,11 +28,16 @@ expect() {
 }
 # prefs SCRIPT: a printing-preferences session that must end confirmed; the
 # setup dialog 1011 a new printer's preferences open with is left waiting.
+# Output lines matching $prefs_passed are let through, then any matching
+# $prefs_refused fails the session (a script may set both before calling:
+# by default a message box passes and a step left unplayed fails).
+prefs_passed='dialog 1011 waits for input\|^  message box'
+prefs_refused='not played\|waited for input'
 prefs() {
     out=$("$host" sheet "$root" --prefs "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
     printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
-    if printf '%s\n' "$out" | grep -v 'dialog 1011 waits for input\|^  message box' | grep -q 'not played\|waited for input'; then
-        echo "'$1' left a step: $out"
+    if printf '%s\n' "$out" | grep -v "$prefs_passed" | grep -q "$prefs_refused"; then
+        echo "'$1' left a step or asked: $out"
         fail=1
         return 1
     fi

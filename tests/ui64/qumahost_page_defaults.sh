@@ -10,19 +10,10 @@
 . "$(dirname "$0")/../support/sheet_checks.sh"
 fail=0
 
-# prefs SCRIPT: a printing-preferences session that must end confirmed
-# without a question; the setup dialog 1011 a new printer's preferences
-# open with is left waiting, the note that the printer's settings package
-# was installed is closed.
-prefs() {
-    out=$("$host" sheet "$root" --prefs "$1" 2>&1) || { echo "'$1' failed: $out"; fail=1; return 1; }
-    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$1' was not confirmed: $out"; fail=1; return 1; }
-    if printf '%s\n' "$out" | grep -v 'dialog 1011 waits for input\|settings package' | grep -q 'not played\|waited for input\|^  message box'; then
-        echo "'$1' left a step or asked: $out"
-        fail=1
-        return 1
-    fi
-}
+# The preferences sessions (prefs) must end without a question: only the
+# note that the printer's settings package was installed may show.
+prefs_passed='dialog 1011 waits for input\|settings package'
+prefs_refused='not played\|waited for input\|^  message box'
 # job WHAT PATTERN LINE...: the job printed with the preferences has each
 # LINE among its lines that match PATTERN, and no other.
 job() {

@@ -93,13 +93,20 @@ clear 2026|2026 is of class BUTTON, not an edit
 scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar
 paste 2017 7|2017 is of class COMBOBOX, not an edit
 clickat 2029 -1 2|(-1, 2) is outside 2029'"'"'s client area'
-printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
-    out=$("$host" sheet "$root" --doc "$script,ok" 2>&1)
+# refusal SCRIPT LINE...: the session of SCRIPT exits 2, cancelled, nothing
+# written, and its output ($out) has each LINE.
+refusal() {
+    script=$1
+    shift
+    out=$("$host" sheet "$root" --doc "$script" 2>&1)
     rc=$?
-    [ "$rc" = 2 ] || { echo "exit $rc for '$script': $out"; exit 1; }
-    for line in "$want" 'the sheet was cancelled' 'answer: IDCANCEL' 'the output device mode was not written'; do
-        printf '%s\n' "$out" | grep -qF -- "$line" || { echo "'$script' gave no '$line': $out"; exit 1; }
+    [ "$rc" = 2 ] || { echo "exit $rc for '$script': $out"; return 1; }
+    for line in "$@" 'answer: IDCANCEL' 'the output device mode was not written'; do
+        printf '%s\n' "$out" | grep -qF -- "$line" || { echo "'$script' gave no '$line': $out"; return 1; }
     done
+}
+printf '%s\n' "$refused_cases" | while IFS='|' read -r script want; do
+    refusal "$script,ok" "$want" 'the sheet was cancelled' || exit 1
     # Nothing after the refused step plays.
     if printf '%s\n' "$out" | grep -q 'script: ok'; then echo "'$script' went on: $out"; exit 1; fi
 done || fail=1
@@ -120,12 +127,7 @@ page 4023,press 2903,ok,cancel|"ok": a file dialog is open, which takes only fil
 page 1002,key 2017 ESCAPE,ok|"ok": the sheet had closed before it
 page 1002,dialog 1041,press 3261,key 2690 ESCAPE,cancel,ok|"ok": the sheet had closed before it'
 printf '%s\n' "$unplayed_cases" | while IFS='|' read -r script want; do
-    out=$("$host" sheet "$root" --doc "$script" 2>&1)
-    rc=$?
-    [ "$rc" = 2 ] || { echo "exit $rc for '$script': $out"; exit 1; }
-    for line in "bad sheet step: $want" "refused: $want" 'answer: IDCANCEL' 'the output device mode was not written'; do
-        printf '%s\n' "$out" | grep -qF -- "$line" || { echo "'$script' gave no '$line': $out"; exit 1; }
-    done
+    refusal "$script" "bad sheet step: $want" "refused: $want" || exit 1
 done || fail=1
 
 # The user's steps on controls play as input; show lists what they left. A
