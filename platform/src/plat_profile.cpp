@@ -8,17 +8,24 @@
 // reaches). Parsed files are cached per host path and reused while the file
 // is unchanged, so repeated reads of one settings file cost one lstat
 // each. g_profileLock guards the cache and serialises
-// read-modify-write within the process; callers that share a file between
-// processes take their own named mutex, as on Windows.
+// read-modify-write within the process; across the processes of the machine
+// root an edit also holds flock(LOCK_EX) on <root>/sync/profile_<hash of the
+// host path>.lock from its read to its rename, as Windows holds the file
+// while it rewrites it (a caller's read-then-write of two keys still needs
+// its own named mutex). A file whose read-only attribute is set (no owner
+// write permission) is refused with ERROR_ACCESS_DENIED, as Windows does.
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -676,6 +683,12 @@ DWORD load_for_edit(LPCWSTR fileName, std::string* hostPath, std::shared_ptr<con
     return err;
 }
 
+// Whether the host file is there with its read-only attribute set.
+bool is_read_only_file(const std::string& hostPath) {
+    struct stat st;
+    return lstat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 // Writes the edited bytes; a missing folder is ERROR_PATH_NOT_FOUND (the
 // profile calls create files, never folders).
 DWORD store_ini(const std::string& hostPath, const std::string& bytes) {
@@ -683,6 +696,7 @@ DWORD store_ini(const std::string& hostPath, const std::string& bytes) {
     struct stat st;
     if (slash == std::string::npos || stat(hostPath.substr(0, slash).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return ERROR_PATH_NOT_FOUND;
+    if (is_read_only_file(hostPath)) return ERROR_ACCESS_DENIED;
     // The platform keeps profile writes in its cache rather than flushing
     // each one to the disk; the rename still keeps the file whole.
     DWORD err = PlatReplaceFile(hostPath, bytes, false);
@@ -696,14 +710,49 @@ DWORD store_ini(const std::string& hostPath, const std::string& bytes) {
     return err;
 }
 
+// Holds one file's edit lock across the processes of the machine root
+// (flock on its lock file under <root>/sync) for its lifetime. A lock file
+// that cannot be made leaves the edit to the in-process lock alone.
+class FileEditLock {
+public:
+    explicit FileEditLock(const std::string& hostPath) {
+        const std::string root = PlatRootPath();
+        if (root.empty() || !PlatMakeHostDirs(root + "/sync")) return;
+        char name[48];
+        std::snprintf(name, sizeof name, "/sync/profile_%016llx.lock",
+                      static_cast<unsigned long long>(std::hash<std::string>{}(hostPath)));
+        fd_ = open((root + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ < 0) return;
+        int r;
+        do {
+            r = flock(fd_, LOCK_EX);
+        } while (r != 0 && errno == EINTR);
+        if (r != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileEditLock() {
+        if (fd_ >= 0) close(fd_);  // closing the only descriptor drops the lock
+    }
+    FileEditLock(const FileEditLock&) = delete;
+    FileEditLock& operator=(const FileEditLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // One edit of a profile file: set, delete a key, delete a section, or
 // replace a section's entries. Answers ERROR_SUCCESS or the error.
 DWORD edit_profile(LPCWSTR app, LPCWSTR key, LPCWSTR value, const std::vector<std::u16string>* sectionLines,
                    bool replaceSection, LPCWSTR fileName) {
     std::lock_guard<std::recursive_mutex> guard(g_profileLock);
     std::string hostPath;
+    DWORD err = map_ini_path(fileName, &hostPath);
+    if (err != ERROR_SUCCESS) return err;
+    FileEditLock fileLock(hostPath);
     std::shared_ptr<const IniFile> file;
-    DWORD err = load_for_edit(fileName, &hostPath, &file);
+    err = load_for_edit(fileName, &hostPath, &file);
     if (err != ERROR_SUCCESS) return err;
     const IniFile& f = *file;
     const IniSection* s = find_section(f, app);

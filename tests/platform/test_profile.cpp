@@ -18,6 +18,7 @@
 #include "plat_fixture.h"
 #include "plat_test.h"
 #include "errhandlingapi.h"
+#include "fileapi.h"
 #include "winbase_profile.h"
 #include "winerror.h"
 
@@ -552,6 +553,69 @@ TEST_F(PlatProfileWrite, FaultLeavesOldFileWhole) {
     EXPECT_EQ(ReadHostFile(kIniHost), before);
     EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));  // the fault fired once
     EXPECT_EQ(Get(u"s", u"k"), u"new");
+}
+
+// A file whose read-only attribute is set refuses every edit, as Windows
+// does, and keeps its bytes; clearing the attribute lets the edit through.
+TEST_F(PlatProfileWrite, ReadOnlyFileRefusesEdits) {
+    const std::string before = "[s]\r\nk=old\r\n";
+    WriteHostFile(kIniHost, before);
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
+    struct Case {
+        const WCHAR* key;
+        const WCHAR* value;
+    };
+    const Case cases[] = {{u"k", u"new"}, {u"n", u"added"}, {u"k", nullptr}, {nullptr, nullptr}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        SetLastError(0);
+        EXPECT_FALSE(WritePrivateProfileStringW(u"s", cases[i].key, cases[i].value, kIni));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(ReadHostFile(kIniHost), before);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileSectionW(u"s", u"a=1\0", kIni));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ReadHostFile(kIniHost), before);
+    EXPECT_EQ(GetFileAttributesW(kIni) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
+    EXPECT_EQ(Get(u"s", u"k"), u"new");
+}
+
+// Processes writing keys of one file at once each keep every key they
+// wrote: a write holds the file from its read to its rename.
+TEST_F(PlatProfileWrite, ProcessesWritingAtOnceLoseNoKey) {
+    constexpr int kProcesses = 4;
+    constexpr int kKeys = 60;
+    WriteHostFile(kIniHost, "[s]\r\n");
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int k = 0; k < kKeys; ++k) {
+                const std::u16string key = u"p" + std::u16string(1, static_cast<char16_t>(u'0' + p)) + u"k" +
+                                           std::u16string(1, static_cast<char16_t>(u'A' + k % 26)) +
+                                           std::u16string(1, static_cast<char16_t>(u'a' + k / 26));
+                ok = WritePrivateProfileStringW(u"s", key.c_str(), u"1", kIni) != FALSE && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<WCHAR> buf(65536);
+    const DWORD n = GetPrivateProfileStringW(u"s", nullptr, u"", buf.data(), static_cast<DWORD>(buf.size()), kIni);
+    int keys = 0;
+    for (DWORD i = 0; i < n; ++i) keys += buf[i] == 0 ? 1 : 0;
+    EXPECT_EQ(keys, kProcesses * kKeys);
 }
 
 // ---------------------------------------------------------------- encodings
