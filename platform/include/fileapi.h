@@ -226,7 +226,8 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
 // '*' and '?' match without case on the long name; "*.*" matches every name.
 // "." and ".." are listed for a directory other than a drive's root.
 // Answers INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND (no match) or
-// ERROR_PATH_NOT_FOUND (no such folder). cAlternateFileName is always empty.
+// ERROR_PATH_NOT_FOUND (no such folder). cAlternateFileName holds the
+// entry's short (8.3) name when its name is no valid 8.3 name, else nothing.
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
@@ -281,7 +282,9 @@ UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, 
 // *lpFilePart (when given) points at the last component, or is null when the
 // result ends in '\'. Same size protocol as GetTempPathW.
 DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
-// Short names are not kept: both answer the existing path as given,
+// The existing path with each component after the drive in its short (8.3)
+// form (GetShortPathNameW) or its long name (GetLongPathNameW); a short
+// name names the entry it is the alias of wherever a path is taken.
 // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it does not exist.
 // Same size protocol as GetTempPathW.
 DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer);

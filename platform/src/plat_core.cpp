@@ -253,8 +253,8 @@ bool is_bad_name_char(WCHAR c, bool wildcardsOk) {
     }
 }
 
-// Finds `name` in host directory `dir` without case; answers the host
-// spelling or "" when there is no such entry. When the exact spelling exists
+// Finds `name` in host directory `dir` without case, or as the short name
+// of an entry; answers the host spelling or "" when there is no such entry. When the exact spelling exists
 // its lstat result is left in *st and *statted is set. *listed is set when
 // "" is the answer of a whole listing of the folder.
 std::string find_no_case(const std::string& dir, const std::u16string& name, struct stat* st, bool* statted,
@@ -275,6 +275,15 @@ std::string find_no_case(const std::string& dir, const std::u16string& name, str
         }
     }
     closedir(d);
+    if (found.empty() && name.find(u'~') != std::u16string::npos) {
+        // A short (8.3) name stands for the entry it is the alias of.
+        for (const auto& [longName, alias] : PlatFolderShortNames(dir)) {
+            if (alias.size() == name.size() && PlatCompareNoCase(alias.c_str(), name.c_str(), name.size()) == 0) {
+                found = PlatUtf16ToUtf8(longName.c_str(), longName.size());
+                break;
+            }
+        }
+    }
     *listed = found.empty();
     return found;
 }

@@ -1409,7 +1409,10 @@ extern "C" DWORD GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWST
 
 namespace {
 
-DWORD existing_path_name(LPCWSTR in, LPWSTR out, DWORD cch) {
+// The existing path `in` with each component in its short form, or with
+// each short name that stands for a longer one replaced by that name; any
+// other component as given.
+DWORD existing_path_name(LPCWSTR in, LPWSTR out, DWORD cch, bool shortForm) {
     if (in == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -1421,18 +1424,43 @@ DWORD existing_path_name(LPCWSTR in, LPWSTR out, DWORD cch) {
         SetLastError(err);
         return 0;
     }
+    const std::u16string path(in);
+    size_t pos = path.compare(0, 4, u"\\\\?\\") == 0 ? 4 : 0;
+    if (path.size() >= pos + 2 && path[pos + 1] == u':') pos += 2;
+    std::u16string result = path.substr(0, pos);
+    while (pos < path.size()) {
+        if (is_sep(path[pos])) {
+            result += path[pos++];
+            continue;
+        }
+        size_t end = pos;
+        while (end < path.size() && !is_sep(path[end])) ++end;
+        std::u16string component = path.substr(pos, end - pos);
+        std::string found;
+        if (component != u"." && component != u".." && PlatMapPath(path.substr(0, end).c_str(), &found) == ERROR_SUCCESS) {
+            const size_t slash = found.rfind('/');
+            const std::u16string leaf = PlatUtf8ToUtf16(found.substr(slash + 1));
+            const std::u16string alias = PlatShortNameOf(found.substr(0, slash), leaf);
+            if (shortForm && alias != leaf) component = alias;
+            if (!shortForm && component.size() == alias.size() && alias != leaf &&
+                PlatCompareNoCase(component.c_str(), alias.c_str(), alias.size()) == 0)
+                component = leaf;
+        }
+        result += component;
+        pos = end;
+    }
     if (out == nullptr) cch = 0;
-    return answer_string(std::u16string(in), out, cch);
+    return answer_string(result, out, cch);
 }
 
 }  // namespace
 
 extern "C" DWORD GetLongPathNameW(LPCWSTR lpszShortPath, LPWSTR lpszLongPath, DWORD cchBuffer) {
-    return existing_path_name(lpszShortPath, lpszLongPath, cchBuffer);
+    return existing_path_name(lpszShortPath, lpszLongPath, cchBuffer, false);
 }
 
 extern "C" DWORD GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer) {
-    return existing_path_name(lpszLongPath, lpszShortPath, cchBuffer);
+    return existing_path_name(lpszLongPath, lpszShortPath, cchBuffer, true);
 }
 
 // ---------------------------------------------------------------- links and final names

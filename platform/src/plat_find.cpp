@@ -26,6 +26,7 @@ struct FindObject : PlatObject {
     FindObject() : PlatObject(PlatObjectKind::Find) {}
     std::string dir;                   // host folder searched
     std::vector<std::string> entries;  // host names; "." and ".." stand for the folder and its parent
+    std::vector<std::pair<std::u16string, std::u16string>> aliases;  // short names of the folder's entries
     size_t next = 0;
     std::mutex lock;
 };
@@ -98,6 +99,12 @@ bool next_entry(FindObject* f, WIN32_FIND_DATAW* data) {
         data->nFileSizeLow = info.nFileSizeLow;
         if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) data->dwReserved0 = IO_REPARSE_TAG_SYMLINK;
         std::memcpy(data->cFileName, wide.data(), wide.size() * sizeof(WCHAR));
+        for (const auto& [longName, alias] : f->aliases) {
+            if (longName != wide) continue;
+            if (alias.size() < std::size(data->cAlternateFileName))
+                std::memcpy(data->cAlternateFileName, alias.data(), alias.size() * sizeof(WCHAR));
+            break;
+        }
         return true;
     }
     return false;
@@ -150,6 +157,7 @@ DWORD start_search(LPCWSTR spec, FindObject* f) {
         if (pattern_match(pattern, u"..")) f->entries.push_back("..");
     }
     for (auto& entry : found) f->entries.push_back(std::move(entry.second));
+    if (!found.empty()) f->aliases = PlatFolderShortNames(f->dir);
     return f->entries.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
 }
 

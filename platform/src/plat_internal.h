@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "plat_test.h"
 #include "windef.h"
@@ -74,6 +76,14 @@ std::u16string PlatHostToWindowsPath(const std::string& hostPath);
 
 // The Windows error for a host errno value.
 DWORD PlatErrorFromErrno(int err);
+
+// Short (8.3) names (plat_short_names.cpp). The aliases of the entries of a
+// host folder whose names are no valid 8.3 names, as (name, alias) pairs;
+// an entry not listed is its own short name. Empty for a folder that
+// cannot be listed.
+std::vector<std::pair<std::u16string, std::u16string>> PlatFolderShortNames(const std::string& hostDir);
+// The short name of the entry `name` (its exact spelling) of a host folder.
+std::u16string PlatShortNameOf(const std::string& hostDir, const std::u16string& name);
 
 // UTF-16 <-> UTF-8 for host names and the profile (unpaired surrogates
 // become U+FFFD).

@@ -4,7 +4,10 @@
 // comdlg32.dll) whose procedure hands every message to the hook first and
 // does the dialog's own work when the hook answers 0: it fills the folder,
 // file, file-type and drive lists, applies filters, enters folders and
-// turns the name of edit 1152 into the caller's lpstrFile.
+// turns the name of edit 1152 into the caller's lpstrFile. With
+// OFN_NOLONGNAMES the lists, the folder and the answer use the short (8.3)
+// names, and several names typed are split at the blanks
+// (OFN_ALLOWMULTISELECT), as Windows does.
 //
 // Folders and files are read through the platform's file calls, so a
 // Windows path C:\... is the machine root's. State: the running dialogs
@@ -131,8 +134,10 @@ std::u16string resolve(const FileDialog& d, const std::u16string& name) {
 }
 
 // The names in `folder` matching one of the ';'-separated patterns: folders
-// or files as `folders` says, without "." and "..", sorted without case.
-std::vector<std::u16string> find_names(const std::u16string& folder, const std::u16string& patterns, bool folders) {
+// or files as `folders` says, without "." and "..", sorted without case;
+// with `shortNames` each in its short (8.3) form.
+std::vector<std::u16string> find_names(const std::u16string& folder, const std::u16string& patterns, bool folders,
+                                       bool shortNames) {
     std::vector<std::u16string> names;
     size_t start = 0;
     while (start <= patterns.size()) {
@@ -145,7 +150,7 @@ std::vector<std::u16string> find_names(const std::u16string& folder, const std::
         HANDLE f = FindFirstFileW(join(folder, pattern).c_str(), &fd);
         if (f == INVALID_HANDLE_VALUE) continue;
         do {
-            const std::u16string name(fd.cFileName);
+            const std::u16string name(shortNames && fd.cAlternateFileName[0] != 0 ? fd.cAlternateFileName : fd.cFileName);
             const bool dir = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             if (dir != folders || name == u"." || name == u"..") continue;
             bool seen = false;
@@ -158,9 +163,12 @@ std::vector<std::u16string> find_names(const std::u16string& folder, const std::
     return names;
 }
 
+// Whether the dialog shows short (8.3) names only (OFN_NOLONGNAMES).
+bool short_names(const FileDialog& d) { return (d.ofn->Flags & OFN_NOLONGNAMES) != 0; }
+
 void fill_files(const FileDialog& d) {
     SendDlgItemMessageW(d.window, lst1, LB_RESETCONTENT, 0, 0);
-    for (const std::u16string& name : find_names(d.folder, d.filter, false))
+    for (const std::u16string& name : find_names(d.folder, d.filter, false, short_names(d)))
         SendDlgItemMessageW(d.window, lst1, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }
 
@@ -180,7 +188,7 @@ void fill_folders(const FileDialog& d) {
         }
         start = end + 1;
     }
-    for (const std::u16string& name : find_names(d.folder, u"*", true))
+    for (const std::u16string& name : find_names(d.folder, u"*", true, short_names(d)))
         SendDlgItemMessageW(d.window, lst2, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     SendDlgItemMessageW(d.window, lst2, LB_SETCURSEL, static_cast<WPARAM>(last), 0);
     const std::u16string drive = d.folder.substr(0, 2);
@@ -190,8 +198,14 @@ void fill_folders(const FileDialog& d) {
 }
 
 bool enter_folder(FileDialog& d, const std::u16string& path) {
-    const std::u16string full = full_folder(path);
+    std::u16string full = full_folder(path);
     if (full.empty()) return false;
+    if (short_names(d)) {
+        // The folder as the short names spell it, as the dialog shows and answers it.
+        WCHAR buf[MAX_PATH];
+        const DWORD n = GetShortPathNameW(full.c_str(), buf, MAX_PATH);
+        if (n > 0 && n < MAX_PATH) full.assign(buf, n);
+    }
     d.folder = full;
     fill_folders(d);
     fill_files(d);

@@ -556,7 +556,12 @@ TEST_F(PlatPath, LongAndShortNamesAnswerTheExistingPath) {
     const char16_t* path = u"C:\\Program Files\\Long Folder Name\\file.txt";
     EXPECT_EQ(GetLongPathNameW(path, buf, MAX_PATH), std::u16string(path).size());
     EXPECT_EQ(Narrow(buf), Narrow(path));
-    EXPECT_EQ(GetShortPathNameW(path, nullptr, 0), std::u16string(path).size() + 1);
+    const char16_t* shortPath = u"C:\\PROGRA~1\\LONGFO~1\\file.txt";
+    EXPECT_EQ(GetShortPathNameW(path, nullptr, 0), std::u16string(shortPath).size() + 1);
+    EXPECT_EQ(GetShortPathNameW(path, buf, MAX_PATH), std::u16string(shortPath).size());
+    EXPECT_EQ(Narrow(buf), Narrow(shortPath));
+    EXPECT_EQ(GetLongPathNameW(shortPath, buf, MAX_PATH), std::u16string(path).size());
+    EXPECT_EQ(Narrow(buf), Narrow(path));
     SetLastError(0);
     EXPECT_EQ(GetLongPathNameW(u"C:\\Program Files\\missing.txt", buf, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -365,6 +365,61 @@ TEST_F(PlatUserFileDialogs, BuiltInTemplateSaveAndSeveralNames) {
     EXPECT_EQ(std::u16string(wait), u"dialog 1536 waits for input");
 }
 
+// OFN_NOLONGNAMES: the folder, its sub-folders and its files are shown by
+// their short (8.3) names, so that a name with a blank can be typed as one
+// name where blanks split several; the answer's short path opens the file.
+TEST_F(PlatUserFileDialogs, NoLongNamesShowsShortNames) {
+    for (const char* f : {"C/Users/User/Documents/QUMA Sample.rst", "C/Users/User/Documents/QUMA Samples.rst",
+                          "C/Users/User/Documents/plain.rst", "C/Users/User/Documents/Long Folder/x.rst"})
+        WriteHostFile(f, "x");
+    std::vector<std::u16string> folders, files;
+    steps_.steps = {[&](HWND dlg) {
+        folders = list_items(dlg, lst2, false);
+        files = list_items(dlg, lst1, false);
+        type_and_ok(dlg, u"qumasa~1.rst");
+    }};
+    PlatUserOnDialogShown(4002, Steps::run, &steps_);
+    OPENFILENAMEW o = ofn();
+    o.Flags |= OFN_ALLOWMULTISELECT | OFN_NOLONGNAMES;
+    o.lpstrInitialDir = u"C:\\Users\\User\\Documents";
+    ASSERT_TRUE(GetOpenFileNameW(&o));
+    EXPECT_EQ(folders, (std::vector<std::u16string>{u"C:", u"Users", u"User", u"DOCUME~1", u"LONGFO~1"}));
+    EXPECT_EQ(files, (std::vector<std::u16string>{u"plain.rst", u"QUMASA~1.RST", u"QUMASA~2.RST"}));
+    EXPECT_EQ(std::u16string(file_), u"C:\\Users\\User\\DOCUME~1\\qumasa~1.rst");
+    HANDLE h = CreateFileW(file_, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+
+    // The short and long forms of a path, and the alias a search gives.
+    const struct {
+        const char16_t* in;
+        const char16_t* shortForm;
+        const char16_t* longForm;
+    } paths[] = {
+        {u"C:\\Users\\User\\Documents\\QUMA Samples.rst", u"C:\\Users\\User\\DOCUME~1\\QUMASA~2.RST",
+         u"C:\\Users\\User\\Documents\\QUMA Samples.rst"},
+        {u"C:\\Users\\User\\docume~1\\Long Folder\\x.rst", u"C:\\Users\\User\\DOCUME~1\\LONGFO~1\\x.rst",
+         u"C:\\Users\\User\\Documents\\Long Folder\\x.rst"},
+    };
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        SCOPED_TRACE(i);
+        WCHAR out[MAX_PATH];
+        ASSERT_GT(GetShortPathNameW(paths[i].in, out, MAX_PATH), 0u);
+        EXPECT_EQ(std::u16string(out), paths[i].shortForm);
+        ASSERT_GT(GetLongPathNameW(paths[i].shortForm, out, MAX_PATH), 0u);
+        EXPECT_EQ(std::u16string(out), paths[i].longForm);
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW(u"C:\\Users\\User\\Documents\\QUMA Sample.rst", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(fd.cAlternateFileName), u"QUMASA~1.RST");
+    FindClose(find);
+    find = FindFirstFileW(u"C:\\Users\\User\\Documents\\plain.rst", &fd);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(fd.cAlternateFileName[0], 0);  // a valid 8.3 name is its own short name
+    FindClose(find);
+}
+
 TEST_F(PlatUserFileDialogs, CallsRefusedBeforeAnyDialog) {
     struct Case {
         void (*change)(OPENFILENAMEW*);
