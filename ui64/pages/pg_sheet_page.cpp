@@ -203,21 +203,39 @@ void widen(const char* field, size_t cb, WCHAR* out, size_t cch) {
 }
 
 // A new entry at the end of the preset list, named by wdmPresetName and
-// wdmPresetComment, with a new user restore file. false when the list is
-// full or no file name is free (nothing written).
-bool append_preset(DriverContext* ctx, HWND window) {
-    if (StgGetPresetCount(ctx) >= static_cast<int32_t>(PRESET_SLOT_COUNT)) {
-        PgShowWarning(ctx, window, kMsgPresetListFull);
+// wdmPresetComment, with a new user restore file that holds the sheet's
+// settings; qdmPresetNo names the new slot. The caller holds the settings
+// mutex from here to the end of the save, so that no other process picks
+// the same file name or slot meanwhile. The file comes before its entry:
+// the slot's file key is written beyond Count (the save finds the file
+// through it), the file is saved, and only then is the entry listed
+// (OptAddPresetListEntry writes Count last). *full is set when the list is
+// full. false when the list is full, no file name is free or the file
+// could not be saved (nothing listed).
+bool append_preset(DriverContext* ctx, bool* full) {
+    *full = false;
+    const int32_t n = StgGetPresetCount(ctx);
+    if (n >= static_cast<int32_t>(PRESET_SLOT_COUNT)) {
+        *full = true;
         return false;
     }
     WCHAR file[MAX_PATH] = {};
-    if (!PrnMakeUserRestoreFileName(ctx, file, MAX_PATH)) return false;
+    if (n < 0 || !PrnMakeUserRestoreFileName(ctx, file, MAX_PATH)) return false;
     WCHAR name[kTextCch];
     WCHAR comment[kTextCch];
     widen(PrnGetPresetNameBuffer(ctx), 37, name, kTextCch);
     widen(PrnGetPresetCommentBuffer(ctx), 513, comment, kTextCch);
+    if (n > 0) {
+        WCHAR key[32];
+        WCHAR section[MAX_PATH];
+        lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
+        if (!StgIniWriteString(section, StgFormatPresetKey(key, 32, static_cast<uint32_t>(n), PRESET_KEY_FILE), file,
+                               OptGetSettingsIniPath(ctx)) ||
+            !PrnSavePresetSlot(ctx, n))
+            return false;
+    }
     OptAddPresetListEntry(ctx, file, name, comment);
-    OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, StgGetPresetCount(ctx) + kPresetNone);
+    OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, n + kPresetFirst);
     return true;
 }
 
@@ -286,13 +304,21 @@ INT_PTR PgRunPresetCommand(DriverContext* ctx, DialogRecord* page, HWND window, 
     HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
     HCURSOR before = wait != nullptr ? SetCursor(wait) : nullptr;
     bool saved = true;
-    if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone)
-        PrnAssignUserPresetFile(ctx, static_cast<int32_t>(ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst));
-    else
-        saved = append_preset(ctx, window);
+    bool full = false;
+    // The whole save, from the pick of a file name to the list's Count,
+    // under the settings mutex: another process may save a preset at once.
+    StgLockSettings(ctx);
+    if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone) {
+        const int64_t s = ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst;
+        PrnAssignUserPresetFile(ctx, static_cast<int32_t>(s));
+        if (s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT)) PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
+    } else {
+        saved = append_preset(ctx, &full);
+    }
+    StgUnlockSettings(ctx);
+    if (full) PgShowWarning(ctx, window, kMsgPresetListFull);
     if (saved) {
         const int64_t s = ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst;
-        if (s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT)) PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
         PgReinitPresetControls(ctx);
         OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, s + kPresetFirst);
         if (!okControl) {
