@@ -14,6 +14,7 @@
 
 #include "gr_private.h"
 #include "model/mdl_eval.h"
+#include "model/mdl_query.h"
 #include "settings/settings.h"
 
 namespace {
@@ -314,6 +315,13 @@ BOOL GrBindOutputFilter(RenderDevice* d) {
 BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     RenderDevice* d = GrDeviceOfSurface(pso);
     if (d == nullptr) return FALSE;
+    // A model without features or job commands (what a damaged description
+    // file compiles to) would print a job without its header: the job
+    // fails before anything reaches the output.
+    if (!MdlModelIsUsable(d->settings)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
     if (dwJobId != 0) d->jobId = dwJobId;
     GrRefreshJobSettings(d->settings, d->devmodeCopy, GR_MERGE_START_DOC, d->printer, d->jobId);
     d->apiUse = static_cast<uint32_t>(OptGetItemValue(d->settings, ITEM_qdmAPIUseFlag, nullptr));

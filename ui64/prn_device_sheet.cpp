@@ -10,6 +10,7 @@
 // refused by the spooler. Destruction always proceeds, whatever the printer
 // check answers.
 
+#include "model/mdl_query.h"
 #include "prn_sheets.h"
 
 namespace {
@@ -26,6 +27,11 @@ DriverContext* initialise(PPROPSHEETUI_INFO info, DEVICEPROPERTYHEADER* header, 
         return nullptr;
     };
     if (ctx->image == nullptr || ctx->work == nullptr) return fail();
+    if (!MdlModelIsUsable(ctx)) {
+        fail();  // no page of the model to show; nothing stored
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
     PrnCheckContextDevmode(ctx);
     if (nameChanged) {
         PrnFollowPrinterRename(ctx);

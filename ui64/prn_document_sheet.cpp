@@ -13,6 +13,7 @@
 
 #include <cstring>
 
+#include "model/mdl_query.h"
 #include "prn_sheets.h"
 
 namespace {
@@ -65,8 +66,11 @@ LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PR
     if (!PrnCallerOutputHoldsDevmode(header)) return -1;
     DriverContext* ctx = PrnCreateContextFor(PRN_CTX_SHEET, header->hPrinter, 0, record);
     if (ctx == nullptr) return -1;
-    if (ctx->image == nullptr || ctx->work == nullptr) {
+    if (ctx->image == nullptr || ctx->work == nullptr || !MdlModelIsUsable(ctx)) {
+        // A model without features or job commands has no page to show: the
+        // sheet does not open, so that its OK cannot store a blank setting.
         PrnReleaseContextFor(PRN_CTX_SHEET, ctx);
+        SetLastError(ERROR_INVALID_DATA);
         return -1;
     }
     const DWORD fMode = header->fMode;

@@ -185,3 +185,11 @@ const WCHAR* MdlGetUiResDllName(const DriverContext* ctx) {
     const uint8_t* image = image_of(ctx);
     return image != nullptr ? reinterpret_cast<const WCHAR*>(MdlReadRef(image, MDL_HDR_UIRES_DLL)) : nullptr;
 }
+
+BOOL MdlModelIsUsable(const DriverContext* ctx) {
+    const uint8_t* image = image_of(ctx);
+    return image != nullptr && MdlReadRef(image, MDL_HDR_NODE_LIST) != nullptr &&
+                   MdlReadRef(image, MDL_HDR_JOB_START) != nullptr
+               ? TRUE
+               : FALSE;
+}

@@ -121,6 +121,11 @@ const ModelNode* MdlLookupFeatureNodeByIndex(uint16_t symbol, const DriverContex
 // The model's UIResDLLName (inside the image), or null when the description
 // file had none.
 const WCHAR* MdlGetUiResDllName(const DriverContext* ctx);
+// 1 when the context's model has at least one feature and job-start
+// commands: what a job and the sheets need. A description file that
+// compiles to nothing of the kind (garbage, a file cut short, a brace
+// missing) answers 0, as does a context without a model.
+BOOL MdlModelIsUsable(const DriverContext* ctx);
 
 // ---------------------------------------------------------------- mdl_paper.cpp: paper geometry
 //

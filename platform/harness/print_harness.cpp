@@ -180,7 +180,10 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
         auto endDoc = renderer.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
         if (!endDoc(device.so, 0) && ok) ok = fail(error, "DrvEndDoc failed");
     }
-    if (spooled) EndDocPrinter(printer);
+    // A document the driver never started is aborted, as GDI does when
+    // DrvStartDoc fails: nothing of it reaches the port.
+    if (spooled && inDocument) EndDocPrinter(printer);
+    else if (spooled) AbortPrinter(printer);
     HarnessDisableDevice(&device);
     HarnessUnloadRenderer(&renderer);
     ClosePrinter(printer);
