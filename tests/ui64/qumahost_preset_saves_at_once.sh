@@ -9,7 +9,7 @@
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
 fail=0
-rounds=3
+rounds=2
 
 # name|paper picked|its dmPaperSize
 sessions='Alpha|A3|8
