@@ -36,19 +36,6 @@ constexpr uint32_t kNoUiMergeFlags = 0x22000008;
 
 DEVMODEW* current_devmode(const DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
 
-// Without a sheet no rules run after the merge, so nothing else brings the
-// public duplex field in line with the items: it is written from the duplex
-// switch and type, and a switch the printer cannot print (the model refuses
-// that public duplex: no duplex unit, or a paper or media it cannot turn) is
-// put off, as the job then prints one-sided.
-void sync_duplex_without_rules(DriverContext* ctx) {
-    DEVMODEW* dm = current_devmode(ctx);
-    OptSyncDmDuplex(dm, ctx);
-    if (dm->dmDuplex == DMDUP_SIMPLEX || OptIsValidDmDuplex(dm->dmDuplex, ctx)) return;
-    OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 0);
-    OptSyncDmDuplex(dm, ctx);
-}
-
 // The public fields up to dmDriverExtra: the least that names the sizes.
 constexpr size_t kSizeWordsEnd = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
 // The public fields up to dmFields.
@@ -246,7 +233,7 @@ LONG PrnMergeDocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header, const PRINTE
 
     if (input != nullptr) {
         if (!PrnMergeCallerDevmode(ctx, input, cbInput, fMode | kNoUiMergeFlags)) goto done;
-        sync_duplex_without_rules(ctx);
+        PrnPutBlockedDuplexOff(ctx);
         OptSetEnvJBInstalled(ctx, jobBinder ? 1 : 0);
         OptSetEnvGAInstalled(ctx, preview ? 1 : 0);
         OptSetEnvUserCodeGet(ctx, userCodeGet);

@@ -11,6 +11,7 @@
 // document sheet's commit answer 0. The settings mutex is taken inside the
 // save operations, not around these sequences.
 
+#include "option/opt_checks.h"
 #include "option/opt_public_devmode.h"
 #include "prn_sheets.h"
 
@@ -61,9 +62,21 @@ void PrnSendNetworkKeyIfSecure(DriverContext* ctx, uint32_t authMask) {
         OptSetItemUiValueById(ctx, ITEM_qdmPrnFuncAuthenticationSecureMode, 0);
 }
 
+void PrnPutBlockedDuplexOff(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->values == nullptr) return;
+    DEVMODEW* dm = value_devmode(ctx);
+    OptSyncDmDuplex(dm, ctx);
+    if (dm->dmDuplex == DMDUP_SIMPLEX || OptIsValidDmDuplex(dm->dmDuplex, ctx)) return;
+    OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 0);
+    OptSetItemValue(ctx, ITEM_qdmDuplexType, 0);
+    OptRunItemTransacts(ctx, ITEM_qdmDuplexType);
+    OptSyncDmDuplex(dm, ctx);
+}
+
 BOOL PrnSaveDevmodeAndPrinterData(DriverContext* ctx, int32_t kind) {
     if (ctx == nullptr || ctx->values == nullptr) return TRUE;
     OptSyncDevmodeAndItems(value_devmode(ctx), ctx, kind);
+    PrnPutBlockedDuplexOff(ctx);
     PrnSavePrinterValues(ctx->printer, ctx);
     return TRUE;
 }
@@ -80,6 +93,7 @@ BOOL PrnWriteBackAndSaveSections(DriverContext* ctx) {
 BOOL PrnWriteBackDevmode(DriverContext* ctx, int32_t kind) {
     if (ctx == nullptr || ctx->values == nullptr) return TRUE;
     OptSyncDevmodeAndItems(value_devmode(ctx), ctx, kind);
+    PrnPutBlockedDuplexOff(ctx);
     return PrnWriteBackAndSaveSections(ctx);
 }
 

@@ -123,12 +123,21 @@ BOOL PrnCommitSheetChanges(DriverContext* ctx);
 // back, the preferences' font table stored (PrnSavePreferencesFontTable),
 // PrnWriteBackDevmode (4); 0 when the table could not be stored.
 BOOL PrnApplySheetJobSettings(DriverContext* ctx);
-// The device mode and the items brought in line (kind), then the device
-// items and font lists saved to printer data.
+// Duplex the printer cannot print (the model refuses the public duplex the
+// switch and type give: no duplex unit, or a paper or media it cannot turn)
+// is put off as the job prints it: the switch off, the type 0 with the
+// type's model follow-ups (the booklet switch), dmDuplex DMDUP_SIMPLEX.
+// So a device mode handed back, by a sheet or without one, says what the
+// job prints, and the next session's page shows it. Otherwise only dmDuplex
+// is written from the switch and type. Nothing without a value block.
+void PrnPutBlockedDuplexOff(DriverContext* ctx);
+// The device mode and the items brought in line (kind) with blocked duplex
+// put off (PrnPutBlockedDuplexOff), then the device items and font lists
+// saved to printer data.
 BOOL PrnSaveDevmodeAndPrinterData(DriverContext* ctx, int32_t kind);
 BOOL PrnSaveDeviceSheetValues(DriverContext* ctx);
-// The device mode and the items brought in line (kind), then
-// PrnWriteBackAndSaveSections: the caller's output device mode and the
+// The device mode and the items brought in line (kind) with blocked duplex
+// put off, then PrnWriteBackAndSaveSections: the caller's output device mode and the
 // INI-stored items of sections 3 and 1.
 BOOL PrnWriteBackDevmode(DriverContext* ctx, int32_t kind);
 BOOL PrnWriteBackDocumentDevmode(DriverContext* ctx);

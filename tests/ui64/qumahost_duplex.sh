@@ -8,7 +8,12 @@
 # - where the printer cannot print duplex (no unit; A5 or an envelope with
 #   the unit) the job is one-sided with no binding line and the device mode
 #   handed back says so (dmDuplex 1, the duplex switch off), whether the
-#   program asked through dmDuplex or the private duplex type.
+#   program asked through dmDuplex or the private duplex type;
+# - sessions one after another through an envelope, which blocks duplex: the
+#   envelope session hands back a one-sided device mode (dmDuplex 1, the
+#   duplex and booklet switches off), as a program's device mode on it is,
+#   and the next session, back on A4, shows Off in the duplex list, as its
+#   job prints.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -17,8 +22,11 @@ fail=0
 field() { awk -v f="$1" '$2 == f { print $3 } $3 == f { print $4 }' | head -n 1; }
 # The job header's duplex lines, joined: "DUPLEX = ON, BINDING = LONGEDGE".
 duplex_lines() {
-    "$host" job "$1" | sed -n 's/.*@PJL SET \(DUPLEX = [A-Z]*\|BINDING = [A-Z]*\).*/\1/p' | paste -sd, - | sed 's/,/, /g'
+    "$host" job "$1" | sed -n 's/.*@PJL SET \(DUPLEX = [A-Z]*\|BINDING = [A-Z]*\|BOOKLET = [A-Z]*\).*/\1/p' |
+        paste -sd, - | sed 's/,/, /g'
 }
+# The text a control shows in a sheet's last listing of it.
+shown() { grep -E "^ +$1 " | tail -n 1 | sed -n 's/^ *[0-9]* [A-Z]* *shown *enabled *"\([^"]*\)".*/\1/p'; }
 
 # unit|fields a program sets|dmDuplex handed back|qdmFuncSelectDuplex|the job's duplex lines
 cases='no|dmDuplex=3 dmOrientation=1|1|0|DUPLEX = OFF
@@ -81,5 +89,29 @@ printf '%s\n' "$picks" | while IFS='|' read -r steps want_dm want_job; do
     "$host" print "$root" "$work/s.bin" --blank > /dev/null || { echo "print after '$steps' failed"; exit 1; }
     got_job=$(duplex_lines "$work/s.bin")
     [ "$got_job" = "$want_job" ] || { echo "'$steps': job '$got_job', expected '$want_job'"; exit 1; }
+done || fail=1
+
+# first session's duplex pick (page 1002)|its job's duplex lines|the envelope
+# session's dmDuplex, duplex switch, booklet switch|the A4 session's duplex
+# list|its job's duplex lines
+chains='Long edge (left)|DUPLEX = ON, BINDING = LONGEDGE|1 0 0|Off|DUPLEX = OFF
+Booklet bound on the left|DUPLEX = ON, BOOKLET = BOOKLETF, BINDING = LEFT|1 0 0|Off|DUPLEX = OFF'
+printf '%s\n' "$chains" | while IFS='|' read -r pick want_first want_dm want_shown want_job; do
+    "$host" sheet "$root" --prefs "page 1001,click 2026,page 1002,pick 2017 A4,pick 2060 $pick,ok" > /dev/null 2>&1 ||
+        { echo "'$pick' failed"; exit 1; }
+    "$host" print "$root" "$work/c.bin" --blank > /dev/null || { echo "print after '$pick' failed"; exit 1; }
+    got=$(duplex_lines "$work/c.bin")
+    [ "$got" = "$want_first" ] || { echo "'$pick': job '$got', expected '$want_first'"; exit 1; }
+    out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 Envelope DL,ok' 2>&1) || { echo "envelope session failed: $out"; exit 1; }
+    dm=$(printf '%s\n' "$out" | sed -n '/^the output device mode/,$p')
+    got_dm="$(printf '%s\n' "$dm" | field dmDuplex) $(printf '%s\n' "$dm" | field qdmFuncSelectDuplex) $(printf '%s\n' "$dm" | field qdmFuncSelectBooklet)"
+    [ "$got_dm" = "$want_dm" ] ||
+        { echo "'$pick', then an envelope: dmDuplex, switches '$got_dm', expected '$want_dm'"; exit 1; }
+    out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 A4,show,ok' 2>&1) || { echo "A4 session failed: $out"; exit 1; }
+    got_shown=$(printf '%s\n' "$out" | shown 2060)
+    "$host" print "$root" "$work/c.bin" --blank > /dev/null || { echo "print after the A4 session failed"; exit 1; }
+    got_job=$(duplex_lines "$work/c.bin")
+    [ "$got_shown|$got_job" = "$want_shown|$want_job" ] ||
+        { echo "'$pick', an envelope, A4: the list shows '$got_shown', the job '$got_job'; expected '$want_shown', '$want_job'"; exit 1; }
 done || fail=1
 exit $fail

@@ -60,4 +60,34 @@ while IFS='|' read -r steps width length; do
             { echo "$steps: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
     done || exit 1
 done || fail=1
+
+# A user size a tray cannot take, on a UK machine (millimetres): the third
+# slot named Photo, 150 mm long and 100 mm wide, then its tray picked. The
+# fields follow the tray's range at the pick (portrait, 1200-dpi dots: Tray 1
+# 6600-16818 long and 6600-10204 wide, Tray 2 7558-16818 long and 6600-10204
+# wide; the bypass tray takes it), OK keeps what they show, the paper list
+# names it so and the job prints it from that tray (150 mm: 7086 dots,
+# 100 mm: 4724, 139.7 mm: 6600, 7558 dots shown as 160.0 mm).
+uk=$work/uk
+mkdir -p "$uk" && printf 'Country=44\nLCID=2057\n' > "$uk/profile.ini" || exit 1
+"$host" install "$uk" > /dev/null || { echo "install failed"; exit 1; }
+"$host" sheet "$uk" --device 'answer ok,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
+cp -r "$uk" "$work/uk-fresh"
+# tray|the length and width fields after the pick|the paper list's entry|the job's width, length and source
+printf '%s\n' 'Tray 2|160.0 139.7|Photo(139.7 x 160.0mm)|6600 7558 TRAY2' 'Tray 1|150 139.7|Photo(139.7 x 150.0mm)|6600 7086 TRAY1' \
+    'Bypass Tray|150 100|Photo(100.0 x 150.0mm)|4724 7086 BYPASS' |
+while IFS='|' read -r tray fields entry job; do
+    rm -rf "$uk" && cp -r "$work/uk-fresh" "$uk" || exit 1
+    out=$("$host" sheet "$uk" --prefs "page 1002,dialog 1017,press 3263,pick 2364 #2,clear 2365,type 2365 Photo,clear 2220,type 2220 150,clear 2224,type 2224 100,pick 2217 $tray,show,ok,pick 2017 $entry,ok" 2>&1) ||
+        { echo "$tray: the session failed: $out"; exit 1; }
+    got=$(printf '%s\n' "$out" | sed -n 's/^ *\(2220\|2224\) EDIT .*"\([^"]*\)"$/\2/p' | paste -sd' ' -)
+    [ "$got" = "$fields" ] || { echo "$tray: the fields show '$got', not '$fields'"; exit 1; }
+    "$host" print "$uk" "$work/uk.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after $tray"; exit 1; }
+    header=$("$host" job "$work/uk.prn") || exit 1
+    set -- $job
+    for line in 'PAPER = CUSTOM' "CUSTOMWIDTH = $1" "CUSTOMLENGTH = $2" "MEDIASOURCE = $3"; do
+        printf '%s\n' "$header" | grep -qF -- "@PJL SET $line" ||
+            { echo "$tray: the job has no @PJL SET $line"; printf '%s\n' "$header" | grep '@PJL SET'; exit 1; }
+    done || exit 1
+done || fail=1
 exit $fail

@@ -627,7 +627,6 @@ TEST_F(FmChapters, TickingChaptersWarnsOnceWhenAChapterUsesThePaperSource) {
     const char script[] =
         "dialog 9001 0 0 200 100 0 \"\"\ncontrol BUTTON 2726 10 10 80 14 0x00010003 \"Chapters\"\nend\n";
     ASSERT_NO_FATAL_FAILURE(ShowPage(script, {Control(2726, CTL_CHECKBOX, ITEM_qdmFuncSelectChapter)}));
-    page_.templateId = 1042;
     ASSERT_NO_FATAL_FAILURE(Seed({3, 9}));  // tray 1
     const struct {
         const char* name;
@@ -641,8 +640,11 @@ TEST_F(FmChapters, TickingChaptersWarnsOnceWhenAChapterUsesThePaperSource) {
         {"chapters on already", 1, 1, TRUE, false},
         {"cleared", 1, 0, FALSE, false},
     };
+    // The box sits on the chapter dialog; the cover-and-mark page has one too.
+    for (const uint16_t dialog : {kChapterDialog, uint16_t{1042}})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + " on " + std::to_string(dialog));
+        page_.templateId = dialog;
         OptSetItemValue(ctx_, ITEM_dmDefaultSource, c.source);
         OptSetItemValue(ctx_, ITEM_qdmFuncSelectChapter, c.chaptersOn);
         ControlRecord* box = Find(2726);

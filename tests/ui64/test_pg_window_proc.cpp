@@ -30,6 +30,7 @@ constexpr uint16_t kAsciiEdit = 3002;   // wdmWmChar: String feature of the ASCI
 constexpr uint16_t kCodeEdit = 3006;    // qdmUserCode: a secret the job header sends as a PJL string
 constexpr uint16_t kMarginEdit = 3004;  // qdmShiftMarginX: display units, -2362..2362 dots
 constexpr uint16_t kScaleEdit = 3005;   // qdmScaleH: 25..400
+constexpr uint16_t kSignedEdit = 3007;  // qdmBrightness: -50..50
 constexpr uint16_t kSlider = 3010;      // engine-painted slider over wdmWmDensity 0..100
 constexpr uint16_t kStepButton = 3020;  // kind 5: one step of +1 on kSlider
 constexpr uint16_t kPictureList = 3030; // always hot
@@ -54,6 +55,7 @@ const char kScript[] =
     "control EDIT 3004 10 70 100 14 0x50010080 \"\"\n"
     "control EDIT 3005 10 90 100 14 0x50010080 \"\"\n"
     "control EDIT 3006 10 110 100 14 0x50010080 \"\"\n"
+    "control EDIT 3007 10 130 100 14 0x50010080 \"\"\n"
     "control SCROLLBAR 3010 150 30 120 16 0x50000000 \"\"\n"
     "control BUTTON 3020 150 60 30 14 0x50010000 \"+\"\n"
     "control LISTBOX 3030 150 90 60 40 0x50000001 \"\"\n"
@@ -97,6 +99,7 @@ protected:
                     Control(kCodeEdit, CTL_EDIT, ITEM_qdmUserCode),
                     Control(kMarginEdit, CTL_NUMBER_EDIT, ITEM_qdmShiftMarginX),
                     Control(kScaleEdit, CTL_NUMBER_EDIT, ITEM_qdmScaleH),
+                    Control(kSignedEdit, CTL_NUMBER_EDIT, ITEM_qdmBrightness),
                     Control(kSlider, CTL_SLIDER_84, ITEM_wdmWmDensity),
                     Control(kStepButton, CTL_BUTTON, 0),
                     Control(kPictureList, CTL_PICTURE_LIST, 0),
@@ -106,7 +109,7 @@ protected:
                     Control(kRadioC, CTL_RADIO, ITEM_qdmScaleV, false),
                     Control(kLinkedPicture, CTL_PICTURE, 0),
                     Control(kGroupPicture, CTL_PICTURE, 0)};
-        for (uint16_t id : {kUserEdit, kAsciiEdit, kMarginEdit, kScaleEdit, kSlider}) {
+        for (uint16_t id : {kUserEdit, kAsciiEdit, kMarginEdit, kScaleEdit, kSignedEdit, kSlider}) {
             ASSERT_NE(Rec(id)->item, nullptr) << id;
             ASSERT_NE(Rec(id)->node, nullptr) << id;
         }
@@ -190,27 +193,48 @@ protected:
 
 // ---------------------------------------------------------------- keys and characters
 
-TEST_F(PgWindowProc, NumberEditsTakeDigitsBackspaceAndTheLanguagesSeparatorOnly) {
+// A minus sign passes only as the first character of an edit whose item
+// goes below zero (brightness, -50..50), never on the scale (25..400) nor
+// on an edit in display units, whose lengths are shown from zero up (the
+// shift, -2362..2362 dots); typed after moving the caret to the start, it
+// passes once.
+TEST_F(PgWindowProc, NumberEditsTakeDigitsBackspaceTheLanguagesSeparatorAndALeadingMinusOnly) {
     const struct {
+        uint16_t edit;
         bool comma;
         std::u16string typed;
+        std::u16string atStart;  // typed next with the caret at the start
         std::u16string shown;
     } cases[] = {
-        {false, u"1a2", u"12"},
-        {false, u"2x-+ 5", u"25"},
-        {false, u"2.5", u"2.5"},
-        {false, u"2,5", u"25"},
-        {true, u"2,5", u"2,5"},
-        {true, u"2.5", u"25"},
-        {false, u"123\b", u"12"},
+        {kScaleEdit, false, u"1a2", u"", u"12"},
+        {kScaleEdit, false, u"2x-+ 5", u"", u"25"},
+        {kScaleEdit, false, u"2.5", u"", u"2.5"},
+        {kScaleEdit, false, u"2,5", u"", u"25"},
+        {kScaleEdit, true, u"2,5", u"", u"2,5"},
+        {kScaleEdit, true, u"2.5", u"", u"25"},
+        {kScaleEdit, false, u"123\b", u"", u"12"},
+        {kScaleEdit, false, u"-7", u"", u"7"},
+        {kScaleEdit, false, u"7", u"-", u"7"},
+        {kSignedEdit, false, u"-7", u"", u"-7"},
+        {kSignedEdit, false, u"7-", u"", u"7"},
+        {kSignedEdit, false, u"--7", u"", u"-7"},
+        {kSignedEdit, false, u"7", u"-", u"-7"},
+        {kSignedEdit, false, u"-7", u"-", u"-7"},
+        {kSignedEdit, false, u"-\b3", u"", u"3"},
+        {kMarginEdit, false, u"-2.5", u"", u"2.5"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()) + " | " +
+                     std::string(c.atStart.begin(), c.atStart.end()) + " on " + std::to_string(c.edit));
         SetDecimalComma(c.comma);
-        ASSERT_TRUE(Ctl(kScaleEdit).Focus());
-        Select(kScaleEdit, 0, -1);
-        ASSERT_TRUE(Ctl(kScaleEdit).Type(c.typed));
-        EXPECT_EQ(Ctl(kScaleEdit).Text(), c.shown);
+        ASSERT_TRUE(Ctl(c.edit).Focus());
+        Select(c.edit, 0, -1);
+        ASSERT_TRUE(Ctl(c.edit).Type(c.typed));
+        if (!c.atStart.empty()) {
+            Select(c.edit, 0, 0);
+            ASSERT_TRUE(Ctl(c.edit).Type(c.atStart));
+        }
+        EXPECT_EQ(Ctl(c.edit).Text(), c.shown);
     }
     // The key test itself, without a context: the point is the separator.
     EXPECT_EQ(PgIsNumberKey(nullptr, TEXT('.')), 1);

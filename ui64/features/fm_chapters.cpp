@@ -599,7 +599,7 @@ int chapter_list_message(DriverContext* ctx, DialogRecord* page, ControlRecord* 
         fill_chapter_tray_list(ctx, page, control);
         return 1;
     }
-    if (!chapterDialog && id == kChaptersOnBox && message == WM_COMMAND && LOWORD(wParam) == id) {
+    if (id == kChaptersOnBox && message == WM_COMMAND && LOWORD(wParam) == id) {
         warn_chapter_on_source(ctx, page, control, wParam);
         return 0;
     }

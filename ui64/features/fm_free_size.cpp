@@ -6,7 +6,9 @@
 //   list; the working items wdmFreeSizeName .. wdmFreeSizeOrient (915-919)
 //   hold the entry being edited and are cached back into it on every edit,
 //   step and tray change (StgCacheFreeSize), so that the dialog's OK writes
-//   all ten (PrnRewriteFreeSizeEntries).
+//   all ten (PrnRewriteFreeSizeEntries). A tray or orientation picked for
+//   a size its tray cannot take moves the size into the tray's range, and
+//   the fields show it.
 // - The custom-size input dialog (1041): its tray, orientation and default
 //   commands keep the inch mirrors inside what the edits can show.
 // - Actions 200-205: rebinding the input dialog to the paper or the print
@@ -313,6 +315,31 @@ void draw_entry_row(DriverContext* ctx, const DRAWITEMSTRUCT* dis)
     if ((dis->itemState & ODS_FOCUS) != 0) DrawFocusRect(dis->hDC, &area);
 }
 
+// The working entry's length and width kept within what its tray takes in
+// its orientation (OptGetFreeSizeRange; a tray without a range takes any);
+// true when either moved.
+bool keep_entry_within_tray(DriverContext* ctx)
+{
+    const auto tray = static_cast<uint16_t>(item_value(ctx, ITEM_wdmFreeSizeTray));
+    const auto orientation = static_cast<uint16_t>(item_value(ctx, ITEM_wdmFreeSizeOrient));
+    const struct {
+        uint16_t item;
+        BOOL isLength;
+    } sides[] = {{ITEM_wdmFreeSizeLength, TRUE}, {ITEM_wdmFreeSizeWidth, FALSE}};
+    bool moved = false;
+    for (const auto& side : sides) {
+        int32_t max = 0;
+        int32_t min = 0;
+        if (!OptGetFreeSizeRange(ctx, tray, orientation, &max, &min, side.isLength)) continue;
+        const int64_t value = item_value(ctx, side.item);
+        const int64_t kept = value > max ? max : value < min ? min : value;
+        if (kept == value) continue;
+        OptSetItemValue(ctx, side.item, kept);
+        moved = true;
+    }
+    return moved;
+}
+
 // After an edit or a step: the current entry selected, cached and redrawn.
 int list_common_end(DriverContext* ctx, HWND list)
 {
@@ -412,6 +439,9 @@ int free_size_list_message(DriverContext* ctx, DialogRecord* page, ControlRecord
                 if (entry >= 0) StgCacheFreeSize(ctx, static_cast<uint32_t>(entry));
             }
             PgDispatchControlCommand(ctx, page, control, wParam, static_cast<LPARAM>(lParam));
+            // A size the new tray or orientation cannot take follows it in
+            // the fields at once, so that OK keeps what the dialog shows.
+            if (keep_entry_within_tray(ctx)) PgRefreshPage(ctx, page, 0);
             return list_common_end(ctx, list_window(page));
         }
         if (id == kDefaultButton) return on_default_button(ctx, page, control, wParam, lParam);

@@ -115,7 +115,9 @@ LRESULT CALLBACK PgButtonWindowProc(HWND window, UINT message, WPARAM wParam, LP
 // (PgGetHelpButtonClassProc).
 LRESULT CALLBACK PgHelpButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // 1 when character may be typed into a number edit: a digit, backspace or
-// the display language's decimal separator.
+// the display language's decimal separator. The control procedure also lets
+// a minus sign in as the first character of an edit whose item's range goes
+// below zero (not in display units).
 int PgIsNumberKey(DriverContext* ctx, WCHAR character);
 
 // ---------------------------------------------------------------- tooltip, help and file seams

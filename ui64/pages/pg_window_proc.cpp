@@ -469,6 +469,26 @@ bool edit_takes_char(const Site& s, WCHAR ch) {
     return n + ansi_bytes(&ch, 1) <= budget;
 }
 
+// Whether a typed character may reach a number edit: the number keys
+// (PgIsNumberKey), and a minus sign as the first character on an edit whose
+// item's range goes below zero, where the text left beside the selection
+// holds no minus yet. An edit in display units shows lengths from zero up
+// and keeps refusing it.
+bool number_edit_takes_char(const Site& s, WCHAR ch) {
+    if (PgIsNumberKey(s.ctx, ch) != 0) return true;
+    const NumericRange* range = numeric_range(s.control);
+    if (ch != TEXT('-') || range == nullptr || (s.control->flags & CF_DISPLAY_UNITS) != 0 ||
+        MdlReadI32(range, MDL_NUM_MINIMUM) >= 0)
+        return false;
+    DWORD start = 0;
+    DWORD end = 0;
+    SendMessageW(s.window, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    if (start > end) std::swap(start, end);
+    if (start != 0) return false;
+    const std::basic_string<WCHAR> text = window_text(s.window);
+    return end >= text.size() || text[end] != TEXT('-');
+}
+
 // A paste into a text edit without a selection is refused once the text
 // fills the item.
 bool edit_takes_paste(const Site& s) {
@@ -689,7 +709,7 @@ LRESULT on_message(const Site& s, UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_CHAR:
         if (c->type == CTL_PICTURE_LIST_49) PgDispatchControlMessage(s.ctx, s.page, c, message, wParam, lParam);
-        if (c->type == CTL_NUMBER_EDIT && PgIsNumberKey(s.ctx, static_cast<WCHAR>(wParam)) == 0) return 0;
+        if (c->type == CTL_NUMBER_EDIT && !number_edit_takes_char(s, static_cast<WCHAR>(wParam))) return 0;
         if (c->type == CTL_EDIT && !edit_takes_char(s, static_cast<WCHAR>(wParam))) return 0;
         break;
     case WM_PASTE:
