@@ -100,7 +100,7 @@ run_case() {
         { echo "$m $1: print failed: $_out"; return 1; }
     page=$(printf '%s\n' "$_out" | sed -n 's/^escape 42 -> 1: \([0-9]*\) x \([0-9]*\) dots, offset \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')
     _job=$("$host" job "$lane/case.prn" 2>&1) || { echo "$m $1: job failed: $_job"; return 1; }
-    j_PAPER= j_MEDIASOURCE= j_MEDIATYPE= j_RESOLUTION= j_COLORMODE= j_DUPLEX= j_ORIENTATION= j_COPIES=
+    d_dmFormName= j_PAPER= j_MEDIASOURCE= j_MEDIATYPE= j_RESOLUTION= j_COLORMODE= j_DUPLEX= j_ORIENTATION= j_COPIES=
     eval "$( { printf '%s\n' "$_dm" | sed -n 's/^[* ] *[0-9][0-9]*  *\([a-zA-Z0-9]*\)  *\(-\{0,1\}[0-9][0-9]*\)\( (0x[0-9A-F]*)\)\{0,1\}$/d_\1=\2/p
                                                  s/^[* ] *[0-9][0-9]*  *\([a-zA-Z0-9]*\)  *"\([^'"'"']*\)"$/d_\1='"'"'"\2"'"'"'/p'
                printf '%s\n' "$_job" | sed -n 's/.*@PJL SET \([A-Z0-9]*\) = \([^'"'"'\\]*\)\\r\\n.*/j_\1='"'"'\2'"'"'/p'; } )"
