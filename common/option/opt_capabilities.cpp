@@ -344,6 +344,22 @@ int32_t OptEnumChoiceNames(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint
     return n;
 }
 
+BOOL OptGetPaperName(DriverContext* ctx, int32_t code, WCHAR* out, int32_t cch) {
+    if (out == nullptr || cch < 1) return FALSE;
+    std::memset(out, 0, static_cast<size_t>(cch) * sizeof(WCHAR));
+    ChoiceWalk walk;
+    if (code <= 0 || is_user_paper(static_cast<uint64_t>(code)) || !choice_walk(ctx, CAP_FEATURE_PAPER, &walk))
+        return FALSE;
+    for (const uint8_t* c = walk.first; c != nullptr; c = next_choice(c)) {
+        const EnumeratorEntry* entry = tied_entry(walk.featureId, choice_value(c));
+        if (entry == nullptr || entry->publicValue != static_cast<uint64_t>(code)) continue;
+        write_name(ctx, walk, c, out, cch, false);
+        out[cch - 1] = 0;
+        return out[0] != 0 ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
 int32_t OptEnumPaperSizes(DriverContext* ctx, POINT* out, uint16_t featureId) {
     ChoiceWalk walk;
     if (featureId != CAP_FEATURE_PAPER || !choice_walk(ctx, featureId, &walk)) return -1;

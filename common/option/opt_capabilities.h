@@ -71,6 +71,13 @@ int32_t OptEnumChoiceCodes(DriverContext* ctx, uint16_t* out, uint16_t featureId
 // sizes are loaded first (StgLoadAllFreeSizes). slotCch below
 // CAP_PAPER_NAME_CCH: -1.
 int32_t OptEnumChoiceNames(DriverContext* ctx, WCHAR* out, int32_t slotCch, uint16_t featureId);
+// The name DC_PAPERNAMES gives the paper of public code `code` (every paper
+// of the paper slot's PickPage feature, excluded or not), cut to cch - 1
+// characters and zero-filled, into out. 0 (out emptied) when the model has
+// no paper of that code or no name for it (no resource module), or for a
+// user size (384-393), whose name is the user's; cch below 1: 0, nothing
+// written.
+BOOL OptGetPaperName(DriverContext* ctx, int32_t code, WCHAR* out, int32_t cch);
 // Feature 8 only (any other id: -1): the sizes of the enabled papers in
 // 0.1 mm as {x = width, y = length}. A user size or the custom size 256
 // takes its cached entry (1200-dpi dots, converted rounding up); every other

@@ -107,6 +107,14 @@ BOOL OptIsValidDmPaperSize(int16_t value, DriverContext* ctx);
 BOOL OptIsStandardPaperSize(int32_t value, const DriverContext* ctx);
 // 1 for the twelve codes of the user paper map (384..393, 256, 448); 0 for 0.
 BOOL OptIsUserPaperCode(int32_t code, const DriverContext* ctx);
+// 1 for DMPAPER_USER (a program's own size) and for a user paper code that
+// the paper feature offers as a paper (a choice of dmPaperSize's feature,
+// excluded by the rules or not; any user code when the model has no paper
+// feature); 0 otherwise. The custom print
+// size (448) is a code of the output paper only: the sample's paper list
+// does not hold it, so a program's device mode asking for it as its paper
+// falls back as any other unlisted paper does.
+BOOL OptIsUserSourcePaperCode(int32_t code, DriverContext* ctx);
 // 0 for a user size code (384..393) or the custom print size (448) whose
 // size is not defined (no width or no length); 1 for every other code. The
 // user sizes are loaded into the context's cache when they were not.

@@ -363,6 +363,13 @@ BOOL OptIsUserPaperCode(int32_t code, const DriverContext* ctx) {
     return FALSE;
 }
 
+BOOL OptIsUserSourcePaperCode(int32_t code, DriverContext* ctx) {
+    if (!OptIsUserPaperCode(code, ctx)) return FALSE;
+    if (code == DMPAPER_USER) return TRUE;  // a program's own size, whatever the list
+    return OptCheckFeatureChoice(ITEM_dmPaperSize, static_cast<uint32_t>(code), ctx) != ITEM_CHECK_FAILED ? TRUE
+                                                                                                      : FALSE;
+}
+
 // The custom print size's code, sized by its own items.
 constexpr int32_t kCustomOutputPaper = 448;
 

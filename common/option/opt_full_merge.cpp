@@ -254,10 +254,15 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
     OptSetItemValue(ctx, ITEM_wdmUIStart, 0);
     if (flags & MERGE_MASK_RULES) OptApplyRulesForAllItems(ctx);
 
-    if (flags & (MERGE_FLAG_CLAMP_SCALE | MERGE_FLAG_PROMPT))
+    if (flags & (MERGE_FLAG_CLAMP_SCALE | MERGE_FLAG_PROMPT)) {
         OptSyncDevmodeAndItems(current, ctx, 2);
-    else
+    } else {
         follow_user_paper(ctx);
+        // The media item is what prints: a media type the public field took
+        // but the model does not offer fell back in the item's validation
+        // (or a rule moved it), and the field names the item's media again.
+        OptSyncDmMediaType(current, ctx);
+    }
 
     GlobalFree(scratch);
     return TRUE;

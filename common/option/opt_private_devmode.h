@@ -204,7 +204,8 @@ void OptSetForeignDevmodeImport(OptForeignDevmodeImport import);
 //     OPT_EVENT_MERGED, qdmExtOutputEMFSpool := 1, wdmUIStart := 0, the rule
 //     pass (MERGE_MASK_RULES), and last either OptSyncDevmodeAndItems with
 //     kind 2 (MERGE_FLAG_CLAMP_SCALE or MERGE_FLAG_PROMPT) or the selected
-//     user paper and the output-paper geometry. Answers 1.
+//     user paper, the output-paper geometry and dmMediaType :=
+//     qdmMediaType. Answers 1.
 // Answers 0 when a scratch copy cannot be allocated: before the private
 // part is replaced nothing but the flag word and wdmCtrlWorkPrompt changed.
 // Null context or no value block: 0.

@@ -14,6 +14,7 @@
 
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
+#include "option/opt_capabilities.h"
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_helpers.h"
@@ -153,12 +154,18 @@ void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm) {
         auto* forms = needed != 0 ? static_cast<FORM_INFO_1W*>(OptAllocZeroed(needed)) : nullptr;
         bool written = false;
         if (forms != nullptr && EnumFormsW(ctx->printer, 1, reinterpret_cast<LPBYTE>(forms), needed, &needed, &count) &&
-            static_cast<DWORD>(code) <= count && forms[code - 1].pName != nullptr) {
+            static_cast<DWORD>(code) <= count && forms[code - 1].pName != nullptr &&
+            forms[code - 1].Flags == FORM_BUILTIN) {
             OptWritePublicFormName(ctx, dm, forms[code - 1].pName);
             written = true;
         }
         if (forms != nullptr) GlobalFree(forms);
         if (written) return;
+    }
+    WCHAR own[CCHFORMNAME] = {};
+    if (OptGetPaperName(ctx, code, own, CCHFORMNAME)) {
+        OptWritePublicFormName(ctx, dm, own);
+        return;
     }
     const ModelDescription* md = OptPublicModelDescription(ctx);
     const WCHAR* name = md != nullptr ? md->slots[MODEL_SLOT_DEFAULT_FORM_NAME].text : nullptr;
@@ -551,6 +558,9 @@ void OptSyncDevmodeAndItems(DEVMODEW* dm, DriverContext* ctx, int32_t kind) {
     OptSyncItemsToDevmode(dm, ctx, kind);
     OptSyncDmDuplex(dm, ctx);
     OptSyncDmMediaType(dm, ctx);
+    // A paper picked on a page or set through the status interface changed
+    // the paper item alone: the form name follows it here.
+    OptWritePaperFormName(ctx, OptResolveDevmode(ctx, dm));
 }
 
 // ---------------------------------------------------------------- resolution items

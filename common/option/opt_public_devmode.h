@@ -90,7 +90,8 @@ void OptValidateDevmodeItems(DEVMODEW* dm, DriverContext* ctx, int32_t mode);
 // identifier into qdmOther; wdmUIStart := 0, OPT_EVENT_ITEMS_SYNCED,
 // qdmExtOutputEMFSpool := 1.
 void OptSyncItemsToDevmode(DEVMODEW* dm, DriverContext* ctx, int32_t kind);
-// OptSyncItemsToDevmode, then dmDuplex and dmMediaType from their items.
+// OptSyncItemsToDevmode, then dmDuplex and dmMediaType from their items,
+// then dmFormName from dmPaperSize (OptWritePaperFormName).
 void OptSyncDevmodeAndItems(DEVMODEW* dm, DriverContext* ctx, int32_t kind);
 
 // Resolution items through the typed access: dmPrintQuality (signed),
@@ -123,11 +124,13 @@ void OptWritePublicField(DriverContext* ctx, DEVMODEW* dm, uint16_t item, int32_
 void OptChangePublicBits(DriverContext* ctx, DEVMODEW* dm, uint32_t clear, uint32_t set);
 // dmFormName := name cut to 31 characters and zero-filled.
 void OptWritePublicFormName(DriverContext* ctx, DEVMODEW* dm, const WCHAR* name);
-// dmFormName := the form of dm's paper: for a paper code, the spooler's
-// form at that 1-based position of the printer's form list (EnumFormsW);
-// for a custom or user size, which no form describes, the empty name with
-// DM_FORMNAME cleared; else (no printer, no such form) the model's default
-// form name. Other dmFields bits are left to the caller.
+// dmFormName := the form of dm's paper: for a paper code, the built-in
+// spooler form at that 1-based position of the printer's form list
+// (EnumFormsW; a user's form there describes no paper code); without one,
+// the paper's own name as DC_PAPERNAMES gives it (OptGetPaperName); for a
+// custom or user size, which no form describes, the empty name with
+// DM_FORMNAME cleared; else (a code the model has no paper for) the model's
+// default form name. Other dmFields bits are left to the caller.
 void OptWritePaperFormName(DriverContext* ctx, DEVMODEW* dm);
 // The dmDeviceName of a device mode handed out to a program (at any
 // address, written byte-wise): the context's printer name cut to 31

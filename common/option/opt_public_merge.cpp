@@ -165,7 +165,7 @@ bool set_sides_from_model(DriverContext* ctx, DEVMODEW* dm) {
 void merge_custom_size(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool renderer) {
     int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
     if (renderer && !OptIsCustomPaperCode(code, ctx)) code = DMPAPER_USER;
-    if (OptIsUserPaperCode(code, ctx) || OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx))
+    if (OptIsUserSourcePaperCode(code, ctx) || OptIsValidDmPaperSize(static_cast<int16_t>(code), ctx))
         OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
     else
         reset_paper(ctx, target);
@@ -211,10 +211,11 @@ void merge_user_paper(DriverContext* ctx, DEVMODEW* target, int32_t code, bool r
 // Branch 2 of the paper step: the incoming paper code.
 void merge_paper_code(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool shortOver, bool renderer) {
     const int32_t code = OptReadPublicField(in, ITEM_dmPaperSize);
-    // A user paper whose size is not defined has no size to print on: it
-    // falls back as an unknown paper does.
+    // A user paper whose size is not defined has no size to print on, and
+    // one the paper list does not hold (the print size's code) is no paper:
+    // both fall back as an unknown paper does.
     const bool user = OptIsUserPaperCode(code, ctx) != FALSE;
-    if (user && OptIsUserPaperSizeDefined(code, ctx)) {
+    if (user && OptIsUserSourcePaperCode(code, ctx) && OptIsUserPaperSizeDefined(code, ctx)) {
         if (shortOver) {
             OptWritePublicField(ctx, target, ITEM_dmPaperSize, code);
             OptChangePublicBits(ctx, target, kSideBits, 0);
@@ -621,7 +622,8 @@ bool repair_stored_paper(DriverContext* ctx, DEVMODEW* dm) {
     const bool custom = code == DMPAPER_USER || ((f & kSideBits) == kSideBits && (f & DM_PAPERSIZE) == 0);
     // A user paper counts only with its size defined (or sides of its own).
     const bool codeValid = OptIsUserPaperCode(code, ctx)
-                               ? custom || OptIsUserPaperSizeDefined(code, ctx) != FALSE
+                               ? OptIsUserSourcePaperCode(code, ctx) &&
+                                     (custom || OptIsUserPaperSizeDefined(code, ctx) != FALSE)
                                : stored_field_valid(ctx, dm, ITEM_dmPaperSize);
     if (custom && OptReadPublicField(dm, ITEM_dmPaperLength) >= 1 && OptReadPublicField(dm, ITEM_dmPaperWidth) >= 1) {
         if (codeValid) return false;

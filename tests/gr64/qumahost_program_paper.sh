@@ -9,7 +9,11 @@
 # size (64.0 mm 3022, 100 mm 4724, 150 mm 7086, 200 mm 9448, 216.0 mm 10204,
 # 400 mm 18896, 432.0 mm 20408), always the paper's own width and length,
 # also in landscape, where the page drawn is turned. The form name is the
-# spooler's form of the paper; a custom size has none.
+# spooler's form of the paper, else the paper's own name (A6, 16K and the
+# two 13-inch papers have no built-in form); a custom size has none. The
+# custom print size's code (448) is no paper: it falls back as any paper
+# the list leaves out. A media type the model does not offer falls back to
+# plain paper in the device mode's public field as in its private item.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 us=$root
@@ -33,7 +37,16 @@ uk|dmPaperSize=8 qdmExtOutput2A4Fit=1|qdmExtOutput2A4Fit 1|PAPER = A4;APLPAGESIZ
 uk|dmPaperSize=12 qdmExtOutput2A4Fit=0|qdmExtOutput2A4Fit 0|PAPER = JISB4|
 us|dmPaperSize=19|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|
 us|dmPaperSize=9999|dmPaperSize 1|PAPER = LETTER|
-uk|dmPaperSize=19|dmPaperSize 9;dmFormName "A4"|PAPER = A4|'
+uk|dmPaperSize=19|dmPaperSize 9;dmFormName "A4"|PAPER = A4|
+us|dmPaperSize=448|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|4900 x 6400
+uk|dmPaperSize=448|dmPaperSize 9;dmFormName "A4"|PAPER = A4|
+us|dmPaperSize=70|dmPaperSize 70;dmFormName "A6"|PAPER = A6|2280 x 3296
+uk|dmPaperSize=93|dmPaperSize 93;dmFormName "16K"|PAPER = K16|
+us|dmPaperSize=513|dmPaperSize 513;dmFormName "8 1/4 x 13 in"|PAPER = FOLIO|
+uk|dmPaperSize=514|dmPaperSize 514;dmFormName "8 x 13 in"|PAPER = FGL|
+us|dmMediaType=257|dmMediaType 257;qdmMediaType 257|MEDIATYPE = THICK|
+us|dmMediaType=3|dmMediaType 1;qdmMediaType 1|MEDIATYPE = PLAIN|
+uk|dmMediaType=1033|dmMediaType 1;qdmMediaType 1|MEDIATYPE = PLAIN|'
 fail=0
 
 # A new Letter printer's own device mode names its paper and its geometry.
@@ -53,7 +66,7 @@ check_case() {
     ok=0
     for want in $(printf '%s' "$want_dm" | tr ' ;' '=\n'); do
         name=${want%%=*}
-        value=${want#*=}
+        value=$(printf '%s' "${want#*=}" | tr '=' ' ')
         printf '%s\n' "$dm" | grep -Eq "^[* ] *[0-9]+ +$name +$value( |\$)" ||
             { echo "$machine $fields: the device mode has no $name $value"; printf '%s\n' "$dm" | grep -E " $name "; ok=1; }
     done

@@ -80,4 +80,25 @@ done
 empty=$(printf '%s\n' "$summary" | grep -E ': ?$' | grep -vxE 'Stamp Image: ?|User ID: ?|Quality Set: ?')
 [ -z "$empty" ] || { echo "lock summary lines without a value: $empty"; fail=1; }
 
+
+# The paper picked on the basic page of the printing preferences and of the
+# document sheet: the device mode each hands back names it in its form
+# name (the spooler's form), session after session, and the preferences
+# keep it: a session that only presses OK hands back the stored paper.
+# sheet|steps|paper code|form name
+cases='prefs|page 1002,pick 2017 Letter,ok|1|"Letter"
+prefs|page 1002,pick 2017 Envelope C5,ok|28|"Envelope C5"
+prefs|ok|28|"Envelope C5"
+doc|page 1002,pick 2017 Envelope DL,ok|27|"Envelope DL"
+doc|page 1002,pick 2007 Bypass Tray,pick 2017 A6,ok|70|"A6"'
+while IFS='|' read -r sheet steps code form; do
+    out=$("$host" sheet "$root" "--$sheet" "$steps" 2>&1) || { echo "$sheet $steps failed: $out"; fail=1; continue; }
+    dm=$(printf '%s\n' "$out" | sed -n '/^the output device mode/,$p')
+    printf '%s\n' "$dm" | grep -Eq "^[* ] *78 +dmPaperSize +$code\$" &&
+        printf '%s\n' "$dm" | grep -Eq "^[* ] *102 +dmFormName +$form\$" ||
+        { echo "$sheet $steps: not paper $code named $form:"; printf '%s\n' "$dm" | grep -E ' dm(PaperSize|FormName) '; fail=1; }
+done <<CASES
+$cases
+CASES
+
 exit $fail
