@@ -55,4 +55,12 @@ for name in half zeros; do
     cmp -s "$root/C/$name.rst" "$work/$name.copy" || { echo "$name file: it was rewritten"; fail=1; }
 done
 
+# 7. A name the file system refuses ("a:b") in the settings save: the
+# system's text is shown and nothing is written.
+before=$(cd "$root/C/Users/User/Documents" && ls)
+if sheet --doc "page 4023,press 2903,answer ok,file $docs\\a:b,ok"; then
+    says 'a:b' 'message box "The filename, directory name, or volume label syntax is incorrect.'
+fi
+[ "$(cd "$root/C/Users/User/Documents" && ls)" = "$before" ] || { echo "a:b: something was written"; fail=1; }
+
 exit $fail
