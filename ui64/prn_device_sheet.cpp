@@ -11,6 +11,7 @@
 // check answers.
 
 #include "prn_sheets.h"
+#include "prn_user_lists.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ DriverContext* initialise(PPROPSHEETUI_INFO info, DEVICEPROPERTYHEADER* header, 
         if (PrnPreparePrinterSettings(header->hPrinter, 1, record) != TRUE) return fail();
     }
     PrnTakeInstallerHandOver(ctx);
+    PrnRestorePresetList(ctx);
     OptSetEnvTSE(ctx, StgQueryTerminalServer(header->hPrinter) ? 1 : 0);
     OptSetEnvAdmin(ctx, StgIsAdministrator(ctx) ? 1 : 0);
     if (OptGetItemValue(ctx, ITEM_qdmServerClientMode, nullptr) != 1 && StgHasFlagsIniBidiFlag(ctx) &&

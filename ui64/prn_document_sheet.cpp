@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "prn_sheets.h"
+#include "prn_user_lists.h"
 
 namespace {
 
@@ -79,6 +80,7 @@ LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PR
         return -1;
     }
     PrnTakeInstallerHandOver(ctx);
+    PrnRestorePresetList(ctx);
     OptSetEnvTSE(ctx, StgQueryTerminalServer(header->hPrinter) ? 1 : 0);
     OptSetEnvAdmin(ctx, StgIsAdministrator(ctx) ? 1 : 0);
 

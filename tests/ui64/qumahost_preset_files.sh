@@ -1,10 +1,9 @@
 #!/bin/sh
-# Preset and settings files as a user meets them damaged or refused, through
-# qumahost sheet: a restore file from elsewhere with values the driver
-# refuses from programs, one cut short or holding NUL bytes, a preset file
-# that cannot be written, a lost settings INI, a name the file system
-# refuses. Each is said to the user or checked before it reaches the device
-# mode, and nothing the user had is lost.
+# Restore files as a user meets them through qumahost sheet: one from
+# elsewhere with values the driver refuses from programs, one cut short or
+# holding NUL bytes, a save under a name the file system refuses. Each is
+# checked before it reaches the device mode or said to the user, and
+# nothing the user had is lost.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"

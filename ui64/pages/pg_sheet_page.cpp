@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "pg_file_dialog.h"
 #include "pg_sheet.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"
@@ -202,11 +203,20 @@ void widen(const char* field, size_t cb, WCHAR* out, size_t cch) {
     out[written > 0 ? written : 0] = 0;
 }
 
+// A save that could not be written, said with the system's text for a
+// Windows error (the driver's own for none).
+void say_save_failure(DriverContext* ctx, HWND window, DWORD error) {
+    OptSetRestoreResult(ctx, error);
+    PgShowSaveFailure(ctx, window);
+}
+
 // A new entry at the end of the preset list, named by wdmPresetName and
 // wdmPresetComment, with a new user restore file. false when the list is
-// full or no file name is free (nothing written).
+// full or no file name is free (nothing written), or when the entry could
+// not be written (said to the user).
 bool append_preset(DriverContext* ctx, HWND window) {
-    if (StgGetPresetCount(ctx) >= static_cast<int32_t>(PRESET_SLOT_COUNT)) {
+    const int32_t before = StgGetPresetCount(ctx);
+    if (before >= static_cast<int32_t>(PRESET_SLOT_COUNT)) {
         PgShowWarning(ctx, window, kMsgPresetListFull);
         return false;
     }
@@ -216,7 +226,13 @@ bool append_preset(DriverContext* ctx, HWND window) {
     WCHAR comment[kTextCch];
     widen(PrnGetPresetNameBuffer(ctx), 37, name, kTextCch);
     widen(PrnGetPresetCommentBuffer(ctx), 513, comment, kTextCch);
+    SetLastError(ERROR_SUCCESS);
     OptAddPresetListEntry(ctx, file, name, comment);
+    const DWORD error = GetLastError();
+    if (StgGetPresetCount(ctx) != before + 1) {
+        say_save_failure(ctx, window, error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT);
+        return false;
+    }
     OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, StgGetPresetCount(ctx) + kPresetNone);
     return true;
 }
@@ -286,18 +302,37 @@ INT_PTR PgRunPresetCommand(DriverContext* ctx, DialogRecord* page, HWND window, 
     HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
     HCURSOR before = wait != nullptr ? SetCursor(wait) : nullptr;
     bool saved = true;
-    if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone)
+    // A list lost with the settings INI comes back first: a new preset never
+    // takes slot 0, the standard settings, which is never written.
+    if (StgGetPresetCount(ctx) <= 0) PrnRestorePresetList(ctx);
+    const int32_t listed = StgGetPresetCount(ctx);
+    if (listed <= 0) {
+        say_save_failure(ctx, window, RST_OK);
+        saved = false;
+    } else if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone) {
         PrnAssignUserPresetFile(ctx, static_cast<int32_t>(ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst));
-    else
+    } else {
         saved = append_preset(ctx, window);
+    }
     if (saved) {
         const int64_t s = ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst;
-        if (s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT)) PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
-        PgReinitPresetControls(ctx);
-        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, s + kPresetFirst);
-        if (!okControl) {
-            OptClearPendingUpdates(ctx, kPendingExtraButtons);
-            PostMessageW(window, WM_COMMAND, PG_CMD_PRESS_OK, 0);
+        OptSetRestoreResult(ctx, RST_OK);
+        saved = s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT) && PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
+        if (!saved) {
+            // The preset's file keeps what it held: the user is told, a
+            // new entry is taken off the list again, and the device mode
+            // names no preset.
+            PgShowSaveFailure(ctx, window);
+            if (StgGetPresetCount(ctx) > listed) OptTruncatePresetList(ctx, listed);
+            PgReinitPresetControls(ctx);
+            OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, kPresetNone);
+        } else {
+            PgReinitPresetControls(ctx);
+            OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, s + kPresetFirst);
+            if (!okControl) {
+                OptClearPendingUpdates(ctx, kPendingExtraButtons);
+                PostMessageW(window, WM_COMMAND, PG_CMD_PRESS_OK, 0);
+            }
         }
     }
     if (wait != nullptr) SetCursor(before);
