@@ -12,6 +12,7 @@
 
 #include "model/mdl_query.h"
 #include "prn_sheets.h"
+#include "prn_user_lists.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ DriverContext* initialise(PPROPSHEETUI_INFO info, DEVICEPROPERTYHEADER* header, 
         if (PrnPreparePrinterSettings(header->hPrinter, 1, record) != TRUE) return fail();
     }
     PrnTakeInstallerHandOver(ctx);
+    PrnRestorePresetList(ctx);
     OptSetEnvTSE(ctx, StgQueryTerminalServer(header->hPrinter) ? 1 : 0);
     OptSetEnvAdmin(ctx, StgIsAdministrator(ctx) ? 1 : 0);
     if (OptGetItemValue(ctx, ITEM_qdmServerClientMode, nullptr) != 1 && StgHasFlagsIniBidiFlag(ctx) &&

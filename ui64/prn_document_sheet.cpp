@@ -15,6 +15,7 @@
 
 #include "model/mdl_query.h"
 #include "prn_sheets.h"
+#include "prn_user_lists.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ LONG initialise(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header, const PR
         return -1;
     }
     PrnTakeInstallerHandOver(ctx);
+    PrnRestorePresetList(ctx);
     OptSetEnvTSE(ctx, StgQueryTerminalServer(header->hPrinter) ? 1 : 0);
     OptSetEnvAdmin(ctx, StgIsAdministrator(ctx) ? 1 : 0);
 

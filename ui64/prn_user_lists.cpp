@@ -16,6 +16,7 @@
 
 #include "model/mdl_build.h"
 #include "option/opt_checks.h"
+#include "settings/stg_default_restore.h"
 #include "settings/stg_restore.h"
 #include "settings/stg_ui_strings.h"
 #include "settings/stg_user_lists.h"
@@ -249,6 +250,11 @@ BOOL PrnExportPresetSlot(DriverContext* ctx, int32_t slot) {
 BOOL PrnSavePresetNameComment(DriverContext* ctx, const WCHAR* key) {
     if (!usable(ctx) || key == nullptr) return FALSE;
     const BOOL ok = export_class(ctx, key, RST_CLASS_PRESET);
+    if (!ok) {
+        // The entry keeps the name and comment of what its file holds.
+        StgPresetSnapshot(ctx, nullptr, PRESET_SNAPSHOT_FREE);
+        return FALSE;
+    }
     PrinterKeys keys(ctx);
     WCHAR sub[kKeyCch];
     WCHAR text[kPresetCommentBytes + 1];
@@ -287,18 +293,98 @@ BOOL PrnIsPresetSlotWritable(DriverContext* ctx, int32_t slot) {
     return PrnIsRestoreFileWritable(ctx, path);
 }
 
-BOOL PrnMakeUserRestoreFileName(DriverContext* ctx, WCHAR* out, DWORD size) {
-    if (out == nullptr || size == 0) return FALSE;
-    out[0] = 0;
-    if (!usable(ctx)) return FALSE;
-    WCHAR dir[MAX_PATH];
+namespace {
+
+// The folder of the per-user preset files (MAX_PATH); false without one.
+bool user_restore_dir(DriverContext* ctx, WCHAR (&dir)[MAX_PATH]) {
     dir[0] = 0;
     const bool common = !StgIsTerminalServer(ctx->printer) || (ctx->work->mode & CTX_MODE_COMMON_SETTINGS) != 0;
     if (common)
         StgGetCommonSettingsDir(dir, MAX_PATH, ctx);
     else
         StgGetUserSettingsDir(dir, MAX_PATH, ctx);
-    if (dir[0] == 0) return FALSE;
+    return dir[0] != 0;
+}
+
+// The number of a leaf "user<4 digits>.rst" (any case), or -1.
+int32_t user_file_number(const WCHAR* leaf) {
+    WCHAR head[5];
+    if (lstrlenW(leaf) != 12 || lstrcmpiW(leaf + 8, TEXT(".rst")) != 0) return -1;
+    lstrcpynW(head, leaf, 5);
+    if (lstrcmpiW(head, TEXT("user")) != 0) return -1;
+    int32_t n = 0;
+    for (int i = 4; i < 8; ++i) {
+        if (leaf[i] < TEXT('0') || leaf[i] > TEXT('9')) return -1;
+        n = n * 10 + (leaf[i] - TEXT('0'));
+    }
+    return n;
+}
+
+// The user's own preset files of the folder (those holding this printer's
+// section with a machine number, as PrnMakeUserRestoreFileName counts them
+// used), in the order of their numbers, appended to the list under the name
+// and comment each stores (its file name without extension when it stores
+// no name).
+void add_user_preset_files(DriverContext* ctx) {
+    WCHAR dir[MAX_PATH];
+    if (!user_restore_dir(ctx, dir)) return;
+    WCHAR pattern[MAX_PATH];
+    if (swprintf_s(pattern, MAX_PATH, TEXT("%s\\user*.rst"), dir) < 0) return;
+    bool present[kUserFileNames] = {};
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const int32_t n = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? -1 : user_file_number(found.cFileName);
+        if (n >= 0) present[n] = true;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    WCHAR section[MAX_PATH];
+    lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
+    for (uint32_t i = 0; i < kUserFileNames && StgGetPresetCount(ctx) < static_cast<int32_t>(PRESET_SLOT_COUNT); ++i) {
+        WCHAR path[MAX_PATH];
+        if (!present[i] || swprintf_s(path, MAX_PATH, TEXT("%s\\user%04u.rst"), dir, i) < 0 ||
+            StgIniReadInt(section, RST_KEY_MACHINE, 0, path) == 0)
+            continue;
+        WCHAR name[kTextCch];
+        WCHAR comment[kTextCch];
+        StgIniReadString(section, TEXT("wdmPresetName"), TEXT(""), name, kTextCch, path);
+        StgIniReadString(section, TEXT("wdmPresetComment"), TEXT(""), comment, kTextCch, path);
+        if (name[0] == 0) lstrcpynW(name, path + lstrlenW(dir) + 1, 9);
+        OptAddPresetListEntry(ctx, path, name, comment);
+    }
+}
+
+}  // namespace
+
+BOOL PrnRestorePresetList(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    if (StgGetPresetCount(ctx) > 0) return TRUE;
+    // Read and written as a whole under the settings mutex: another
+    // process may have brought the list back meanwhile.
+    StgLockSettings(ctx);
+    if (StgGetPresetCount(ctx) <= 0) {
+        WCHAR rst[MAX_PATH] = {};
+        WCHAR language[MAX_PATH];
+        lstrcpynW(language, StgGetLanguageSectionName(ctx), MAX_PATH);
+        if (PrnGetModelDefaultRst(rst, ctx) && PrnResolveDriverRelativePath(rst, MAX_PATH, ctx) != nullptr &&
+            rst[0] != 0 && language[0] != 0)
+            StgInstallDefaultPresets(rst, language, PRESET_INST_ADD | PRESET_INST_REBUILD, ctx, 0, nullptr);
+        else
+            OptClearPresetList(ctx);
+        add_user_preset_files(ctx);
+    }
+    const BOOL result = StgGetPresetCount(ctx) > 0 ? TRUE : FALSE;
+    StgUnlockSettings(ctx);
+    return result;
+}
+
+BOOL PrnMakeUserRestoreFileName(DriverContext* ctx, WCHAR* out, DWORD size) {
+    if (out == nullptr || size == 0) return FALSE;
+    out[0] = 0;
+    if (!usable(ctx)) return FALSE;
+    WCHAR dir[MAX_PATH];
+    if (!user_restore_dir(ctx, dir)) return FALSE;
     WCHAR section[MAX_PATH];
     lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
     for (uint32_t i = 0; i < kUserFileNames; ++i) {

@@ -36,7 +36,8 @@ void PrnApplyPresetSlot(DriverContext* ctx, int32_t slot);
 // section; nothing when the slot's file has no such companion.
 void PrnApplyPresetSlotLanguageFile(DriverContext* ctx, int32_t slot);
 // The preset class exported into the key's file, then key + "Name" and
-// key + "Comment" from the items; every snapshot dropped.
+// key + "Comment" from the items (not when the export failed: the restore
+// result then says why); every snapshot dropped.
 BOOL PrnSavePresetNameComment(DriverContext* ctx, const WCHAR* key);
 BOOL PrnSavePresetSlot(DriverContext* ctx, int32_t slot);
 // The export alone (name and comment untouched); snapshots dropped.
@@ -52,6 +53,14 @@ BOOL PrnIsPresetSlotWritable(DriverContext* ctx, int32_t slot);
 // or more). FALSE with out emptied when every name is in use: handing out a
 // used name would overwrite another preset's file.
 BOOL PrnMakeUserRestoreFileName(DriverContext* ctx, WCHAR* out, DWORD size);
+// A preset list lost with the settings INI ("Count" absent, 0 or no
+// number) comes back from the files that are there, under the settings
+// mutex: the presets the model's default restore file lists (the standard
+// settings first, their per-user copies rebuilt), then the user's own
+// "user%04d.rst" files of this printer in the order of their numbers, each
+// under the name and comment it stores, up to 16 entries. TRUE when the
+// list holds an entry; a list that holds one is left alone.
+BOOL PrnRestorePresetList(DriverContext* ctx);
 // A slot gets a per-user file before the user saves into it: an empty key,
 // or one that names a printer-level ".rsr" set, is given a new per-user
 // name. FALSE (the slot unchanged) when no free name is left.

@@ -267,11 +267,38 @@ bool value_as_item(const ItemRecord* item, int64_t v, int64_t* out) {
     }
 }
 
+// Whether a parsed number is a value of the item as an export writes it:
+// the signed range of a signed 8- or 16-bit item, the unsigned range of an
+// unsigned one; a 32-bit or byte item takes either form of its width (a
+// 32-bit item is read unsigned). The item store would cut anything else to
+// the width ("99999" a 16-bit -31073), a value the file never held.
+bool fits_item(const ItemRecord* item, int64_t v) {
+    const uint32_t kind = ItemTypeKind(item->type);
+    if (ItemKindIsBit(kind)) return true;
+    switch (kind) {
+        case ITEM_KIND_I8:
+            return v >= INT8_MIN && v <= INT8_MAX;
+        case ITEM_KIND_I16:
+            return v >= INT16_MIN && v <= INT16_MAX;
+        case ITEM_KIND_U8:
+            return v >= 0 && v <= UINT8_MAX;
+        case ITEM_KIND_U16:
+            return v >= 0 && v <= UINT16_MAX;
+        default:
+            break;
+    }
+    const uint32_t width = ItemTypeWidth(item->type);
+    const int64_t bits = width >= 1 && width <= 4 ? 8 * static_cast<int64_t>(width) : 32;
+    return v >= -(int64_t{1} << (bits - 1)) && v < (int64_t{1} << bits);
+}
+
 // Reads one item whose record is pointed at the section: from the section
 // image at *cursor, or through the profile functions (image null). A number
-// item whose text does not parse is left unchanged; a text item whose key is
-// present with an empty value becomes empty (the export writes an empty text
-// that way). true when taken.
+// item whose text does not parse is left unchanged (not taken); one whose
+// number does not fit the item is left unchanged too, but counts as taken:
+// the file was read, its value is refused as a program's out-of-range field
+// is. A text item whose key is present with an empty value becomes empty
+// (the export writes an empty text that way). true when taken.
 bool read_item(DriverContext* ctx, ItemRecord* item, const WCHAR* file, const char* image, DWORD* cursor) {
     static constexpr WCHAR kAbsent[] = TEXT("\x01");
     const uint32_t kind = ItemTypeKind(item->type);
@@ -282,6 +309,10 @@ bool read_item(DriverContext* ctx, ItemRecord* item, const WCHAR* file, const ch
     if (lstrcmpW(text, kAbsent) == 0) return false;
     if (!is_text_kind(kind)) {
         if (!is_number_text(text)) return false;
+        if (!fits_item(item, _wcstoi64(text, nullptr, 10))) {
+            if (image != nullptr) *cursor = probe;
+            return true;
+        }
     } else if (text[0] == 0 && !ItemKindIsRegistryText(kind)) {
         if (image != nullptr) *cursor = probe;
         return OptSetItemText(ctx, item, TEXT("")) != nullptr;
@@ -1003,6 +1034,21 @@ void derive_settings(DriverContext* ctx, const KeptSettings& kept) {
     if (uiModeChange) set_value(ctx, ITEM_qdmUIModeChange, 1);
 }
 
+// The values a preset file brought, checked as a program's device mode is
+// before anything hands them on: the public fields by their types, ranges
+// and the public merge's tests (a refused one takes the merge's repair), the
+// private items against the model, legal values kept. Rules are judged by
+// the next merge, as for a stored device mode: a choice they exclude stays.
+void check_imported_values(DriverContext* ctx) {
+    ContextWorkArea* work = ctx->work;
+    const uint32_t saved = work->mergeFlags;
+    work->mergeFlags = MERGE_FLAG_KEEP_EXCLUDED;
+    OptCheckPublicFields(0, ctx);
+    OptRepairStoredPublicFields(ctx);
+    OptValidateDevmodeItems(reinterpret_cast<DEVMODEW*>(ctx->values), ctx, ITEM_VALIDATE_KEEP_LEGAL);
+    work->mergeFlags = saved;
+}
+
 }  // namespace
 
 BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, DriverContext* ctx) {
@@ -1048,6 +1094,7 @@ BOOL StgImportRestoreFile(HANDLE printer, const WCHAR* file, DWORD flags, Driver
             StgRewriteRestoreFile(file, source, RST_CLASS_QUALITY, ctx);
         result = TRUE;
     }
+    if (has_field(flags, RST_CLASS_PRESET) && error == RST_OK) check_imported_values(ctx);
     // The slot is the printer's again before the dependent settings are
     // derived: they write the printer's own sections.
     if (settingsImport && error != RST_LOCK_MISMATCH) derive_settings(ctx, kept);

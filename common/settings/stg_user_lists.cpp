@@ -303,6 +303,14 @@ void OptClearPresetList(DriverContext* ctx) {
     StgPresetSnapshot(ctx, nullptr, PRESET_SNAPSHOT_FREE);
 }
 
+void OptTruncatePresetList(DriverContext* ctx, int32_t count) {
+    if (!usable(ctx) || count < 0 || StgGetPresetCount(ctx) <= count) return;
+    WCHAR text[16];
+    swprintf_s(text, std::size(text), TEXT("%d"), count);
+    write_printer_key(ctx, kPresetCountKey, text);
+    StgPresetSnapshot(ctx, nullptr, PRESET_SNAPSHOT_FREE);
+}
+
 BOOL StgPresetSnapshot(DriverContext* ctx, const WCHAR* presetKey, int op) {
     if (!usable(ctx)) return FALSE;
     ContextWorkArea* work = ctx->work;

@@ -147,6 +147,10 @@ void OptAddPresetListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* n
 // "Count" = "0" (the old keys stay and are overwritten by later entries),
 // and frees every preset snapshot.
 void OptClearPresetList(DriverContext* ctx);
+// "Count" = count when the list holds more (the entries past it are no
+// longer listed; their keys stay), and frees every preset snapshot. A
+// negative count, or a list of count entries or fewer: nothing.
+void OptTruncatePresetList(DriverContext* ctx, int32_t count);
 // The snapshot of a preset key's slot (the key compared exactly):
 // CLEAR and FREE free every slot (key not read), CAPTURE copies the bytes of
 // every item flagged for presets or stamps, in item-table order, into the

@@ -28,6 +28,27 @@ const SystemText kTexts[] = {
     {ERROR_DISK_FULL, u"There is not enough space on the disk."},
     {ERROR_INSUFFICIENT_BUFFER, u"The data area passed to a system call is too small."},
     {ERROR_ALREADY_EXISTS, u"Cannot create a file when that file already exists."},
+    // The other codes the file, find and profile calls answer.
+    {ERROR_INVALID_HANDLE, u"The handle is invalid."},
+    {ERROR_NOT_SAME_DEVICE, u"The system cannot move the file to a different disk drive."},
+    {ERROR_WRITE_FAULT, u"The system cannot write to the specified device."},
+    {ERROR_READ_FAULT, u"The system cannot read from the specified device."},
+    {ERROR_GEN_FAILURE, u"A device attached to the system is not functioning."},
+    {ERROR_LOCK_VIOLATION, u"The process cannot access the file because another process has locked a portion of the file."},
+    {ERROR_HANDLE_EOF, u"Reached the end of the file."},
+    {ERROR_NOT_SUPPORTED, u"The request is not supported."},
+    {ERROR_FILE_EXISTS, u"The file exists."},
+    {ERROR_INVALID_NAME, u"The filename, directory name, or volume label syntax is incorrect."},
+    {ERROR_NEGATIVE_SEEK, u"An attempt was made to move the file pointer before the beginning of the file."},
+    {ERROR_DIR_NOT_EMPTY, u"The directory is not empty."},
+    {ERROR_BAD_PATHNAME, u"The specified path is invalid."},
+    {ERROR_FILENAME_EXCED_RANGE, u"The filename or extension is too long."},
+    {ERROR_DIRECTORY, u"The directory name is invalid."},
+    {ERROR_USER_MAPPED_FILE, u"The requested operation cannot be performed on a file with a user-mapped section open."},
+    {ERROR_REQUEST_ABORTED, u"The request was aborted."},
+    {ERROR_INVALID_OWNER, u"This security ID may not be assigned as the owner of this object."},
+    {ERROR_PRIVILEGE_NOT_HELD, u"A required privilege is not held by the client."},
+    {ERROR_INVALID_SECURITY_DESCR, u"The security descriptor structure is invalid."},
 };
 
 BOOL fail(DWORD error) {

@@ -165,8 +165,18 @@ TEST_F(PgFileDialog, FolderAndNameOf259CharactersOrMoreAreRefused) {
             EXPECT_EQ(Boxes(), Strs({PG_MSG_BAD_NAME}));
             EXPECT_EQ(result, 0);
         } else {
-            EXPECT_TRUE(Boxes().empty());
+            // The name is taken; a save it cannot hold (its rewrite needs
+            // room for a temporary name beside it) says why.
             EXPECT_EQ(result, 1);
+            if (Exists(u"C:\\Deep\\" + c.name)) {
+                EXPECT_TRUE(Boxes().empty());
+            } else {
+                WCHAR system[256] = {};
+                ASSERT_NE(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                         OptGetRestoreResult(ctx_), 0, system, 256, nullptr),
+                          0u);
+                EXPECT_EQ(Boxes(), std::vector<std::u16string>{system});
+            }
         }
     }
 }
@@ -193,7 +203,8 @@ TEST_F(PgFileDialog, SavesRefuseANameWithoutABase) {
 
 TEST_F(PgFileDialog, FailedSaveShowsTheDriversTextForItsOwnResults) {
     // Results 1-3 are the restore engine's own codes; anything else is a
-    // system error code with the system's text.
+    // system error code with the system's text, and a code the system has no
+    // text for is said as no code at all (the file could not be written).
     WCHAR denied[256] = {};
     FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED, 0, denied,
                    256, nullptr);
@@ -205,6 +216,7 @@ TEST_F(PgFileDialog, FailedSaveShowsTheDriversTextForItsOwnResults) {
         {RST_UNREADABLE, Str(PG_MSG_RESTORE_RESULT_FIRST + 1)},
         {RST_LOCK_MISMATCH, Str(PG_MSG_RESTORE_RESULT_FIRST + 2)},
         {ERROR_ACCESS_DENIED, denied},
+        {0x2FFFFFFF, Str(PG_MSG_RESTORE_RESULT_FIRST + 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);

@@ -452,6 +452,58 @@ TEST_F(PgSheet, PresetCommandsRefuseWhatWouldLoseAPreset) {
     PgOverrideRunSubDialog(nullptr);
 }
 
+TEST_F(PgSheet, PresetSaveThatCannotWriteIsSaidAndListsNothing) {
+    // The settings INI refuses its writes (a read-only settings folder), or
+    // only the new preset's file cannot be put in place: the user sees the
+    // system's text, the list keeps its two entries, the device mode names
+    // no preset, and the command is refused.
+    struct Case {
+        PLAT_FAULT fault;
+        const char* what;
+    } cases[] = {
+        {PLAT_FAULT_WRITE_FILE, "settings INI"},
+        {PLAT_FAULT_MOVE_FILE, "preset file"},
+    };
+    WCHAR denied[256] = {};
+    ASSERT_NE(FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_ACCESS_DENIED, 0,
+                             denied, 256, nullptr),
+              0u);
+    PgOverrideRunSubDialog(save_dialog_ok);
+    HWND owner = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_TRUE(listen_to_modules(ctx));
+        g_heard = Heard{};
+        WritePrivateProfileStringW(u"P1", u"Count", u"2", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList0Name", u"Standard", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"Mine", kSampleSettingsIni);
+        OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmPresetName), u"New");
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, 118);
+        PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
+        const DWORD boxes = PlatGetMessageBoxCount();
+        PlatInjectFault(c.fault, 1, ERROR_ACCESS_DENIED, TRUE);
+        EXPECT_EQ(PgRunPresetCommand(ctx, OptFindDialog(ctx, 1001), owner, PG_CMD_SAVE_PRESET, 1, nullptr), 0);
+        PlatClearFaults();
+        ASSERT_EQ(PlatGetMessageBoxCount() - boxes, 1u);
+        PLAT_MESSAGE_BOX box{};
+        ASSERT_TRUE(PlatGetMessageBox(boxes, &box));
+        // A profile write that fails may leave no error of its own: then
+        // the device could not be written to.
+        WCHAR fault[256] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_WRITE_FAULT, 0, fault,
+                       256, nullptr);
+        const std::u16string text(box.text);
+        EXPECT_TRUE(text == denied || (c.fault == PLAT_FAULT_WRITE_FILE && text == fault)) << Narrow(text);
+        EXPECT_EQ(g_heard.refused, 1);
+        EXPECT_EQ(Ini(u"P1", u"Count"), u"2");
+        EXPECT_EQ(OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_qdmPresetNo)), 118);
+    }
+    DestroyWindow(owner);
+    PgOverrideRunSubDialog(nullptr);
+}
+
 BOOL confirm_device_options(HWND dialog, UINT step, void*) {
     if (step != 0) return FALSE;
     SendMessageW(dialog, WM_COMMAND, IDOK, 0);

@@ -277,7 +277,8 @@ int on_refresh(DriverContext* ctx, DialogRecord* dialog, ControlRecord* button, 
 }
 
 // 2145 and 2146: the text is stored; once the edit is left, the selected
-// slot (never slot 0) takes the name and comment unless the name is empty.
+// slot (never slot 0) takes the name and comment unless the name is empty;
+// a slot whose file cannot be written keeps its own, and the user is told.
 int on_name_edit(DriverContext* ctx, DialogRecord* dialog, ControlRecord* control, ControlRecord* list,
                  uint64_t wParam, uint64_t lParam) {
     const UINT code = HIWORD(wParam);
@@ -285,8 +286,10 @@ int on_name_edit(DriverContext* ctx, DialogRecord* dialog, ControlRecord* contro
     PgDispatchControlCommand(ctx, dialog, control, static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam));
     if (code != EN_KILLFOCUS) return 1;
     const auto sel = static_cast<int32_t>(list_selection(list));
-    if (sel > 0 && sel < preset_count(ctx) && !FmRejectEmptyPresetName(ctx, dialog, list, sel))
-        PrnSavePresetSlot(ctx, sel);
+    if (sel > 0 && sel < preset_count(ctx) && !FmRejectEmptyPresetName(ctx, dialog, list, sel)) {
+        OptSetRestoreResult(ctx, RST_OK);
+        if (!PrnSavePresetSlot(ctx, sel)) PgShowSaveFailure(ctx, dialog->window);
+    }
     return 1;
 }
 

@@ -288,7 +288,14 @@ int32_t FmGetPickedFileNameOffset(DriverContext* ctx) {
 
 void PgShowSaveFailure(DriverContext* ctx, HWND owner) {
     if (ctx == nullptr) return;
-    const uint32_t result = OptGetRestoreResult(ctx);
+    uint32_t result = OptGetRestoreResult(ctx);
+    // A code the system has no text for is said as no code at all: the
+    // file could not be written.
+    WCHAR probe[PG_FILE_PATH_CCH];
+    if (result > RST_LOCK_MISMATCH &&
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, result,
+                       MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), probe, PG_FILE_PATH_CCH, nullptr) == 0)
+        result = RST_OK;
     if (result <= RST_LOCK_MISMATCH) {
         // No code at all: the file could not be written.
         const uint32_t own = result == RST_OK ? RST_UNREADABLE : result;

@@ -126,16 +126,22 @@ bool has_pattern_extension(const DialogRecord* dialog, const WCHAR* name) {
 }
 
 // A trial import of the file inside its own undo level; the restore result.
-// With writeBack, a file that imported cleanly is written again from the
-// values it gave, before they are undone, so that it holds its own
-// settings under this printer's name.
-uint32_t trial_import(DriverContext* ctx, const WCHAR* path, DWORD flags, bool writeBack = false) {
+// A file whose header passed but whose settings could not all be read (cut
+// short, NUL bytes in it) is unreadable: it is refused with the box a file
+// that does not fit gets, and nothing is written. With writeBack, a file
+// that imported cleanly is written again from the values it gave, as
+// checked, before they are undone, so that it holds its own settings under
+// this printer's name.
+uint32_t trial_import(DriverContext* ctx, HWND dlg, const WCHAR* path, DWORD flags, bool writeBack = false) {
     OptPushUndo(ctx);
     OptSetRestoreResult(ctx, RST_OK);
-    StgImportRestoreFile(ctx->printer, path, flags, ctx);
-    const uint32_t result = OptGetRestoreResult(ctx);
+    const BOOL whole = StgImportRestoreFile(ctx->printer, path, flags, ctx);
+    uint32_t result = OptGetRestoreResult(ctx);
+    const bool partial = result == RST_OK && !whole;
+    if (partial) result = RST_UNREADABLE;
     if (writeBack && result == RST_OK) StgExportRestoreFile(ctx->printer, path, flags, ctx);
     OptPopUndo(ctx, 1);
+    if (partial) warn(ctx, dlg, RST_WARN_HEADER, MB_OK, path);
     return result;
 }
 
@@ -249,7 +255,7 @@ UINT_PTR on_several_names(DriverContext* ctx, DialogRecord* dialog, HWND dlg, co
             warn(ctx, dlg, PG_MSG_BAD_NAME);
             return 1;
         }
-        if (trial_import(ctx, full, RST_CLASS_PRESET) != RST_OK) return 1;
+        if (trial_import(ctx, dlg, full, RST_CLASS_PRESET) != RST_OK) return 1;
     }
     SetDlgItemTextW(dlg, kNameEdit, completed);
     ctx->work->acceptFlag = 1;
@@ -391,7 +397,7 @@ UINT_PTR on_ok(DriverContext* ctx, DialogRecord* dialog, HWND dlg, WPARAM wParam
         const WCHAR* driver = OptGetDriverName(ctx);
         const bool writeBack = kind->flag == DLG_FILE_OPEN && printer != nullptr && driver != nullptr &&
                                lstrcmpW(printer, driver) != 0;
-        if (trial_import(ctx, full, RST_PROBE | RST_CLASS_PRESET, writeBack) != RST_OK) return 1;
+        if (trial_import(ctx, dlg, full, RST_PROBE | RST_CLASS_PRESET, writeBack) != RST_OK) return 1;
     }
     ctx->work->acceptFlag = 1;
     return 0;

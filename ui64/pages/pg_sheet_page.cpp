@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "pg_file_dialog.h"
 #include "pg_sheet.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"
@@ -206,35 +207,49 @@ void widen(const char* field, size_t cb, WCHAR* out, size_t cch) {
 // wdmPresetComment, with a new user restore file that holds the sheet's
 // settings; qdmPresetNo names the new slot. The caller holds the settings
 // mutex from here to the end of the save, so that no other process picks
-// the same file name or slot meanwhile. The file comes before its entry:
-// the slot's file key is written beyond Count (the save finds the file
-// through it), the file is saved, and only then is the entry listed
+// the same file name or slot meanwhile, and the list is not empty (slot 0,
+// the standard settings, is never written). The file comes before its
+// entry: the slot's file key is written beyond Count (the save finds the
+// file through it), the file is saved, and only then is the entry listed
 // (OptAddPresetListEntry writes Count last). *full is set when the list is
-// full. false when the list is full, no file name is free or the file
-// could not be saved (nothing listed).
-bool append_preset(DriverContext* ctx, bool* full) {
+// full; *error names why the entry could not be listed (0 when the file's
+// save failed, whose result the restore result holds). false when nothing
+// was listed.
+bool append_preset(DriverContext* ctx, bool* full, DWORD* error) {
     *full = false;
+    *error = ERROR_SUCCESS;
     const int32_t n = StgGetPresetCount(ctx);
     if (n >= static_cast<int32_t>(PRESET_SLOT_COUNT)) {
         *full = true;
         return false;
     }
     WCHAR file[MAX_PATH] = {};
-    if (n < 0 || !PrnMakeUserRestoreFileName(ctx, file, MAX_PATH)) return false;
+    if (n < 0 || !PrnMakeUserRestoreFileName(ctx, file, MAX_PATH)) {
+        *error = ERROR_WRITE_FAULT;
+        return false;
+    }
     WCHAR name[kTextCch];
     WCHAR comment[kTextCch];
     widen(PrnGetPresetNameBuffer(ctx), 37, name, kTextCch);
     widen(PrnGetPresetCommentBuffer(ctx), 513, comment, kTextCch);
-    if (n > 0) {
-        WCHAR key[32];
-        WCHAR section[MAX_PATH];
-        lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
-        if (!StgIniWriteString(section, StgFormatPresetKey(key, 32, static_cast<uint32_t>(n), PRESET_KEY_FILE), file,
-                               OptGetSettingsIniPath(ctx)) ||
-            !PrnSavePresetSlot(ctx, n))
-            return false;
+    WCHAR key[32];
+    WCHAR section[MAX_PATH];
+    lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
+    SetLastError(ERROR_SUCCESS);
+    if (!StgIniWriteString(section, StgFormatPresetKey(key, 32, static_cast<uint32_t>(n), PRESET_KEY_FILE), file,
+                           OptGetSettingsIniPath(ctx))) {
+        *error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        return false;
     }
+    OptSetRestoreResult(ctx, RST_OK);
+    if (!PrnSavePresetSlot(ctx, n)) return false;
+    SetLastError(ERROR_SUCCESS);
     OptAddPresetListEntry(ctx, file, name, comment);
+    if (StgGetPresetCount(ctx) != n + 1) {
+        *error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT;
+        if (StgGetPresetCount(ctx) > n) OptTruncatePresetList(ctx, n);
+        return false;
+    }
     OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, n + kPresetFirst);
     return true;
 }
@@ -305,18 +320,38 @@ INT_PTR PgRunPresetCommand(DriverContext* ctx, DialogRecord* page, HWND window, 
     HCURSOR before = wait != nullptr ? SetCursor(wait) : nullptr;
     bool saved = true;
     bool full = false;
+    DWORD error = ERROR_SUCCESS;
     // The whole save, from the pick of a file name to the list's Count,
     // under the settings mutex: another process may save a preset at once.
+    // What went wrong is said once the mutex is released.
     StgLockSettings(ctx);
-    if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone) {
+    // A list lost with the settings INI comes back first: a new preset never
+    // takes slot 0, the standard settings, which is never written.
+    if (StgGetPresetCount(ctx) <= 0) PrnRestorePresetList(ctx);
+    if (StgGetPresetCount(ctx) <= 0) {
+        OptSetRestoreResult(ctx, RST_OK);
+        saved = false;
+    } else if (ui_value(ctx, ITEM_qdmPresetNo) > kPresetNone) {
         const int64_t s = ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst;
         PrnAssignUserPresetFile(ctx, static_cast<int32_t>(s));
-        if (s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT)) PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
+        OptSetRestoreResult(ctx, RST_OK);
+        saved = s > 0 && s < static_cast<int64_t>(PRESET_SLOT_COUNT) && PrnSavePresetSlot(ctx, static_cast<int32_t>(s));
     } else {
-        saved = append_preset(ctx, &full);
+        saved = append_preset(ctx, &full, &error);
     }
     StgUnlockSettings(ctx);
-    if (full) PgShowWarning(ctx, window, kMsgPresetListFull);
+    if (full) {
+        PgShowWarning(ctx, window, kMsgPresetListFull);
+    } else if (!saved) {
+        // The preset's file keeps what it held: the user is told, nothing
+        // new is listed, and the device mode names no preset.
+        // A save of the preset file has left its result in the restore
+        // result; any other failure is named here.
+        if (error != ERROR_SUCCESS) OptSetRestoreResult(ctx, error);
+        PgShowSaveFailure(ctx, window);
+        PgReinitPresetControls(ctx);
+        OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, kPresetNone);
+    }
     if (saved) {
         const int64_t s = ui_value(ctx, ITEM_qdmPresetNo) - kPresetFirst;
         PgReinitPresetControls(ctx);

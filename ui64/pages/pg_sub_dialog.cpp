@@ -24,7 +24,6 @@ PgRunSubDialogFn g_subDialog = nullptr;
 // Modes with one of these bits run a nested sheet of the pages that share
 // a bit with the mode.
 constexpr uint32_t kNestedSheetModes = 0xF0;
-constexpr uint16_t kSaveTemplate = 4009;
 
 bool is_closing_command(WORD id) {
     return id == IDOK || id == IDCANCEL || id == IDYES || id == IDNO || id == IDCLOSE;
@@ -82,10 +81,11 @@ struct FileDialogBlock {
 static_assert(sizeof(FileDialogBlock) == 8352);
 
 // What the button pressed in the dialog asks, once it has closed: New
-// saves the settings (with the export package beside them), Read takes
+// saves the settings (with the export package beside them) and says a
+// save that failed, whatever the dialog and the cause; Read takes
 // them and re-initialises the controls that depend on them, Delete deletes
 // the file and its package.
-void run_file_action(DriverContext* ctx, DialogRecord* dialog, const WCHAR* picked, HWND owner) {
+void run_file_action(DriverContext* ctx, const WCHAR* picked, HWND owner) {
     UiWorkArea* ui = PgGetUiWorkArea(ctx);
     const int32_t button = ui != nullptr ? ui->fileDialogButton : 0;
     if (button == PG_FILE_BUTTON_NEW) {
@@ -100,7 +100,7 @@ void run_file_action(DriverContext* ctx, DialogRecord* dialog, const WCHAR* pick
         if (saved) {
             PrnTransferModelSettingsFile(ctx->printer, picked, 0, ctx);
             PgClearItemChanges(ctx);
-        } else if (dialog->templateId == kSaveTemplate) {
+        } else {
             PgShowSaveFailure(ctx, owner);
         }
     } else if (button == PG_FILE_BUTTON_READ) {
@@ -139,7 +139,7 @@ int run_file_dialog(DriverContext* ctx, DialogRecord* dialog, HINSTANCE module, 
     if (UiWorkArea* ui = PgGetUiWorkArea(ctx)) ui->fileDialogButton = 0;
     const int result = PgShowFileDialog(ctx, dialog, &ofn, block->file);
     dialog->window = nullptr;
-    if (result != 0) run_file_action(ctx, dialog, block->file, owner);
+    if (result != 0) run_file_action(ctx, block->file, owner);
     GlobalFree(block);
     return result;
 }
