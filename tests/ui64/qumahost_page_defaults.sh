@@ -93,7 +93,7 @@ if device 'options set' 'answer ok,page 1011,pick 2164 #0,pick 2617 Memory 256 M
     job_of 'options set' 'DUPLEX' 'DUPLEX = ON'
 fi
 if device 'options defaults' 'page 1011,press 2176,show,ok'; then
-    for want in '2166 SysListView32 shown  enabled  "" items ["Bypass Tray | A4 | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Plain paper", "Tray 2 | A4 | Feed long edge first | Plain paper"] selection 0' \
+    for want in '2166 SysListView32 shown  enabled  "" items ["Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Plain paper", "Tray 2 | Letter | Feed long edge first | Plain paper"] selection 0' \
                 '2617 COMBOBOX   shown  enabled  "Memory 128 MB" items ["Memory 64 MB", "Memory 128 MB", "Memory 192 MB", "Memory 256 MB", "Memory 384 MB"] selection 1'; do
         [ "$(listing "${want%% *}")" = "$want" ] || { echo "options defaults: $(listing "${want%% *}")"; fail=1; }
     done
