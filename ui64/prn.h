@@ -672,7 +672,10 @@ BOOL PrnInstallDefaultQualityFiles(const WCHAR* file, const WCHAR* section, DWOR
 BOOL PrnGetModelDefaultRst(WCHAR* buffer, DriverContext* ctx);
 // The extension is "rsb" (no case) and the file exists.
 BOOL PrnIsBatchRestoreFile(const WCHAR* path);
-// Items 10001-10434 and 1453-1543 of the file (flags | 1).
+// Items 10001-10434 and 1453-1543 of the file (flags | 1). A tray the file
+// gives a standard paper (A4 or Letter) then holds the machine's standard
+// paper, the dmPaperSize the set-up gave the printer (Letter on a Letter
+// machine, A4 on an A4 one); nothing changes while that is neither.
 BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx);
 // The model items, presets and quality files of a default restore file; 1
 // when both installers succeeded.

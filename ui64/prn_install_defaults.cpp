@@ -64,6 +64,18 @@ void place_model_file(WCHAR* path, DriverContext* ctx) {
     lstrcpyW(path, system);
 }
 
+// A model's defaults name a standard paper for a tray without knowing the
+// machine: each tray paper item holding A4 or Letter takes the machine's
+// standard paper, which the locale step of the set-up put into dmPaperSize.
+void trays_take_machine_paper(DriverContext* ctx) {
+    const int64_t paper = OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr);
+    if (paper != DMPAPER_A4 && paper != DMPAPER_LETTER) return;
+    for (uint16_t id = ITEM_qdmTray1Paper; id <= ITEM_qdmTray32PaperExt3; ++id) {
+        const int64_t held = OptGetItemValue(ctx, id, nullptr);
+        if ((held == DMPAPER_A4 || held == DMPAPER_LETTER) && held != paper) OptSetItemValue(ctx, id, paper);
+    }
+}
+
 }  // namespace
 
 BOOL PrnCopyInstallFiles(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
@@ -170,7 +182,9 @@ BOOL PrnIsBatchRestoreFile(const WCHAR* path) {
 }
 
 BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx) {
-    return StgTransferModelItems(file, flags | 1, ctx);
+    const BOOL imported = StgTransferModelItems(file, flags | 1, ctx);
+    if (ctx != nullptr && ctx->work != nullptr) trays_take_machine_paper(ctx);
+    return imported;
 }
 
 BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx) {

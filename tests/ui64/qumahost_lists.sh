@@ -42,8 +42,8 @@ line=$(collated) || { echo "collated job failed"; fail=1; }
 case "$line" in *"COLLATE = ON"*) ;; *) echo "256 MB: $line"; fail=1 ;; esac
 
 # A tray's paper set in the printer options is the paper the tray is checked
-# for: Tray 1 (Letter, as the sample's restore file starts it) cannot take A4
-# until the options give it A4.
+# for: Tray 1 (Letter, as the set-up starts every tray of this US machine)
+# cannot take A4 until the options give it A4.
 tray1() { "$host" sheet "$root" --doc 'page 1002,pick 2017 A4,pick 2007 Tray 1,cancel' 2>&1; }
 tray1 | grep -qF 'message box "Tray 1 does not hold paper of this size."' ||
     { echo "Tray 1 with Letter took A4 without a word"; fail=1; }
@@ -51,31 +51,31 @@ tray1 | grep -qF 'message box "Tray 1 does not hold paper of this size."' ||
     { echo "tray paper pick failed"; fail=1; }
 tray1 | grep -qF 'message box' && { echo "Tray 1 given A4 still refuses it"; fail=1; }
 "$host" sheet "$root" --device 'answer ok,page 1011,show,cancel' 2>&1 |
-    grep -qF '"Bypass Tray | A4 | Feed long edge first | Plain paper", "Tray 1 | A4 | Feed long edge first | Plain paper", "Tray 2 | A4 | Feed long edge first | Plain paper"' ||
+    grep -qF '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | A4 | Feed long edge first | Plain paper", "Tray 2 | Letter | Feed long edge first | Plain paper"' ||
     { echo "the options' tray list does not show each tray's own paper"; fail=1; }
 
 # Each tray picked is checked for its own paper, and the message names it:
-# Tray 1 and Tray 2 hold A4 now, the feeder units' Tray 3 and Tray 4 A4, the
-# bypass tray takes every paper of its list. Rows: paper|tray|message or none.
+# Tray 1 holds A4 now, Tray 2 and the feeder units' Tray 3 and Tray 4 Letter,
+# the bypass tray takes every paper of its list. Rows: paper|tray|message or none.
 "$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #3,ok' > /dev/null 2>&1 ||
     { echo "feeder units pick failed"; fail=1; }
-printf '%s\n' 'A4|Tray 2|' 'Letter|Tray 2|Tray 2 does not hold paper of this size.' \
-    'Letter|Tray 1|Tray 1 does not hold paper of this size.' 'A3|Bypass Tray|' 'A4|Tray 3|' \
-    'A3|Tray 4|Tray 4 does not hold paper of this size.' 'A4|Tray 4|' |
+printf '%s\n' 'Letter|Tray 2|' 'A4|Tray 2|Tray 2 does not hold paper of this size.' \
+    'Letter|Tray 1|Tray 1 does not hold paper of this size.' 'A3|Bypass Tray|' 'Letter|Tray 3|' \
+    'A3|Tray 4|Tray 4 does not hold paper of this size.' 'Letter|Tray 4|' |
 while IFS='|' read -r paper tray message; do
     boxes=$("$host" sheet "$root" --doc "page 1002,pick 2017 $paper,pick 2007 $tray,cancel" 2>&1 | grep -F 'message box')
     want=${message:+"  message box \"$message\" (caption \"QUMA Sample\", style 0x32): Abort (not scripted: the box waited for input and was closed)"}
     [ "$boxes" = "$want" ] || { echo "$paper from $tray: [$boxes], expected [$want]"; exit 1; }
 done || fail=1
-# Tray 2 given Letter takes it, and the job asks for Letter from Tray 2.
-"$host" sheet "$root" --device 'answer ok,page 1011,pick 2166 Tray 2,pick 2168 Letter,ok' > /dev/null 2>&1 ||
+# Tray 2 given A4 takes it, and the job asks for A4 from Tray 2.
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2166 Tray 2,pick 2168 A4,ok' > /dev/null 2>&1 ||
     { echo "tray 2 paper pick failed"; fail=1; }
-out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 Letter,pick 2007 Tray 2,ok' 2>&1) ||
-    { echo "Letter from Tray 2 failed: $out"; fail=1; }
-printf '%s\n' "$out" | grep -qF 'message box' && { echo "Tray 2 given Letter refuses it: $out"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 A4,pick 2007 Tray 2,ok' 2>&1) ||
+    { echo "A4 from Tray 2 failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'message box' && { echo "Tray 2 given A4 refuses it: $out"; fail=1; }
 "$host" print "$root" "$work/tray2.job" --pages 1 > /dev/null || { echo "print failed"; fail=1; }
 header=$("$host" job "$work/tray2.job")
-for line in '@PJL SET PAPER = LETTER' '@PJL SET MEDIASOURCE = TRAY2'; do
+for line in '@PJL SET PAPER = A4' '@PJL SET MEDIASOURCE = TRAY2'; do
     printf '%s\n' "$header" | grep -qF "$line" || { echo "the job lacks $line"; fail=1; }
 done
 exit $fail

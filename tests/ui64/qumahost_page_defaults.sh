@@ -4,7 +4,10 @@
 # without a question, through to the job: on the finishing page stapling,
 # folding and the output tray (the finisher installed), on the edit page
 # the stamp and copy protection off and one page per sheet. The other
-# page's settings stay.
+# page's settings stay. The Defaults buttons of the device sheet's printer
+# options (2176) and lock dialog (3158) do the same for theirs: no option
+# unit, the standard memory and plain paper in every tray; nothing locked
+# and the lock resolution back to its default, 600 dpi.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -59,5 +62,63 @@ if prefs "page 1001,click 2027,page 1004,pick 2100 #1,$edit,ok" && prefs 'page 1
     out=$("$host" sheet "$root" --prefs 'page 1003,show,page 1004,show,cancel' 2>&1)
     printf '%s\n' "$out" | grep -qF ' 2083 COMBOBOX   shown  enabled  "1 page per sheet"' ||
         { echo "landscape: the n-up list shows $(printf '%s\n' "$out" | grep ' 2083 ')"; fail=1; }
+fi
+
+# device WHAT SCRIPT: a device-sheet session on $devroot that must end
+# confirmed; output in $out.
+device() {
+    out=$("$host" sheet "$devroot" --device "$2" 2>&1)
+    printf '%s\n' "$out" | grep -qF 'sheet result 1' && ! printf '%s\n' "$out" | grep -q 'not played\|waited for input' ||
+        { echo "$1: '$2' did not end confirmed: $out"; fail=1; return 1; }
+}
+# job_of WHAT PATTERN LINE...: as job, for a job of $devroot.
+job_of() {
+    what=$1
+    pattern=$2
+    shift 2
+    "$host" print "$devroot" "$work/dev.bin" --blank > /dev/null || { echo "$what: print failed"; fail=1; return; }
+    got=$("$host" job "$work/dev.bin" | sed -n 's/^ *@PJL SET \([A-Z]* = [A-Z0-9]*\).*/\1/p' | grep -E "^($pattern) " | tr '\n' '|')
+    want=$(printf '%s|' "$@")
+    [ "$got" = "$want" ] || { echo "$what: the job has '$got', not '$want'"; fail=1; }
+}
+listing() { printf '%s\n' "$out" | grep -E "^ +$1 " | tail -n 1 | sed 's/^ *//'; }
+
+# Printer options: the duplex unit installed, Tray 2 on recycled paper and
+# 256 MB; the user's long-edge duplex is printed. Defaults: no unit (so the
+# job is printed on one side), every tray on plain paper, 128 MB.
+devroot=$work/options
+"$host" install "$devroot" > /dev/null || exit 1
+if device 'options set' 'answer ok,page 1011,pick 2164 #0,pick 2617 Memory 256 MB,pick 2166 #2,pick 2170 Recycled paper,ok'; then
+    "$host" sheet "$devroot" --prefs 'page 1002,pick 2060 Long edge (left),ok' > /dev/null 2>&1
+    job_of 'options set' 'DUPLEX' 'DUPLEX = ON'
+fi
+if device 'options defaults' 'page 1011,press 2176,show,ok'; then
+    for want in '2166 SysListView32 shown  enabled  "" items ["Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Plain paper", "Tray 2 | Letter | Feed long edge first | Plain paper"] selection 0' \
+                '2617 COMBOBOX   shown  enabled  "Memory 128 MB" items ["Memory 64 MB", "Memory 128 MB", "Memory 192 MB", "Memory 256 MB", "Memory 384 MB"] selection 1'; do
+        [ "$(listing "${want%% *}")" = "$want" ] || { echo "options defaults: $(listing "${want%% *}")"; fail=1; }
+    done
+    [ "$("$host" caps "$devroot" 7 | sed -n 's/^DC_DUPLEX *( 7): //p')" = 0 ] || { echo "options defaults: the duplex unit stays"; fail=1; }
+    job_of 'options defaults' 'DUPLEX' 'DUPLEX = OFF'
+fi
+
+# Locks: the source tray and 1200 dpi locked, which the job prints at.
+# Defaults: no box ticked, 600 dpi in the list; the job is back at the
+# user's 600 dpi and the document sheet's tray list takes picks again.
+devroot=$work/locks
+"$host" install "$devroot" > /dev/null || exit 1
+locks='page 4019,dialog 4031,press 3981'
+if device 'locks set' "answer ok,$locks,click 3141,click 3147,pick 3148 1200 dpi,answer ok,ok,ok"; then
+    job_of 'locks set' 'RESOLUTION' 'RESOLUTION = 1200'
+fi
+if device 'lock defaults' "$locks,press 3158,show,answer ok,ok,ok"; then
+    ticked=$(printf '%s\n' "$out" | grep -E '^ +31(4[1-9]|5[0-6]) BUTTON ' | grep -v ' selection 0$')
+    [ -z "$ticked" ] || { echo "lock defaults: still ticked: $ticked"; fail=1; }
+    case $(listing 3148) in
+        *'"600 dpi" items'*) ;;
+        *) echo "lock defaults: $(listing 3148)"; fail=1 ;;
+    esac
+    job_of 'lock defaults' 'RESOLUTION' 'RESOLUTION = 600'
+    "$host" sheet "$devroot" --doc 'page 1001,pick 2007 Tray 1,cancel' > /dev/null 2>&1 ||
+        { echo "lock defaults: the tray list stays locked"; fail=1; }
 fi
 exit $fail

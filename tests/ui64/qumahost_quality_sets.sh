@@ -7,7 +7,7 @@
 # preferences carries. Sets are made in slot order: an empty slot further
 # down makes the set in the first free slot, which the list then selects.
 # An edited set is saved into its own slot; a cancelled edit of an empty
-# slot makes nothing.
+# slot makes nothing. The set's toner box allows toner saving, as it says.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -105,4 +105,12 @@ fi
 out=$("$host" sheet "$root" --prefs 'answer ok,page 1006,pick 2134 #1,ok' 2>&1)
 "$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "print failed"; fail=1; }
 "$host" job "$work/job.bin" | grep -qF '@PJL SET RESOLUTION = 1200' || { echo "the job is not at the set's 1200 dpi: $out"; fail=1; }
+# The set's toner box says what it does: it allows toner saving, which a
+# job of a set made with only that box ticked does not do.
+root=$work/toner
+"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+out=$("$host" sheet "$root" --prefs 'answer ok,page 1006,click 2133,pick 2134 #0,press 2136,page 1029,click 3995,show,ok,ok' 2>&1)
+listed 'toner box' ' 3995 BUTTON     shown  enabled  "Allow toner saving" selection 1'
+"$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "print failed"; fail=1; }
+"$host" job "$work/job.bin" | grep -qF '@PJL SET TONERSAVE = OFF' || { echo "the set's job saves toner: $out"; fail=1; }
 exit $fail

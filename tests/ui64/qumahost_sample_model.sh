@@ -15,7 +15,10 @@
 #   tray list so that their paper can be set;
 # - the face-up tray picked without a finisher is the job's output tray;
 # - the extended print area is drawn wherever the job asks for it, and the
-#   small papers, which have none, print the standard area.
+#   small papers, which have none, print the standard area;
+# - a new printer's trays hold the machine's paper, Letter on a US machine
+#   and A4 on a UK one, so that the document's default paper is printed
+#   from whichever tray the user picks, without a question.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -51,10 +54,9 @@ has "$(printf '%s\n' "$out" | sed -n '/TRAYPAPERMEDIA1/{n;p}')" "    PLAIN" "tra
 has "$(printf '%s\n' "$out" | sed -n '/MULTIPAPERMEDIA/{n;p}')" "    PLAIN" "the bypass tray's media"
 caps=$("$host" caps "$root" 2>&1 | sed -n "/^DC_MEDIAREADY/,/^DC_STAPLE/p; /^DC_COLORDEVICE/p")
 has "$caps" "DC_COLORDEVICE        (32): 1" "DC_COLORDEVICE"
-# Tray 1 Letter, tray 2 and the bypass tray A4, each paper once.
-same "$(printf '%s\n' "$caps" | sed -n '/^DC_MEDIAREADY/,/^DC_STAPLE/p' | sed '$d')" "DC_MEDIAREADY         (29): 2
-      Letter
-      A4" "DC_MEDIAREADY"
+# Trays 1 and 2 and the bypass tray hold this US machine's Letter, listed once.
+same "$(printf '%s\n' "$caps" | sed -n '/^DC_MEDIAREADY/,/^DC_STAPLE/p' | sed '$d')" "DC_MEDIAREADY         (29): 1
+      Letter" "DC_MEDIAREADY"
 
 # Every tray capability 2 lists is taken from a program's device mode and
 # printed from: auto selection, tray 1 and the bypass tray of the fresh printer.
@@ -177,11 +179,10 @@ has "$(printf '%s\n' "$out" | sed -n '/TRAYPAPERMEDIA1/{n;p}')" "    THICK" "tra
 has "$(printf '%s\n' "$out" | sed -n '/TRAYPAPER3/{n;p}')" "    A3" "tray 3's paper"
 out=$("$host" sheet "$root" --device "answer ok,page 1011,show,cancel" 2>&1)
 same "$(printf '%s\n' "$out" | sed -n 's/^ *2166 SysListView32 .* items \[\(.*\)\] selection.*/\1/p')" \
-    '"Bypass Tray | A4 | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Thick paper", "Tray 2 | A4 | Feed long edge first | Plain paper", "Tray 3 | A3 | Feed long edge first | Plain paper", "Tray 4 | A4 | Feed long edge first | Plain paper"' \
+    '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Thick paper", "Tray 2 | Letter | Feed long edge first | Plain paper", "Tray 3 | A3 | Feed long edge first | Plain paper", "Tray 4 | Letter | Feed long edge first | Plain paper"' \
     "the tray list with both feeder units"
-same "$("$host" caps "$root" 29 2>&1 | sed -n '/^DC_MEDIAREADY/,$p')" "DC_MEDIAREADY         (29): 3
+same "$("$host" caps "$root" 29 2>&1 | sed -n '/^DC_MEDIAREADY/,$p')" "DC_MEDIAREADY         (29): 2
       Letter
-      A4
       A3" "DC_MEDIAREADY with tray 3's A3"
 
 # The basic page's print size list offers the same print sizes (and A3, B4
@@ -211,5 +212,29 @@ done
 out=$("$host" sheet "$root" --doc "page 1004,show,cancel" 2>&1)
 printf '%s\n' "$out" | grep -E '^ *3301 STATIC' | grep -qF 'found when the printer answers the query' ||
     { echo "the finishing page's note: $(printf '%s\n' "$out" | grep -E '^ *3301 ')"; fail=1; }
+
+# A new printer's trays hold the machine's own paper: each tray picked for
+# the default document prints it without asking.
+# country|locale|the paper's name in the tray list|the job's paper
+printf '%s\n' '1|1033|Letter|LETTER' '44|2057|A4|A4' | while IFS='|' read -r country lcid name paper; do
+    root=$work/trays$country
+    mkdir -p "$root" && printf 'Country=%s\nLCID=%s\n' "$country" "$lcid" > "$root/profile.ini" &&
+        "$host" install "$root" > /dev/null || { echo "install of $country failed"; exit 1; }
+    out=$("$host" sheet "$root" --device "answer ok,page 1011,show,cancel" 2>&1)
+    want="\"Bypass Tray | $name | Feed long edge first | Plain paper\", \"Tray 1 | $name | Feed long edge first | Plain paper\", \"Tray 2 | $name | Feed long edge first | Plain paper\""
+    got=$(printf '%s\n' "$out" | sed -n 's/^ *2166 SysListView32 .* items \[\(.*\)\] selection.*/\1/p')
+    [ "$got" = "$want" ] || { echo "country $country: the trays hold [$got], not [$want]"; exit 1; }
+    for tray in 'Bypass Tray|BYPASS' 'Tray 1|TRAY1' 'Tray 2|TRAY2'; do
+        out=$("$host" sheet "$root" --prefs "page 1001,pick 2007 ${tray%|*},ok" 2>&1)
+        if printf '%s\n' "$out" | grep -q '^  message box'; then
+            echo "country $country, ${tray%|*}: $(printf '%s\n' "$out" | grep '^  message box')"
+            exit 1
+        fi
+        header=$(job_of "")
+        for line in "PAPER = $paper" "MEDIASOURCE = ${tray#*|}"; do
+            printf '%s\n' "$header" | grep -qxF -- "@PJL SET $line" || { echo "country $country, ${tray%|*}: no $line"; exit 1; }
+        done
+    done
+done || fail=1
 
 exit $fail

@@ -11,7 +11,9 @@
 #   the printer;
 # - after the lock dialog locks the source tray, the document sheet shows the
 #   tray list greyed and keeps the locked tray, and a program's device mode
-#   asking for another tray is merged with the locked one.
+#   asking for another tray is merged with the locked one;
+# - the lock dialog offers the printer's resolutions, and each one locked
+#   is the job's resolution.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -103,4 +105,26 @@ rc=$?
     { echo "a pick in the greyed tray list gave (exit $rc): $out"; fail=1; }
 got=$("$host" devmode "$lockroot" --set dmDefaultSource=257 | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the merge took tray 257 over the locked $tray: $got"; fail=1; }
+
+# The lock dialog's resolution list offers the printer's resolutions (those
+# its capabilities list), and each lock it offers reaches the job: the
+# header's resolution and the page language's.
+lockroot=$work/resroot
+"$host" install "$lockroot" > /dev/null || exit 1
+out=$("$host" sheet "$lockroot" --device "page 4019,dialog 4031,press 3981,show,cancel,cancel" 2>&1)
+offered=$(printf '%s\n' "$out" | awk '$1 == 3148' | sed -n 's/.* items \[\(.*\)\] selection .*/\1/p' | tr -d '"' | sed 's/, /\n/g')
+caps=$("$host" caps "$lockroot" 13 | sed -n 's/^ *\([0-9]*\) x [0-9]* dpi$/\1 dpi/p')
+[ -n "$offered" ] && [ "$offered" = "$caps" ] ||
+    { echo "the lock list offers [$offered], the printer has [$caps]"; fail=1; }
+printf '%s\n' "$offered" | while read -r entry; do
+    [ -n "$entry" ] || continue
+    rm -rf "$lockroot" && "$host" install "$lockroot" > /dev/null || exit 1
+    "$host" sheet "$lockroot" --device "page 4019,dialog 4031,press 3981,click 3147,pick 3148 $entry,answer ok,ok,ok" > "$work/lock.txt" 2>&1 ||
+        { echo "locking $entry failed"; cat "$work/lock.txt"; exit 1; }
+    "$host" print "$lockroot" "$work/res.bin" --pages 1 > /dev/null 2>&1 || { echo "print with $entry locked failed"; exit 1; }
+    dpi=${entry% dpi}
+    job=$("$host" job "$work/res.bin")
+    printf '%s\n' "$job" | grep -qF "@PJL SET RESOLUTION = $dpi\\r\\n" && printf '%s\n' "$job" | grep -qF "QPDL RES $dpi\\n" ||
+        { echo "$entry locked: the job has $(printf '%s\n' "$job" | grep -E 'RESOLUTION|QPDL RES' | tr -s ' ')"; exit 1; }
+done || fail=1
 exit $fail

@@ -80,6 +80,25 @@ done
 empty=$(printf '%s\n' "$summary" | grep -E ': ?$' | grep -vxE 'Stamp Image: ?|User ID: ?|Quality Set: ?')
 [ -z "$empty" ] || { echo "lock summary lines without a value: $empty"; fail=1; }
 
+# The initial settings page's fit switch says what it does on this A4
+# machine: ticked in the printing preferences, an A3 or B4 document prints
+# on A4, a Letter one on Letter (the fit list holds A3, B4 and Tabloid).
+# the document's paper|the job's paper
+cp -r "$root" "$work/before_fit" || exit 1
+printf '%s\n' 'A3|A4' 'B4 (JIS)|A4' 'Letter|LETTER' | while IFS='|' read -r paper want; do
+    rm -rf "$root" && cp -r "$work/before_fit" "$root" || exit 1
+    out=$("$host" sheet "$root" --prefs "answer ok,page 1010,click 2877,show,page 1001,pick 2017 $paper,ok" 2>&1) ||
+        { echo "fit to A4 with $paper failed: $out"; exit 1; }
+    label=$(printf '%s\n' "$out" | grep -E '^ +2877 ' | tail -n 1)
+    case $label in
+        *' "Fit A3/B4/Tabloid to A4" selection 1') ;;
+        *) echo "the fit switch shows: $label"; exit 1 ;;
+    esac
+    "$host" print "$root" "$work/fit.prn" --blank > /dev/null 2>&1 || { echo "print on $paper failed"; exit 1; }
+    "$host" job "$work/fit.prn" | grep -qF "@PJL SET PAPER = $want\\r\\n" ||
+        { echo "$paper fitted: $("$host" job "$work/fit.prn" | grep 'SET PAPER')"; exit 1; }
+done || fail=1
+rm -rf "$root" && cp -r "$work/before_fit" "$root" || exit 1
 
 # The paper picked on the basic page of the printing preferences and of the
 # document sheet: the device mode each hands back names it in its form

@@ -311,8 +311,8 @@ TEST_F(FmLocks, ResolutionListOffersTheQualityResolutions) {
     ASSERT_NE(lock, nullptr);
     HWND list = GetDlgItem(lock, kResolutionList);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(ComboEntries(list), (std::vector<std::u16string>{u"300 dpi", u"600 dpi", u"1200 dpi"}));
-    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(ComboEntries(list), (std::vector<std::u16string>{u"600 dpi", u"1200 dpi"}));
+    EXPECT_EQ(SendMessageW(list, CB_GETCURSEL, 0, 0), 0);
 
     ShowWindow(lock, SW_SHOW);  // the user's dialog: shown, its resolution locked, then picked
     UiDriver::RunUntilIdle();
@@ -320,7 +320,7 @@ TEST_F(FmLocks, ResolutionListOffersTheQualityResolutions) {
     UiDriver::RunUntilIdle();
     EXPECT_EQ(Value(ctx_, ITEM_qdmLock000InfoBitResolution), 1);
     ASSERT_TRUE(IsWindowVisible(list) && IsWindowEnabled(list));
-    ASSERT_TRUE(PlatUserPick(list, 2));
+    ASSERT_TRUE(PlatUserPick(list, 1));
     UiDriver::RunUntilIdle();
     EXPECT_EQ(Value(ctx_, ITEM_qdmLockDstResolutionBoth), 4);
     PlatQueueMessageBoxAnswer(IDOK);

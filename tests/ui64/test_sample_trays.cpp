@@ -1,6 +1,6 @@
 // The trays of the sample printer as set up, on the live pages that show
-// them: the printer options' tray list gives every listed tray the paper
-// and media the model's default restore file starts it with, and each tray
+// them: the printer options' tray list gives every listed tray its own paper
+// and media (the set-up starts each with the machine's paper), and each tray
 // label of the initial settings page shows its name, paper and media whole,
 // inside its own window and clear of the page's buttons.
 
@@ -24,7 +24,6 @@ constexpr uint16_t kOptionsDialog = 1011;
 constexpr uint16_t kTrayList = 2166;
 constexpr uint16_t kInitDialog = 1010;
 constexpr uint16_t kTrayLabels[] = {2410, 2412, 2411};  // the trays of the printer without option units
-constexpr uint16_t kTray1Label = 2410;
 constexpr uint16_t kUnitLabels[] = {2413, 2539};        // tray 3 (paper feed unit), the large capacity tray
 constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, never shown
 constexpr uint16_t kPageButtons[] = {2112, 2160};
@@ -75,6 +74,9 @@ std::u16string CellText(HWND list, int row, int column) {
 }
 
 TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
+    // The set-up starts every tray with this US machine's Letter; Tray 2 is
+    // given A4, so that each row is seen to show its own tray.
+    OptSetItemValue(ctx_, ITEM_qdmTray2Paper, DMPAPER_A4);
     HWND page = Show(kOptionsDialog);
     ASSERT_NE(page, nullptr);
     HWND list = GetDlgItem(page, kTrayList);
@@ -83,9 +85,7 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
     const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row)
         rows.push_back(CellText(list, row, 0) + u"|" + CellText(list, row, 1) + u"|" + CellText(list, row, 3));
-    // Each row shows its own tray's items: the sample's restore file starts
-    // Tray 1 with Letter, the others with A4.
-    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|A4|Plain paper", u"Tray 1|Letter|Plain paper",
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|Letter|Plain paper", u"Tray 1|Letter|Plain paper",
                                                  u"Tray 2|A4|Plain paper"}));
     // Drawn, each text fits its column.
     const auto column = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
@@ -128,8 +128,7 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
         }
         std::vector<std::u16string> texts;
         for (const PLAT_GDI_TEXT_RUN& r : runs) texts.push_back(r.text);
-        const std::u16string paper = id == kTray1Label ? u"Letter" : u"A4";
-        EXPECT_EQ(texts, (std::vector<std::u16string>{own, paper, u"/Plain paper"}));
+        EXPECT_EQ(texts, (std::vector<std::u16string>{own, u"Letter", u"/Plain paper"}));
         RECT client{};
         GetClientRect(label, &client);
         LONG right = client.left;
