@@ -8,8 +8,10 @@
 // the stream is copied to a file beside OUT at each page and at the end,
 // which then takes OUT's name, and both files of the root are deleted.
 // With --user the machine's user becomes NAME and the job-control module
-// double is installed as VOVAZ64.DLL, holding NAME as the job's user ID (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log). Each
-// --escape is sent as the application would: PASSTHROUGH (19) and
+// double is installed as VOVAZ64.DLL, holding NAME as the job's user ID
+// (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log), for that job only:
+// the profile, the module and its INI are put back when the command ends.
+// Each --escape is sent as the application would: PASSTHROUGH (19) and
 // GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
 // Each page is the standard test page (blank pages with --blank); with
 // --banding the job's device mode asks for banding, so the engine draws each
@@ -312,21 +314,79 @@ bool file_devmode(const char* path, std::vector<uint8_t>* dm) {
     return true;
 }
 
-// --user: the machine's user, and the job-control module holding the name.
-bool set_job_user(const char* name) {
-    std::string error;
-    if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
-        std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
-        return false;
+// A file of the machine as it was: its bytes, or that it was not there.
+struct MachineFile {
+    std::u16string path;
+    bool there = false;
+    std::string bytes;
+
+    void keep(const WCHAR* windowsPath) {
+        path = windowsPath;
+        HANDLE f = CreateFileW(windowsPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        there = f != INVALID_HANDLE_VALUE;
+        if (!there) return;
+        char block[4096];
+        DWORD got = 0;
+        while (ReadFile(f, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+        CloseHandle(f);
     }
-    const WCHAR kJobControlIni[] = u"C:\\VOVAZ64.ini";
-    DeleteFileW(kJobControlIni);
-    DeleteFileW(u"C:\\qumahost\\jobctl.log");
-    const std::u16string user = widen(name);
-    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
-    WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
-    return true;
-}
+    void put_back() const {
+        if (!there) {
+            DeleteFileW(path.c_str());
+            return;
+        }
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return;
+        DWORD put = 0;
+        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+        CloseHandle(f);
+    }
+};
+
+// --user: the machine's user becomes NAME and the job-control module is
+// installed holding NAME as the job's user ID, for this job only: the
+// machine's profile, the module and its INI are put back as they were when
+// the command ends (the module's log, C:\qumahost\jobctl.log, is kept).
+struct JobUser {
+    bool set = false;
+    std::string profilePath;  // the machine profile, a file of the root
+    bool hadProfile = false;
+    std::string profile;
+    MachineFile module, ini;
+
+    bool begin(const char* name) {
+        profilePath = std::string(PlatGetRoot()) + "/profile.ini";
+        hadProfile = read_file(profilePath, &profile);
+        module.keep(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\VOVAZ64.DLL");
+        ini.keep(kJobControlIni);
+        set = true;
+        std::string error;
+        if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
+            std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
+            return false;
+        }
+        DeleteFileW(kJobControlIni);
+        DeleteFileW(u"C:\\qumahost\\jobctl.log");
+        const std::u16string user = widen(name);
+        WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
+        WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
+        return true;
+    }
+    ~JobUser() {
+        if (!set) return;
+        module.put_back();
+        ini.put_back();
+        if (hadProfile) {
+            std::ofstream out(profilePath, std::ios::binary | std::ios::trunc);
+            out << profile;
+        } else {
+            std::remove(profilePath.c_str());
+        }
+    }
+
+    static constexpr const WCHAR* kJobControlIni = u"C:\\VOVAZ64.ini";
+};
 
 // The stream and trace files of this print: the output module double
 // replaces "{process}" in the paths of its INI with the id of the process
@@ -434,7 +494,8 @@ int HostPrint(int argc, char** argv) {
                                "device mode asking for banding)");
     if (!HostOpenRoot(root)) return 1;
     CreateDirectoryW(u"C:\\qumahost", nullptr);
-    if (user != nullptr && !set_job_user(user)) return 1;
+    JobUser jobUser;
+    if (user != nullptr && !jobUser.begin(user)) return 1;
     StreamCopy copy;
     copy.from = process_file(".bin");
     const std::string tracePath = process_file(".log");
