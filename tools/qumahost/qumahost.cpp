@@ -467,6 +467,11 @@ int model(const char* root) {
             choices += n > 0 ? static_cast<uint32_t>(n) : 0;
             withRules += MdlGetNodeRules(node) != nullptr ? 1 : 0;
         }
+        if (nodes.empty()) {
+            std::printf("\nno features: the description file gives the model none (see the notes above), so no "
+                        "option can be changed\n");
+            goto done;
+        }
         std::printf("\n%zu features, %u choices, %u with rules. The features with rules:\n", nodes.size(), choices, withRules);
         std::printf("  %-26s %7s  %s\n", "feature", "choices", "default");
         for (const ModelNode* node : nodes) {
