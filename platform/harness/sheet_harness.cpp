@@ -515,6 +515,18 @@ void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const
                                    std::to_string(items.size()) + " entries, #0 first)");
         return;
     }
+    if (same_class(class_name(target), u"SysListView32")) {
+        // A row the list view does not show cannot be clicked.
+        RECT row{}, client{};
+        row.left = LVIR_BOUNDS;
+        GetClientRect(target, &client);
+        if (SendMessageW(target, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)) &&
+            !PtInRect(&client, POINT{row.left + 4, (row.top + row.bottom) / 2})) {
+            refuse(s, sheet, step, "#" + std::to_string(index) + " of " + id +
+                                       " lies outside the rows the list view shows");
+            return;
+        }
+    }
     if (!control.PickByIndex(index)) not_played(s, step, "the pick did not reach the control");
 }
 
