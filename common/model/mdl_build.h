@@ -83,6 +83,11 @@ struct DescReader {
     const uint8_t* statementStart;  // first keyword byte of the statement read last (null: none begun)
     const char* refusal;     // why that statement was refused or left unfinished at the end of the data, or
                              // null (no reason the file's author must learn)
+    const uint8_t* skippedLine;  // first of the lines skipped before that statement that begin with neither
+                                 // "*", a blank nor a line end (text that is no statement), or null
+    uint32_t skippedLines;       // how many such lines were skipped there
+    uint32_t swallowedLines;     // lines beginning with "*" that the statement's quoted value took in as its
+                                 // text (a closing quote missing), 0 when none
 };
 
 constexpr uint32_t TOKEN_WORD_STEP = 1024;  // initial size and growth step of a part's word block

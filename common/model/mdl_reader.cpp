@@ -76,8 +76,12 @@ enum class Found { kKeyword, kEnd, kStrayRow };
 // and including its line end. A line of blanks and then '{' is the row of a
 // braced table whose statement has already ended (its closing brace stands
 // before the row): the scan stops at the start of that line.
-Found find_keyword(Scan* s, uint8_t* first) {
-    for (;;) {
+// The lines that begin with any other byte are counted in the reader
+// (skippedLine, skippedLines): text that is no statement. The rest of a
+// line the scan starts inside (after a refused statement) is not counted.
+Found find_keyword(DescReader* reader, Scan* s, uint8_t* first) {
+    bool midLine = s->p != reader->view && !is_eol(s->p[-1]);
+    for (;; midLine = false) {
         const uint8_t* lineStart = s->p;
         uint8_t byte = 0;
         if (!next_byte(s, &byte)) return Found::kEnd;
@@ -96,6 +100,8 @@ Found find_keyword(Scan* s, uint8_t* first) {
                 return Found::kStrayRow;
             }
             if (is_eol(byte)) continue;
+        } else if (!midLine) {
+            if (reader->skippedLines++ == 0) reader->skippedLine = lineStart;
         }
         do {
             if (!next_byte(s, &byte)) return Found::kEnd;
@@ -163,6 +169,12 @@ int read_value(DescReader* reader, Scan* s, TokenBuffer* value) {
         s->p = q;
         if (!next_byte(s, &byte)) return DESC_END;
         if (is_eol(byte) && !quoted && parens == 0 && braces == 0) break;
+        if (is_eol(byte) && quoted) {
+            // A line inside quotes that begins with "*" reads as a statement
+            // to its author: the value takes it in as text.
+            const uint8_t* next = s->p;  // after the line end (its LF looks again when the end is CR LF)
+            if (next < s->end && *next == '*') ++reader->swallowedLines;
+        }
         if (byte == 0 && firstZero == nullptr) firstZero = s->p - 1;
         if (is_lead_byte(reader, byte)) {
             // A lead byte travels with the byte after it, uninterpreted.
@@ -317,6 +329,9 @@ DescReader* MdlOpenReaderOnBytes(const void* bytes, DWORD cb) {
     reader->errorLine = 0;
     reader->statementStart = nullptr;
     reader->refusal = nullptr;
+    reader->skippedLine = nullptr;
+    reader->skippedLines = 0;
+    reader->swallowedLines = 0;
     init_value_kinds(reader->valueKind);
     return reader;
 }
@@ -418,10 +433,13 @@ int MdlReadStatement(StatementTokens* tokens, DescReader* reader) {
     clear_parts(tokens);
     reader->refusal = nullptr;
     reader->statementStart = nullptr;
+    reader->skippedLine = nullptr;
+    reader->skippedLines = 0;
+    reader->swallowedLines = 0;
     Scan s{reader->pos, reader->pos + reader->remaining};
 
     uint8_t current = 0;
-    const Found found = find_keyword(&s, &current);
+    const Found found = find_keyword(reader, &s, &current);
     if (found == Found::kEnd) return finish(reader, s, DESC_END);
     if (found == Found::kStrayRow) {
         reader->errorLine = line_of(reader->view, s.p);
@@ -508,7 +526,12 @@ int MdlDispatchStatementWith(const MdlStatementTable* table, ModelBuild* build, 
         row = find_row(table, keyword);
         build->lastKeyword = row != nullptr ? static_cast<int32_t>(row - table->rows) + 1 : 0;
     }
-    if (row == nullptr || row->handler == nullptr) return DESC_REFUSED;
+    if (row == nullptr) {
+        MdlNoteStatement(build, "unknown keyword \"*%.*s\": the statement is skipped",
+                         static_cast<int>(keyword->length < 48 ? keyword->length : 48), keyword->text);
+        return DESC_REFUSED;
+    }
+    if (row->handler == nullptr) return DESC_REFUSED;
     return as_status(row->handler(build, tokens));
 }
 
@@ -597,6 +620,23 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
     LineCounter lines{reader->view, 1};
     do {
         status = MdlReadStatement(tokens, reader);
+        if (reader->skippedLines != 0) {
+            char text[MDL_STATEMENT_NOTE_CCH];
+            std::snprintf(text, sizeof text,
+                          "%u line%s skipped from here on: %s no statement (%s with neither \"*\" nor a blank)",
+                          reader->skippedLines, reader->skippedLines == 1 ? "" : "s",
+                          reader->skippedLines == 1 ? "it is" : "they are",
+                          reader->skippedLines == 1 ? "it begins" : "each begins");
+            report_note(path, lines.line_at(reader->skippedLine), text, report);
+        }
+        if (status == DESC_OK && reader->swallowedLines != 0) {
+            char text[MDL_STATEMENT_NOTE_CCH];
+            std::snprintf(text, sizeof text,
+                          "its quoted value runs past the line's end and takes in %u line%s beginning with \"*\" "
+                          "as its text (a closing quote missing?)",
+                          reader->swallowedLines, reader->swallowedLines == 1 ? "" : "s");
+            report_note(path, lines.line_at(reader->statementStart), text, report);
+        }
         if (status != DESC_OK) {
             if (reader->refusal != nullptr && reader->statementStart != nullptr)
                 report_note(path, lines.line_at(reader->statementStart), reader->refusal, report);

@@ -12,6 +12,8 @@
 //   [Log]     Path=  the call trace (none: no trace)
 //   [Output]  Path=  the byte stream; each document appends to it (none: the
 //                    bytes are counted only)
+//   Each Path may hold "{process}", which stands for the id of the process
+//   that loaded the module (so processes sharing the INI keep apart).
 //   [Write]   Short= the write call (1-based, per load of the module) that reports one
 //                    byte fewer than asked; Fail= the write call that
 //                    answers FALSE
@@ -79,7 +81,7 @@ HANDLE start(const char* name, HANDLE printer, DWORD jobId) {
         slot->id = g_nextId++;
         slot->stream = INVALID_HANDLE_VALUE;
         WCHAR path[MAX_PATH];
-        if (GetPrivateProfileStringW(u"Output", u"Path", u"", path, MAX_PATH, kIni) > 0)
+        if (DblProfilePath(kIni, u"Output", path, MAX_PATH) > 0)
             slot->stream = CreateFileW(path, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         h = reinterpret_cast<HANDLE>(slot->id);
     }

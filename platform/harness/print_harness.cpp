@@ -20,8 +20,13 @@ std::string narrow(const WCHAR* s) {
 // the page instead of looping.
 constexpr unsigned kMaxBands = 100000;
 
+// The failure named with the error code the failed call set; each call of
+// the driver is made with the code cleared, so a code left by an earlier
+// call is never named as this one's.
 bool fail(std::string* error, const std::string& what) {
-    if (error != nullptr) *error = what + " (error " + std::to_string(GetLastError()) + ")";
+    const DWORD code = GetLastError();
+    if (error != nullptr)
+        *error = what + (code != 0 ? " (error " + std::to_string(code) + ")" : std::string(" (no error code set)"));
     return false;
 }
 
@@ -81,6 +86,7 @@ bool HarnessEnableDevice(const HarnessRenderer* r, HANDLE printer, const DEVMODE
         return fail(error, "the DDI table lacks an entry");
     out->hdev = PlatEngineCreateDevice();
     HSURF patterns[6] = {};
+    SetLastError(0);
     out->pdev = enablePdev(const_cast<DEVMODEW*>(devmode), nullptr, 6, patterns, sizeof out->gdi,
                            reinterpret_cast<ULONG*>(&out->gdi), sizeof out->devinfo, &out->devinfo, out->hdev,
                            const_cast<LPWSTR>(u"QUMA"), printer);
@@ -92,6 +98,7 @@ bool HarnessEnableDevice(const HarnessRenderer* r, HANDLE printer, const DEVMODE
     PlatEngineSetDevicePdev(out->hdev, out->pdev);
     PlatEngineSetDeviceDdi(out->hdev, &r->table);
     complete(out->pdev, out->hdev);
+    SetLastError(0);
     out->surface = enableSurface(out->pdev);
     out->so = out->surface != nullptr ? EngLockSurface(out->surface) : nullptr;
     if (out->so == nullptr) {
@@ -117,6 +124,7 @@ bool HarnessPrintPage(HarnessDevice* device, unsigned page, HarnessDrawPage draw
     const HarnessRenderer* r = device->renderer;
     const std::string which = " of page " + std::to_string(page);
     auto startPage = r->Get<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    SetLastError(0);
     if (startPage == nullptr || !startPage(device->so)) return fail(error, "DrvStartPage" + which + " failed");
     PLAT_ENGINE_SURFACE_INFO info{};
     PlatEngineGetSurfaceInfo(device->surface, &info);
@@ -126,22 +134,27 @@ bool HarnessPrintPage(HarnessDevice* device, unsigned page, HarnessDrawPage draw
     canvas.banding = info.banding != FALSE;
     canvas.band = RECTL{0, 0, info.sizl.cx, info.sizl.cy};
     if (!canvas.banding) {
+        SetLastError(0);
         if (drawPage != nullptr && !drawPage(&canvas, context)) return fail(error, "drawing page" + which + " failed");
         auto sendPage = r->Get<PFN_DrvSendPage>(INDEX_DrvSendPage);
+        SetLastError(0);
         if (sendPage == nullptr || !sendPage(device->so)) return fail(error, "DrvSendPage" + which + " failed");
         return true;
     }
     auto startBanding = r->Get<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
     auto nextBand = r->Get<PFN_DrvNextBand>(INDEX_DrvNextBand);
     POINTL at{};
+    SetLastError(0);
     if (startBanding == nullptr || nextBand == nullptr || !startBanding(device->so, &at))
         return fail(error, "DrvStartBanding" + which + " failed");
     for (unsigned bands = 1;; ++bands) {
         if (bands > kMaxBands) return fail(error, "the driver never ended page " + std::to_string(page));
         canvas.origin = at;
         canvas.band = RECTL{at.x, at.y, at.x + info.sizl.cx, at.y + info.sizl.cy};
+        SetLastError(0);
         if (drawPage != nullptr && !drawPage(&canvas, context))
             return fail(error, "drawing band " + std::to_string(bands) + which + " failed");
+        SetLastError(0);
         if (!nextBand(device->so, &at)) return fail(error, "DrvNextBand " + std::to_string(bands) + which + " failed");
         if (at.x == -1 && at.y == -1) return true;
     }
@@ -171,6 +184,7 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
     bool inDocument = false;
     if (ok) {
         auto startDoc = renderer.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+        SetLastError(0);
         inDocument = startDoc(device.so, const_cast<LPWSTR>(job.documentName), jobId) != FALSE;
         if (!inDocument) ok = fail(error, "DrvStartDoc failed");
     }
@@ -178,6 +192,7 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
         ok = HarnessPrintPage(&device, page, job.drawPage, job.drawContext, error);
     if (inDocument) {
         auto endDoc = renderer.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+        SetLastError(0);
         if (!endDoc(device.so, 0) && ok) ok = fail(error, "DrvEndDoc failed");
     }
     // A document the driver never started is aborted, as GDI does when

@@ -515,6 +515,18 @@ void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const
                                    std::to_string(items.size()) + " entries, #0 first)");
         return;
     }
+    if (same_class(class_name(target), u"SysListView32")) {
+        // A row the list view does not show cannot be clicked.
+        RECT row{}, client{};
+        row.left = LVIR_BOUNDS;
+        GetClientRect(target, &client);
+        if (SendMessageW(target, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)) &&
+            !PtInRect(&client, POINT{row.left + 4, (row.top + row.bottom) / 2})) {
+            refuse(s, sheet, step, "#" + std::to_string(index) + " of " + id +
+                                       " lies outside the rows the list view shows");
+            return;
+        }
+    }
     if (!control.PickByIndex(index)) not_played(s, step, "the pick did not reach the control");
 }
 
@@ -567,8 +579,9 @@ void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
 }
 
 // The steps on one control of the current page. The class must fit the
-// step: a combo box, list box or list view for pick, an edit for type and clear, a scroll
-// bar or trackbar for scroll.
+// step: a combo box, list box or list view for pick, a check box or radio
+// button for click, an edit for type, clear and paste, a scroll bar or
+// trackbar for scroll.
 void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     const std::string id = std::to_string(step.value);
     HWND target = page != nullptr ? PlatUserFindControl(page, step.value) : nullptr;
@@ -582,12 +595,18 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
         same_class(cls, u"COMBOBOX") || same_class(cls, u"LISTBOX") || same_class(cls, u"SysListView32");
     const bool edit = same_class(cls, u"EDIT");
     const bool bar = same_class(cls, u"SCROLLBAR") || same_class(cls, u"msctls_trackbar32");
+    const LONG_PTR buttonType = GetWindowLongPtrW(target, GWL_STYLE) & BS_TYPEMASK;
+    const bool check = same_class(cls, u"BUTTON") &&
+                       (buttonType == BS_CHECKBOX || buttonType == BS_AUTOCHECKBOX || buttonType == BS_3STATE ||
+                        buttonType == BS_AUTO3STATE || buttonType == BS_RADIOBUTTON ||
+                        buttonType == BS_AUTORADIOBUTTON);
     const struct {
         SheetStepKind kind;
         bool fits;
         const char* wanted;
     } classes[] = {
         {SheetStepKind::Pick, list, "a combo box, list box or list view"},
+        {SheetStepKind::Click, check, "a check box or radio button"},
         {SheetStepKind::Type, edit, "an edit"},
         {SheetStepKind::Clear, edit, "an edit"},
         {SheetStepKind::Paste, edit, "an edit"},

@@ -565,13 +565,18 @@ extern "C" int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int c
         return 0;
     }
     LCID lcid = resolve_lcid(Locale);
+    const LCTYPE modifiers = LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER;
+    LCTYPE type = LCType & ~modifiers;
+    // The user's own locale carries the user's country setting, whatever
+    // the locale (a machine's setting, not a row of the table).
+    const bool userLocale = LANGIDFROMLCID(lcid) == LANGIDFROMLCID(machine_lcid()) &&
+                            LANGIDFROMLCID(Locale) != LOCALE_SYSTEM_DEFAULT;
+    const bool userCountry = type == LOCALE_ICOUNTRY && userLocale && !(LCType & LOCALE_NOUSEROVERRIDE);
     const LocaleRow* row = find_locale(lcid);
-    if (row == nullptr) {
+    if (row == nullptr && !userCountry) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const LCTYPE modifiers = LOCALE_NOUSEROVERRIDE | LOCALE_USE_CP_ACP | LOCALE_RETURN_NUMBER;
-    LCTYPE type = LCType & ~modifiers;
     const LocaleField* field = nullptr;
     for (const LocaleField& f : kLocaleFields)
         if (f.type == type) field = &f;
@@ -586,12 +591,7 @@ extern "C" int GetLocaleInfoW(LCID Locale, LCTYPE LCType, LPWSTR lpLCData, int c
     if (field->kind == InfoKind::Text) {
         text = row->*(field->text);
     } else {
-        number = row->*(field->number);
-        // The user's own locale carries the user's country setting.
-        bool userLocale = LANGIDFROMLCID(lcid) == LANGIDFROMLCID(machine_lcid()) &&
-                          LANGIDFROMLCID(Locale) != LOCALE_SYSTEM_DEFAULT;
-        if (type == LOCALE_ICOUNTRY && userLocale && !(LCType & LOCALE_NOUSEROVERRIDE))
-            number = PlatProfileDword("Country");
+        number = userCountry ? PlatProfileDword("Country") : row->*(field->number);
         char digits[16];
         if (field->kind == InfoKind::HexNumber)
             std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(number & 0xFFFF));

@@ -288,6 +288,8 @@ BOOL click_tab(HWND tab, int index) {
 }
 
 // A report list view's row: clicked in its first column, as a user picks it.
+// A row outside the control's client area cannot be clicked there (the
+// click would land on whatever lies beneath): FALSE, nothing clicked.
 BOOL pick_list_view_row(HWND control, int index) {
     if (!reachable(control) || index < 0 || index >= static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
         return FALSE;
@@ -296,7 +298,9 @@ BOOL pick_list_view_row(HWND control, int index) {
     if (!SendMessageW(control, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)))
         return FALSE;
     POINT p{row.left + 4, (row.top + row.bottom) / 2};
-    if (row.bottom <= row.top || !ClientToScreen(control, &p)) return FALSE;
+    RECT client{};
+    GetClientRect(control, &client);
+    if (row.bottom <= row.top || !PtInRect(&client, p) || !ClientToScreen(control, &p)) return FALSE;
     return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
 }
 

@@ -1,7 +1,9 @@
 #!/bin/sh
 # qumahost model on a machine whose description file an author has edited:
 # judges the compiler cannot take as written are listed with their lines and
-# reasons, and the untouched file lists none.
+# reasons, and the untouched file lists none; so are an unknown keyword, a
+# quoted value that takes in the statements after it, and lines that are no
+# statement; a model of no features is said so.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -29,4 +31,31 @@ expect "  line $((lines + 2)): judge 201 refused: its expression goes on to the 
 expect "  line $((lines + 6)): judge 131 is given earlier in the file: references to judge 131 reach that one, never this one"
 expect "  line $((lines + 7)): Transact 42 refused: Transact 42 is given earlier in the file, which is the one kept"
 [ "$fail" = 0 ] || printf '%s\n' "$notes"
+
+# Damage an author or a disk does to the file, each on the installed file:
+# the model built is the one the compile makes of it (statements skipped or
+# taken in as text), and model names each place with its line.
+cp "$qpd" "$work/edited.qpd"
+head -n "$lines" "$work/edited.qpd" > "$work/installed.qpd"
+openui=$(grep -n '^\*OpenUI \*QPD_Collate:' "$work/installed.qpd" | cut -d: -f1)
+resdll=$(grep -n '^\*UIResDLLName: "' "$work/installed.qpd" | cut -d: -f1)
+# NAME|sed program making the damage|a line the notes must hold
+damage="keyword|s/^\*OpenUI \*QPD_Collate:/*OpenUi *QPD_Collate:/|  line $openui: unknown keyword \"*OpenUi\": the statement is skipped
+quote|${resdll}s/\"\r\$/\r/|  line $resdll: its quoted value runs past the line's end and takes in
+garbage|${resdll}s/^/\x00\x00\x00\r\n/|  line $resdll: 1 line skipped from here on: it is no statement"
+printf '%s\n' "$damage" | while IFS='|' read -r name program want; do
+    sed "$program" "$work/installed.qpd" > "$qpd"
+    out=$("$host" model "$root" 2>&1)
+    printf '%s\n' "$out" | grep -qF -- "$want" ||
+        { echo "$name: the notes do not say '$want':"; printf '%s\n' "$out" | sed -n '/^notes/,/^$/p'; exit 1; }
+done || fail=1
+
+# A file of no statements at all: its lines are named, and model says the
+# model has no features instead of changing one.
+printf 'no statement here\r\nnor here\r\n' > "$qpd"
+out=$("$host" model "$root" 2>&1)
+for want in '  line 1: 2 lines skipped from here on: they are no statement' 'no features: the description file gives the model none'; do
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "a file of no statements: no '$want': $out"; fail=1; }
+done
+printf '%s\n' "$out" | grep -q 'staple' && { echo "a model without features ran the staple change: $out"; fail=1; }
 exit $fail

@@ -384,8 +384,10 @@ TEST_F(MdlReader, TableRowAfterTheClosingBraceFailsTheCompileWithItsLine) {
 }
 
 // A statement the reader refuses for a bracket or quote out of place, or
-// that the file ends inside, is reported with the line it starts on; the
-// statements around it are read as before.
+// that the file ends inside, an unknown keyword, a quoted value that takes
+// in the statement after it and lines that are no statement are reported
+// with the line they start on; the statements around them are read as
+// before.
 TEST_F(MdlReader, RefusedValuesAndUnfinishedStatementsAreReportedWithTheirLine) {
     const struct {
         const char* name;
@@ -401,6 +403,10 @@ TEST_F(MdlReader, RefusedValuesAndUnfinishedStatementsAreReportedWithTheirLine) 
         {"quote never closed", "*A: 1\r\n*B: \"abc\r\n*A: 2\r\n", 2, "the file ends inside this statement"},
         {"last line without a line end", "*A: 1\r\n*A: 2", 2, "the file ends inside this statement"},
         {"a quoted '(' written %(", "*A: 1\r\n*B: \"a %( b\"\r\n*A: 2\r\n", 0, nullptr},
+        {"lines of no statement", "*A: 1\r\nxyz\r\n#\r\n*A: 2\r\n", 2, "2 lines skipped from here on"},
+        {"a quoted value taking in a statement", "*A: 1\r\n*B: \"abc\r\n*A: 2\"\r\n*A: 3\r\n", 2,
+         "takes in 1 line beginning with \"*\""},
+        {"an unknown keyword", "*A: 1\r\n*Nosuch: 2\r\n*A: 2\r\n", 2, "unknown keyword \"*Nosuch\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

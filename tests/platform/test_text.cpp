@@ -348,6 +348,21 @@ TEST_F(PlatTextLocale, MachineLocaleAndLocaleData) {
     EXPECT_EQ(locale_text(1041, LOCALE_ICOUNTRY), u"49");
     EXPECT_EQ(locale_text(1041, LOCALE_ICOUNTRY | LOCALE_NOUSEROVERRIDE), u"81");
     EXPECT_EQ(locale_text(1033, LOCALE_ICOUNTRY), u"1");
+
+    // A locale the stand-in's table does not list still answers the user's
+    // country, the machine's setting.
+    const struct {
+        const char* lcid;
+        const char* country;
+        const char16_t* text;
+    } machines[] = {{"2058", "52", u"52"}, {"7177", "27", u"27"}, {"3073", "20", u"20"}};
+    for (size_t i = 0; i < std::size(machines); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(PlatSetProfileValue("LCID", machines[i].lcid));
+        ASSERT_TRUE(PlatSetProfileValue("Country", machines[i].country));
+        EXPECT_EQ(locale_text(GetUserDefaultLCID(), LOCALE_ICOUNTRY), machines[i].text);
+        EXPECT_EQ(locale_text(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY), machines[i].text);
+    }
 }
 
 TEST_F(PlatTextLocale, SizeProtocolAndNumbers) {

@@ -271,6 +271,29 @@ TEST_F(PlatUserListView, AClickSelectsAndFocusesTheRowAloneAndBelowTheRowsClears
     EXPECT_EQ(v.State(0), both);
 }
 
+// A pick of a row below the rows the control shows clicks nothing (the
+// point would fall outside the control); a shown row is picked.
+TEST_F(PlatUserListView, APickOfARowOutsideTheControlClicksNothing) {
+    std::vector<std::u16string> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+    View v(LVS_SINGLESEL, rows);
+    RECT client{};
+    GetClientRect(v.list, &client);
+    // The first row below the control: its point lies on the parent.
+    int hidden = 0;
+    for (RECT r{}; hidden < 40; ++hidden) {
+        r.left = LVIR_BOUNDS;
+        ASSERT_TRUE(SendMessageW(v.list, LVM_GETITEMRECT, static_cast<WPARAM>(hidden), reinterpret_cast<LPARAM>(&r)));
+        if ((r.top + r.bottom) / 2 >= client.bottom) break;
+    }
+    ASSERT_LT(hidden, 40);  // the fixture's rows do not fit
+    EXPECT_FALSE(PlatUserPick(v.list, hidden));
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(v.State(hidden), 0u);
+    EXPECT_TRUE(PlatUserPick(v.list, 1));
+    EXPECT_EQ(v.State(1), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+}
+
 TEST_F(PlatUserListView, OwnerDrawnRowsAreMeasuredAndPaintedByTheParent) {
     View v(LVS_OWNERDRAWFIXED | LVS_SHOWSELALWAYS | LVS_SINGLESEL);
     EXPECT_EQ(g_measuredType, static_cast<UINT>(ODT_LISTVIEW));

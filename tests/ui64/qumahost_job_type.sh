@@ -38,11 +38,15 @@ expect "sheet OK, Yes" "$out" 'page 1019 "Job Type Settings"'
 expect "sheet OK, Yes" "$out" '^answer: IDCANCEL'
 
 # Locked print with its user ID and a password confirmed in the password
-# dialog leaves the sheet; the job-control module (installed by a job
-# printed for a user) is handed both for the job.
-"$host" print "$root" "$work/first.job" --user BOB > /dev/null 2>&1 || { echo "print failed"; fail=1; }
-log=$(find "$root" -ipath '*qumahost/jobctl.log' | head -n 1)
-[ -n "$log" ] && : > "$log"
+# dialog leaves the sheet; the job-control module (installed here as the
+# maker's set-up program installs it, its log in C:\qumahost\jobctl.log)
+# is handed both for the job.
+drivers=$(find "$root" -ipath '*/spool/drivers/x64/3' -type d | head -n 1)
+cp "$(dirname "$host")/../modules/jobcontrol/qumajobcontrol.so" "$drivers/VOVAZ64.DLL" ||
+    { echo "cannot install the job-control module"; exit 1; }
+mkdir -p "$root/C/qumahost"
+printf '[Log]\r\nPath=C:\\qumahost\\jobctl.log\r\n' > "$root/C/VOVAZ64.ini"
+log=$root/C/qumahost/jobctl.log
 out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 ALICE,type 2245 1234,dialog 4005,ok,type 2527 1234,ok,ok' 2>&1)
 expect "locked print" "$out" '^answer: IDOK'
 expect "locked print" "$out" 'qdmPrnMethod  *1$'

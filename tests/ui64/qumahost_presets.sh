@@ -77,12 +77,14 @@ fi
 
 # A new printer's settings and its standard preset hold the paper and unit
 # of the machine's locale (a country code starting with 1, 2 or 5: Letter
-# and 0.01 inch; any other: A4 and 0.1 mm), each on a machine of its own:
+# and 0.01 inch; any other: A4 and 0.1 mm), each on a machine of its own
+# (Mexico's locale, 2058, one the stand-in's locale table lacks):
 # the basic page selects the standard preset over that paper, a pick of the
 # preset changes nothing the sheet leaves, and a job prints that paper.
 # country|locale id|paper listed|dmPaperSize|qdmDspUnit|job header line
 locale_cases='1|1033|Letter|1|1|@PJL SET PAPER = LETTER
-44|2057|A4|9|0|@PJL SET PAPER = A4'
+44|2057|A4|9|0|@PJL SET PAPER = A4
+52|2058|Letter|1|1|@PJL SET PAPER = LETTER'
 devmode_lines() { printf '%s\n' "$1" | grep -E '^[* ] +[0-9]+ +[A-Za-z]'; }
 printf '%s\n' "$locale_cases" | {
     while IFS='|' read -r country lcid paper code unit header; do

@@ -2,7 +2,7 @@
 # qumahost sheet's scripts: bad steps and ids are refused with exit 2 and a
 # message naming them, before anything runs (the machine stays as it was);
 # a step the page cannot take (an entry not in the list, a control of the
-# wrong class) cancels the sheet and exits 2 naming it; the user's steps on
+# wrong class, a click on a push button or a list) cancels the sheet and exits 2 naming it; the user's steps on
 # controls play (keys, pastes, clicks at a point, a wait on the virtual
 # clock, a hover that prints the tooltip shown or none); snapshots are written as PNG files of the sheet's size; a
 # script file with comments and blank lines runs; a sheet left waiting for
@@ -67,7 +67,8 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|page 1003,dialog 1022,press 2091,ok,type 2310 x|2310 is not a control of page 1003
 --doc|menu|"menu" takes one value
 --doc|menu 0|"0" is not an id
---doc|rclick 9999|9999 is not a control of page 1001'
+--doc|rclick 9999|9999 is not a control of page 1001
+--bogus|ok|unknown option "--bogus"'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do
     if out=$("$host" sheet "$root" "$kind" "$script" 2>&1); then
@@ -90,6 +91,8 @@ pick 2017 #40|#40 is past the entries of 2017
 pick 2029 A4|2029 is of class EDIT, not a combo box, list box or list view
 type 2017 7|2017 is of class COMBOBOX, not an edit
 clear 2026|2026 is of class BUTTON, not an edit
+click 2017|2017 is of class COMBOBOX, not a check box or radio button
+click 2003|2003 is of class BUTTON, not a check box or radio button
 scroll 2029 SB_LINEDOWN|2029 is of class EDIT, not a scroll bar or trackbar
 paste 2017 7|2017 is of class COMBOBOX, not an edit
 clickat 2029 -1 2|(-1, 2) is outside 2029'"'"'s client area'

@@ -66,6 +66,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -84,6 +85,7 @@
 #include "qumahost_export.h"
 #include "qumahost_sheet.h"
 #include "qumahost_job.h"
+#include "qumahost_root.h"
 #include "sample_install.h"
 #include "settings/settings.h"
 #include "windows.h"
@@ -203,6 +205,13 @@ int install(const char* root) {
         std::fprintf(stderr, "qumahost: cannot make the machine root %s\n", root);
         return 1;
     }
+    HANDLE installed = nullptr;
+    if (OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &installed, nullptr)) {
+        ClosePrinter(installed);
+        std::fprintf(stderr, "qumahost: printer \"%s\" is installed in %s already\n",
+                     SampleNarrow(kSamplePrinterName).c_str(), root);
+        return 1;
+    }
     std::printf("machine root: %s\n", PlatGetRoot());
     std::string error;
     if (!SampleInstallDriver(print_line, &error) || !SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
@@ -240,10 +249,7 @@ void show_library(const WCHAR* path, const char* const* exports) {
 }
 
 int show(const char* root) {
-    if (!PlatSetRoot(root)) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
-        return 1;
-    }
+    if (!HostOpenRoot(root)) return 1;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
         std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n", SampleNarrow(kSamplePrinterName).c_str(),
@@ -375,10 +381,7 @@ std::string alert_text(const DriverContext* ctx, int32_t alert) {
 }
 
 int model(const char* root) {
-    if (!PlatSetRoot(root)) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
-        return 1;
-    }
+    if (!HostOpenRoot(root)) return 1;
     CoreProcessAttach(CoreFlavour::Api, nullptr);
     int result = 1;
     HANDLE printer = nullptr;
@@ -464,6 +467,11 @@ int model(const char* root) {
             choices += n > 0 ? static_cast<uint32_t>(n) : 0;
             withRules += MdlGetNodeRules(node) != nullptr ? 1 : 0;
         }
+        if (nodes.empty()) {
+            std::printf("\nno features: the description file gives the model none (see the notes above), so no "
+                        "option can be changed\n");
+            goto done;
+        }
         std::printf("\n%zu features, %u choices, %u with rules. The features with rules:\n", nodes.size(), choices, withRules);
         std::printf("  %-26s %7s  %s\n", "feature", "choices", "default");
         for (const ModelNode* node : nodes) {
@@ -546,10 +554,7 @@ done:
 // printer's interface library (its configuration file) and asks its
 // DrvDocumentPropertySheets.
 int spooler(const char* root) {
-    if (!PlatSetRoot(root)) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
-        return 1;
-    }
+    if (!HostOpenRoot(root)) return 1;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
         std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
@@ -584,32 +589,52 @@ int usage() {
 
 }  // namespace
 
+bool HostOpenRoot(const char* root) {
+    std::error_code error;
+    const std::filesystem::path folder(root);
+    if (root[0] == 0 || !std::filesystem::is_directory(folder / "spool" / "printers", error) ||
+        !std::filesystem::is_directory(folder / "registry", error) || !PlatSetRoot(root)) {
+        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    if (argc >= 4 && std::strcmp(argv[1], "print") == 0) {
-        const int rc = HostPrint(argc, argv);
+    // Each verb, the least count of arguments after it, and its entry.
+    const struct {
+        const char* verb;
+        int least;  // arguments after the verb
+        int (*run)(int argc, char** argv);
+    } verbs[] = {
+        {"print", 2, HostPrint},     {"devmode", 1, HostDevmode}, {"caps", 1, HostCaps},
+        {"api", 2, HostApi},         {"export", 2, HostExport},   {"sheet", 2, HostSheet},
+    };
+    const struct {
+        const char* verb;
+        int (*run)(const char* arg);
+    } single[] = {
+        {"job", HostJob}, {"install", install}, {"show", show}, {"model", model}, {"spooler", spooler},
+    };
+    if (argc < 2) return usage();
+    for (const auto& v : verbs) {
+        if (std::strcmp(argv[1], v.verb) != 0) continue;
+        if (argc - 2 < v.least) {
+            std::fprintf(stderr, "qumahost: %s needs %s\n", v.verb, v.least == 1 ? "ROOT" : "more arguments");
+            return usage();
+        }
+        const int rc = v.run(argc, argv);
         return rc == 2 ? usage() : rc;
     }
-    if (argc >= 3 && (std::strcmp(argv[1], "devmode") == 0 || std::strcmp(argv[1], "caps") == 0)) {
-        const int rc = std::strcmp(argv[1], "devmode") == 0 ? HostDevmode(argc, argv) : HostCaps(argc, argv);
-        return rc == 2 ? usage() : rc;
+    for (const auto& v : single) {
+        if (std::strcmp(argv[1], v.verb) != 0) continue;
+        if (argc != 3) {
+            std::fprintf(stderr, "qumahost: %s takes one argument, %s\n", v.verb,
+                         argc < 3 ? "none given" : ("not \"" + std::string(argv[3]) + "\" as well").c_str());
+            return usage();
+        }
+        return v.run(argv[2]);
     }
-    if (argc >= 4 && std::strcmp(argv[1], "api") == 0) {
-        const int rc = HostApi(argc, argv);
-        return rc == 2 ? usage() : rc;
-    }
-    if (argc >= 4 && std::strcmp(argv[1], "export") == 0) {
-        const int rc = HostExport(argc, argv);
-        return rc == 2 ? usage() : rc;
-    }
-    if (argc >= 4 && std::strcmp(argv[1], "sheet") == 0) {
-        const int rc = HostSheet(argc, argv);
-        return rc == 2 ? usage() : rc;
-    }
-    if (argc != 3) return usage();
-    if (std::strcmp(argv[1], "job") == 0) return HostJob(argv[2]);
-    if (std::strcmp(argv[1], "install") == 0) return install(argv[2]);
-    if (std::strcmp(argv[1], "show") == 0) return show(argv[2]);
-    if (std::strcmp(argv[1], "model") == 0) return model(argv[2]);
-    if (std::strcmp(argv[1], "spooler") == 0) return spooler(argv[2]);
+    std::fprintf(stderr, "qumahost: unknown verb \"%s\"\n", argv[1]);
     return usage();
 }

@@ -56,6 +56,7 @@
 #include "api_records.h"
 #include "plat_test.h"
 #include "qumaexc.h"
+#include "qumahost_root.h"
 #include "sample_install.h"
 #include "windows.h"
 
@@ -643,10 +644,7 @@ int Runner::run(int argc, char** argv, int* i) {
 
 int HostApi(int argc, char** argv) {
     if (argc < 4) return 2;
-    if (!PlatSetRoot(argv[2])) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
-        return 1;
-    }
+    if (!HostOpenRoot(argv[2])) return 1;
     HMODULE module = LoadLibraryW(kLibrary);
     if (module == nullptr) {
         std::fprintf(stderr, "qumahost: %s cannot be loaded (error %u)\n", SampleNarrow(kLibrary).c_str(), GetLastError());
@@ -656,7 +654,11 @@ int HostApi(int argc, char** argv) {
     int rc = load(module, &api) ? 0 : 1;
     {
         Runner runner(api);
-        for (int i = 3; rc == 0 && i < argc;) rc = runner.run(argc, argv, &i);
+        for (int i = 3; rc == 0 && i < argc;) {
+            const int verb = i;
+            rc = runner.run(argc, argv, &i);
+            if (rc == 2) std::fprintf(stderr, "qumahost: api: cannot take \"%s\" and its arguments\n", argv[verb]);
+        }
     }
     FreeLibrary(module);
     return rc;

@@ -20,6 +20,7 @@
 
 #include "option/option.h"
 #include "plat_test.h"
+#include "qumahost_root.h"
 #include "sample_install.h"
 #include "winddiui.h"
 #include "windows.h"
@@ -240,10 +241,7 @@ bool convert_351(HANDLE printer, Bytes* dm) {
 }
 
 HANDLE open_sample(const char* root) {
-    if (!PlatSetRoot(root)) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
-        return nullptr;
-    }
+    if (!HostOpenRoot(root)) return nullptr;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) {
         std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
@@ -358,14 +356,23 @@ int HostDevmode(int argc, char** argv) {
     std::vector<std::string> sets;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
+        if (a == "--out") {
+            if (i + 1 >= argc || argv[i + 1][0] == 0) {
+                std::fprintf(stderr, "qumahost: devmode: --out needs a file\n");
+                return 2;
+            }
             outFile = argv[++i];
         } else if (a == "--convert") {
             convert = true;
         } else if (a == "--set") {
+            const size_t before = sets.size();
             for (; i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0; ++i) sets.push_back(argv[i + 1]);
-            if (sets.empty()) return 2;
+            if (sets.size() == before) {
+                std::fprintf(stderr, "qumahost: devmode: --set needs NAME=VALUE\n");
+                return 2;
+            }
         } else {
+            std::fprintf(stderr, "qumahost: devmode: unexpected argument \"%s\"\n", a.c_str());
             return 2;
         }
     }
@@ -425,7 +432,10 @@ int HostCaps(int argc, char** argv) {
     if (argc == 4) {
         char* end = nullptr;
         only = static_cast<int>(std::strtol(argv[3], &end, 0));
-        if (end == argv[3] || *end != 0 || only < 1) return 2;
+        if (end == argv[3] || *end != 0 || only < 1) {
+            std::fprintf(stderr, "qumahost: caps: INDEX is a number of 1 or more, not \"%s\"\n", argv[3]);
+            return 2;
+        }
     }
     HANDLE printer = open_sample(argv[2]);
     if (printer == nullptr) return 1;

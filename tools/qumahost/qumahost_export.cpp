@@ -15,6 +15,7 @@
 #include "core_process.h"
 #include "plat_test.h"
 #include "prn.h"
+#include "qumahost_root.h"
 #include "sample_install.h"
 
 namespace {
@@ -49,7 +50,10 @@ void show_package(const WCHAR* listFile) {
 }  // namespace
 
 int HostExport(int argc, char** argv) {
-    if (argc != 4) return 2;
+    if (argc != 4) {
+        std::fprintf(stderr, "qumahost: export takes ROOT and DIR only, not \"%s\" as well\n", argv[argc - 1]);
+        return 2;
+    }
     if (!is_machine_folder(argv[3])) {
         std::fprintf(stderr,
                      "qumahost: %s is not a folder of the machine: DIR is a Windows path on the machine's drive,\n"
@@ -57,10 +61,7 @@ int HostExport(int argc, char** argv) {
                      argv[3], argv[2]);
         return 1;
     }
-    if (!PlatSetRoot(argv[2])) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
-        return 1;
-    }
+    if (!HostOpenRoot(argv[2])) return 1;
     std::u16string dir;
     for (const char* p = argv[3]; *p != 0; ++p) dir += static_cast<char16_t>(static_cast<unsigned char>(*p));
     if (!CreateDirectoryW(dir.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {

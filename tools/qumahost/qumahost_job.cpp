@@ -3,11 +3,15 @@
 // print plays spooler, graphics engine and application for one job on
 // "QUMA Sample" of a machine root: the output module (the double installed
 // as QM52T124.DLL) is told through C:\QM52T124.ini to keep the stream in
-// C:\qumahost\job.bin and its call trace in C:\qumahost\job.log; the stream
-// is then copied to OUT. With --user the machine's user becomes NAME and the
-// job-control module double is installed as VOVAZ64.DLL, holding NAME as the
-// job's user ID (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log). Each
-// --escape is sent as the application would: PASSTHROUGH (19) and
+// C:\qumahost\job-PID.bin and its call trace in C:\qumahost\job-PID.log,
+// PID the id of this process (so prints on one root at once keep apart);
+// the stream is copied to a file beside OUT at each page and at the end,
+// which then takes OUT's name, and both files of the root are deleted.
+// With --user the machine's user becomes NAME and the job-control module
+// double is installed as VOVAZ64.DLL, holding NAME as the job's user ID
+// (C:\VOVAZ64.ini, its log C:\qumahost\jobctl.log), for that job only:
+// the profile, the module and its INI are put back when the command ends.
+// Each --escape is sent as the application would: PASSTHROUGH (19) and
 // GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
 // Each page is the standard test page (blank pages with --blank); with
 // --banding the job's device mode asks for banding, so the engine draws each
@@ -16,7 +20,8 @@
 // CreateDC: DocumentPropertiesW(DM_OUT_BUFFER), the printer's settings with
 // the user's printing preferences; with --devmode FILE, the device mode in
 // FILE (as qumahost devmode --out writes one).
-// job lists the blocks of such a file: one line per block, the command text
+// job lists the blocks of such a file (refusing a file that does not
+// begin with a job start block): one line per block, the command text
 // as text, each page's records by name in order (runs of one name counted),
 // and the records counted by opcode. Reads and writes only the root and
 // the files named.
@@ -40,6 +45,7 @@
 #include "plat_test.h"
 #include "harness_testtext.h"
 #include "print_harness.h"
+#include "qumahost_root.h"
 #include "sheet_harness.h"
 #include "sample_install.h"
 #include "windows.h"
@@ -47,8 +53,6 @@
 namespace {
 
 const WCHAR kModuleIni[] = u"C:\\QM52T124.ini";
-const char kStreamHost[] = "/C/qumahost/job.bin";
-const char kTraceHost[] = "/C/qumahost/job.log";
 
 bool read_file(const std::string& path, std::string* bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -226,10 +230,14 @@ void send_escapes(HarnessDevice* device, HostEscapes* escapes, bool page) {
 }
 
 // What each page draws: the escapes of the first page, then the test page.
+struct StreamCopy;
 struct HostPage {
     HostEscapes* escapes;
     bool blank;
+    StreamCopy* copy;  // what the module wrote of the pages before, copied at each page
 };
+
+void copy_stream(StreamCopy* copy);
 
 bool before_document(HarnessDevice* device, void* context) {
     send_escapes(device, static_cast<HostPage*>(context)->escapes, false);
@@ -238,6 +246,7 @@ bool before_document(HarnessDevice* device, void* context) {
 
 bool draw_page(HarnessCanvas* canvas, void* context) {
     auto* page = static_cast<HostPage*>(context);
+    copy_stream(page->copy);
     // In banding mode the page is drawn once per band; escapes go once.
     if (canvas->page == 1 && (!canvas->banding || canvas->band.top == 0))
         send_escapes(canvas->device, page->escapes, true);
@@ -305,20 +314,131 @@ bool file_devmode(const char* path, std::vector<uint8_t>* dm) {
     return true;
 }
 
-// --user: the machine's user, and the job-control module holding the name.
-bool set_job_user(const char* name) {
-    std::string error;
-    if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
-        std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
-        return false;
+// A file of the machine as it was: its bytes, or that it was not there.
+struct MachineFile {
+    std::u16string path;
+    bool there = false;
+    std::string bytes;
+
+    void keep(const WCHAR* windowsPath) {
+        path = windowsPath;
+        HANDLE f = CreateFileW(windowsPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        there = f != INVALID_HANDLE_VALUE;
+        if (!there) return;
+        char block[4096];
+        DWORD got = 0;
+        while (ReadFile(f, block, sizeof block, &got, nullptr) && got > 0) bytes.append(block, got);
+        CloseHandle(f);
     }
-    const WCHAR kJobControlIni[] = u"C:\\VOVAZ64.ini";
-    DeleteFileW(kJobControlIni);
-    DeleteFileW(u"C:\\qumahost\\jobctl.log");
-    const std::u16string user = widen(name);
-    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
-    WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
+    void put_back() const {
+        if (!there) {
+            DeleteFileW(path.c_str());
+            return;
+        }
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return;
+        DWORD put = 0;
+        WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr);
+        CloseHandle(f);
+    }
+};
+
+// --user: the machine's user becomes NAME and the job-control module is
+// installed holding NAME as the job's user ID, for this job only: the
+// machine's profile, the module and its INI are put back as they were when
+// the command ends (the module's log, C:\qumahost\jobctl.log, is kept).
+struct JobUser {
+    bool set = false;
+    std::string profilePath;  // the machine profile, a file of the root
+    bool hadProfile = false;
+    std::string profile;
+    MachineFile module, ini;
+
+    bool begin(const char* name) {
+        profilePath = std::string(PlatGetRoot()) + "/profile.ini";
+        hadProfile = read_file(profilePath, &profile);
+        module.keep(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\VOVAZ64.DLL");
+        ini.keep(kJobControlIni);
+        set = true;
+        std::string error;
+        if (!PlatSetProfileValue("UserName", name) || !SampleInstallJobControl(&error)) {
+            std::fprintf(stderr, "qumahost: cannot set up the job-control module: %s\n", error.c_str());
+            return false;
+        }
+        DeleteFileW(kJobControlIni);
+        DeleteFileW(u"C:\\qumahost\\jobctl.log");
+        const std::u16string user = widen(name);
+        WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\jobctl.log", kJobControlIni);
+        WritePrivateProfileStringW(u"Field4", u"Value", user.c_str(), kJobControlIni);
+        return true;
+    }
+    ~JobUser() {
+        if (!set) return;
+        module.put_back();
+        ini.put_back();
+        if (hadProfile) {
+            std::ofstream out(profilePath, std::ios::binary | std::ios::trunc);
+            out << profile;
+        } else {
+            std::remove(profilePath.c_str());
+        }
+    }
+
+    static constexpr const WCHAR* kJobControlIni = u"C:\\VOVAZ64.ini";
+};
+
+// The stream and trace files of this print: the output module double
+// replaces "{process}" in the paths of its INI with the id of the process
+// that loads it, so two prints on one root keep apart.
+const WCHAR kStreamPath[] = u"C:\\qumahost\\job-{process}.bin";
+const WCHAR kTracePath[] = u"C:\\qumahost\\job-{process}.log";
+
+std::string process_file(const char* extension) {
+    return std::string(PlatGetRoot()) + "/C/qumahost/job-" + std::to_string(GetCurrentProcessId()) + extension;
+}
+
+// Copies the stream the output module has written so far to the job file,
+// a block at a time, from where the last copy stopped.
+struct StreamCopy {
+    std::string from;
+    std::ofstream to;
+    uint64_t copied = 0;
+    bool failed = false;
+
+    void pump() {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) return;  // nothing written yet
+        in.seekg(static_cast<std::streamoff>(copied));
+        std::vector<char> block(1 << 20);
+        while (!failed && in) {
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+            const std::streamsize n = in.gcount();
+            if (n <= 0) break;
+            to.write(block.data(), n);
+            failed = !to;
+            copied += static_cast<uint64_t>(n);
+        }
+    }
+};
+
+// The pages of --pages: a count of 1 to kMaxPages.
+constexpr unsigned long kMaxPages = 10000;
+
+bool page_count(const char* text, unsigned* pages) {
+    if (text[0] < '0' || text[0] > '9') return false;
+    char* end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (*end != 0 || n < 1 || n > kMaxPages) return false;
+    *pages = static_cast<unsigned>(n);
     return true;
+}
+
+void copy_stream(StreamCopy* copy) { copy->pump(); }
+
+int refuse_argument(const std::string& why) {
+    std::fprintf(stderr, "qumahost: print: %s\n", why.c_str());
+    return 2;
 }
 
 }  // namespace
@@ -334,49 +454,55 @@ int HostPrint(int argc, char** argv) {
     HostEscapes escapes;
     bool banding = false;
     bool blank = false;
-    std::vector<char*> args(argv, argv + argc);
-    for (size_t i = 4; i < args.size();) {
-        if (std::strcmp(args[i], "--banding") == 0 || std::strcmp(args[i], "--blank") == 0) {
-            (args[i][2] == 'b' && args[i][3] == 'a' ? banding : blank) = true;
-            args.erase(args.begin() + static_cast<ptrdiff_t>(i));
-        } else {
-            ++i;
+    for (int i = 4; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--banding" || option == "--blank") {
+            (option == "--banding" ? banding : blank) = true;
+            continue;
         }
-    }
-    argc = static_cast<int>(args.size());
-    argv = args.data();
-    if (argc % 2 != 0) return 2;
-    for (int i = 4; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--pages") == 0) {
-            pages = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        } else if (std::strcmp(argv[i], "--doc") == 0) {
-            document = widen(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--user") == 0 && argv[i + 1][0] != 0) {
-            user = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--devmode") == 0 && argv[i + 1][0] != 0 && !banding) {
-            devmodeFile = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--escape") == 0) {
-            const char* eq = std::strchr(argv[i + 1], '=');
+        if (option != "--pages" && option != "--doc" && option != "--user" && option != "--devmode" &&
+            option != "--escape")
+            return refuse_argument("unknown option \"" + option + "\"");
+        if (i + 1 >= argc) return refuse_argument(option + " needs a value");
+        const char* value = argv[++i];
+        if (option == "--pages") {
+            if (!page_count(value, &pages))
+                return refuse_argument("--pages takes a count of 1 to " + std::to_string(kMaxPages) + ", not \"" +
+                                       value + "\"");
+        } else if (option == "--doc") {
+            document = widen(value);
+        } else if (option == "--user") {
+            if (value[0] == 0) return refuse_argument("--user needs a name");
+            user = value;
+        } else if (option == "--devmode") {
+            if (value[0] == 0) return refuse_argument("--devmode needs a file");
+            devmodeFile = value;
+        } else {
+            const char* eq = std::strchr(value, '=');
             char* end = nullptr;
             HostEscape e;
-            e.code = std::strtoul(argv[i + 1], &end, 10);
-            if (eq == nullptr || end != eq || end == argv[i + 1]) return 2;
+            e.code = std::strtoul(value, &end, 10);
+            if (eq == nullptr || end != eq || end == value || value[0] < '0' || value[0] > '9')
+                return refuse_argument(std::string("--escape takes CODE=VALUE with a number CODE, not \"") + value +
+                                       "\"");
             e.value = eq + 1;
             escapes.list.push_back(e);
-        } else {
-            return 2;
         }
     }
-    if (!PlatSetRoot(root)) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", root);
-        return 1;
-    }
+    if (banding && devmodeFile != nullptr)
+        return refuse_argument("--devmode and --banding exclude each other (--banding prints with the printer's "
+                               "device mode asking for banding)");
+    if (!HostOpenRoot(root)) return 1;
     CreateDirectoryW(u"C:\\qumahost", nullptr);
-    if (user != nullptr && !set_job_user(user)) return 1;
-    DeleteFileW(u"C:\\qumahost\\job.bin");
-    DeleteFileW(u"C:\\qumahost\\job.log");
-    WritePrivateProfileStringW(u"Output", u"Path", u"C:\\qumahost\\job.bin", kModuleIni);
-    WritePrivateProfileStringW(u"Log", u"Path", u"C:\\qumahost\\job.log", kModuleIni);
+    JobUser jobUser;
+    if (user != nullptr && !jobUser.begin(user)) return 1;
+    StreamCopy copy;
+    copy.from = process_file(".bin");
+    const std::string tracePath = process_file(".log");
+    std::remove(copy.from.c_str());
+    std::remove(tracePath.c_str());
+    WritePrivateProfileStringW(u"Output", u"Path", kStreamPath, kModuleIni);
+    WritePrivateProfileStringW(u"Log", u"Path", kTracePath, kModuleIni);
     HarnessJob job;
     job.printerName = kSamplePrinterName;
     job.documentName = document.c_str();
@@ -397,33 +523,44 @@ int HostPrint(int argc, char** argv) {
         std::fprintf(stderr, "qumahost: DocumentPropertiesW gave no device mode (error %u)\n", GetLastError());
         return 1;
     }
+    // The job goes to a file beside OUT that takes its name once the job
+    // has printed; the stream is copied into it page by page.
+    const std::string partial = std::string(out) + ".part-" + std::to_string(GetCurrentProcessId());
+    copy.to.open(partial, std::ios::binary | std::ios::trunc);
+    if (!copy.to) {
+        std::fprintf(stderr, "qumahost: cannot write %s\n", out);
+        return 1;
+    }
     job.devmode = reinterpret_cast<const DEVMODEW*>(devmode.data());
-    HostPage page = {&escapes, blank};
+    HostPage page = {&escapes, blank, &copy};
     job.beforeDocument = before_document;
     job.drawPage = draw_page;
     job.drawContext = &page;
     std::string error;
     const bool printed = HarnessPrintJob(job, &error);
+    copy.pump();
+    copy.to.close();
+    std::remove(copy.from.c_str());
+    std::string trace;
+    read_file(tracePath, &trace);
+    std::remove(tracePath.c_str());
     for (const std::string& answer : escapes.answers) std::printf("%s\n", answer.c_str());
     if (!printed) {
+        std::remove(partial.c_str());
         std::fprintf(stderr, "qumahost: the job failed: %s\n", error.c_str());
         return 1;
     }
-    std::string stream, trace;
-    read_file(std::string(PlatGetRoot()) + kStreamHost, &stream);
-    read_file(std::string(PlatGetRoot()) + kTraceHost, &trace);
-    std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file << stream;
-    if (!file) {
+    if (copy.failed || !copy.to || std::rename(partial.c_str(), out) != 0) {
+        std::remove(partial.c_str());
         std::fprintf(stderr, "qumahost: cannot write %s\n", out);
         return 1;
     }
     std::map<std::string, int> calls;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) ++calls[line.substr(0, line.find(' '))];
-    std::printf("printed %u page(s) of \"%s\" on \"%s\": %zu bytes to %s\n", pages,
+    std::printf("printed %u page(s) of \"%s\" on \"%s\": %llu bytes to %s\n", pages,
                 SampleNarrow(reinterpret_cast<const WCHAR*>(document.c_str())).c_str(),
-                SampleNarrow(kSamplePrinterName).c_str(), stream.size(), out);
+                SampleNarrow(kSamplePrinterName).c_str(), static_cast<unsigned long long>(copy.copied), out);
     std::printf("device mode: %s\n", devmodeFrom);
     if (user != nullptr) std::printf("submitted by %s; the job-control module holds %s as the job's user ID\n", user, user);
     std::printf("output module calls:");
@@ -436,6 +573,11 @@ int HostJob(const char* path) {
     std::string s;
     if (!read_file(path, &s)) {
         std::fprintf(stderr, "qumahost: cannot read %s\n", path);
+        return 1;
+    }
+    // A job begins with its job start block, whole.
+    if (s.size() < 8 || static_cast<uint8_t>(s[0]) != 243 || u32_at(s, 4) > s.size() - 8) {
+        std::fprintf(stderr, "qumahost: %s is not a job file (it does not begin with a job start block)\n", path);
         return 1;
     }
     // Records may run on over consecutive record blocks: they are counted

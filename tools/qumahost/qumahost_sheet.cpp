@@ -32,6 +32,7 @@
 #include "plat_test.h"
 #include "plat_user_test.h"
 #include "qumahost_devmode.h"
+#include "qumahost_root.h"
 #include "sample_install.h"
 #include "sheet_harness.h"
 #include "windows.h"
@@ -316,6 +317,9 @@ int HostSheet(int argc, char** argv) {
                 return 2;
             }
             options.snapDir = argv[++at];
+        } else if (std::strncmp(argv[at], "--", 2) == 0) {
+            std::fprintf(stderr, "qumahost: sheet: unknown option \"%s\"\n", argv[at]);
+            return 2;
         } else if (script == nullptr) {
             script = argv[at];
         } else {
@@ -323,7 +327,10 @@ int HostSheet(int argc, char** argv) {
             return 2;
         }
     }
-    if (script == nullptr) return 2;
+    if (script == nullptr) {
+        std::fprintf(stderr, "qumahost: sheet: no script\n");
+        return 2;
+    }
     std::vector<SheetStep> steps;
     std::string error;
     if (!read_script(script, &steps, &error) || !check_ids(steps, device, !options.snapDir.empty(), &error)) {
@@ -338,10 +345,7 @@ int HostSheet(int argc, char** argv) {
             return 1;
         }
     }
-    if (!PlatSetRoot(argv[2])) {
-        std::fprintf(stderr, "qumahost: no machine root at %s\n", argv[2]);
-        return 1;
-    }
+    if (!HostOpenRoot(argv[2])) return 1;
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults)) {
