@@ -551,6 +551,15 @@ void ApiRestoreChapters(DriverContext* ctx, ChapterEntry* copy, uint32_t count, 
 // is kept; then the transacts of the media-type feature run. 0 when the copy
 // cannot be had (nothing merged), else 1.
 BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode);
+// A user paper in dm: both length and width fields announced and non-zero,
+// read only from a device mode whose dmSize covers them. Null: FALSE.
+BOOL ApiHasUserPaper(const DEVMODEW* dm);
+// Puts a user paper back into the context's device mode after a merge or
+// reset derived the paper from its code: the sides as the merge takes them
+// (within the custom-size limits, OptClampCustomPaperSides), the length and
+// width fields set and the paper-size field cleared. The paper geometry is
+// the caller's to refresh. Null context or value block: nothing.
+void ApiPutBackUserPaper(DriverContext* ctx, short length, short width);
 // ApiMergeDevmodeKeepPaper with qdmAdjustMode off for the merge, the detail
 // values of greyed finishing features (duplex, staple, punch, fold) kept,
 // and dmCollate following qdmFuncSelectSort. Answers as the merge.

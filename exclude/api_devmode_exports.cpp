@@ -139,23 +139,6 @@ void current_settings(DriverContext* ctx, int32_t flags) {
     if (ApiIsOwnQualityListSelected(ctx)) StgExportQualityByIndex(ctx, kApiQualityListIndex);
 }
 
-// The end of dmPaperWidth: a device mode shorter than this holds no user paper.
-constexpr WORD kPaperFieldsEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(short);
-
-// A user paper into the context's device mode (length and width fields set,
-// the paper-size field cleared), within the custom-size limits as the merge
-// takes it, and the paper geometry derived from it.
-void keep_user_paper(DriverContext* ctx, short length, short width) {
-    int32_t keptLength = length;
-    int32_t keptWidth = width;
-    OptClampCustomPaperSides(ctx, &keptLength, &keptWidth);
-    DEVMODEW* dm = context_devmode(ctx);
-    dm->dmPaperLength = static_cast<short>(keptLength);
-    dm->dmPaperWidth = static_cast<short>(keptWidth);
-    dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
-    ApiRefreshPaperGeometry(ctx);
-}
-
 // The device mode into out (when given), naming the printer; its size.
 int32_t hand_out(DriverContext* ctx, void* out) {
     if (out != nullptr) {
@@ -287,9 +270,7 @@ int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, voi
     }
     // The caller's user paper, read before the merge (only from a record
     // long enough to hold the paper fields).
-    const BOOL userPaper = devmodeIn->dmSize >= kPaperFieldsEnd && (devmodeIn->dmFields & DM_PAPERLENGTH) != 0 &&
-                           (devmodeIn->dmFields & DM_PAPERWIDTH) != 0 && devmodeIn->dmPaperLength != 0 &&
-                           devmodeIn->dmPaperWidth != 0;
+    const BOOL userPaper = ApiHasUserPaper(devmodeIn);
     const short length = userPaper ? devmodeIn->dmPaperLength : 0;
     const short width = userPaper ? devmodeIn->dmPaperWidth : 0;
     ApiMergeKeepingFinishing(ctx, devmodeIn);
@@ -297,7 +278,10 @@ int32_t ApiMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* devmodeIn, voi
     ApiResetDevmodeState(ctx, API_DEVMODE_MERGE);
     // The reset's paper step derives the paper from dmPaperSize again; the
     // merged user paper is put back so that the final merge keeps it.
-    if (userPaper) keep_user_paper(ctx, length, width);
+    if (userPaper) {
+        ApiPutBackUserPaper(ctx, length, width);
+        ApiRefreshPaperGeometry(ctx);
+    }
     ApiResetShiftItemsIfUnsupported(ctx);
     ApiEnsureMarginItems(ctx);
     ApiReadJobFields(ctx, API_JOB_FIELDS_DEVMODE);

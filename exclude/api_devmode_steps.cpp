@@ -20,13 +20,8 @@ constexpr uint32_t kMergeOwnFlags = 0x2260000A;    // the context's own device m
 
 DEVMODEW* context_devmode(DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(OptGetValueBlock(ctx)); }
 
-// A user paper: both length and width fields and values, read only from a
-// device mode whose dmSize covers them (a shorter one has no such fields).
+// The end of dmPaperWidth: a device mode shorter than this holds no user paper.
 constexpr WORD kPaperFieldsEnd = offsetof(DEVMODEW, dmPaperWidth) + sizeof(short);
-BOOL has_user_paper(const DEVMODEW* dm) {
-    return dm->dmSize >= kPaperFieldsEnd && (dm->dmFields & DM_PAPERLENGTH) != 0 &&
-           (dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperLength != 0 && dm->dmPaperWidth != 0;
-}
 
 // A finishing feature whose detail value a merge must not change while the
 // rules grey the feature.
@@ -48,6 +43,22 @@ BOOL is_greyed(DriverContext* ctx, uint16_t itemId) {
 
 }  // namespace
 
+BOOL ApiHasUserPaper(const DEVMODEW* dm) {
+    return dm != nullptr && dm->dmSize >= kPaperFieldsEnd && (dm->dmFields & DM_PAPERLENGTH) != 0 &&
+           (dm->dmFields & DM_PAPERWIDTH) != 0 && dm->dmPaperLength != 0 && dm->dmPaperWidth != 0;
+}
+
+void ApiPutBackUserPaper(DriverContext* ctx, short length, short width) {
+    if (ctx == nullptr || OptGetValueBlock(ctx) == nullptr) return;
+    int32_t keptLength = length;
+    int32_t keptWidth = width;
+    OptClampCustomPaperSides(ctx, &keptLength, &keptWidth);
+    DEVMODEW* dm = context_devmode(ctx);
+    dm->dmPaperLength = static_cast<short>(keptLength);
+    dm->dmPaperWidth = static_cast<short>(keptWidth);
+    dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
+}
+
 BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode) {
     if (ctx == nullptr || OptGetValueBlock(ctx) == nullptr) return FALSE;
     const uint32_t dmBytes = OptGetDevmodeSize();
@@ -67,22 +78,13 @@ BOOL ApiMergeDevmodeKeepPaper(DriverContext* ctx, const DEVMODEW* devmode) {
     }
     // The merged device mode's user paper, read before the merge (the own copy is the
     // merge's input, not its output).
-    const BOOL keepPaper = has_user_paper(merged);
+    const BOOL keepPaper = ApiHasUserPaper(merged);
     const short length = keepPaper ? merged->dmPaperLength : 0;
     const short width = keepPaper ? merged->dmPaperWidth : 0;
     const BOOL ok = OptMergeIncomingDevmode(ctx, merged, cb, flags);
     if (own != nullptr) GlobalFree(own);
     if (!ok) return FALSE;
-    if (keepPaper) {
-        // Put back as the merge took it: within the custom-size limits.
-        int32_t keptLength = length;
-        int32_t keptWidth = width;
-        OptClampCustomPaperSides(ctx, &keptLength, &keptWidth);
-        DEVMODEW* dm = context_devmode(ctx);
-        dm->dmPaperLength = static_cast<short>(keptLength);
-        dm->dmPaperWidth = static_cast<short>(keptWidth);
-        dm->dmFields = (dm->dmFields | DM_PAPERLENGTH | DM_PAPERWIDTH) & ~static_cast<DWORD>(DM_PAPERSIZE);
-    }
+    if (keepPaper) ApiPutBackUserPaper(ctx, length, width);
     const ItemControlEntry* table = OptGetItemControlTable();
     const uint16_t rows = OptGetItemControlCount();
     for (uint16_t i = 0; i < rows; ++i) {

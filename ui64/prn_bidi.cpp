@@ -12,6 +12,7 @@
 // code. No lock is taken.
 
 #include <initializer_list>
+#include <iterator>
 
 #include "option/opt_modules.h"
 #include "prn.h"
@@ -38,6 +39,13 @@ bool stored_marker(DriverContext* ctx) {
 
 void set_tray(DriverContext* ctx, uint16_t target, uint16_t source) {
     OptSetItemUiValueById(ctx, target, OptGetItemValue(ctx, source, nullptr) & 0xFFFF);
+}
+
+// The characters OptGetItemText writes for a text item: an 8-bit text
+// one per byte of its width, a wide text one per two bytes.
+size_t text_characters(const ItemRecord* item) {
+    const uint32_t width = ItemTypeWidth(item->type);
+    return ItemKindIsWideText(ItemTypeKind(item->type)) ? width / sizeof(WCHAR) : width;
 }
 
 }  // namespace
@@ -176,7 +184,7 @@ BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page) {
         for (uint16_t id : {static_cast<uint16_t>(ITEM_qdmSystemVersion), static_cast<uint16_t>(ITEM_qdmEmulationVersion)}) {
             ItemRecord* item = OptFindItem(ctx, id);
             WCHAR text[64] = {};  // the items are 16-byte texts
-            if (item != nullptr && ItemTypeWidth(item->type) <= sizeof text && OptGetItemText(ctx, item, text) != nullptr &&
+            if (item != nullptr && text_characters(item) <= std::size(text) && OptGetItemText(ctx, item, text) != nullptr &&
                 text[0] != 0)
                 OptSetItemText(ctx, item, TEXT(""));
         }

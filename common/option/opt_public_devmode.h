@@ -184,7 +184,8 @@ void OptMergePublicDevmode(DEVMODEW* target, const DEVMODEW* incoming, size_t cb
 // A custom paper's sides (0.1 mm) brought within the custom-size limits
 // that DC_MINEXTENT and DC_MAXEXTENT report (OptGetPaperExtentLong): a side
 // below its minimum becomes the minimum, one above its maximum the maximum;
-// a side within them is unchanged. Null arguments: nothing.
+// a side within them is unchanged. A side whose maximum is 0 (a model
+// without custom-size limits) has no limit above. Null arguments: nothing.
 void OptClampCustomPaperSides(DriverContext* ctx, int32_t* length, int32_t* width);
 
 // The print-quality step of the merge, run whether or not dmFields

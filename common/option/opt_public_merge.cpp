@@ -415,8 +415,14 @@ void OptClampCustomPaperSides(DriverContext* ctx, int32_t* length, int32_t* widt
     int32_t maximum[2] = {};
     OptGetPaperExtentLong(ctx, minimum, 0);
     OptGetPaperExtentLong(ctx, maximum, 1);
-    *width = std::clamp(*width, minimum[0], std::max(minimum[0], maximum[0]));
-    *length = std::clamp(*length, minimum[1], std::max(minimum[1], maximum[1]));
+    // A maximum of 0 is no limit (a model without custom-size limits): the
+    // side is only kept at or above its minimum.
+    const auto clamp_side = [](int32_t side, int32_t low, int32_t high) {
+        if (high <= 0) return std::max(side, low);
+        return std::clamp(side, low, std::max(low, high));
+    };
+    *width = clamp_side(*width, minimum[0], maximum[0]);
+    *length = clamp_side(*length, minimum[1], maximum[1]);
 }
 
 void OptMergePrintQuality(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming, DriverContext* ctx) {

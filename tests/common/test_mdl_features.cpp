@@ -247,7 +247,7 @@ TEST_F(MdlFeatures, EachFeatureTypeStoresItsStatements) {
         "    area res=600 orient=2 cond=8:1 rect=0,0,7014,4960 extra=0,0\n"
         "node 2 QPD_DefaultSource symbol=5 variant=0 feature=13 type=0x0201 default=0 slot\n"
         "  choice 2 \"TRAY1\" papers=54,48\n"
-        "  choice 6 \"TRAY2\" papers=\n"
+        "  choice 3 \"TRAY2\" papers=\n"
         "node 3 QPD_Duplex symbol=8 variant=0 feature=16 type=0x0004 default=0 slot\n"
         "  boolean default=1 true=\"ON\" false=\"OFF\"\n"
         "node 4 QPD_Copies symbol=4 variant=0 feature=12 type=0x0008 default=0 slot\n"
@@ -329,7 +329,7 @@ TEST_F(MdlFeatures, EdgeCasesOfTheFeatureStatements) {
          "*SlotPaper P IDS_TRAY_TRAY2: { IDS_PAPERSIZE_A4 }\n*SlotPaper P IDS_TRAY_TRAY2: { IDS_PAPERSIZE_A4 NOPE }\n"
          "*SlotPaper P IDS_TRAY_AUTO: { IDS_PAPERSIZE_A4 }\n*CloseUI\n",
          "node 0 QPD_DefaultSource symbol=5 variant=0 feature=13 type=0x0201 default=0 slot\n"
-         "  choice 2 \"1\" papers=54\n  choice 6 \"2\" papers=\n"},
+         "  choice 2 \"1\" papers=54\n  choice 3 \"2\" papers=\n"},
         {"PageValue: resolution 0, unknown orientation, condition or paper drop the entry",
          "*OpenUI *QPD_PaperSize: PickPage\n*QPD_PaperSize IDS_PAPERSIZE_A4: \"A4\"\n"
          "*PageValue A IDS_PAPERSIZE_A4: 0 DMORIENT_PORTRAIT \"1 2 3 4\"\n"

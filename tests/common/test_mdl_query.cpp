@@ -221,7 +221,7 @@ TEST_F(MdlQueryTest, ChoiceListsAndCounts) {
     constexpr uint32_t kUntouched = 0xDEADBEEF;
     const Case cases[] = {
         {ITEM_dmPaperSize, 31, 53, 1},  // twenty papers, the custom size and ten user sizes
-        {ITEM_dmDefaultSource, 7, 200, 0},
+        {ITEM_dmDefaultSource, 6, 200, 0},
         {ITEM_qdmColorMode, 3, 6421, 2},
         {ITEM_dmYResolution, 2, 600, 0},  // Identity shares its linked list
         {ITEM_qdmTTFont, 3, 0, 0},        // first choice QDMTTFONT_SUBSTITUTE has value 0

@@ -160,14 +160,14 @@ TEST_F(OptModChapters, TrayRulesOfTheMerge) {
         int64_t trayMax;
         int32_t result;
     };
-    // Stored tray codes: 2 (tray 3, shown as 3) and 13624 share group 1; 1
-    // (tray 1) is group 0; 256 (tray 4, shown as 5) is group 2.
+    // Stored tray codes: 3 (tray 2, shown as 3) and 13624 share group 1; 1
+    // (tray 1) is group 0; 2 (tray 3, shown as 5) is group 2.
     const Case cases[] = {
-        {"two trays of one group count once", {{2, 0, 2, 0, u""}}, 13624, 0, 1, CHAPTER_DONE},
-        {"a second group passes the limit", {{2, 0, 2, 0, u""}}, 1, 0, 1, CHAPTER_REFUSED},
-        {"a second group within the limit", {{2, 0, 2, 0, u""}}, 256, 0, 2, CHAPTER_DONE},
-        {"print 2 on the tray of a print-1 chapter", {{2, 0, 2, 1, u""}}, 2, 2, 8, CHAPTER_REFUSED},
-        {"print 2 on another tray", {{2, 0, 2, 1, u""}}, 256, 2, 8, CHAPTER_DONE},
+        {"two trays of one group count once", {{2, 0, 3, 0, u""}}, 13624, 0, 1, CHAPTER_DONE},
+        {"a second group passes the limit", {{2, 0, 3, 0, u""}}, 1, 0, 1, CHAPTER_REFUSED},
+        {"a second group within the limit", {{2, 0, 3, 0, u""}}, 2, 0, 2, CHAPTER_DONE},
+        {"print 2 on the tray of a print-1 chapter", {{2, 0, 3, 1, u""}}, 3, 2, 8, CHAPTER_REFUSED},
+        {"print 2 on another tray", {{2, 0, 3, 1, u""}}, 2, 2, 8, CHAPTER_DONE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,15 +183,15 @@ TEST_F(OptModChapters, TrayRulesOfTheMerge) {
     // The trays in use, in order of first use.
     OptClearChapters(ctx_);
     Set(ITEM_wdmChapterTrayMax, 8);
-    NewChapters(0, 2, 0);
+    NewChapters(0, 3, 0);
     const uint32_t first[] = {4, 0};
     ASSERT_EQ(OptMergeChapterPages(ctx_, first, nullptr), CHAPTER_DONE);
-    NewChapters(0, 5, 0);
+    NewChapters(0, 2, 0);
     const uint32_t second[] = {2, 0};
     ASSERT_EQ(OptMergeChapterPages(ctx_, second, nullptr), CHAPTER_DONE);
     EXPECT_EQ(Get(ITEM_wdmChapterTrayNum), 2);
-    EXPECT_EQ(Get(ITEM_wdmChapterUseTray1), 5);  // page 2 comes first
-    EXPECT_EQ(Get(ITEM_wdmChapterUseTray2), 2);
+    EXPECT_EQ(Get(ITEM_wdmChapterUseTray1), 2);  // page 2 comes first
+    EXPECT_EQ(Get(ITEM_wdmChapterUseTray2), 3);
 }
 
 TEST_F(OptModChapters, RefusedMergeLeavesTheTrayItems) {
@@ -201,7 +201,7 @@ TEST_F(OptModChapters, RefusedMergeLeavesTheTrayItems) {
     const uint16_t useTrays[] = {ITEM_wdmChapterUseTray1, ITEM_wdmChapterUseTray2, ITEM_wdmChapterUseTray3,
                                  ITEM_wdmChapterUseTray4, ITEM_wdmChapterUseTray5, ITEM_wdmChapterUseTray6,
                                  ITEM_wdmChapterUseTray7, ITEM_wdmChapterUseTray8};
-    const uint16_t nineGroups[] = {1, 2, 256, 3, 261, 839, 837, 13364, 13738};  // stored codes
+    const uint16_t nineGroups[] = {1, 3, 2, 865, 261, 839, 837, 13364, 13738};  // stored codes
     struct Case {
         const char* what;
         std::vector<Chapter> before;

@@ -237,6 +237,49 @@ TEST_F(OptPublicMerge, UserPaperCodeBecomesACustomSize) {
     EXPECT_EQ(Target()->dmFields & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH), static_cast<DWORD>(DM_PAPERSIZE));
 }
 
+// The custom-size limits bound a custom size; a side whose model gives no
+// upper limit (slot 0) is kept as it is, never cut to 0.
+TEST_F(OptPublicMerge, CustomSidesAreClampedOnlyWhereTheModelGivesALimit) {
+    ModelDescription* const original = ctx_->model;
+    ModelDescription copy = *original;
+    ctx_->model = &copy;
+    struct Case {
+        uint32_t widthMin, widthMax, lengthMin, lengthMax;  // 1200-dpi dots
+        int32_t length, width;                              // in, 0.1 mm
+        int32_t keptLength, keptWidth;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 2970, 2100, 2970, 2100},           // no limits
+        {0, 0, 0, 0, 32767, 1, 32767, 1},
+        {3022, 10204, 6600, 20408, 5000, 3000, 4320, 2160},  // both above the maximum
+        {3022, 10204, 6600, 20408, 100, 100, 1397, 640},      // both below the minimum
+        {3022, 0, 6600, 0, 100, 9000, 1397, 9000},            // minimums only
+        {0, 10204, 0, 0, 9000, 9000, 9000, 2160},             // a width limit only
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        copy.slots[MODEL_SLOT_FREE_WIDTH_MIN].number = c.widthMin;
+        copy.slots[MODEL_SLOT_FREE_WIDTH_MAX].number = c.widthMax;
+        copy.slots[MODEL_SLOT_FREE_LENGTH_MIN].number = c.lengthMin;
+        copy.slots[MODEL_SLOT_FREE_LENGTH_MAX].number = c.lengthMax;
+        int32_t length = c.length, width = c.width;
+        OptClampCustomPaperSides(ctx_, &length, &width);
+        EXPECT_EQ(length, c.keptLength);
+        EXPECT_EQ(width, c.keptWidth);
+
+        // The merge takes a custom size the same way.
+        OptSetPublicDefaults(Target(), ctx_);
+        in_.dmPaperSize = DMPAPER_USER;
+        in_.dmPaperLength = static_cast<int16_t>(c.length);
+        in_.dmPaperWidth = static_cast<int16_t>(c.width);
+        Merge(DM_PAPERSIZE);
+        EXPECT_EQ(Target()->dmPaperLength, c.keptLength);
+        EXPECT_EQ(Target()->dmPaperWidth, c.keptWidth);
+    }
+    ctx_->model = original;
+}
+
 TEST_F(OptPublicMerge, ModelPaperTakesItsExtentOrTheDefault) {
     in_.dmPaperSize = DMPAPER_A3;
     Merge(DM_PAPERSIZE);

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "exc_fixture.h"
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
+#include "option/opt_capabilities.h"
 #include "option/opt_mod_handlers.h"
 #include "option/opt_undo.h"
 #include "plat_test.h"
@@ -824,6 +826,73 @@ TEST_F(CapsTest, EveryCapabilityAnswersFromTheSamplePrinter) {
         if (ApiIsSupported(API_WHICH_CAPS, id)) {
             EXPECT_NE(std::find(seen.begin(), seen.end(), id), seen.end()) << id;
         }
+}
+
+// One answer to "which trays has this printer", with no one-step feeder, one
+// and two: the input trays (what DC_BINS and DC_BINNAMES report), the
+// capabilities 2 and 3, and the installed values of the PJL variable TRAY,
+// whose table ties code 3 (TRAY2) to the first feeder and code 2 (TRAY3) to
+// the second. Tray 1 (code 1) and the bypass tray (4) are the printer's own.
+TEST_F(CapsTest, TheTrayListsAgreeWithAndWithoutTheOneStepFeeders) {
+    const std::map<std::string, uint32_t> pjlCodes = {{"ALL", 7}, {"TRAY1", 1}, {"TRAY2", 3}, {"TRAY3", 2}, {"MULTI", 4}};
+    const struct {
+        int64_t installed, count;  // qdmSourceOptionType1Step, qdm1StepOptionNum
+        std::vector<uint32_t> bins;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, 0, {7, 4, 1}, {"Auto Select", "Bypass Tray", "Tray 1"}},
+        {1, 1, {7, 4, 1, 3}, {"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}},
+        {1, 2, {7, 4, 1, 3, 2}, {"Auto Select", "Bypass Tray", "Tray 1", "Tray 2", "Tray 3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        for (auto [item, value] : {std::pair<uint16_t, int64_t>{ITEM_qdmSourceOptionType1Step, c.installed},
+                                   std::pair<uint16_t, int64_t>{ITEM_qdm1StepOptionNum, c.count}}) {
+            OptSetItemValue(ctx_, item, value);
+            ASSERT_TRUE(StgWriteItem(printer_, ctx_, OptFindItem(ctx_, item), OptGetSettingsIniPath(ctx_)));
+        }
+        handle_ = Session();
+        ctx_ = ApiFindSession(handle_);
+        ASSERT_NE(ctx_, nullptr);
+        ASSERT_EQ(OptGetItemValue(ctx_, ITEM_qdm1StepOptionNum, nullptr), c.count);
+
+        // The input trays as the printer interface reports them.
+        std::vector<uint16_t> bins(16);
+        ASSERT_EQ(OptEnumBins(ctx_, bins.data(), 0), static_cast<int32_t>(c.bins.size()));
+        EXPECT_EQ(std::vector<uint32_t>(bins.begin(), bins.begin() + static_cast<ptrdiff_t>(c.bins.size())), c.bins);
+        std::vector<WCHAR> names(16 * 24);
+        ASSERT_EQ(OptEnumBinNames(ctx_, names.data(), 24, 0), static_cast<int32_t>(c.names.size()));
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            const std::u16string ascii(c.names[i].begin(), c.names[i].end());  // the names are ASCII
+            EXPECT_EQ(std::u16string(&names[i * 24]), ascii);
+        }
+
+        // Capabilities 2 and 3: the same trays, each code with its name.
+        std::vector<uint32_t> cap2(16);
+        ASSERT_EQ(Caps(2, cap2.data()), static_cast<int>(c.bins.size()));
+        cap2.resize(c.bins.size());
+        std::vector<char> cap3(16 * 24);
+        ASSERT_EQ(Caps(3, cap3.data()), static_cast<int>(c.bins.size()));
+        for (size_t i = 0; i < cap2.size(); ++i) {
+            const auto at = std::find(c.bins.begin(), c.bins.end(), cap2[i]);
+            ASSERT_NE(at, c.bins.end()) << cap2[i];
+            EXPECT_EQ(std::string(&cap3[i * 24]), c.names[static_cast<size_t>(at - c.bins.begin())]) << cap2[i];
+        }
+
+        // The PJL variable TRAY: the installed values name the same codes.
+        ExcHandle* h = Handle();
+        ASSERT_NE(h, nullptr);
+        int32_t needed = 0;
+        std::vector<char> buf(256);
+        ASSERT_EQ(ExcGetPrinterOption(h, "TRAY", static_cast<int32_t>(buf.size()), buf.data(), &needed), 0);
+        buf.resize(static_cast<size_t>(needed));
+        std::vector<uint32_t> pjl;
+        for (const std::string& name : PjlList(buf)) pjl.push_back(pjlCodes.at(name));
+        std::vector<uint32_t> sortedBins = c.bins;
+        std::sort(sortedBins.begin(), sortedBins.end());
+        std::sort(pjl.begin(), pjl.end());
+        EXPECT_EQ(pjl, sortedBins);
+    }
 }
 
 }  // namespace

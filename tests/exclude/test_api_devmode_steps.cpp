@@ -2,6 +2,7 @@
 // a user paper and the finishing details, the margin reset and the
 // resolution transacts, on a session of the sample printer.
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,40 @@ TEST_F(DevmodeStepsTest, MergeKeepsTheUserPaperOfTheMergedDevmode) {
             EXPECT_FALSE(out->dmPaperLength == c.length && out->dmPaperWidth == c.width &&
                          (out->dmFields & DM_PAPERSIZE) == 0);
         }
+    }
+}
+
+// The user paper is put back as the merge takes it: within the custom-size
+// limits of the sample, unchanged on a model that gives none.
+TEST_F(DevmodeStepsTest, UserPaperIsPutBackWithinTheLimitsTheModelGives) {
+    ModelDescription* const original = ctx_->model;
+    ModelDescription copy = *original;
+    const struct {
+        bool limits;
+        short keptLength, keptWidth;  // of 6000 x 5000 (0.1 mm)
+    } cases[] = {{true, 4320, 2160}, {false, 6000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limits);
+        for (ModelSlotIndex slot : {MODEL_SLOT_FREE_WIDTH_MIN, MODEL_SLOT_FREE_WIDTH_MAX, MODEL_SLOT_FREE_LENGTH_MIN,
+                                    MODEL_SLOT_FREE_LENGTH_MAX})
+            copy.slots[slot].number = c.limits ? original->slots[slot].number : 0;
+        ctx_->model = &copy;
+        std::vector<uint8_t> dm(OptGetValueBlock(ctx_), OptGetValueBlock(ctx_) + OptGetDevmodeSize());
+        DEVMODEW* in = reinterpret_cast<DEVMODEW*>(dm.data());
+        in->dmFields |= DM_PAPERLENGTH | DM_PAPERWIDTH;
+        in->dmPaperLength = 6000;
+        in->dmPaperWidth = 5000;
+        EXPECT_TRUE(ApiHasUserPaper(in));
+        const bool merged = ApiMergeDevmodeKeepPaper(ctx_, in);
+        ctx_->model = original;
+        ASSERT_TRUE(merged);
+        EXPECT_EQ(Devmode()->dmPaperLength, c.keptLength);
+        EXPECT_EQ(Devmode()->dmPaperWidth, c.keptWidth);
+        EXPECT_EQ(Devmode()->dmFields & (DM_PAPERLENGTH | DM_PAPERWIDTH | DM_PAPERSIZE),
+                  static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH));
+        // A device mode too short to hold the paper fields holds no user paper.
+        in->dmSize = offsetof(DEVMODEW, dmPaperWidth);
+        EXPECT_FALSE(ApiHasUserPaper(in));
     }
 }
 

@@ -391,6 +391,15 @@ TEST_F(StatusGetTest, ColourVariantsPerObject) {
     for (uint32_t i = 0; i < std::size(items); ++i) EXPECT_EQ(b.i16(8 + 2 * i), static_cast<int16_t>(i) - 6) << i;
 }
 
+// A new printer prints all four colour planes: status 35 answers each on.
+TEST_F(StatusGetTest, ANewPrinterPrintsAllFourPlanes) {
+    Put(ITEM_qdmUseUserMacro, 1);
+    Put(ITEM_qdmUserPrintMacro, 160);
+    Rec r(1, REC_PLAIN_BYTES, 0xEE);
+    EXPECT_EQ(Get(35, r, 1), 32) << "last error " << LastError();
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(r.u32(4 + 4 * i), 1u) << i;
+}
+
 TEST_F(StatusGetTest, ModesAreMappedBackFromTheirItems) {
     struct Case {
         uint32_t id;

@@ -50,7 +50,7 @@ std::vector<std::string> values(ExcHandle* h, const char* name, int filtered) {
 TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     ExcHandle* h = Handle();
     ASSERT_NE(h, nullptr);
-    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  ALL\r\n" + PjlLines({{"COPIES", "2"}}) +
+    const std::string text = "@PJL SET FOO = 1 \r\n@PJL   SET TRAY =  TRAY1\r\n" + PjlLines({{"COPIES", "2"}}) +
                              "@PJL SET APLPAGELAYOUT =PORTRAIT \r\n@PJL SET MEMORYSIZE = 64 \r\n" +
                              PjlLines({{"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}});
     int32_t change = -1;
@@ -58,13 +58,14 @@ TEST_F(ExcTest, BaseIsStoredNormalisedInTheCallersOrder) {
     // Duplex off with a binding edge kept: the switch is the caller's, the
     // rules leave it, and the base is agreed as given.
     ASSERT_EQ(ExcSetCommandBase(h, text.c_str(), &change), 0);
-    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "ALL"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
+    EXPECT_EQ(get_base(h), PjlLines({{"TRAY", "TRAY1"}, {"COPIES", "2"}, {"APLPAGELAYOUT", "PORTRAIT"},
                                      {"PAPER", "A4"}, {"APLPAGESIZE", "A4"}, {"BINDING", "LEFT"}, {"DUPLEX", "OFF"}}));
     EXPECT_EQ(change, 0);
     EXPECT_EQ(get_change(h), "");
     EXPECT_EQ(Item(h, ITEM_qdmFuncSelectDuplex), 0);
     EXPECT_EQ(Item(h, ITEM_qdmDuplexType), 3);
-    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 7);
+    // Tray 1 holds A4: the tray is taken with its own code.
+    EXPECT_EQ(Item(h, ITEM_dmDefaultSource), 1);
     EXPECT_EQ(Item(h, ITEM_dmCopies), 2);
 }
 

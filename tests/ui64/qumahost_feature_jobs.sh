@@ -12,7 +12,7 @@
 #   name+name joined by "/"; Courier New moved to OCR-B in the dialog, the
 #   families of the machine with a printer font of their own;
 # - chapters: page 3 inserted blank from Tray 1, pages 5-6 printed from
-#   Tray 2, chapters on: one CHAPTERPRINTTRAYn per tray in entry order (the
+#   the bypass tray, chapters on: one CHAPTERPRINTTRAYn per tray in entry order (the
 #   trays' choice texts), duplex off, then one group per entry;
 # - a chapter's print mode with duplex on (the duplex unit installed): the
 #   tray's CHAPTERPRINTDUPLEX is ON for mode 1 (string 909, "Both sides")
@@ -28,7 +28,7 @@ cp -r "$root" "$fresh"
 cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER
 page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
-page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Tray 2,pick 2791 One side,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = TRAY2 ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
+page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Bypass Tray,pick 2791 One side,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = BYPASS ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
 printf '%s\n' "$cases" | {
 bad=0
 while IFS='|' read -r script want absent; do
@@ -44,7 +44,7 @@ done
 exit $bad
 } || fail=1
 
-# A chapter from Tray 2 on a duplex job: the entry that says both sides
+# A chapter from Tray 1 on a duplex job: the entry that says both sides
 # prints the tray's sheets on both sides, the other on one.
 rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
 "$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #0,ok' > /dev/null 2>&1 || { echo "installing the duplex unit failed"; fail=1; }
@@ -54,12 +54,12 @@ printf '%s\n' 'Both sides|ON' 'One side|OFF' | {
 bad=0
 while IFS='|' read -r mode want; do
     rm -rf "$root" && cp -r "$duplexed" "$root" || exit 1
-    script="page 1002,pick 2060 Long edge (left),page 1005,dialog 1044,press 3940,type 2776 3,press 2792,pick 2771 Tray 2,pick 2791 $mode,press 2792,click 2726,ok,ok"
+    script="page 1002,pick 2060 Long edge (left),page 1005,dialog 1044,press 3940,type 2776 3,press 2792,pick 2771 Tray 1,pick 2791 $mode,press 2792,click 2726,ok,ok"
     out=$("$host" sheet "$root" --prefs "$script" 2>&1)
     printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$mode' was not confirmed: $out"; bad=1; continue; }
     "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $mode"; bad=1; continue; }
     header=$("$host" job "$work/job.prn") || exit 1
-    set_lines_ok "'$mode'" "DUPLEX = ON;CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY2 ;CHAPTERPRINTDUPLEX1 = $want ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = COPY " "" || bad=1
+    set_lines_ok "'$mode'" "DUPLEX = ON;CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = $want ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = COPY " "" || bad=1
 done
 exit $bad
 } || fail=1

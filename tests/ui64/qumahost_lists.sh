@@ -51,17 +51,17 @@ tray1 | grep -qF 'message box "Tray 1 does not hold paper of this size."' ||
     { echo "tray paper pick failed"; fail=1; }
 tray1 | grep -qF 'message box' && { echo "Tray 1 given A4 still refuses it"; fail=1; }
 "$host" sheet "$root" --device 'answer ok,page 1011,show,cancel' 2>&1 |
-    grep -qF '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | A4 | Feed long edge first | Plain paper", "Tray 2 | Letter | Feed long edge first | Plain paper"' ||
+    grep -qF '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | A4 | Feed long edge first | Plain paper"' ||
     { echo "the options' tray list does not show each tray's own paper"; fail=1; }
 
 # Each tray picked is checked for its own paper, and the message names it:
-# Tray 1 holds A4 now, Tray 2 and the feeder units' Tray 3 and Tray 4 Letter,
-# the bypass tray takes every paper of its list. Rows: paper|tray|message or none.
+# Tray 1 holds A4 now, the feeder units' Tray 2 and Tray 3 Letter, the bypass
+# tray takes every paper of its list. Rows: paper|tray|message or none.
 "$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #3,ok' > /dev/null 2>&1 ||
     { echo "feeder units pick failed"; fail=1; }
 printf '%s\n' 'Letter|Tray 2|' 'A4|Tray 2|Tray 2 does not hold paper of this size.' \
     'Letter|Tray 1|Tray 1 does not hold paper of this size.' 'A3|Bypass Tray|' 'Letter|Tray 3|' \
-    'A3|Tray 4|Tray 4 does not hold paper of this size.' 'Letter|Tray 4|' |
+    'A3|Tray 3|Tray 3 does not hold paper of this size.' |
 while IFS='|' read -r paper tray message; do
     boxes=$("$host" sheet "$root" --doc "page 1002,pick 2017 $paper,pick 2007 $tray,cancel" 2>&1 | grep -F 'message box')
     want=${message:+"  message box \"$message\" (caption \"QUMA Sample\", style 0x32): Abort (not scripted: the box waited for input and was closed)"}

@@ -171,15 +171,15 @@ done < "$work/areas.txt"
 # tray 3's paper set; the printer values, the tray list and the ready media
 # follow.
 sheet_ok --device "page 1011,pick 2166 Tray 1,pick 2170 Thick paper,ok"
-# (Entry 3 of the check list is two feeder units; the tray list shows three
-# rows, so tray 3 is reached from tray 2 with the down key.)
+# (Entry 3 of the check list is two feeder units, whose trays 2 and 3 the
+# tray list shows last, so tray 3 is reached from tray 2 with the down key.)
 sheet_ok --device "page 1011,pick 2164 #3,pick 2166 Tray 2,key 2166 DOWN,pick 2168 A3,ok"
 out=$(api pjl-value TRAYPAPERMEDIA1 pjl-value TRAYPAPER3)
 has "$(printf '%s\n' "$out" | sed -n '/TRAYPAPERMEDIA1/{n;p}')" "    THICK" "tray 1's media"
 has "$(printf '%s\n' "$out" | sed -n '/TRAYPAPER3/{n;p}')" "    A3" "tray 3's paper"
 out=$("$host" sheet "$root" --device "answer ok,page 1011,show,cancel" 2>&1)
 same "$(printf '%s\n' "$out" | sed -n 's/^ *2166 SysListView32 .* items \[\(.*\)\] selection.*/\1/p')" \
-    '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Thick paper", "Tray 2 | Letter | Feed long edge first | Plain paper", "Tray 3 | A3 | Feed long edge first | Plain paper", "Tray 4 | Letter | Feed long edge first | Plain paper"' \
+    '"Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Thick paper", "Tray 2 | Letter | Feed long edge first | Plain paper", "Tray 3 | A3 | Feed long edge first | Plain paper"' \
     "the tray list with both feeder units"
 same "$("$host" caps "$root" 29 2>&1 | sed -n '/^DC_MEDIAREADY/,$p')" "DC_MEDIAREADY         (29): 2
       Letter

@@ -17,11 +17,12 @@ items_of() {  # the entries of control $2 in the last listing of $1
 }
 
 # Printer options: each tray's paper list holds the papers of the tray's slot
-# (the input tray's slot lists), whichever tray was shown before.
+# (the input tray's slot lists), whichever tray was shown before; Tray 2 is
+# the first one-step feeder's (entry 2 of the check list ticks one feeder).
 # script|the paper list (2168) after it
 cases='pick 2166 #1|"A4", "A5", "B5 (JIS)", "Letter", "Statement", "Executive", "16K"
-pick 2166 #2|"A3", "A4", "A5", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid", "Folio", "8 1/4 x 13 in", "8 x 13 in", "16K"
-pick 2166 #2,pick 2166 #1|"A4", "A5", "B5 (JIS)", "Letter", "Statement", "Executive", "16K"
+pick 2164 #2,pick 2166 #2|"A3", "A4", "A5", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid", "Folio", "8 1/4 x 13 in", "8 x 13 in", "16K"
+pick 2164 #2,pick 2166 #2,pick 2166 #1|"A4", "A5", "B5 (JIS)", "Letter", "Statement", "Executive", "16K"
 pick 2166 #1,pick 2166 #0|"A3", "A4", "A5", "A6", "B4 (JIS)", "B5 (JIS)", "Letter", "Legal", "Tabloid", "Statement", "Executive", "Folio", "8 1/4 x 13 in", "8 x 13 in", "16K", "Envelope #10", "Envelope Monarch", "Envelope DL", "Envelope C5", "Envelope C6", "Custom Size", "User Size 1(210.0 x 297.0mm)", "User Size 2(210.0 x 297.0mm)", "User Size 3(210.0 x 297.0mm)", "User Size 4(210.0 x 297.0mm)", "User Size 5(210.0 x 297.0mm)", "User Size 6(210.0 x 297.0mm)", "User Size 7(210.0 x 297.0mm)", "User Size 8(210.0 x 297.0mm)", "User Size 9(210.0 x 297.0mm)", "User Size 10(210.0 x 297.0mm)"'
 printf '%s\n' "$cases" | while IFS='|' read -r script papers; do
     out=$("$host" sheet "$root" --device "page 1011,$script,show,cancel" 2>&1) || { echo "$script failed: $out"; exit 1; }

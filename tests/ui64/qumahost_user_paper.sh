@@ -15,10 +15,10 @@
 fail=0
 
 # prefs|script|a line the output must hold (fixed text)
-sessions='--doc|page 1002,dialog 1017,press 3263,show,cancel,cancel| 2217 COMBOBOX   shown  enabled  "Bypass Tray" items ["Auto Select", "Bypass Tray", "Tray 1", "Tray 2"] selection 1
---prefs|page 1002,dialog 1017,press 3263,pick 2217 Tray 2,ok,pick 2017 User Size 1(8.27 x 11.70inch),show,ok| 2007 COMBOBOX   shown  enabled  "Tray 2"
+sessions='--doc|page 1002,dialog 1017,press 3263,show,cancel,cancel| 2217 COMBOBOX   shown  enabled  "Bypass Tray" items ["Auto Select", "Bypass Tray", "Tray 1"] selection 1
+--prefs|page 1002,dialog 1017,press 3263,pick 2217 Bypass Tray,ok,pick 2017 User Size 1(8.27 x 11.70inch),show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"
 --prefs|page 1002,dialog 1041,press 3261,clear 2683,type 2683 8.00,clear 2690,type 2690 6.00,pick 2697 Bypass Tray,ok,pick 2017 A4,ok|* 828   qdmPaperFreeSizeWidth                7200
---prefs|page 1002,show,cancel| 2007 COMBOBOX   shown  enabled  "Tray 2"
+--prefs|page 1002,show,cancel| 2007 COMBOBOX   shown  enabled  "Bypass Tray"
 --prefs|page 1002,pick 2017 Custom Size,show,ok| 2007 COMBOBOX   shown  enabled  "Bypass Tray"
 --doc|page 1002,dialog 1041,press 3261,key 2683 TAB,show,cancel,cancel|    keyboard focus: 2690
 --prefs|page 1002,dialog 1041,press 3261,clear 2690,type 2690 5.00,key 2690 ESCAPE,ok|* 828   qdmPaperFreeSizeWidth                7200
@@ -27,7 +27,7 @@ printf '%s\n' "$sessions" | while IFS='|' read -r sheet script want; do
     out=$("$host" sheet "$root" "$sheet" "$script" 2>&1) || { echo "$script failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$script: no line with: $want"; printf '%s\n' "$out"; exit 1; }
     case "$script" in
-    *"User Size 1"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 9921|CUSTOMLENGTH = 14031|MEDIASOURCE = TRAY2' ;;
+    *"User Size 1"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 9921|CUSTOMLENGTH = 14031|MEDIASOURCE = BYPASS' ;;
     *"Custom Size"*) want_job='PAPER = CUSTOM|CUSTOMWIDTH = 7200|CUSTOMLENGTH = 9600|MEDIASOURCE = BYPASS' ;;
     *) continue ;;
     esac

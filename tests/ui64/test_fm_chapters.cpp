@@ -466,21 +466,21 @@ TEST_F(FmChapters, TrayListsNameTheTraysAndMarkTheDefaultTrays) {
     InstallOptionTrays(ctx_);
     // The chapter tray list: a default tray the printer reported, or every
     // tray of a group a mask names.
-    const std::vector<std::u16string> names = {u"Bypass Tray", u"Tray 1", u"Tray 2",
-                                               u"Tray 3",      u"Tray 4", u"Large Capacity Tray"};
-    const int64_t stored[] = {4, 1, 3, 2, 256, 261};
+    const std::vector<std::u16string> names = {u"Bypass Tray", u"Tray 1", u"Tray 2", u"Tray 3",
+                                               u"Large Capacity Tray"};
+    const int64_t stored[] = {4, 1, 3, 2, 261};
     const struct {
         const char* name;
         int64_t bidi, sep1, sep2, sep3, trayMax;
-        std::vector<uint16_t> marks;  // per entry: bypass, tray 1-4, LCT; 0 = none
+        std::vector<uint16_t> marks;  // per entry: bypass, tray 1-3, LCT; 0 = none
     } chapterCases[] = {
-        {"reported", 0x1C, 0, 0, 0, 3, {0, 912, 913, 914, 0, 0}},
-        {"not reported", 0, 0, 0, 0, 3, {0, 0, 0, 0, 0, 0}},
-        {"slots above the tray maximum", 0x1C, 0, 0, 0, 1, {0, 912, 0, 0, 0, 0}},
-        {"group masks of slot 1: trays 3 and 4", 0, (1 << 1) | (1 << 2), 0, 0, 3, {0, 0, 0, 912, 912, 0}},
-        {"group mask of slot 2: tray 2", 0, 0, 1 << 3, 0, 3, {0, 0, 913, 0, 0, 0}},
-        {"group mask of slot 3: the bypass tray", 0, 0, 0, 1 << 28, 3, {914, 0, 0, 0, 0, 0}},
-        {"a reported slot before a mask", 0x04, 0, 1 << 0, 0, 3, {0, 912, 0, 0, 0, 0}},
+        {"reported", 0x1C, 0, 0, 0, 3, {0, 912, 913, 914, 0}},
+        {"not reported", 0, 0, 0, 0, 3, {0, 0, 0, 0, 0}},
+        {"slots above the tray maximum", 0x1C, 0, 0, 0, 1, {0, 912, 0, 0, 0}},
+        {"group masks of slot 1: trays 2 and 3", 0, (1 << 1) | (1 << 2), 0, 0, 3, {0, 0, 912, 912, 0}},
+        {"group mask of slot 2: tray 1", 0, 0, 1 << 0, 0, 3, {0, 913, 0, 0, 0}},
+        {"group mask of slot 3: the bypass tray", 0, 0, 0, 1 << 28, 3, {914, 0, 0, 0, 0}},
+        {"a reported slot before a mask", 0x04, 0, 1 << 0, 0, 3, {0, 912, 0, 0, 0}},
     };
     HWND dialog = ShowChapterDialog();
     ASSERT_NE(dialog, nullptr);
@@ -567,7 +567,7 @@ TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
     } cases[] = {
         {0, 2, 1, u"7", {7, 3, 0, 1, u""}},
         {0, 0, 2, u"7", {7, 4, 0, 2, u""}},
-        {3, 5, 0, u"3-5", {3, 261, 3, 0, u"3-5"}},
+        {3, 4, 0, u"3-5", {3, 261, 3, 0, u"3-5"}},
         {1, 3, 1, u"7", {7, 0, 1, 0, u""}},  // a new sheet takes neither tray nor print
         {2, 1, 0, u"7", {7, 0, 2, 0, u""}},
     };
@@ -596,7 +596,7 @@ TEST_F(FmChapters, TrayLabelsNameTheInsertTrayWithItsPaperAndTheOtherPagesTray) 
     OptSetItemValue(ctx_, ITEM_qdmCoverInputTray, 4);
     OptSetItemValue(ctx_, ITEM_qdmMPInputTray, 261);
     OptSetItemValue(ctx_, ITEM_qdmBackCoverInputTray, 2);
-    OptSetItemValue(ctx_, ITEM_qdmReverseCoverInputTray, 256);
+    OptSetItemValue(ctx_, ITEM_qdmReverseCoverInputTray, 3);
     const std::u16string separator = Str(854);
     const struct {
         uint16_t dialog, label;
@@ -606,7 +606,7 @@ TEST_F(FmChapters, TrayLabelsNameTheInsertTrayWithItsPaperAndTheOtherPagesTray) 
         {kChapterDialog, 2772, u"Tray 2" + separator, true}, {kChapterDialog, 2463, u"Auto Select", false},
         {1030, 2458, u"Bypass Tray" + separator, true},    {1030, 2463, u"Auto Select", false},
         {1031, 2518, u"Large Capacity Tray" + separator, true},
-        {1043, 2754, u"Tray 3" + separator, true},           {4014, 2847, u"Tray 4" + separator, true},
+        {1043, 2754, u"Tray 3" + separator, true},           {4014, 2847, u"Tray 2" + separator, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dialog << " label " << c.label);

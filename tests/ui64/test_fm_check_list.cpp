@@ -37,8 +37,8 @@ constexpr uint16_t kLandscape = 2175;
 constexpr uint16_t kTrayLock = 2551;
 
 // The sample's tray codes of the options list: each code's tray group is that tray's own
-// (bypass: the multi-purpose feeder, 28; trays 1 to 4: 0 to 3).
-constexpr uint16_t kBypass = 8, kTray1 = 2, kTray2 = 13624, kTray3 = 13625, kTray4 = 13626;
+// (bypass: the multi-purpose feeder, 28; trays 1 to 3: 0 to 2).
+constexpr uint16_t kBypass = 8, kTray1 = 2, kTray2 = 13624, kTray3 = 13625;
 constexpr uint16_t kA4 = 54, kA5 = 55;               // paper choices (UI ids)
 constexpr uint16_t kPlain = 13600, kThick = 13602;   // media choices (UI ids)
 
@@ -54,11 +54,10 @@ protected:
                        "OPTIONCHECK_FEED_2 OPTIONCHECK_REMOTE OPTIONCHECK_MEMORY_606 OPTIONCHECK_MEMORY_607 "
                        "OPTIONCHECK_FEED_3 }");
         if (allTraysExcluded_)
-            ReplaceInModel("*Item 14=OptionTrayChoices: { { TRAYCODE_TRAY3 NoFeedUnit1 NULL NULL } { TRAYCODE_TRAY4 NoFeedUnit2 NULL "
+            ReplaceInModel("*Item 14=OptionTrayChoices: { { TRAYCODE_TRAY2 NoFeedUnit1 NULL NULL } { TRAYCODE_TRAY3 NoFeedUnit2 NULL "
                            "NULL } }",
                            "*Item 14=OptionTrayChoices: { { TRAYCODE_BYPASS NoBank NULL NULL } { TRAYCODE_TRAY1 NoBank "
-                           "NULL NULL } { TRAYCODE_TRAY2 NoBank NULL NULL } { TRAYCODE_TRAY3 NoBank NULL NULL } "
-                           "{ TRAYCODE_TRAY4 NoBank NULL NULL } }");
+                           "NULL NULL } { TRAYCODE_TRAY2 NoBank NULL NULL } { TRAYCODE_TRAY3 NoBank NULL NULL } }");
     }
 
     void TearDown() override {
@@ -233,12 +232,12 @@ TEST_F(FmCheckList, ClearingAFeederRebuildsTheTrayList) {
     stale.lParam = 7;
     SendMessageW(Item(kTrayList), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&stale));
     ASSERT_TRUE(ClickCheck(365));
-    EXPECT_EQ(TrayRows(), (std::vector<LPARAM>{kBypass, kTray1, kTray2}));
+    EXPECT_EQ(TrayRows(), (std::vector<LPARAM>{kBypass, kTray1}));
     // A tick of the duplex unit asks for no rebuild: the stale row stays.
     SendMessageW(Item(kTrayList), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&stale));
     SetUi(ITEM_qdmSourceOptionTypeDuplex, 0);
     ASSERT_TRUE(ClickCheck(146));
-    EXPECT_EQ(TrayRows().size(), 4u);
+    EXPECT_EQ(TrayRows().size(), 3u);
 }
 
 TEST_F(FmCheckList, EntriesShowTheirTickAndGreyedEntriesStillTakeTheSpaceKey) {
@@ -323,16 +322,16 @@ TEST_F(FmCheckList, PrerequisitesSwitchOnTheFirstListedEntryUnlessItIsTheChanged
 // ---------------------------------------------------------------- the tray list
 
 TEST_F(FmCheckList, TheTrayListListsTheAvailableTraysAndMarksTheirFields) {
-    // Trays 3 and 4 are the one-step feeders' (one unit: tray 3; two: both);
+    // Trays 2 and 3 are the one-step feeders' (one unit: tray 2; two: both);
     // the bank adds no tray of the list.
     const struct {
         int64_t bank, feeder, units;
         std::vector<LPARAM> rows;
     } cases[] = {
-        {0, 0, 0, {kBypass, kTray1, kTray2}},
-        {1, 0, 0, {kBypass, kTray1, kTray2}},
-        {0, 1, 1, {kBypass, kTray1, kTray2, kTray3}},
-        {0, 1, 2, {kBypass, kTray1, kTray2, kTray3, kTray4}},
+        {0, 0, 0, {kBypass, kTray1}},
+        {1, 0, 0, {kBypass, kTray1}},
+        {0, 1, 1, {kBypass, kTray1, kTray2}},
+        {0, 1, 2, {kBypass, kTray1, kTray2, kTray3}},
     };
     ASSERT_NO_FATAL_FAILURE(Open());
     for (const auto& c : cases) {
@@ -346,7 +345,7 @@ TEST_F(FmCheckList, TheTrayListListsTheAvailableTraysAndMarksTheirFields) {
         // The first tray is current and selected; a field per tray says whether it is listed.
         EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), kBypass);
         EXPECT_EQ(SendMessageW(Item(kTrayList), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 0);
-        for (uint16_t code : {kBypass, kTray1, kTray2, kTray3, kTray4}) {
+        for (uint16_t code : {kBypass, kTray1, kTray2, kTray3}) {
             const bool listed = std::find(c.rows.begin(), c.rows.end(), code) != c.rows.end();
             EXPECT_EQ(Ui(ITEM_qdmTrayField0 + OptGetTrayGroup(code)), listed ? 1 : 0) << code;
         }
@@ -370,7 +369,7 @@ TEST_F(FmCheckList, TheTrayListListsTheAvailableTraysAndMarksTheirFields) {
     // A second fill while rows are there changes nothing.
     SetUi(ITEM_qdmSourceOptionType1Step, 0);
     PgInitControl(ctx_, dialog_, Rec(kTrayList));
-    EXPECT_EQ(TrayRows().size(), 5u);
+    EXPECT_EQ(TrayRows().size(), 4u);
 }
 
 TEST_F(FmCheckListNoTrays, WithEveryTrayExcludedTheListIsEmptyAndNoFieldIsSet) {
@@ -378,7 +377,7 @@ TEST_F(FmCheckListNoTrays, WithEveryTrayExcludedTheListIsEmptyAndNoFieldIsSet) {
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_TRUE(TrayRows().empty());
     EXPECT_EQ(PrnGetControlItemValue(ctx_, Rec(kTrayList)), 2);  // the bound value the list starts from
-    for (uint16_t code : {kBypass, kTray1, kTray2, kTray3, kTray4})
+    for (uint16_t code : {kBypass, kTray1, kTray2, kTray3})
         EXPECT_EQ(Ui(ITEM_qdmTrayField0 + OptGetTrayGroup(code)), 0) << code;
 }
 

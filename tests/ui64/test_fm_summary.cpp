@@ -326,21 +326,20 @@ TEST_F(FmSummaryText, InstalledOptionsAndTraysListTheirOwnLines) {
     EXPECT_EQ(Narrow(Build({{13442, 0, 0}})),
               "Installed Options\r\nOne-Step Feeder (2 units)\r\nDuplex Unit\r\nMemory 1 GB\r\n");
 
-    // Trays 3 and 4 belong to the one-step feeders, here taken out again.
+    // Trays 2 and 3 belong to the one-step feeders, here taken out again.
     set(ctx_, ITEM_qdmSourceOptionType1Step, 0);
-    // Each tray's own items by tray group: trays 1 to 4 are groups 0 to 3, the
+    // Each tray's own items by tray group: trays 1 to 3 are groups 0 to 2, the
     // bypass tray the multi-purpose feeder's group 28; tray 1 is locked.
-    for (uint16_t n : {0, 1, 2, 3, 28}) {
+    for (uint16_t n : {0, 1, 2, 28}) {
         set(ctx_, static_cast<uint16_t>(10175 + n), 9);  // A4
         set(ctx_, static_cast<uint16_t>(10207 + n), 0);  // no media
         set(ctx_, static_cast<uint16_t>(10239 + n), n == 0 ? 1 : 0);
     }
     const std::string tray = "  Paper: A4\r\n  Media: \r\n  Locked: ";
     EXPECT_EQ(Narrow(Build({{13444, 0, 0}, {1202, 0, 0}})),
-              "Trays\r\nBypass Tray\r\n" + tray + "Off\r\nTray 1\r\n" + tray + "On\r\nTray 2\r\n" + tray +
-                  "Off\r\n--------------------");
+              "Trays\r\nBypass Tray\r\n" + tray + "Off\r\nTray 1\r\n" + tray + "On\r\n--------------------");
     set(ctx_, ITEM_qdmSourceOptionType1Step, 1);
-    EXPECT_NE(Narrow(Build({{13444, 0, 0}})).find("Tray 4\r\n" + tray + "Off\r\n"), std::string::npos);
+    EXPECT_NE(Narrow(Build({{13444, 0, 0}})).find("Tray 3\r\n" + tray + "Off\r\n"), std::string::npos);
 }
 
 // A text that would leave fewer than 256 of its 10,240 characters free

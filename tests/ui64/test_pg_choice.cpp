@@ -24,8 +24,8 @@ namespace {
 constexpr int64_t kTrayAuto = 200;
 constexpr int64_t kTrayBypass = 8;
 constexpr int64_t kTray1 = 2;  // greyed while tray 1 holds no paper of its own size
-constexpr int64_t kTray2 = 6;
-constexpr int64_t kTray3 = 3;  // excluded without the first feed unit
+constexpr int64_t kTray2 = 3;  // excluded without the first feed unit
+constexpr int64_t kTray3 = 5;  // excluded without the second feed unit
 // Job types (UI values).
 constexpr int64_t kJobNormal = 7101;
 constexpr int64_t kJobSample = 7102;  // greyed for a single copy
@@ -59,8 +59,8 @@ class PgChoice : public PgPageTest {
 protected:
     void EditModel() override {
         // A choice of value 0 in the middle of the tray list.
-        ReplaceInModel("*QPD_DefaultSource IDS_TRAY_TRAY4: \"TRAY4\"",
-                       "*QPD_DefaultSource BF_qdmFuncSelectScale_0: \"ZERO\"\n*QPD_DefaultSource IDS_TRAY_TRAY4: \"TRAY4\"");
+        ReplaceInModel("*QPD_DefaultSource IDS_TRAY_TRAY3: \"TRAY3\"",
+                       "*QPD_DefaultSource BF_qdmFuncSelectScale_0: \"ZERO\"\n*QPD_DefaultSource IDS_TRAY_TRAY3: \"TRAY3\"");
         // The preset list refuses a preset of A6 paper from a tray; with toner
         // save on its transaction names a dialog.
         ReplaceInModel("*Transact 15=OnSortType:",
@@ -84,7 +84,8 @@ protected:
                                                        icons, Control(2817, CTL_PICTURE_LIST_49, 0, false)}));
         ASSERT_NE(Find(2001)->node, nullptr);
         ctx_->activeDialog = kDialogId;
-        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 0);
+        OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);  // one feed unit: Tray 2
+        OptSetItemValue(ctx_, ITEM_qdm1StepOptionNum, 1);
         OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeLCT1, 1);
         OptSetItemUiValueById(ctx_, ITEM_dmDefaultSource, kTrayBypass);
         PlatSetMessageBoxPolicy(PLAT_MSGBOX_FIXED, IDOK);
@@ -127,9 +128,9 @@ protected:
 // ---------------------------------------------------------------- fill and show
 
 TEST_F(PgChoice, EachTypeListsTheChoicesThatAreNotExcludedUpToAValueZero) {
-    const std::vector<LPARAM> noFeedUnit = {kTrayAuto, kTrayBypass, kTray1, kTray2};
-    const std::vector<LPARAM> feedUnit = {kTrayAuto, kTrayBypass, kTray1, kTray2, kTray3};
-    const std::vector<std::u16string> labels = {u"Auto Select", u"Bypass Tray", u"Tray 1", u"Tray 2"};
+    const std::vector<LPARAM> noFeedUnit = {kTrayAuto, kTrayBypass, kTray1};
+    const std::vector<LPARAM> feedUnit = {kTrayAuto, kTrayBypass, kTray1, kTray2};
+    const std::vector<std::u16string> labels = {u"Auto Select", u"Bypass Tray", u"Tray 1"};
     const struct {
         uint16_t id;
         bool labelled;  // picture lists' entries have the empty text
@@ -140,7 +141,7 @@ TEST_F(PgChoice, EachTypeListsTheChoicesThatAreNotExcludedUpToAValueZero) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         ControlRecord* control = Find(c.id);
-        // The large-capacity tray is installed, but it comes after the value 0.
+        // Tray 3 and the large-capacity tray come after the value 0.
         OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 0);
         EXPECT_EQ(PgInitControl(ctx_, &page_, control), 0);
         EXPECT_EQ(Data(c.id), noFeedUnit);
@@ -148,7 +149,7 @@ TEST_F(PgChoice, EachTypeListsTheChoicesThatAreNotExcludedUpToAValueZero) {
         ASSERT_EQ(items.size(), labels.size());
         for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i], c.labelled ? labels[i] : u"") << i;
         EXPECT_EQ(UiControl(control->window).CurSel(), c.selected);
-        // With the first feed unit installed tray 3 is listed; a refill starts afresh.
+        // With the first feed unit installed Tray 2 is listed; a refill starts afresh.
         OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);
         PgInitControl(ctx_, &page_, control);
         EXPECT_EQ(Data(c.id), feedUnit);

@@ -263,7 +263,7 @@ TEST_F(PgDialogTemplates, PageControlsEditTheFeatureOfTheirItem) {
     struct Row {
         uint16_t dialog, control, item;
         size_t choices;  // at least
-    } rows[] = {{1001, 2007, ITEM_dmDefaultSource, 7}, {1001, 2017, ITEM_dmPaperSize, 12},
+    } rows[] = {{1001, 2007, ITEM_dmDefaultSource, 6}, {1001, 2017, ITEM_dmPaperSize, 12},
                 {1001, 2026, ITEM_dmOrientation, 2},   {1001, 2027, ITEM_dmOrientation, 2},
                 {1001, 2029, ITEM_dmCopies, 0},        {1001, 2030, ITEM_dmCopies, 0},
                 {1003, 2088, ITEM_qdmFuncSelectWaterMark, 0}, {1004, 2100, ITEM_qdmStapleType, 14},

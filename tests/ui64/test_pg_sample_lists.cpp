@@ -99,15 +99,14 @@ TEST_F(PgSampleLists, TheMemoryListSelectsAValueSetFromOutside) {
 }
 
 // Every tray list offers the trays of the printer as installed, each under
-// one name: the option units' trays (the paper feed units' trays 3 and 4,
+// one name: the option units' trays (the one-step feeders' trays 2 and 3,
 // the large capacity tray) only while their unit is installed.
 TEST_F(PgSampleLists, EveryTrayListOffersTheInstalledTraysOnly) {
     const struct Case {
         uint16_t dialog, control;
     } cases[] = {{1044, 2771}, {1030, 2440}, {1031, 2443}, {1043, 2752}, {4014, 2846}};
-    const std::vector<std::u16string> bare = {u"Bypass Tray", u"Tray 1", u"Tray 2"};
-    const std::vector<std::u16string> full = {u"Bypass Tray", u"Tray 1", u"Tray 2", u"Tray 3", u"Tray 4",
-                                              u"Large Capacity Tray"};
+    const std::vector<std::u16string> bare = {u"Bypass Tray", u"Tray 1"};
+    const std::vector<std::u16string> full = {u"Bypass Tray", u"Tray 1", u"Tray 2", u"Tray 3", u"Large Capacity Tray"};
     for (bool installed : {false, true}) {
         OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, installed ? 1 : 0);
         OptSetItemValue(ctx_, ITEM_qdm1StepOptionNum, installed ? 2 : 0);

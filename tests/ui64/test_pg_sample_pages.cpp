@@ -457,7 +457,7 @@ TEST_F(PgSamplePages, SizeDialogsShowOneLengthAndWidthInTheDisplayUnit) {
         {1041, {{2682, 2685, 2689, 2692}, {2683, 2686, 2690, 2693}, {2684, 2687, 2691, 2694}}, 2697},
         {1017, {{2220, 2221, 2224, 2225}, {2392, 2393, 2394, 2395}, {2400, 2401, 2398, 2399}}, 2217},
     };
-    const std::vector<std::u16string> trays = {u"Auto Select", u"Bypass Tray", u"Tray 1", u"Tray 2"};
+    const std::vector<std::u16string> trays = {u"Auto Select", u"Bypass Tray", u"Tray 1"};
     for (int64_t unit : {0, 1}) {
         for (const Dialog& d : dialogs) {
             SCOPED_TRACE(testing::Message() << d.id << " unit " << unit);

@@ -91,4 +91,33 @@ TEST_F(PrnBidi, AShortRefreshWithoutBidirectionalSupportEmptiesTheVersions) {
     EXPECT_FALSE(PrnQueryDeviceThroughModules(ctx, nullptr));  // nobody answers event 17
 }
 
+// The refresh reads a version text into a buffer of 64 characters: an 8-bit
+// text of more characters than that is left alone, one that fits (64 bytes
+// of a wide text are 32 characters) is emptied.
+TEST_F(PrnBidi, TheShortRefreshReadsOnlyTextsThatFitItsBuffer) {
+    struct Case {
+        uint32_t kind, width;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {ITEM_KIND_ANSI_TEXT, 64, true},
+        {ITEM_KIND_ANSI_TEXT, 100, false},
+        {ITEM_KIND_WIDE_TEXT, 128, true},
+        {ITEM_KIND_WIDE_TEXT, 130, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        DriverContext* ctx = Context();
+        ASSERT_NE(ctx, nullptr);
+        ItemRecord* item = OptFindItem(ctx, ITEM_qdmSystemVersion);
+        ASSERT_NE(item, nullptr);
+        item->type = MakeItemType(cases[i].kind, cases[i].width, ItemTypeSection(item->type));
+        ASSERT_NE(OptSetItemText(ctx, item, u"1.0"), nullptr);
+        EXPECT_FALSE(PrnRefreshBidiWithProgress(ctx, nullptr));
+        WCHAR text[160] = {};
+        ASSERT_NE(OptGetItemText(ctx, item, text), nullptr);
+        EXPECT_EQ(Narrow(text), cases[i].emptied ? "" : "1.0");
+    }
+}
+
 }  // namespace

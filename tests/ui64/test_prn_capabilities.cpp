@@ -114,13 +114,13 @@ TEST_F(PrnCapabilities, ListsOfTheSamplePrinter) {
         EXPECT_EQ(sizes[i].x, expected[i][0]);
         EXPECT_EQ(sizes[i].y, expected[i][1]);
     }
-    // Bins: trays 3, 4 and the large-capacity tray need options the printer
-    // does not have.
-    ASSERT_EQ(Ask(DC_BINS), 4);
-    EXPECT_EQ(Fill<uint16_t>(DC_BINS, 4), (std::vector<uint16_t>{7, 4, 1, 3}));
-    ASSERT_EQ(Ask(DC_BINNAMES), 4);
-    EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
-              (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
+    // Bins: trays 2 and 3 (the one-step feeders') and the large-capacity
+    // tray need options the printer does not have.
+    ASSERT_EQ(Ask(DC_BINS), 3);
+    EXPECT_EQ(Fill<uint16_t>(DC_BINS, 3), (std::vector<uint16_t>{7, 4, 1}));
+    ASSERT_EQ(Ask(DC_BINNAMES), 3);
+    EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 3, 24), 24),
+              (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1"}));
     // The model's resolution list, as horizontal and vertical pairs.
     ASSERT_EQ(Ask(DC_ENUMRESOLUTIONS), 2);
     EXPECT_EQ(Fill<int32_t>(DC_ENUMRESOLUTIONS, 2, 2), (std::vector<int32_t>{600, 600, 1200, 1200}));

@@ -23,8 +23,9 @@ namespace {
 constexpr uint16_t kOptionsDialog = 1011;
 constexpr uint16_t kTrayList = 2166;
 constexpr uint16_t kInitDialog = 1010;
-constexpr uint16_t kTrayLabels[] = {2410, 2412, 2411};  // the trays of the printer without option units
-constexpr uint16_t kUnitLabels[] = {2413, 2539};        // tray 3 (paper feed unit), the large capacity tray
+constexpr uint16_t kTrayLabels[] = {2410, 2411};  // the trays of the printer without option units
+constexpr uint16_t kTray1Label = 2410;
+constexpr uint16_t kUnitLabels[] = {2412, 2413, 2539};  // trays 2 and 3 (the one-step feeders), the large capacity tray
 constexpr uint16_t kManualLabel = 2540;                 // the bypass tray's second name, never shown
 constexpr uint16_t kPageButtons[] = {2112, 2160};
 
@@ -85,8 +86,9 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
     const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row)
         rows.push_back(CellText(list, row, 0) + u"|" + CellText(list, row, 1) + u"|" + CellText(list, row, 3));
-    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|Letter|Plain paper", u"Tray 1|Letter|Plain paper",
-                                                 u"Tray 2|A4|Plain paper"}));
+    // Each row shows its own tray's items: the set-up starts every tray
+    // with the machine's paper.
+    EXPECT_EQ(rows, (std::vector<std::u16string>{u"Bypass Tray|Letter|Plain paper", u"Tray 1|Letter|Plain paper"}));
     // Drawn, each text fits its column.
     const auto column = static_cast<LONG>(SendMessageW(list, LVM_GETCOLUMNWIDTH, 0, 0));
     PlatGdiClearTextRuns();
@@ -99,7 +101,7 @@ TEST_F(SampleTrays, TheTrayListShowsEachTraysPaperAndMedia) {
         EXPECT_LE(r.rect.right - r.rect.left, column);
         ++drawn;
     }
-    EXPECT_GE(drawn, 9);  // three texts a row
+    EXPECT_GE(drawn, 6);  // three texts a row
 }
 
 // A label's runs, left to right: its text, the paper, then "/" and the
@@ -164,6 +166,7 @@ TEST_F(SampleTrays, TheInitialSettingsLabelsShowTheirTraysWholeBesideTheButtons)
 // own trays, each one line below the one before.
 TEST_F(SampleTrays, TheInitialSettingsPageShowsTheOptionUnitsTraysWhileInstalled) {
     OptSetItemValue(ctx_, ITEM_qdmSourceOptionType1Step, 1);
+    OptSetItemValue(ctx_, ITEM_qdm1StepOptionNum, 2);
     OptSetItemValue(ctx_, ITEM_qdmSourceOptionTypeLCT1, 1);
     HWND page = Show(kInitDialog);
     ASSERT_NE(page, nullptr);

@@ -162,11 +162,11 @@ TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
         EXPECT_EQ(sizes[i].x, expected[i][0]);
         EXPECT_EQ(sizes[i].y, expected[i][1]);
     }
-    ASSERT_EQ(AskDriver(DC_BINS), 4);
-    EXPECT_EQ(Fill<WORD>(DC_BINS, 4), (std::vector<WORD>{7, 4, 1, 3}));  // the tray codes of Tray 1 and Tray 2
-    ASSERT_EQ(AskDriver(DC_BINNAMES), 4);
-    EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 4, 24), 24),
-              (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1", "Tray 2"}));
+    ASSERT_EQ(AskDriver(DC_BINS), 3);
+    EXPECT_EQ(Fill<WORD>(DC_BINS, 3), (std::vector<WORD>{7, 4, 1}));  // no one-step feeder: no Tray 2 or 3
+    ASSERT_EQ(AskDriver(DC_BINNAMES), 3);
+    EXPECT_EQ(Names(Fill<WCHAR>(DC_BINNAMES, 3, 24), 24),
+              (std::vector<std::string>{"Auto Select", "Bypass Tray", "Tray 1"}));
     ASSERT_EQ(AskDriver(DC_ENUMRESOLUTIONS), 2);
     EXPECT_EQ(Fill<LONG>(DC_ENUMRESOLUTIONS, 2, 2), (std::vector<LONG>{600, 600, 1200, 1200}));
     EXPECT_EQ(static_cast<DWORD>(AskDriver(DC_FIELDS)), 0x7F03u);
