@@ -3,10 +3,11 @@
 # Others page, while a chapter takes its sheets from the tray that is the
 # document's paper source warns once (message 10074) each time the box is
 # ticked, and never otherwise; the tick is kept whatever the answer, and the
-# job prints the chapters. A US machine: Tray 1 holds its Letter paper.
+# job prints the chapters. A US machine with the feeder units (Tray 2 and
+# Tray 3): Tray 1 holds its Letter paper.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
-"$host" sheet "$root" --device 'answer ok,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #3,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
 fresh="$work/fresh"
 cp -r "$root" "$fresh"
 warning='message box "A chapter uses the tray that is the paper source." ('

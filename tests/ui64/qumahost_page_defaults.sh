@@ -83,17 +83,17 @@ job_of() {
 }
 listing() { printf '%s\n' "$out" | grep -E "^ +$1 " | tail -n 1 | sed 's/^ *//'; }
 
-# Printer options: the duplex unit installed, Tray 2 on recycled paper and
+# Printer options: the duplex unit installed, Tray 1 on recycled paper and
 # 256 MB; the user's long-edge duplex is printed. Defaults: no unit (so the
 # job is printed on one side), every tray on plain paper, 128 MB.
 devroot=$work/options
 "$host" install "$devroot" > /dev/null || exit 1
-if device 'options set' 'answer ok,page 1011,pick 2164 #0,pick 2617 Memory 256 MB,pick 2166 #2,pick 2170 Recycled paper,ok'; then
+if device 'options set' 'answer ok,page 1011,pick 2164 #0,pick 2617 Memory 256 MB,pick 2166 #1,pick 2170 Recycled paper,ok'; then
     "$host" sheet "$devroot" --prefs 'page 1002,pick 2060 Long edge (left),ok' > /dev/null 2>&1
     job_of 'options set' 'DUPLEX' 'DUPLEX = ON'
 fi
 if device 'options defaults' 'page 1011,press 2176,show,ok'; then
-    for want in '2166 SysListView32 shown  enabled  "" items ["Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Plain paper", "Tray 2 | Letter | Feed long edge first | Plain paper"] selection 0' \
+    for want in '2166 SysListView32 shown  enabled  "" items ["Bypass Tray | Letter | Feed long edge first | Plain paper", "Tray 1 | Letter | Feed long edge first | Plain paper"] selection 0' \
                 '2617 COMBOBOX   shown  enabled  "Memory 128 MB" items ["Memory 64 MB", "Memory 128 MB", "Memory 192 MB", "Memory 256 MB", "Memory 384 MB"] selection 1'; do
         [ "$(listing "${want%% *}")" = "$want" ] || { echo "options defaults: $(listing "${want%% *}")"; fail=1; }
     done

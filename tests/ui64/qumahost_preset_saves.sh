@@ -55,7 +55,8 @@ for damage in lost garbage empty cut; do
     cp "$work/settings.ini" "$settings"
     case $damage in
         lost) rm -f "$settings" ;;
-        garbage) tail -c 3000 "$host" > "$settings" ;;
+        # bytes of no text and no line end, the same on every run
+        garbage) LC_ALL=C awk 'BEGIN { for (i = 0; i < 3000; i++) { c = 1 + (i * 37) % 255; printf "%c", (c == 10 || c == 13) ? 33 : c } }' > "$settings" ;;
         empty) : > "$settings" ;;
         cut) head -c $(($(wc -c < "$work/settings.ini") / 2)) "$work/settings.ini" > "$settings" ;;
     esac

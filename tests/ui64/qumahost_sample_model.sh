@@ -213,18 +213,19 @@ out=$("$host" sheet "$root" --doc "page 1004,show,cancel" 2>&1)
 printf '%s\n' "$out" | grep -E '^ *3301 STATIC' | grep -qF 'found when the printer answers the query' ||
     { echo "the finishing page's note: $(printf '%s\n' "$out" | grep -E '^ *3301 ')"; fail=1; }
 
-# A new printer's trays hold the machine's own paper: each tray picked for
-# the default document prints it without asking.
+# A new printer's trays hold the machine's own paper (the feeder units
+# installed, so that every tray is listed): each tray picked for the default
+# document prints it without asking.
 # country|locale|the paper's name in the tray list|the job's paper
 printf '%s\n' '1|1033|Letter|LETTER' '44|2057|A4|A4' | while IFS='|' read -r country lcid name paper; do
     root=$work/trays$country
     mkdir -p "$root" && printf 'Country=%s\nLCID=%s\n' "$country" "$lcid" > "$root/profile.ini" &&
         "$host" install "$root" > /dev/null || { echo "install of $country failed"; exit 1; }
-    out=$("$host" sheet "$root" --device "answer ok,page 1011,show,cancel" 2>&1)
-    want="\"Bypass Tray | $name | Feed long edge first | Plain paper\", \"Tray 1 | $name | Feed long edge first | Plain paper\", \"Tray 2 | $name | Feed long edge first | Plain paper\""
+    out=$("$host" sheet "$root" --device "answer ok,page 1011,pick 2164 #3,show,ok" 2>&1)
+    want="\"Bypass Tray | $name | Feed long edge first | Plain paper\", \"Tray 1 | $name | Feed long edge first | Plain paper\", \"Tray 2 | $name | Feed long edge first | Plain paper\", \"Tray 3 | $name | Feed long edge first | Plain paper\""
     got=$(printf '%s\n' "$out" | sed -n 's/^ *2166 SysListView32 .* items \[\(.*\)\] selection.*/\1/p')
     [ "$got" = "$want" ] || { echo "country $country: the trays hold [$got], not [$want]"; exit 1; }
-    for tray in 'Bypass Tray|BYPASS' 'Tray 1|TRAY1' 'Tray 2|TRAY2'; do
+    for tray in 'Bypass Tray|BYPASS' 'Tray 1|TRAY1' 'Tray 2|TRAY2' 'Tray 3|TRAY3'; do
         out=$("$host" sheet "$root" --prefs "page 1001,pick 2007 ${tray%|*},ok" 2>&1)
         if printf '%s\n' "$out" | grep -q '^  message box'; then
             echo "country $country, ${tray%|*}: $(printf '%s\n' "$out" | grep '^  message box')"

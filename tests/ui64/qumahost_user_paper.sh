@@ -62,7 +62,8 @@ while IFS='|' read -r steps width length; do
 done || fail=1
 
 # A user size a tray cannot take, on a UK machine (millimetres): the third
-# slot named Photo, 150 mm long and 100 mm wide, then its tray picked. The
+# slot named Photo, 150 mm long and 100 mm wide, then its tray picked (the
+# feeder units installed, so Tray 2 is there). The
 # fields follow the tray's range at the pick (portrait, 1200-dpi dots: Tray 1
 # 6600-16818 long and 6600-10204 wide, Tray 2 7558-16818 long and 6600-10204
 # wide; the bypass tray takes it), OK keeps what they show, the paper list
@@ -71,7 +72,7 @@ done || fail=1
 uk=$work/uk
 mkdir -p "$uk" && printf 'Country=44\nLCID=2057\n' > "$uk/profile.ini" || exit 1
 "$host" install "$uk" > /dev/null || { echo "install failed"; exit 1; }
-"$host" sheet "$uk" --device 'answer ok,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
+"$host" sheet "$uk" --device 'answer ok,page 1011,pick 2164 #3,ok' > /dev/null 2>&1 || { echo "device sheet failed"; exit 1; }
 cp -r "$uk" "$work/uk-fresh"
 # tray|the length and width fields after the pick|the paper list's entry|the job's width, length and source
 printf '%s\n' 'Tray 2|160.0 139.7|Photo(139.7 x 160.0mm)|6600 7558 TRAY2' 'Tray 1|150 139.7|Photo(139.7 x 150.0mm)|6600 7086 TRAY1' \
