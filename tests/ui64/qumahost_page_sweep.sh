@@ -35,8 +35,7 @@ fail=0
 # are shell patterns matched against the walk's page name, the case's step
 # and the check (next, job, kept, defaults, defaults-job, session).
 known='chains|*-chain|pick 2017 #*|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next
-device|options|press 2176|defaults|Defaults on Printer Options changes nothing
-device|locks|pick 3148 #*|lost|the resolution lock offers 300 dpi, which the printer does not have; locked, the job loses its RESOLUTION line
+device|options|press 2176|defaults|not a fault: the sweep'"'"'s machine has every option unit installed, and Defaults on Printer Options takes them off (with their trays), as a new printer has them
 pages|edit|press 2093|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
