@@ -232,18 +232,19 @@ cases_of() {
         done
         return
     fi
-    for v in $bins; do echo "bin|dmDefaultSource=$v|dmDefaultSource|"; done
-    for v in $(left_out "$bins" "0 2 15 256"); do echo "bin|dmDefaultSource=$v|dmDefaultSource|$bins"; done
-    for v in $media; do echo "media|dmMediaType=$v|dmMediaType|"; done
-    for v in $(left_out "$media" "3 259 1033 4096"); do echo "media|dmMediaType=$v|dmMediaType|$media"; done
+    # offered KIND FIELD LIST OUTSIDE: each value LIST offers is kept; each of
+    # OUTSIDE that LIST leaves out must come back as one of LIST.
+    offered() {
+        for v in $3; do echo "$1|$2=$v|$2|"; done
+        for v in $(left_out "$3" "$4"); do echo "$1|$2=$v|$2|$3"; done
+    }
+    offered bin dmDefaultSource "$bins" "0 2 15 256"
+    offered media dmMediaType "$media" "3 259 1033 4096"
     for v in $resolutions; do echo "resolution|dmPrintQuality=$v dmYResolution=$v|dmPrintQuality|"; done
     for v in $(left_out "$resolutions" "300 2400"); do echo "resolution|dmPrintQuality=$v dmYResolution=$v|dmPrintQuality|$resolutions"; done
-    for v in $colours; do echo "colour|dmColor=$v|dmColor|"; done
-    for v in $(left_out "$colours" "0 2 3"); do echo "colour|dmColor=$v|dmColor|$colours"; done
-    for v in $duplexes; do echo "duplex|dmDuplex=$v|dmDuplex|"; done
-    for v in $(left_out "$duplexes" "0 2 4"); do echo "duplex|dmDuplex=$v|dmDuplex|$duplexes"; done
-    for v in $orientations; do echo "orientation|dmOrientation=$v|dmOrientation|"; done
-    for v in $(left_out "$orientations" "0 2 3"); do echo "orientation|dmOrientation=$v|dmOrientation|$orientations"; done
+    offered colour dmColor "$colours" "0 2 3"
+    offered duplex dmDuplex "$duplexes" "0 2 4"
+    offered orientation dmOrientation "$orientations" "0 2 3"
     for v in 1 "$copies"; do echo "copies|dmCopies=$v|dmCopies|"; done
     for v in 0 $((copies + 1)); do echo "copies|dmCopies=$v|dmCopies|"; done
 }

@@ -531,14 +531,18 @@ TEST_F(PlatProfileWrite, RejectsBadArguments) {
     }
 }
 
+// The edits a failed or refused write must leave undone: a changed key, an
+// added key, a deleted key and a deleted section.
+struct ProfileEdit {
+    const WCHAR* key;
+    const WCHAR* value;
+};
+constexpr ProfileEdit kEdits[] = {{u"k", u"new"}, {u"n", u"added"}, {u"k", nullptr}, {nullptr, nullptr}};
+
 TEST_F(PlatProfileWrite, FaultLeavesOldFileWhole) {
     const std::string before = "[s]\r\nk=old\r\n; keep me\r\n";
     WriteHostFile(kIniHost, before);
-    struct Case {
-        const WCHAR* key;
-        const WCHAR* value;
-    };
-    const Case cases[] = {{u"k", u"new"}, {u"n", u"added"}, {u"k", nullptr}, {nullptr, nullptr}};
+    const auto& cases = kEdits;
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         PlatInjectFault(PLAT_FAULT_WRITE_FILE, 1, ERROR_DISK_FULL, FALSE);
@@ -561,11 +565,7 @@ TEST_F(PlatProfileWrite, ReadOnlyFileRefusesEdits) {
     const std::string before = "[s]\r\nk=old\r\n";
     WriteHostFile(kIniHost, before);
     ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
-    struct Case {
-        const WCHAR* key;
-        const WCHAR* value;
-    };
-    const Case cases[] = {{u"k", u"new"}, {u"n", u"added"}, {u"k", nullptr}, {nullptr, nullptr}};
+    const auto& cases = kEdits;
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         SetLastError(0);

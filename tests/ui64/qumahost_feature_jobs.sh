@@ -29,17 +29,23 @@ cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" 
 page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
 page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Bypass Tray,pick 2791 One side,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = BYPASS ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
+# prefs_job_ok FROM WHAT SCRIPT WANT ABSENT: on a copy of the root FROM, the
+# preferences SCRIPT (none: the printer as it is) ends confirmed and the job
+# printed then has the lines WANT and none of ABSENT (as set_lines_ok).
+prefs_job_ok() {
+    rm -rf "$root" && cp -r "$1" "$root" || exit 1
+    if [ -n "$3" ]; then
+        out=$("$host" sheet "$root" --prefs "$3" 2>&1)
+        printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "$2 was not confirmed: $out"; return 1; }
+    fi
+    "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $2"; return 1; }
+    header=$("$host" job "$work/job.prn") || exit 1
+    set_lines_ok "$2" "$4" "$5"
+}
 printf '%s\n' "$cases" | {
 bad=0
 while IFS='|' read -r script want absent; do
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
-    if [ -n "$script" ]; then
-        out=$("$host" sheet "$root" --prefs "$script" 2>&1)
-        printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$script' was not confirmed: $out"; bad=1; continue; }
-    fi
-    "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $script"; bad=1; continue; }
-    header=$("$host" job "$work/job.prn") || exit 1
-    set_lines_ok "'$script'" "$want" "$absent" || bad=1
+    prefs_job_ok "$fresh" "'$script'" "$script" "$want" "$absent" || bad=1
 done
 exit $bad
 } || fail=1
@@ -53,13 +59,9 @@ rm -rf "$duplexed" && cp -r "$root" "$duplexed" || exit 1
 printf '%s\n' 'Both sides|ON' 'One side|OFF' | {
 bad=0
 while IFS='|' read -r mode want; do
-    rm -rf "$root" && cp -r "$duplexed" "$root" || exit 1
     script="page 1002,pick 2060 Long edge (left),page 1005,dialog 1044,press 3940,type 2776 3,press 2792,pick 2771 Tray 1,pick 2791 $mode,press 2792,click 2726,ok,ok"
-    out=$("$host" sheet "$root" --prefs "$script" 2>&1)
-    printf '%s\n' "$out" | grep -qF 'answer: IDOK' || { echo "'$mode' was not confirmed: $out"; bad=1; continue; }
-    "$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "print failed after: $mode"; bad=1; continue; }
-    header=$("$host" job "$work/job.prn") || exit 1
-    set_lines_ok "'$mode'" "DUPLEX = ON;CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = $want ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = COPY " "" || bad=1
+    prefs_job_ok "$duplexed" "'$mode'" "$script" \
+        "DUPLEX = ON;CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = $want ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = COPY " "" || bad=1
 done
 exit $bad
 } || fail=1

@@ -19,11 +19,14 @@ prefs_passed='dialog 1011 waits for input\|settings package'
 prefs_refused='not played\|waited for input\|^  message box'
 # job WHAT PATTERN LINE...: the job printed with the preferences has each
 # LINE among its lines that match PATTERN, and no other.
-job() {
-    what=$1
-    pattern=$2
-    shift 2
-    "$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "$what: print failed"; fail=1; return; }
+job() { job_in "$root" "$@"; }
+# job_in ROOT WHAT PATTERN LINE...: as job, for a job of ROOT.
+job_in() {
+    jroot=$1
+    what=$2
+    pattern=$3
+    shift 3
+    "$host" print "$jroot" "$work/job.bin" --blank > /dev/null || { echo "$what: print failed"; fail=1; return; }
     got=$("$host" job "$work/job.bin" | sed -n 's/^ *@PJL SET \([A-Z]* = [A-Z0-9]*\).*/\1/p' | grep -E "^($pattern) " | tr '\n' '|')
     want=$(printf '%s|' "$@")
     [ "$got" = "$want" ] || { echo "$what: the job has '$got', not '$want'"; fail=1; }
@@ -72,15 +75,7 @@ device() {
         { echo "$1: '$2' did not end confirmed: $out"; fail=1; return 1; }
 }
 # job_of WHAT PATTERN LINE...: as job, for a job of $devroot.
-job_of() {
-    what=$1
-    pattern=$2
-    shift 2
-    "$host" print "$devroot" "$work/dev.bin" --blank > /dev/null || { echo "$what: print failed"; fail=1; return; }
-    got=$("$host" job "$work/dev.bin" | sed -n 's/^ *@PJL SET \([A-Z]* = [A-Z0-9]*\).*/\1/p' | grep -E "^($pattern) " | tr '\n' '|')
-    want=$(printf '%s|' "$@")
-    [ "$got" = "$want" ] || { echo "$what: the job has '$got', not '$want'"; fail=1; }
-}
+job_of() { job_in "$devroot" "$@"; }
 listing() { printf '%s\n' "$out" | grep -E "^ +$1 " | tail -n 1 | sed 's/^ *//'; }
 
 # Printer options: the duplex unit installed, Tray 1 on recycled paper and
