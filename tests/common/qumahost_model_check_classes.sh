@@ -1,0 +1,32 @@
+#!/bin/sh
+# qumahost model --check on the small fixture models of tests/fixtures/
+# model_check, one for each class of finding: each fixture, installed as the
+# printer's description file, gives its finding (with its line); the same
+# fixture with its "*%MEND " lines taken in gives it no more, and the check's
+# exit status says whether anything was found.
+# Arguments: the qumahost program and a work folder (emptied first).
+. "$(dirname "$0")/../support/host_script.sh"
+fail=0
+fixtures=$(dirname "$0")/../fixtures/model_check
+qpd=$root/C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD
+
+# FIXTURE|the finding line the fixture gives (its start, up to the reason)
+cases="one_way|one-way qdmMediaType=IDS_MEDIATYPE_ENVELOPE qdmStapleType line 17: qdmStapleType IDS_STAPLE_PORT_1_LEFT picked after
+no_job|no-job qdmFuncSelectWaterMark line 6: offered (page 1003 control 2088) and kept in the device mode
+unbound|unbound IDC_OPTION_BUTTON_DEFAULT line 5: button 2176 of dialog 1011 has no model action"
+printf '%s\n' "$cases" | while IFS='|' read -r name want; do
+    key=$(printf '%s\n' "$want" | sed 's/ line [0-9]*:.*//')
+    cp "$fixtures/$name.qpd" "$qpd"
+    out=$("$host" model "$root" --check 2>&1); rc=$?
+    [ $rc -eq 1 ] || { echo "$name: exit $rc, not 1"; exit 1; }
+    printf '%s\n' "$out" | grep -qF -- "$want" || { echo "$name: no '$want' in:"; printf '%s\n' "$out"; exit 1; }
+    sed 's/^\*%MEND //' "$fixtures/$name.qpd" > "$qpd"
+    out=$("$host" model "$root" --check 2>&1)
+    printf '%s\n' "$out" | grep -qF -- "$key " && { echo "$name mended: still '$key':"; printf '%s\n' "$out" | grep -F -- "$key"; exit 1; }
+    "$host" model "$root" 2>&1 | grep -q 'notes      none' || { echo "$name mended: it does not compile as written"; exit 1; }
+done || fail=1
+
+# A wrong option is refused with the usage.
+"$host" model "$root" --chek > "$work/usage.txt" 2>&1; rc=$?
+[ $rc -eq 2 ] && grep -q 'unknown option "--chek"' "$work/usage.txt" || { echo "--chek: exit $rc"; cat "$work/usage.txt"; fail=1; }
+exit $fail
