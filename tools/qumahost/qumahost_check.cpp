@@ -10,7 +10,15 @@
 //             variable) and the device mode keeps that no command group of
 //             the model writes with a printer command;
 //   unbound   a push button of a page or dialog with neither a model action
-//             (a transaction of its feature) nor a built-in function.
+//             (a transaction of its feature), a built-in function nor
+//             controls it steps;
+//   lock      an entry of a lock list naming a value the locked item's
+//             feature does not offer (a resolution the printer lacks);
+//   code      a choice whose stored code the driver's fixed value table of
+//             its item's PJL variable does not name (trays, papers, media,
+//             duplex bindings, n-up kinds, output bins);
+//   text      a choice a page's list or a settings summary shows whose
+//             string the UI resource module lacks.
 // Each finding is one line, "CLASS SUBJECT [line N]: WHY"; CLASS SUBJECT is
 // its key (lists of accepted findings name it), N the description file's
 // line where the file has one. Reads the printer's data file and its model
@@ -21,6 +29,7 @@
 #include "qumahost_check.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -37,10 +46,12 @@
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
 #include "model/model.h"
+#include "option/opt_capabilities.h"
 #include "option/opt_const_tables.h"
 #include "option/option.h"
 #include "qumahost_root.h"
 #include "sample_install.h"
+#include "settings/stg_ui_strings.h"
 #include "windows.h"
 
 namespace {
@@ -103,10 +114,22 @@ struct Check {
         }
         return feature_line(fullName);
     }
-    // The choice's own line ("*QPD_x CHOICE:"), else the feature's.
+    // The choice's own line ("*QPD_x CHOICE:"), else the line of the
+    // feature's block that names it (an IDList), else the feature's.
     uint32_t choice_line(const std::string& fullName, const std::string& choice) const {
         const uint32_t own = line_starting("*" + fullName + " " + choice + ":");
-        return own != 0 ? own : feature_line(fullName);
+        if (own != 0) return own;
+        const uint32_t open = feature_line(fullName);
+        for (size_t i = open; open != 0 && i < lines.size(); ++i) {
+            if (lines[i].compare(0, 9, "*CloseUI:") == 0) break;
+            for (size_t at = lines[i].find(choice); at != std::string::npos; at = lines[i].find(choice, at + 1)) {
+                const size_t end = at + choice.size();
+                const auto word = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) != 0 || ch == '_'; };
+                if ((at == 0 || !word(lines[i][at - 1])) && (end == lines[i].size() || !word(lines[i][end])))
+                    return static_cast<uint32_t>(i + 1);
+            }
+        }
+        return open;
     }
 };
 
@@ -192,6 +215,33 @@ void collect_features(Check* c) {
 
 // ---------------------------------------------------------------- one-way rules
 
+bool has_command(const ModelNode* node);
+
+// Whether the job's command groups, expanded in the current state (each
+// Command block's judge evaluated), write the feature of `symbol` with a
+// command.
+bool job_writes_block(DriverContext* ctx, const uint8_t* block, uint16_t symbol, uint32_t depth) {
+    if (block == nullptr || depth > MDL_IMAGE_MAX_BLOCK_DEPTH) return false;
+    const auto* judge = reinterpret_cast<const JudgeCode*>(MdlReadRef(block, MDL_BLOCK_JUDGE));
+    const bool then = judge == nullptr || MdlEvalJudge(judge, ctx) != 0;
+    for (const uint8_t* item = MdlReadRef(block, then ? MDL_BLOCK_ITEMS : MDL_BLOCK_ELSE_ITEMS); item != nullptr;
+         item = MdlReadRef(item, MDL_CITEM_NEXT)) {
+        const uint64_t kind = MdlReadU64(item, MDL_CITEM_KIND);
+        if (kind == CMD_ITEM_CONDITIONAL && job_writes_block(ctx, MdlReadRef(item, MDL_CITEM_BLOCK), symbol, depth + 1))
+            return true;
+        if (kind != CMD_ITEM_GROUP) continue;
+        const ModelNode* node = node_of_symbol(ctx, MdlReadU16(item, MDL_CITEM_SYMBOL));
+        if (node != nullptr && target_symbol(node) == symbol && has_command(node)) return true;
+    }
+    return false;
+}
+bool job_writes(DriverContext* ctx, uint16_t symbol) {
+    MdlSceneScope scene(ctx);
+    return job_writes_block(ctx, MdlReadRef(ctx->image, MDL_HDR_JOB_START), symbol, 1) ||
+           job_writes_block(ctx, MdlReadRef(ctx->image, MDL_HDR_PAGE_START), symbol, 1) ||
+           job_writes_block(ctx, MdlReadRef(ctx->image, MDL_HDR_PAGE_END), symbol, 1);
+}
+
 using Snapshot = std::vector<uint8_t>;
 Snapshot take(const DriverContext* ctx) { return Snapshot(ctx->values, ctx->values + VALUE_BLOCK_SIZE); }
 void put(DriverContext* ctx, const Snapshot& s) { std::memcpy(ctx->values, s.data(), VALUE_BLOCK_SIZE); }
@@ -259,7 +309,7 @@ bool excluded(DriverContext* ctx, const Feature& f, uint32_t v) {
 // picking second = b is refused, greyed or alerted where the base state lets
 // it be picked without a word, or switches first off a, or makes an alert of
 // first hold that the sheet says when it applies.
-bool kept_apart(DriverContext* ctx, const BaseState& base, size_t fi, uint32_t a, size_t si, size_t bi,
+bool kept_apart(DriverContext* ctx, const BaseState& base, size_t fi, size_t ai, uint32_t a, size_t si, size_t bi,
                 uint32_t b, const std::vector<Feature>& features) {
     const Feature& first = features[fi];
     const Feature& second = features[si];
@@ -267,9 +317,11 @@ bool kept_apart(DriverContext* ctx, const BaseState& base, size_t fi, uint32_t a
     if (alert_on(ctx, second, b) && base.alertIn[si][bi] == 0) return true;
     OptSetItemUiValueById(ctx, second.id, b);
     for (const ModelNode* node : second.ruleNodes) MdlRunFeatureTransacts(node, ctx);
-    // A first choice greyed but kept, or an alert of it said only when it
-    // changes, keeps nothing apart: the job holds both.
-    return current(ctx, first) != a || alerted_later(ctx, first);
+    if (current(ctx, first) != a || alerted_later(ctx, first)) return true;
+    // A first choice greyed now keeps the pair apart when the job leaves it
+    // out; greyed but still written by the job's commands, the job holds
+    // both. An alert of it said only when it changes keeps nothing apart.
+    return refused(ctx, first, a) && !base.refused(fi, ai) && !job_writes(ctx, first.symbol);
 }
 
 BaseState base_state(DriverContext* ctx, const std::vector<Feature>& features) {
@@ -314,7 +366,7 @@ void check_pairs_after(Check* c, const Snapshot& start, const BaseState& base, s
             bool reverse = true;
             if (current(ctx, G) != b) {
                 pick(ctx, G, b);
-                if (current(ctx, G) == b) reverse = kept_apart(ctx, base, gi, b, fi, ai, a, features);
+                if (current(ctx, G) == b) reverse = kept_apart(ctx, base, gi, bi, b, fi, ai, a, features);
             }
             put(ctx, after);
             if (!reverse) oneWay.push_back(choice_text(G.id, b));
@@ -325,7 +377,7 @@ void check_pairs_after(Check* c, const Snapshot& start, const BaseState& base, s
         for (size_t k = 0; k < oneWay.size(); ++k) list += (k == 0 ? "" : ", ") + oneWay[k];
         c->add("one-way " + fa + " " + G.name, c->rule_line(full_name(G.symbol)),
                G.name + " " + list + " picked after " + fa + " is refused, greyed or alerted; " + fa +
-                   " picked after it is not, nor switched off");
+                   " picked after it is not refused or alerted, and the job keeps both");
     }
 }
 
@@ -480,12 +532,168 @@ void check_unbound(Check* c) {
         for (int16_t k = 0; k < dialog->controlCount; ++k) {
             const ControlRecord* control = &dialog->controls[k];
             if (control->type != kButtonType || control->builtInCode != 0 || control->symbol <= 0) continue;
+            // A held button steps the controls its member names.
+            if (control->member != nullptr && control->member->kind == 5) continue;
             const uint16_t symbol = static_cast<uint16_t>(control->symbol);
             if (has_action(ctx, symbol)) continue;
             const std::string name = full_name(symbol);
             c->add("unbound " + strip_qpd(name.c_str()), c->feature_line(name),
                    "button " + std::to_string(control->controlId) + " of dialog " + std::to_string(dialog->templateId) +
-                       " has no model action (no transaction of its feature) and no built-in function");
+                       " has no model action (no transaction of its feature), no built-in function and no controls it steps");
+        }
+    }
+}
+
+// ---------------------------------------------------------------- lock entries
+
+// The stored values of a feature's choices, each picked into the base state.
+std::set<int64_t> stored_values(DriverContext* ctx, const Feature& f, const Snapshot& base) {
+    std::set<int64_t> values;
+    for (uint32_t v : f.values) {
+        put(ctx, base);
+        OptSetItemUiValueById(ctx, f.id, v);
+        values.insert(OptGetItemValue(ctx, f.id, nullptr));
+    }
+    put(ctx, base);
+    return values;
+}
+
+// Every entry of a lock list (a choice of the feature of a lock table row's
+// locked value, or of the resolution lock) names a value the locked item's
+// feature offers: the resolution lock's code a row of the resolution table
+// whose resolution the resolution feature offers.
+void check_locks(Check* c, const Snapshot& base) {
+    DriverContext* ctx = c->ctx;
+    const AllowedValueLock* locks = OptGetAllowedValueLockTable();
+    auto feature_of = [&](uint16_t id) -> const Feature* {
+        for (const Feature& f : c->features)
+            if (f.id == id && MdlIsChoiceType(MdlBaseFeatureType(MdlReadU16(f.node, MDL_NODE_TYPE)))) return &f;
+        return nullptr;
+    };
+    for (int32_t i = 0; locks != nullptr && i < OptGetAllowedValueLockCount(); ++i) {
+        const bool resolution = locks[i].item == ITEM_qdmLockDstResolutionBoth;
+        const Feature* list = feature_of(resolution ? locks[i].item : locks[i].lockedValueItem);
+        const Feature* target = feature_of(resolution ? static_cast<uint16_t>(ITEM_dmPrintQuality) : locks[i].item);
+        if (list == nullptr) continue;
+        const std::set<int64_t> offered = target != nullptr ? stored_values(ctx, *target, base) : std::set<int64_t>{};
+        const std::string fullName = full_name(list->symbol);
+        for (uint32_t v : list->values) {
+            put(ctx, base);
+            OptSetItemUiValueById(ctx, list->id, v);
+            int64_t value = OptGetItemValue(ctx, list->id, nullptr);
+            bool known = true;
+            if (resolution) {
+                known = false;
+                for (const ResolutionEntry* row = OptGetResolutionTable(); row != nullptr && row->code != 0 && !known; ++row)
+                    if (row->code == value) {
+                        known = true;
+                        value = row->xDpi;
+                    }
+            }
+            if (known && offered.count(value) != 0) continue;
+            const std::string choice = choice_text(list->id, v);
+            const std::string what = resolution ? (known ? std::to_string(value) + " dpi" : "no resolution") : "value " + std::to_string(value);
+            c->add("lock " + list->name + "=" + choice, c->choice_line(fullName, choice),
+                   "the lock names " + what + ", which " + (target != nullptr ? target->name : std::string("the locked item")) +
+                       " does not offer");
+        }
+    }
+    put(ctx, base);
+}
+
+// ---------------------------------------------------------------- codes outside the fixed tables
+
+// Every choice of a feature whose item a PJL variable with a value list of its
+// own names (the tray, papers, media, duplex binding, n-up kind, output bin,
+// ...) stores a code that list names: the code the application interfaces,
+// the capabilities and the status records speak for it.
+void check_codes(Check* c, const Snapshot& base) {
+    DriverContext* ctx = c->ctx;
+    const PjlVarTable* variables = OptGetPjlVariableTable(ctx);
+    std::set<std::string> seen;
+    for (int32_t i = 0; variables != nullptr && i < variables->count; ++i) {
+        const PjlVarRow& row = variables->rows[i];
+        if ((row.classFlags & PJL_CLASS_OWN_LIST) == 0 || row.values.list == nullptr || row.item == 0) continue;
+        const PjlValueList* list = row.values.list;
+        const int32_t count = OptGetPjlValueCount(list->rows);
+        for (const Feature& f : c->features) {
+            if (f.id != row.item || !MdlIsChoiceType(MdlBaseFeatureType(MdlReadU16(f.node, MDL_NODE_TYPE)))) continue;
+            const std::string fullName = full_name(f.symbol);
+            for (uint32_t v : f.values) {
+                // A choice of the landscape half of a value map is stored
+                // while the orientation is landscape.
+                int64_t code = 0;
+                bool named = false;
+                for (int16_t orientation : {int16_t{DMORIENT_PORTRAIT}, int16_t{DMORIENT_LANDSCAPE}}) {
+                    put(ctx, base);
+                    OptSetItemValue(ctx, ITEM_dmOrientation, orientation);
+                    OptSetItemUiValueById(ctx, f.id, v);
+                    const int64_t stored = OptGetItemValue(ctx, f.id, nullptr);
+                    if (orientation == DMORIENT_PORTRAIT) code = stored;
+                    for (int32_t k = 0; k < count && !named; ++k)
+                        named = static_cast<int64_t>(list->rows[k].value) == stored;
+                    if (named) break;
+                }
+                if (named) continue;
+                const std::string choice = choice_text(f.id, v);
+                c->add("code " + f.name + "=" + choice, c->choice_line(fullName, choice),
+                       "its code " + std::to_string(code) + " is not one the driver's table of the PJL variable " +
+                           (row.name != nullptr ? row.name : "?") + " names, so the interfaces cannot name it");
+            }
+        }
+    }
+    put(ctx, base);
+}
+
+// ---------------------------------------------------------------- values shown without a string
+
+// Every choice a page's list or a settings summary shows has its string in
+// the UI resource module (the text the page shows is that string; without
+// it the page shows "N is not string-ID").
+void check_texts(Check* c) {
+    DriverContext* ctx = c->ctx;
+    constexpr uint16_t kListTypes[] = {42, 43, 47, 48, 50};
+    std::map<uint16_t, std::string> shown;  // base symbol -> where
+    const DialogTable* dialogs = ctx->dialogs;
+    for (uint16_t d = 0; dialogs != nullptr && d < dialogs->count; ++d) {
+        const DialogRecord* dialog = &dialogs->rows[d];
+        for (int16_t k = 0; k < dialog->controlCount; ++k) {
+            const ControlRecord* control = &dialog->controls[k];
+            const std::string where = "dialog " + std::to_string(dialog->templateId) + " control " + std::to_string(control->controlId);
+            if (control->symbol > 0 && std::find(std::begin(kListTypes), std::end(kListTypes), control->type) != std::end(kListTypes)) {
+                const ModelNode* node = node_of_symbol(ctx, static_cast<uint16_t>(control->symbol));
+                if (node != nullptr) shown.emplace(target_symbol(node), where + " lists it");
+            }
+            const ControlMember* member = control->member;
+            if (member == nullptr || member->kind != 4) continue;
+            const auto* list = reinterpret_cast<const ControlMemberList*>(member);
+            const auto* entries = static_cast<const SummaryEntry*>(list->entries);
+            for (int16_t e = 0; entries != nullptr && e < list->entryCount; ++e) {
+                if (entries[e].valueSymbol <= 0) continue;
+                const ModelNode* node = node_of_symbol(ctx, static_cast<uint16_t>(entries[e].valueSymbol));
+                if (node != nullptr) shown.emplace(target_symbol(node), where + "'s summary shows it");
+            }
+        }
+    }
+    if (!shown.empty() && StgGetUiResourceModule(ctx) == nullptr) {
+        c->add("text (resource module)", 0, "the UI resource module cannot be loaded, so no page text can be checked");
+        return;
+    }
+    for (const auto& [symbol, where] : shown) {
+        auto f = c->bySymbol.find(symbol);
+        if (f == c->bySymbol.end()) continue;
+        const Feature& feature = c->features[f->second];
+        if (!MdlIsChoiceType(MdlBaseFeatureType(MdlReadU16(feature.node, MDL_NODE_TYPE)))) continue;
+        const std::string fullName = full_name(symbol);
+        for (uint32_t v : feature.values) {
+            uint32_t id = v;
+            if (const uint16_t label = OptMapChoiceText(id)) id = label;
+            WCHAR text[256] = {};
+            StgLoadUiString(ctx, id, text, static_cast<int32_t>(std::size(text)), FALSE);
+            if (text[0] != 0) continue;
+            const std::string choice = choice_text(feature.id, v);
+            c->add("text " + feature.name + "=" + choice, c->choice_line(fullName, choice),
+                   where + ", but string " + std::to_string(id) + " is not in the UI resource module");
         }
     }
 }
@@ -526,6 +734,9 @@ int HostModelCheck(const char* root) {
         check_one_way(&c, installed);
         check_no_job(&c);
         check_unbound(&c);
+        check_locks(&c, defaults);
+        check_codes(&c, defaults);
+        check_texts(&c);
         put(c.ctx, defaults);
     }
     for (const Finding& f : c.findings) {
