@@ -1,6 +1,7 @@
 #!/bin/sh
-# qumahost model --check on the small fixture models of tests/fixtures/
-# model_check, one for each class of finding: each fixture, installed as the
+# qumahost model --check on the sample changes nothing in the machine root;
+# on the small fixture models of tests/fixtures/model_check, one for each
+# class of finding: each fixture, installed as the
 # printer's description file, gives its finding (with its line); the mended
 # copy of the fixture (its "*%MEND " lines taken in, the line after each
 # "*%FAULT" line left out) gives it no more and compiles as written, and the
@@ -10,6 +11,13 @@
 fail=0
 fixtures=$(dirname "$0")/../fixtures/model_check
 qpd=$root/C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD
+
+# The check changes nothing in the machine root (it keeps no cache file and
+# stores no setting).
+sum_root() { (cd "$root" && find . -type f -exec cksum {} + | sort -k3); }
+before=$(sum_root)
+"$host" model "$root" --check > /dev/null 2>&1
+[ "$(sum_root)" = "$before" ] || { echo "the check changed the machine root:"; printf '%s\n' "$before" > "$work/before.txt"; sum_root | diff "$work/before.txt" -; fail=1; }
 
 # FIXTURE|the finding line the fixture gives (its start, up to the reason)
 cases="one_way|one-way qdmMediaType=IDS_MEDIATYPE_ENVELOPE qdmStapleType line 20: qdmStapleType IDS_STAPLE_PORT_1_LEFT picked after
