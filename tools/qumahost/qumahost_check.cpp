@@ -11,7 +11,8 @@
 //             the model writes with a printer command;
 //   unbound   a push button of a page or dialog with neither a model action
 //             (a transaction of its feature), a built-in function nor
-//             controls it steps;
+//             controls it steps (the dialog's own buttons, ids 1 to 9, close
+//             it);
 //   lock      an entry of a lock list naming a value the locked item's
 //             feature does not offer (a resolution the printer lacks);
 //   code      a choice whose stored code the driver's fixed value table of
@@ -532,8 +533,10 @@ void check_unbound(Check* c) {
         for (int16_t k = 0; k < dialog->controlCount; ++k) {
             const ControlRecord* control = &dialog->controls[k];
             if (control->type != kButtonType || control->builtInCode != 0 || control->symbol <= 0) continue;
-            // A held button steps the controls its member names.
+            // A held button steps the controls its member names; the dialog's
+            // own buttons (OK, Cancel, ... ids 1 to 9) close it.
             if (control->member != nullptr && control->member->kind == 5) continue;
+            if (control->controlId < 10) continue;
             const uint16_t symbol = static_cast<uint16_t>(control->symbol);
             if (has_action(ctx, symbol)) continue;
             const std::string name = full_name(symbol);
