@@ -3,9 +3,9 @@
 // engine's own interfaces on the printer's compiled model:
 //   one-way   a pair of choices kept apart (refused, greyed, alerted or
 //             switched off) when one is picked after the other, but not
-//             when picked in the other order (a first choice that the
-//             second only greys stays in the job, so greying it keeps
-//             nothing apart);
+//             when picked in the other order (a first choice the second
+//             greys keeps them apart only when the job's command groups
+//             then leave it out);
 //   no-job    a feature a page offers (or programs, through its PJL
 //             variable) and the device mode keeps that no command group of
 //             the model writes with a printer command;
@@ -309,7 +309,8 @@ bool excluded(DriverContext* ctx, const Feature& f, uint32_t v) {
 // In a state where first = a holds (picked into the base state): whether
 // picking second = b is refused, greyed or alerted where the base state lets
 // it be picked without a word, or switches first off a, or makes an alert of
-// first hold that the sheet says when it applies.
+// first hold that the sheet says when it applies, or greys first = a where
+// the base state did not and the job's command groups then leave it out.
 bool kept_apart(DriverContext* ctx, const BaseState& base, size_t fi, size_t ai, uint32_t a, size_t si, size_t bi,
                 uint32_t b, const std::vector<Feature>& features) {
     const Feature& first = features[fi];
@@ -608,12 +609,11 @@ void check_locks(Check* c, const Snapshot& base) {
 
 // Every choice of a feature whose item a PJL variable with a value list of its
 // own names (the tray, papers, media, duplex binding, n-up kind, output bin,
-// ...) stores a code that list names: the code the application interfaces,
-// the capabilities and the status records speak for it.
+// ...) stores a code that list names, so that the command constraint
+// interface can name it to programs.
 void check_codes(Check* c, const Snapshot& base) {
     DriverContext* ctx = c->ctx;
     const PjlVarTable* variables = OptGetPjlVariableTable(ctx);
-    std::set<std::string> seen;
     for (int32_t i = 0; variables != nullptr && i < variables->count; ++i) {
         const PjlVarRow& row = variables->rows[i];
         if ((row.classFlags & PJL_CLASS_OWN_LIST) == 0 || row.values.list == nullptr || row.item == 0) continue;
