@@ -22,6 +22,10 @@
 //                           its cache file, or loading that file), summarise
 //                           its features, then change one option and show
 //                           what the rules did
+//   qumahost model ROOT --check  check the compiled model for rules that hold
+//                           one way only, settings no command writes and
+//                           buttons without an action; exit 1 on any finding
+//                           (qumahost_check.cpp)
 //   qumahost spooler ROOT   ask the stand-in spooler for the printer's device
 //                           mode size, which it answers by loading the
 //                           driver's interface library and calling it
@@ -81,6 +85,7 @@
 #include "option/option.h"
 #include "plat_test.h"
 #include "qumahost_api.h"
+#include "qumahost_check.h"
 #include "qumahost_devmode.h"
 #include "qumahost_export.h"
 #include "qumahost_sheet.h"
@@ -575,7 +580,7 @@ int spooler(const char* root) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT | qumahost spooler ROOT\n"
+                 "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT [--check] | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
                  "                                [--devmode FILE] [--banding] [--blank]\n"
                  "       qumahost job OUT\n"
@@ -625,6 +630,11 @@ int main(int argc, char** argv) {
         }
         const int rc = v.run(argc, argv);
         return rc == 2 ? usage() : rc;
+    }
+    if (std::strcmp(argv[1], "model") == 0 && argc == 4) {
+        if (std::strcmp(argv[3], "--check") == 0) return HostModelCheck(argv[2]);
+        std::fprintf(stderr, "qumahost: model: unknown option \"%s\"\n", argv[3]);
+        return usage();
     }
     for (const auto& v : single) {
         if (std::strcmp(argv[1], v.verb) != 0) continue;
