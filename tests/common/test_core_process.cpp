@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core_process.h"
@@ -37,9 +38,12 @@ uint64_t symbol_address(const std::string& file, const char* name) {
             Elf64_Sym sym;
             std::memcpy(&sym, file.data() + sh.sh_offset + at, sizeof sym);
             if (sym.st_name >= strtab.sh_size) continue;
-            const char* symName = file.data() + strtab.sh_offset + sym.st_name;
-            if (strnlen(symName, strtab.sh_size - sym.st_name) == std::strlen(name) && std::strcmp(symName, name) == 0)
-                return sym.st_value;
+            // An optimised build may keep a one-member global as its member,
+            // named with ".0" after the global's name (the same address).
+            const std::string_view symName(file.data() + strtab.sh_offset + sym.st_name,
+                                           strnlen(file.data() + strtab.sh_offset + sym.st_name,
+                                                   strtab.sh_size - sym.st_name));
+            if (symName == name || symName == std::string(name) + ".0") return sym.st_value;
         }
     }
     return 0;
