@@ -457,14 +457,35 @@ DWORD load_ini_by_name(const std::u16string& windowsName, std::shared_ptr<const 
     return err;
 }
 
+// The folded form a section name or key is looked up by. In an 8-bit file a
+// name is what its bytes say, so the caller's name goes through the code page
+// both ways first, as a write stores it: a name the code page cannot hold
+// ("\u03a9mega" in 1252) then finds the section its own write made ("Omega"),
+// and two names that convert alike are one name in that file.
+std::u16string lookup_name(const IniFile& f, const WCHAR* name) {
+    std::u16string s(name);
+    if (f.encoding == IniEncoding::Ansi && !s.empty() && s.size() <= 0x3FFFFFFF) {
+        const std::string bytes = encode_text(IniEncoding::Ansi, s);
+        std::u16string back(bytes.size(), u'\0');
+        int got = bytes.empty() ? 0
+                                : MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()),
+                                                      back.data(), static_cast<int>(back.size()));
+        if (got > 0) {
+            back.resize(static_cast<size_t>(got));
+            s = back;
+        }
+    }
+    return fold(s);
+}
+
 const IniSection* find_section(const IniFile& f, const WCHAR* name) {
-    std::u16string key = fold(name);
+    std::u16string key = lookup_name(f, name);
     auto it = f.sectionIndex.find(key);
     return it == f.sectionIndex.end() ? nullptr : &f.sections[it->second];
 }
 
 const IniLine* find_key(const IniFile& f, const IniSection& s, const WCHAR* key) {
-    std::u16string folded = fold(key);
+    std::u16string folded = lookup_name(f, key);
     auto it = s.keys.find(folded);
     return it == s.keys.end() ? nullptr : &f.lines[it->second];
 }

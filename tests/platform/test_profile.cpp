@@ -654,6 +654,21 @@ TEST_F(PlatProfileEncoding, AnsiFilesUseTheCodePage) {
     ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"n", u"\u00fc\u65e5", kIni));
     EXPECT_EQ(ReadHostFile(kIniHost), "[s]\r\nk=caf\xe9 \x80\r\nn=\xfc?\r\n");
 
+    // Names the code page cannot hold are looked up as they were written:
+    // repeated writes under one such name keep one section and one key, and
+    // every name that converts to the same bytes reaches it.
+    WriteHostFile(kIniHost, "");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WritePrivateProfileStringW(u"\u03a9mega Test", u"\u03a9k", u"v", kIni));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"\u03a9mega Test", u"n", u"1", kIni));
+    }
+    EXPECT_EQ(ReadHostFile(kIniHost), "[Omega Test]\r\nOk=v\r\nn=1\r\n");
+    EXPECT_EQ(Get(u"\u03a9mega Test", u"\u03a9k"), u"v");
+    EXPECT_EQ(Get(u"omega test", u"OK"), u"v");
+    EXPECT_EQ(GetList(u"\u03a9mega Test"), u"Ok|n|");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"\u03a9mega Test", nullptr, nullptr, kIni));
+    EXPECT_EQ(ReadHostFile(kIniHost), "");
+
     // 932: trail bytes that look like '[', ']' and '\' stay inside their characters.
     ASSERT_TRUE(PlatSetProfileValue("CodePage", "932"));
     WriteHostFile(kIniHost, "[\x95\x5c]\r\n\x83\x5c=\x83\x5d\x83\x5b\r\n");  // [表] ソ=ゾゼ
