@@ -103,9 +103,14 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     if (requested == PRN_SETUP_UPGRADE) run = {PRN_SETUP_CONNECTION, true, false};
     if (requested == PRN_SETUP_FIRST_USE) run = {PRN_SETUP_CONNECTION, false, true};
 
+    // Only the initialisation starts from the model's defaults. Every other
+    // kind sets up a printer that may be configured already (installed
+    // options, locks, a server's options a synchronisation fetched): its
+    // context reads the stored settings, so that saving the device items
+    // below writes them back as they were.
     const uint16_t contextKind = run.kind == PRN_SETUP_INITIALIZE ? 3 : 1;
     uint16_t flags = contextKind | CTX_FLAG_NO_MUTEX | CTX_FLAG_AS_ADMIN;
-    if (run.kind == PRN_SETUP_INSTALL_KEYS) flags |= CTX_FLAG_ALL_KINDS_SETTINGS;
+    if (run.kind != PRN_SETUP_INITIALIZE) flags |= CTX_FLAG_ALL_KINDS_SETTINGS;
     DriverContext* ctx = OptCreateContextEx(printer, printer, nullptr, flags, CTX_MODE_UI, 0, nullptr);
     if (ctx == nullptr) return FALSE;
     if (run.kind == PRN_SETUP_INSTALL_KEYS) run.kind = PRN_SETUP_DRIVER_DEFAULT;

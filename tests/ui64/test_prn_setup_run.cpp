@@ -134,6 +134,32 @@ TEST_F(PrnSetupRun, TheModelsStandardPresetIsListedWithItsOwnFile) {
     EXPECT_EQ(Ini(u"P1", u"PresetList0"), file);
 }
 
+// The sample's own driver package, set up as the printer's initialisation
+// does.
+class PrnSetupAgain : public UiPrinterTest {};
+
+// A connection's set-up and the driver-default conversion's after the
+// printer's own: the options the administrator installed and the locks set
+// stay as they were.
+TEST_F(PrnSetupAgain, ALaterSetUpKeepsTheInstalledOptionsAndLocks) {
+    for (uint32_t kind : {PRN_SETUP_CONNECTION, PRN_SETUP_DRIVER_DEFAULT}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, PRN_SETUP_INITIALIZE));
+        {
+            DriverContext* ctx = Started(0);
+            ASSERT_NE(ctx, nullptr);
+            OptSetItemValue(ctx, ITEM_qdmSourceOptionTypeDuplex, 1);
+            OptSetItemValue(ctx, ITEM_qdmLock001InfoBitColor, 1);
+            ASSERT_TRUE(StgSaveItems(printer_, ctx, 2, 0));
+        }
+        ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, kind));
+        DriverContext* ctx = Started(0);
+        ASSERT_NE(ctx, nullptr);
+        EXPECT_EQ(Value(ctx, ITEM_qdmSourceOptionTypeDuplex), 1);
+        EXPECT_EQ(Value(ctx, ITEM_qdmLock001InfoBitColor), 1);
+    }
+}
+
 class PrnInstallDefaults : public PrnSetupRun {};
 
 TEST_F(PrnInstallDefaults, QualityFilesOfADefaultRestoreFile) {
