@@ -450,8 +450,13 @@ BOOL PrnSyncAllFromServer(DriverContext* ctx) {
             WCHAR library[MAX_PATH] = {};
             WCHAR self[MAX_PATH] = {};
             GetModuleFileNameW(PrnGetModuleHandle(), self, MAX_PATH);
-            if (!join(library, OptGetDriverDirectory(ctx), *PrnPathLeaf(self) != 0 ? PrnPathLeaf(self) : TEXT("qumaui.dll")))
-                library[0] = 0;
+            // The driver directory ends with its separator.
+            const WCHAR* leaf = *PrnPathLeaf(self) != 0 ? PrnPathLeaf(self) : TEXT("qumaui.dll");
+            const WCHAR* dir = OptGetDriverDirectory(ctx);
+            if (lstrlenW(dir) + lstrlenW(leaf) < MAX_PATH) {
+                lstrcpyW(library, dir);
+                lstrcatW(library, leaf);
+            }
             result = fn<SetDevmodeFn>(block, CS_SET_DEVMODE)(block->kind, printer, library, TEXT("DrvConvertDevMode"), 0,
                                                              0) == 0;
         }

@@ -99,6 +99,12 @@ TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
     const std::string text = ReadHostFile("C/Windows/Temp/sync.log");
     EXPECT_NE(text.find("getfile %SystemDrive%\\_quma\\pa.rsd > C:\\_quma\\P1\\pa.rsd"), std::string::npos);
     EXPECT_NE(text.find("DrvConvertDevMode 0 0"), std::string::npos);
+    // The library the server converts with: one separator after the driver directory.
+    const size_t set = text.find("setdevmode ");
+    ASSERT_NE(set, std::string::npos);
+    const std::string setLine = text.substr(set, text.find('\n', set) - set);
+    EXPECT_NE(setLine.find("\\spool\\drivers\\x64\\3\\"), std::string::npos) << setLine;
+    EXPECT_EQ(setLine.find("\\\\"), std::string::npos) << setLine;
     EXPECT_EQ(ReadHostFile("C/_quma/P1/qa.rsq"), "[SRV-P1]\r\n");
     EXPECT_EQ(Dword(u"TivlenConnection"), 1u);
     EXPECT_EQ(Dword(u"TivlenIni"), 1u);
