@@ -342,8 +342,9 @@ TEST_F(PgClosing, DevicePageApplyWritesTheLockDataOnlyForChangedLocks) {
 }
 
 // On the basic page only a pick in the preset list applies the preset
-// again, and the source tray, media type, output tray and colour stay as
-// the user had them before the pick; a change of any other control (the
+// again, and the source tray, media type and output tray stay as the user
+// had them before the pick, while the colour is the preset's like every
+// other setting it holds; a change of any other control (the
 // paper list's, which the module takes) is kept, applies nothing and
 // drops the preset.
 TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
@@ -360,6 +361,7 @@ TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
         {"paper change without one", 2017, CBN_SELCHANGE, 118, false},
     };
     const uint16_t kept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
+    const bool keptByPick[] = {true, true, true, false};
     const int64_t presetValues[] = {200, 13600, 6901, 6400};
     const int64_t userValues[] = {201, 13605, 6902, 6401};
     const WCHAR kFile[] = u"C:\\_quma\\one.rst";
@@ -401,7 +403,8 @@ TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
         PlatUserRunUntilIdle();
         EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr), c.applied ? 9 : 11);
         EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmCopies, nullptr), c.applied ? 4 : 2);
-        for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(Ui(ctx, kept[i]), userValues[i]) << kept[i];
+        for (size_t i = 0; i < std::size(kept); ++i)
+            EXPECT_EQ(Ui(ctx, kept[i]), c.applied && !keptByPick[i] ? presetValues[i] : userValues[i]) << kept[i];
         EXPECT_EQ(Ui(ctx, ITEM_qdmPresetNo), c.applied ? 120 : 118) << "a change away from the preset drops it";
         if (c.applied) {
             int actions = 0;

@@ -46,8 +46,9 @@ static_assert(kHiddenFunctionItems.ids[0] == 349 && kHiddenFunctionItems.ids[31]
               kHiddenFunctionItems.ids[32] == 447 && kHiddenFunctionItems.ids[64] == 615 &&
               kHiddenFunctionItems.ids[95] == 646);
 
-// The four values the selected icon cell keeps from the current settings.
-constexpr uint16_t kKeptCellItems[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
+// The values the selected icon cell keeps from the current settings, as a
+// pick of the preset keeps them (its colour is the preset's).
+constexpr uint16_t kKeptCellItems[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID};
 
 // The space key that toggles a check list entry.
 constexpr WPARAM kSpaceKey = 32;

@@ -195,8 +195,10 @@ INT_PTR on_closing_command(DriverContext* ctx, DialogRecord* page, HWND window, 
 }
 
 // The values a pick in the preset list of the basic page leaves as the
-// user had them: source tray, media type, output tray and colour.
-const uint16_t kPresetPickKept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
+// user had them: source tray, media type and output tray, where the paper
+// goes in and comes out. The colour is the preset's own, as every other
+// setting it holds.
+const uint16_t kPresetPickKept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID};
 struct PresetPickKept {
     bool taken = false;
     int64_t values[std::size(kPresetPickKept)] = {};
@@ -218,7 +220,7 @@ PresetPickKept note_preset_pick_kept(DriverContext* ctx) {
 }
 
 // The preset picked on the basic page is applied again, with the source
-// tray, media type, output tray and colour the user had before the pick.
+// tray, media type and output tray the user had before the pick.
 void reapply_basic_preset(DriverContext* ctx, DialogRecord* page, const PresetPickKept& kept) {
     // The preset list's UI value: 118 is no preset, 119-134 the slots 0-15.
     const int64_t preset = OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_qdmPresetNo));
