@@ -24,9 +24,9 @@
 namespace {
 
 // The NT 3.51 layout.
-constexpr WORD kSize351 = 188;
-constexpr WORD kSpecVersion351 = 0x320;
-constexpr WORD kDriverVersion351 = 0x350;
+constexpr WORD kSize351 = DEVMODE_NT351_SIZE;
+constexpr WORD kSpecVersion351 = DEVMODE_NT351_SPEC_VERSION;
+constexpr WORD kDriverVersion351 = DEVMODE_NT351_DRIVER_VERSION;
 constexpr LONG kNeeded351 = kSize351 + PRIVATE_DEVMODE_SIZE;  // 1204
 constexpr LONG kNeededDefault = DEVMODE_FULL_SIZE;            // 1236
 

@@ -26,6 +26,12 @@ constexpr uint32_t DEVMODE_RESERVED_SIZE = 30;
 constexpr uint32_t DEVMODE_ENV_AT = 1218;         // environment bytes, items 705-722
 constexpr uint32_t DEVMODE_ENV_COUNT = 18;
 constexpr uint32_t DEVMODE_FULL_SIZE = 1236;
+// The NT 3.51 layout this driver converts its device mode into
+// (CDM_CONVERT351): a 188-byte public part of version 0x320 marked with this
+// driver version, followed by the whole 1016-byte private part.
+constexpr uint16_t DEVMODE_NT351_SIZE = 188;
+constexpr uint16_t DEVMODE_NT351_SPEC_VERSION = 0x320;
+constexpr uint16_t DEVMODE_NT351_DRIVER_VERSION = 0x350;
 static_assert(DEVMODE_ENV_AT + DEVMODE_ENV_COUNT == DEVMODE_FULL_SIZE);
 static_assert(DEVMODE_RESERVED_AT + DEVMODE_RESERVED_SIZE == DEVMODE_ENV_AT);
 static_assert(PUBLIC_DEVMODE_SIZE + PRIVATE_DEVMODE_SIZE == DEVMODE_FULL_SIZE);
@@ -218,7 +224,9 @@ int32_t OptCopyDevmode(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t 
 // The full merge's copy, for a source of any size and version (0x320
 // included): the public part as OptCopyDevmode copies it, then the private
 // part only when the source's dmDriverExtra is 1016 (bytes the caller's
-// cbSrc covers) and its dmDriverVersion equals dst's. Answers the bytes
+// cbSrc covers) and its dmDriverVersion equals dst's, or the source is this
+// driver's own NT 3.51 layout (188 bytes, 0x320, DEVMODE_NT351_DRIVER_VERSION),
+// whose private part is this driver's whatever dst's version. Answers the bytes
 // copied, or -1: with dst untouched when either device mode is refused as a
 // whole (null, bad lengths, no version), with only the public part copied
 // when the private part is foreign.

@@ -308,15 +308,18 @@ int32_t OptCopyDevmode(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t 
 }
 
 // A source of version 0x320 takes this way too: its private bytes are this
-// driver's only when there are 1016 of them and its driver version is ours.
+// driver's only when there are 1016 of them and its driver version is ours,
+// or the one our own NT 3.51 conversion writes.
 int32_t OptCopyDevmodeSameDriver(const DEVMODEW* src, size_t cbSrc, DEVMODEW* dst, size_t cbDst) {
     DevmodeShape s{};
     DevmodeShape d{};
     if (!shape_of(src, cbSrc, &s) || !shape_of(dst, cbDst, &d)) return refuse();
     const uint16_t srcDriver = read_u16(bytes_of(src) + kDriverVersionAt);
     const uint16_t dstDriver = read_u16(bytes_of(dst) + kDriverVersionAt);
+    const bool own351 = s.size == DEVMODE_NT351_SIZE && s.version == DEVMODE_NT351_SPEC_VERSION &&
+                        srcDriver == DEVMODE_NT351_DRIVER_VERSION;
     const uint32_t pub = copy_public(bytes_of(src), s, bytes_of(dst), d);
-    if (s.extra != PRIVATE_DEVMODE_SIZE || srcDriver != dstDriver) return -1;
+    if (s.extra != PRIVATE_DEVMODE_SIZE || (srcDriver != dstDriver && !own351)) return -1;
     const uint32_t priv = copy_private(bytes_of(src), s, bytes_of(dst), d);
     return static_cast<int32_t>(pub + priv);
 }

@@ -396,6 +396,9 @@ TEST(OptDevmodeCopy, SameDriverCopyKeepsAForeignPrivatePart) {
         {"188-byte source of the same driver", 188, 1016, 0x320, 0x0200, 188 + 1016, true},
         {"188-byte source of a foreign driver version", 188, 1016, 0x320, 0x0300, -1, false},
         {"188-byte source with a short private part", 188, 500, 0x320, 0x0200, -1, false},
+        // The layout of this driver's own NT 3.51 conversion, whatever dst's version.
+        {"this driver's NT 3.51 layout", 188, 1016, 0x320, 0x0350, 188 + 1016, true},
+        {"212-byte source marked as the NT 3.51 layout", 212, 1016, 0x400, 0x0350, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "option/opt_private_devmode.h"
 #include "plat_test.h"
 #include "ui_fixture.h"
 
@@ -88,6 +89,14 @@ TEST_F(PrnConvert, TheNt351LayoutKeepsThePrivatePartAfter188Bytes) {
     Bytes in = ModelDevmode();
     ASSERT_EQ(in.size(), 1236u);
     Dm(in)->dmCopies = 4;
+    {
+        DriverContext* ctx = Context(0);
+        ASSERT_NE(ctx, nullptr);
+        ASSERT_EQ(Value(ctx, ITEM_qdmTonerSave), 0);
+        OptSetItemValue(ctx, ITEM_qdmTonerSave, 1);
+        in.assign(ctx->values, ctx->values + DEVMODE_FULL_SIZE);
+        Dm(in)->dmCopies = 4;
+    }
     Bytes out(1204 + 8, 0xCD);
     LONG cb = 1204;
     ASSERT_TRUE(Convert(Dm(in), Dm(out), &cb, CDM_CONVERT351));
@@ -100,6 +109,12 @@ TEST_F(PrnConvert, TheNt351LayoutKeepsThePrivatePartAfter188Bytes) {
     EXPECT_EQ(o->dmCopies, 4);
     EXPECT_EQ(Bytes(out.begin() + 188, out.begin() + 1204), Bytes(in.begin() + 220, in.end()));
     EXPECT_EQ(Bytes(out.begin() + 1204, out.end()), Bytes(8, 0xCD));
+    // Handed back, the layout brings its private settings with it.
+    DriverContext* back = Context(0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_TRUE(PrnMergeIncomingDevmode(back, o, MERGE_FLAG_ENABLE));
+    EXPECT_EQ(Value(back, ITEM_qdmTonerSave), 1);
+    EXPECT_EQ(Value(back, ITEM_dmCopies), 4);
 
     // Too small, or no output: the needed size and ERROR_INSUFFICIENT_BUFFER.
     for (DEVMODEW* target : {Dm(out), static_cast<DEVMODEW*>(nullptr)}) {
