@@ -150,16 +150,30 @@ void PrnCheckContextDevmode(DriverContext* ctx) {
     if (ctx == nullptr || ctx->values == nullptr) return;
     const DEVMODEW* dm = current_devmode(ctx);
     const size_t size = static_cast<size_t>(dm->dmSize) + dm->dmDriverExtra;
+    bool otherMajor = false;
     if (size == DEVMODE_FULL_SIZE) {
         if (OptIsPrivateDevmodeValid(dm, DEVMODE_FULL_SIZE, ctx)) return;
-        if (OptIsPrivateDevmodeConvertible(dm, DEVMODE_FULL_SIZE, ctx) && StgCompareDevmodeVersion(dm, ctx) == 1) {
-            StgUpgradeDevmode(dm, ctx);
-            return;
+        if (OptIsPrivateDevmodeConvertible(dm, DEVMODE_FULL_SIZE, ctx)) {
+            const int versionClass = StgCompareDevmodeVersion(dm, ctx);
+            if (versionClass == 1) {
+                StgUpgradeDevmode(dm, ctx);
+                return;
+            }
+            otherMajor = versionClass == 2;
         }
     }
+    // This driver's device mode of another major version keeps its public
+    // part, merged into the rebuilt one as a program's device mode of that
+    // version is (its private part gives way to the model's).
+    uint8_t* kept = otherMajor ? static_cast<uint8_t*>(OptAllocZeroed(DEVMODE_FULL_SIZE)) : nullptr;
+    if (kept != nullptr) std::memcpy(kept, ctx->values, DEVMODE_FULL_SIZE);
     OptInitDevmodeFromModel(ctx);
     StgFreeContextFontLists(ctx);
     StgStartContextSettings(ctx);
+    if (kept != nullptr) {
+        PrnMergeIncomingDevmode(ctx, reinterpret_cast<const DEVMODEW*>(kept), MERGE_FLAG_ENABLE);
+        GlobalFree(kept);
+    }
 }
 
 // ---------------------------------------------------------------- the copy to the caller

@@ -168,22 +168,28 @@ TEST_F(PrnDocprops, TheStoredDevmodeIsKeptUpgradedOrRebuilt) {
         const char* name;
         uint32_t version;
         uint32_t tag;  // 0: the model's
-        short copies;  // in the output
+        short copies;  // in the output, and whether the landscape orientation stayed
     } cases[] = {
         {"valid: kept", 322, 0, 4},
         {"an older minor version: upgraded", 321, 0, 4},
+        // The private part of another major version is the model's; its
+        // public part stays, as a program's device mode of that version.
+        {"an older major version: its public part kept", 299, 0, 4},
         {"another model: rebuilt", 322, 0x7777, 1},
     };
+    ASSERT_EQ(reinterpret_cast<const DEVMODEW*>(model.data())->dmOrientation, DMORIENT_PORTRAIT);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes stored = model;
         Dm(stored)->dmCopies = 4;
+        Dm(stored)->dmOrientation = DMORIENT_LANDSCAPE;
         std::memcpy(stored.data() + kModelVersionAt, &c.version, 4);
         if (c.tag != 0) std::memcpy(stored.data() + kModelTagAt, &c.tag, 4);
         ASSERT_NO_FATAL_FAILURE(StoreDevmode(stored));
         Bytes out(1236, 0);
         ASSERT_EQ(Properties(&out, nullptr, DM_OUT_BUFFER), IDOK);
         EXPECT_EQ(Dm(out)->dmCopies, c.copies);
+        EXPECT_EQ(Dm(out)->dmOrientation, c.copies == 4 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
         EXPECT_EQ(U32(out, kModelVersionAt), 322u);
         EXPECT_EQ(U32(out, kModelTagAt), U32(model, kModelTagAt));
     }
