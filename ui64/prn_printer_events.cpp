@@ -10,6 +10,7 @@
 // component's fields, and the upgrade-time printer data.
 
 #include <initializer_list>
+#include <vector>
 
 #include "prn.h"
 
@@ -32,6 +33,54 @@ HANDLE open_printer_any(LPWSTR name, std::initializer_list<ACCESS_MASK> accesses
     for (ACCESS_MASK access : accesses)
         if (HANDLE printer = open_printer(name, access)) return printer;
     return nullptr;
+}
+
+// Whether a section of ini other than the printer's own names file as a
+// value ("key=file"): a list entry another printer still uses.
+bool listed_elsewhere(const WCHAR* ini, const WCHAR* printerSection, const WCHAR* file) {
+    std::vector<WCHAR> names(INI_SECTION_BUFFER_SIZE);
+    std::vector<WCHAR> lines(INI_SECTION_BUFFER_SIZE);
+    const DWORD got = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), ini);
+    for (const WCHAR* section = names.data(); section < names.data() + got && *section != 0;
+         section += lstrlenW(section) + 1) {
+        if (lstrcmpiW(section, printerSection) == 0) continue;
+        const DWORD n = GetPrivateProfileSectionW(section, lines.data(), static_cast<DWORD>(lines.size()), ini);
+        for (const WCHAR* line = lines.data(); line < lines.data() + n && *line != 0; line += lstrlenW(line) + 1) {
+            const WCHAR* eq = line;
+            while (*eq != 0 && *eq != TEXT('=')) ++eq;
+            if (*eq == TEXT('=') && lstrcmpiW(eq + 1, file) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// What a removed printer stored in one settings INI: the files of its preset
+// and quality lists that lie in a settings directory and that no other
+// printer's section names, then its own section and its default section.
+void clear_printer_settings(DriverContext* ctx, const WCHAR* ini, const WCHAR* name) {
+    if (GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES) return;
+    WCHAR section[MAX_PATH];
+    lstrcpynW(section, name, MAX_PATH);
+    StgNormaliseSectionName(section);
+    const struct {
+        const WCHAR* count;
+        const WCHAR* prefix;
+    } lists[] = {{TEXT("Count"), TEXT("PresetList")}, {TEXT("QualityCount"), TEXT("QualityList")}};
+    for (const auto& list : lists) {
+        const UINT count = StgIniReadInt(section, list.count, 0, ini);
+        for (UINT i = 0; i < count && i < 256; ++i) {
+            WCHAR key[64], file[MAX_PATH] = {}, canonical[MAX_PATH];
+            wsprintfW(key, TEXT("%s%u"), list.prefix, i);
+            StgIniReadString(section, key, TEXT(""), file, MAX_PATH, ini);
+            if (file[0] != 0 && StgConfineSettingsFile(file, STG_FILE_WRITE, canonical, MAX_PATH, ctx) &&
+                !listed_elsewhere(ini, section, file))
+                StgDeleteFile(canonical);
+        }
+    }
+    WCHAR defaults[MAX_PATH + 16];
+    wsprintfW(defaults, TEXT("%s.DefaultSection"), name);
+    StgIniWriteString(name, nullptr, nullptr, ini);
+    StgIniWriteString(defaults, nullptr, nullptr, ini);
 }
 
 // The event run as the spooler itself, the client's identity given back.
@@ -146,6 +195,15 @@ BOOL PrnOnDeletePrinter(LPWSTR printerName) {
         PrnJobControlConnect(ctx);
         for (DWORD notice : kPrinterNotices) PrnJobControlNotify(ctx, notice);
         PrnJobControlDisconnect(ctx);
+        WCHAR name[MAX_PATH];
+        lstrcpynW(name, OptGetPrinterName(ctx), MAX_PATH);
+        StgLockSettings(nullptr);
+        for (int kind : {0, 1}) {
+            WCHAR ini[MAX_PATH];
+            if (name[0] != 0 && OptBuildIniFileName(ini, nullptr, kind, printer)) clear_printer_settings(ctx, ini, name);
+        }
+        StgClearFlagsIniSection(ctx);
+        StgUnlockSettings(nullptr);
         PrnReleaseContextFor(PRN_CTX_EVENTS, ctx);
     }
     ClosePrinter(printer);

@@ -129,6 +129,33 @@ TEST_F(PrnPrinterEvents, RemovedConnectionsAndDeletedPrintersTellTheJobControl) 
     EXPECT_TRUE(g_script.steps.empty());
 }
 
+// A deleted printer leaves nothing of its own in the settings INIs: its
+// section, its default section and the files of its lists go; another
+// printer's section, a file that printer lists too, a file outside the
+// settings directories and the shared sections stay.
+TEST_F(PrnPrinterEvents, ADeletedPrintersSettingsAndListFilesAreCleared) {
+    const WCHAR* userIni = u"C:\\Users\\User\\_quma\\QM52T417.ini";
+    for (const char* file :
+         {"C/_quma/mine.rsd", "C/_quma/shared.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/kept/outside.rsd"})
+        WriteHostFile(file, "[P1]\r\n");
+    WriteHostFile("C/_quma/QM52T417.ini",
+                  "[P1]\r\nCount=3\r\nPresetList0=C:\\_quma\\mine.rsd\r\nPresetList1=C:\\_quma\\shared.rsd\r\n"
+                  "PresetList2=C:\\kept\\outside.rsd\r\nQualityCount=1\r\nQualityList0=C:\\_quma\\mine.rsq\r\n"
+                  "[P1.DefaultSection]\r\nqdmMachineID=1\r\n"
+                  "[P2]\r\nCount=1\r\nPresetList0=C:\\_quma\\shared.rsd\r\n"
+                  "[us]\r\nStampCount=1\r\n");
+    WriteHostFile("C/Users/User/_quma/QM52T417.ini",
+                  "[P1]\r\nCount=1\r\nPresetList0=C:\\_quma\\own.rsd\r\n[P2]\r\nCount=0\r\n");
+    EXPECT_TRUE(Event(PRINTER_EVENT_DELETE));
+    EXPECT_EQ(ReadHostFile("C/_quma/QM52T417.ini"),
+              "[P2]\r\nCount=1\r\nPresetList0=C:\\_quma\\shared.rsd\r\n[us]\r\nStampCount=1\r\n");
+    EXPECT_EQ(Ini(u"P1", u"Count", userIni), u"<absent>");
+    EXPECT_EQ(Ini(u"P2", u"Count", userIni), u"0");
+    for (const char* gone : {"C/_quma/mine.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd"})
+        EXPECT_FALSE(HostExists(gone)) << gone;
+    for (const char* kept : {"C/_quma/shared.rsd", "C/kept/outside.rsd"}) EXPECT_TRUE(HostExists(kept)) << kept;
+}
+
 TEST_F(PrnPrinterEvents, TheUpgradeWritesTheDriverFileNames) {
     SetLastError(0);
     EXPECT_FALSE(PrnUpgradePrinter(2, nullptr));
