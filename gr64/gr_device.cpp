@@ -181,6 +181,19 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     o->stateFlags |= DEV_RESET_PENDING;
     n->stateFlags |= DEV_RESET_PENDING | DEV_IN_DOCUMENT;
     n->jobId = o->jobId;
+    // A failed output stays failed for the document: the new device writes
+    // nothing after the half page and its DrvEndDoc reports the failure.
+    n->stateFlags |= o->stateFlags & (DEV_OUTPUT_FAILED | DEV_OUTPUT_DROPPED);
+    n->outputError = o->outputError;
+    // One copy count for the whole document: every job header after a
+    // reset carries the count of the first (the new device's DrvStartDoc
+    // keeps it through its settings reload).
+    n->escapeCopies = o->escapeCopies;
+    n->documentCopies = o->documentCopies;
+    if (n->documentCopies != 0) {
+        OptSetItemUiValueById(n->settings, ITEM_dmCopies, n->documentCopies);
+        n->copies = n->documentCopies;
+    }
     if (!GrFlushRecords(&o->writer)) return FALSE;
 
     // The output binding moves to the new device; the old one keeps no claim.

@@ -43,21 +43,32 @@ void unbind_output(RenderDevice* d) {
 }
 
 // Ends the document on the bound output (the filter's EndDoc and Close, or
-// the module's DrvSplEndDoc and DrvSplClose) and frees the output.
+// the module's DrvSplEndDoc and DrvSplClose) and frees the output. A
+// document whose output failed or lost bytes is not ended as a whole job:
+// the output only closes its handle.
 void end_output_document(RenderDevice* d) {
     RecordWriter& w = d->writer;
+    const bool whole = (d->stateFlags & (DEV_OUTPUT_FAILED | DEV_OUTPUT_DROPPED)) == 0;
     if (d->filterActive != 0 && d->filterInterface != nullptr) {
-        if (d->filterInterface->pfnEndDoc != nullptr) d->filterInterface->pfnEndDoc(w.outputHandle);
+        if (whole && d->filterInterface->pfnEndDoc != nullptr) d->filterInterface->pfnEndDoc(w.outputHandle);
         if (d->filterInterface->pfnClose != nullptr) d->filterInterface->pfnClose(w.outputHandle);
     } else {
         GrSplHandleCall end = export_of<GrSplHandleCall>(w.outputModule, "DrvSplEndDoc");
-        if (end != nullptr) end(w.outputHandle);
+        if (whole && end != nullptr) end(w.outputHandle);
         GrSplHandleCall close = export_of<GrSplHandleCall>(w.outputModule, "DrvSplClose");
         if (close != nullptr) close(w.outputHandle);
     }
     // The interface is disposed of and the library freed; nothing keeps a
     // pointer into it.
     unbind_output(d);
+}
+
+// The output failed to bind, start or end a page: the last error names
+// why. The module's own last error is not kept: a module may leave one of
+// its own unrelated calls there (a log file opened, "already exists").
+BOOL output_failed(DWORD error) {
+    SetLastError(error);
+    return FALSE;
 }
 
 void drop_filters(RenderDevice* d) {
@@ -133,19 +144,19 @@ BOOL bind_and_start(RenderDevice* d, DWORD jobIdArgument) {
         if (!GrBindOutputFilter(d)) {
             drop_filters(d);
             unbind_output(d);
-            return FALSE;
+            return output_failed(ERROR_PROC_NOT_FOUND);
         }
         w.writeFunction = d->filterInterface->pfnWrite;
         if (d->filterInterface->pfnOpen == nullptr ||
             !d->filterInterface->pfnOpen(&w.outputHandle, d->filterChain->names)) {
             unbind_output(d);
-            return FALSE;
+            return output_failed(ERROR_OPEN_FAILED);
         }
         if (d->filterInterface->pfnStartDoc != nullptr)
             d->filterInterface->pfnStartDoc(w.outputHandle, d->printer, jobIdArgument);
         return TRUE;
     }
-    if (w.outputModule == nullptr) return FALSE;
+    if (w.outputModule == nullptr) return output_failed(ERROR_MOD_NOT_FOUND);
     w.writeFunction = export_of<GrWriteFunction>(w.outputModule, "DrvSplWritePrinter");
     GrSplStartDoc start = export_of<GrSplStartDoc>(w.outputModule, "DrvSplStartDocEx");
     if (start == nullptr) start = export_of<GrSplStartDoc>(w.outputModule, "DrvSplStartDoc");
@@ -162,7 +173,9 @@ BOOL output_page_call(RenderDevice* d, bool end) {
             if (d->filterInterface->pfnStartPage != nullptr) d->filterInterface->pfnStartPage(w.outputHandle);
             return TRUE;
         }
-        return d->filterInterface->pfnEndPage != nullptr ? d->filterInterface->pfnEndPage(w.outputHandle) : TRUE;
+        if (d->filterInterface->pfnEndPage == nullptr) return TRUE;
+        if (d->filterInterface->pfnEndPage(w.outputHandle)) return TRUE;
+        return output_failed(ERROR_WRITE_FAULT);
     }
     GrSplHandleCall call = export_of<GrSplHandleCall>(w.outputModule, end ? "DrvSplEndPage" : "DrvSplStartPage");
     if (call != nullptr) call(w.outputHandle);
@@ -182,6 +195,18 @@ BOOL write_job_name_block(RenderDevice* d) {
     GrWriteOutput(&d->writer, line, length);
     GrFreeBlock(d->blockList, line);
     return TRUE;
+}
+
+// The copy count of the document, after the settings were loaded again: a
+// document taken over from a reset keeps the count its first job header
+// carried; otherwise the count SETCOPYCOUNT set on the device, when it was
+// sent, wins over the device mode's. The count becomes the document's.
+void fix_document_copies(RenderDevice* d) {
+    int16_t wanted = d->escapeCopies;
+    if ((d->stateFlags & DEV_RESET_PENDING) != 0 && d->documentCopies != 0) wanted = d->documentCopies;
+    if (wanted != 0) OptSetItemUiValueById(d->settings, ITEM_dmCopies, wanted);
+    d->copies = static_cast<int16_t>(OptGetItemValue(d->settings, ITEM_dmCopies, nullptr));
+    d->documentCopies = d->copies;
 }
 
 }  // namespace
@@ -327,6 +352,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     d->apiUse = static_cast<uint32_t>(OptGetItemValue(d->settings, ITEM_qdmAPIUseFlag, nullptr));
     d->previewPrint = MdlEvalCoreHook(d->settings, CORE_HOOK_PREVIEW_PRINT) != 0 ? 1 : 0;
     if (d->apiUse != 0 || d->previewPrint != 0) d->reduceImagesOnHost = 0;
+    fix_document_copies(d);
 
     // A print method stored in the settings INI that differs from the
     // current one: the stored settings are applied again.
@@ -335,16 +361,17 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         const UINT stored = StgIniReadInt(OptGetPrinterName(d->settings), method->key, 0,
                                           OptGetSettingsIniPath(d->settings));
         const int64_t current = OptReadItem(d->settings, method);
-        if (static_cast<int64_t>(static_cast<int32_t>(stored)) != current &&
-            !GrMergeIncomingDevmode(d->settings, nullptr, GR_MERGE_START_DOC))
-            return FALSE;
+        if (static_cast<int64_t>(static_cast<int32_t>(stored)) != current) {
+            if (!GrMergeIncomingDevmode(d->settings, nullptr, GR_MERGE_START_DOC)) return FALSE;
+            fix_document_copies(d);
+        }
     }
 
     // A document still open (DrvStartDoc again without DrvEndDoc) is ended
     // on its output, and its library freed, before this one binds its own.
     if ((d->stateFlags & (DEV_IN_DOCUMENT | DEV_RESET_PENDING)) == DEV_IN_DOCUMENT) {
         end_output_document(d);
-        d->stateFlags &= ~DEV_IN_DOCUMENT;
+        d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_OUTPUT_DROPPED);
     }
     if ((d->stateFlags & DEV_RESET_PENDING) == 0 && !bind_and_start(d, dwJobId)) return FALSE;
 
@@ -373,7 +400,10 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
     if (d == nullptr) return FALSE;
     d->pageStarted = 1;
     output_page_call(d, false);
-    if (d->stateFlags & DEV_OUTPUT_FAILED) return FALSE;
+    if (d->stateFlags & DEV_OUTPUT_FAILED) {
+        SetLastError(d->outputError);
+        return FALSE;
+    }
     if (d->stateFlags & DEV_PAGE_OPEN) return TRUE;
     d->stateFlags |= DEV_PAGE_OPEN;
     ++d->pageNumber;
@@ -415,8 +445,20 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
 BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
     RenderDevice* d = GrDeviceOfSurface(pso);
     if (d == nullptr) return FALSE;
+    // A document whose output failed, or whose bytes an output without a
+    // write function dropped, ends as failed: the engine hears of it and
+    // the job is not reported printed. DEV_OUTPUT_FAILED stays with the
+    // device; the dropped mark is the document's own.
+    const bool failed = (d->stateFlags & (DEV_OUTPUT_FAILED | DEV_OUTPUT_DROPPED)) != 0;
+    const DWORD error = d->outputError;
     end_output_document(d);
     free_job_name(d);
-    d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_RESET_PENDING);
+    d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_RESET_PENDING | DEV_OUTPUT_DROPPED);
+    if ((d->stateFlags & DEV_OUTPUT_FAILED) == 0) d->outputError = 0;
+    d->documentCopies = 0;
+    if (failed) {
+        SetLastError(error != 0 ? error : ERROR_WRITE_FAULT);
+        return FALSE;
+    }
     return TRUE;
 }

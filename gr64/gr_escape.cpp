@@ -70,6 +70,11 @@ ULONG set_copy_count(const EscapeRow&, const EscapeCall& c) {
     if (count < 1) count = 1;
     if (count > 999) count = 999;
     c.device->copies = static_cast<int16_t>(count);
+    // The count is the device's from now on: the settings reload of
+    // DrvStartDoc keeps it, and a document under way prints it in every
+    // job header, those after a reset too.
+    c.device->escapeCopies = static_cast<int16_t>(count);
+    if (c.device->stateFlags & DEV_IN_DOCUMENT) c.device->documentCopies = static_cast<int16_t>(count);
     OptSetItemUiValueById(c.device->settings, ITEM_dmCopies, count);
     if (has_output(c, 4)) {
         const auto copies = static_cast<uint32_t>(count);

@@ -9,9 +9,10 @@
 // Values from outside (string options, names, the document name) reach the
 // text with their control bytes replaced by blanks, so no value can add a
 // PJL line or leave PJL, and with '"' replaced by '\'' (as in the JOBNAME
-// line), so no value ends its quotes early; only the values of secret items
-// (passwords, keys, user codes) keep '"', as the printer compares them byte
-// for byte. Reads the model image, the context's items, the
+// line), so no value ends its quotes early. The values of secret items
+// (passwords, keys, user codes) are compared by the printer byte for byte,
+// so they are never changed: a secret holding a byte a quoted PJL value
+// cannot carry ('"' or a control byte) is left out of the job. Reads the model image, the context's items, the
 // clock, printer data and the UI resource module; writes nothing else.
 
 #include <cstdio>
@@ -415,17 +416,27 @@ int write_string_option(GrTextSink* sink, const Option& o) {
     const bool secret = StgIsSecretItem(static_cast<uint16_t>(o.item->id)) != FALSE;
     char value[2 * 1024 + 1];
     uint32_t n = 0;
+    // A changed secret would never match the printer's: one that cannot
+    // stand in quotes as it is does not reach the job at all.
+    bool carried = true;
+    auto check = [&](uint32_t unit) {
+        if (secret && (unit < 0x20 || unit == 0x7F || unit == '"')) carried = false;
+    };
     if (is_wide_kind(kind)) {
         WCHAR wide[1025] = {};
         const uint32_t units = width / 2 < 1024 ? width / 2 : 1024;
         std::memcpy(wide, address, units * sizeof(WCHAR));
+        for (uint32_t i = 0; i < units && wide[i] != 0; ++i) check(static_cast<uint32_t>(wide[i]));
         n = wide_to_value(value, 2 * 1024, wide, units, secret);
+        if (secret) SecureZeroMemory(wide, sizeof wide);
     } else {
         n = static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(address), width < 2048 ? width : 2048));
         std::memcpy(value, address, n);
+        for (uint32_t i = 0; i < n; ++i) check(static_cast<uint8_t>(value[i]));
         clean_value(value, n, secret);
     }
-    put_pair(sink, o, value, n);
+    if (carried) put_pair(sink, o, value, n);
+    if (secret) SecureZeroMemory(value, sizeof value);
     return 0;
 }
 

@@ -30,6 +30,9 @@ constexpr ULONG GR_DDI_COUNT = 30;
 // stateFlags of the device.
 constexpr uint32_t DEV_IN_DOCUMENT = 0x4;
 constexpr uint32_t DEV_OUTPUT_FAILED = 0x8;
+// The bound output has no write function and bytes of the document were
+// dropped: the document cannot end as printed.
+constexpr uint32_t DEV_OUTPUT_DROPPED = 0x10;
 constexpr uint32_t DEV_PAGE_OPEN = 0x8000;
 constexpr uint32_t DEV_RESET_PENDING = 0x100000;
 
@@ -356,6 +359,17 @@ struct RenderDevice {
     OutputFilterInterface* filterInterface;
     GrFilterGetInterface filterGetInterface;
     GrFilterDisposeInterface filterDisposeInterface;
+    // The error that names the output's failure (ERROR_WRITE_FAULT for a
+    // refused or short write, ERROR_PROC_NOT_FOUND for bytes an output
+    // without a write function dropped); 0 while the output has not failed.
+    // Kept and carried with DEV_OUTPUT_FAILED and DEV_OUTPUT_DROPPED.
+    DWORD outputError;
+    // The document's copy count: the escape's count (escapeCopies) or the
+    // count of the first job header; every job header of the document,
+    // after a reset too, carries it. 0 outside a document.
+    int16_t documentCopies;
+    // The count SETCOPYCOUNT set on this device; 0 when none was sent.
+    int16_t escapeCopies;
     WCHAR dataString[260];  // escape 121's text; kept, never used as a path
     uint32_t endMarker;
 };

@@ -7,7 +7,9 @@
 //
 // Block layout: {u8 code, 3 zero bytes, u32 payload length (little-endian),
 // payload}. Writes go to the bound output only; a short or failed write sets
-// DEV_OUTPUT_FAILED for the rest of the device's life.
+// DEV_OUTPUT_FAILED (and the device's outputError) for the rest of the
+// device's life; a write to an output without a write function is dropped
+// and sets DEV_OUTPUT_DROPPED.
 
 #include <cstring>
 
@@ -17,8 +19,16 @@ namespace {
 
 void put_u32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, sizeof v); }
 
+// The write failed: the device keeps the failure and ERROR_WRITE_FAULT,
+// which is the last error now. The write function's own last error is not
+// kept: a module may leave one of its unrelated calls there.
 void set_output_failed(RecordWriter* w) {
-    if (w->device != nullptr) w->device->stateFlags |= DEV_OUTPUT_FAILED;
+    const DWORD error = ERROR_WRITE_FAULT;
+    if (w->device != nullptr) {
+        w->device->stateFlags |= DEV_OUTPUT_FAILED;
+        if (w->device->outputError == 0) w->device->outputError = error;
+    }
+    SetLastError(error);
 }
 
 BlockList* block_list(RecordWriter* w) { return w->device != nullptr ? w->device->blockList : nullptr; }
@@ -97,7 +107,16 @@ void GrFreeRecordChunks(RecordWriter* w) {
 
 BOOL GrWriteOutput(RecordWriter* w, const void* bytes, uint32_t count) {
     const auto* p = static_cast<const uint8_t*>(bytes);
-    if (w->outputModule == nullptr || w->writeFunction == nullptr) return TRUE;
+    if (w->outputModule == nullptr) return TRUE;
+    if (w->writeFunction == nullptr) {
+        // The write is a silent success, but the bytes are lost: the
+        // document is marked so that its end does not report it printed.
+        if (count > 0 && w->device != nullptr) {
+            w->device->stateFlags |= DEV_OUTPUT_DROPPED;
+            if (w->device->outputError == 0) w->device->outputError = ERROR_PROC_NOT_FOUND;
+        }
+        return TRUE;
+    }
     while (count > 0) {
         const uint32_t piece = count < OUTPUT_PIECE_BYTES ? count : OUTPUT_PIECE_BYTES;
         DWORD written = 0;

@@ -72,9 +72,14 @@ void copy_list(DriverContext* ctx, const WCHAR* source, const WCHAR* target, con
         WCHAR section[kKeyCch];
         if (swprintf_s(section, kKeyCch, sectionFormat, i, language) < 0) continue;
         copy_key(source, target, section, TEXT("RstVersion"), true);
+        // Only the keys the model INI fills: a built-in entry names a few
+        // of its items (a stamp its kind and texts), and a key it leaves
+        // out keeps the value the settings INI holds for it. Copied empty,
+        // it would wipe that value in the machine's shared list at every
+        // migration (a terminal-server user's entry runs one).
         for (uint16_t item : items) {
             const WCHAR* name = OptGetItemName(ctx, item);
-            if (name != nullptr && name[0] != 0) copy_key(source, target, section, name, false);
+            if (name != nullptr && name[0] != 0) copy_key(source, target, section, name, true);
         }
     }
 }

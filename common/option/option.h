@@ -98,7 +98,7 @@ const ModelNameEntry* OptFindModelEntry(const DriverContext* ctx, const WCHAR* d
 const CustomMediaEntry* OptGetCustomMediaTable();
 const ActionItemPair* OptGetActionItemPairs();
 const ResolutionEntry* OptGetResolutionTable();
-// Device option code per item; no rows in this model (just the zero row).
+// Device option code per item (the sample model's codes), ended by a zero row.
 struct BidiOptionItem {
     uint32_t item;
     uint32_t optionCode;

@@ -160,7 +160,43 @@ bool HarnessPrintPage(HarnessDevice* device, unsigned page, HarnessDrawPage draw
     }
 }
 
-bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
+bool HarnessResetDevice(HarnessDevice* device, HANDLE printer, const DEVMODEW* devmode, const WCHAR* documentName,
+                        DWORD jobId, std::string* error) {
+    const HarnessRenderer* r = device->renderer;
+    HarnessDevice fresh;
+    if (!HarnessEnableDevice(r, printer, devmode, &fresh, error)) return false;
+    auto reset = r->Get<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    SetLastError(0);
+    if (reset == nullptr || !reset(device->pdev, fresh.pdev)) {
+        fail(error, "DrvResetPDEV failed");
+        HarnessDisableDevice(&fresh);
+        return false;
+    }
+    HarnessDisableDevice(device);
+    *device = fresh;
+    auto startDoc = r->Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    SetLastError(0);
+    if (!startDoc(device->so, const_cast<LPWSTR>(documentName), jobId))
+        return fail(error, "DrvStartDoc after the reset failed");
+    return true;
+}
+
+namespace {
+
+// SETCOPYCOUNT on the device; the driver's answer (0 when it refused).
+ULONG set_copy_count(HarnessDevice* device, unsigned copies) {
+    auto drvEscape = device->renderer->Get<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (drvEscape == nullptr) return 0;
+    int32_t count = static_cast<int32_t>(copies);
+    uint32_t answer = 0;
+    const ULONG ok = drvEscape(device->so, SETCOPYCOUNT, sizeof count, &count, sizeof answer, &answer);
+    return ok != 0 ? answer : 0;
+}
+
+}  // namespace
+
+bool HarnessPrintJob(const HarnessJob& job, std::string* error, HarnessJobResult* result) {
+    HarnessJobResult done;
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(job.printerName), &printer, nullptr))
         return fail(error, "cannot open printer " + narrow(job.printerName));
@@ -181,6 +217,7 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
     }
     if (ok && job.beforeDocument != nullptr && !job.beforeDocument(&device, job.drawContext))
         ok = fail(error, "the calls before DrvStartDoc failed");
+    if (ok && job.copies != 0 && !job.copiesAfterStart) done.copiesAnswer = set_copy_count(&device, job.copies);
     bool inDocument = false;
     if (ok) {
         auto startDoc = renderer.Get<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
@@ -188,20 +225,40 @@ bool HarnessPrintJob(const HarnessJob& job, std::string* error) {
         inDocument = startDoc(device.so, const_cast<LPWSTR>(job.documentName), jobId) != FALSE;
         if (!inDocument) ok = fail(error, "DrvStartDoc failed");
     }
-    for (unsigned page = 1; ok && page <= job.pages; ++page)
+    if (ok && job.copies != 0 && job.copiesAfterStart) done.copiesAnswer = set_copy_count(&device, job.copies);
+    for (unsigned page = 1; ok && page <= job.pages; ++page) {
+        if (job.cancelAfter != 0 && done.pagesPrinted == job.cancelAfter) {
+            done.cancelled = true;
+            break;
+        }
+        const DEVMODEW* reset = job.pageDevmode != nullptr ? job.pageDevmode(page, job.drawContext) : nullptr;
+        if (reset != nullptr) {
+            ok = HarnessResetDevice(&device, printer, reset, job.documentName, jobId, error);
+            if (!ok) break;
+            ++done.resets;
+        }
         ok = HarnessPrintPage(&device, page, job.drawPage, job.drawContext, error);
+        if (ok) ++done.pagesPrinted;
+    }
     if (inDocument) {
         auto endDoc = renderer.Get<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
         SetLastError(0);
-        if (!endDoc(device.so, 0) && ok) ok = fail(error, "DrvEndDoc failed");
+        if (!endDoc(device.so, done.cancelled ? ED_ABORTDOC : 0) && ok) ok = fail(error, "DrvEndDoc failed");
     }
-    // A document the driver never started is aborted, as GDI does when
-    // DrvStartDoc fails: nothing of it reaches the port.
-    if (spooled && inDocument) EndDocPrinter(printer);
-    else if (spooled) AbortPrinter(printer);
+    // A document the driver never started, failed or ended as failed is
+    // aborted, as GDI does: the spooler's job is deleted, never reported
+    // printed. A cancelled job was handed to the output whole; the
+    // application's AbortDoc deletes the spooler's job.
+    if (spooled && inDocument && ok && !done.cancelled) {
+        EndDocPrinter(printer);
+        done.spooled = true;
+    } else if (spooled) {
+        AbortPrinter(printer);
+    }
     HarnessDisableDevice(&device);
     HarnessUnloadRenderer(&renderer);
     ClosePrinter(printer);
+    if (result != nullptr) *result = done;
     return ok;
 }
 

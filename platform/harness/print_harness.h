@@ -121,14 +121,44 @@ struct HarnessJob {
     // DrvStartDoc (where an application sends its escapes); false ends the
     // job as failed.
     bool (*beforeDocument)(HarnessDevice* device, void* context) = nullptr;
+    // The device mode an application resets its context to before a page
+    // (ResetDC between pages: a new device enabled with it takes the
+    // document over through DrvResetPDEV, then hears DrvStartDoc); null
+    // for no reset before that page. Not read when null.
+    const DEVMODEW* (*pageDevmode)(unsigned page, void* context) = nullptr;
+    // A copy count the application sets with SETCOPYCOUNT (0: none), before
+    // DrvStartDoc, or after it when copiesAfterStart is set.
+    unsigned copies = 0;
+    bool copiesAfterStart = false;
+    // The application cancels the job (AbortDoc) once this many pages are
+    // printed (0: never): the engine ends the document with ED_ABORTDOC and
+    // the spooler's job is deleted.
+    unsigned cancelAfter = 0;
 };
+
+// What the last HarnessPrintJob did, for the caller to report.
+struct HarnessJobResult {
+    unsigned pagesPrinted = 0;  // pages the driver sent
+    unsigned resets = 0;        // devices that took the document over
+    ULONG copiesAnswer = 0;     // the SETCOPYCOUNT answer (0 when not sent)
+    bool cancelled = false;     // ended by AbortDoc
+    bool spooled = false;       // the spooler's job ended as printed
+};
+
+// An application's ResetDC while a document is open on device: a device
+// enabled with devmode takes it over through DrvResetPDEV and hears
+// DrvStartDoc(documentName, jobId); the old device is disabled and
+// *device becomes the new one. On failure the old device is kept (the new
+// one disabled), as GDI keeps the old context, and false with *error set.
+bool HarnessResetDevice(HarnessDevice* device, HANDLE printer, const DEVMODEW* devmode, const WCHAR* documentName,
+                        DWORD jobId, std::string* error);
 
 // Prints a job: opens the printer, loads its driver (the printer driver's
 // pDriverPath), enables a device, runs DrvStartDoc, each page and
 // DrvEndDoc, disables the device and frees the driver. false with *error
 // naming the step that failed; the steps after a failed DDI call are not
 // run, but the document is ended and everything is released.
-bool HarnessPrintJob(const HarnessJob& job, std::string* error);
+bool HarnessPrintJob(const HarnessJob& job, std::string* error, HarnessJobResult* result = nullptr);
 
 // Printer escapes of an application's device context (CreateDCW): the
 // engine hands each ExtEscape on dc to the device's DrvEscape, whose answer

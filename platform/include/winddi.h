@@ -745,6 +745,8 @@ typedef BOOL (*PFN_DrvResetPDEV)(DHPDEV dhpdevOld, DHPDEV dhpdevNew);
 typedef HSURF (*PFN_DrvEnableSurface)(DHPDEV dhpdev);
 typedef void (*PFN_DrvDisableSurface)(DHPDEV dhpdev);
 typedef BOOL (*PFN_DrvStartDoc)(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId);
+// DrvEndDoc flags: the application aborted the document (AbortDoc).
+#define ED_ABORTDOC 0x00000001
 typedef BOOL (*PFN_DrvEndDoc)(SURFOBJ* pso, FLONG fl);
 typedef BOOL (*PFN_DrvStartPage)(SURFOBJ* pso);
 typedef BOOL (*PFN_DrvSendPage)(SURFOBJ* pso);

@@ -458,8 +458,18 @@ int EndPage(HDC hdc);
 // ENDDOC to the driver, the spooler's job ended. > 0, or SP_ERROR without a
 // document.
 int EndDoc(HDC hdc);
-// A printer escape on the context: handed to the handler a test or the
-// print harness set for it (PlatSetDcEscapeHandler), whose answer is
+// ABORTDOC to the driver, the spooler's job deleted (AbortPrinter). > 0, or
+// SP_ERROR without a document.
+int AbortDoc(HDC hdc);
+// The context takes a new device mode (between pages, or before the
+// document): the driver hears RESETDCPRE with the device mode (its -1
+// fails the call and keeps the old one), then RESETDCPOST. Answers hdc, or
+// null for an unknown context or a null device mode.
+HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm);
+// A printer escape on the context: the driver hears ESCAPE (the input's
+// escape code, size and data), as GDI tells the interface library of every
+// escape; then it is handed to the handler a test or the print harness set
+// for it (PlatSetDcEscapeHandler), whose answer is
 // answered; without one, recorded (PlatGetEscapeRecord) and answered 0, as
 // by a device that does not take it. A negative size, or a size with a null
 // buffer, answers -1 (ERROR_INVALID_PARAMETER); an unknown context 0.

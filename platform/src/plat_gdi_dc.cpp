@@ -1,5 +1,5 @@
 // Printer device contexts: CreateDCW, DeleteDC, StartDocW, StartPage,
-// EndPage, EndDoc and ExtEscape, as an application prints through them
+// EndPage, EndDoc, AbortDoc, ResetDCW and ExtEscape, as an application prints through them
 // (CreateDCW of the "DISPLAY" driver and DeleteDC of a drawing context go
 // to plat_gdi_context.cpp; a printer context's drawing state is kept there
 // too, and it draws nothing).
@@ -205,6 +205,40 @@ extern "C" int EndDoc(HDC hdc) {
     return 1;
 }
 
+extern "C" int AbortDoc(HDC hdc) {
+    DeviceContext c;
+    if (!find(hdc, &c) || c.job == 0) return SP_ERROR;
+    document_event(hdc, c, DOCUMENTEVENT_ABORTDOC, 0, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_contexts.find(hdc);
+        if (it != g_contexts.end()) it->second.job = 0;
+    }
+    AbortPrinter(c.printer);
+    return 1;
+}
+
+extern "C" HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
+    DeviceContext c;
+    if (!find(hdc, &c) || lpdm == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    // The driver hears the new device mode before the context takes it.
+    const DEVMODEW* in[1] = {lpdm};
+    if (document_event(hdc, c, DOCUMENTEVENT_RESETDCPRE, sizeof in, in) == DOCUMENTEVENT_FAILURE) return nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_contexts.find(hdc);
+        if (it != g_contexts.end()) {
+            const auto* p = reinterpret_cast<const BYTE*>(lpdm);
+            it->second.devmode.assign(p, p + lpdm->dmSize + lpdm->dmDriverExtra);
+        }
+    }
+    document_event(hdc, c, DOCUMENTEVENT_RESETDCPOST, 0, nullptr);
+    return hdc;
+}
+
 extern "C" int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData) {
     if (cjInput < 0 || cjOutput < 0 || (cjInput > 0 && lpInData == nullptr) || (cjOutput > 0 && lpOutData == nullptr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -215,6 +249,14 @@ extern "C" int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
+    // The interface library hears of the escape first: {escape, input size,
+    // input}, as the graphics engine passes it.
+    struct {
+        int escape;
+        int cbInput;
+        LPCSTR input;
+    } event = {iEscape, cjInput, lpInData};
+    document_event(hdc, c, DOCUMENTEVENT_ESCAPE, sizeof event, &event);
     if (c.handler != nullptr) return c.handler(c.handlerContext, iEscape, cjInput, lpInData, cjOutput, lpOutData);
     PLAT_ESCAPE_RECORD record{};
     record.dc = hdc;

@@ -5,6 +5,7 @@
 // answers that do not fit, the decision and the device query event of the
 // job-type module.
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -516,3 +517,41 @@ TEST_F(StgBidiQuery, QueriesOnSeveralThreads) {
 }
 
 }  // namespace
+
+TEST_F(StgBidiQuery, ShippedModelIniLetsThePrinterBeAskedAndItsOptionsInstalled) {
+    // The model INI as the sample ships it, not the fixture's.
+    std::ifstream in(std::string(QUMA_SOURCE_DIR) + "/models/sample/QM52T419.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    WriteHostFile(kModelIniHostPath, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    // The printer reports a duplex unit, a large capacity tray, a finisher
+    // with its punch unit, and a code the sample does not know.
+    Configure(std::string("[Prop2]\r\nValues=101,103,110,111,999\r\n") + kPrinterAnswers);
+    DriverContext* ctx = Context();
+    const struct {
+        uint16_t item;
+        int64_t value;
+    } expected[] = {
+        {ITEM_qdmSourceOptionTypeDuplex, 1},  {ITEM_qdmSourceOptionTypeLCT1, 1},
+        {ITEM_qdmOutputOption2TypeFin_QB, 1}, {ITEM_qdmOutputOption2TypeFIN3NA, 1},
+        {ITEM_qdmSourceOptionType2Step, 0},   {ITEM_qdmOutputOptionTypeHDD, 0},
+    };
+    for (const auto& e : expected) OptSetItemValue(ctx, e.item, 1 - e.value);
+    ASSERT_TRUE(StgQueryDeviceNoUi(ctx));
+    EXPECT_EQ(Text(ctx, ITEM_qdmSystemVersion), u"SYS 1.23");
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.item);
+        EXPECT_EQ(Value(ctx, e.item), e.value);
+    }
+}
+
+TEST(BidiOptionItemMap, EachCodeOnceAndEveryItemAnInstalledOption) {
+    std::vector<uint32_t> codes;
+    const BidiOptionItem* row = OptGetBidiOptionItemMap();
+    for (; row->item != 0 || row->optionCode != 0; ++row) {
+        SCOPED_TRACE(row->optionCode);
+        EXPECT_NE(row->item, 0u);
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), row->optionCode), 0);
+        codes.push_back(row->optionCode);
+    }
+    EXPECT_GE(codes.size(), 4u);
+}

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "core_flavour.h"
 #include "gr_header_fixture.h"
@@ -89,13 +91,18 @@ TEST_F(GrJobTest, OutputModuleWithoutStartDocExOrWrite) {
     ASSERT_FALSE(Trace().empty());
     EXPECT_EQ(Trace()[0], "StartDoc job=1 printer=set -> 1");
     EXPECT_EQ(Stream(), ReadGolden("render_blank_1page.bin"));
-    // Without a write export every write is a silent success.
+    // Without a write export the pages go on, but the bytes are lost: the
+    // job ends as failed, naming the missing export, and the module only
+    // closes its handle.
     WriteHostFile("C/stream.bin", "");
     WriteHostFile("C/trace.log", "");
     InstallModule("modules/outputmodule/qumaoutput_nowrite.so", "QM52T124.DLL");
-    ASSERT_TRUE(Print(2));
+    std::string error;
+    ASSERT_FALSE(Print(2, u"Report", &error));
+    EXPECT_EQ(error, "DrvEndDoc failed (error 127)");
     EXPECT_EQ(Stream(), "");
-    EXPECT_EQ(Trace().size(), 7u);  // StartDocEx, 2 x (StartPage, EndPage), EndDoc, Close: no writes
+    EXPECT_EQ(Trace().size(), 6u);  // StartDocEx, 2 x (StartPage, EndPage), Close: no writes
+    EXPECT_EQ(Trace().back(), "Close 1");
 }
 
 TEST_F(GrJobTest, FailedOrShortWriteFailsThePageAndEveryLaterStartPage) {
@@ -119,9 +126,114 @@ TEST_F(GrJobTest, FailedOrShortWriteFailsThePageAndEveryLaterStartPage) {
         if (c.startPage) {
             EXPECT_EQ(s.SendPage(), c.sendPage);
         }
-        // The output stays failed: every later page start fails.
+        // The output stays failed: every later page start fails, naming
+        // the failure, and the document ends as failed: the output module
+        // closes its handle but never hears a normal end.
+        SetLastError(ERROR_ALREADY_EXISTS);
         EXPECT_FALSE(s.StartPage());
-        EXPECT_TRUE(s.EndDoc());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+        SetLastError(ERROR_ALREADY_EXISTS);
+        EXPECT_FALSE(s.EndDoc());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+        const std::vector<std::string> trace = Trace();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndDoc 1"), 0);
+        EXPECT_EQ(trace.back(), "Close 1");
+        WriteHostFile("C/trace.log", "");
+    }
+}
+
+TEST_F(GrJobTest, OutputFailureOutlivesAResetAndEndsTheJobAsFailed) {
+    // Page 2's record block fails (writes of page 2: 9 page start, 10 body,
+    // 11 record block header); the application goes on as a word processor
+    // does: a reset for a landscape page 3, then pages 3 and 4.
+    ConfigureOutput("[Write]\r\nFail=11\r\n");
+    const std::vector<uint8_t> landscape = Devmode({{ITEM_dmOrientation, 2}});
+    DdiSession s(printer_);
+    ASSERT_TRUE(s.StartDoc(u"Report"));
+    ASSERT_TRUE(s.StartPage());
+    ASSERT_TRUE(s.SendPage());
+    ASSERT_TRUE(s.StartPage());
+    SetLastError(ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(s.SendPage());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    std::string error;
+    ASSERT_TRUE(HarnessResetDevice(&s.d_, printer_, reinterpret_cast<const DEVMODEW*>(landscape.data()), u"Report", 7,
+                                   &error))
+        << error;
+    for (int page = 3; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_FALSE(s.StartPage());
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    }
+    EXPECT_FALSE(s.EndDoc());
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    // Nothing was written after the half page: one job header, and the
+    // module closed without a normal end.
+    const std::vector<StreamBlock> blocks = ParseBlocks(Stream());
+    EXPECT_EQ(CountBlocks(blocks, 243), 2);  // job start and JOBNAME of page 1
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [](const std::string& l) { return l.rfind("Write", 0) == 0; }),
+              11);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "EndDoc 1"), 0);
+    EXPECT_EQ(trace.back(), "Close 1");
+}
+
+namespace {
+
+// The COPIES values of the JobStart blocks of a stream, in order.
+std::vector<std::string> JobHeaderCopies(const std::string& stream) {
+    std::vector<std::string> copies;
+    for (const StreamBlock& b : ParseBlocks(stream)) {
+        const size_t at = b.payload.find("@PJL SET COPIES = ");
+        if (b.code != 243 || at == std::string::npos) continue;
+        const size_t from = at + std::strlen("@PJL SET COPIES = ");
+        copies.push_back(b.payload.substr(from, b.payload.find('\r', from) - from));
+    }
+    return copies;
+}
+
+struct MixedDocument {
+    const DEVMODEW* landscape;
+    // Pages before which the application resets its context.
+    std::vector<unsigned> resets;
+};
+
+const DEVMODEW* mixed_page_devmode(unsigned page, void* context) {
+    auto* doc = static_cast<MixedDocument*>(context);
+    return std::find(doc->resets.begin(), doc->resets.end(), page) != doc->resets.end() ? doc->landscape : nullptr;
+}
+
+}  // namespace
+
+TEST_F(GrJobTest, CopyCountSetByEscapeIsPrintedInEveryJobHeaderOfTheDocument) {
+    const std::vector<uint8_t> landscape = Devmode({{ITEM_dmOrientation, 2}});
+    const struct {
+        bool afterStart;
+        std::vector<unsigned> resets;
+        std::vector<std::string> copies;
+    } cases[] = {
+        {false, {}, {"5"}},                 // sent before the document starts
+        {true, {}, {"5"}},                  // sent after it started
+        {true, {2, 3}, {"5", "5", "5"}},    // with resets for landscape pages 2 and 3
+        {false, {2}, {"5", "5"}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        WriteHostFile("C/stream.bin", "");
+        MixedDocument doc{reinterpret_cast<const DEVMODEW*>(landscape.data()), cases[i].resets};
+        HarnessJob job;
+        job.printerName = u"P1";
+        job.pages = 3;
+        job.copies = 5;
+        job.copiesAfterStart = cases[i].afterStart;
+        job.pageDevmode = mixed_page_devmode;
+        job.drawContext = &doc;
+        std::string error;
+        HarnessJobResult result;
+        ASSERT_TRUE(HarnessPrintJob(job, &error, &result)) << error;
+        EXPECT_EQ(result.copiesAnswer, 5u);
+        EXPECT_EQ(result.resets, cases[i].resets.size());
+        EXPECT_EQ(JobHeaderCopies(Stream()), cases[i].copies);
     }
 }
 
@@ -334,14 +446,16 @@ TEST_F(GrFilterTest, RefusedOpenFailsTheDocumentAndFreesThePlugin) {
     Register(kTwoPlugins, "[Filter]\r\nOpenFails=1\r\n");
     std::string error;
     EXPECT_FALSE(Print(1, u"Report", &error));
-    EXPECT_NE(error.find("DrvStartDoc"), std::string::npos) << error;
+    EXPECT_EQ(error, "DrvStartDoc failed (error 110)");  // ERROR_OPEN_FAILED, whatever the filter left
     EXPECT_EQ(GetModuleHandleW(u"QFILTA.DLL"), nullptr);
     EXPECT_EQ(FilterTrace().back(), "Dispose");
 }
 
 TEST_F(GrFilterTest, RefusedEndPageFailsThePageBeforeItsRecords) {
     Register(kTwoPlugins, "[Filter]\r\nEndPageFails=1\r\n");
-    EXPECT_FALSE(Print(1));
+    std::string error;
+    EXPECT_FALSE(Print(1, u"Report", &error));
+    EXPECT_EQ(error, "DrvSendPage of page 1 failed (error 29)");  // ERROR_WRITE_FAULT
     const std::vector<StreamBlock> blocks = ParseBlocks(ReadHostFile("C/filter.bin"));
     ASSERT_EQ(blocks.size(), 4u);  // job start, JOBNAME, page start, page body
     EXPECT_EQ(blocks.back().code, 240);

@@ -296,3 +296,61 @@ TEST_F(GrJobControlTest, UserGateLoadFailuresAndDisposal) {
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(TextOf(ITEM_qdmUserCode), "OLD");
 }
+
+namespace {
+
+// The lines of the first JobStart block of the stream that set one of the
+// job-control fields' PJL variables.
+LogLines JobFieldLines(const std::string& stream) {
+    static const char* const kVariables[] = {"USERCODE", "OWNERNAME", "USERNAME", "DOCUMENTNAME", "STOREDPASSWORD",
+                                             "AUTHENTICATIONUSER", "AUTHENTICATIONPASSWORD"};
+    LogLines out;
+    const std::vector<StreamBlock> blocks = ParseBlocks(stream);
+    if (blocks.empty() || blocks[0].code != 243) return out;
+    const std::string& text = blocks[0].payload;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find("\r\n", at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        for (const char* v : kVariables)
+            if (line.rfind(std::string("@PJL SET ") + v + " = ", 0) == 0) out.push_back(line);
+        at = end + 2;
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GrJobControlTest, WhatTheModuleSuppliesReachesTheJobEachTextOneQuotedValue) {
+    // Secrets (user code, stored password, the encoded authentication
+    // password) are compared by the printer byte for byte: one that cannot
+    // stand in quotes as it is stays out of the job. Other texts keep one
+    // value: '"' becomes '\'' and control bytes blanks.
+    const struct {
+        const char* what;
+        std::string ini;
+        LogLines lines;
+    } cases[] = {
+        {"plain fields", kAllFields,
+         {"@PJL SET USERNAME = \"alice\"", "@PJL SET USERCODE = \"1234\"", "@PJL SET OWNERNAME = \"Owner\"",
+          "@PJL SET DOCUMENTNAME = \"Doc\"", "@PJL SET STOREDPASSWORD = \"sp\"",
+          "@PJL SET AUTHENTICATIONUSER = \"auser\"", "@PJL SET AUTHENTICATIONPASSWORD = \"" + Encoded("pw") + "\""}},
+        {"quotes",
+         "[Field1]\r\nValue=12\"AB\r\n[Field2]\r\nValue=O\"wner\r\n[Field4]\r\nValue=al\"ice\r\n"
+         "[Field8]\r\nValue=s\"p\r\n[Field9]\r\nValue=a\"user\r\n",
+         {"@PJL SET USERNAME = \"al'ice\"", "@PJL SET OWNERNAME = \"O'wner\"",
+          "@PJL SET AUTHENTICATIONUSER = \"a'user\""}},
+        {"control bytes",
+         "[Field1]\r\nValue=12\x01" "34\r\n[Field4]\r\nValue=al\x1bice\r\n[Field5]\r\nValue=D\toc\r\n"
+         "[Field8]\r\nValue=s\x7fp\r\n",
+         {"@PJL SET USERNAME = \"al ice\"", "@PJL SET DOCUMENTNAME = \"D oc\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configure(c.ini);
+        WriteHostFile("C/stream.bin", "");
+        std::string error;
+        ASSERT_TRUE(Print(1, u"Report", &error)) << error;
+        EXPECT_EQ(JobFieldLines(Stream()), c.lines);
+    }
+}

@@ -75,8 +75,9 @@ TEST_F(PrnDocEvents, StartDocSendsTheChoiceTextsWithEscape122) {
     EXPECT_EQ(std::memcmp(&r[3], &zero, sizeof zero), 0);
     EXPECT_EQ(GetModuleHandleW(u"abc.dll"), nullptr);  // freed again
 
-    // The events the driver heard, and its answers.
-    const int expected[][2] = {{1, 1}, {2, 1}, {5, 1}, {13, 1}, {8, 0}, {10, 0}};
+    // The events the driver heard, and its answers (the escape 122 it
+    // sent while starting the document is reported before that start ends).
+    const int expected[][2] = {{1, 1}, {2, 1}, {11, 0}, {5, 1}, {13, 1}, {8, 0}, {10, 0}};
     ASSERT_EQ(PlatGetDocumentEventCount(), std::size(expected));
     for (DWORD i = 0; i < std::size(expected); ++i) {
         PLAT_DOCUMENT_EVENT e{};
@@ -165,6 +166,41 @@ TEST_F(PrnDocEvents, TheRendererTakesTheEscapeThroughTheHarness) {
     HarnessDisableDevice(&device);
     HarnessUnloadRenderer(&renderer);
     EXPECT_FALSE(HarnessRouteEscapes(dc, &device));
+}
+
+TEST_F(PrnDocEvents, EscapesResetsAndACancelReachTheDriverAsWindowsReportsThem) {
+    HDC dc = CreateDCW(nullptr, u"P1", nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    const DWORD started = PlatGetDocumentEventCount();
+    const int32_t copies = 3;
+    ExtEscape(dc, SETCOPYCOUNT, sizeof copies, reinterpret_cast<LPCSTR>(&copies), 0, nullptr);
+    EXPECT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmFields = DM_ORIENTATION;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    EXPECT_EQ(ResetDCW(dc, &dm), dc);
+    EXPECT_EQ(ResetDCW(dc, nullptr), nullptr);
+    EXPECT_EQ(AbortDoc(dc), 1);
+    EXPECT_EQ(EndDoc(dc), SP_ERROR);  // the document is gone
+    EXPECT_EQ(AbortDoc(dc), SP_ERROR);
+    const int expected[] = {DOCUMENTEVENT_ESCAPE,     DOCUMENTEVENT_STARTPAGE,   DOCUMENTEVENT_ENDPAGE,
+                            DOCUMENTEVENT_RESETDCPRE, DOCUMENTEVENT_RESETDCPOST, DOCUMENTEVENT_ABORTDOC};
+    ASSERT_EQ(PlatGetDocumentEventCount() - started, std::size(expected));
+    for (DWORD i = 0; i < std::size(expected); ++i) {
+        PLAT_DOCUMENT_EVENT e{};
+        ASSERT_TRUE(PlatGetDocumentEvent(started + i, &e));
+        EXPECT_EQ(e.event, expected[i]) << i;
+    }
+    // The escape is still recorded (no handler took it).
+    ASSERT_EQ(PlatGetEscapeCount(), 2u);
+    PLAT_ESCAPE_RECORD r{};
+    ASSERT_TRUE(PlatGetEscapeRecord(1, &r));
+    EXPECT_EQ(r.escape, SETCOPYCOUNT);
+    EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST_F(PrnDocEvents, TheDeviceContextRefusesBadEscapes) {

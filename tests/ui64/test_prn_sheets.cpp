@@ -365,3 +365,51 @@ TEST_F(PrnSheets, PrinterPropertiesTestsWriteAccess) {
 }
 
 }  // namespace
+
+TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsHold) {
+    // The machine-wide settings INI and its five built-in stamps as the
+    // set-up left them.
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    const std::u16string common = OptGetSettingsIniPath(ctx);
+    auto stamps = [&common]() {
+        std::vector<std::u16string> sections;
+        for (int i = 0; i < 5; ++i) {
+            WCHAR buffer[8192] = {};
+            const std::u16string name = u"Stamp" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"us";
+            const DWORD n = GetPrivateProfileSectionW(name.c_str(), buffer, 8192, common.c_str());
+            sections.emplace_back(buffer, n);
+        }
+        return sections;
+    };
+    // Numbers of the built-in stamps as a user left them in the shared list
+    // (the model INI names only each stamp's kind and texts).
+    for (int i = 0; i < 5; ++i) {
+        const std::u16string name = u"Stamp" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"us";
+        ASSERT_TRUE(WritePrivateProfileStringW(name.c_str(), u"wdmWmDensity", u"40", common.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(name.c_str(), u"wdmWmFontPoint", u"72", common.c_str()));
+    }
+    const std::vector<std::u16string> before = stamps();
+    ASSERT_NE(before[0].find(u"wdmWmDensity=40"), std::u16string::npos);
+    // A terminal-server user: the query module answers 1.
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QM00T150.dll", BuiltFile("modules/tsequery/qumatsequery.so"));
+    WriteHostFile("C/QM00T150.ini", "[Answer]\r\nValue=1\r\n");
+    StgResetPlatformAnswers();
+    g_state.session = Session::Cancel;
+    Bytes in = ModelDevmode();
+    Bytes out(DEVMODE_FULL_SIZE, 0);
+    EXPECT_EQ(PrnRunDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in),
+                                       DM_PROMPT | DM_COPY),
+              0);
+    EXPECT_GE(GetPrivateProfileIntW(u"Calls", u"Count", 0, u"C:\\QM00T150.ini"), 1u);
+    // Every stamp keeps its numbers (and has the model's kind): nothing of
+    // the shared list is emptied.
+    const std::vector<std::u16string> after = stamps();
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        for (const char16_t* kept : {u"qdmWmKind=1", u"wdmWmDensity=40", u"wdmWmFontPoint=72"})
+            EXPECT_NE(after[i].find(std::u16string(kept) + u'\0'), std::u16string::npos)
+                << std::string(after[i].begin(), after[i].end());
+    }
+    StgResetPlatformAnswers();
+}

@@ -16,6 +16,10 @@
 //     [--devmode FILE]      the job's device mode (as devmode --out writes it;
 //                           without it the one DocumentPropertiesW gives a
 //                           program: the printer's with the user's preferences)
+//     [--copies N]          the copy count the application sets (SETCOPYCOUNT);
+//     [--page N=ORIENTATION[,PAPER[,SOURCE]]] a reset of the device context
+//                           before page N (ResetDC), repeatable;
+//     [--cancel-after N]    the application cancels after N pages (AbortDoc)
 //   qumahost job OUT        list a job file's blocks and its header text
 //   qumahost model ROOT     open the printer's compiled model as the API
 //                           library does (compiling the data file and writing
@@ -582,7 +586,8 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT [--check] | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
-                 "                                [--devmode FILE] [--banding] [--blank]\n"
+                 "                                [--devmode FILE] [--banding] [--blank] [--copies N]\n"
+                 "                                [--page N=portrait|landscape[,PAPER[,SOURCE]]]... [--cancel-after N]\n"
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"

@@ -19,7 +19,12 @@
 // mode is the one a program gets for the printer when it gives none to
 // CreateDC: DocumentPropertiesW(DM_OUT_BUFFER), the printer's settings with
 // the user's printing preferences; with --devmode FILE, the device mode in
-// FILE (as qumahost devmode --out writes one).
+// FILE (as qumahost devmode --out writes one). --copies N sets the copy
+// count with SETCOPYCOUNT before the document starts; each --page
+// N=ORIENTATION[,PAPER[,SOURCE]] resets the device context before page N
+// (ResetDC) to the job's device mode with that orientation, paper and
+// source, as the driver merges it (DocumentPropertiesW); --cancel-after N
+// cancels the job (AbortDoc) once N pages are printed.
 // job lists the blocks of such a file (refusing a file that does not
 // begin with a job start block): one line per block, the command text
 // as text, each page's records by name in order (runs of one name counted),
@@ -51,6 +56,9 @@
 #include "windows.h"
 
 namespace {
+
+// The pages of --pages: a count of 1 to kMaxPages.
+constexpr unsigned long kMaxPages = 10000;
 
 const WCHAR kModuleIni[] = u"C:\\QM52T124.ini";
 
@@ -235,7 +243,87 @@ struct HostPage {
     HostEscapes* escapes;
     bool blank;
     StreamCopy* copy;  // what the module wrote of the pages before, copied at each page
+    // The device mode of each page the context is reset for, by page number.
+    std::map<unsigned, std::vector<uint8_t>> resets;
 };
+
+const DEVMODEW* page_devmode(unsigned page, void* context) {
+    auto* p = static_cast<HostPage*>(context);
+    auto it = p->resets.find(page);
+    return it != p->resets.end() ? reinterpret_cast<const DEVMODEW*>(it->second.data()) : nullptr;
+}
+
+// One --page value: the page, then its orientation, paper and source.
+struct PageReset {
+    unsigned page = 0;
+    short orientation = 0;  // DMORIENT_PORTRAIT or DMORIENT_LANDSCAPE
+    short paper = 0;        // a DMPAPER_ number, 0: as the job's
+    short source = 0;       // a DMBIN_ number, 0: as the job's
+};
+
+bool small_number(const std::string& text, unsigned long max, unsigned long* out) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *out = std::strtoul(text.c_str(), nullptr, 10);
+    return *out >= 1 && *out <= max;
+}
+
+// N=ORIENTATION[,PAPER[,SOURCE]], ORIENTATION portrait or landscape.
+bool parse_page_reset(const std::string& value, PageReset* out) {
+    const size_t eq = value.find('=');
+    unsigned long n = 0;
+    if (eq == std::string::npos || !small_number(value.substr(0, eq), kMaxPages, &n)) return false;
+    out->page = static_cast<unsigned>(n);
+    std::vector<std::string> parts;
+    std::string rest = value.substr(eq + 1);
+    for (size_t at = 0;;) {
+        const size_t comma = rest.find(',', at);
+        parts.push_back(rest.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    if (parts.size() > 3) return false;
+    if (parts[0] == "portrait") out->orientation = DMORIENT_PORTRAIT;
+    else if (parts[0] == "landscape") out->orientation = DMORIENT_LANDSCAPE;
+    else return false;
+    if (parts.size() > 1) {
+        if (!small_number(parts[1], 0x7FFF, &n)) return false;
+        out->paper = static_cast<short>(n);
+    }
+    if (parts.size() > 2) {
+        if (!small_number(parts[2], 0x7FFF, &n)) return false;
+        out->source = static_cast<short>(n);
+    }
+    return true;
+}
+
+// The device mode of a reset: the job's with the page's fields, merged by
+// the driver as an application's DocumentPropertiesW(DM_IN_BUFFER) does.
+bool reset_devmode(const std::vector<uint8_t>& job, const PageReset& r, std::vector<uint8_t>* dm) {
+    std::vector<uint8_t> in = job;
+    auto* d = reinterpret_cast<DEVMODEW*>(in.data());
+    d->dmOrientation = r.orientation;
+    d->dmFields |= DM_ORIENTATION;
+    if (r.paper != 0) {
+        d->dmPaperSize = r.paper;
+        d->dmFields = (d->dmFields | DM_PAPERSIZE) & ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH);
+    }
+    if (r.source != 0) {
+        d->dmDefaultSource = r.source;
+        d->dmFields |= DM_DEFAULTSOURCE;
+    }
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
+    LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
+    const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
+    bool ok = size > 0;
+    if (ok) {
+        dm->assign(static_cast<size_t>(size), 0);
+        ok = DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm->data()), d,
+                                 DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK;
+    }
+    ClosePrinter(printer);
+    return ok;
+}
 
 void copy_stream(StreamCopy* copy);
 
@@ -422,8 +510,6 @@ struct StreamCopy {
     }
 };
 
-// The pages of --pages: a count of 1 to kMaxPages.
-constexpr unsigned long kMaxPages = 10000;
 
 bool page_count(const char* text, unsigned* pages) {
     if (text[0] < '0' || text[0] > '9') return false;
@@ -454,6 +540,9 @@ int HostPrint(int argc, char** argv) {
     HostEscapes escapes;
     bool banding = false;
     bool blank = false;
+    unsigned copies = 0;
+    unsigned cancelAfter = 0;
+    std::vector<PageReset> resets;
     for (int i = 4; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--banding" || option == "--blank") {
@@ -461,7 +550,7 @@ int HostPrint(int argc, char** argv) {
             continue;
         }
         if (option != "--pages" && option != "--doc" && option != "--user" && option != "--devmode" &&
-            option != "--escape")
+            option != "--escape" && option != "--copies" && option != "--page" && option != "--cancel-after")
             return refuse_argument("unknown option \"" + option + "\"");
         if (i + 1 >= argc) return refuse_argument(option + " needs a value");
         const char* value = argv[++i];
@@ -471,6 +560,22 @@ int HostPrint(int argc, char** argv) {
                                        value + "\"");
         } else if (option == "--doc") {
             document = widen(value);
+        } else if (option == "--copies") {
+            unsigned long n = 0;
+            if (!small_number(value, 999, &n)) return refuse_argument(std::string("--copies takes 1 to 999, not \"") + value + "\"");
+            copies = static_cast<unsigned>(n);
+        } else if (option == "--cancel-after") {
+            unsigned long n = 0;
+            if (!small_number(value, kMaxPages, &n))
+                return refuse_argument(std::string("--cancel-after takes a page count, not \"") + value + "\"");
+            cancelAfter = static_cast<unsigned>(n);
+        } else if (option == "--page") {
+            PageReset r;
+            if (!parse_page_reset(value, &r))
+                return refuse_argument(std::string("--page takes N=portrait|landscape[,PAPER[,SOURCE]] (PAPER and "
+                                                   "SOURCE numbers as caps lists them), not \"") +
+                                       value + "\"");
+            resets.push_back(r);
         } else if (option == "--user") {
             if (value[0] == 0) return refuse_argument("--user needs a name");
             user = value;
@@ -489,6 +594,8 @@ int HostPrint(int argc, char** argv) {
             escapes.list.push_back(e);
         }
     }
+    for (const PageReset& r : resets)
+        if (r.page > pages) return refuse_argument("--page " + std::to_string(r.page) + " is past the last page");
     if (banding && devmodeFile != nullptr)
         return refuse_argument("--devmode and --banding exclude each other (--banding prints with the printer's "
                                "device mode asking for banding)");
@@ -532,12 +639,23 @@ int HostPrint(int argc, char** argv) {
         return 1;
     }
     job.devmode = reinterpret_cast<const DEVMODEW*>(devmode.data());
-    HostPage page = {&escapes, blank, &copy};
+    HostPage page = {&escapes, blank, &copy, {}};
+    for (const PageReset& r : resets) {
+        if (!reset_devmode(devmode, r, &page.resets[r.page])) {
+            std::fprintf(stderr, "qumahost: the driver refused the device mode of page %u (error %u)\n", r.page,
+                         GetLastError());
+            return 1;
+        }
+    }
     job.beforeDocument = before_document;
     job.drawPage = draw_page;
     job.drawContext = &page;
+    job.pageDevmode = page_devmode;
+    job.copies = copies;
+    job.cancelAfter = cancelAfter;
     std::string error;
-    const bool printed = HarnessPrintJob(job, &error);
+    HarnessJobResult result;
+    const bool printed = HarnessPrintJob(job, &error, &result);
     copy.pump();
     copy.to.close();
     std::remove(copy.from.c_str());
@@ -558,7 +676,16 @@ int HostPrint(int argc, char** argv) {
     std::map<std::string, int> calls;
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);) ++calls[line.substr(0, line.find(' '))];
-    std::printf("printed %u page(s) of \"%s\" on \"%s\": %llu bytes to %s\n", pages,
+    if (result.cancelled)
+        std::printf("cancelled after %u page(s); the output module received them as a whole job, the spooler's job "
+                    "was deleted\n",
+                    result.pagesPrinted);
+    for (const PageReset& r : resets)
+        std::printf("reset before page %u: %s, paper %d, source %d\n", r.page,
+                    r.orientation == DMORIENT_LANDSCAPE ? "landscape" : "portrait", r.paper, r.source);
+    if (copies != 0)
+        std::printf("copy count %u: SETCOPYCOUNT answered %lu\n", copies, static_cast<unsigned long>(result.copiesAnswer));
+    std::printf("printed %u page(s) of \"%s\" on \"%s\": %llu bytes to %s\n", result.pagesPrinted,
                 SampleNarrow(reinterpret_cast<const WCHAR*>(document.c_str())).c_str(),
                 SampleNarrow(kSamplePrinterName).c_str(), static_cast<unsigned long long>(copy.copied), out);
     std::printf("device mode: %s\n", devmodeFrom);
