@@ -6,6 +6,8 @@
 //                           and the printer "QUMA Sample", let the driver's
 //                           interface library set the printer up and keep
 //                           the driver's default device mode as the printer's
+//     [--model FILE]        with FILE as the driver's data file in place of
+//                           the sample's description file
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
 //   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
@@ -205,7 +207,21 @@ bool run_printer_setup() {
     return ok;
 }
 
-int install(const char* root) {
+// install ROOT [--model FILE]: FILE (a host path) is installed as the
+// driver's data file in place of the sample's, before the printer is set up.
+int install(int argc, char** argv) {
+    const char* root = argv[2];
+    const char* model = nullptr;
+    if (argc == 5 && std::strcmp(argv[3], "--model") == 0) {
+        model = argv[4];
+    } else if (argc != 3) {
+        std::fprintf(stderr, "qumahost: install takes ROOT [--model FILE]\n");
+        return 2;
+    }
+    if (model != nullptr && !std::filesystem::is_regular_file(model)) {
+        std::fprintf(stderr, "qumahost: no description file %s\n", model);
+        return 1;
+    }
     if (!PlatSetRoot(root)) {
         std::fprintf(stderr, "qumahost: cannot make the machine root %s\n", root);
         return 1;
@@ -219,7 +235,20 @@ int install(const char* root) {
     }
     std::printf("machine root: %s\n", PlatGetRoot());
     std::string error;
-    if (!SampleInstallDriver(print_line, &error) || !SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
+    if (!SampleInstallDriver(print_line, &error)) {
+        std::fprintf(stderr, "qumahost: %s\n", error.c_str());
+        return 1;
+    }
+    if (model != nullptr) {
+        const std::string dataFile = std::string(PlatGetRoot()) + "/C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD";
+        std::error_code copyError;
+        if (!std::filesystem::copy_file(model, dataFile, std::filesystem::copy_options::overwrite_existing, copyError)) {
+            std::fprintf(stderr, "qumahost: cannot install %s as the data file: %s\n", model, copyError.message().c_str());
+            return 1;
+        }
+        std::printf("model %s installed as the data file QMSAMPLE.QPD\n", model);
+    }
+    if (!SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
         std::fprintf(stderr, "qumahost: %s\n", error.c_str());
         return 1;
     }
@@ -614,12 +643,13 @@ int main(int argc, char** argv) {
     } verbs[] = {
         {"print", 2, HostPrint},     {"devmode", 1, HostDevmode}, {"caps", 1, HostCaps},
         {"api", 2, HostApi},         {"export", 2, HostExport},   {"sheet", 2, HostSheet},
+        {"install", 1, install},
     };
     const struct {
         const char* verb;
         int (*run)(const char* arg);
     } single[] = {
-        {"job", HostJob}, {"install", install}, {"show", show}, {"model", model}, {"spooler", spooler},
+        {"job", HostJob}, {"show", show}, {"model", model}, {"spooler", spooler},
     };
     if (argc < 2) return usage();
     for (const auto& v : verbs) {
