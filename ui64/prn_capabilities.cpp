@@ -100,6 +100,11 @@ DWORD answer_paper_names(DriverContext* ctx, void* out) {
     return as_answer(OptEnumChoiceNames(ctx, static_cast<WCHAR*>(out), CAP_PAPER_NAME_CCH, CAP_FEATURE_PAPER));
 }
 DWORD answer_none(DriverContext*, void*) { return kNone; }
+// The model's landscape rotation, or 0 for a model that offers no landscape.
+DWORD answer_orientation(DriverContext* ctx, void*) {
+    if (OptCheckFeatureChoice(ITEM_dmOrientation, DMORIENT_LANDSCAPE, ctx) == ITEM_CHECK_FAILED) return 0;
+    return static_cast<DWORD>(OptPublicModelNumber(nullptr, MODEL_SLOT_LANDSCAPE_ROTATION));
+}
 DWORD answer_collate(DriverContext* ctx, void*) { return OptIsCollationAvailable(ctx) ? 1 : 0; }
 DWORD answer_media_ready(DriverContext* ctx, void* out) {
     return as_answer(PrnQueryMediaReady(ctx, static_cast<WCHAR*>(out)));
@@ -128,6 +133,7 @@ const ListRow kListRows[] = {
     {DC_BINS, true, answer_bins},
     {DC_BINNAMES, true, answer_bin_names},
     {DC_ENUMRESOLUTIONS, true, answer_resolutions},
+    {DC_ORIENTATION, false, answer_orientation},
     {DC_TRUETYPE, false, answer_truetype},
     {DC_PAPERNAMES, true, answer_paper_names},
     {DC_BINADJUST, true, answer_none},
@@ -196,8 +202,6 @@ DWORD PrnDeviceCapabilities(HANDLE printer, PWSTR deviceName, WORD capability, P
             return model_number(MODEL_SLOT_DRIVER_VERSION);
         case DC_FILEDEPENDENCIES:
             return 0;
-        case DC_ORIENTATION:
-            return model_number(MODEL_SLOT_LANDSCAPE_ROTATION);
         case DC_COPIES:
             return model_number(MODEL_SLOT_MAX_COPIES);
         case DC_PERSONALITY:

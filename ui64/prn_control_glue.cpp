@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "model/mdl_image.h"
+#include "option/opt_checks.h"
 #include "option/opt_const_tables.h"
 #include "option/opt_item_types.h"
 #include "option/opt_modules.h"
+#include "pg_engine.h"
 #include "prn_sheets.h"
 #include "prn_user_lists.h"
 
@@ -223,6 +225,13 @@ int PrnGetControlGreyState(DriverContext* ctx, DialogRecord* page, ControlRecord
     } else {
         s = MdlIsChoiceGreyed(control->node, 0, ctx);
         if (s == 0 && is_list_feature(control->node)) s = MdlIsChoiceGreyed(control->node, control->controlId, ctx);
+        // A radio button stands for the choice of its control id: one the
+        // model does not offer (a model without landscape) is greyed, so
+        // that its click is not offered and dropped.
+        if (s == 0 && control->type == CTL_RADIO && is_list_feature(control->node) &&
+            !OptChoiceListHas(reinterpret_cast<const ChoiceRecord*>(MdlReadRef(control->node, MDL_NODE_VALUES)),
+                              control->controlId))
+            s = 1;
     }
     // The stored state never changes here; the engine stores what it is given.
     control->state = static_cast<uint16_t>((control->state & ~0xCu) | (saved & 0xCu));

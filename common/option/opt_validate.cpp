@@ -161,8 +161,13 @@ uint32_t OptValidateChoiceOrRepair(uint16_t itemId, uint32_t value, DriverContex
     ItemRecord* item = OptFindItem(ctx, itemId);
     const uint16_t type = MdlReadU16(MdlGetActiveFeatureNode(itemId, ctx), MDL_NODE_TYPE);
     const bool mapped = item->extra != nullptr && item->extra->valueMap != nullptr;
+    // A value the map knows passes while the rules exclude it, not when the
+    // model has no such choice at all (a model without landscape is handed
+    // no landscape: the job would name no orientation).
     if (mapped && (type & (MDL_TYPE_PICKONE | MDL_TYPE_PICKMANY)) != 0)
-        return OptIsValueInValueMap(ctx, item, value) ? ITEM_CHECK_PASSED : ITEM_CHECK_FAILED;
+        return OptIsValueInValueMap(ctx, item, value) && OptCheckFeatureChoice(itemId, value, ctx) == ITEM_CHECK_PASSED
+                   ? ITEM_CHECK_PASSED
+                   : ITEM_CHECK_FAILED;
     if (itemId == ITEM_qdmPresetNo) repair_preset_number(ctx, value);
     else OptResetItemToDefault(ctx, item);
     return ITEM_CHECK_PASSED;

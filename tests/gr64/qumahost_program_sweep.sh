@@ -34,9 +34,13 @@
 # of capability 17 are taken through status 9; the values left out are
 # refused.
 #
-# Three lanes run side by side, each on its own machine root: the papers,
+# Four lanes run side by side, each on its own machine root: the papers,
 # custom sizes and status sets of a US machine (Letter) and of a UK one
-# (A4), and the other settings on a second US machine.
+# (A4), the other settings on a second US machine, and the settings whose
+# lists the tests' second model (models/small: one tray, 600 dpi,
+# monochrome, no duplex, portrait only) makes shorter than the sample's
+# (bins, resolutions, colour, duplex and orientation) on a US machine with
+# that model.
 #
 # With the third argument "trays", only the tray lists' agreement is
 # checked instead: capabilities 2 and 3 name the bins DC_BINS and
@@ -47,12 +51,15 @@
 mode=${3:-sweep}
 uk=$work/uk
 mkdir -p "$uk" && printf '[machine]\nCountry=44\nLCID=2057\n' > "$uk/profile.ini" || exit 1
-"$host" install "$uk" > /dev/null || { echo "install (UK) failed"; exit 1; }
+install_root "$uk" || exit 1
 us2=$work/us2
+small=$work/small
 if [ "$mode" != trays ]; then
-    "$host" install "$us2" > /dev/null || { echo "install (second US) failed"; exit 1; }
+    install_root "$us2" || exit 1
+    "$host" install "$small" --model "$(dirname "$0")/../../models/small/QMSMALL.QPD" > /dev/null ||
+        { echo "install (small model) failed"; exit 1; }
 fi
-for r in "$root" "$uk" "$us2"; do
+for r in "$root" "$uk" "$us2" "$small"; do
     [ -d "$r/C" ] || continue
     printf '[QUMAAPI]\r\nQUMAAPIVer=16\r\n' > "$r/C/Windows/System32/spool/drivers/x64/3/QM52T419.ini" || exit 1
 done
@@ -214,7 +221,14 @@ read_lists() {
         { echo "$m: a list is missing: papers [$papers] bins [$bins] resolutions [$resolutions] media [$media] copies [$copies]"; return 1; }
 }
 
-# The cases of part $1 (papers or settings), one "kind|fields|field|values
+# offered KIND FIELD LIST OUTSIDE: each value LIST offers is kept; each of
+# OUTSIDE that LIST leaves out must come back as one of LIST.
+offered() {
+    for v in $3; do echo "$1|$2=$v|$2|"; done
+    for v in $(left_out "$3" "$4"); do echo "$1|$2=$v|$2|$3"; done
+}
+
+# The cases of part $1 (papers, settings or model), one "kind|fields|field|values
 # it may take" a line; an empty last column: the value as given.
 cases_of() {
     if [ "$1" = papers ]; then
@@ -232,19 +246,16 @@ cases_of() {
         done
         return
     fi
-    # offered KIND FIELD LIST OUTSIDE: each value LIST offers is kept; each of
-    # OUTSIDE that LIST leaves out must come back as one of LIST.
-    offered() {
-        for v in $3; do echo "$1|$2=$v|$2|"; done
-        for v in $(left_out "$3" "$4"); do echo "$1|$2=$v|$2|$3"; done
-    }
     offered bin dmDefaultSource "$bins" "0 2 15 256"
-    offered media dmMediaType "$media" "3 259 1033 4096"
+    # The media list is the fixed table of the PJL variable (the README):
+    # the second model offers three of its media, so it is not walked there.
+    [ "$1" = model ] || offered media dmMediaType "$media" "3 259 1033 4096"
     for v in $resolutions; do echo "resolution|dmPrintQuality=$v dmYResolution=$v|dmPrintQuality|"; done
-    for v in $(left_out "$resolutions" "300 2400"); do echo "resolution|dmPrintQuality=$v dmYResolution=$v|dmPrintQuality|$resolutions"; done
+    for v in $(left_out "$resolutions" "300 1200 2400"); do echo "resolution|dmPrintQuality=$v dmYResolution=$v|dmPrintQuality|$resolutions"; done
     offered colour dmColor "$colours" "0 2 3"
     offered duplex dmDuplex "$duplexes" "0 2 4"
     offered orientation dmOrientation "$orientations" "0 2 3"
+    [ "$1" = model ] && return
     for v in 1 "$copies"; do echo "copies|dmCopies=$v|dmCopies|"; done
     for v in 0 $((copies + 1)); do echo "copies|dmCopies=$v|dmCopies|"; done
 }
@@ -344,7 +355,7 @@ trays_lane() {
 if [ "$mode" = trays ]; then
     lanes="us|$root|trays uk|$uk|trays"
 else
-    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings"
+    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings small|$small|model"
 fi
 for l in $lanes; do
     m=${l%%|*}; rest=${l#*|}; r=${rest%|*}; part=${rest##*|}

@@ -1,12 +1,25 @@
 # Sourced by the host's script tests (sh SCRIPT QUMAHOST WORK): takes the
 # qumahost program and a work folder (emptied first), and installs the
-# sample printer into the machine root $root inside it.
+# sample printer into the machine root $root inside it. With QUMA_MODEL set
+# to a description file, that model is installed in place of the sample's
+# (qumahost install --model), in $root and in every root install_root lays
+# out.
 set -u
 host=$1
 work=$2
 rm -rf "$work" && mkdir -p "$work" || exit 1
 root=$work/root
-"$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
+
+# install_root ROOT: installs the printer into ROOT (its model QUMA_MODEL's
+# when set); answers 1 with a message when that fails.
+install_root() {
+    if [ -n "${QUMA_MODEL-}" ]; then
+        "$host" install "$1" --model "$QUMA_MODEL" > /dev/null
+    else
+        "$host" install "$1" > /dev/null
+    fi || { echo "install into $1 failed"; return 1; }
+}
+install_root "$root" || exit 1
 
 # set_lines_ok LABEL WANT ABSENT: the job header in $header holds each whole
 # line "@PJL SET LINE" of WANT and no line beginning "@PJL SET TEXT" for a

@@ -29,7 +29,10 @@ caps x|2|caps: INDEX is a number of 1 or more, not "x"
 sheet --bogus ok|2|sheet: unknown option "--bogus"
 api frobnicate|2|api: cannot take "frobnicate"
 show extra|2|show takes one argument, not "extra" as well
-export DIR extra|2|export takes ROOT and DIR only'
+export DIR extra|2|export takes ROOT and DIR only
+install --model|2|install takes ROOT [--model FILE]
+install --bogus x|2|install takes ROOT [--model FILE]
+install --model OUT|1|no description file'
 before=$(snapshot)
 printf '%s\n' "$cases" | while IFS='|' read -r args code want; do
     verb=${args%% *}

@@ -55,7 +55,7 @@ TEST_F(PrnCapabilities, SimpleAnswersNeedNoContext) {
         int answer;
     } cases[] = {
         {0, -1},           {DC_SIZE, 220},         {DC_EXTRA, 1016},   {DC_VERSION, 0x401},
-        {DC_DRIVER, 0x400}, {DC_FILEDEPENDENCIES, 0}, {DC_ORIENTATION, 90}, {DC_COPIES, 999},
+        {DC_DRIVER, 0x400}, {DC_FILEDEPENDENCIES, 0}, {DC_COPIES, 999},
         {DC_MANUFACTURER, -1}, {DC_MODEL, -1},     {DC_PRINTRATEUNIT, 1}, {DC_PRINTERMEM, -1},
         {DC_BINADJUST, -1}, {DC_EMF_COMPLIANT, -1}, {DC_DATATYPE_PRODUCED, -1}, {34, -1}, {0xFFFF, -1},
     };
@@ -63,6 +63,9 @@ TEST_F(PrnCapabilities, SimpleAnswersNeedNoContext) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(Ask(c.index), c.answer);
     }
+    // The landscape rotation asks the printer's model whether it offers
+    // landscape (the sample does; the program sweep's second model does not).
+    EXPECT_EQ(Ask(DC_ORIENTATION), 90);
     // The custom-size limits, 1200-dpi dots rounded up to 0.1 mm: width
     // 3022-10204 dots (640-2160), length 6600-20408 (1397-4320).
     int16_t wl[2] = {};

@@ -6,6 +6,8 @@
 //                           and the printer "QUMA Sample", let the driver's
 //                           interface library set the printer up and keep
 //                           the driver's default device mode as the printer's
+//     [--model FILE]        with FILE as the driver's data file in place of
+//                           the sample's description file
 //   qumahost show ROOT      show the installed printer, its driver files and
 //                           what each built library exports
 //   qumahost print ROOT OUT print a job on "QUMA Sample" through the renderer
@@ -86,6 +88,7 @@
 #include "model/mdl_image.h"
 #include "model/mdl_query.h"
 #include "model/model.h"
+#include "option/opt_checks.h"
 #include "option/option.h"
 #include "plat_test.h"
 #include "qumahost_api.h"
@@ -209,7 +212,21 @@ bool run_printer_setup() {
     return ok;
 }
 
-int install(const char* root) {
+// install ROOT [--model FILE]: FILE (a host path) is installed as the
+// driver's data file in place of the sample's, before the printer is set up.
+int install(int argc, char** argv) {
+    const char* root = argv[2];
+    const char* model = nullptr;
+    if (argc == 5 && std::strcmp(argv[3], "--model") == 0) {
+        model = argv[4];
+    } else if (argc != 3) {
+        std::fprintf(stderr, "qumahost: install takes ROOT [--model FILE]\n");
+        return 2;
+    }
+    if (model != nullptr && !std::filesystem::is_regular_file(model)) {
+        std::fprintf(stderr, "qumahost: no description file %s\n", model);
+        return 1;
+    }
     if (!PlatSetRoot(root)) {
         std::fprintf(stderr, "qumahost: cannot make the machine root %s\n", root);
         return 1;
@@ -223,7 +240,20 @@ int install(const char* root) {
     }
     std::printf("machine root: %s\n", PlatGetRoot());
     std::string error;
-    if (!SampleInstallDriver(print_line, &error) || !SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
+    if (!SampleInstallDriver(print_line, &error)) {
+        std::fprintf(stderr, "qumahost: %s\n", error.c_str());
+        return 1;
+    }
+    if (model != nullptr) {
+        const std::string dataFile = std::string(PlatGetRoot()) + "/C/Windows/System32/spool/drivers/x64/3/QMSAMPLE.QPD";
+        std::error_code copyError;
+        if (!std::filesystem::copy_file(model, dataFile, std::filesystem::copy_options::overwrite_existing, copyError)) {
+            std::fprintf(stderr, "qumahost: cannot install %s as the data file: %s\n", model, copyError.message().c_str());
+            return 1;
+        }
+        std::printf("model %s installed as the data file QMSAMPLE.QPD\n", model);
+    }
+    if (!SampleAddPrinter(kSamplePrinterName, print_line, &error)) {
         std::fprintf(stderr, "qumahost: %s\n", error.c_str());
         return 1;
     }
@@ -492,31 +522,61 @@ int model(const char* root) {
                         count > 0 ? choice_name(id, def).c_str() : std::to_string(def).c_str());
         }
 
-        // One change: staple the job (portrait, one staple on the left). The
-        // staple feature's transactions move the output to the finisher and
-        // collate; the face-up bin can no longer be chosen.
+        // One change: staple the job (portrait, one staple on the left), when
+        // the model offers that staple position. The staple feature's
+        // transactions move the output to the finisher and collate; the
+        // face-up bin can no longer be chosen. A model without it shows the
+        // first feature with rules whose first other choice is offered.
         const SymbolEntry* staple = OptFindSymbolByName("QPD_qdmStapleType");
         const EnumeratorEntry* position = OptFindEnumeratorByName("IDS_STAPLE_PORT_1_LEFT");
         const SymbolEntry* finisher = OptFindSymbolByName("QPD_qdmOutputOption2TypeFin_QB");
-        const ModelNode* stapleNode = staple != nullptr ? MdlFindFeatureNode(staple->itemId, ctx) : nullptr;
-        if (stapleNode == nullptr || position == nullptr || finisher == nullptr ||
-            MdlFindExclusiveEntry(staple->symbol, ctx) == nullptr) {
-            std::fprintf(stderr, "qumahost: the model has no staple rules\n");
-            goto done;
+        const ModelNode* changeNode = staple != nullptr ? MdlFindFeatureNode(staple->itemId, ctx) : nullptr;
+        uint16_t changeItem = 0, changeSymbol = 0;
+        uint32_t changeValue = 0;
+        if (changeNode != nullptr && position != nullptr && finisher != nullptr &&
+            MdlFindExclusiveEntry(staple->symbol, ctx) != nullptr &&
+            OptChoiceListHas(reinterpret_cast<const ChoiceRecord*>(MdlReadRef(changeNode, MDL_NODE_VALUES)),
+                             position->value)) {
+            changeItem = staple->itemId;
+            changeSymbol = staple->symbol;
+            changeValue = position->value;
+            OptSetItemValue(ctx, ITEM_dmOrientation, DMORIENT_PORTRAIT);
+            OptSetItemUiValueById(ctx, finisher->itemId, 1);  // the finisher is installed
+            std::printf("\nchange: %s = %s (portrait, finisher installed)\n", feature_name(staple->symbol).c_str(),
+                        choice_name(staple->itemId, position->value).c_str());
+        } else {
+            changeNode = nullptr;
+            for (const ModelNode* node : nodes) {
+                if (MdlGetNodeRules(node) == nullptr || (MdlReadU16(node, MDL_NODE_TYPE) & 0xFF) != MDL_TYPE_PICKONE) continue;
+                const uint16_t id = MdlReadU16(node, MDL_NODE_FEATURE_ID);
+                const uint32_t def = MdlGetFeatureDefault(id, ctx);
+                for (const uint8_t* c = MdlReadRef(node, MDL_NODE_VALUES); c != nullptr; c = MdlReadRef(c, MDL_CHOICE_NEXT)) {
+                    const uint16_t value = MdlReadU16(c, MDL_CHOICE_VALUE);
+                    if (value == def || MdlIsChoiceExcluded(node, value, ctx) != 0) continue;
+                    changeNode = node;
+                    changeItem = id;
+                    changeSymbol = MdlReadU16(node, MDL_NODE_SYMBOL);
+                    changeValue = value;
+                    break;
+                }
+                if (changeNode != nullptr) break;
+            }
+            if (changeNode == nullptr) {
+                std::printf("\nno change: no feature with rules offers a choice besides its default\n");
+                result = 0;
+                goto done;
+            }
+            std::printf("\nchange: %s = %s\n", feature_name(changeSymbol).c_str(), choice_name(changeItem, changeValue).c_str());
         }
-        OptSetItemValue(ctx, ITEM_dmOrientation, DMORIENT_PORTRAIT);
-        OptSetItemUiValueById(ctx, finisher->itemId, 1);  // the finisher is installed
-        std::printf("\nchange: %s = %s (portrait, finisher installed)\n", feature_name(staple->symbol).c_str(),
-                    choice_name(staple->itemId, position->value).c_str());
 
         const std::vector<int64_t> valuesBefore = item_values(ctx);
         const RuleState stateBefore = rule_state(ctx, nodes);
-        const int32_t alertBefore = MdlGetFeatureAlert(stapleNode, ctx);
-        OptSetItemUiValueById(ctx, staple->itemId, position->value);
-        const uint32_t dialog = MdlRunFeatureTransactsById(staple->symbol, 0, ctx);
+        const int32_t alertBefore = MdlGetFeatureAlert(changeNode, ctx);
+        OptSetItemUiValueById(ctx, changeItem, changeValue);
+        const uint32_t dialog = MdlRunFeatureTransactsById(changeSymbol, 0, ctx);
         const std::vector<int64_t> valuesAfter = item_values(ctx);
         const RuleState stateAfter = rule_state(ctx, nodes);
-        const int32_t alertAfter = MdlGetFeatureAlert(stapleNode, ctx);
+        const int32_t alertAfter = MdlGetFeatureAlert(changeNode, ctx);
 
         std::printf("  items changed (before -> after):\n");
         for (size_t i = 0; i < valuesBefore.size() && i < valuesAfter.size(); ++i) {
@@ -542,7 +602,8 @@ int model(const char* root) {
         }
         for (const auto& line : lines) std::printf("    %s: %s\n", line.first.c_str(), line.second.c_str());
         if (lines.empty()) std::printf("    none\n");
-        std::printf("  staple alert: %s -> %s\n", alert_text(ctx, alertBefore).c_str(), alert_text(ctx, alertAfter).c_str());
+        std::printf("  %s alert: %s -> %s\n", changeItem == (staple != nullptr ? staple->itemId : 0) ? "staple" : "feature",
+                    alert_text(ctx, alertBefore).c_str(), alert_text(ctx, alertAfter).c_str());
         // Store the per-printer values (the installed finisher) for the next run.
         const BOOL saved = StgSaveItems(printer, ctx, VALUE_SECTION_PRINTER, 0);
         std::printf("  per-printer settings %s\n", saved ? "stored in the printer's data" : "could not be stored");
@@ -619,12 +680,13 @@ int main(int argc, char** argv) {
     } verbs[] = {
         {"print", 2, HostPrint},     {"devmode", 1, HostDevmode}, {"caps", 1, HostCaps},
         {"api", 2, HostApi},         {"export", 2, HostExport},   {"sheet", 2, HostSheet},
+        {"install", 1, install},
     };
     const struct {
         const char* verb;
         int (*run)(const char* arg);
     } single[] = {
-        {"job", HostJob}, {"install", install}, {"show", show}, {"model", model}, {"spooler", spooler},
+        {"job", HostJob}, {"show", show}, {"model", model}, {"spooler", spooler},
     };
     if (argc < 2) return usage();
     for (const auto& v : verbs) {
