@@ -460,6 +460,9 @@ BOOL GrFlushRecords(RecordWriter* writer);
 // A command callback: (settings, capacity, buffer or null, out length);
 // negative on failure.
 typedef int (*GrCommandCallback)(DriverContext* ctx, uint32_t capacity, char* buffer, uint32_t* outLength);
+// FALSE with ERROR_INVALID_DATA when the commands do not expand and
+// ERROR_NOT_ENOUGH_MEMORY without memory; a failed write keeps the code the
+// output set.
 BOOL GrWriteCommandBlock(RecordWriter* writer, DriverContext* ctx, uint8_t code, GrCommandCallback callback);
 BOOL GrWriteJobStartBlock(RecordWriter* writer, DriverContext* ctx);
 BOOL GrWritePageStartBlock(RecordWriter* writer, DriverContext* ctx);

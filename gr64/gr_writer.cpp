@@ -181,16 +181,25 @@ BOOL GrRollBackWriter(RecordWriter* w, const WriterMark& m) {
 }
 
 BOOL GrWriteCommandBlock(RecordWriter* w, DriverContext* ctx, uint8_t code, GrCommandCallback callback) {
+    // Commands the model cannot expand (a command naming a feature the
+    // model lacks) fail the block with ERROR_INVALID_DATA, so that the DDI
+    // entry failing with it never leaves an earlier call's code as its reason.
     uint32_t n = 0;
-    if (callback(ctx, 0, nullptr, &n) < 0) return FALSE;
-    if (n > 0x7FFFFFFF - 12) return FALSE;
+    if (callback(ctx, 0, nullptr, &n) < 0 || n > 0x7FFFFFFF - 12) {
+        SetLastError(ERROR_INVALID_DATA);
+        return FALSE;
+    }
     auto* block = static_cast<uint8_t*>(GrAllocBlock(block_list(w), n + 12));
-    if (block == nullptr) return FALSE;
+    if (block == nullptr) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    }
     // The fill pass appends within the measured capacity only, into a
     // cleared buffer; the block carries the length it actually wrote.
     std::memset(block, 0, n + 12);
     uint32_t filled = 0;
     BOOL ok = callback(ctx, n, reinterpret_cast<char*>(block + BLOCK_HEADER_SIZE), &filled) >= 0 && filled <= n;
+    if (!ok) SetLastError(ERROR_INVALID_DATA);
     if (ok) {
         GrPutBlockHeader(block, code, filled);
         ok = GrWriteOutput(w, block, filled + BLOCK_HEADER_SIZE);

@@ -361,12 +361,19 @@ WCHAR* MdlTakeQuotedWide(TokenBuffer* buffer, char* terminator);
 
 // Plain-text helpers (text must be terminated).
 // Optional '-', then decimal digits; *consumed (may be null) gets the count
-// of characters taken (0 when no digit follows). Overflow wraps at 32 bits.
+// of characters taken (0 when no digit follows). Overflow wraps at 32 bits
+// (MdlGetNumberWrap tells).
 int32_t MdlParseInt(const char* text, uint32_t* consumed);
 // Every decimal digit up to the end, a blank or '='; a '-' anywhere makes the
 // result negative; other characters are passed over ("12=Duplex" 12,
-// "Judge7" 7). Overflow wraps at 32 bits.
+// "Judge7" 7). Overflow wraps at 32 bits (MdlGetNumberWrap tells).
 int32_t MdlParseLooseNumber(const char* text);
+// The first number parsed (MdlParseInt, MdlParseLooseNumber, MdlNextInt)
+// since MdlClearNumberWrap on this thread whose value lies outside the
+// signed 32-bit range: 1 with the number as written (cut to cch bytes) and
+// the value it was taken as; 0 when every number fitted.
+void MdlClearNumberWrap();
+int MdlGetNumberWrap(char* written, uint32_t cch, int32_t* taken);
 // The text after the first '=', or null when there is none.
 const char* MdlNameAfterEquals(const char* text);
 

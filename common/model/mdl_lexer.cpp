@@ -6,6 +6,8 @@
 // Reads only the caller's bytes (never past a part's length); converts
 // through the machine's ANSI code page (GetACP). Takes no lock: the active
 // arena is the calling thread's own.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "model/mdl_build.h"
@@ -100,6 +102,42 @@ constexpr size_t kArenaLargest = 1024 * 1024;  // chunks grow by doubling up to 
 constexpr size_t kArenaAlign = 16;
 
 thread_local BuildArena* t_arena = nullptr;
+
+// The first number since MdlClearNumberWrap whose value does not fit in 32
+// bits: as written (cut to the field) and as taken (wrapped).
+constexpr uint32_t kWrittenCch = 32;
+struct NumberWrap {
+    bool wrapped = false;
+    char written[kWrittenCch] = {};
+    int32_t taken = 0;
+};
+thread_local NumberWrap t_wrap;
+
+// The decimal digits of one number, wrapping at 32 bits as the file's
+// readers always have; a value past the signed 32-bit range is kept in
+// t_wrap for the compile's note.
+struct NumberDigits {
+    uint64_t exact = 0;  // the written value, held at 2^33 once past 32 bits
+    uint32_t value = 0;  // the wrapped value
+    void take(char digit) {
+        const uint32_t d = static_cast<uint32_t>(digit - '0');
+        value = value * 10u + d;
+        if (exact < (uint64_t{1} << 33)) exact = exact * 10u + d;
+    }
+    int32_t result(bool negative, const char* written) const {
+        const int32_t taken = static_cast<int32_t>(negative ? 0u - value : value);
+        const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+        if (exact > limit && !t_wrap.wrapped) {
+            t_wrap.wrapped = true;
+            t_wrap.taken = taken;
+            uint32_t i = 0;
+            for (; i + 1 < kWrittenCch && written[i] != '\0' && !MdlIsCharClass(written[i], CC_BLANK); ++i)
+                t_wrap.written[i] = written[i];
+            t_wrap.written[i] = '\0';
+        }
+        return taken;
+    }
+};
 
 size_t round_up(size_t cb) { return (cb + kArenaAlign - 1) & ~(kArenaAlign - 1); }
 
@@ -320,11 +358,15 @@ int32_t MdlNextInt(TokenBuffer* buffer, char* next) {
         if (next != nullptr) *next = text[pos];
         return 0;
     }
-    uint32_t value = 0;
-    while (at < end && MdlIsCharClass(text[at], CC_DIGIT)) value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
+    NumberDigits digits;
+    while (at < end && MdlIsCharClass(text[at], CC_DIGIT)) digits.take(text[at++]);
     buffer->cursor = at;
     if (next != nullptr) *next = at < end ? text[at] : 0;
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    char written[kWrittenCch];
+    const uint32_t cch = std::min<uint32_t>(at - pos, kWrittenCch - 1);
+    std::memcpy(written, text + pos, cch);
+    written[cch] = '\0';
+    return digits.result(negative, written);
 }
 
 int MdlSkipPast(TokenBuffer* buffer, char ch) {
@@ -445,23 +487,32 @@ int32_t MdlParseInt(const char* text, uint32_t* consumed) {
         ++pos;
     }
     if (!MdlIsCharClass(text[pos], CC_DIGIT)) return 0;
-    uint32_t value = 0;
-    while (MdlIsCharClass(text[pos], CC_DIGIT)) value = value * 10u + static_cast<uint32_t>(text[pos++] - '0');
+    NumberDigits digits;
+    while (MdlIsCharClass(text[pos], CC_DIGIT)) digits.take(text[pos++]);
     if (consumed != nullptr) *consumed = pos;
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    return digits.result(negative, text);
 }
 
 int32_t MdlParseLooseNumber(const char* text) {
     if (text == nullptr) return 0;
-    uint32_t value = 0;
+    NumberDigits digits;
     bool negative = false;
     for (const char* p = text; *p != '\0' && *p != '=' && !MdlIsCharClass(*p, CC_BLANK); ++p) {
         if (MdlIsCharClass(*p, CC_DIGIT))
-            value = value * 10u + static_cast<uint32_t>(*p - '0');
+            digits.take(*p);
         else if (*p == '-')
             negative = true;
     }
-    return static_cast<int32_t>(negative ? 0u - value : value);
+    return digits.result(negative, text);
+}
+
+void MdlClearNumberWrap() { t_wrap = NumberWrap{}; }
+
+int MdlGetNumberWrap(char* written, uint32_t cch, int32_t* taken) {
+    if (!t_wrap.wrapped) return 0;
+    if (written != nullptr && cch != 0) std::snprintf(written, cch, "%s", t_wrap.written);
+    if (taken != nullptr) *taken = t_wrap.taken;
+    return 1;
 }
 
 const char* MdlNameAfterEquals(const char* text) {

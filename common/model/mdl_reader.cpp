@@ -643,7 +643,13 @@ ModelBuild* compile(const MdlStatementTable* table, LPCWSTR path, const void* by
             continue;
         }
         build->note[0] = '\0';
+        MdlClearNumberWrap();
         MdlDispatchStatementWith(table, build, tokens);
+        char written[32];
+        int32_t taken = 0;
+        if (build->note[0] == '\0' && MdlGetNumberWrap(written, sizeof written, &taken))
+            MdlNoteStatement(build, "the number %s does not fit in 32 bits: it is taken as %d", written,
+                             static_cast<int>(taken));
         if (build->note[0] != '\0') {
             report_note(path, lines.line_at(reader->statementStart), build->note, report);
             build->note[0] = '\0';

@@ -515,19 +515,21 @@ void play_pick(Session& s, HWND sheet, const SheetStep& step, HWND target, const
                                    std::to_string(items.size()) + " entries, #0 first)");
         return;
     }
+    // A list view's row is scrolled into view first, as a user does; one
+    // that still lies outside the control cannot be clicked.
+    if (control.PickByIndex(index)) return;
     if (same_class(class_name(target), u"SysListView32")) {
-        // A row the list view does not show cannot be clicked.
         RECT row{}, client{};
         row.left = LVIR_BOUNDS;
         GetClientRect(target, &client);
         if (SendMessageW(target, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)) &&
             !PtInRect(&client, POINT{row.left + 4, (row.top + row.bottom) / 2})) {
             refuse(s, sheet, step, "#" + std::to_string(index) + " of " + id +
-                                       " lies outside the rows the list view shows");
+                                       " lies outside the rows the list view shows, and it does not scroll there");
             return;
         }
     }
-    if (!control.PickByIndex(index)) not_played(s, step, "the pick did not reach the control");
+    not_played(s, step, "the pick did not reach the control");
 }
 
 // UTF-16 text in the ANSI code page, as the clipboard's CF_TEXT holds it.

@@ -287,19 +287,36 @@ BOOL click_tab(HWND tab, int index) {
     return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
 }
 
-// A report list view's row: clicked in its first column, as a user picks it.
-// A row outside the control's client area cannot be clicked there (the
-// click would land on whatever lies beneath): FALSE, nothing clicked.
+// A report list view's row: clicked in its first column where it shows, as a
+// user picks it. A row out of view is first
+// scrolled to as a user does, by pressing the scroll bar's arrows; a row
+// still outside the control's client area (no scroll bar) cannot be clicked
+// there (the click would land on whatever lies beneath): FALSE, nothing
+// clicked.
 BOOL pick_list_view_row(HWND control, int index) {
-    if (!reachable(control) || index < 0 || index >= static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
-        return FALSE;
-    RECT row{};
-    row.left = LVIR_BOUNDS;
+    const int count = static_cast<int>(SendMessageW(control, LVM_GETITEMCOUNT, 0, 0));
+    if (!reachable(control) || index < 0 || index >= count) return FALSE;
+    RECT client{};
+    GetClientRect(control, &client);
+    for (int presses = 0; presses <= count; ++presses) {
+        // The scroll bar's arrow at the right edge: up when the row lies
+        // above the rows shown, down when below; no bar (every row fits)
+        // leaves the top as it is.
+        const int top = static_cast<int>(SendMessageW(control, LVM_GETTOPINDEX, 0, 0));
+        const int perPage = static_cast<int>(SendMessageW(control, LVM_GETCOUNTPERPAGE, 0, 0));
+        if ((index >= top && index < top + perPage) || count <= perPage ||
+            (GetWindowLongPtrW(control, GWL_STYLE) & LVS_NOSCROLL) != 0)
+            break;
+        const int arrow = std::max(1, std::min(GetSystemMetrics(SM_CXVSCROLL), static_cast<int>(client.bottom) / 2));
+        POINT press{client.right - std::max(1, GetSystemMetrics(SM_CXVSCROLL) / 2),
+                    index < top ? arrow / 2 : client.bottom - 1 - arrow / 2};
+        if (!ClientToScreen(control, &press) || !PlatUserClickAt(press.x, press.y, PLAT_MOUSE_LEFT, 1, 0)) return FALSE;
+        if (static_cast<int>(SendMessageW(control, LVM_GETTOPINDEX, 0, 0)) == top) break;
+    }
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
     if (!SendMessageW(control, LVM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&row)))
         return FALSE;
     POINT p{row.left + 4, (row.top + row.bottom) / 2};
-    RECT client{};
-    GetClientRect(control, &client);
     if (row.bottom <= row.top || !PtInRect(&client, p) || !ClientToScreen(control, &p)) return FALSE;
     return PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0);
 }

@@ -15,8 +15,15 @@
 //
 // A press on a row selects and focuses it alone; a press below the rows
 // clears the selection. The header is a strip of the row height above the
-// rows (none with LVS_NOCOLUMNHEADER); it takes no clicks. State in
-// Window::control (ListViewState) under platuser::Lock().
+// rows (none with LVS_NOCOLUMNHEADER); it takes no clicks.
+//
+// Rows are shown from a top index. While they do not all fit below the
+// header (and without LVS_NOSCROLL) a vertical scroll bar SM_CXVSCROLL wide
+// stands along the right edge of the client area: a press on its arrows or
+// beside its thumb scrolls by a row or a page, as WM_VSCROLL to the list
+// does; the thumb is not dragged. LVM_ENSUREVISIBLE and the arrow keys
+// scroll a row into view. State in Window::control (ListViewState) under
+// platuser::Lock().
 
 #include <algorithm>
 #include <utility>
@@ -51,6 +58,7 @@ struct ListViewState : ControlState {
     std::vector<Row> rows;
     DWORD exStyle = 0;
     UINT rowHeight = kDefaultRowHeight;
+    int top = 0;  // the first row shown
     bool focused = false;
 };
 
@@ -71,10 +79,15 @@ int copy_out(const std::u16string& text, WCHAR* out, int cch) {
 
 struct Layout {
     DWORD style = 0;
-    int header = 0;  // height of the header strip
-    int height = 0;  // row height
-    int width = 0;   // the columns' total width
+    int header = 0;   // height of the header strip
+    int height = 0;   // row height
+    int width = 0;    // the columns' total width
     int rows = 0;
+    int top = 0;      // the first row shown
+    int perPage = 1;  // whole rows the area below the header shows (1 at least)
+    int client = 0;   // the client area's width and height
+    int clientHeight = 0;
+    int bar = 0;      // the scroll bar's width, 0 when none is shown
     bool focused = false;
 };
 
@@ -89,15 +102,96 @@ bool layout_of(HWND h, Layout* out) {
     out->width = 0;
     for (const Column& c : s->columns) out->width += c.width;
     out->rows = static_cast<int>(s->rows.size());
+    out->top = s->top;
     out->focused = s->focused;
+    out->client = w->rect.right - w->rect.left;
+    out->clientHeight = w->rect.bottom - w->rect.top;
+    out->perPage = std::max(1, (out->clientHeight - out->header) / std::max(1, out->height));
+    if ((w->style & LVS_NOSCROLL) == 0 && out->rows > out->perPage)
+        out->bar = std::min(GetSystemMetrics(SM_CXVSCROLL), out->client);
     return true;
 }
 
-// The row at a client point, or -1.
+// The scroll bar: arrow size, thumb start and size (size 0 when there is no
+// track to move on), in pixels from the list's top.
+struct Bar {
+    int arrow = 0, thumbStart = 0, thumbSize = 0;
+};
+
+Bar bar_of(const Layout& l) {
+    Bar b;
+    b.arrow = std::min(l.bar, l.clientHeight / 2);
+    const int track = l.clientHeight - 2 * b.arrow;
+    const int span = l.rows - l.perPage;
+    if (l.bar == 0 || track <= 0 || span <= 0) return b;
+    b.thumbSize = std::min(track, std::max(8, track * l.perPage / l.rows));
+    b.thumbStart = b.arrow + (track - b.thumbSize) * std::min(l.top, span) / span;
+    return b;
+}
+
+// A press on the scroll bar at a client point: the WM_VSCROLL code it
+// scrolls by, or -1 for none (the thumb, no bar there).
+int bar_code_at(const Layout& l, POINT p) {
+    if (l.bar == 0 || p.x < l.client - l.bar || p.x >= l.client || p.y < 0 || p.y >= l.clientHeight) return -1;
+    const Bar b = bar_of(l);
+    if (p.y < b.arrow) return SB_LINEUP;
+    if (p.y >= l.clientHeight - b.arrow) return SB_LINEDOWN;
+    if (b.thumbSize == 0) return -1;
+    if (p.y < b.thumbStart) return SB_PAGEUP;
+    if (p.y >= b.thumbStart + b.thumbSize) return SB_PAGEDOWN;
+    return -1;
+}
+
+// Sets the top index within 0 .. rows - perPage; true when it moved.
+bool set_top(HWND h, int top) {
+    Layout l;
+    if (!layout_of(h, &l)) return false;
+    top = std::max(0, std::min(top, l.rows - l.perPage));
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        ListViewState* s = ControlOf<ListViewState>(h);
+        if (s == nullptr || s->top == top) return false;
+        s->top = top;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    return true;
+}
+
+// Scrolls so that row i is shown whole (partial: a row shown in part
+// counts); false for a row that is not there.
+bool ensure_visible(HWND h, int i, bool partial) {
+    Layout l;
+    if (!layout_of(h, &l) || i < 0 || i >= l.rows) return false;
+    const int shown = partial ? l.perPage + 1 : l.perPage;
+    if (i < l.top)
+        set_top(h, i);
+    else if (i >= l.top + shown)
+        set_top(h, i - l.perPage + 1);
+    return true;
+}
+
+// WM_VSCROLL's code as a new top index; false for a code that moves nothing.
+bool scrolled_top(const Layout& l, int code, int pos, int* top) {
+    const int page = std::max(1, l.perPage);
+    switch (code) {
+    case SB_LINEUP: *top = l.top - 1; return true;
+    case SB_LINEDOWN: *top = l.top + 1; return true;
+    case SB_PAGEUP: *top = l.top - page; return true;
+    case SB_PAGEDOWN: *top = l.top + page; return true;
+    case SB_TOP: *top = 0; return true;
+    case SB_BOTTOM: *top = l.rows; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: *top = pos; return true;
+    default: return false;
+    }
+}
+
+// The row at a client point, or -1 (the header, the scroll bar, below the
+// rows).
 int row_at(HWND h, POINT p) {
     Layout l;
-    if (!layout_of(h, &l) || p.x < 0 || p.y < l.header) return -1;
-    const int i = (p.y - l.header) / std::max(1, l.height);
+    if (!layout_of(h, &l) || p.x < 0 || p.y < l.header || (l.bar != 0 && p.x >= l.client - l.bar)) return -1;
+    const int i = l.top + (p.y - l.header) / std::max(1, l.height);
     return i < l.rows ? i : -1;
 }
 
@@ -199,7 +293,9 @@ void key_down(HWND h, WPARAM key) {
     case VK_END: next = l.rows - 1; break;
     default: return;
     }
-    user_select(h, std::clamp(next, 0, l.rows - 1));
+    next = std::clamp(next, 0, l.rows - 1);
+    user_select(h, next);
+    ensure_visible(h, next, false);
 }
 
 LRESULT insert_column(HWND h, WPARAM wParam, const LVCOLUMNW* c) {
@@ -328,6 +424,8 @@ BOOL delete_item(HWND h, int i) {
         if (s == nullptr || i >= static_cast<int>(s->rows.size())) return FALSE;
         s->rows.erase(s->rows.begin() + i);
     }
+    Layout l;
+    if (layout_of(h, &l)) set_top(h, l.top);
     InvalidateRect(h, nullptr, TRUE);
     return TRUE;
 }
@@ -339,7 +437,10 @@ BOOL delete_all(HWND h) {
         while (delete_item(h, 0)) {
         }
     std::lock_guard<std::recursive_mutex> guard(Lock());
-    if (ListViewState* s = ControlOf<ListViewState>(h)) s->rows.clear();
+    if (ListViewState* s = ControlOf<ListViewState>(h)) {
+        s->rows.clear();
+        s->top = 0;
+    }
     InvalidateRect(h, nullptr, TRUE);
     return TRUE;
 }
@@ -357,7 +458,7 @@ LRESULT next_item(HWND h, int start, UINT flags) {
 BOOL item_rect(HWND h, int i, RECT* r) {
     Layout l;
     if (r == nullptr || !layout_of(h, &l) || i < 0 || i >= l.rows) return FALSE;
-    const int top = l.header + i * l.height;
+    const int top = l.header + (i - l.top) * l.height;
     int first = 0;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
@@ -405,8 +506,10 @@ void paint(HWND h) {
         }
     }
     const bool showSelection = l.focused || (l.style & LVS_SHOWSELALWAYS) != 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const int top = l.header + static_cast<int>(i) * l.height;
+    // The rows from the top index down; the scroll bar is drawn over the
+    // columns' right end.
+    for (size_t i = static_cast<size_t>(std::max(0, l.top)); i < rows.size(); ++i) {
+        const int top = l.header + (static_cast<int>(i) - l.top) * l.height;
         if (top >= client.bottom) break;
         const RECT bounds{0, top, l.width, top + l.height};
         const Row& row = rows[i];
@@ -435,6 +538,17 @@ void paint(HWND h) {
         if (focusRow) DrawFocusRect(dc, &bounds);
     }
     if (old != nullptr) SelectObject(dc, old);
+    if (l.bar != 0) {
+        // Arrow buttons, the track in COLOR_SCROLLBAR and the raised thumb;
+        // the arrows greyed while the list is disabled.
+        const Bar b = bar_of(l);
+        const int x = l.client - l.bar, right = l.client;
+        const RECT up{x, 0, right, b.arrow}, down{x, l.clientHeight - b.arrow, right, l.clientHeight};
+        Arrow(dc, RaisedFace(dc, up), ARROW_UP, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        Arrow(dc, RaisedFace(dc, down), ARROW_DOWN, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        FillSys(dc, RECT{x, b.arrow, right, l.clientHeight - b.arrow}, COLOR_SCROLLBAR);
+        if (b.thumbSize > 0 && !disabled) RaisedFace(dc, RECT{x, b.thumbStart, right, b.thumbStart + b.thumbSize});
+    }
     EndPaint(h, &ps);
 }
 
@@ -551,8 +665,23 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (s == nullptr) return 0;
         return std::count_if(s->rows.begin(), s->rows.end(), [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
     }
-    case LVM_GETTOPINDEX:
+    case LVM_GETTOPINDEX: {
+        Layout l;
+        return layout_of(h, &l) ? l.top : 0;
+    }
+    case LVM_GETCOUNTPERPAGE: {
+        Layout l;
+        return layout_of(h, &l) ? l.perPage : 0;
+    }
+    case LVM_ENSUREVISIBLE:
+        return ensure_visible(h, static_cast<int>(static_cast<INT_PTR>(wParam)), lParam != 0) ? TRUE : FALSE;
+    case WM_VSCROLL: {
+        Layout l;
+        int top = 0;
+        if (layout_of(h, &l) && scrolled_top(l, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), &top))
+            set_top(h, top);
         return 0;
+    }
     case LVM_GETITEMRECT:
         return item_rect(h, static_cast<int>(static_cast<INT_PTR>(wParam)), reinterpret_cast<RECT*>(lParam));
     case LVM_SETEXTENDEDLISTVIEWSTYLE:
@@ -572,7 +701,13 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetFocus(h);
         const POINT p = PointOf(lParam);
         Layout l;
-        if (layout_of(h, &l) && p.y < l.header) return 0;
+        if (!layout_of(h, &l)) return 0;
+        if (l.bar != 0 && p.x >= l.client - l.bar) {
+            const int code = bar_code_at(l, p);
+            if (code >= 0) SendMessageW(h, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+            return 0;
+        }
+        if (p.y < l.header) return 0;
         user_select(h, row_at(h, p));
         return 0;
     }

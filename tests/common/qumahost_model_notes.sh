@@ -3,7 +3,8 @@
 # judges the compiler cannot take as written are listed with their lines and
 # reasons, and the untouched file lists none; so are an unknown keyword, a
 # quoted value that takes in the statements after it, and lines that are no
-# statement; a model of no features is said so.
+# statement, and a number past 32 bits; a job that fails on the damaged model
+# names its own error; a model of no features is said so.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -39,16 +40,26 @@ cp "$qpd" "$work/edited.qpd"
 head -n "$lines" "$work/edited.qpd" > "$work/installed.qpd"
 openui=$(grep -n '^\*OpenUI \*QPD_Collate:' "$work/installed.qpd" | cut -d: -f1)
 resdll=$(grep -n '^\*UIResDLLName: "' "$work/installed.qpd" | cut -d: -f1)
+a4=$(grep -n '^\*PageMMValue Size IDS_PAPERSIZE_A4: "2100 2970"' "$work/installed.qpd" | cut -d: -f1)
 # NAME|sed program making the damage|a line the notes must hold
 damage="keyword|s/^\*OpenUI \*QPD_Collate:/*OpenUi *QPD_Collate:/|  line $openui: unknown keyword \"*OpenUi\": the statement is skipped
 quote|${resdll}s/\"\r\$/\r/|  line $resdll: its quoted value runs past the line's end and takes in
-garbage|${resdll}s/^/\x00\x00\x00\r\n/|  line $resdll: 1 line skipped from here on: it is no statement"
+garbage|${resdll}s/^/\x00\x00\x00\r\n/|  line $resdll: 1 line skipped from here on: it is no statement
+number|${a4}s/ 2970\"/ 4294967296000\"/|  line $a4: the number 4294967296000 does not fit in 32 bits: it is taken as 0"
 printf '%s\n' "$damage" | while IFS='|' read -r name program want; do
     sed "$program" "$work/installed.qpd" > "$qpd"
     out=$("$host" model "$root" 2>&1)
     printf '%s\n' "$out" | grep -qF -- "$want" ||
         { echo "$name: the notes do not say '$want':"; printf '%s\n' "$out" | sed -n '/^notes/,/^$/p'; exit 1; }
 done || fail=1
+
+# A job on the model without the collate feature fails naming its own
+# reason (the job's commands name a feature the model lacks), not a code an
+# earlier call of the host left.
+sed "s/^\*OpenUI \*QPD_Collate:/*OpenUi *QPD_Collate:/" "$work/installed.qpd" > "$qpd"
+out=$("$host" print "$root" "$work/job.bin" 2>&1) && { echo "a job without its collate feature printed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qF 'DrvStartPage of page 1 failed (error 13)' ||
+    { echo "the failed job does not name its own error: $out"; fail=1; }
 
 # A file of no statements at all: its lines are named, and model says the
 # model has no features instead of changing one.

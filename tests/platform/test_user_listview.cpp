@@ -271,27 +271,73 @@ TEST_F(PlatUserListView, AClickSelectsAndFocusesTheRowAloneAndBelowTheRowsClears
     EXPECT_EQ(v.State(0), both);
 }
 
-// A pick of a row below the rows the control shows clicks nothing (the
-// point would fall outside the control); a shown row is picked.
-TEST_F(PlatUserListView, APickOfARowOutsideTheControlClicksNothing) {
+// Rows that do not fit scroll: a scroll bar along the right edge whose
+// arrows move the top row, LVM_ENSUREVISIBLE, the item rectangles and the
+// row under a click following the top row; a pick of a row below the
+// control scrolls to it with the bar's arrows as a user does and clicks
+// it. With LVS_NOSCROLL the row cannot be reached: the pick clicks nothing.
+TEST_F(PlatUserListView, RowsThatDoNotFitScrollAndAPickScrollsToItsRow) {
     std::vector<std::u16string> rows;
     for (int i = 0; i < 40; ++i) rows.push_back(u"row " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
     View v(LVS_SINGLESEL, rows);
     RECT client{};
     GetClientRect(v.list, &client);
-    // The first row below the control: its point lies on the parent.
-    int hidden = 0;
-    for (RECT r{}; hidden < 40; ++hidden) {
-        r.left = LVIR_BOUNDS;
-        ASSERT_TRUE(SendMessageW(v.list, LVM_GETITEMRECT, static_cast<WPARAM>(hidden), reinterpret_cast<LPARAM>(&r)));
-        if ((r.top + r.bottom) / 2 >= client.bottom) break;
-    }
-    ASSERT_LT(hidden, 40);  // the fixture's rows do not fit
-    EXPECT_FALSE(PlatUserPick(v.list, hidden));
+    const int perPage = static_cast<int>(SendMessageW(v.list, LVM_GETCOUNTPERPAGE, 0, 0));
+    ASSERT_GT(perPage, 1);
+    ASSERT_LT(perPage, 40);  // the fixture's rows do not fit
+    auto rect_of = [&](int i) {
+        RECT r{LVIR_BOUNDS, 0, 0, 0};
+        EXPECT_TRUE(SendMessageW(v.list, LVM_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&r)));
+        return r;
+    };
+    const RECT first = rect_of(0);
+    const int height = first.bottom - first.top;
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 0);
+
+    // The down arrow at the bar's bottom scrolls by a row; rectangles follow.
+    const int bar = GetSystemMetrics(SM_CXVSCROLL);
+    POINT down{client.right - bar / 2, client.bottom - 2};
+    ClientToScreen(v.list, &down);
+    EXPECT_TRUE(PlatUserClickAt(down.x, down.y, PLAT_MOUSE_LEFT, 1, 0));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 1);
+    EXPECT_EQ(rect_of(1).top, first.top);
+    EXPECT_TRUE(g_notes.empty());  // a press on the bar selects nothing
+
+    // LVM_ENSUREVISIBLE: the last row comes in at the bottom, the first at
+    // the top; a row already shown moves nothing.
+    EXPECT_TRUE(SendMessageW(v.list, LVM_ENSUREVISIBLE, 39, FALSE));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 40 - perPage);
+    EXPECT_LE(rect_of(39).bottom, client.bottom);
+    EXPECT_TRUE(SendMessageW(v.list, LVM_ENSUREVISIBLE, 38, FALSE));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 40 - perPage);
+    EXPECT_TRUE(SendMessageW(v.list, LVM_ENSUREVISIBLE, 0, FALSE));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 0);
+    EXPECT_FALSE(SendMessageW(v.list, LVM_ENSUREVISIBLE, 40, FALSE));
+
+    // A pick of a row below the control: scrolled to, clicked, selected.
+    const int hidden = perPage + 3;
+    ASSERT_GE((rect_of(hidden).top + rect_of(hidden).bottom) / 2, client.bottom);
+    EXPECT_TRUE(PlatUserPick(v.list, hidden));
+    EXPECT_EQ(v.State(hidden), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), hidden - perPage + 1);
+    // And back up to the first row.
+    EXPECT_TRUE(PlatUserPick(v.list, 0));
+    EXPECT_EQ(v.State(0), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(SendMessageW(v.list, LVM_GETTOPINDEX, 0, 0), 0);
+    // A click on the shown rows lands on the row drawn there.
+    POINT p{20, first.top + height * 2 + height / 2};
+    SendMessageW(v.list, WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    ClientToScreen(v.list, &p);
+    EXPECT_TRUE(PlatUserClickAt(p.x, p.y, PLAT_MOUSE_LEFT, 1, 0));
+    EXPECT_EQ(v.State(3), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+
+    DestroyWindow(v.parent);
+    View fixed(LVS_SINGLESEL | LVS_NOSCROLL, rows);
+    EXPECT_FALSE(PlatUserPick(fixed.list, hidden));
     EXPECT_TRUE(g_notes.empty());
-    EXPECT_EQ(v.State(hidden), 0u);
-    EXPECT_TRUE(PlatUserPick(v.list, 1));
-    EXPECT_EQ(v.State(1), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(fixed.State(hidden), 0u);
+    EXPECT_TRUE(PlatUserPick(fixed.list, 1));
+    EXPECT_EQ(fixed.State(1), static_cast<UINT>(LVIS_SELECTED | LVIS_FOCUSED));
 }
 
 TEST_F(PlatUserListView, OwnerDrawnRowsAreMeasuredAndPaintedByTheParent) {

@@ -78,4 +78,11 @@ header=$("$host" job "$work/tray2.job")
 for line in '@PJL SET PAPER = A4' '@PJL SET MEDIASOURCE = TRAY2'; do
     printf '%s\n' "$header" | grep -qF "$line" || { echo "the job lacks $line"; fail=1; }
 done
+# Tray 3's row lies below the rows the tray list shows: the pick scrolls the
+# list to it as a user does, and the paper picked then is Tray 3's.
+"$host" sheet "$root" --device 'answer ok,page 1011,pick 2166 Tray 3,pick 2168 Legal,ok' > /dev/null 2>&1 ||
+    { echo "tray 3 paper pick failed"; fail=1; }
+"$host" sheet "$root" --device 'answer ok,page 1011,show,cancel' 2>&1 |
+    grep -qF '"Tray 2 | A4 | Feed long edge first | Plain paper", "Tray 3 | Legal | Feed long edge first | Plain paper"' ||
+    { echo "Tray 3's paper pick did not reach Tray 3"; fail=1; }
 exit $fail
