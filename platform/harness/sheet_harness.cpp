@@ -177,20 +177,52 @@ bool parse_scroll(const std::string& rest, SheetStep* out, std::string* why) {
     return true;
 }
 
-// key ID VK: a key name (VK_ optional, no case) or its number.
+// The modifier keys a key step may hold, by name.
+struct ModifierName {
+    const char* name;
+    unsigned flag;
+};
+const ModifierName kModifierNames[] = {
+    {"SHIFT", PLAT_KEY_SHIFT}, {"CTRL", PLAT_KEY_CONTROL}, {"CONTROL", PLAT_KEY_CONTROL}, {"ALT", PLAT_KEY_ALT},
+};
+
+// key ID [MOD+]...VK: modifier names each ending in '+', then a key name
+// (VK_ optional, no case), a letter or digit (its key), or a key's number
+// of 10 to 254 (a single digit is the digit's key).
 bool parse_key(const std::string& word, SheetStep* out, std::string* why) {
-    const std::string name = word.size() > 3 && same_no_case(word.substr(0, 3), "VK_") ? word.substr(3) : word;
+    std::string rest = word;
+    out->modifiers = 0;
+    for (size_t plus = rest.find('+'); plus != std::string::npos && plus + 1 < rest.size(); plus = rest.find('+')) {
+        const std::string mod = rest.substr(0, plus);
+        unsigned flag = 0;
+        for (const ModifierName& m : kModifierNames)
+            if (same_no_case(mod, m.name)) flag = m.flag;
+        if (flag == 0 || (out->modifiers & flag) != 0) {
+            *why = "unknown modifier \"" + mod + "\" in \"" + word + "\" (shift, ctrl or alt, each once)";
+            return false;
+        }
+        out->modifiers |= flag;
+        rest = rest.substr(plus + 1);
+    }
+    const std::string name = rest.size() > 3 && same_no_case(rest.substr(0, 3), "VK_") ? rest.substr(3) : rest;
     for (const KeyName& k : kKeys)
         if (same_no_case(name, k.name)) {
             out->index = k.key;
             return true;
         }
+    if (rest.size() == 1 && ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z') ||
+                             (rest[0] >= '0' && rest[0] <= '9'))) {
+        out->index = rest[0] >= 'a' ? rest[0] - 'a' + 'A' : rest[0];
+        return true;
+    }
     long v = 0;
-    if (parse_number(word, 1, kLastKey, &v)) {
+    if (parse_number(rest, 1, kLastKey, &v)) {
         out->index = static_cast<int>(v);
         return true;
     }
-    *why = "unknown key \"" + word + "\" (a VK_ name such as UP, DOWN or SPACE, or a number of 1 to 254)";
+    *why = "unknown key \"" + word +
+           "\" (a VK_ name such as UP, DOWN or SPACE, a letter or digit, or a number of 1 to 254, after any of "
+           "shift+, ctrl+ and alt+)";
     return false;
 }
 
@@ -580,6 +612,23 @@ void hover(Session& s, const SheetStep& step, HWND target, HWND page) {
     s.record->events.push_back(e);
 }
 
+// The key of a key step, pressed with its modifier keys held (they go
+// down in the order Shift, Ctrl, Alt and up the other way round).
+bool press_key(const SheetStep& step) {
+    const struct {
+        unsigned flag;
+        UINT vk;
+    } mods[] = {{PLAT_KEY_SHIFT, VK_SHIFT}, {PLAT_KEY_CONTROL, VK_CONTROL}, {PLAT_KEY_ALT, VK_MENU}};
+    for (const auto& m : mods)
+        if (step.modifiers & m.flag) UiDriver::KeyDown(m.vk);
+    // A key that closes the window the focus was in has no window to go up in.
+    const bool done = UiDriver::KeyDown(static_cast<UINT>(step.index));
+    UiDriver::KeyUp(static_cast<UINT>(step.index));
+    for (size_t i = std::size(mods); i-- > 0;)
+        if (step.modifiers & mods[i].flag) UiDriver::KeyUp(mods[i].vk);
+    return done;
+}
+
 // The steps on one control of the current page. The class must fit the
 // step: a combo box, list box or list view for pick, a check box or radio
 // button for click, an edit for type, clear and paste, a scroll bar or
@@ -640,10 +689,7 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
         break;
     case SheetStepKind::Focus: done = control.Focus(); break;
     case SheetStepKind::Scroll: done = control.Scroll(step.index, step.position); break;
-    case SheetStepKind::Key:
-        done = control.Focus() && UiDriver::KeyDown(static_cast<UINT>(step.index)) &&
-               UiDriver::KeyUp(static_cast<UINT>(step.index));
-        break;
+    case SheetStepKind::Key: done = control.Focus() && press_key(step); break;
     case SheetStepKind::Paste:
         done = control.Paste(ansi(widen(step.arg)));
         // The text was the step's, not the user's: the clipboard is left empty.

@@ -35,6 +35,7 @@ enum class SheetStepKind {
     Snap,    // a snapshot of the current page
     // The user at the keyboard, the pointer and the clock.
     Key,      // the control `value` takes the focus, then the virtual key `index` goes down and up
+              // with the modifier keys `modifiers` (PLAT_KEY_*) held
     Paste,    // the control `value` takes the focus, then `arg` (in the ANSI code page) is pasted
     Hover,    // the pointer rests on the control `value` for the tooltip delay; its tooltip is recorded
     ClickAt,  // a click at (`index`, `position`), client coordinates of the control `value`
@@ -52,6 +53,7 @@ struct SheetStep {
     std::string arg;     // pick and type: the text (UTF-8)
     int index = -1;      // pick: the entry #N (-1: by text); scroll: the code; key: the key; clickat: x
     int position = 0;    // scroll: the position; clickat: y; wait: the milliseconds
+    unsigned modifiers = 0;  // key: the modifier keys held (PLAT_KEY_SHIFT, _CONTROL, _ALT)
 };
 
 // Parses a script: steps separated by commas, or (lines true) one step a
@@ -60,9 +62,10 @@ struct SheetStep {
 // no, retry, abort, ignore, or a number), pick ID TEXT|#N, click ID,
 // type ID TEXT, clear ID, focus ID, scroll ID CODE [POS] (CODE an SB_ or
 // TB_ name or a number of 0 to 8, POS a number of -32768 to 65535),
-// snap, key ID VK (VK a number of 1 to 254 or a key name, with or without
-// "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB, ESCAPE, BACK, DELETE,
-// HOME, END, PRIOR, NEXT, F1), paste ID TEXT, hover ID, clickat ID X Y (X
+// snap, key ID VK (VK a number of 1 to 254, a letter or digit, or a key
+// name, with or without "VK_": UP, DOWN, LEFT, RIGHT, SPACE, RETURN, TAB,
+// ESCAPE, BACK, DELETE, HOME, END, PRIOR, NEXT, F1; after any of "shift+",
+// "ctrl+" and "alt+", no case: shift+tab, ctrl+tab, alt+s), paste ID TEXT, hover ID, clickat ID X Y (X
 // and Y numbers of -32768 to 32767), wait MS (a number of 0 to 999999)
 // file NAME|cancel, dialog ID, rclick ID and menu CMD (a command id of 1 to
 // 65535). A TEXT or NAME is the rest of the step, blanks inside kept. false with *error

@@ -72,22 +72,62 @@ const ButtonMessages kButtons[] = {
     {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON},  // PLAT_MOUSE_RIGHT
 };
 
-// A key message to the window with the focus; false when none has it.
-bool post_key(UINT msg, WPARAM wParam) {
+bool key_held(UINT vk) { return (GetKeyState(static_cast<int>(vk)) & 0x8000) != 0; }
+
+// A key message to the window with the focus (WM_SYSKEYDOWN and
+// WM_SYSKEYUP while Alt is held without Ctrl, as Windows sends them; the
+// context bit 29 set); `character` goes in the high word of a VK_PACKET's
+// lParam. False when no window has the focus.
+bool post_key(bool down, UINT vk, WCHAR character = 0) {
     HWND focus = GetFocus();
     if (focus == nullptr) return false;
-    const LPARAM flags = msg == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 1;
-    PostMessageW(focus, msg, wParam, flags);
+    const bool alt = key_held(VK_MENU) && !key_held(VK_CONTROL);
+    UINT msg = down ? WM_KEYDOWN : WM_KEYUP;
+    if (alt) msg = down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    LPARAM flags = down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    if (alt) flags |= static_cast<LPARAM>(1u << 29);
+    if (vk == VK_PACKET) flags = static_cast<LPARAM>((static_cast<DWORD>(flags) & 0xFFFFu) | (static_cast<DWORD>(character) << 16));
+    PostMessageW(focus, msg, vk, flags);
     return true;
 }
 
-UINT key_of(char16_t c) {
-    if (c >= u'a' && c <= u'z') return c - u'a' + u'A';
-    if ((c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u' ') return c;
-    if (c == u'\r' || c == u'\n') return VK_RETURN;
-    if (c == 8) return VK_BACK;
-    if (c == u'\t') return VK_TAB;
+// The character a key gives on the machine's (US) layout with the shift
+// state, 0 for none. Ctrl with a letter gives its control character; Ctrl
+// with any other key, nothing.
+WCHAR character_of(UINT vk, bool shift, bool control) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (control) return static_cast<WCHAR>(vk - 'A' + 1);
+        return static_cast<WCHAR>(shift ? vk : vk - 'A' + 'a');
+    }
+    if (control) return 0;
+    static const char kShiftedDigits[] = ")!@#$%^&*(";
+    if (vk >= '0' && vk <= '9') return static_cast<WCHAR>(shift ? kShiftedDigits[vk - '0'] : vk);
+    // One row per key: the key, its character, its character with Shift.
+    static const struct {
+        UINT vk;
+        char plain, shifted;
+    } kKeys[] = {
+        {VK_SPACE, ' ', ' '},       {VK_RETURN, '\r', '\r'},    {VK_ESCAPE, 0x1B, 0x1B},
+        {VK_BACK, 8, 8},            {VK_TAB, '\t', '\t'},       {VK_OEM_PLUS, '=', '+'},
+        {VK_OEM_COMMA, ',', '<'},   {VK_OEM_MINUS, '-', '_'},   {VK_OEM_PERIOD, '.', '>'},
+    };
+    for (const auto& k : kKeys)
+        if (k.vk == vk) return static_cast<WCHAR>(shift ? k.shifted : k.plain);
     return 0;
+}
+
+// The key that types c on the US layout and whether Shift is held for it;
+// VK_PACKET for a character no key types.
+UINT key_of(char16_t c, bool* shift) {
+    *shift = false;
+    if (c == u'\n') return VK_RETURN;
+    for (bool sh : {false, true})
+        for (UINT vk = 1; vk < 0xFF; ++vk)
+            if (vk != VK_PACKET && character_of(vk, sh, false) == c) {
+                *shift = sh;
+                return vk;
+            }
+    return VK_PACKET;
 }
 
 bool class_is(HWND h, const char16_t* name) {
@@ -239,7 +279,7 @@ extern "C" BOOL PlatUserMoveMouse(int x, int y, DWORD modifiers) {
 extern "C" BOOL PlatUserKey(UINT virtualKey, BOOL down) {
     hook();
     set_key(virtualKey, down != FALSE);
-    if (!post_key(down ? WM_KEYDOWN : WM_KEYUP, virtualKey)) return FALSE;
+    if (!post_key(down != FALSE, virtualKey)) return FALSE;
     PlatUserRunUntilIdle();
     return TRUE;
 }
@@ -247,15 +287,28 @@ extern "C" BOOL PlatUserKey(UINT virtualKey, BOOL down) {
 extern "C" BOOL PlatUserType(LPCWSTR text) {
     hook();
     if (text == nullptr || GetFocus() == nullptr) return FALSE;
+    const bool shiftHeld = key_held(VK_SHIFT);
     for (size_t i = 0; text[i] != 0; ++i) {
-        const UINT vk = key_of(text[i]);
-        post_key(WM_KEYDOWN, vk);
+        bool shift = false;
+        const UINT vk = key_of(text[i], &shift);
+        if (vk != VK_PACKET) set_key(VK_SHIFT, shift);
+        post_key(true, vk, text[i]);
         PlatUserRunUntilIdle();
-        post_key(WM_CHAR, text[i]);
+        post_key(false, vk, text[i]);
         PlatUserRunUntilIdle();
-        post_key(WM_KEYUP, vk);
-        PlatUserRunUntilIdle();
+        set_key(VK_SHIFT, shiftHeld);
     }
+    return TRUE;
+}
+
+extern "C" BOOL TranslateMessage(const MSG* lpMsg) {
+    if (lpMsg == nullptr || (lpMsg->message != WM_KEYDOWN && lpMsg->message != WM_SYSKEYDOWN)) return FALSE;
+    const bool system = lpMsg->message == WM_SYSKEYDOWN;
+    const UINT vk = static_cast<UINT>(lpMsg->wParam);
+    const WCHAR c = vk == VK_PACKET ? static_cast<WCHAR>(HIWORD(static_cast<DWORD>(lpMsg->lParam)))
+                                    : character_of(vk, key_held(VK_SHIFT), !system && key_held(VK_CONTROL));
+    if (c == 0) return FALSE;
+    PostMessageW(lpMsg->hwnd, system ? WM_SYSCHAR : WM_CHAR, c, lpMsg->lParam);
     return TRUE;
 }
 

@@ -247,6 +247,24 @@ void type_char(HWND h, WCHAR c) {
     replace_selection(h, std::u16string(1, c));
 }
 
+// The keys a multi-line edit leaves to its dialog, as in a dialog it does
+// on Windows: Tab and Shift+Tab (the next control), Esc (Cancel) and Enter
+// (the default button) unless the edit asks for it with ES_WANTRETURN;
+// their characters too.
+bool dialog_key(DWORD style, const MSG* msg) {
+    if (msg == nullptr) return false;
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    if (msg->message == WM_KEYDOWN) {
+        if (msg->wParam == VK_TAB || msg->wParam == VK_ESCAPE) return true;
+        return msg->wParam == VK_RETURN && !control && (style & ES_WANTRETURN) == 0;
+    }
+    if (msg->message == WM_CHAR) {
+        if (msg->wParam == u'\t' || msg->wParam == 0x1B) return true;
+        return msg->wParam == u'\r' && !control && (style & ES_WANTRETURN) == 0;
+    }
+    return false;
+}
+
 void key_down(HWND h, WPARAM key) {
     Snapshot e;
     if (!snapshot(h, &e)) return;
@@ -377,7 +395,10 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: {
         Snapshot e;
         if (!snapshot(h, &e)) return 0;
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | ((e.style & ES_MULTILINE) ? DLGC_WANTALLKEYS : 0);
+        UINT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+        if ((e.style & ES_MULTILINE) && !dialog_key(e.style, reinterpret_cast<const MSG*>(lParam)))
+            code |= DLGC_WANTALLKEYS;
+        return code;
     }
     case WM_SETTEXT: {
         bool multi;

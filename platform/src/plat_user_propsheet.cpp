@@ -9,7 +9,10 @@
 // a command the frame does not know goes to the current page, whatever
 // sent it. Above them a tab control (id 0x3020) holds a tab per page with
 // its title, the current one selected; a page is shown in its display area
-// and a click on a tab shows that page as PSM_SETCURSEL does. Page records and frames live under platuser::Lock(); the host's
+// and a click on a tab (or an arrow key on the focused tab strip) shows that
+// page as PSM_SETCURSEL does. The sheet's loop passes its keys through
+// PSM_ISDIALOGMESSAGE: Ctrl+Tab and Ctrl+Shift+Tab (Ctrl+PageDown and
+// Ctrl+PageUp) between the pages, the rest to the dialog manager. Page records and frames live under platuser::Lock(); the host's
 // calls and the pages shown are recorded for tests.
 
 #include <algorithm>
@@ -251,6 +254,29 @@ int page_index(const SheetState& s, HWND page) {
     return -1;
 }
 
+// The sheet's own keys: Ctrl+Tab and Ctrl+PageDown show the next page,
+// Ctrl+Shift+Tab and Ctrl+PageUp the one before (wrapping), as the current
+// page allows; the focus goes to the new page's first tab stop unless the
+// tab strip has it. True when the key was the sheet's.
+bool sheet_key(HWND frame, SheetState& s, const MSG* msg) {
+    if (msg == nullptr || msg->message != WM_KEYDOWN || (GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    int step = 0;
+    if (msg->wParam == VK_TAB) step = shift ? -1 : 1;
+    else if (msg->wParam == VK_NEXT) step = 1;
+    else if (msg->wParam == VK_PRIOR) step = -1;
+    if (step == 0) return false;
+    const int n = static_cast<int>(s.pages.size());
+    if (n < 2 || s.current < 0) return true;
+    const bool onTabs = s.tabs != nullptr && GetFocus() == s.tabs;
+    if (activate(frame, s, (s.current + step + n) % n) && !onTabs)
+        if (HWND first = GetNextDlgTabItem(current_page(s), nullptr, FALSE)) {
+            SetFocus(first);
+            if (SendMessageW(first, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(first, EM_SETSEL, 0, -1);
+        }
+    return true;
+}
+
 LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     SheetState* s = sheet_of(h);
     if (s == nullptr) return DefWindowProcW(h, msg, wParam, lParam);
@@ -320,6 +346,8 @@ LRESULT sheet_frame_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case PSM_CANCELTOCLOSE:
         s->cancelToClose = true;
         return 0;
+    case PSM_ISDIALOGMESSAGE:
+        return sheet_key(h, *s, reinterpret_cast<MSG*>(lParam)) || IsDialogMessageW(h, reinterpret_cast<MSG*>(lParam));
     default:
         return DefWindowProcW(h, msg, wParam, lParam);
     }

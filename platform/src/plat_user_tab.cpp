@@ -6,9 +6,10 @@
 // WM_NOTIFY with TCN_SELCHANGING (a non-zero answer, a dialog's through
 // DWLP_MSGRESULT, keeps the selection), then selects it and sends WM_NOTIFY
 // with TCN_SELCHANGE. TCM_SETCURSEL, TCM_INSERTITEMW and the deletions
-// change the selection without a notification. The first tab inserted into
-// an empty control becomes the selected one; deleting the selected tab
-// leaves none selected (-1).
+// change the selection without a notification. The arrow keys on the
+// focused control select the tab before or after, notifying as a click.
+// The first tab inserted into an empty control becomes the selected one;
+// deleting the selected tab leaves none selected (-1).
 //
 // Layout: the tabs are kTabHeight pixels high, side by side from the left
 // edge, each as wide as its text in the control's font plus kTabPadding.
@@ -192,6 +193,20 @@ LRESULT notify(HWND h, UINT code) {
     return SendMessageW(parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
+// Tab i selected by the user: TCN_SELCHANGING (a non-zero answer keeps the
+// selection), then TCN_SELCHANGE.
+void select_by_user(HWND h, int i) {
+    if (notify(h, TCN_SELCHANGING) != 0) return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        TabState* s = state_of(h);
+        if (s == nullptr || i >= static_cast<int>(s->tabs.size())) return;
+        s->selected = i;
+    }
+    InvalidateRect(h, nullptr, TRUE);
+    notify(h, TCN_SELCHANGE);
+}
+
 // A press at a client point: the tab under it selected, as the parent allows.
 void press(HWND h, POINT p) {
     int hit = -1;
@@ -207,15 +222,23 @@ void press(HWND h, POINT p) {
         if (hit < 0 || hit == s->selected) return;
     }
     SetFocus(h);
-    if (notify(h, TCN_SELCHANGING) != 0) return;
+    select_by_user(h, hit);
+}
+
+// An arrow key on the focused control: Left and Up the tab before the
+// selected one, Right and Down the one after it (no wrap), as the parent
+// allows.
+void arrow(HWND h, WPARAM key) {
+    int to = -1;
     {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         TabState* s = state_of(h);
-        if (s == nullptr || hit >= static_cast<int>(s->tabs.size())) return;
-        s->selected = hit;
+        if (s == nullptr || s->tabs.empty()) return;
+        const int step = key == VK_LEFT || key == VK_UP ? -1 : 1;
+        to = std::clamp(s->selected + step, 0, static_cast<int>(s->tabs.size()) - 1);
+        if (to == s->selected) return;
     }
-    InvalidateRect(h, nullptr, TRUE);
-    notify(h, TCN_SELCHANGE);
+    select_by_user(h, to);
 }
 
 // The rows of h's tabs at its present size.
@@ -345,6 +368,9 @@ LRESULT TabControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         press(h, PointOf(lParam));
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN) arrow(h, wParam);
         return 0;
     case WM_ENABLE:
     case WM_SETFOCUS:

@@ -22,6 +22,7 @@
 #include "plat_gdi_core.h"
 #include "plat_internal.h"
 #include "plat_user_internal.h"
+#include "prsht.h"
 #include "winerror.h"
 
 namespace platuser {
@@ -526,18 +527,32 @@ namespace {
 
 // Dispatches a message taken from the queue. A key for the innermost modal
 // dialog or sheet (or one of its controls) goes through its dialog manager
-// first, as the dialog's own loop passes it to IsDialogMessageW.
+// first, as the dialog's own loop passes it to IsDialogMessageW (a sheet's
+// through PSM_ISDIALOGMESSAGE); any other is translated (WM_CHAR) and
+// dispatched.
 void dispatch_input(MSG* msg) {
     HWND modal = nullptr;
+    bool sheet = false;
     if (msg->message == WM_KEYDOWN || msg->message == WM_KEYUP || msg->message == WM_CHAR ||
-        msg->message == WM_SYSCHAR) {
+        msg->message == WM_SYSKEYDOWN || msg->message == WM_SYSKEYUP || msg->message == WM_SYSCHAR) {
         std::lock_guard<std::recursive_mutex> guard(Lock());
         if (!g_modal.empty()) {
             Window* w = Find(g_modal.back());
-            if (w != nullptr && w->dialog) modal = w->handle;
+            if (w != nullptr && w->dialog) {
+                modal = w->handle;
+                sheet = w->sheet != nullptr;
+            }
         }
     }
-    if (modal == nullptr || !IsDialogMessageW(modal, msg)) DispatchMessageW(msg);
+    if (sheet) {
+        // A sheet's loop asks the sheet first (Ctrl+Tab between its
+        // pages), which passes the rest to its dialog manager.
+        if (SendMessageW(modal, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(msg))) return;
+    } else if (modal != nullptr && IsDialogMessageW(modal, msg)) {
+        return;
+    }
+    TranslateMessage(msg);
+    DispatchMessageW(msg);
 }
 
 // Keeps a modal loop's window on the stack while the loop runs.
@@ -1218,11 +1233,6 @@ extern "C" BOOL WaitMessage(void) {
     }
     fire_next_timer(~0ULL);  // delivers the input
     return TRUE;
-}
-
-extern "C" BOOL TranslateMessage(const MSG* lpMsg) {
-    (void)lpMsg;
-    return FALSE;
 }
 
 extern "C" LRESULT DispatchMessageW(const MSG* lpMsg) {

@@ -91,7 +91,7 @@ for v in $sizes; do expect_line "$out" "ExcUpdateCommand(@PJL SET APLPAGESIZE = 
 
 # The duplex unit ticked among the printer's options: the bases below print
 # on both sides.
-"$host" sheet "$root" --device 'answer ok,page 1011,pick 2164 #0,key 2164 SPACE,ok' > /dev/null 2>&1 ||
+"$host" sheet "$root" --device 'answer ok,page 1011,focus 2164,key 2164 SPACE,ok' > /dev/null 2>&1 ||
     { echo "the device sheet failed"; fail=1; }
 
 # BINDING and BOOKLET agree in either order; duplex switched off is taken

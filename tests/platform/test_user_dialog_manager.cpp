@@ -217,3 +217,114 @@ TEST_F(PlatUserDialogManager, NextTabAndGroupItemsSkipHiddenAndDisabledControls)
 }
 
 }  // namespace
+
+// Keys as Windows makes them: TranslateMessage gives a letter's character
+// with the Shift state (Alt+letter a WM_SYSCHAR, the mnemonic), Space its
+// character, Ctrl+letter the control character; a character no key types
+// comes as VK_PACKET.
+TEST_F(PlatUserDialogManager, KeysBecomeCharactersAndAltLettersMnemonics) {
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", kScript, nullptr));
+    auto chord = [](std::vector<UINT> held, UINT vk) {
+        for (UINT k : held) PlatUserKey(k, TRUE);
+        key(vk);
+        for (UINT k : held) PlatUserKey(k, FALSE);
+    };
+    int afterAltN = 0, afterAltS = 0;
+    std::u16string typed;
+    const INT_PTR result = run([&](HWND dialog) {
+        PlatUserFocus(GetDlgItem(dialog, 15));
+        chord({VK_MENU}, 'N');  // "&Name:" gives the focus to its edit
+        afterAltN = focus_id();
+        key('A');
+        chord({VK_SHIFT}, 'B');
+        key(VK_SPACE);
+        key('7');
+        PlatUserType(u"Z-\u00e9");
+        chord({VK_CONTROL}, 'A');  // selects all: the next key replaces it
+        key('Q');
+        WCHAR text[16] = {};
+        GetDlgItemTextW(dialog, 11, text, 16);
+        typed = text;
+        chord({VK_MENU}, 'S');  // Alt+S from the edit: "&Second" checked
+        afterAltS = focus_id();
+        chord({VK_MENU, VK_SHIFT}, 'L');  // Alt+Shift+L presses "&Later"
+    });
+    EXPECT_EQ(afterAltN, 11);
+    EXPECT_EQ(typed, u"q");
+    EXPECT_EQ(afterAltS, 13);
+    EXPECT_EQ(result, 15);
+}
+
+// Each key pressed and each character typed reaches the edit once, from
+// TranslateMessage (typing posts no character of its own).
+TEST_F(PlatUserDialogManager, TypedKeysGiveTheirCharactersOnce) {
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", kScript, nullptr));
+    std::u16string typed;
+    run([&](HWND dialog) {
+        PlatUserFocus(GetDlgItem(dialog, 11));
+        key('A');
+        PlatUserKey(VK_SHIFT, TRUE);
+        key('B');
+        PlatUserKey(VK_SHIFT, FALSE);
+        key(VK_SPACE);
+        key('7');
+        PlatUserType(u"Z-\u00e9!");
+        WCHAR text[16] = {};
+        GetDlgItemTextW(dialog, 11, text, 16);
+        typed = text;
+    });
+    EXPECT_EQ(typed, u"aB 7Z-\u00e9!");
+}
+
+// A multi-line edit in a dialog leaves Tab, Shift+Tab, Esc and Enter to
+// the dialog (Enter kept only with ES_WANTRETURN), read-only or not.
+TEST_F(PlatUserDialogManager, MultiLineEditsLeaveTabEnterAndEscToTheDialog) {
+    // 0x0804 ES_MULTILINE | ES_READONLY, 0x1004 ES_MULTILINE | ES_WANTRETURN.
+    const char script[] =
+        "dialog 7301 0 0 200 120 0 \"Text\"\n"
+        "control EDIT 11 5 5 180 40 0x10010804 \"Line\"\n"
+        "control EDIT 12 5 50 180 40 0x10011004 \"\"\n"
+        "control BUTTON 1 90 100 50 14 0x10010001 \"OK\"\n"
+        "control BUTTON 2 145 100 50 14 0x10010000 \"Cancel\"\n"
+        "end\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", script, nullptr));
+    const struct {
+        int focus;
+        std::vector<std::vector<UINT>> keys;  // each: the keys held, then the key pressed
+        int focusAfter;                       // 0: the dialog closed
+        INT_PTR result;
+    } cases[] = {
+        {11, {{VK_TAB}}, 12, 99},
+        {11, {{VK_SHIFT, VK_TAB}}, IDCANCEL, 99},
+        {11, {{VK_TAB}, {VK_TAB}}, IDOK, 99},
+        {11, {{VK_RETURN}}, 0, IDOK},
+        {11, {{VK_ESCAPE}}, 0, IDCANCEL},
+        {12, {{VK_RETURN}}, 12, 99},  // ES_WANTRETURN: a new line
+        {12, {{VK_ESCAPE}}, 0, IDCANCEL},
+        {12, {{VK_TAB}}, IDOK, 99},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        int focusAfter = -1;
+        std::u16string first, second;
+        const INT_PTR result = run([&](HWND dialog) {
+            PlatUserFocus(GetDlgItem(dialog, cases[i].focus));
+            for (const auto& chord : cases[i].keys) {
+                for (size_t k = 0; k + 1 < chord.size(); ++k) PlatUserKey(chord[k], TRUE);
+                key(chord.back());
+                for (size_t k = 0; k + 1 < chord.size(); ++k) PlatUserKey(chord[k], FALSE);
+            }
+            focusAfter = IsWindowVisible(dialog) ? focus_id() : 0;
+            WCHAR text[16] = {};
+            GetDlgItemTextW(dialog, 11, text, 16);
+            first = text;
+            GetDlgItemTextW(dialog, 12, text, 16);
+            second = text;
+        });
+        EXPECT_EQ(result, cases[i].result);
+        if (cases[i].result == 99) EXPECT_EQ(focusAfter, cases[i].focusAfter);
+        EXPECT_EQ(first, u"Line");  // nothing typed into the read-only edit
+        if (cases[i].focus == 12 && cases[i].keys[0][0] == VK_RETURN) EXPECT_EQ(second, u"\r\n");
+        else EXPECT_EQ(second, u"");
+    }
+}

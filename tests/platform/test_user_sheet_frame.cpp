@@ -389,3 +389,63 @@ TEST_F(PlatUserSheetFrame, TitlesWiderThanTheFrameTakeSeveralRowsOfTabs) {
 }
 
 }  // namespace
+
+// The sheet's keys: Ctrl+Tab and Ctrl+Shift+Tab step between the pages
+// (wrapping), the focus on the new page's first tab stop; the arrows on the
+// focused tab strip select the tab before or after it (no wrap); a page
+// that refuses to be left keeps its tab. Ctrl alone with another key is not
+// the sheet's.
+TEST_F(PlatUserSheetFrame, CtrlTabAndTheTabStripArrowsStepBetweenPages) {
+    const char pages[] =
+        "dialog 1002 0 0 300 300 0 \"Basic\"\ncontrol EDIT 21 5 5 80 12 0x10010000 \"\"\nend\n"
+        "dialog 1003 0 0 300 300 0 \"Paper\"\ncontrol EDIT 31 5 5 80 12 0x10010000 \"\"\nend\n"
+        "dialog 1004 0 0 300 300 0 \"Finishing\"\ncontrol EDIT 41 5 5 80 12 0x10010000 \"\"\nend\n";
+    ASSERT_TRUE(PlatRegisterResourceScript(u"", pages, nullptr));
+    PageLog first, second, third;
+    auto chord = [](std::vector<UINT> held, UINT vk) {
+        for (UINT k : held) PlatUserKey(k, TRUE);
+        PlatUserKey(vk, TRUE);
+        PlatUserKey(vk, FALSE);
+        for (UINT k : held) PlatUserKey(k, FALSE);
+    };
+    std::vector<LRESULT> selected;
+    std::vector<int> focus;
+    auto note = [&](HWND sheet) {
+        selected.push_back(SendMessageW(GetDlgItem(sheet, 0x3020), TCM_GETCURSEL, 0, 0));
+        focus.push_back(GetDlgCtrlID(GetFocus()));
+    };
+    const INT_PTR result = run_sheet(
+        {make_page(1002, &first), make_page(1003, &second), make_page(1004, &third)},
+        {[&](HWND sheet) {
+             PlatUserFocus(GetDlgItem(current_page(sheet), 21));
+             chord({VK_CONTROL}, VK_TAB);
+             note(sheet);
+             chord({VK_CONTROL}, VK_TAB);
+             note(sheet);
+             chord({VK_CONTROL}, VK_TAB);  // wraps to the first
+             note(sheet);
+             chord({VK_CONTROL, VK_SHIFT}, VK_TAB);  // back to the last
+             note(sheet);
+             chord({VK_CONTROL}, VK_NEXT);
+             note(sheet);
+             g_refuseKillActive = true;
+             chord({VK_CONTROL}, VK_TAB);  // the page stays
+             g_refuseKillActive = false;
+             note(sheet);
+             HWND tabs = GetDlgItem(sheet, 0x3020);
+             PlatUserFocus(tabs);
+             chord({}, VK_RIGHT);
+             note(sheet);
+             chord({}, VK_RIGHT);
+             chord({}, VK_RIGHT);  // no wrap
+             note(sheet);
+             chord({}, VK_LEFT);
+             note(sheet);
+             chord({VK_CONTROL}, VK_TAB);  // the focus stays on the strip
+             note(sheet);
+         },
+         [&](HWND sheet) { SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0); }});
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(selected, (std::vector<LRESULT>{1, 2, 0, 2, 0, 0, 1, 2, 1, 2}));
+    EXPECT_EQ(focus, (std::vector<int>{31, 41, 21, 41, 21, 21, 0x3020, 0x3020, 0x3020, 0x3020}));
+}

@@ -505,6 +505,15 @@ TEST_F(FmStamps, MarginDialogNeverShowsTheEdgeCornerAndCreepControls) {
         EXPECT_EQ(r.top, point.top);
         EXPECT_EQ(r.right - r.left, 1);
         EXPECT_EQ(r.bottom - r.top, 1);
+        // Out of the tab order: Tab never takes the focus to a point.
+        EXPECT_EQ(GetWindowLongPtrW(GetDlgItem(dialog, id), GWL_STYLE) & WS_TABSTOP, 0);
+    }
+    for (HWND at = GetNextDlgTabItem(dialog, nullptr, FALSE), first = at; at != nullptr;) {
+        RECT r{};
+        GetWindowRect(at, &r);
+        EXPECT_GT(r.right - r.left, 1) << GetDlgCtrlID(at);
+        at = GetNextDlgTabItem(dialog, at, FALSE);
+        if (at == first) break;
     }
     // The buttons move up to the point, keeping their x and size.
     for (int i = 0; i < 4; ++i) {

@@ -310,6 +310,8 @@ TEST_F(PgRefresh, TheFocusLeavesAWindowTheRefreshDisabled) {
     ASSERT_NE(focus, nullptr);
     EXPECT_TRUE(IsWindowEnabled(focus));
     EXPECT_EQ(GetParent(focus), page_.window);
+    // A tab stop, not the label after the list: the keys reach it.
+    EXPECT_NE(GetWindowLongPtrW(focus, GWL_STYLE) & WS_TABSTOP, 0) << GetDlgCtrlID(focus);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@
 //                           the user (a comma list or @FILE: apply, ok, cancel,
 //                           page ID, show, press ID, help, answer BUTTON, pick ID
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
-//                           scroll ID CODE [POS], snap, key ID VK, paste ID
+//                           scroll ID CODE [POS], snap, key ID [MOD+]VK, paste ID
 //                           TEXT, hover ID, clickat ID X Y, wait MS, file
 //                           NAME|cancel, dialog ID, rclick ID, menu CMD: the
 //                           popup menu the step before showed takes the

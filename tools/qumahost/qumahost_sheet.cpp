@@ -110,8 +110,11 @@ bool is_nested_only(const DialogRecord* d, bool device) { return (d->flags & she
 // and the step on a control that opens it (a press, pick or click), or the
 // apply or ok of the sheet when a page asks through it while applying, the
 // control steps name controls of that dialog, and a press also its own
-// buttons (IDOK to IDHELP), until its ok or cancel, a press of a button
-// that closes it or a key Enter or Esc; a dialog step there watches a
+// buttons (IDOK to IDHELP), until its ok or cancel or a press of a button
+// that closes it; after a key Enter or Esc there the next control step
+// tells whether it closed (an alert may keep it open). A key or focus step
+// may name any window (the session refuses one that is not there). A
+// dialog step there watches a
 // dialog opened from that dialog in turn. The ok or cancel of a nested sheet's page takes the
 // script back to the page under it. false with *error naming the step.
 bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder, std::string* error) {
@@ -119,11 +122,30 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
     const DialogRecord* underNested = nullptr;  // the sheet's page under a nested sheet's page
     const DialogRecord* watched = nullptr;      // the dialog a dialog step named, until a press opens it
     std::vector<const DialogRecord*> open;      // the modal dialogs open, the innermost last
+    // After Enter or Esc in a dialog: whether it closed shows by the next
+    // control step (a control of the dialog under it: it did; an alert may
+    // keep it open).
+    bool mayHaveClosed = false;
     auto enter_watched = [&] {
         open.push_back(watched);
         watched = nullptr;
     };
     for (const SheetStep& s : steps) {
+        if (mayHaveClosed && !open.empty()) {
+            if (s.kind == SheetStepKind::Page || s.kind == SheetStepKind::Apply) {
+                open.pop_back();  // a step of the sheet: the dialog closed
+                mayHaveClosed = false;
+            } else if (on_control(s.kind)) {
+                const DialogRecord* under = open.size() > 1 ? open[open.size() - 2] : page;
+                if (OptFindControl(nullptr, open.back(), static_cast<uint16_t>(s.value)) == nullptr &&
+                    under != nullptr && OptFindControl(nullptr, under, static_cast<uint16_t>(s.value)) != nullptr)
+                    open.pop_back();
+                mayHaveClosed = false;
+            } else if (s.kind == SheetStepKind::Ok || s.kind == SheetStepKind::Cancel ||
+                       s.kind == SheetStepKind::Dialog) {
+                mayHaveClosed = false;
+            }
+        }
         const DialogRecord* top = open.empty() ? page : open.back();
         if (s.kind == SheetStepKind::Dialog) {
             watched = OptFindDialog(nullptr, static_cast<uint16_t>(s.value));
@@ -165,7 +187,12 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
         } else if (s.kind == SheetStepKind::Press && !open.empty() && is_dialog_button(s.value)) {
             if (closes_dialog(s.value)) open.pop_back();
         } else if (on_control(s.kind) && (s.kind != SheetStepKind::Press || !open.empty() || !is_frame_button(s.value))) {
-            if ((top == nullptr || OptFindControl(nullptr, top, static_cast<uint16_t>(s.value)) == nullptr) &&
+            // The keyboard reaches every window of a dialog, those the
+            // table does not list too (its own buttons, labels, a dialog
+            // of the module's own): the session refuses a window that is
+            // not there.
+            const bool anyWindow = s.kind == SheetStepKind::Key || s.kind == SheetStepKind::Focus;
+            if (!anyWindow && (top == nullptr || OptFindControl(nullptr, top, static_cast<uint16_t>(s.value)) == nullptr) &&
                 !in_modal_dialog(s.value)) {
                 *error = "\"" + s.text + "\": " + std::to_string(s.value) + " is not a control of " +
                          (open.empty() ? "page " : "dialog ") + std::to_string(top != nullptr ? top->templateId : 0);
@@ -174,10 +201,15 @@ bool check_ids(const std::vector<SheetStep>& steps, bool device, bool snapFolder
                 return false;
             }
             // In a dialog Enter presses its default button and Esc its
-            // Cancel: the dialog closes (its OK may ask through the watched one).
+            // Cancel: the dialog may close (its OK may ask through the
+            // watched one, or an alert keep it open).
             if (s.kind == SheetStepKind::Key && !open.empty() && (s.index == VK_RETURN || s.index == VK_ESCAPE)) {
-                open.pop_back();
-                if (watched != nullptr && s.index == VK_RETURN) enter_watched();
+                if (watched != nullptr && s.index == VK_RETURN) {
+                    open.pop_back();
+                    enter_watched();
+                } else {
+                    mayHaveClosed = true;
+                }
             } else if (watched != nullptr) {
                 enter_watched();  // a press, a pick or a click may open it
             }

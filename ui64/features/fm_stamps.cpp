@@ -526,15 +526,20 @@ void place(HWND dialog, uint16_t id, int x, int y, int cx, int cy) {
 }
 
 // Without edge corners and creep the controls below 3199 shrink to a point
-// there, the buttons move up to it, and the dialog loses the height between
-// the point's bottom and the buttons' old top.
+// there and leave the tab order, the buttons move up to it, and the dialog
+// loses the height between the point's bottom and the buttons' old top.
 void shrink_margin_dialog(HWND dialog) {
     RECT point{}, ok{};
     if (!screen_rect_of(dialog, kMarginPoint, &point) || !screen_rect_of(dialog, IDOK, &ok)) return;
     const int lost = ok.top - point.bottom;
     RECT pointClient = point;
     FmScreenToClientRect(dialog, &pointClient);
-    for (uint16_t id : kEdgeCreepControls) place(dialog, id, pointClient.left, pointClient.top, 1, 1);
+    for (uint16_t id : kEdgeCreepControls) {
+        place(dialog, id, pointClient.left, pointClient.top, 1, 1);
+        // A point is no place for the focus: out of the tab order.
+        if (HWND w = GetDlgItem(dialog, id))
+            SetWindowLongPtrW(w, GWL_STYLE, GetWindowLongPtrW(w, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_TABSTOP));
+    }
     for (uint16_t id : kMarginButtons) {
         RECT r{};
         if (!screen_rect_of(dialog, id, &r)) continue;

@@ -338,20 +338,26 @@ void invalidate_help_buttons(const DialogRecord* page) {
 }
 
 // Step 8: the focus leaves a window the refresh disabled for the next
-// enabled, visible window of its siblings (wrapping once to the first).
+// enabled, visible window of its siblings (wrapping once to the first)
+// that is a tab stop: a label takes no keys, so the focus passes over it
+// (to the first such window when no tab stop is left).
 void move_focus_off(HWND focus) {
     if (focus == nullptr || IsWindow(focus) == 0 || IsWindowEnabled(focus) != 0) return;
+    HWND fallback = nullptr;
     HWND w = GetWindow(focus, GW_HWNDNEXT);
     for (int pass = 0; pass < 2; ++pass) {
         for (; w != nullptr && w != focus; w = GetWindow(w, GW_HWNDNEXT)) {
-            if (IsWindowEnabled(w) != 0 && style_visible(w)) {
+            if (IsWindowEnabled(w) == 0 || !style_visible(w)) continue;
+            if ((GetWindowLongPtrW(w, GWL_STYLE) & WS_TABSTOP) != 0) {
                 SetFocus(w);
                 return;
             }
+            if (fallback == nullptr) fallback = w;
         }
-        if (w == focus) return;
+        if (w == focus) break;
         w = GetWindow(focus, GW_HWNDFIRST);
     }
+    if (fallback != nullptr) SetFocus(fallback);
 }
 
 }  // namespace
