@@ -25,7 +25,8 @@ fresh="$work/fresh"
 cp -r "$root" "$fresh"
 
 # script (empty: no sheet)|lines the job holds|texts no line holds (';' between the lines or texts)
-cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER
+cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER;WMK;SCALETYPE;PAPERSCALE;HF
+page 1003,click 2088,ok|WMK = ON;WMKKIND = TEXT;WMKTEXT = "CONFIDENTIAL";WMKPOSITION = CENTER;WMKANGLE = 0;WMKPOINT = 72;WMKPAGES = ALL|WMKSTARTPAGE;WMKIMAGE;SCALETYPE;HF
 page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
 page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Bypass Tray,pick 2791 One side,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = BYPASS ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
@@ -76,6 +77,35 @@ header=$("$host" job "$work/job.prn")
 for line in 'COPYPROTECT = ON\r\n' 'COPYPROTECTTEXT = "SECRET"\r\n'; do
     printf '%s\n' "$header" | grep -qF -- "@PJL SET $line" || { echo "device mode: the job has no @PJL SET $line"; fail=1; }
 done
+
+# A program's stamp, scale and header and footer switches reach the job
+# through the sample's commands (QMSAMPLE.QPD): the stamp (stamp 1 of the
+# model INI, "COPY") with its text, font size, angle, position and pages;
+# the scale with its type (the PJL variable SCALETYPE's name for a ratio,
+# PAPERSCALE) and both ratios; each header and footer switch with its
+# position and form (the page number's position only: its forms are UI
+# strings), the typed text only when the text form is TEXT (2).
+# --set list|lines the job holds|texts no line holds (';' between them)
+printf '%s\n' \
+    'qdmFuncSelectWaterMark=1 qdmWmKind=1 qdmWmID=1|WMK = ON;WMKKIND = TEXT;WMKTEXT = "COPY";WMKPOINT = 72;WMKANGLE = 0;WMKPOSITION = CENTER;WMKPAGES = ALL|WMKIMAGE;SCALETYPE;HF' \
+    'qdmFuncSelectScale=1 qdmScaleType=1 qdmScaleH=50 qdmScaleV=75|SCALETYPE = PAPERSCALE;PAPERSCALEW = 50;PAPERSCALEH = 75;SCALECENTER = OFF|WMK;HF' \
+    'qdmScaleH=50 qdmScaleV=50|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |SCALETYPE;PAPERSCALE' \
+    'qdmHFFuncSelectDate=1 qdmHFFuncSelectPage=1|HFDATEPOSITION = TOPRIGHT;HFDATEFORM = YMD;HFPAGEPOSITION = BOTTOMRIGHT;HFFONT = "Arial";HFPOINT = 10|HFTEXT;WMK' \
+    'qdmHFFuncSelectString=1 qdmHFStrForm=2 qdmHFString=HELLO|HFTEXTPOSITION = TOPLEFT;HFTEXTFORM = TEXT;HFTEXT = "HELLO"|HFDATE;HFPAGE' \
+    'qdmHFFuncSelectString=1 qdmHFString=HELLO|HFTEXTFORM = DOCUMENT|HFTEXT ' | {
+bad=0
+while IFS='|' read -r sets want absent; do
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    args=
+    for s in $sets; do args="$args --set $s"; done
+    # shellcheck disable=SC2086
+    "$host" devmode "$root" --out "$work/dm" $args > /dev/null 2>&1 &&
+        "$host" print "$root" "$work/job.prn" --pages 1 --devmode "$work/dm" > /dev/null 2>&1 || { echo "$sets: devmode print failed"; bad=1; continue; }
+    header=$("$host" job "$work/job.prn") || exit 1
+    set_lines_ok "$sets" "$want" "$absent" || bad=1
+done
+exit $bad
+} || fail=1
 
 # A stamp kept in a preset: the maintenance dialog's summary names every
 # value of the stamp (no string-id complaint, no value left blank where the

@@ -258,6 +258,28 @@ for answer in cancel ok; do
     if printf '%s\n' "$out" | grep -qE 'not played|qdmFuncSelectStaple +1'; then echo "A5 ($answer): $out"; fail=1; fi
 done
 
+# The other order: stapling picked on A4, then a paper the stapler cannot
+# staple. The paper's alert is the same question: OK takes stapling off
+# (the switch with it) and the job prints the envelope unstapled; Cancel
+# takes the paper pick back and the job stays stapled on A4.
+for case in 'Envelope #10|ok|COM10|NONE' 'Envelope DL|ok|DL|NONE' 'A5|ok|A5|NONE' 'Statement|ok|STATEMENT|NONE' \
+            'Envelope #10|cancel|A4|LEFTTOP'; do
+    IFS='|' read -r paper answer printed staple <<EOF2
+$case
+EOF2
+    out=$("$host" sheet "$root" --prefs "page 1001,pick 2017 A4,page 1004,pick 2100 #1,page 1001,answer $answer,pick 2017 $paper,ok" 2>&1) ||
+        { echo "staple, then $paper ($answer) failed: $out"; fail=1; continue; }
+    printf '%s\n' "$out" | grep -q '^  message box .*cannot be stapled' || { echo "staple, then $paper ($answer): no alert"; fail=1; }
+    "$host" print "$root" "$work/staple.job" > /dev/null 2>&1 || { echo "staple job failed"; fail=1; }
+    header=$("$host" job "$work/staple.job")
+    set_lines_ok "staple, then $paper ($answer)" "PAPER = $printed;STAPLE = $staple" "" || fail=1
+    if [ "$staple" = NONE ] && printf '%s\n' "$out" | grep -qE 'qdmFuncSelectStaple +1'; then
+        echo "staple, then $paper: the stapling switch stayed on"; fail=1
+    fi
+done
+"$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2100 #0,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
+    { echo "staple off failed"; fail=1; }
+
 # Stapling sends the sheets to a finisher bin: the upper one from the
 # standard tray, while the shift tray the user picked is kept, through the
 # sheet and into the job.
