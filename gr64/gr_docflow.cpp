@@ -11,15 +11,19 @@
 // the driver directory to the process PATH (unguarded process state).
 
 #include <cstring>
+#include <iterator>
 
 #include "gr_private.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_query.h"
+#include "option/opt_park.h"
 #include "settings/settings.h"
 
 namespace {
 
 constexpr uint16_t CORE_HOOK_PREVIEW_PRINT = 1420;
+// qdmPrnMethod of locked print: held at the printer until its password is typed there.
+constexpr int64_t kPrintMethodLocked = 1;
 
 template <class T>
 T export_of(HMODULE module, const char* name) {
@@ -354,14 +358,20 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     if (d->apiUse != 0 || d->previewPrint != 0) d->reduceImagesOnHost = 0;
     fix_document_copies(d);
 
-    // A print method stored in the settings INI that differs from the
-    // current one: the stored settings are applied again.
+    // A print method that the user's own settings INI holds and that
+    // differs from the job's: the stored settings are applied again. A
+    // settings INI every user of the machine shares names another user's
+    // pick, a method it does not hold names none, and a job asked to be
+    // locked stays locked: none of them changes the job.
     ItemRecord* method = OptFindItem(d->settings, ITEM_qdmPrnMethod);
-    if (method != nullptr && method->key != nullptr) {
-        const UINT stored = StgIniReadInt(OptGetPrinterName(d->settings), method->key, 0,
-                                          OptGetSettingsIniPath(d->settings));
+    if (method != nullptr && method->key != nullptr && OptIsSettingsIniPerUser(d->settings)) {
+        const WCHAR* ini = OptGetSettingsIniPath(d->settings);
+        WCHAR text[16] = {};
+        const bool held = StgIniReadString(OptGetPrinterName(d->settings), method->key, TEXT(""), text,
+                                           static_cast<DWORD>(std::size(text)), ini) != 0;
+        const UINT stored = StgIniReadInt(OptGetPrinterName(d->settings), method->key, 0, ini);
         const int64_t current = OptReadItem(d->settings, method);
-        if (static_cast<int64_t>(static_cast<int32_t>(stored)) != current) {
+        if (held && current != kPrintMethodLocked && static_cast<int64_t>(static_cast<int32_t>(stored)) != current) {
             if (!GrMergeIncomingDevmode(d->settings, nullptr, GR_MERGE_START_DOC)) return FALSE;
             fix_document_copies(d);
         }

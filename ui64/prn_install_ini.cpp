@@ -22,6 +22,7 @@
 
 #include "debugapi.h"
 #include "model/mdl_build.h"
+#include "option/opt_park.h"
 #include "prn.h"
 #include "settings/stg_default_restore.h"
 #include "settings/stg_user_data.h"
@@ -149,6 +150,7 @@ DWORD delete_secret_items(DriverContext* ctx) {
     static const uint16_t kSecretItems[] = {ITEM_qdmJOBPassword, ITEM_qdmStoredPassword, ITEM_wdmAuthenticationPassword,
                                             ITEM_wdmAuthenticationNetworkKey, ITEM_wdmAuthenticationUserName};
     DWORD refused = ERROR_SUCCESS;
+    OptNoteSettingsStored();
     for (uint16_t id : kSecretItems) {
         const WCHAR* name = OptGetItemName(ctx, id);
         if (name == nullptr || name[0] == 0) continue;

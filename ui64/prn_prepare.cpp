@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "option/opt_park.h"
 #include "prn.h"
 #include "prn_settings_keys.h"
 #include "settings/stg_bidi_flags.h"
@@ -94,6 +95,7 @@ BOOL PrnCopyIniSection(const WCHAR* fromFile, const WCHAR* fromSection, const WC
             continue;
         }
         BOOL ok = TRUE;
+        OptNoteSettingsStored();
         if (n != 0 && n + 2 <= kSectionWriteMax) {
             ok = WritePrivateProfileSectionW(toSection, buffer, toFile);
         } else if (n != 0) {

@@ -8,12 +8,16 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <unordered_map>
 
 #include "model/mdl_cond_lists.h"
 #include "model/mdl_eval.h"
 #include "model/mdl_query.h"
 #include "model/model.h"
 #include "option/opt_modules.h"
+#include "option/opt_park.h"
 #include "option/opt_private_devmode.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
@@ -40,6 +44,134 @@ CacheSlot g_cache[kTableCount][kSlotsPerTable];
 // Per thread: a set-up on one thread never moves the settings of contexts
 // that other threads create meanwhile into the common settings directory.
 thread_local uint32_t t_commonSettingsSwitch = 0;
+
+// Stores of settings in this process (OptNoteSettingsStored). A parked
+// context made before the last store is not handed out again.
+std::atomic<uint32_t> g_storeCount{0};
+
+// The three font lists a value block names by buffer handle: count item,
+// buffer item, bytes per entry.
+struct FontList {
+    uint16_t countItem;
+    uint16_t bufferItem;
+    uint32_t entryBytes;
+};
+const FontList kFontLists[] = {
+    {ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont, 68},
+    {ITEM_qdmOptionFontNum, ITEM_qdmOptionFont, 68},
+    {ITEM_qdmFontTableNum, ITEM_qdmFontTable, 128},
+};
+
+// Gives block `to` its own copies of the font buffers that block `from`
+// names (a zero count, a missing buffer or a failed allocation leave count 0
+// and no buffer in `to`).
+void copy_font_lists(DriverContext* ctx, const uint8_t* from, uint8_t* to) {
+    for (const FontList& list : kFontLists) {
+        int32_t count = OptValueAsI32(OptReadBlockItem(ctx, from, list.countItem));
+        void* source = OptBufferFromHandle(OptValueAsU32(OptReadBlockItem(ctx, from, list.bufferItem)));
+        uint32_t handle = 0;
+        if (count > 0 && source != nullptr) {
+            size_t bytes = static_cast<size_t>(count) * list.entryBytes;
+            void* copy = GlobalAlloc(GPTR, bytes);
+            if (copy != nullptr && GlobalSize(source) >= bytes) {
+                std::memcpy(copy, source, bytes);
+                handle = OptRegisterBuffer(copy);
+            }
+            if (handle == 0 && copy != nullptr) GlobalFree(copy);
+        }
+        OptWriteBlockItem(ctx, to, list.bufferItem, handle);
+        OptWriteBlockItem(ctx, to, list.countItem, handle != 0 ? count : 0);
+    }
+}
+
+// Frees the font buffers a block names and zeroes their items.
+void free_block_font_lists(DriverContext* ctx, uint8_t* block) {
+    for (const FontList& list : kFontLists) {
+        OptReleaseBuffer(OptValueAsU32(OptReadBlockItem(ctx, block, list.bufferItem)));
+        OptWriteBlockItem(ctx, block, list.bufferItem, 0);
+        OptWriteBlockItem(ctx, block, list.countItem, 0);
+    }
+}
+
+// What creation built, per live context with a value block: the values
+// (with their own font buffers), the merge flags then, and the count of
+// settings stores then. A parked context is handed out again from these.
+struct StartState {
+    uint8_t* values;
+    uint32_t mergeFlags;
+    uint32_t storeCount;
+};
+std::mutex g_startLock;
+// Made with the first entry and freed with the last, so that a library
+// unloaded after its contexts were released leaves nothing behind.
+std::unordered_map<const DriverContext*, StartState>* g_startStates = nullptr;
+
+bool find_start_state(const DriverContext* ctx, StartState* out) {
+    std::lock_guard<std::mutex> guard(g_startLock);
+    if (g_startStates == nullptr) return false;
+    auto it = g_startStates->find(ctx);
+    if (it == g_startStates->end()) return false;
+    *out = it->second;
+    return true;
+}
+
+void free_start_values(DriverContext* ctx) {
+    StartState state{};
+    {
+        std::lock_guard<std::mutex> guard(g_startLock);
+        if (g_startStates == nullptr) return;
+        auto it = g_startStates->find(ctx);
+        if (it == g_startStates->end()) return;
+        state = it->second;
+        g_startStates->erase(it);
+        if (g_startStates->empty()) {
+            delete g_startStates;
+            g_startStates = nullptr;
+        }
+    }
+    free_block_font_lists(ctx, state.values);
+    GlobalFree(state.values);
+}
+
+// Keeps the values creation built, for the context's next holder (nothing
+// when the block cannot be had: such a context is then never handed out).
+void save_start_values(DriverContext* ctx) {
+    if (ctx->work == nullptr || ctx->values == nullptr) return;
+    StartState state{static_cast<uint8_t*>(OptAllocZeroed(VALUE_BLOCK_SIZE)), ctx->work->mergeFlags,
+                     g_storeCount.load()};
+    if (state.values == nullptr) return;
+    std::memcpy(state.values, ctx->values, VALUE_BLOCK_SIZE);
+    copy_font_lists(ctx, ctx->values, state.values);
+    std::lock_guard<std::mutex> guard(g_startLock);
+    if (g_startStates == nullptr)
+        g_startStates = new (std::nothrow) std::unordered_map<const DriverContext*, StartState>();
+    if (g_startStates != nullptr) {
+        (*g_startStates)[ctx] = state;
+        return;
+    }
+    free_block_font_lists(ctx, state.values);
+    GlobalFree(state.values);
+}
+
+// Puts a parked context back to the values its creation built, with a fresh
+// initial snapshot and no pending changes; false when it cannot be (no start
+// values, or settings were stored since it was made): the caller frees it.
+bool restart_parked_context(DriverContext* ctx) {
+    ContextWorkArea* work = ctx->work;
+    if (ctx->values == nullptr) return true;  // kinds without values keep nothing of a caller's
+    StartState state{};
+    if (!find_start_state(ctx, &state) || state.storeCount != g_storeCount.load()) return false;
+    free_block_font_lists(ctx, ctx->values);
+    OptFreeKeptFontTable(ctx);
+    std::memcpy(ctx->values, state.values, VALUE_BLOCK_SIZE);
+    copy_font_lists(ctx, state.values, ctx->values);
+    work->mergeFlags = state.mergeFlags;
+    work->dirty = 0;
+    for (uint32_t& word : work->pendingWords) word = 0;
+    OptFreeFontCopies(ctx);
+    OptSaveInitialValues(ctx);
+    return true;
+}
 
 int table_of_mode(uint32_t mode) { return mode == CTX_MODE_DEVCAPS ? 0 : 1; }
 
@@ -84,6 +216,7 @@ void free_context(DriverContext* ctx, uint16_t how) {
         if (work->uiState != nullptr && work->pfnReleaseUiState != nullptr) work->pfnReleaseUiState(ctx, work->uiState);
         work->uiState = nullptr;
         work->pfnReleaseUiState = nullptr;
+        free_start_values(ctx);
         if (work->initialValues != nullptr) {
             OptFreeFontCopies(ctx);
             GlobalFree(work->initialValues);
@@ -265,6 +398,11 @@ DriverContext* OptAcquireCachedContext(HANDLE printer, HANDLE printer2, void* re
         GlobalFree(found->work->sheetSavedValues);
         found->work->sheetSavedValues = nullptr;
     }
+    // Nothing of the last holder's values reaches the next one.
+    if (found != nullptr && !restart_parked_context(found)) {
+        free_context(found, 5);
+        found = nullptr;
+    }
     return found;
 }
 
@@ -389,25 +527,18 @@ DriverContext* OptCreateContextEx(HANDLE printer, HANDLE printer2, void* reserve
             if (step != nullptr) step(ctx);
         }
         OptSaveInitialValues(ctx);
+        save_start_values(ctx);
     }
     return ctx;
 }
+
+void OptNoteSettingsStored() { g_storeCount.fetch_add(1); }
 
 BOOL OptSaveInitialValues(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr || ctx->work->initialValues == nullptr || ctx->values == nullptr)
         return FALSE;
     std::memcpy(ctx->work->initialValues, ctx->values, VALUE_BLOCK_SIZE);
-    struct FontList {
-        uint16_t countItem;
-        uint16_t bufferItem;
-        uint32_t entryBytes;
-    };
-    static const FontList kLists[] = {
-        {ITEM_qdmDeviceFontNum, ITEM_qdmDeviceFont, 68},
-        {ITEM_qdmOptionFontNum, ITEM_qdmOptionFont, 68},
-        {ITEM_qdmFontTableNum, ITEM_qdmFontTable, 128},
-    };
-    for (const FontList& list : kLists) {
+    for (const FontList& list : kFontLists) {
         int32_t count = OptValueAsI32(OptGetItemValue(ctx, list.countItem, nullptr));
         void* source = OptBufferFromHandle(OptValueAsU32(OptGetItemValue(ctx, list.bufferItem, nullptr)));
         uint32_t handle = 0;
@@ -588,6 +719,21 @@ const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
     lstrcatW(work->settingsIniPath, TEXT("\\"));
     lstrcatW(work->settingsIniPath, name);
     return work->settingsIniPath;
+}
+
+BOOL OptIsSettingsIniPerUser(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->work == nullptr) return FALSE;
+    const WCHAR* path = OptGetSettingsIniPath(ctx);
+    if (path[0] == 0 || !StgIsTerminalServer(ctx->printer) || (ctx->work->mode & CTX_MODE_COMMON_SETTINGS) != 0)
+        return FALSE;
+    // The path OptGetSettingsIniPath makes in the per-user directory.
+    WCHAR own[MAX_PATH] = {};
+    const DWORD len = StgGetUserSettingsDir(own, MAX_PATH, ctx);
+    const WCHAR* name = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
+    if (len == 0 || len + 1 + lstrlenW(name) >= MAX_PATH) return FALSE;
+    lstrcatW(own, TEXT("\\"));
+    lstrcatW(own, name);
+    return lstrcmpiW(own, path) == 0 ? TRUE : FALSE;
 }
 
 BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer) {

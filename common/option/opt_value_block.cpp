@@ -16,6 +16,7 @@
 #include "model/mdl_cond_finishing.h"
 #include "model/mdl_eval.h"
 #include "model/model.h"
+#include "option/opt_park.h"
 #include "option/option.h"
 #include "settings/stg_ui_strings.h"
 #include "stringapiset.h"
@@ -321,6 +322,17 @@ void OptWriteInitialItem(DriverContext* ctx, const ItemRecord* item, int64_t val
 
 void OptSetInitialItemValue(DriverContext* ctx, uint16_t itemId, int64_t value) {
     OptWriteInitialItem(ctx, OptFindItem(ctx, itemId), value);
+}
+
+int64_t OptReadBlockItem(const DriverContext* ctx, const uint8_t* block, uint16_t itemId) {
+    const ItemRecord* item = OptFindItem(ctx, itemId);
+    return read_at(address_in(const_cast<uint8_t*>(block), item), item);
+}
+
+void OptWriteBlockItem(DriverContext* ctx, uint8_t* block, uint16_t itemId, int64_t value) {
+    const ItemRecord* item = OptFindItem(ctx, itemId);
+    uint8_t* p = address_in(block, item);
+    if (p != nullptr) write_at(p, item, value);
 }
 
 uint32_t OptSetItemUiValue(DriverContext* ctx, ItemRecord* item, int64_t uiValue) {

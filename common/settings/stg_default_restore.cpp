@@ -9,6 +9,7 @@
 // through the restore-file export; the import and export it runs take the
 // settings mutex themselves.
 
+#include "option/opt_park.h"
 #include "settings/stg_default_restore.h"
 
 #include <cstring>
@@ -111,6 +112,7 @@ SectionRead read_section(const WCHAR* source, const WCHAR* section, WCHAR** text
 // Target's section becomes text (removed when text is null); false when the
 // profile write fails.
 bool write_section(const WCHAR* target, const WCHAR* section, const WCHAR* text) {
+    OptNoteSettingsStored();
     if (text == nullptr) return WritePrivateProfileStringW(section, nullptr, nullptr, target) != 0;
     return WritePrivateProfileSectionW(section, text, target) != 0;
 }

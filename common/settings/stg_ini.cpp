@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "model/mdl_build.h"
+#include "option/opt_park.h"
 #include "option/option.h"
 #include "settings/settings.h"
 #include "wcrt.h"
@@ -221,6 +222,7 @@ BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
     SectionCopy copy;
     BOOL written = WritePrivateProfileStringW(copy.get(section), key, value, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+    OptNoteSettingsStored();
     return written;
 }
 
@@ -484,6 +486,7 @@ static BOOL replace_section(DriverContext* ctx, const WCHAR* file, const WCHAR* 
         error = GetLastError();
         ok = FALSE;
     }
+    if (ok) OptNoteSettingsStored();
 
 done:
     if (!ok) {
@@ -536,7 +539,10 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
 
 BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit) {
     if (temp == nullptr || temp[0] == 0) return FALSE;
-    if (commit && MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TRUE;
+    if (commit && MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        OptNoteSettingsStored();
+        return TRUE;
+    }
     const DWORD error = GetLastError();
     DeleteFileW(temp);
     SetLastError(error);

@@ -16,6 +16,7 @@
 #include <new>
 #include <iterator>
 
+#include "option/opt_park.h"
 #include "option/option.h"
 #include "option/opt_devmode.h"
 #include "settings/settings.h"
@@ -281,6 +282,7 @@ BOOL StgWritePrinterDataTyped(HANDLE printer, const void* data, DWORD size, DWOR
     if (printer == nullptr || data == nullptr || size == 0 || valueName == nullptr) return FALSE;
     DWORD rc = SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type,
                                static_cast<LPBYTE>(const_cast<void*>(data)), size);
+    if (rc == ERROR_SUCCESS) OptNoteSettingsStored();
     return rc == ERROR_SUCCESS;
 }
 
@@ -401,7 +403,8 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
                                       connection->subKey, connection->valueName, size, buffer) == 0) {
         // The local copy is a cache: an ordinary user's refused write still
         // takes the server's value.
-        (void)SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type, buffer, size);
+        if (SetPrinterDataW(printer, const_cast<LPWSTR>(valueName), type, buffer, size) == ERROR_SUCCESS)
+            OptNoteSettingsStored();
         set_out(outType, type);
         std::memcpy(dst, buffer, size);
         set_out(outSize, size);

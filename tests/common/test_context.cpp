@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "model/model.h"
+#include "option/opt_park.h"
 #include "option/option.h"
 #include "plat_test.h"
 #include "registry_folder.h"
@@ -44,6 +45,10 @@ protected:
     // A context marked with a value that a fresh context does not have.
     static void Mark(DriverContext* ctx, int64_t mark) { OptSetItemValue(ctx, ITEM_dmPelsWidth, mark); }
     static int64_t MarkOf(DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_dmPelsWidth, nullptr); }
+    // A mark the work area keeps while parked (values do not: a context
+    // taken from the park starts from the values its creation built).
+    static void Tag(DriverContext* ctx, uint32_t tag) { OptSetRestoreResult(ctx, tag); }
+    static uint32_t TagOf(DriverContext* ctx) { return OptGetRestoreResult(ctx); }
 };
 
 TEST_F(OptContext, CreatesAContextWithTablesBlocksAndNames) {
@@ -69,14 +74,35 @@ TEST_F(OptContext, ReleasedContextIsReusedWithinTheParkingTime) {
     HANDLE h = Open(u"P1");
     DriverContext* first = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
     ASSERT_NE(first, nullptr);
+    const int64_t built = MarkOf(first);
     Mark(first, 77);
     OptReleaseContext(first, 0);
     PlatAdvanceTickCount(500);  // not more than 500 ms: still parked
     DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(MarkOf(second), 77);
+    ASSERT_EQ(second, first);
+    // The values are those creation built, not the last holder's.
+    EXPECT_EQ(MarkOf(second), built);
+    EXPECT_EQ(OptGetInitialItemValue(second, ITEM_dmPelsWidth, nullptr), built);
+    EXPECT_EQ(second->work->dirty, 0u);
     EXPECT_EQ(ModelLoads(), 1u);
     OptReleaseContext(second, 5);
+}
+
+TEST_F(OptContext, AContextParkedBeforeSettingsWereStoredIsNotHandedOut) {
+    HANDLE h = Open(u"P1");
+    for (bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        DriverContext* first = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+        ASSERT_NE(first, nullptr);
+        Tag(first, 42);
+        OptReleaseContext(first, 0);
+        if (stored) ASSERT_TRUE(StgIniWriteString(u"P1", u"Probe", u"1", OptGetSettingsIniPath(first)));
+        DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(TagOf(second), stored ? 0u : 42u);
+        EXPECT_EQ(OptPurgeContextCache(1), 0);
+        OptReleaseContext(second, 5);
+    }
 }
 
 TEST_F(OptContext, AContextTakenFromTheParkHoldsNoSheetsSavedValues) {
@@ -138,11 +164,11 @@ TEST_F(OptContext, CacheHitRulesForFlagsHandlesAndModes) {
         SCOPED_TRACE(c.what);
         DriverContext* parked = OptCreateContext(c.parkHandle, c.parkHandle, nullptr, c.parkMode);
         ASSERT_NE(parked, nullptr);
-        Mark(parked, 9);
+        Tag(parked, 9);
         OptReleaseContext(parked, c.how);
         DriverContext* got = OptCreateContextEx(c.askHandle, c.askHandle, nullptr, c.askFlags, c.askMode, 0, nullptr);
         ASSERT_NE(got, nullptr);
-        EXPECT_EQ(MarkOf(got) == 9, c.hit);
+        EXPECT_EQ(TagOf(got) == 9, c.hit);
         OptReleaseContext(got, 5);
         OptPurgeContextCache(1);
     }
@@ -159,21 +185,21 @@ TEST_F(OptContext, ThirdParkedContextEvictsTheOldestAndSlotZeroOnATie) {
     DriverContext* c1 = OptCreateContext(h1, h1, nullptr, CTX_MODE_UI);
     DriverContext* c2 = OptCreateContext(h2, h2, nullptr, CTX_MODE_UI);
     DriverContext* c3 = OptCreateContext(h3, h3, nullptr, CTX_MODE_UI);
-    Mark(c1, 1);
-    Mark(c2, 2);
-    Mark(c3, 3);
+    Tag(c1, 1);
+    Tag(c2, 2);
+    Tag(c3, 3);
     OptReleaseContext(c1, 0);
     OptReleaseContext(c2, 0);
     PlatAdvanceTickCount(10);
     OptReleaseContext(c3, 0);
     const struct {
         HANDLE h;
-        int64_t mark;
+        uint32_t tag;
     } expect[] = {{h1, 0}, {h2, 2}, {h3, 3}};
     for (const auto& e : expect) {
         DriverContext* got = OptCreateContext(e.h, e.h, nullptr, CTX_MODE_UI);
         ASSERT_NE(got, nullptr);
-        EXPECT_EQ(MarkOf(got), e.mark);
+        EXPECT_EQ(TagOf(got), e.tag);
         OptReleaseContext(got, 5);
     }
 }
@@ -313,10 +339,11 @@ TEST_F(OptContext, SettingsIniPathIsPerUserOnlyOnATerminalServer) {
         const char* suiteMask;
         uint32_t mode;
         const WCHAR* path;
+        BOOL perUser;
     } cases[] = {
-        {"256", CTX_MODE_UI, u"C:\\_quma\\QM52T417.ini"},
-        {"16", CTX_MODE_UI, u"C:\\Users\\User\\_quma\\QM52T417.ini"},
-        {"16", CTX_MODE_UI | CTX_MODE_COMMON_SETTINGS, u"C:\\_quma\\QM52T417.ini"},
+        {"256", CTX_MODE_UI, u"C:\\_quma\\QM52T417.ini", FALSE},
+        {"16", CTX_MODE_UI, u"C:\\Users\\User\\_quma\\QM52T417.ini", TRUE},
+        {"16", CTX_MODE_UI | CTX_MODE_COMMON_SETTINGS, u"C:\\_quma\\QM52T417.ini", FALSE},
     };
     HANDLE h = Open(u"P1");
     for (const auto& c : cases) {
@@ -326,6 +353,7 @@ TEST_F(OptContext, SettingsIniPathIsPerUserOnlyOnATerminalServer) {
         DriverContext* ctx = OptCreateContextEx(h, h, nullptr, 0x300, c.mode, 0, nullptr);
         ASSERT_NE(ctx, nullptr);
         EXPECT_EQ(std::u16string(OptGetSettingsIniPath(ctx)), std::u16string(c.path));
+        EXPECT_EQ(OptIsSettingsIniPerUser(ctx), c.perUser);
         OptReleaseContext(ctx, 5);
     }
 }

@@ -84,6 +84,45 @@ TEST_F(GrJobTest, TwoPageBlankJobMatchesGolden) {
     EXPECT_EQ(Trace(), GoldenLines("render_blank_2page.trace"));
 }
 
+// Whose job type prints: the job's device mode names it; at the document's
+// start a print method is applied again from the settings INI only when
+// that INI is the user's own and holds one. A job asked to be locked with
+// no print method stored stays locked.
+TEST_F(GrJobTest, TheJobTypeIsTheJobsOwnOrItsUsersOwn) {
+    const struct {
+        const char* what;
+        const char* suiteMask;  // 16: a terminal server (per-user settings INI)
+        const char* iniPath;    // relative to the machine root; null: no print method stored
+        int method;             // the job's qdmPrnMethod (1 locked, 0 normal)
+        const char* jobType;
+    } cases[] = {
+        {"locked job, nothing stored", "256", nullptr, 1, "SECURE"},
+        {"locked job, nothing stored in the user's own INI", "16", nullptr, 1, "SECURE"},
+        {"normal job, the user's own sample print", "16", "C/Users/User/_quma/QM52T417.ini", 0, "PROOF"},
+    };
+    // An older system answers the terminal-server question from its suite mask.
+    PlatSetProfileValue("OSMajor", "5");
+    PlatSetProfileValue("OSMinor", "1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlatSetProfileValue("SuiteMask", "256");
+        std::vector<uint8_t> dm = Devmode({{ITEM_qdmPrnMethod, c.method}});
+        std::memcpy(dm.data() + 597, "USER1", 6);  // qdmUserID
+        std::memcpy(dm.data() + 714, "4711", 5);   // qdmJOBPassword
+        PlatSetProfileValue("SuiteMask", c.suiteMask);
+        for (const char* path : {"C/_quma/QM52T417.ini", "C/Users/User/_quma/QM52T417.ini"}) {
+            const bool stored = c.iniPath != nullptr && std::string(path) == c.iniPath;
+            WriteHostFile(path, stored ? "[P1]\r\nPrnMethod=2\r\n" : "");
+        }
+        WriteHostFile("C/stream.bin", "");
+        std::string error;
+        ASSERT_TRUE(Print(1, u"Report", &error, reinterpret_cast<const DEVMODEW*>(dm.data()))) << error;
+        const std::string stream = Stream();
+        EXPECT_NE(stream.find(std::string("@PJL SET JOBTYPE = ") + c.jobType + "\r\n"), std::string::npos)
+            << stream.substr(0, stream.find("@PJL ENTER"));
+    }
+}
+
 TEST_F(GrJobTest, OutputModuleWithoutStartDocExOrWrite) {
     // Without DrvSplStartDocEx the document starts with DrvSplStartDoc.
     InstallModule("modules/outputmodule/qumaoutput_noex.so", "QM52T124.DLL");

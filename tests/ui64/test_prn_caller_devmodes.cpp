@@ -372,4 +372,62 @@ TEST_F(PrnCallerDevmodes, PrintQueryReadsOnlyWhatDmSizeCovers) {
     }
 }
 
+
+// A program's calls in a burst (the interface library keeps its parked
+// context between them): each answers from the printer's settings and what
+// that call marks, never from what the call before it merged.
+TEST_F(PrnCallerDevmodes, ACallInABurstTakesNothingOfTheCallBefore) {
+    const size_t paperAt = offsetof(DEVMODEW, dmPaperSize);
+    const size_t orientationAt = offsetof(DEVMODEW, dmOrientation);
+    const size_t copiesAt = offsetof(DEVMODEW, dmCopies);
+    const size_t fieldsAt = offsetof(DEVMODEW, dmFields);
+    // The first call: A3 landscape, in a public part alone and in the
+    // driver's whole device mode.
+    Bytes a3Public = driver_;
+    a3Public.resize(PUBLIC_DEVMODE_SIZE);
+    put_sizes(a3Public, PUBLIC_DEVMODE_SIZE, 0);
+    put(a3Public, fieldsAt, 4, DM_PAPERSIZE | DM_ORIENTATION);
+    put(a3Public, paperAt, 2, DMPAPER_A3);
+    put(a3Public, orientationAt, 2, DMORIENT_LANDSCAPE);
+    Bytes a3Whole = driver_;
+    put(a3Whole, paperAt, 2, DMPAPER_A3);
+    put(a3Whole, orientationAt, 2, DMORIENT_LANDSCAPE);
+    // The second: five copies and nothing else marked.
+    Bytes copies = driver_;
+    copies.resize(PUBLIC_DEVMODE_SIZE);
+    put_sizes(copies, PUBLIC_DEVMODE_SIZE, 0);
+    put(copies, fieldsAt, 4, DM_COPIES);
+    put(copies, paperAt, 2, DMPAPER_A3);
+    put(copies, orientationAt, 2, DMORIENT_LANDSCAPE);
+    put(copies, copiesAt, 2, 5);
+    ASSERT_EQ(get(driver_.data(), paperAt, 2), static_cast<uint32_t>(DMPAPER_A4));
+    ASSERT_EQ(get(driver_.data(), orientationAt, 2), static_cast<uint32_t>(DMORIENT_PORTRAIT));
+
+    const struct {
+        const char* what;
+        const Bytes* first;
+    } cases[] = {{"public part", &a3Public}, {"whole device mode", &a3Whole}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Block first(*c.first, c.first->size(), 0);
+        Block firstOut(DEVMODE_FULL_SIZE);
+        ASSERT_EQ(Properties(firstOut.dm(), first.dm(), DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(get(firstOut.bytes.get(), paperAt, 2), static_cast<uint32_t>(DMPAPER_A3));
+        EXPECT_EQ(get(firstOut.bytes.get(), orientationAt, 2), static_cast<uint32_t>(DMORIENT_LANDSCAPE));
+
+        Block second(copies, copies.size(), 0);
+        Block out(DEVMODE_FULL_SIZE);
+        ASSERT_EQ(Properties(out.dm(), second.dm(), DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(get(out.bytes.get(), copiesAt, 2), 5u);
+        // Everything else as DM_OUT_BUFFER alone answers.
+        Bytes expected = driver_;
+        put(expected, copiesAt, 2, 5);
+        EXPECT_EQ(out.copy(), expected);
+
+        Block alone(DEVMODE_FULL_SIZE);
+        ASSERT_EQ(Properties(alone.dm(), nullptr, DM_OUT_BUFFER), IDOK);
+        EXPECT_EQ(alone.copy(), driver_);
+    }
+}
+
 }  // namespace

@@ -21,6 +21,7 @@
 #include "fm.h"
 #include "option/opt_devmode.h"
 #include "option/opt_mod_handlers.h"
+#include "option/opt_park.h"
 #include "pg_sheet.h"
 #include "prn_install_restore.h"
 #include "prn_user_lists.h"
@@ -592,6 +593,7 @@ int user_code_ok(DriverContext* ctx, DialogRecord* page) {
 }
 
 bool write_dword(DriverContext* ctx, const WCHAR* name, DWORD value) {
+    OptNoteSettingsStored();
     return SetPrinterDataW(ctx->printer, const_cast<LPWSTR>(name), REG_DWORD, reinterpret_cast<LPBYTE>(&value),
                            sizeof value) == ERROR_SUCCESS;
 }
@@ -615,8 +617,8 @@ int service_ok(DriverContext* ctx, DialogRecord* page) {
         const int64_t value = stored_value(ctx, kept.itemId);
         if (value != 0)
             write_dword(ctx, kept.name, OptValueAsU32(value));
-        else
-            DeletePrinterDataW(ctx->printer, const_cast<LPWSTR>(kept.name));
+        else if (DeletePrinterDataW(ctx->printer, const_cast<LPWSTR>(kept.name)) == ERROR_SUCCESS)
+            OptNoteSettingsStored();
     }
     if (stored_value(ctx, ITEM_qdmHidden2Func5) != 0 &&
         PgRunSubDialog(ctx, 4, kDiskLimitDialog, page->window) != IDOK) {

@@ -29,6 +29,7 @@
 #include "option/opt_devmode.h"
 #include "option/opt_helpers.h"
 #include "option/opt_mod_handlers.h"
+#include "option/opt_park.h"
 #include "option/opt_undo.h"
 #include "option/option.h"
 #include "pg_choice.h"
@@ -454,6 +455,7 @@ int FmClearStampLocks(DriverContext* ctx) {
             continue;
         }
         WritePrivateProfileSectionW(section, nullptr, ini);
+        OptNoteSettingsStored();
     }
     return done;
 }
