@@ -50,7 +50,6 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|paste 2029|"paste" takes an id and a text
 --doc|hover|"hover" takes one value
 --doc|hover 9999|9999 is not a control of page 1001
---doc|page 1003,key 2029 UP|2029 is not a control of page 1003
 --doc|clickat 2029 5|"clickat" takes an id and a point X Y
 --doc|clickat 2029 5 y|"5 y" is not a point
 --doc|clickat 2029 1 2 3|"clickat" takes an id and a point X Y
@@ -127,6 +126,7 @@ page 1002,dialog 1041,press 3261,apply,cancel,cancel|"apply": a step of the shee
 page 1002,dialog 1041,press 3261,help,cancel,cancel|"help": dialog 1041 is open and has no Help button
 page 1002,dialog 1041,press 3261,file x,cancel,cancel|"file x": no file dialog is open (dialog 1041 is open)
 page 4023,press 2903,ok,cancel|"ok": a file dialog is open, which takes only file, snap and answer steps
+page 1003,key 2029 UP,ok|"key 2029 UP": no window 2029 on the page
 page 1002,key 2017 ESCAPE,ok|"ok": the sheet had closed before it
 page 1002,dialog 1041,press 3261,key 2690 ESCAPE,cancel,ok|"ok": the sheet had closed before it'
 printf '%s\n' "$unplayed_cases" | while IFS='|' read -r script want; do
