@@ -522,7 +522,8 @@ void PrnPreviousPackageName(WCHAR* digits);
 // "DrvInst". 1.
 BOOL PrnWritePackageHeader(const WCHAR* file, DriverContext* ctx);
 // Creates <configured common dir>\quma\<time><base of X> and out (MAX_PATH)
-// := its default file's path; 0 when a folder cannot be made.
+// := its default file's path; 0 when a folder cannot be made or a link lies
+// on the way (last error ERROR_ACCESS_DENIED; out "", nothing made through it).
 BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx);
 BOOL PrnWritePackageDefaultFile(const WCHAR* file, const WCHAR* x, DriverContext* ctx);
 BOOL PrnWritePackagePresetFiles(WCHAR* path, DriverContext* ctx);
@@ -536,7 +537,7 @@ BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx);
 // X's export is the answer.
 BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx);
 // Deletes every file of the folder of file, then the folder; 0 when no file
-// was deleted.
+// was deleted, or when a link lies on the folder's way (nothing deleted).
 BOOL PrnDeletePackageFolder(const WCHAR* file);
 // X's list file: the files it names ("DefaultRst", "OtherFiles%d") that lie
 // directly in one package folder of the configured common directory are

@@ -165,9 +165,15 @@ BOOL fetch_named(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folder
 }
 
 // The list entries' files of the fetched settings INI (count key, list key).
+// The most entries a server's list may bring: its slots ("Count": presets).
+uint32_t list_limit(const WCHAR* countKey) {
+    return lstrcmpiW(countKey, TEXT("Count")) == 0 ? PRESET_SLOT_COUNT : QUALITY_LIST_COUNT;
+}
+
 BOOL fetch_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folder, const WCHAR* ini,
                 const WCHAR* countKey, const WCHAR* listKey) {
-    const int32_t count = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, ini));
+    const int32_t count = StgBoundCount(static_cast<INT>(StgIniReadInt(block->serverSection, countKey, 0, ini)),
+                                        list_limit(countKey));
     for (int32_t i = 0; i < count; ++i) {
         WCHAR key[48], entry[MAX_PATH] = {}, leaf[MAX_PATH];
         wsprintfW(key, TEXT("%s%d"), listKey, i);
@@ -233,7 +239,8 @@ void copy_counted_sections(DriverContext* ctx, const WCHAR* src, const WCHAR* ds
 BOOL copy_list(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* src, const WCHAR* dst, const WCHAR* common,
                const WCHAR* countKey, const WCHAR* listKey, bool withComment) {
     const WCHAR* local = StgGetPrinterSectionName(ctx);
-    const int32_t n = static_cast<int32_t>(StgIniReadInt(block->serverSection, countKey, 0, src));
+    const int32_t n = StgBoundCount(static_cast<INT>(StgIniReadInt(block->serverSection, countKey, 0, src)),
+                                    list_limit(countKey));
     WCHAR text[16];
     wsprintfW(text, TEXT("%d"), n);
     StgIniWriteString(local, countKey, text, dst);

@@ -16,6 +16,7 @@
 #include "model/mdl_query.h"
 #include "prn_sheets.h"
 #include "prn_user_lists.h"
+#include "settings/stg_user_data.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ BOOL PrnAreDeviceTraysPending(DriverContext* ctx) {
 void PrnTakeInstallerHandOver(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return;
     WCHAR path[MAX_PATH] = {};
-    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
+    StgBuildUserCodeIniPath(path, ctx);
     if (path[0] == 0 || !StgFileExists(path)) return;
     WCHAR section[MAX_PATH] = {};
     if (PrnCopyPrinterName(ctx->printer, section, MAX_PATH) == nullptr || section[0] == 0) return;

@@ -15,6 +15,7 @@
 #include "option/opt_modules.h"
 #include "prn.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -143,6 +144,12 @@ BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx) {
     WCHAR folder[MAX_PATH];
     wsprintfW(folder, TEXT("%s\\quma"), dir);
     if (ok) ok = PrnCreateDirectory(folder);
+    // Every user may write the common folder: a link laid at the packages'
+    // folder is refused before anything is made or written through it.
+    if (ok && !StgIsLocalFolderPath(folder)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     SYSTEMTIME now{};
     GetLocalTime(&now);
     WCHAR time[16];
@@ -151,6 +158,10 @@ BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx) {
     lstrcatW(folder, time);
     lstrcatW(folder, base);
     if (ok) ok = PrnCreateDirectory(folder);
+    if (ok && !StgIsLocalFolderPath(folder)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
     WCHAR digits[7];
     PrnFormatBase36Count(PrnPackageTimeCount(&now), digits);
     wsprintfW(out, TEXT("%s\\Q%s1.rsb"), folder, digits);
@@ -350,6 +361,7 @@ BOOL PrnDeletePackageFolder(const WCHAR* file) {
     WCHAR pattern[MAX_PATH];
     if (lstrlenW(folder) + 4 >= MAX_PATH) return FALSE;
     wsprintfW(pattern, TEXT("%s\\*.*"), folder);
+    if (!StgIsLocalFolderPath(folder)) return FALSE;  // nothing is deleted through a link
     if (!PrnDeleteMatchingFiles(pattern)) return FALSE;
     return RemoveDirectoryW(folder);
 }
@@ -381,6 +393,7 @@ BOOL PrnRemoveSettingsPackage(const WCHAR* x, DriverContext* ctx) {
             if (*p == TEXT('\\')) inside = false;  // the package folder itself, not below it
         const DWORD attributes = inside ? GetFileAttributesW(folder) : INVALID_FILE_ATTRIBUTES;
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) inside = false;
+        if (inside && !StgIsLocalFolderPath(folder)) inside = false;  // no link on the way either
     }
     if (inside) {
         const int flen = lstrlenW(folder);

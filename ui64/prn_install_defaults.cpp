@@ -15,6 +15,7 @@
 #include "prn.h"
 #include "settings/stg_default_restore.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ void append_quality_entry(DriverContext* ctx, const WCHAR* file, const WCHAR* na
     WCHAR printer[MAX_PATH];
     lstrcpynW(ini, settings, MAX_PATH);
     lstrcpynW(printer, section, MAX_PATH);
-    const int n = static_cast<int>(StgIniReadInt(printer, TEXT("QualityCount"), 0, ini));
+    const int n = StgBoundCount(static_cast<INT>(StgIniReadInt(printer, TEXT("QualityCount"), 0, ini)), QUALITY_LIST_COUNT);
+    if (n >= static_cast<int>(QUALITY_LIST_COUNT)) return;  // the list is full
     WCHAR key[40];
     wsprintfW(key, TEXT("QualityList%d"), n);
     StgIniWriteString(printer, key, file, ini);

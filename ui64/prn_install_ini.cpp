@@ -306,7 +306,7 @@ BOOL PrnMarkBatchInstallDone(const WCHAR* settingsIni, const WCHAR* section, int
 BOOL PrnWriteUserCodeIniState(const WCHAR* printerName, uint16_t mode, DriverContext* ctx) {
     if (printerName == nullptr || ctx == nullptr) return FALSE;
     WCHAR file[MAX_PATH] = {};
-    if (StgBuildCommonSettingsPath(file, MAX_PATH, USER_CODE_INI_NAME, ctx)[0] == 0) return FALSE;
+    if (StgBuildUserCodeIniPath(file, ctx)[0] == 0) return FALSE;
     StgIniWriteString(printerName, TEXT("UserCode"), TEXT("0"), file);
     StgIniWriteString(printerName, TEXT("UserCodeFIX"), TEXT("0"), file);
     if (mode == 2) return TRUE;

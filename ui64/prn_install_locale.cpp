@@ -14,6 +14,7 @@
 #include "option/opt_checks.h"
 #include "option/opt_public_devmode.h"
 #include "prn_sheets.h"
+#include "settings/stg_user_data.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr uint16_t kA4 = 9;
 
 bool user_code_ini(DriverContext* ctx, WCHAR* path) {
     path[0] = 0;
-    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
+    StgBuildUserCodeIniPath(path, ctx);
     return path[0] != 0;
 }
 

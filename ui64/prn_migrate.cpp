@@ -54,9 +54,9 @@ void copy_key(const WCHAR* source, const WCHAR* target, const WCHAR* section, co
     if (!onlyFilled || value[0] != 0) StgIniWriteString(section, key, value, target);
 }
 
-void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language, const WCHAR* key, int32_t* count) {
-    auto n = static_cast<int32_t>(StgIniReadInt(language, key, 0, source));
-    if (n < 0) n = 0;
+void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language, const WCHAR* key, uint32_t limit,
+                int32_t* count) {
+    const int32_t n = StgBoundCount(static_cast<INT>(StgIniReadInt(language, key, 0, source)), limit);
     WCHAR text[16];
     swprintf_s(text, std::size(text), TEXT("%d"), n);
     StgIniWriteString(language, key, text, target);
@@ -65,9 +65,9 @@ void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language,
 
 template <size_t N>
 void copy_list(DriverContext* ctx, const WCHAR* source, const WCHAR* target, const WCHAR* language,
-               const WCHAR* countKey, const WCHAR* sectionFormat, const uint16_t (&items)[N]) {
+               const WCHAR* countKey, uint32_t limit, const WCHAR* sectionFormat, const uint16_t (&items)[N]) {
     int32_t count = 0;
-    copy_count(source, target, language, countKey, &count);
+    copy_count(source, target, language, countKey, limit, &count);
     for (int32_t i = 0; i < count; ++i) {
         WCHAR section[kKeyCch];
         if (swprintf_s(section, kKeyCch, sectionFormat, i, language) < 0) continue;
@@ -168,8 +168,8 @@ BOOL PrnMigrateUserLists(const WCHAR* target, const WCHAR* source, DriverContext
     WCHAR language[16];
     language_of(ctx, language);
     if (OptGetPrinterName(ctx)[0] == 0 || language[0] == 0) return FALSE;
-    copy_list(ctx, source, target, language, TEXT("FreeSizeCount"), TEXT("FreeSize%d%s"), kSizeItems);
-    copy_list(ctx, source, target, language, TEXT("StampCount"), TEXT("Stamp%d%s"), kStampItems);
+    copy_list(ctx, source, target, language, TEXT("FreeSizeCount"), FREE_SIZE_COUNT, TEXT("FreeSize%d%s"), kSizeItems);
+    copy_list(ctx, source, target, language, TEXT("StampCount"), STAMP_WORKING_INDEX, TEXT("Stamp%d%s"), kStampItems);
     raise_list_copy(ctx, source, target, 0);
     for (const WCHAR* key :
          {TEXT("RstVersion"), TEXT("bIsBIDISupportForQUMAModel"), TEXT("bIsBIDISupportForQUMAFont"), TEXT("bIsBIDISupportForQUMA")})

@@ -16,6 +16,7 @@
 #include "model/model.h"
 #include "prn_user_lists.h"
 #include "settings/settings.h"
+#include "settings/stg_user_data.h"
 #include "wcrt.h"
 
 namespace {
@@ -212,7 +213,7 @@ BOOL PrnStoreInstallLocaleValues(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR path[MAX_PATH];
     path[0] = 0;
-    StgBuildCommonSettingsPath(path, MAX_PATH, TEXT("QM00T170.ini"), ctx);
+    StgBuildUserCodeIniPath(path, ctx);
     if (path[0] == 0) return FALSE;
     WCHAR section[MAX_PATH];
     lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);

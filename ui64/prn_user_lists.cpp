@@ -427,7 +427,10 @@ void PrnRewritePresetFiles(DriverContext* ctx) {
         readonly[0] = 0;
         WCHAR section[MAX_PATH];
         lstrcpynW(section, OptGetPrinterName(ctx), MAX_PATH);
-        if (path[0] != 0) StgIniReadString(section, TEXT("Readonly"), TEXT(""), readonly, 16, path);
+        // The file is confined before it is opened: a name outside the
+        // settings folders is neither read nor written back.
+        const bool ours = path[0] != 0 && StgConfineSettingsFile(path, STG_FILE_WRITE, nullptr, 0, ctx);
+        if (ours) StgIniReadString(section, TEXT("Readonly"), TEXT(""), readonly, 16, path);
         PrnApplyPresetSlotLanguageFile(ctx, i);
         PrnApplyPresetSlot(ctx, i);
         PrnSavePresetSlot(ctx, i);
@@ -491,7 +494,7 @@ void PrnLoadQualitySetNameBySlot(DriverContext* ctx, int32_t slot) {
 
 void PrnRewriteQualityFiles(DriverContext* ctx) {
     if (!usable(ctx)) return;
-    const int32_t n = PrinterKeys(ctx).ReadInt(TEXT("QualityCount"));
+    const int32_t n = StgBoundCount(PrinterKeys(ctx).ReadInt(TEXT("QualityCount")), QUALITY_LIST_COUNT);
     if (!OptPushUndo(ctx)) return;
     for (int32_t i = 0; i < n; ++i) {
         StgImportUserQualityByIndex(ctx, i);
@@ -514,8 +517,8 @@ BOOL PrnReadQualityFileName(const WCHAR* file, const WCHAR* section, WCHAR* out)
 BOOL PrnAppendQualityListEntry(DriverContext* ctx, const WCHAR* file, const WCHAR* name) {
     PrinterKeys keys(ctx);
     if (!keys.ok) return FALSE;
-    int32_t n = keys.ReadInt(TEXT("QualityCount"));
-    if (n < 0) n = 0;
+    const int32_t n = StgBoundCount(keys.ReadInt(TEXT("QualityCount")), QUALITY_LIST_COUNT);
+    if (n >= static_cast<int32_t>(QUALITY_LIST_COUNT)) return FALSE;  // the list is full
     WCHAR key[kKeyCch];
     keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 0), file != nullptr ? file : TEXT(""));
     keys.Write(PrnFormatQualityKey(key, kKeyCch, n, 1), name != nullptr ? name : TEXT(""));
@@ -612,8 +615,7 @@ BOOL PrnLoadModelStamp(DriverContext* ctx, int32_t index) {
 int32_t PrnReadStampCountOf(const WCHAR* file, const WCHAR* section, DriverContext* ctx) {
     (void)ctx;
     if (file == nullptr || section == nullptr) return 0;
-    const auto n = static_cast<int32_t>(StgIniReadInt(section, TEXT("StampCount"), 0, file));
-    return n < 0 ? 0 : n;
+    return StgBoundCount(static_cast<INT>(StgIniReadInt(section, TEXT("StampCount"), 0, file)), STAMP_WORKING_INDEX);
 }
 
 BOOL PrnImportStampSection(const WCHAR* file, void* ignored, const WCHAR* section, DriverContext* ctx) {

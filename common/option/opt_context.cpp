@@ -697,14 +697,22 @@ const WCHAR* OptGetModelIniPath(DriverContext* ctx) {
     return ctx->work->modelIniPath;
 }
 
+// The settings INI's path once a link laid at its name is gone (checked on
+// every call: the folder is writable by every user, so a link may come at any
+// time); "" when one could not be removed.
+static const WCHAR* unlinked_settings_ini(ContextWorkArea* work) {
+    if (work->settingsIniPath[0] != 0 && !StgUnlinkSettingsFile(work->settingsIniPath)) return TEXT("");
+    return work->settingsIniPath;
+}
+
 const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
     if (ctx == nullptr || ctx->work == nullptr) return TEXT("");
     ContextWorkArea* work = ctx->work;
-    if (work->settingsIniPath[0] != 0) return work->settingsIniPath;  // computed on first use
+    if (work->settingsIniPath[0] != 0) return unlinked_settings_ini(work);  // computed on first use
     const WCHAR* name = model_text(ctx, MODEL_SLOT_SETTINGS_INI);
     if (name[0] != 0 && name[1] == TEXT(':')) {
         copy_text(work->settingsIniPath, MAX_PATH, name);
-        return work->settingsIniPath;
+        return unlinked_settings_ini(work);
     }
     WCHAR dir[MAX_PATH] = {};
     DWORD len = 0;
@@ -718,7 +726,7 @@ const WCHAR* OptGetSettingsIniPath(DriverContext* ctx) {
     lstrcpyW(work->settingsIniPath, dir);
     lstrcatW(work->settingsIniPath, TEXT("\\"));
     lstrcatW(work->settingsIniPath, name);
-    return work->settingsIniPath;
+    return unlinked_settings_ini(work);
 }
 
 BOOL OptIsSettingsIniPerUser(DriverContext* ctx) {
@@ -748,5 +756,7 @@ BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer
     lstrcpyW(buffer, dir);
     lstrcatW(buffer, TEXT("\\"));
     lstrcatW(buffer, name);
-    return TRUE;
+    if (StgUnlinkSettingsFile(buffer)) return TRUE;
+    buffer[0] = 0;
+    return FALSE;
 }

@@ -207,7 +207,12 @@ const WCHAR* OptCacheLanguageCode(DriverContext* ctx);
 const WCHAR* OptCacheHelpFileLanguageCode(DriverContext* ctx);
 
 // Paths (MAX_PATH buffers of the work area; "" when they cannot be made).
+// The settings INI: a link laid at its name is removed first (on each call,
+// StgUnlinkSettingsFile); "" when it cannot be.
 const WCHAR* OptGetSettingsIniPath(DriverContext* ctx);
+// The settings INI of a printer by handle (kind 1: the per-user folder, else
+// the common one), a link at its name removed as above; 0 and "" when the
+// path cannot be made or a link cannot be removed.
 BOOL OptBuildIniFileName(WCHAR* buffer, void* reserved, int kind, HANDLE printer);
 const WCHAR* OptGetModelIniPath(DriverContext* ctx);
 const WCHAR* OptGetDriverDirectory(DriverContext* ctx);

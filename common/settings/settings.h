@@ -357,6 +357,16 @@ constexpr DWORD STG_FILE_WRITE = 1;
 // call. 1 when allowed; then canonical (cch characters, may be null, may be
 // path itself) receives the full path; 0 otherwise (canonical emptied).
 BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx);
+// A settings file the driver keeps at a name of its own (the settings INI,
+// the user-code INI, any file built in a settings directory): what lies at
+// path must be absent or a plain file of one name. A symbolic link or
+// junction laid at the name, or a second name of another file, is removed
+// (the link, never what it names), so the next write makes a plain file there
+// and nothing reads or writes through it; the settings the link stood for
+// start again from their defaults. 1 when path is now absent or a plain file;
+// 0 (last error set) when a link there could not be removed: the caller then
+// neither reads nor writes path.
+BOOL StgUnlinkSettingsFile(const WCHAR* path);
 // The rule for a folder named from outside (a print server's printer data):
 // a drive path ("X:\...", no UNC or device prefix) of fewer than MAX_PATH
 // characters whose components are plain names (no ".", "..", empty

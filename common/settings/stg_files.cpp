@@ -250,6 +250,31 @@ BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, D
     return allowed ? TRUE : FALSE;
 }
 
+BOOL StgUnlinkSettingsFile(const WCHAR* path) {
+    if (path == nullptr || path[0] == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The attribute query sees a link itself, not what it names.
+    const DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return TRUE;  // nothing there to read or write through
+    const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    if (!link && !directory) {
+        HANDLE h = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return TRUE;  // gone meanwhile, or not ours to open: the profile calls fail alike
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = GetFileInformationByHandle(h, &info) != FALSE;
+        CloseHandle(h);
+        link = known && info.nNumberOfLinks > 1;
+    }
+    if (!link) return TRUE;
+    // Only the name goes: a second name's attributes are its other name's too,
+    // so they are left as they are.
+    return directory ? RemoveDirectoryW(path) : DeleteFileW(path);
+}
+
 BOOL StgIsLocalFolderPath(const WCHAR* path) {
     if (path == nullptr || !is_plain_name(path)) return FALSE;
     // No "." or ".." components: the folder is the one the text names.

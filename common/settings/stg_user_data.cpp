@@ -202,7 +202,7 @@ bool mru_file(DriverContext* ctx, WCHAR* path) {
     lstrcatW(path, kUserLeaf);
     lstrcatW(path, TEXT("\\"));
     lstrcatW(path, USER_CODE_INI_NAME);
-    return true;
+    return StgUnlinkSettingsFile(path) != FALSE;
 }
 
 // Whether "MRUUserCode" is in the file at all (an empty value counts).
@@ -233,7 +233,7 @@ bool write_mru(const WCHAR* file, const WCHAR* text) {
 // shared copy goes. userFile: the user's own user-code INI.
 void settle_shared_mru(DriverContext* ctx, const WCHAR* userFile) {
     WCHAR common[MAX_PATH] = {};
-    StgBuildCommonSettingsPath(common, MAX_PATH, USER_CODE_INI_NAME, ctx);
+    StgBuildUserCodeIniPath(common, ctx);
     if (!StgHasDriveLetter(common) || !StgFileExists(common) || !mru_key_present(common)) return;
     bool kept = StgFileExists(userFile) && mru_key_present(userFile);
     if (!kept) {
@@ -377,10 +377,16 @@ BOOL StgLoadCustomMedia(HANDLE printer, DriverContext* ctx) {
     return read ? TRUE : FALSE;
 }
 
+WCHAR* StgBuildUserCodeIniPath(WCHAR* dst, DriverContext* ctx) {
+    StgBuildCommonSettingsPath(dst, MAX_PATH, USER_CODE_INI_NAME, ctx);
+    if (dst[0] != 0 && !StgUnlinkSettingsFile(dst)) dst[0] = 0;
+    return dst;
+}
+
 BOOL StgLoadUserCodeIni(DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     WCHAR file[MAX_PATH] = {};
-    StgBuildCommonSettingsPath(file, MAX_PATH, USER_CODE_INI_NAME, ctx);
+    StgBuildUserCodeIniPath(file, ctx);
     if (!StgHasDriveLetter(file)) return FALSE;
     const WCHAR* section = OptGetPrinterName(ctx);
     WCHAR text[kUserCodeCch] = {};

@@ -50,6 +50,10 @@ static_assert(CUSTOM_MEDIA_NAME_AT + CUSTOM_MEDIA_NAME_SIZE == CUSTOM_MEDIA_RECO
 inline constexpr WCHAR USER_CODE_INI_NAME[] = TEXT("QM00T170.ini");
 inline constexpr WCHAR USER_CODE_MRU_SECTION[] = TEXT("VORNE UserCode");
 inline constexpr WCHAR USER_CODE_MRU_KEY[] = TEXT("MRUUserCode");
+// The user-code INI of the common settings directory into dst (MAX_PATH),
+// a link laid at its name removed first (StgUnlinkSettingsFile); dst "" when
+// the path cannot be made or a link there cannot be removed.
+WCHAR* StgBuildUserCodeIniPath(WCHAR* dst, DriverContext* ctx);
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;

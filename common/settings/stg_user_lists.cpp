@@ -272,7 +272,11 @@ BOOL apply(DriverContext* ctx, const void* slot) {
 
 // ---------------------------------------------------------------- presets
 
-int32_t StgGetPresetCount(DriverContext* ctx) { return read_printer_int(ctx, kPresetCountKey); }
+int32_t StgGetPresetCount(DriverContext* ctx) {
+    // A negative count stays as read: adding to such a list is refused.
+    const int32_t n = read_printer_int(ctx, kPresetCountKey);
+    return n > static_cast<int32_t>(PRESET_SLOT_COUNT) ? static_cast<int32_t>(PRESET_SLOT_COUNT) : n;
+}
 
 WCHAR* StgFormatPresetKey(WCHAR* dst, DWORD size, uint32_t index, int kind) {
     if (dst == nullptr || size == 0) return dst;
@@ -394,7 +398,9 @@ void StgLoadPresetByIndex(DriverContext* ctx, int32_t index) {
 
 // ---------------------------------------------------------------- quality lists
 
-int32_t StgGetQualityCount(DriverContext* ctx) { return read_printer_int(ctx, kQualityCountKey); }
+int32_t StgGetQualityCount(DriverContext* ctx) {
+    return StgBoundCount(read_printer_int(ctx, kQualityCountKey), QUALITY_LIST_COUNT);
+}
 
 WCHAR* StgFormatQualityKey(WCHAR* dst, DWORD size, uint32_t index) {
     if (dst == nullptr || size == 0) return dst;
@@ -460,7 +466,9 @@ BOOL StgImportUserQualityByIndex(DriverContext* ctx, int32_t index) {
 int32_t StgGetStampCount(DriverContext* ctx) {
     WCHAR ini[MAX_PATH];
     if (!settings_ini(ctx, ini)) return 0;
-    return static_cast<int32_t>(StgIniReadInt(StgGetLanguageSectionName(ctx), kStampCountKey, 0, ini));
+    // Stamps lie below the working stamp's own section.
+    return StgBoundCount(static_cast<INT>(StgIniReadInt(StgGetLanguageSectionName(ctx), kStampCountKey, 0, ini)),
+                         STAMP_WORKING_INDEX);
 }
 
 BOOL StgSetStampCount(DriverContext* ctx, int32_t count) {

@@ -131,9 +131,17 @@ constexpr int PRESET_SNAPSHOT_CAPTURE = 2;
 constexpr int PRESET_SNAPSHOT_FREE = 3;
 // The working stamp: it has its own section but is never counted.
 constexpr uint32_t STAMP_WORKING_INDEX = 256;
+// Quality lists: a device mode selects list 0 to 7 or list 128, so a count
+// above 129 names lists nothing selects.
+constexpr uint32_t QUALITY_LIST_COUNT = 129;
+// A count read from a file, bounded to 0..limit before it drives a loop.
+inline int32_t StgBoundCount(int64_t n, uint32_t limit) {
+    return n < 0 ? 0 : n > static_cast<int64_t>(limit) ? static_cast<int32_t>(limit) : static_cast<int32_t>(n);
+}
 
 // "Count" of the printer section (the number of preset entries), 0 when
-// absent or without a settings INI.
+// absent or without a settings INI, at most PRESET_SLOT_COUNT (a negative
+// count is answered as read).
 int32_t StgGetPresetCount(DriverContext* ctx);
 // "PresetList<index>", with "Name" (PRESET_KEY_NAME) or "Comment"
 // (PRESET_KEY_COMMENT) appended; any other kind appends nothing. Answers
@@ -180,7 +188,8 @@ void StgCheckPresetStamp(DriverContext* ctx, const WCHAR* presetFile);
 // does nothing.
 void StgLoadPresetByIndex(DriverContext* ctx, int32_t index);
 
-// "QualityCount" of the printer section, 0 when absent.
+// "QualityCount" of the printer section, 0 when absent, bounded to
+// 0..QUALITY_LIST_COUNT.
 int32_t StgGetQualityCount(DriverContext* ctx);
 // "QualityList<index>"; answers dst (emptied when it does not fit).
 WCHAR* StgFormatQualityKey(WCHAR* dst, DWORD size, uint32_t index);
@@ -204,7 +213,8 @@ BOOL StgExportQualityByIndex(DriverContext* ctx, int32_t index);
 BOOL StgImportUserQualityByKey(DriverContext* ctx, const WCHAR* key);
 BOOL StgImportUserQualityByIndex(DriverContext* ctx, int32_t index);
 
-// "StampCount" of the language section, 0 when absent.
+// "StampCount" of the language section, 0 when absent, bounded to
+// 0..STAMP_WORKING_INDEX.
 int32_t StgGetStampCount(DriverContext* ctx);
 // "StampCount" := count ("%d"). Answers the write's result.
 BOOL StgSetStampCount(DriverContext* ctx, int32_t count);

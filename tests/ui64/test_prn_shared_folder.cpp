@@ -1,0 +1,147 @@
+// A plain user against the shared settings folder, which every user may
+// write: a link laid at a settings INI's name, a preset entry naming a file
+// elsewhere, and counts no list has. The spooler's connection event and the
+// sheets' own calls then run as they do for any user; the file the attack
+// names keeps its bytes and nothing hangs.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "plat_test.h"
+#include "prn_user_lists.h"
+#include "settings/stg_user_data.h"
+#include "settings/stg_user_lists.h"
+#include "ui_fixture.h"
+
+namespace {
+
+constexpr WCHAR kSharedTarget[] = u"C:\\Windows\\k_target.ini";
+constexpr char kSharedTargetText[] = "[k]\r\nkeep=1\r\n";
+
+std::string ReadSharedFile(const WCHAR* path) {
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "<missing>";
+    std::string text;
+    char buffer[4096];
+    DWORD done = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &done, nullptr) && done != 0) text.append(buffer, done);
+    CloseHandle(h);
+    return text;
+}
+
+void WriteSharedFile(const WCHAR* path, const std::string& text) {
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD done = 0;
+    ASSERT_TRUE(WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &done, nullptr));
+    CloseHandle(h);
+}
+
+// The plain user's step: the file goes and a link naming target takes its
+// name (a plain user may make links where developer mode allows it).
+void LaySharedLink(const WCHAR* at, const WCHAR* target) {
+    DeleteFileW(at);
+    ASSERT_TRUE(CreateSymbolicLinkW(at, target, SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    ASSERT_NE(GetFileAttributesW(at) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+}
+
+class PrnSharedFolder : public UiPrinterTest {
+protected:
+    void SetUp() override {
+        UiPrinterTest::SetUp();
+        WriteSharedFile(kSharedTarget, kSharedTargetText);
+    }
+    static void PlainUser() { PlatSetProfileValue("Administrator", "0"); }
+    std::string HostPath(const char* rel) const { return std::string(PlatGetRoot()) + "/" + rel; }
+};
+
+// 1. The settings INI and the user-code INI replaced by a link: the
+// spooler's connection event and a user's own writes never reach the
+// link's target; the name holds a plain file again.
+TEST_F(PrnSharedFolder, ASettingsIniLaidAsALinkIsReplacedNeverWrittenThrough) {
+    struct Case {
+        const WCHAR* ini;
+        int step;  // 0: the connection event as the spooler; 1: the user-code state a sheet writes
+    };
+    const Case cases[] = {
+        {kSampleSettingsIni, 0},
+        {u"C:\\_quma\\QM00T170.ini", 1},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        PlainUser();
+        LaySharedLink(c.ini, kSharedTarget);
+        if (c.step == 0) {
+            PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_ADD_CONNECTION, 0, 0);
+        } else {
+            DriverContext* ctx = Context();
+            ASSERT_NE(ctx, nullptr);
+            StgLoadUserCodeIni(ctx);
+            PrnWriteUserCodeIniState(u"P1", 0, ctx);
+        }
+        EXPECT_EQ(ReadSharedFile(kSharedTarget), kSharedTargetText);
+        const DWORD attributes = GetFileAttributesW(c.ini);
+        if (attributes != INVALID_FILE_ATTRIBUTES) EXPECT_EQ(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        WriteSharedFile(kSharedTarget, kSharedTargetText);
+    }
+}
+
+// 2. A preset entry naming a file outside the settings folders: the
+// connection's rewrite of the preset files never opens it.
+TEST_F(PrnSharedFolder, APresetEntryNamingAnyFileIsNeverOpened) {
+    const std::string victim = HostPath("C/Windows/k_target.ini");
+    struct stat before{};
+    ASSERT_EQ(stat(victim.c_str(), &before), 0);
+    // An old access time: any read of the file moves it (relatime).
+    struct timespec times[2] = {{before.st_mtim.tv_sec - 3 * 86400, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(utimensat(AT_FDCWD, victim.c_str(), times, 0), 0);
+    struct stat old{};
+    ASSERT_EQ(stat(victim.c_str(), &old), 0);
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* ini = OptGetSettingsIniPath(ctx);
+    ASSERT_TRUE(StgIniWriteString(u"P1", u"Count", u"1", ini));
+    ASSERT_TRUE(StgIniWriteString(u"P1", u"PresetList0", kSharedTarget, ini));
+    PrnRewritePresetFiles(ctx);
+    struct stat after{};
+    ASSERT_EQ(stat(victim.c_str(), &after), 0);
+    EXPECT_EQ(after.st_atim.tv_sec, old.st_atim.tv_sec);
+    EXPECT_EQ(ReadSharedFile(kSharedTarget), kSharedTargetText);
+}
+
+// 3. Counts no list has: each is bounded before it drives a loop.
+TEST_F(PrnSharedFolder, CountsFromTheSharedIniAreBoundedByTheirLists) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* ini = OptGetSettingsIniPath(ctx);
+    const std::u16string language = StgGetLanguageSectionName(ctx);
+    struct Case {
+        const WCHAR* count;
+        int32_t expected;
+    };
+    const Case cases[] = {{u"2147483647", 0}, {u"-5", 0}, {u"3", 3}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(StgIniWriteString(u"P1", u"QualityCount", cases[i].count, ini));
+        ASSERT_TRUE(StgIniWriteString(u"P1", u"Count", cases[i].count, ini));
+        ASSERT_TRUE(StgIniWriteString(language.c_str(), u"StampCount", cases[i].count, ini));
+        const bool big = cases[i].expected == 0 && cases[i].count[0] != u'-';
+        EXPECT_EQ(StgGetQualityCount(ctx), big ? static_cast<int32_t>(QUALITY_LIST_COUNT) : cases[i].expected);
+        EXPECT_EQ(StgGetPresetCount(ctx), big ? static_cast<int32_t>(PRESET_SLOT_COUNT) : i == 1 ? -5 : cases[i].expected);
+        EXPECT_EQ(StgGetStampCount(ctx), big ? static_cast<int32_t>(STAMP_WORKING_INDEX) : cases[i].expected);
+        EXPECT_EQ(PrnReadStampCountOf(ini, language.c_str(), ctx),
+                  big ? static_cast<int32_t>(STAMP_WORKING_INDEX) : cases[i].expected);
+    }
+    // The connection's rewrite of the quality files ends, and a full list
+    // takes no further entry.
+    ASSERT_TRUE(StgIniWriteString(u"P1", u"QualityCount", u"2147483647", ini));
+    PrnRewriteQualityFiles(ctx);
+    EXPECT_FALSE(PrnAppendQualityListEntry(ctx, u"C:\\_quma\\q.rsq", u"Q"));
+}
+
+}  // namespace
