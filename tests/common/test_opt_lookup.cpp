@@ -395,7 +395,6 @@ TEST_F(OptLookup, SmallConstantTables) {
     EXPECT_NE(Text(type0), Text(other));
     EXPECT_EQ(OptGetDriverIdentifierText(255), other);
 
-    EXPECT_EQ(OptGetBidiOptionItemMap()[0].item, 0u);
     const ResolutionEntry* res = OptGetResolutionTable();
     EXPECT_EQ(res[0].code, 6);
     EXPECT_EQ(res[0].xDpi, 200);

@@ -64,7 +64,8 @@ TEST_F(PrnMigrate, FullMigrationRunsForANewOrOtherMajorSettingsFile) {
         EXPECT_EQ(Ini(wlang_.c_str(), u"bIsBIDISupportForQUMA"), c.migrated ? u"1" : u"0");
         if (c.migrated) {
             EXPECT_EQ(Ini(Section("Stamp", 0).c_str(), u"wdmWmChar"), u"TOP");
-            EXPECT_EQ(Ini(Section("Stamp", 0).c_str(), u"wdmWmImage"), u"");  // missing keys copied empty
+            // a key the model INI does not fill is not copied
+            EXPECT_EQ(Ini(Section("Stamp", 0).c_str(), u"wdmWmImage"), u"<absent>");
             EXPECT_EQ(Ini(wlang_.c_str(), u"RstVersion"), u"322");
         }
     }

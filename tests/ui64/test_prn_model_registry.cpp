@@ -50,7 +50,8 @@ TEST_F(PrnModelRegistry, ListedModelsAreRegisteredInsteadOfTheSingleName) {
 TEST_F(PrnModelRegistry, SingleModelRegistrationAndRefresh) {
     DriverContext* ctx = Context();
     ASSERT_NE(ctx, nullptr);
-    // No model INI: no model name, nothing written.
+    // A model INI that names no model: no model name, nothing written.
+    ModelIni("[QUMA Sample Driver]\r\n");
     EXPECT_FALSE(PrnRegisterModels(ctx));
     EXPECT_FALSE(PrnRefreshModelRegistration(ctx));
     WCHAR load[MAX_PATH] = u"sentinel", version[MAX_PATH] = u"sentinel", res[MAX_PATH] = u"sentinel";
