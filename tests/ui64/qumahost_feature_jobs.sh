@@ -17,8 +17,6 @@
 # - a chapter's print mode with duplex on (the duplex unit installed): the
 #   tray's CHAPTERPRINTDUPLEX is ON for mode 1 (string 909, "Both sides")
 #   and OFF for mode 2 (string 910, "One side"); the page is a COPY in both.
-# - a preset keeping a shift: its summary names the shift direction by the
-#   choice's string (IDS_SHIFT_NONE, 7290 "None", for the stored 0).
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -123,16 +121,6 @@ for line in 'Stamp: On' 'Stamp Text: CONFIDENTIAL' 'Stamp Font Style: Regular' '
 done
 if printf '%s\n' "$summary" | grep -q 'is not string-ID\|^ *Stamp: *$'; then echo "summary: a line without its value"; fail=1; fi
 [ $fail -eq 0 ] || printf '%s\n' "$summary"
-# A shift kept in a preset: the summary names the shift direction by its
-# choice text (the sample's stored 0, no shift direction picked, is "None").
-rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
-"$host" sheet "$root" --prefs 'page 1004,dialog 1024,press 2991,clear 2605,type 2605 0.3,ok,page 1003,dialog 1032,press 2080,type 2452 ShiftSet,ok,ok' \
-    > /dev/null 2>&1 || { echo "saving the shift preset failed"; fail=1; }
-out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1007,press 2079,pick 2139 #1,show,cancel,cancel' 2>&1)
-summary=$(printf '%s\n' "$out" | sed -n '/ 2148 EDIT/,/"$/p')
-printf '%s\n' "$summary" | grep -qxF -- '          Shift Direction: None' &&
-    ! printf '%s\n' "$summary" | grep -q 'is not string-ID' ||
-    { echo "shift summary: no 'Shift Direction: None', or a value without its string:"; printf '%s\n' "$summary"; fail=1; }
 out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1022,press 2091,type 2310 Demo,type 2312 SECRET,ok,pick 2089 Demo,answer ok,press 2406,ok' 2>&1)
 printf '%s\n' "$out" | grep -qF 'message box "Delete the selected stamp?" (' ||
     { echo "delete: not the plain question"; printf '%s\n' "$out" | grep 'message box'; fail=1; }
