@@ -96,7 +96,9 @@ TEST_F(OptContext, AContextParkedBeforeSettingsWereStoredIsNotHandedOut) {
         ASSERT_NE(first, nullptr);
         Tag(first, 42);
         OptReleaseContext(first, 0);
-        if (stored) ASSERT_TRUE(StgIniWriteString(u"P1", u"Probe", u"1", OptGetSettingsIniPath(first)));
+        if (stored) {
+            ASSERT_TRUE(StgIniWriteString(u"P1", u"Probe", u"1", OptGetSettingsIniPath(first)));
+        }
         DriverContext* second = OptCreateContext(h, h, nullptr, CTX_MODE_UI);
         ASSERT_NE(second, nullptr);
         EXPECT_EQ(TagOf(second), stored ? 0u : 42u);

@@ -243,7 +243,9 @@ TEST_F(GrJobControlTest, AuthenticationRestriction) {
         // The flags are read between set mode (2, 0) and (0, 2); under the
         // restriction the fields are read inside another such pair.
         const LogLines modes = LogStarting("setmode");
-        if (!c.mode) EXPECT_TRUE(modes.empty());
+        if (!c.mode) {
+            EXPECT_TRUE(modes.empty());
+        }
         else if (!restricted) EXPECT_EQ(modes, (LogLines{"setmode 2 0", "setmode 0 2"}));
         else EXPECT_EQ(modes, (LogLines{"setmode 2 0", "setmode 0 2", "setmode 2 0", "setmode 0 2"}));
         EXPECT_EQ(LogStarting("getprop"), c.mode ? LogLines{"getprop 9 type=1 size=4"} : LogLines{});

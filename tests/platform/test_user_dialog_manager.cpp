@@ -216,7 +216,6 @@ TEST_F(PlatUserDialogManager, NextTabAndGroupItemsSkipHiddenAndDisabledControls)
     DestroyWindow(dialog);
 }
 
-}  // namespace
 
 // Keys as Windows makes them: TranslateMessage gives a letter's character
 // with the Shift state (Alt+letter a WM_SYSCHAR, the mnemonic), Space its
@@ -322,9 +321,16 @@ TEST_F(PlatUserDialogManager, MultiLineEditsLeaveTabEnterAndEscToTheDialog) {
             second = text;
         });
         EXPECT_EQ(result, cases[i].result);
-        if (cases[i].result == 99) EXPECT_EQ(focusAfter, cases[i].focusAfter);
+        if (cases[i].result == 99) {
+            EXPECT_EQ(focusAfter, cases[i].focusAfter);
+        }
         EXPECT_EQ(first, u"Line");  // nothing typed into the read-only edit
-        if (cases[i].focus == 12 && cases[i].keys[0][0] == VK_RETURN) EXPECT_EQ(second, u"\r\n");
-        else EXPECT_EQ(second, u"");
+        if (cases[i].focus == 12 && cases[i].keys[0][0] == VK_RETURN) {
+            EXPECT_EQ(second, u"\r\n");
+        } else {
+            EXPECT_EQ(second, u"");
+        }
     }
 }
+
+}  // namespace

@@ -388,7 +388,6 @@ TEST_F(PlatUserSheetFrame, TitlesWiderThanTheFrameTakeSeveralRowsOfTabs) {
     EXPECT_GE(okAt.top, tabsAt.bottom);
 }
 
-}  // namespace
 
 // The sheet's keys: Ctrl+Tab and Ctrl+Shift+Tab step between the pages
 // (wrapping), the focus on the new page's first tab stop; the arrows on the
@@ -449,3 +448,5 @@ TEST_F(PlatUserSheetFrame, CtrlTabAndTheTabStripArrowsStepBetweenPages) {
     EXPECT_EQ(selected, (std::vector<LRESULT>{1, 2, 0, 2, 0, 0, 1, 2, 1, 2}));
     EXPECT_EQ(focus, (std::vector<int>{31, 41, 21, 41, 21, 21, 0x3020, 0x3020, 0x3020, 0x3020}));
 }
+
+}  // namespace

@@ -86,7 +86,9 @@ TEST_F(PrnSharedFolder, ASettingsIniLaidAsALinkIsReplacedNeverWrittenThrough) {
         }
         EXPECT_EQ(ReadSharedFile(kSharedTarget), kSharedTargetText);
         const DWORD attributes = GetFileAttributesW(c.ini);
-        if (attributes != INVALID_FILE_ATTRIBUTES) EXPECT_EQ(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            EXPECT_EQ(attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+        }
         WriteSharedFile(kSharedTarget, kSharedTargetText);
     }
 }
