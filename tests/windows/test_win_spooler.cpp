@@ -108,7 +108,7 @@ TEST_F(WineSpooler, SimpleCapabilitiesNeedNoContext) {
         int answer;
     } cases[] = {
         {DC_SIZE, 220},          {DC_EXTRA, 1016},    {DC_VERSION, 0x401}, {DC_DRIVER, 0x400},
-        {DC_FILEDEPENDENCIES, 0}, {DC_ORIENTATION, 90}, {DC_COPIES, 999},   {DC_PRINTRATEUNIT, 1},
+        {DC_FILEDEPENDENCIES, 0}, {DC_COPIES, 999},   {DC_PRINTRATEUNIT, 1},
         {DC_MANUFACTURER, -1},   {DC_MODEL, -1},      {DC_PRINTERMEM, -1}, {DC_BINADJUST, -1},
     };
     for (const auto& c : cases) {
@@ -127,7 +127,8 @@ TEST_F(WineSpooler, SimpleCapabilitiesNeedNoContext) {
 
 TEST_F(WineSpooler, ListsNeedThePrinterWineDoesNotPass) {
     // Through Wine's spooler, the printer-dependent answers find no printer.
-    for (WORD index : {DC_PAPERS, DC_BINS, DC_ENUMRESOLUTIONS, DC_FIELDS}) {
+    // The landscape rotation asks the model whether it offers landscape.
+    for (WORD index : {DC_PAPERS, DC_BINS, DC_ENUMRESOLUTIONS, DC_FIELDS, DC_ORIENTATION}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(Ask(index), -1);
         EXPECT_NE(AskDriver(index), -1);
