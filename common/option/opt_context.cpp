@@ -62,23 +62,30 @@ const FontList kFontLists[] = {
     {ITEM_qdmFontTableNum, ITEM_qdmFontTable, 128},
 };
 
+// A registered copy of the first `count` entries of the font buffer that
+// `bufferHandle` names, or 0 (a zero count, a missing or short buffer, a
+// failed allocation).
+uint32_t copy_font_buffer(int32_t count, uint32_t bufferHandle, uint32_t entryBytes) {
+    void* source = OptBufferFromHandle(bufferHandle);
+    if (count <= 0 || source == nullptr) return 0;
+    const size_t bytes = static_cast<size_t>(count) * entryBytes;
+    void* copy = GlobalAlloc(GPTR, bytes);
+    uint32_t handle = 0;
+    if (copy != nullptr && GlobalSize(source) >= bytes) {
+        std::memcpy(copy, source, bytes);
+        handle = OptRegisterBuffer(copy);
+    }
+    if (handle == 0 && copy != nullptr) GlobalFree(copy);
+    return handle;
+}
+
 // Gives block `to` its own copies of the font buffers that block `from`
-// names (a zero count, a missing buffer or a failed allocation leave count 0
-// and no buffer in `to`).
+// names (a list without a copy gets count 0 and no buffer in `to`).
 void copy_font_lists(DriverContext* ctx, const uint8_t* from, uint8_t* to) {
     for (const FontList& list : kFontLists) {
-        int32_t count = OptValueAsI32(OptReadBlockItem(ctx, from, list.countItem));
-        void* source = OptBufferFromHandle(OptValueAsU32(OptReadBlockItem(ctx, from, list.bufferItem)));
-        uint32_t handle = 0;
-        if (count > 0 && source != nullptr) {
-            size_t bytes = static_cast<size_t>(count) * list.entryBytes;
-            void* copy = GlobalAlloc(GPTR, bytes);
-            if (copy != nullptr && GlobalSize(source) >= bytes) {
-                std::memcpy(copy, source, bytes);
-                handle = OptRegisterBuffer(copy);
-            }
-            if (handle == 0 && copy != nullptr) GlobalFree(copy);
-        }
+        const int32_t count = OptValueAsI32(OptReadBlockItem(ctx, from, list.countItem));
+        const uint32_t handle =
+            copy_font_buffer(count, OptValueAsU32(OptReadBlockItem(ctx, from, list.bufferItem)), list.entryBytes);
         OptWriteBlockItem(ctx, to, list.bufferItem, handle);
         OptWriteBlockItem(ctx, to, list.countItem, handle != 0 ? count : 0);
     }
@@ -539,18 +546,9 @@ BOOL OptSaveInitialValues(DriverContext* ctx) {
         return FALSE;
     std::memcpy(ctx->work->initialValues, ctx->values, VALUE_BLOCK_SIZE);
     for (const FontList& list : kFontLists) {
-        int32_t count = OptValueAsI32(OptGetItemValue(ctx, list.countItem, nullptr));
-        void* source = OptBufferFromHandle(OptValueAsU32(OptGetItemValue(ctx, list.bufferItem, nullptr)));
-        uint32_t handle = 0;
-        if (count > 0 && source != nullptr) {
-            size_t bytes = static_cast<size_t>(count) * list.entryBytes;
-            void* copy = GlobalAlloc(GPTR, bytes);
-            if (copy != nullptr && GlobalSize(source) >= bytes) {
-                std::memcpy(copy, source, bytes);
-                handle = OptRegisterBuffer(copy);
-            }
-            if (handle == 0 && copy != nullptr) GlobalFree(copy);
-        }
+        const int32_t count = OptValueAsI32(OptGetItemValue(ctx, list.countItem, nullptr));
+        const uint32_t handle =
+            copy_font_buffer(count, OptValueAsU32(OptGetItemValue(ctx, list.bufferItem, nullptr)), list.entryBytes);
         OptSetInitialItemValue(ctx, list.bufferItem, handle);
         OptSetInitialItemValue(ctx, list.countItem, handle != 0 ? count : 0);
     }

@@ -90,6 +90,21 @@ HMODULE load_interface_library(HANDLE printer) {
     return LoadLibraryW(info->pConfigFile);
 }
 
+// Ends the context's document: the interface library's event, the job
+// taken off the context, then the spooler's call that finishes the job.
+int finish_document(HDC hdc, int event, BOOL (*finish)(HANDLE)) {
+    DeviceContext c;
+    if (!find(hdc, &c) || c.job == 0) return SP_ERROR;
+    document_event(hdc, c, event, 0, nullptr);
+    {
+        std::lock_guard<std::mutex> guard(g_lock);
+        auto it = g_contexts.find(hdc);
+        if (it != g_contexts.end()) it->second.job = 0;
+    }
+    finish(c.printer);
+    return 1;
+}
+
 }  // namespace
 
 extern "C" HDC CreateDCW(LPCWSTR pwszDriver, LPCWSTR pwszDevice, LPCWSTR pszPort, const DEVMODEW* pdm) {
@@ -192,31 +207,9 @@ extern "C" int EndPage(HDC hdc) {
     return document_event(hdc, c, DOCUMENTEVENT_ENDPAGE, 0, nullptr) == DOCUMENTEVENT_FAILURE ? SP_ERROR : 1;
 }
 
-extern "C" int EndDoc(HDC hdc) {
-    DeviceContext c;
-    if (!find(hdc, &c) || c.job == 0) return SP_ERROR;
-    document_event(hdc, c, DOCUMENTEVENT_ENDDOC, 0, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto it = g_contexts.find(hdc);
-        if (it != g_contexts.end()) it->second.job = 0;
-    }
-    EndDocPrinter(c.printer);
-    return 1;
-}
+extern "C" int EndDoc(HDC hdc) { return finish_document(hdc, DOCUMENTEVENT_ENDDOC, EndDocPrinter); }
 
-extern "C" int AbortDoc(HDC hdc) {
-    DeviceContext c;
-    if (!find(hdc, &c) || c.job == 0) return SP_ERROR;
-    document_event(hdc, c, DOCUMENTEVENT_ABORTDOC, 0, nullptr);
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        auto it = g_contexts.find(hdc);
-        if (it != g_contexts.end()) it->second.job = 0;
-    }
-    AbortPrinter(c.printer);
-    return 1;
-}
+extern "C" int AbortDoc(HDC hdc) { return finish_document(hdc, DOCUMENTEVENT_ABORTDOC, AbortPrinter); }
 
 extern "C" HDC ResetDCW(HDC hdc, const DEVMODEW* lpdm) {
     DeviceContext c;

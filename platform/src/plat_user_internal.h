@@ -220,6 +220,23 @@ void EtchedFrame(HDC dc, const RECT& r);
 // the direction.
 enum ArrowDirection { ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT };
 void Arrow(HDC dc, const RECT& r, int direction, int colour);
+// The vertical scroll bar a list box or list view draws in its own client
+// area: its left edge and width, the client's height, the rows, the rows a
+// page shows and the top row.
+struct ListScrollBar {
+    int x = 0, width = 0, height = 0;
+    int rows = 0, perPage = 0, top = 0;
+};
+// The WM_VSCROLL code a press at client point p scrolls by: the arrows a
+// row, beside the thumb a page; -1 for none (the thumb, outside the bar, a
+// bar with nothing to scroll).
+int ListScrollBarCodeAt(const ListScrollBar& b, POINT p);
+// WM_VSCROLL's code as a new top row (not yet kept in range); false for a
+// code that moves nothing.
+bool ListScrollTop(int code, int pos, int top, int rows, int page, int* newTop);
+// Arrow buttons (greyed with greyArrows), the track in COLOR_SCROLLBAR and,
+// unless disabled, the raised thumb.
+void PaintListScrollBar(HDC dc, const ListScrollBar& b, bool greyArrows, bool disabled);
 // The 7 x 7 check mark with its top-left corner at (x, y).
 void CheckMark(HDC dc, int x, int y, int colour);
 // A filled disc; centre and radius in half pixels (cx2 = 2 * cx).

@@ -83,66 +83,16 @@ bool view_of(HWND h, View* v) {
     return true;
 }
 
-// The scroll bar along the list: arrow size, thumb start and size (size 0
-// while the items fit), in pixels from the list's top.
-struct Bar {
-    int arrow = 0, thumbStart = 0, thumbSize = 0;
-};
-
-Bar bar_of(const View& v) {
-    Bar b;
-    b.arrow = std::min(v.bar, v.height_px / 2);
-    const int track = v.height_px - 2 * b.arrow;
-    const int span = v.count - v.visible;
-    if (track <= 0 || span <= 0) return b;
-    b.thumbSize = std::min(track, std::max(8, track * v.visible / v.count));
-    b.thumbStart = b.arrow + (track - b.thumbSize) * std::min(v.top, span) / span;
+// The scroll bar along the list's right edge.
+ListScrollBar bar_of(const View& v) {
+    ListScrollBar b;
+    b.x = v.width;
+    b.width = v.bar;
+    b.height = v.height_px;
+    b.rows = v.count;
+    b.perPage = v.visible;
+    b.top = v.top;
     return b;
-}
-
-// WM_VSCROLL's code as a new top index (set_top keeps it in range); false
-// for a code that moves nothing.
-bool scrolled_top(const View& v, int code, int pos, int* top) {
-    const int page = v.visible > 1 ? v.visible - 1 : 1;
-    switch (code) {
-    case SB_LINEUP: *top = v.top - 1; return true;
-    case SB_LINEDOWN: *top = v.top + 1; return true;
-    case SB_PAGEUP: *top = v.top - page; return true;
-    case SB_PAGEDOWN: *top = v.top + page; return true;
-    case SB_TOP: *top = 0; return true;
-    case SB_BOTTOM: *top = v.count; return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: *top = pos; return true;
-    default: return false;
-    }
-}
-
-// A press on the scroll bar at a client point: the code it scrolls by, or
-// -1 for none (the thumb, a bar with nothing to scroll).
-int bar_code_at(const View& v, POINT p) {
-    if (v.bar == 0 || p.x < v.width || p.y < 0 || p.y >= v.height_px || v.count <= v.visible) return -1;
-    const Bar b = bar_of(v);
-    if (p.y < b.arrow) return SB_LINEUP;
-    if (p.y >= v.height_px - b.arrow) return SB_LINEDOWN;
-    if (b.thumbSize == 0) return -1;
-    if (p.y < b.thumbStart) return SB_PAGEUP;
-    if (p.y >= b.thumbStart + b.thumbSize) return SB_PAGEDOWN;
-    return -1;
-}
-
-// The scroll bar: arrow buttons, the track in COLOR_SCROLLBAR and the raised
-// thumb; the arrows greyed while the items fit or the list is disabled.
-void paint_bar(HDC dc, const View& v) {
-    if (v.bar == 0) return;
-    const Bar b = bar_of(v);
-    const int x = v.width, right = v.width + v.bar;
-    const bool off = v.count <= v.visible || (v.style & WS_DISABLED) != 0;
-    const RECT up{x, 0, right, b.arrow}, down{x, v.height_px - b.arrow, right, v.height_px};
-    Arrow(dc, RaisedFace(dc, up), ARROW_UP, off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    Arrow(dc, RaisedFace(dc, down), ARROW_DOWN, off ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    FillSys(dc, RECT{x, b.arrow, right, v.height_px - b.arrow}, COLOR_SCROLLBAR);
-    if (b.thumbSize > 0 && (v.style & WS_DISABLED) == 0)
-        RaisedFace(dc, RECT{x, b.thumbStart, right, b.thumbStart + b.thumbSize});
 }
 
 // Sets the top index within 0 .. count - visible.
@@ -277,7 +227,8 @@ void paint(HWND h) {
             }
         }
         if (old != nullptr) SelectObject(dc, old);
-        paint_bar(dc, v);
+        PaintListScrollBar(dc, bar_of(v), v.count <= v.visible || (v.style & WS_DISABLED) != 0,
+                           (v.style & WS_DISABLED) != 0);
     }
     EndPaint(h, &ps);
 }
@@ -378,7 +329,8 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         View v;
         if (!view_of(h, &v)) return 0;
         int top = 0;
-        if (scrolled_top(v, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), &top)) {
+        if (ListScrollTop(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), v.top, v.count,
+                          v.visible > 1 ? v.visible - 1 : 1, &top)) {
             set_top(h, top);
             InvalidateRect(h, nullptr, TRUE);
         }
@@ -387,7 +339,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
         SetFocus(h);
         View v;
-        const int code = view_of(h, &v) ? bar_code_at(v, PointOf(lParam)) : -1;
+        const int code = view_of(h, &v) ? ListScrollBarCodeAt(bar_of(v), PointOf(lParam)) : -1;
         if (code >= 0) {
             SendMessageW(h, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
             return 0;

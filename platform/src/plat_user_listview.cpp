@@ -112,34 +112,16 @@ bool layout_of(HWND h, Layout* out) {
     return true;
 }
 
-// The scroll bar: arrow size, thumb start and size (size 0 when there is no
-// track to move on), in pixels from the list's top.
-struct Bar {
-    int arrow = 0, thumbStart = 0, thumbSize = 0;
-};
-
-Bar bar_of(const Layout& l) {
-    Bar b;
-    b.arrow = std::min(l.bar, l.clientHeight / 2);
-    const int track = l.clientHeight - 2 * b.arrow;
-    const int span = l.rows - l.perPage;
-    if (l.bar == 0 || track <= 0 || span <= 0) return b;
-    b.thumbSize = std::min(track, std::max(8, track * l.perPage / l.rows));
-    b.thumbStart = b.arrow + (track - b.thumbSize) * std::min(l.top, span) / span;
+// The scroll bar along the list's right edge.
+ListScrollBar bar_of(const Layout& l) {
+    ListScrollBar b;
+    b.x = l.client - l.bar;
+    b.width = l.bar;
+    b.height = l.clientHeight;
+    b.rows = l.rows;
+    b.perPage = l.perPage;
+    b.top = l.top;
     return b;
-}
-
-// A press on the scroll bar at a client point: the WM_VSCROLL code it
-// scrolls by, or -1 for none (the thumb, no bar there).
-int bar_code_at(const Layout& l, POINT p) {
-    if (l.bar == 0 || p.x < l.client - l.bar || p.x >= l.client || p.y < 0 || p.y >= l.clientHeight) return -1;
-    const Bar b = bar_of(l);
-    if (p.y < b.arrow) return SB_LINEUP;
-    if (p.y >= l.clientHeight - b.arrow) return SB_LINEDOWN;
-    if (b.thumbSize == 0) return -1;
-    if (p.y < b.thumbStart) return SB_PAGEUP;
-    if (p.y >= b.thumbStart + b.thumbSize) return SB_PAGEDOWN;
-    return -1;
 }
 
 // Sets the top index within 0 .. rows - perPage; true when it moved.
@@ -168,22 +150,6 @@ bool ensure_visible(HWND h, int i, bool partial) {
     else if (i >= l.top + shown)
         set_top(h, i - l.perPage + 1);
     return true;
-}
-
-// WM_VSCROLL's code as a new top index; false for a code that moves nothing.
-bool scrolled_top(const Layout& l, int code, int pos, int* top) {
-    const int page = std::max(1, l.perPage);
-    switch (code) {
-    case SB_LINEUP: *top = l.top - 1; return true;
-    case SB_LINEDOWN: *top = l.top + 1; return true;
-    case SB_PAGEUP: *top = l.top - page; return true;
-    case SB_PAGEDOWN: *top = l.top + page; return true;
-    case SB_TOP: *top = 0; return true;
-    case SB_BOTTOM: *top = l.rows; return true;
-    case SB_THUMBPOSITION:
-    case SB_THUMBTRACK: *top = pos; return true;
-    default: return false;
-    }
 }
 
 // The row at a client point, or -1 (the header, the scroll bar, below the
@@ -538,17 +504,7 @@ void paint(HWND h) {
         if (focusRow) DrawFocusRect(dc, &bounds);
     }
     if (old != nullptr) SelectObject(dc, old);
-    if (l.bar != 0) {
-        // Arrow buttons, the track in COLOR_SCROLLBAR and the raised thumb;
-        // the arrows greyed while the list is disabled.
-        const Bar b = bar_of(l);
-        const int x = l.client - l.bar, right = l.client;
-        const RECT up{x, 0, right, b.arrow}, down{x, l.clientHeight - b.arrow, right, l.clientHeight};
-        Arrow(dc, RaisedFace(dc, up), ARROW_UP, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-        Arrow(dc, RaisedFace(dc, down), ARROW_DOWN, disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-        FillSys(dc, RECT{x, b.arrow, right, l.clientHeight - b.arrow}, COLOR_SCROLLBAR);
-        if (b.thumbSize > 0 && !disabled) RaisedFace(dc, RECT{x, b.thumbStart, right, b.thumbStart + b.thumbSize});
-    }
+    PaintListScrollBar(dc, bar_of(l), disabled, disabled);
     EndPaint(h, &ps);
 }
 
@@ -678,7 +634,8 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_VSCROLL: {
         Layout l;
         int top = 0;
-        if (layout_of(h, &l) && scrolled_top(l, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), &top))
+        if (layout_of(h, &l) &&
+            ListScrollTop(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), l.top, l.rows, std::max(1, l.perPage), &top))
             set_top(h, top);
         return 0;
     }
@@ -703,7 +660,7 @@ LRESULT ListViewProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         Layout l;
         if (!layout_of(h, &l)) return 0;
         if (l.bar != 0 && p.x >= l.client - l.bar) {
-            const int code = bar_code_at(l, p);
+            const int code = ListScrollBarCodeAt(bar_of(l), p);
             if (code >= 0) SendMessageW(h, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
             return 0;
         }

@@ -1,6 +1,7 @@
 // What the standard controls draw alike: the classic 3-D faces and frames,
-// arrows, check marks and radio circles, the colours a control asks its
-// parent for, and text in the control's font. Everything is drawn with
+// arrows, check marks and radio circles, the scroll bar a list draws in its
+// client area (and what a press on it scrolls by), the colours a control
+// asks its parent for, and text in the control's font. Everything is drawn with
 // rectangles of the classic system colours (FillRect of GetSysColorBrush),
 // so the faces come out pixel-exact.
 
@@ -146,6 +147,65 @@ RECT LabelExtent(HDC dc, const std::u16string& text, const RECT& r, UINT format)
     out.right = out.left + width;
     out.bottom = out.top + height;
     return out;
+}
+
+namespace {
+
+// The bar's arrow size and its thumb's start and size (size 0 when there is
+// no track to move on or nothing to scroll), in pixels from the list's top.
+struct BarParts {
+    int arrow = 0, thumbStart = 0, thumbSize = 0;
+};
+
+BarParts parts_of(const ListScrollBar& b) {
+    BarParts parts;
+    parts.arrow = std::min(b.width, b.height / 2);
+    const int track = b.height - 2 * parts.arrow;
+    const int span = b.rows - b.perPage;
+    if (b.width == 0 || track <= 0 || span <= 0) return parts;
+    parts.thumbSize = std::min(track, std::max(8, track * b.perPage / b.rows));
+    parts.thumbStart = parts.arrow + (track - parts.thumbSize) * std::min(b.top, span) / span;
+    return parts;
+}
+
+}  // namespace
+
+int ListScrollBarCodeAt(const ListScrollBar& b, POINT p) {
+    if (b.width == 0 || p.x < b.x || p.x >= b.x + b.width || p.y < 0 || p.y >= b.height || b.rows <= b.perPage)
+        return -1;
+    const BarParts parts = parts_of(b);
+    if (p.y < parts.arrow) return SB_LINEUP;
+    if (p.y >= b.height - parts.arrow) return SB_LINEDOWN;
+    if (parts.thumbSize == 0) return -1;
+    if (p.y < parts.thumbStart) return SB_PAGEUP;
+    if (p.y >= parts.thumbStart + parts.thumbSize) return SB_PAGEDOWN;
+    return -1;
+}
+
+bool ListScrollTop(int code, int pos, int top, int rows, int page, int* newTop) {
+    switch (code) {
+    case SB_LINEUP: *newTop = top - 1; return true;
+    case SB_LINEDOWN: *newTop = top + 1; return true;
+    case SB_PAGEUP: *newTop = top - page; return true;
+    case SB_PAGEDOWN: *newTop = top + page; return true;
+    case SB_TOP: *newTop = 0; return true;
+    case SB_BOTTOM: *newTop = rows; return true;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: *newTop = pos; return true;
+    default: return false;
+    }
+}
+
+void PaintListScrollBar(HDC dc, const ListScrollBar& b, bool greyArrows, bool disabled) {
+    if (b.width == 0) return;
+    const BarParts parts = parts_of(b);
+    const int x = b.x, right = b.x + b.width;
+    const RECT up{x, 0, right, parts.arrow}, down{x, b.height - parts.arrow, right, b.height};
+    Arrow(dc, RaisedFace(dc, up), ARROW_UP, greyArrows ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    Arrow(dc, RaisedFace(dc, down), ARROW_DOWN, greyArrows ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+    FillSys(dc, RECT{x, parts.arrow, right, b.height - parts.arrow}, COLOR_SCROLLBAR);
+    if (parts.thumbSize > 0 && !disabled)
+        RaisedFace(dc, RECT{x, parts.thumbStart, right, parts.thumbStart + parts.thumbSize});
 }
 
 }  // namespace platuser
