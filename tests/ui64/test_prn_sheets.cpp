@@ -364,8 +364,6 @@ TEST_F(PrnSheets, PrinterPropertiesTestsWriteAccess) {
     EXPECT_EQ(g_state.noPermission, 1u);
 }
 
-}  // namespace
-
 TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsHold) {
     // The machine-wide settings INI and its five built-in stamps as the
     // set-up left them.
@@ -413,3 +411,5 @@ TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsH
     }
     StgResetPlatformAnswers();
 }
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "ui_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -30,7 +31,9 @@ void UiPrinterTest::TearDown() {
 }
 
 std::string UiPrinterTest::BuiltFile(const std::string& rel) {
-    std::ifstream in(std::string(QUMA_BUILD_DIR) + "/" + rel, std::ios::binary);
+    std::filesystem::path path(QUMA_BUILD_DIR);
+    path /= rel;
+    std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << rel << " is not built";
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
