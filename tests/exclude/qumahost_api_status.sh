@@ -154,9 +154,10 @@ set_lines_ok "the interface's device mode" \
     'USERNAME = "alice";PRINTCUSTOMWIDTH = 7200;PRINTCUSTOMLENGTH = 10800;BRIGHTNESS = 5;CONTRAST = -3' '' || fail=1
 
 # Refusals: a field the status lacks, a number outside its field or none, a
-# text longer than its field, a status or flags that are no number, a file
-# to write without a device mode handed out or without a name. Each exits
-# non-zero with a message naming what was refused, and writes nothing.
+# text longer than its field, a status, capability, stamp kind or flags that
+# are no number, a file to write without a device mode handed out or without
+# a name. Each exits non-zero with a message naming what was refused, and
+# writes nothing.
 rm -f "$work/none.dm"
 refusals='set 40 brightness=5|status 40 has no field "brightness"
 set 10 version=2 colour=1|status 10 has no field "colour"
@@ -167,6 +168,8 @@ set 9 value=three|status 9 field value takes a number of 0 to 4294967295, not "t
 set 9 value=|status 9 field value takes a number of 0 to 4294967295, not ""
 set 10 user-id=ninechars|status 10 field user-id holds at most 8 bytes, not 9
 get abc|api get takes a status id (a number of 1 or more), not "abc"
+caps 12x|api caps takes a capability id (a number of 0 to 4294967295), not "12x"
+pjl-wm text|api pjl-wm takes KIND, a number, not "text"
 devmode x4|api devmode takes FLAGS, a number, not "x4"
 devmode-ex 8 copies=2x|device-mode field copies takes a number of -32768 to 32767, not "2x"
 devmode 0 --out WORK/none.dm|api devmode handed out no device mode: nothing written to WORK/none.dm

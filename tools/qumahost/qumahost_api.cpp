@@ -548,7 +548,13 @@ int Runner::run(int argc, char** argv, int* i) {
             std::printf("\n");
             return size > 0 ? 0 : 1;
         }
-        const int cid = static_cast<int>(std::strtol(id, nullptr, 0));
+        long long number = 0;
+        if (!parse_number(id, 0, UINT32_MAX, &number)) {
+            std::fprintf(stderr, "qumahost: api caps takes a capability id (a number of 0 to %u), not \"%s\"\n",
+                         UINT32_MAX, id);
+            return 2;
+        }
+        const int cid = static_cast<int>(static_cast<uint32_t>(number));
         const int count = a_.getCaps(session_, cid, nullptr);
         const CapsShape shape = caps_shape(cid);
         const size_t entries = shape.entryBytes > 0 && count > 0 ? static_cast<size_t>(count) : 1;
@@ -767,8 +773,13 @@ int Runner::run(int argc, char** argv, int* i) {
     }
     if (verb == "pjl-wm") {
         const char* kind = arg();
-        if (kind == nullptr) return 2;
-        const int k = std::atoi(kind);
+        long long number = 0;
+        if (kind == nullptr || !parse_number(kind, INT_MIN, INT_MAX, &number)) {
+            std::fprintf(stderr, "qumahost: api pjl-wm takes KIND, a number%s%s%s\n", kind != nullptr ? ", not \"" : "",
+                         kind != nullptr ? kind : "", kind != nullptr ? "\"" : "");
+            return 2;
+        }
+        const int k = static_cast<int>(number);
         return fetch("ExcGetWaterMarkList", [&](int32_t n, char* b, int32_t* need) { return a_.getWatermarks(h, k, n, b, need); });
     }
     return 2;
