@@ -91,4 +91,98 @@ for f in "0:<pointer>" "8:1" "12:3" "16:<pointer>" "160:2160/4320" "164:640/1397
     esac
 done
 expect_line "$out" "QUMADrvGetCaps(free): 1"
+
+# ---------------------------------------------------------------- every record field by name, to the job
+
+# The colour and quality statuses are taken only while the interface's own
+# quality list (160) is selected through status 262; that list is written
+# from the user's first quality set, made here on the quality page as a
+# user makes it.
+"$host" sheet "$root" --doc 'page 1006,click 2133,pick 2134 #0,press 2136,ok,ok' > /dev/null 2>&1 ||
+    { echo "no user quality set made"; exit 1; }
+
+# status|fields set|fields of the query|lines the query answers (;-separated)
+# Status 10 at version 2 reports the flag word of the fields version 2
+# carries (0x1F9); status 8's user print size (448) needs version 2, its
+# sides in the display unit of this US machine, 0.01 inch.
+cases='262|print-macro=2 balance-macro=17 use-user-macro=0||print-macro = 2;balance-macro = 17;use-user-macro = 0
+262|user-print-macro=160 use-user-macro=1||user-print-macro = 160;use-user-macro = 1
+40|colour=5||colour = 5
+41|colour=-3||colour = -3
+43|red=3 green=-2 blue=1||red = 3;green = -2;blue = 1
+10|version=2 type=0 flags=0x1 user-id=alice|version=2|type = 0;flags = 0x1F9;user-id = "alice"
+8|version=2 paper=448 width=600 length=900|version=2|paper = 448;width = 600;length = 900'
+set --
+while IFS='|' read -r id fields query want; do
+    # shellcheck disable=SC2086 # the fields are words
+    set -- "$@" set "$id" $fields get "$id" $query
+done <<EOF
+$cases
+EOF
+dm=$work/api.dm
+out=$("$host" api "$root" level "$@" devmode 4 --out "$dm" 2>&1) || { printf 'api walk failed:\n%s\n' "$out"; exit 1; }
+n=0
+while IFS='|' read -r id fields query want; do
+    n=$((n + 1))
+    # The n-th set and the lines after the n-th query.
+    got=$(printf '%s\n' "$out" | awk -v n="$n" '/^QUMADrvSetStatus\(/ { if (++s == n) print }')
+    [ "$got" = "QUMADrvSetStatus($id): 0, last error 0" ] || { echo "set $id $fields: $got"; fail=1; }
+    got=$(printf '%s\n' "$out" | awk -v n="$n" '
+        /^QUMADrvGetStatus\(/ { on = ++q == n; next }
+        on && /^    / { sub(/^    /, ""); print; next }
+        { on = 0 }')
+    oldifs=$IFS
+    IFS=';'
+    for line in $want; do
+        printf '%s\n' "$got" | grep -qxF -- "$line" ||
+            { echo "status $id after $fields: no \"$line\" in:"; printf '%s\n' "$got"; fail=1; }
+    done
+    IFS=$oldifs
+done <<EOF
+$cases
+EOF
+# The device mode handed out lists every field and is the file print takes:
+# the job carries the user, the user print size in 1200-dpi dots (6 and
+# 9 inches: 7200 and 10800) and the colour values set above.
+for line in "written to $dm (1236 bytes)" "  568   qdmBrightness                        5" \
+            "  569   qdmContrast                          -3" "  597   qdmUserID                            \"alice\""; do
+    expect_line "$out" "$line"
+done
+"$host" print "$root" "$work/api.prn" --devmode "$dm" > /dev/null 2>&1 || { echo "print --devmode $dm failed"; fail=1; }
+header=$("$host" job "$work/api.prn" 2>&1)
+set_lines_ok "the interface's device mode" \
+    'USERNAME = "alice";PRINTCUSTOMWIDTH = 7200;PRINTCUSTOMLENGTH = 10800;BRIGHTNESS = 5;CONTRAST = -3' '' || fail=1
+
+# Refusals: a field the status lacks, a number outside its field or none, a
+# text longer than its field, a status, capability, stamp kind or flags that
+# are no number, a file to write without a device mode handed out or without
+# a name. Each exits non-zero with a message naming what was refused, and
+# writes nothing.
+rm -f "$work/none.dm"
+refusals='set 40 brightness=5|status 40 has no field "brightness"
+set 10 version=2 colour=1|status 10 has no field "colour"
+set 40 colour=40000|status 40 field colour takes a number of -32768 to 32767, not "40000"
+set 262 user-print-macro=-1|status 262 field user-print-macro takes a number of 0 to 4294967295, not "-1"
+set 7 width=0x100000000|status 7 field width takes a number of 0 to 4294967295, not "0x100000000"
+set 9 value=three|status 9 field value takes a number of 0 to 4294967295, not "three"
+set 9 value=|status 9 field value takes a number of 0 to 4294967295, not ""
+set 10 user-id=ninechars|status 10 field user-id holds at most 8 bytes, not 9
+get abc|api get takes a status id (a number of 1 or more), not "abc"
+caps 12x|api caps takes a capability id (a number of 0 to 4294967295), not "12x"
+pjl-wm text|api pjl-wm takes KIND, a number, not "text"
+devmode x4|api devmode takes FLAGS, a number, not "x4"
+devmode-ex 8 copies=2x|device-mode field copies takes a number of -32768 to 32767, not "2x"
+devmode 0 --out WORK/none.dm|api devmode handed out no device mode: nothing written to WORK/none.dm
+devmode 4 --out|api devmode: --out needs a file'
+while IFS='|' read -r args message; do
+    args=$(printf '%s' "$args" | sed "s|WORK|$work|g")
+    message=$(printf '%s' "$message" | sed "s|WORK|$work|g")
+    # shellcheck disable=SC2086 # the arguments are words
+    got=$("$host" api "$root" $args 2>&1) && { echo "api $args: exit 0"; fail=1; }
+    printf '%s\n' "$got" | grep -qF "qumahost: $message" ||
+        { echo "api $args: no \"$message\" in:"; printf '%s\n' "$got"; fail=1; }
+done <<EOF
+$refusals
+EOF
+[ ! -e "$work/none.dm" ] || { echo "a device mode file written for a failed call"; fail=1; }
 exit $fail

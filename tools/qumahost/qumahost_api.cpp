@@ -9,25 +9,24 @@
 //                         answer, then its entries (asked for the count first)
 //   allcaps               the all-capabilities record: its non-zero fields, then freed
 //   get ID [NAME=VALUE...]  a status query: its answer, the last error and the
-//                         record's named fields (version=N asks for that version)
+//                         record's named fields within the size answered
+//                         (version=N asks for that version)
 //   set ID NAME=VALUE...  a status set: its answer, the change bitmap and the last error
-//       Record fields by name (u32 unless marked; version=N at 0, default 1):
-//         every status: version, value (4), switch (28)
-//         11 type h v centering | 12, 13 type tray | 14 type line | 15 type odd even
-//         18 dir x y | 19 type separation cycle | 28 rotation mode nup-layout book-layout
-//         35 cyan magenta yellow black | 39-42, 46, 267, 269 colour (i16 at 8)
-//         43 red green blue (i16) | 47 flags font(text) size date-pos date-form page-pos
-//         page-form string-pos string-form string(text) order | 58 on orientation
-//         64, 65 mode tray outside | 70 crops first | 71 inside outside | 79 type sub flags
-//         queries also: 43 text-, line-, image-red/green/blue | 54, 59, 60, 62 mode
-//         63 tray (given) paper orientation media lock, portrait- and landscape-
-//         length-max length-min width-max width-min
-//   devmode FLAGS         QUMADrvGetDevmode: its answer, the last error and the
-//                         device mode's main fields
-//   devmode-ex FLAGS [none | NAME=VALUE...]  QUMADrvGetDevmodeEx; with flags 8 the
-//                         device mode handed in is the current settings with the
-//                         named fields changed (copies, orientation, paper-size,
-//                         or paper-length and paper-width: a user paper), or none
+//       Every field of the status's record layout (exclude/api_records.h) by
+//       name, in the kStatusFields table below; version=N at 0 (default 1);
+//       a plain 32-byte record also takes value (4) and switch (28). A name
+//       the record lacks, a number outside its field's range or a text longer
+//       than its field is refused (exit 2) before any call.
+//   devmode FLAGS [--out FILE]  QUMADrvGetDevmode: its answer, the last error,
+//                         the device mode's main fields and then every field
+//                         as `qumahost devmode` lists them; --out writes it
+//                         whole, as `qumahost print --devmode` takes it (exit 1,
+//                         nothing written, when no device mode was handed out)
+//   devmode-ex FLAGS [none | NAME=VALUE...] [--out FILE]  QUMADrvGetDevmodeEx; with
+//                         flags 8 the device mode handed in is the current
+//                         settings with the named fields changed (copies,
+//                         orientation, paper-size, or paper-length and
+//                         paper-width: a user paper), or none
 //   quality save|restore  QUMADrvSaveQualityData / QUMADrvRestoreQualityData
 //   pjl-base FILE         the lines of FILE as the command base (line ends sent as CR LF)
 //   pjl-update LINE       one update line (CR LF added)
@@ -44,6 +43,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,6 +58,7 @@
 #include "api_records.h"
 #include "plat_test.h"
 #include "qumaexc.h"
+#include "qumahost_devmode.h"
 #include "qumahost_root.h"
 #include "sample_install.h"
 #include "windows.h"
@@ -214,101 +217,174 @@ void print_caps(const CapsShape& shape, int answer, const uint8_t* buf, size_t s
 
 // ---------------------------------------------------------------- status records: fields by name
 
-// One named field of a status record: u32, i16 or a text of its field size.
-enum class Kind { U32, I16, Text };
+// One named field of a status record: a u32 (shown in decimal, or in hex for
+// a flag word), an i16, an 8-bit text of its field size, or a secret text
+// (a password or key, shown as one '*' a character).
+enum class Kind { U32, Flags, I16, Text, Secret };
 struct NamedField {
     const char* name;
     Kind kind;
     ApiRecField field;
 };
-// The statuses (0-terminated ids) that share the named fields.
+// The statuses (0-terminated ids) whose records share the named fields. A
+// plain record (32 bytes, no layout of its own) also takes value (4) and
+// switch (28); every record takes version (0).
 struct StatusFields {
     uint32_t ids[8];
+    bool plain;
     std::vector<NamedField> fields;
 };
-const NamedField kCommonFields[] = {
-    {"version", Kind::U32, REC_VERSION}, {"value", Kind::U32, REC_VALUE}, {"switch", Kind::U32, REC_SWITCH}};
+const NamedField kVersionField = {"version", Kind::U32, REC_VERSION};
+const NamedField kPlainFields[] = {{"value", Kind::U32, REC_VALUE}, {"switch", Kind::U32, REC_SWITCH}};
+
+// The record layouts of exclude/api_records.h by name, for setting and for
+// reading back (a getter's fields among them).
 const StatusFields kStatusFields[] = {
-    {{11}, {{"type", Kind::U32, REC_VALUE}, {"h", Kind::U32, REC_WORD8}, {"v", Kind::U32, REC_WORD12},
-            {"centering", Kind::U32, REC_WORD16}}},
-    {{12, 13}, {{"type", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}}},
-    {{14}, {{"type", Kind::U32, REC_VALUE}, {"line", Kind::U32, REC_WORD8}}},
-    {{15}, {{"type", Kind::U32, REC_VALUE}, {"odd", Kind::U32, REC_WORD8}, {"even", Kind::U32, REC_WORD12}}},
-    {{18}, {{"dir", Kind::U32, REC_VALUE}, {"x", Kind::U32, REC_WORD8}, {"y", Kind::U32, REC_WORD12}}},
-    {{19}, {{"type", Kind::U32, REC_VALUE}, {"separation", Kind::U32, REC_WORD8}, {"cycle", Kind::U32, REC_WORD12}}},
-    {{28}, {{"rotation", Kind::U32, REC_VALUE}, {"mode", Kind::U32, REC_WORD8}, {"nup-layout", Kind::U32, REC_WORD12},
-            {"book-layout", Kind::U32, REC_WORD16}}},
-    {{35}, {{"cyan", Kind::U32, REC_VALUE}, {"magenta", Kind::U32, REC_WORD8}, {"yellow", Kind::U32, REC_WORD12},
-            {"black", Kind::U32, REC_WORD16}}},
-    {{39, 40, 41, 42, 46, 267, 269}, {{"colour", Kind::I16, REC_COLOUR_VALUE}, {"text", Kind::I16, REC_COLOUR_TEXT},
-                                      {"line", Kind::I16, REC_COLOUR_LINE}, {"image", Kind::I16, REC_COLOUR_IMAGE}}},
-    {{43}, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
-            {"blue", Kind::I16, REC_BALANCE_BLUE}}},
-    {{47}, {{"flags", Kind::U32, HF_FLAGS}, {"font", Kind::Text, HF_FONT_NAME}, {"size", Kind::U32, HF_FONT_SIZE},
-            {"date-pos", Kind::U32, HF_DATE_POSITION}, {"date-form", Kind::U32, HF_DATE_FORM},
-            {"page-pos", Kind::U32, HF_PAGE_POSITION}, {"page-form", Kind::U32, HF_PAGE_FORM},
-            {"string-pos", Kind::U32, HF_STRING_POSITION}, {"string-form", Kind::U32, HF_STRING_FORM},
-            {"string", Kind::Text, HF_STRING}, {"order", Kind::U32, HF_ORDER}}},
-    {{58}, {{"on", Kind::U32, REC_VALUE}, {"orientation", Kind::U32, REC_WORD8}}},
-    {{64, 65}, {{"mode", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}, {"outside", Kind::U32, REC_WORD12}}},
-    {{70}, {{"crops", Kind::U32, REC_VALUE}, {"first", Kind::U32, REC_WORD8}}},
-    {{71}, {{"inside", Kind::U32, REC_VALUE}, {"outside", Kind::U32, REC_WORD8}}},
-    {{79}, {{"type", Kind::U32, REC_VALUE}, {"sub", Kind::U32, REC_WORD8}, {"flags", Kind::U32, REC_WORD12}}},
+    {{1, 56}, false, {{"path", Kind::Text, SET_FILE_PATH}, {"preset-name", Kind::Text, SET_PRESET_NAME},
+                      {"preset-comment", Kind::Text, SET_PRESET_COMMENT}, {"preset", Kind::U32, SET_PRESET_NUMBER}}},
+    {{7, 8}, true, {{"paper", Kind::U32, REC_VALUE}, {"width", Kind::U32, REC_WORD8}, {"length", Kind::U32, REC_WORD12},
+                    {"orientation", Kind::U32, REC_WORD16}}},
+    {{10}, false, {{"type", Kind::U32, JOB_TYPE}, {"flags", Kind::Flags, JOB_FLAGS},
+                   {"user-id", Kind::Text, JOB_USER_ID}, {"password4", Kind::Secret, JOB_PASSWORD4},
+                   {"stored4", Kind::Secret, JOB_STORED4}, {"owner", Kind::Text, JOB_OWNER},
+                   {"document", Kind::Text, JOB_DOCUMENT}, {"merge-file", Kind::Text, JOB_MERGE_FILE},
+                   {"overlay", Kind::Text, JOB_OVERLAY_PATH}, {"password8", Kind::Secret, JOB_PASSWORD8},
+                   {"stored8", Kind::Secret, JOB_STORED8}, {"document-type8", Kind::Text, JOB_DOC_TYPE8},
+                   {"document-type9", Kind::Text, JOB_DOC_TYPE9}, {"stored-type9", Kind::Secret, JOB_STORED_TYPE9},
+                   {"document-type10", Kind::Text, JOB_DOC_TYPE10},
+                   {"stored-type10", Kind::Secret, JOB_STORED_TYPE10}, {"shared-data", Kind::U32, JOB_SHARED_DATA}}},
+    {{11}, true, {{"type", Kind::U32, REC_VALUE}, {"h", Kind::U32, REC_WORD8}, {"v", Kind::U32, REC_WORD12},
+                  {"centering", Kind::U32, REC_WORD16}}},
+    {{12, 13}, true, {{"type", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}}},
+    {{14}, true, {{"type", Kind::U32, REC_VALUE}, {"line", Kind::U32, REC_WORD8}}},
+    {{15}, true, {{"type", Kind::U32, REC_VALUE}, {"odd", Kind::U32, REC_WORD8}, {"even", Kind::U32, REC_WORD12}}},
+    {{16}, false, {{"kind", Kind::U32, WM_KIND}, {"position", Kind::U32, WM_POSITION}, {"opaque", Kind::U32, WM_OPAQUE},
+                   {"pages", Kind::U32, WM_PAGES}, {"font-style", Kind::U32, WM_FONT_STYLE},
+                   {"effect", Kind::U32, WM_EFFECT}, {"colour", Kind::U32, WM_COLOUR},
+                   {"density", Kind::U32, WM_DENSITY}, {"size", Kind::U32, WM_FONT_SIZE}, {"angle", Kind::U32, WM_ANGLE},
+                   {"text", Kind::Text, WM_TEXT}, {"font", Kind::Text, WM_FONT_NAME},
+                   {"image", Kind::Text, WM_IMAGE_PATH}, {"line-pitch", Kind::U32, WM_LINE_PITCH},
+                   {"text-pattern", Kind::U32, WM_TEXT_PATTERN}, {"tile-pattern", Kind::U32, WM_TILE_PATTERN},
+                   {"tile-colour", Kind::U32, WM_TILE_COLOUR}, {"tile-density", Kind::U32, WM_TILE_DENSITY},
+                   {"tile-mask", Kind::U32, WM_TILE_MASK}, {"flags", Kind::Flags, WM_FLAGS},
+                   {"secret-pattern", Kind::U32, WM_SECRET_PATTERN}, {"printer-stamp", Kind::U32, WM_PRINTER_STAMP},
+                   {"order", Kind::U32, WM_FUNC_ORDER}}},
+    {{17}, true, {{"stamp", Kind::U32, REC_VALUE}}},
+    {{18}, true, {{"dir", Kind::U32, REC_VALUE}, {"x", Kind::U32, REC_WORD8}, {"y", Kind::U32, REC_WORD12}}},
+    {{19}, true, {{"type", Kind::U32, REC_VALUE}, {"separation", Kind::U32, REC_WORD8}, {"cycle", Kind::U32, REC_WORD12}}},
+    {{26}, false, {{"flags", Kind::Flags, USER_FLAGS}, {"user-id", Kind::Text, USER_ID}}},
+    {{28}, true, {{"rotation", Kind::U32, REC_VALUE}, {"mode", Kind::U32, REC_WORD8},
+                  {"nup-layout", Kind::U32, REC_WORD12}, {"book-layout", Kind::U32, REC_WORD16}}},
+    {{34}, true, {{"resolution", Kind::U32, REC_VALUE}}},
+    {{35}, true, {{"cyan", Kind::U32, REC_VALUE}, {"magenta", Kind::U32, REC_WORD8}, {"yellow", Kind::U32, REC_WORD12},
+                  {"black", Kind::U32, REC_WORD16}}},
+    {{39, 40, 41, 42, 46, 267, 269}, true,
+     {{"colour", Kind::I16, REC_COLOUR_VALUE}, {"text", Kind::I16, REC_COLOUR_TEXT}, {"line", Kind::I16, REC_COLOUR_LINE},
+      {"image", Kind::I16, REC_COLOUR_IMAGE}}},
+    // The nine variants reach offset 30: no switch at 28.
+    {{43}, false, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
+                   {"blue", Kind::I16, REC_BALANCE_BLUE}, {"text-red", Kind::I16, {14, 2}},
+                   {"text-green", Kind::I16, {16, 2}}, {"text-blue", Kind::I16, {18, 2}},
+                   {"line-red", Kind::I16, {20, 2}}, {"line-green", Kind::I16, {22, 2}},
+                   {"line-blue", Kind::I16, {24, 2}}, {"image-red", Kind::I16, {26, 2}},
+                   {"image-green", Kind::I16, {28, 2}}, {"image-blue", Kind::I16, {30, 2}}}},
+    {{47}, false, {{"flags", Kind::Flags, HF_FLAGS}, {"font", Kind::Text, HF_FONT_NAME}, {"size", Kind::U32, HF_FONT_SIZE},
+                   {"date-pos", Kind::U32, HF_DATE_POSITION}, {"date-form", Kind::U32, HF_DATE_FORM},
+                   {"page-pos", Kind::U32, HF_PAGE_POSITION}, {"page-form", Kind::U32, HF_PAGE_FORM},
+                   {"string-pos", Kind::U32, HF_STRING_POSITION}, {"string-form", Kind::U32, HF_STRING_FORM},
+                   {"string", Kind::Text, HF_STRING}, {"order", Kind::U32, HF_ORDER}}},
+    {{50}, false, {{"sub", Kind::U32, PD_SUBCOMMAND}, {"version-text", Kind::Text, PD_VERSION_TEXT},
+                   {"value", Kind::U32, PD_VALUE}, {"buffer", Kind::U32, PD_BUFFER_REF}, {"text", Kind::Text, PD_TEXT}}},
+    {{54}, false, {{"mode", Kind::U32, AUTH_MODE}}},
+    {{55}, false, {{"mode", Kind::U32, CP_MODE}, {"colour", Kind::U32, CP_COLOUR}, {"density", Kind::U32, CP_DENSITY},
+                   {"mask", Kind::U32, CP_TILE_MASK}, {"switch-pattern", Kind::U32, CP_SWITCH_PATTERN},
+                   {"text", Kind::Text, CP_TEXT}, {"font", Kind::Text, CP_FONT_NAME}, {"size", Kind::U32, CP_FONT_SIZE},
+                   {"style", Kind::U32, CP_FONT_STYLE}, {"angle", Kind::U32, CP_ANGLE},
+                   {"position", Kind::U32, CP_POSITION}, {"line-pitch", Kind::U32, CP_LINE_PITCH},
+                   {"reverse", Kind::U32, CP_REVERSE}, {"outline", Kind::U32, CP_OUTLINE}}},
+    {{58}, true, {{"on", Kind::U32, REC_VALUE}, {"orientation", Kind::U32, REC_WORD8}}},
+    {{59}, false, {{"mode", Kind::U32, AUTH_MODE}, {"user-name", Kind::Text, AUTH_USER_NAME},
+                   {"password", Kind::Secret, AUTH_PASSWORD}}},
+    {{60}, false, {{"mode", Kind::U32, KEY_MODE}, {"key", Kind::Secret, KEY_TEXT}}},
+    {{62}, true, {{"mode", Kind::U32, REC_VALUE}}},
+    {{63}, false, {{"tray", Kind::U32, REC_VALUE}, {"paper", Kind::U32, REC_WORD8}, {"orientation", Kind::U32, REC_WORD12},
+                   {"media", Kind::U32, REC_WORD16}, {"lock", Kind::U32, {20, 4}},
+                   {"portrait-length-max", Kind::U32, {24, 4}}, {"portrait-length-min", Kind::U32, {28, 4}},
+                   {"portrait-width-max", Kind::U32, {32, 4}}, {"portrait-width-min", Kind::U32, {36, 4}},
+                   {"landscape-length-max", Kind::U32, {40, 4}}, {"landscape-length-min", Kind::U32, {44, 4}},
+                   {"landscape-width-max", Kind::U32, {48, 4}}, {"landscape-width-min", Kind::U32, {52, 4}}}},
+    {{64, 65}, true, {{"mode", Kind::U32, REC_VALUE}, {"tray", Kind::U32, REC_WORD8}, {"outside", Kind::U32, REC_WORD12}}},
+    {{67}, false, {{"function", Kind::U32, CH_FUNCTION}, {"operation", Kind::U32, CH_OPERATION},
+                   {"count", Kind::U32, REC_WORD12}, {"number", Kind::U32, CH_NUMBER},
+                   {"first", Kind::U32, CH_FIRST_PAGE}, {"kind", Kind::U32, CH_KIND}, {"tray", Kind::U32, CH_TRAY},
+                   {"print", Kind::U32, CH_PRINT}, {"last", Kind::U32, CH_LAST_PAGE}}},
+    {{68}, true, {{"position", Kind::U32, REC_VALUE}}},
+    {{70}, true, {{"crops", Kind::U32, REC_VALUE}, {"first", Kind::U32, REC_WORD8}}},
+    {{71}, true, {{"inside", Kind::U32, REC_VALUE}, {"outside", Kind::U32, REC_WORD8}}},
+    {{79}, true, {{"type", Kind::U32, REC_VALUE}, {"sub", Kind::U32, REC_WORD8}, {"flags", Kind::Flags, REC_WORD12}}},
+    {{262}, true, {{"print-macro", Kind::U32, REC_VALUE}, {"balance-macro", Kind::U32, REC_WORD8},
+                   {"user-print-macro", Kind::U32, REC_WORD12}, {"use-user-macro", Kind::U32, REC_SWITCH}}},
 };
 
-// The fields only a query answers: the variants of the colour balance, the
-// authentication mode, the tray record.
-const StatusFields kQueryFields[] = {
-    {{43}, {{"red", Kind::I16, REC_BALANCE_RED}, {"green", Kind::I16, REC_BALANCE_GREEN},
-            {"blue", Kind::I16, REC_BALANCE_BLUE}, {"text-red", Kind::I16, {14, 2}},
-            {"text-green", Kind::I16, {16, 2}}, {"text-blue", Kind::I16, {18, 2}}, {"line-red", Kind::I16, {20, 2}},
-            {"line-green", Kind::I16, {22, 2}}, {"line-blue", Kind::I16, {24, 2}}, {"image-red", Kind::I16, {26, 2}},
-            {"image-green", Kind::I16, {28, 2}}, {"image-blue", Kind::I16, {30, 2}}}},
-    {{54, 59, 60}, {{"mode", Kind::U32, AUTH_MODE}}},
-    {{62}, {{"mode", Kind::U32, REC_VALUE}}},
-    {{63}, {{"tray", Kind::U32, REC_VALUE}, {"paper", Kind::U32, REC_WORD8}, {"orientation", Kind::U32, REC_WORD12},
-            {"media", Kind::U32, REC_WORD16}, {"lock", Kind::U32, {20, 4}},
-            {"portrait-length-max", Kind::U32, {24, 4}}, {"portrait-length-min", Kind::U32, {28, 4}},
-            {"portrait-width-max", Kind::U32, {32, 4}}, {"portrait-width-min", Kind::U32, {36, 4}},
-            {"landscape-length-max", Kind::U32, {40, 4}}, {"landscape-length-min", Kind::U32, {44, 4}},
-            {"landscape-width-max", Kind::U32, {48, 4}}, {"landscape-width-min", Kind::U32, {52, 4}}}},
-};
-
-// The fields of a status: its own, then the common ones.
+// The fields of a status: its own, then version, then value and switch for a plain record.
 std::vector<NamedField> fields_of(uint32_t id) {
     std::vector<NamedField> out;
+    bool plain = true;
     for (const StatusFields& s : kStatusFields)
-        for (uint32_t k : s.ids)
-            if (k != 0 && k == id) out = s.fields;
-    bool queryOnly = false;
-    for (const StatusFields& s : kQueryFields)
         for (uint32_t k : s.ids)
             if (k != 0 && k == id) {
                 out = s.fields;
-                queryOnly = true;
+                plain = s.plain;
             }
-    // A record laid out for queries names every field it has but the version.
-    if (queryOnly)
-        out.push_back(kCommonFields[0]);
-    else
-        out.insert(out.end(), std::begin(kCommonFields), std::end(kCommonFields));
+    out.push_back(kVersionField);
+    if (plain) out.insert(out.end(), std::begin(kPlainFields), std::end(kPlainFields));
     return out;
 }
 
-// NAME=VALUE into the record; false (with the status's field names shown) for an unknown name.
+// A whole number of text within [low, high] (decimal, or hex after 0x); false for anything else.
+bool parse_number(const char* text, long long low, long long high, long long* out) {
+    if (*text == 0 || std::isspace(static_cast<unsigned char>(*text))) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text, &end, 0);
+    if (errno != 0 || *end != 0 || v < low || v > high) return false;
+    *out = v;
+    return true;
+}
+
+// NAME=VALUE into the record; false with a message naming the field for an
+// unknown name (the status's field names listed), a value that is no number
+// of the field's range, or a text longer than its field holds.
 bool put_field(uint32_t id, const char* arg, std::vector<uint8_t>* record) {
     const char* eq = std::strchr(arg, '=');
     const std::string name(arg, eq != nullptr ? static_cast<size_t>(eq - arg) : std::strlen(arg));
     const char* value = eq != nullptr ? eq + 1 : "";
     for (const NamedField& f : fields_of(id)) {
         if (name != f.name) continue;
-        if (f.kind == Kind::Text) {
+        long long v = 0;
+        if (f.kind == Kind::Text || f.kind == Kind::Secret) {
+            const size_t n = std::strlen(value);
+            if (n >= f.field.size) {
+                std::fprintf(stderr, "qumahost: status %u field %s holds at most %u bytes, not %zu\n", id, f.name,
+                             f.field.size - 1, n);
+                return false;
+            }
             std::memset(record->data() + f.field.offset, 0, f.field.size);
-            std::memcpy(record->data() + f.field.offset, value, std::min<size_t>(std::strlen(value), f.field.size));
+            std::memcpy(record->data() + f.field.offset, value, n);
         } else if (f.kind == Kind::I16) {
-            ApiRecPutI16(record->data(), f.field, static_cast<int16_t>(std::strtol(value, nullptr, 0)));
+            if (!parse_number(value, INT16_MIN, INT16_MAX, &v)) {
+                std::fprintf(stderr, "qumahost: status %u field %s takes a number of %d to %d, not \"%s\"\n", id,
+                             f.name, INT16_MIN, INT16_MAX, value);
+                return false;
+            }
+            ApiRecPutI16(record->data(), f.field, static_cast<int16_t>(v));
         } else {
-            ApiRecPutU32(record->data(), f.field, static_cast<uint32_t>(std::strtoul(value, nullptr, 0)));
+            if (!parse_number(value, 0, UINT32_MAX, &v)) {
+                std::fprintf(stderr, "qumahost: status %u field %s takes a number of 0 to %u, not \"%s\"\n", id,
+                             f.name, UINT32_MAX, value);
+                return false;
+            }
+            ApiRecPutU32(record->data(), f.field, static_cast<uint32_t>(v));
         }
         return true;
     }
@@ -318,15 +394,21 @@ bool put_field(uint32_t id, const char* arg, std::vector<uint8_t>* record) {
     return false;
 }
 
-void show_fields(uint32_t id, const std::vector<uint8_t>& record) {
+// The record's named fields that lie within the first `answered` bytes
+// (every field when the answer is no size).
+void show_fields(uint32_t id, const std::vector<uint8_t>& record, int answered) {
     for (const NamedField& f : fields_of(id)) {
-        if (f.kind == Kind::Text) {
+        if (answered > 0 && ApiRecEnd(f.field) > static_cast<uint32_t>(answered)) continue;
+        if (f.kind == Kind::Text || f.kind == Kind::Secret) {
             const uint8_t* p = record.data() + f.field.offset;
             const size_t n = strnlen(reinterpret_cast<const char*>(p), f.field.size);
-            std::printf("    %s = \"%s\"%s\n", f.name, std::string(reinterpret_cast<const char*>(p), n).c_str(),
-                        n == f.field.size ? " (no NUL in the field)" : "");
+            const std::string text = f.kind == Kind::Secret ? std::string(n, '*')
+                                                            : std::string(reinterpret_cast<const char*>(p), n);
+            std::printf("    %s = \"%s\"%s\n", f.name, text.c_str(), n == f.field.size ? " (no NUL in the field)" : "");
         } else if (f.kind == Kind::I16) {
             std::printf("    %s = %d\n", f.name, ApiRecGetI16(record.data(), f.field));
+        } else if (f.kind == Kind::Flags) {
+            std::printf("    %s = 0x%X\n", f.name, ApiRecGetU32(record.data(), f.field));
         } else {
             std::printf("    %s = %u\n", f.name, ApiRecGetU32(record.data(), f.field));
         }
@@ -367,7 +449,16 @@ void show_wide_devmode(const std::vector<uint8_t>& bytes) {
 bool put_devmode_field(const char* arg, DEVMODEW* dm) {
     const char* eq = std::strchr(arg, '=');
     const std::string name(arg, eq != nullptr ? static_cast<size_t>(eq - arg) : std::strlen(arg));
-    const short value = static_cast<short>(std::strtol(eq != nullptr ? eq + 1 : "", nullptr, 0));
+    const char* text = eq != nullptr ? eq + 1 : "";
+    long long number = 0;
+    const bool known = name == "copies" || name == "orientation" || name == "paper-size" || name == "paper-length" ||
+                       name == "paper-width";
+    if (known && !parse_number(text, SHRT_MIN, SHRT_MAX, &number)) {
+        std::fprintf(stderr, "qumahost: device-mode field %s takes a number of %d to %d, not \"%s\"\n", name.c_str(),
+                     SHRT_MIN, SHRT_MAX, text);
+        return false;
+    }
+    const short value = static_cast<short>(number);
     if (name == "copies") {
         dm->dmCopies = value;
         dm->dmFields |= DM_COPIES;
@@ -385,6 +476,19 @@ bool put_devmode_field(const char* arg, DEVMODEW* dm) {
                              "paper-length paper-width\n", name.c_str());
         return false;
     }
+    return true;
+}
+
+// The device mode handed out, written whole to a file as `qumahost print --devmode` takes it.
+bool write_devmode(const std::vector<uint8_t>& dm, const char* path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(dm.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "qumahost: cannot write %s\n", path);
+        return false;
+    }
+    std::printf("written to %s (%zu bytes)\n", path, dm.size());
     return true;
 }
 
@@ -444,7 +548,13 @@ int Runner::run(int argc, char** argv, int* i) {
             std::printf("\n");
             return size > 0 ? 0 : 1;
         }
-        const int cid = static_cast<int>(std::strtol(id, nullptr, 0));
+        long long number = 0;
+        if (!parse_number(id, 0, UINT32_MAX, &number)) {
+            std::fprintf(stderr, "qumahost: api caps takes a capability id (a number of 0 to %u), not \"%s\"\n",
+                         UINT32_MAX, id);
+            return 2;
+        }
+        const int cid = static_cast<int>(static_cast<uint32_t>(number));
         const int count = a_.getCaps(session_, cid, nullptr);
         const CapsShape shape = caps_shape(cid);
         const size_t entries = shape.entryBytes > 0 && count > 0 ? static_cast<size_t>(count) : 1;
@@ -502,12 +612,18 @@ int Runner::run(int argc, char** argv, int* i) {
     }
     if (verb == "get" || verb == "set") {
         const char* id = arg();
-        if (id == nullptr || session() == 0) return id == nullptr ? 2 : 1;
-        const uint32_t status = static_cast<uint32_t>(std::strtoul(id, nullptr, 0));
+        long long number = 0;
+        if (id == nullptr || !parse_number(id, 1, INT_MAX, &number)) {
+            std::fprintf(stderr, "qumahost: api %s takes a status id (a number of 1 or more)%s%s%s\n", verb.c_str(),
+                         id != nullptr ? ", not \"" : "", id != nullptr ? id : "", id != nullptr ? "\"" : "");
+            return 2;
+        }
+        const uint32_t status = static_cast<uint32_t>(number);
         std::vector<uint8_t> record(4096);
         ApiRecPutU32(record.data(), REC_VERSION, 1);
         while (*i < argc && std::strchr(argv[*i], '=') != nullptr)
             if (!put_field(status, arg(), &record)) return 2;
+        if (session() == 0) return 1;
         uint8_t bits[64] = {};
         int rc;
         if (verb == "get") {
@@ -523,37 +639,61 @@ int Runner::run(int argc, char** argv, int* i) {
             std::printf("\n");
         }
         std::printf("QUMADrv%sStatus(%s): %d, last error %d\n", verb == "get" ? "Get" : "Set", id, rc, last_error());
-        if (verb == "get" && rc >= 0) show_fields(status, record);
+        if (verb == "get" && rc >= 0) show_fields(status, record, rc);
         return 0;
     }
-    if (verb == "devmode") {
+    if (verb == "devmode" || verb == "devmode-ex") {
+        const bool ex = verb == "devmode-ex";
         const char* flags = arg();
-        if (flags == nullptr || session() == 0) return flags == nullptr ? 2 : 1;
-        std::vector<uint8_t> dm(kDevmodeBytes);
-        const int rc = a_.getDevmode(session_, static_cast<int>(std::strtol(flags, nullptr, 0)), dm.data());
-        std::printf("QUMADrvGetDevmode(%s): %d, last error %d\n", flags, rc, last_error());
-        if (rc == static_cast<int>(kDevmodeBytes)) show_wide_devmode(dm);
-        return 0;
-    }
-    if (verb == "devmode-ex") {
-        const char* flags = arg();
-        if (flags == nullptr || session() == 0) return flags == nullptr ? 2 : 1;
+        long long flagWord = 0;
+        if (flags == nullptr || !parse_number(flags, INT_MIN, INT_MAX, &flagWord)) {
+            std::fprintf(stderr, "qumahost: api %s takes FLAGS, a number%s%s%s\n", verb.c_str(),
+                         flags != nullptr ? ", not \"" : "", flags != nullptr ? flags : "", flags != nullptr ? "\"" : "");
+            return 2;
+        }
         std::vector<uint8_t> in(kDevmodeBytes);
         bool none = false;
-        if (*i < argc && std::strcmp(argv[*i], "none") == 0) {
+        std::vector<const char*> changes;
+        if (ex && *i < argc && std::strcmp(argv[*i], "none") == 0) {
             none = arg() != nullptr;
-        } else {
+        } else if (ex) {
+            while (*i < argc && std::strchr(argv[*i], '=') != nullptr) changes.push_back(arg());
+        }
+        const char* outFile = nullptr;
+        if (*i < argc && std::strcmp(argv[*i], "--out") == 0) {
+            ++*i;
+            outFile = arg();
+            if (outFile == nullptr || outFile[0] == 0) {
+                std::fprintf(stderr, "qumahost: api %s: --out needs a file\n", verb.c_str());
+                return 2;
+            }
+        }
+        DEVMODEW trial{};  // the changes tried first: a bad one is refused before any call
+        for (const char* c : changes)
+            if (!put_devmode_field(c, &trial)) return 2;
+        if (session() == 0) return 1;
+        if (ex && !none) {
             a_.getDevmode(session_, 4, in.data());  // the current settings, changed below
-            while (*i < argc && std::strchr(argv[*i], '=') != nullptr)
-                if (!put_devmode_field(arg(), reinterpret_cast<DEVMODEW*>(in.data()))) return 2;
+            for (const char* c : changes)
+                if (!put_devmode_field(c, reinterpret_cast<DEVMODEW*>(in.data()))) return 2;
         }
         std::vector<uint8_t> out(kDevmodeBytes);
-        const int rc = a_.getDevmodeEx(session_, static_cast<int>(std::strtol(flags, nullptr, 0)), out.data(),
-                                       none ? nullptr : in.data());
-        std::printf("QUMADrvGetDevmodeEx(%s%s): %d, last error %d\n", flags, none ? ", no device mode" : "", rc,
-                    last_error());
-        if (rc == static_cast<int>(kDevmodeBytes)) show_wide_devmode(out);
-        return 0;
+        const int rc = ex ? a_.getDevmodeEx(session_, static_cast<int>(flagWord), out.data(), none ? nullptr : in.data())
+                          : a_.getDevmode(session_, static_cast<int>(flagWord), out.data());
+        std::printf("QUMADrvGetDevmode%s(%s%s): %d, last error %d\n", ex ? "Ex" : "", flags,
+                    none ? ", no device mode" : "", rc, last_error());
+        const bool handedOut = rc == static_cast<int>(kDevmodeBytes);
+        if (handedOut) {
+            show_wide_devmode(out);
+            HostShowDevmode(out, nullptr);
+        }
+        if (outFile == nullptr) return 0;
+        if (!handedOut) {
+            std::fprintf(stderr, "qumahost: api %s handed out no device mode: nothing written to %s\n", verb.c_str(),
+                         outFile);
+            return 1;
+        }
+        return write_devmode(out, outFile) ? 0 : 1;
     }
     if (verb == "quality") {
         const char* what = arg();
@@ -633,8 +773,13 @@ int Runner::run(int argc, char** argv, int* i) {
     }
     if (verb == "pjl-wm") {
         const char* kind = arg();
-        if (kind == nullptr) return 2;
-        const int k = std::atoi(kind);
+        long long number = 0;
+        if (kind == nullptr || !parse_number(kind, INT_MIN, INT_MAX, &number)) {
+            std::fprintf(stderr, "qumahost: api pjl-wm takes KIND, a number%s%s%s\n", kind != nullptr ? ", not \"" : "",
+                         kind != nullptr ? kind : "", kind != nullptr ? "\"" : "");
+            return 2;
+        }
+        const int k = static_cast<int>(number);
         return fetch("ExcGetWaterMarkList", [&](int32_t n, char* b, int32_t* need) { return a_.getWatermarks(h, k, n, b, need); });
     }
     return 2;
