@@ -417,7 +417,9 @@ TEST_F(PgFileDialog, APackageFolderLaidAsALinkIsRefusedAndSaid) {
         ASSERT_TRUE(CreateSymbolicLinkW(at.c_str(), theirs.c_str(),
                                         SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
         const std::vector<std::u16string> held = Listing(theirs);  // what the user's folder holds
-        if (c.button == PG_FILE_BUTTON_DELETE) ASSERT_EQ(Listing(package_of(name)).size(), 2u);  // through the link
+        if (c.button == PG_FILE_BUTTON_DELETE) {
+            ASSERT_EQ(Listing(package_of(name)).size(), 2u);  // through the link
+        }
         const std::u16string typed = c.dialog == 4009 ? x : name + u".rst";
         EXPECT_EQ(Run(c.dialog, {Press(typed, c.button)}), 1);
         if (c.button == PG_FILE_BUTTON_DELETE) {
