@@ -47,11 +47,13 @@ void read(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR (&dst
 }
 
 // key of section copied from source to target as read (empty included,
-// unless onlyFilled).
+// unless onlyFilled). A value the target holds already is not written
+// again: the target may be the machine's shared settings INI, which a run
+// for one user must not rewrite with what it holds.
 void copy_key(const WCHAR* source, const WCHAR* target, const WCHAR* section, const WCHAR* key, bool onlyFilled) {
     WCHAR value[kValueCch];
     read(source, section, key, value);
-    if (!onlyFilled || value[0] != 0) StgIniWriteString(section, key, value, target);
+    if (!onlyFilled || value[0] != 0) StgIniWriteChangedString(section, key, value, target);
 }
 
 void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language, const WCHAR* key, uint32_t limit,
@@ -59,7 +61,7 @@ void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language,
     const int32_t n = StgBoundCount(static_cast<INT>(StgIniReadInt(language, key, 0, source)), limit);
     WCHAR text[16];
     swprintf_s(text, std::size(text), TEXT("%d"), n);
-    StgIniWriteString(language, key, text, target);
+    StgIniWriteChangedString(language, key, text, target);
     *count = n;
 }
 

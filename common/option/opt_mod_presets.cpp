@@ -105,6 +105,15 @@ void write_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHA
     StgIniWriteString(section, key, text, ini);
 }
 
+// As write_int, but a number the file holds already is not written again
+// (the list copy's target may be the machine's shared settings INI).
+void write_changed_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini)
+{
+    WCHAR text[16];
+    wsprintfW(text, TEXT("%d"), value);
+    StgIniWriteChangedString(section, key, text, ini);
+}
+
 ControlRecord* find_control(DriverContext* ctx, uint16_t dialogId, uint16_t controlId)
 {
     DialogRecord* dialog = OptFindDialog(ctx, dialogId);
@@ -223,11 +232,11 @@ int copy_list_keys(DriverContext* ctx, const ModuleEventCopyLists* arg)
     if (section == nullptr || section[0] == 0) return 0;
     if (arg == nullptr || arg->sourceFile == nullptr || arg->targetFile == nullptr) return 1;
     const int32_t max = static_cast<int32_t>(StgIniReadInt(section, kKeyMax, 0, arg->sourceFile));
-    write_int(section, kKeyMax, max, arg->targetFile);
+    write_changed_int(section, kKeyMax, max, arg->targetFile);
     const int32_t predefined = static_cast<int32_t>(StgIniReadInt(section, kKeyDefault, 0, arg->sourceFile));
-    write_int(section, kKeyDefault, predefined, arg->targetFile);
+    write_changed_int(section, kKeyDefault, predefined, arg->targetFile);
     if (arg->keepCount == 0 || static_cast<int32_t>(StgIniReadInt(section, kKeyCount, -1, arg->targetFile)) == -1)
-        write_int(section, kKeyCount, predefined, arg->targetFile);
+        write_changed_int(section, kKeyCount, predefined, arg->targetFile);
     return 1;
 }
 

@@ -406,6 +406,11 @@ BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, 
 // Writes the key (a null key deletes the section, a null value the key),
 // then flushes the profile cache. Answers the write's result.
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// As StgIniWriteString for a key and a value, but a key that file already
+// holds with exactly that value is left alone: the file is not rewritten
+// (its bytes and time stay). An absent key is written, an empty value
+// included. Answers 1 when file holds the value afterwards.
+BOOL StgIniWriteChangedString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // Replaces every "[" and "]" of name by ","; answers name.
 WCHAR* StgNormaliseSectionName(WCHAR* name);
 

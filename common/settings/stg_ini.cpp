@@ -226,6 +226,19 @@ BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
     return written;
 }
 
+BOOL StgIniWriteChangedString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+    if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return FALSE;
+    // Two reads with different defaults agree only when the key is there;
+    // a value longer than the buffer is cut, differs, and is written.
+    WCHAR stored[INI_VALUE_CCH + 1];
+    WCHAR probe[2];
+    StgIniReadString(section, key, TEXT("0"), probe, 2, file);
+    StgIniReadString(section, key, TEXT("1"), stored, INI_VALUE_CCH + 1, file);
+    const bool present = probe[0] == stored[0];
+    if (present && lstrlenW(stored) < static_cast<int>(INI_VALUE_CCH) && lstrcmpW(stored, value) == 0) return TRUE;
+    return StgIniWriteString(section, key, value, file);
+}
+
 // ---------------------------------------------------------------- image reader
 
 int StgReadWholeFile(const WCHAR* path, char** outText, DWORD* outLength) {

@@ -134,6 +134,49 @@ const char kRules[] =
     "[printer10]\r\n"
     "after=1";
 
+// The changed-value writer leaves a file alone when the key holds the value
+// already (bytes and time), and writes an absent key even with an empty
+// value, a different value, and a value longer than its read buffer.
+TEST_F(StgIni, ChangedValueWriterLeavesAFileThatHoldsTheValue) {
+    const WCHAR* file = u"C:\\ini\\c.ini";
+    const std::u16string longValue(300, u'x');
+    const struct {
+        const char* text;       // the file before
+        const WCHAR* value;
+        bool rewritten;
+        const char* after;      // null: as before
+    } cases[] = {
+        {"[s]\r\nk=5\r\n", u"5", false, nullptr},
+        {"[s]\r\nk=\r\n", u"", false, nullptr},
+        {"[s]\r\nother=1\r\n", u"", true, "[s]\r\nother=1\r\nk=\r\n"},
+        {"[s]\r\nk=5\r\n", u"6", true, "[s]\r\nk=6\r\n"},
+        {"[s]\r\nk=0\r\n", u"1", true, "[s]\r\nk=1\r\n"},
+        {"", u"1", true, "[s]\r\nk=1\r\n"},
+        {"[s]\r\nk=1\r\n", u"0", true, "[s]\r\nk=0\r\n"},
+    };
+    for (size_t i = 0; i < std::size(cases) + 1; ++i) {
+        SCOPED_TRACE(i);
+        const bool last = i == std::size(cases);  // the value longer than the buffer, held already
+        const std::string text = last ? "[s]\r\nk=" + std::string(300, 'x') + "\r\n" : cases[i].text;
+        WriteHostFile("C/ini/c.ini", text);
+        HANDLE h = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const FILETIME longAgo{0x00000000u, 0x01D00000u};
+        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &longAgo));
+        CloseHandle(h);
+        EXPECT_TRUE(StgIniWriteChangedString(u"s", u"k", last ? longValue.c_str() : cases[i].value, file));
+        FILETIME t{};
+        h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        GetFileTime(h, nullptr, nullptr, &t);
+        CloseHandle(h);
+        const bool rewritten = last || cases[i].rewritten;
+        EXPECT_EQ(t.dwHighDateTime != longAgo.dwHighDateTime || t.dwLowDateTime != longAgo.dwLowDateTime, rewritten);
+        EXPECT_EQ(ReadHostFile("C/ini/c.ini"), last || cases[i].after == nullptr ? text : cases[i].after);
+    }
+}
+
 TEST_F(StgIni, FindsSectionHeadersByTheirExactBytes) {
     const char* image = Image(kRules);
     ASSERT_NE(image, nullptr);

@@ -4,6 +4,7 @@
 // remembered and stored, the limits on names; the kinds' patterns and the
 // file test.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -332,6 +333,115 @@ TEST_F(PgFileDialog, RestoreDialogButtonsActOnceItHasClosed) {
     missing.replace(missing.find(u"%s"), 2, u"C:\\Data\\gone.rst");
     EXPECT_EQ(Boxes(), std::vector<std::u16string>{missing});
     EXPECT_EQ(OptGetItemUiValueById(ctx_, ITEM_dmCopies, nullptr), 3);
+}
+
+// The names in a folder of the machine (no "." or ".."), sorted.
+std::vector<std::u16string> Listing(const std::u16string& folder) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW((folder + u"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::u16string name = found.cFileName;
+        if (name != u"." && name != u"..") names.push_back(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A plain user lays a directory link, naming a folder of theirs, at the
+// packages' folder C:\_quma\quma or at the package folder a save at this
+// second makes. A save (the Save dialog's OK, the restore dialog's New)
+// writes the settings file, nothing through the link, and says that the
+// package was not written. A removal (the restore dialog's Delete) of a
+// package whose folder, or the packages' folder, a link has since taken
+// deletes the settings file and its list, nothing through the link.
+TEST_F(PgFileDialog, APackageFolderLaidAsALinkIsRefusedAndSaid) {
+    SYSTEMTIME t = {};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 12;
+    t.wHour = 21;
+    t.wMinute = 10;
+    t.wSecond = 59;
+    PlatSetSystemTime(&t);  // the machine's time zone is UTC
+    SetIni(u"SaveFilePath", u"C:\\Data");
+    const std::u16string packages = u"C:\\_quma\\quma";
+    auto package_of = [&packages](const std::u16string& name) { return packages + u"\\20261212211059" + name; };
+    auto host_of = [](const std::u16string& path) {  // C:\A\B as C/A/B
+        std::string host = "C/" + Narrow(path.substr(3));
+        std::replace(host.begin(), host.end(), '\\', '/');
+        return host;
+    };
+    const struct {
+        uint16_t dialog;
+        WORD button;
+        bool atPackages;  // the link at C:\_quma\quma, else at the package folder
+    } cases[] = {
+        {4009, IDOK, true},
+        {4009, IDOK, false},
+        {4002, PG_FILE_BUTTON_NEW, true},
+        {4002, PG_FILE_BUTTON_NEW, false},
+        {4002, PG_FILE_BUTTON_DELETE, true},
+        {4002, PG_FILE_BUTTON_DELETE, false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        const std::u16string name = u"saved" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        const std::u16string x = u"C:\\Data\\" + name + u".rst";
+        const std::u16string list = u"C:\\Data\\" + name + u".lst";
+        const std::u16string at = c.atPackages ? packages : package_of(name);
+        const std::u16string theirs = u"C:\\Theirs" + std::u16string(1, static_cast<char16_t>(u'0' + i));
+        ASSERT_TRUE(CreateDirectoryW(theirs.c_str(), nullptr));
+        if (c.button == PG_FILE_BUTTON_DELETE) {
+            // A package saved before, its files where the link now leads.
+            Export(x);
+            const std::u16string files = c.atPackages ? theirs + u"\\20261212211059" + name : theirs;
+            CreateDirectoryW(files.c_str(), nullptr);
+            const std::string host = host_of(files);
+            WriteHostFile(host + "/QU9R9IB1.rsb", "[us]\r\nStampCount=0\r\n");
+            WriteHostFile(host + "/QU9R9IB0.rsd", "[us]\r\nsetname=One\r\n");
+            const std::string folder = Narrow(package_of(name));
+            WriteHostFile("C/Data/" + Narrow(name) + ".lst", "[ScenarioInstallData]\r\nDefaultRst=" + folder +
+                                                                 "\\QU9R9IB1.rsb\r\nOtherFiles1=" + folder +
+                                                                 "\\QU9R9IB0.rsd\r\n");
+        } else {
+            WriteHostFile(host_of(theirs) + "/keep.txt", "mine");
+        }
+        if (c.atPackages)
+            RemoveDirectoryW(packages.c_str());  // an empty one an earlier save left
+        else
+            CreateDirectoryW(packages.c_str(), nullptr);
+        ASSERT_TRUE(CreateSymbolicLinkW(at.c_str(), theirs.c_str(),
+                                        SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+        const std::vector<std::u16string> held = Listing(theirs);  // what the user's folder holds
+        if (c.button == PG_FILE_BUTTON_DELETE) {
+            ASSERT_EQ(Listing(package_of(name)).size(), 2u);  // through the link
+        }
+        const std::u16string typed = c.dialog == 4009 ? x : name + u".rst";
+        EXPECT_EQ(Run(c.dialog, {Press(typed, c.button)}), 1);
+        if (c.button == PG_FILE_BUTTON_DELETE) {
+            // The settings file goes as asked, with its list file; the
+            // package's files stay where the link leads.
+            EXPECT_EQ(Boxes(), Strs({PG_MSG_DELETE_CONFIRM}));
+            EXPECT_FALSE(Exists(x));
+            EXPECT_FALSE(Exists(list));
+            EXPECT_EQ(Listing(theirs), held);
+            EXPECT_EQ(Listing(package_of(name)).size(), 2u);
+        } else {
+            // The settings are saved; the package is not, and the user is told.
+            EXPECT_NE(ReadHostFile("C/Data/" + Narrow(name) + ".rst").find("RstVersion"), std::string::npos);
+            EXPECT_EQ(Boxes(), Strs({PG_MSG_PACKAGE_REFUSED}));
+            EXPECT_EQ(Listing(theirs), held);
+            EXPECT_EQ(ReadHostFile(host_of(theirs) + "/keep.txt"), "mine");
+            EXPECT_FALSE(Exists(list));
+        }
+        // The link goes; the next case starts without one.
+        EXPECT_TRUE(RemoveDirectoryW(at.c_str()));
+    }
+    PlatSetSystemTime(nullptr);
 }
 
 TEST_F(PgFileDialog, IntermediateFolderIsStoredWhereItIsKeptAndClosesAsCancelled) {

@@ -367,6 +367,7 @@ TEST_F(PrnSheets, PrinterPropertiesTestsWriteAccess) {
 TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsHold) {
     // The machine-wide settings INI and its five built-in stamps as the
     // set-up left them.
+    ASSERT_TRUE(PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_INITIALIZE, 0, 0));
     DriverContext* ctx = Context(0);
     ASSERT_NE(ctx, nullptr);
     const std::u16string common = OptGetSettingsIniPath(ctx);
@@ -389,6 +390,39 @@ TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsH
     }
     const std::vector<std::u16string> before = stamps();
     ASSERT_NE(before[0].find(u"wdmWmDensity=40"), std::u16string::npos);
+    // The shared file's bytes, and a last write long ago that any rewrite
+    // would move.
+    auto bytes = [&common]() {
+        std::string text;
+        HANDLE h = CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return std::string("<missing>");
+        char buffer[4096];
+        DWORD done = 0;
+        while (ReadFile(h, buffer, sizeof buffer, &done, nullptr) && done != 0) text.append(buffer, done);
+        CloseHandle(h);
+        return text;
+    };
+    auto written = [&common]() {
+        FILETIME t{};
+        HANDLE h = CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return uint64_t{0};
+        GetFileTime(h, nullptr, nullptr, &t);
+        CloseHandle(h);
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    {
+        HANDLE h = CreateFileW(common.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        const FILETIME longAgo{0x00000000u, 0x01D00000u};  // 2015
+        ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &longAgo));
+        CloseHandle(h);
+    }
+    const std::string bytesBefore = bytes();
+    const uint64_t writtenBefore = written();
+    ASSERT_EQ(writtenBefore, 0x01D0000000000000ull);
     // A terminal-server user: the query module answers 1.
     WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QM00T150.dll", BuiltFile("modules/tsequery/qumatsequery.so"));
     WriteHostFile("C/QM00T150.ini", "[Answer]\r\nValue=1\r\n");
@@ -409,6 +443,10 @@ TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsH
             EXPECT_NE(after[i].find(std::u16string(kept) + u'\0'), std::u16string::npos)
                 << std::string(after[i].begin(), after[i].end());
     }
+    // A cancelled session writes nothing any user shares: the machine-wide
+    // file is not even rewritten with the same values.
+    EXPECT_EQ(bytes(), bytesBefore);
+    EXPECT_EQ(written(), writtenBefore);
     StgResetPlatformAnswers();
 }
 

@@ -37,6 +37,9 @@ constexpr uint16_t PG_MSG_IN_USE = 375;
 // A save that failed with the restore engine's own result 1, 2 or 3
 // (version, unreadable, locks): the driver's texts, never a system text.
 constexpr uint16_t PG_MSG_RESTORE_RESULT_FIRST = 19001;
+// A save whose export package has no folder of its own (it cannot be made,
+// or a link lies on its way): the settings file is written, the package not.
+constexpr uint16_t PG_MSG_PACKAGE_REFUSED = 19004;
 constexpr uint16_t PG_STR_NESTED_SHEET_CAPTION = 5001;
 
 // The extra buttons of the file-dialog templates and their other controls.

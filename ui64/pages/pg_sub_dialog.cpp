@@ -80,17 +80,28 @@ struct FileDialogBlock {
 };
 static_assert(sizeof(FileDialogBlock) == 8352);
 
+// A save whose package folder was refused: the settings file is written,
+// the package not (the common folder is every user's to write, so a link
+// may lie where the folder should be).
+void show_package_refused(DriverContext* ctx, HWND owner) {
+    WCHAR text[PG_FILE_PATH_CCH] = {};
+    StgLoadUiString(ctx, PG_MSG_PACKAGE_REFUSED, text, PG_FILE_PATH_CCH, TRUE);
+    const WCHAR* name = OptGetPrinterName(ctx);
+    MessageBoxW(owner, text, name != nullptr ? name : TEXT(""), MB_ICONWARNING);
+}
+
 // What the button pressed in the dialog asks, once it has closed: New
 // saves the settings (with the export package beside them) and says a
-// save that failed, whatever the dialog and the cause; Read takes
-// them and re-initialises the controls that depend on them, Delete deletes
-// the file and its package.
+// save that failed, whatever the dialog and the cause, and a package
+// whose folder was refused; Read takes them and re-initialises the
+// controls that depend on them, Delete deletes the file and its package.
 void run_file_action(DriverContext* ctx, const WCHAR* picked, HWND owner) {
     UiWorkArea* ui = PgGetUiWorkArea(ctx);
     const int32_t button = ui != nullptr ? ui->fileDialogButton : 0;
     if (button == PG_FILE_BUTTON_NEW) {
         WCHAR package[MAX_PATH] = {};
-        bool packed = PrnMakePackageFileName(picked, package, ctx) != 0;
+        const bool folder = PrnMakePackageFileName(picked, package, ctx) != 0;
+        bool packed = folder;
         if (packed)
             packed = StgExportRestoreFile(ctx->printer, package, RST_LANGUAGE_EXPORT, ctx) != 0 &&
                      PrnExportSettingsPackage(picked, package, ctx) != 0;
@@ -103,6 +114,7 @@ void run_file_action(DriverContext* ctx, const WCHAR* picked, HWND owner) {
         } else {
             PgShowSaveFailure(ctx, owner);
         }
+        if (saved && !folder) show_package_refused(ctx, owner);
     } else if (button == PG_FILE_BUTTON_READ) {
         StgImportRestoreFile(ctx->printer, picked, 0, ctx);
         PgRefillStampList(ctx);
