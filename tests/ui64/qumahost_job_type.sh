@@ -43,8 +43,7 @@ expect "sheet OK, Yes" "$out" '^answer: IDCANCEL'
 # the spooler stores, holds the user ID and no password.
 # A password with a double quote typed alike in both edits is taken (neither
 # edit takes the quote, which a PJL string cannot carry).
-locked=$work/locked
-install_root "$locked" || exit 1
+locked=$root
 out=$("$host" sheet "$locked" --prefs 'answer ok,page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 USER1,type 2245 47"11,dialog 4005,ok,type 2527 47"11,ok,ok' 2>&1)
 refuse "locked preferences" "$out" 'do not match'
 refuse "locked preferences" "$out" 'Enter both'
@@ -63,6 +62,18 @@ clear=$(grep -rla '4711' "$locked" 2>/dev/null)
 sealed=$(find "$locked" -ipath '*_quma/QM00T170.ini' -exec cat {} + 2>/dev/null | tr -d '\r')
 expect "sealed password" "$sealed" '^LockedJobPassword=qsec1:'
 expect "sealed password" "$sealed" '^LockedJobUserID=USER1$'
+# The next session starts from the stored preferences with the password
+# put back, so its OK has nothing to ask; without the sealed password (the
+# user's file gone) the data is missing and the sheet's OK asks for it.
+out=$("$host" sheet "$locked" --prefs 'ok' 2>&1)
+refuse "next session" "$out" 'Locked print needs'
+expect "next session" "$out" '^answer: IDOK'
+userini=$(find "$locked" -ipath '*_quma/QM00T170.ini' | grep -iv '/C/_quma/' | head -n 1)
+cp "$userini" "$work/userini.kept"
+rm -f "$userini"
+out=$("$host" sheet "$locked" --prefs 'ok,cancel' 2>&1)
+expect "password lost" "$out" 'message box "Locked print needs a user ID and a password. Enter them now?'
+cp "$work/userini.kept" "$userini"
 # Another job type taken in the preferences removes the kept password.
 "$host" sheet "$locked" --prefs 'page 1002,pick 2041 Normal print,ok' > /dev/null 2>&1
 sealed=$(find "$locked" -ipath '*_quma/QM00T170.ini' -exec cat {} + 2>/dev/null | tr -d '\r')
