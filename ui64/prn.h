@@ -1178,6 +1178,10 @@ typedef DWORD (*JobSetLanguageFn)(uint64_t connection, DWORD code, const JobLang
 constexpr uint32_t JOB_MASK_IDENTITY = 0x389E;             // fields 2, 3, 4, 5, 8, 9, 10, 11
 constexpr uint32_t JOB_MASK_IDENTITY_AND_CODE = 0x389F;    // the same with the user code
 constexpr uint32_t JOB_MASK_DRIVER = 0x700;                // fields 256, 257, 258
+// The job data of locked print (fields 3 and 4: the job password and the
+// user ID): the device mode keeps them, so a job held at the printer can be
+// released with or without the job-control component.
+constexpr uint32_t JOB_MASK_LOCKED_JOB = 0xC;
 
 // Dispatches 0x10004, 0x20008, 0x100, 0x200, 0x400 (the build switch of the
 // component is on).
@@ -1200,6 +1204,17 @@ DWORD PrnJobControlGetProperty(DriverContext* ctx, DWORD id, DWORD* out);
 void PrnLoadJobItemsFromPrinterData(DriverContext* ctx, uint32_t mask);
 void PrnSaveJobItemsToPrinterData(DriverContext* ctx, uint32_t mask);
 void PrnResetJobItems(DriverContext* ctx, uint32_t mask);
+// The printing preferences keep locked print's password only sealed
+// (StgWriteLockedJobPassword). Seal: the password of a locked job kept
+// sealed for the user with its user ID (for any other job, or without one,
+// the kept password is removed), and its bytes zeroed in out (the context's
+// whole device mode as handed out; null: none), so the device mode the
+// preferences store holds none; the context keeps it. Answers the store's
+// result.
+// Restore: for a locked job with a user ID and no password, the password
+// kept for that user ID into qdmJOBPassword; 1 when one was taken.
+BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out);
+BOOL PrnRestoreLockedJobPassword(DriverContext* ctx);
 // Connect; with a session of version 517 or later: mode (2, 0), property 9
 // (a failed read is 0), mode (0, 2); disconnect. 1 when bit 0x100 is set.
 BOOL PrnQueryCardAuthentication(DriverContext* ctx);

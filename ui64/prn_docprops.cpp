@@ -70,6 +70,8 @@ bool input_asks_collation(const DEVMODEW* in) {
 // stored or merged device mode left there.
 void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     auto* o = reinterpret_cast<uint8_t*>(out);
+    // The spooler stores what the printing preferences hand back.
+    const bool stored = ctx->work != nullptr && (ctx->work->sheetModeFlags & DM_USER_DEFAULT) != 0;
     std::memcpy(o, ctx->values, DEVMODE_FULL_SIZE);
     OptWriteHandedOutDeviceName(ctx, o);
     write_u16(o + offsetof(DEVMODEW, dmSpecVersion), DM_SPECVERSION);
@@ -84,6 +86,7 @@ void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     }
     write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, privateSize), PRIVATE_DEVMODE_SIZE);
     OptWriteSectionOffsets(o);
+    if (stored) PrnSealLockedJobPassword(ctx, out);
 }
 
 }  // namespace
@@ -185,8 +188,10 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
     DEVMODEW* out = ctx->work->sheetOutputDevmode;
     if ((f & (DM_UPDATE | DM_COPY)) == 0) return TRUE;
     if (f & DM_COPY) PrnExportCommonBlock(ctx);
-    // The caller's device mode carries no user identity.
-    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE);
+    // The caller's device mode carries no user identity but the job data
+    // of locked print, which the job needs and no other store holds when
+    // the job-control component is missing.
+    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE & ~JOB_MASK_LOCKED_JOB);
     if ((f & DM_COPY) || (ctx->work->mode & CTX_MODE_DOCPROPS)) {
         if (out == nullptr) return TRUE;
         // Read before the output is written: it may be the input's buffer.

@@ -15,6 +15,7 @@
 
 #include "prn.h"
 #include "settings/stg_plugins.h"
+#include "settings/stg_user_data.h"
 
 namespace {
 
@@ -146,6 +147,56 @@ void PrnResetJobItems(DriverContext* ctx, uint32_t mask) {
         if (item->id == ITEM_qdmTelLine) OptWriteItem(ctx, item, 0);
         else OptSetItemText(ctx, item, TEXT(""));
     });
+}
+
+// ---------------------------------------------------------------- locked print in the stored preferences
+
+namespace {
+
+// Characters of an 8-bit text item of 9 bytes, with room to spare.
+constexpr DWORD kLockedTextCch = 32;
+constexpr int64_t kMethodLocked = 1;
+
+bool item_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kLockedTextCch]) {
+    text[0] = 0;
+    const ItemRecord* item = OptFindItem(ctx, id);
+    return item != nullptr && ItemTypeWidth(item->type) < kLockedTextCch && OptGetItemText(ctx, item, text) != nullptr;
+}
+
+}  // namespace
+
+BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out) {
+    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
+    WCHAR user[kLockedTextCch];
+    WCHAR password[kLockedTextCch];
+    const bool read = item_text(ctx, ITEM_qdmUserID, user) && item_text(ctx, ITEM_qdmJOBPassword, password);
+    const bool locked = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) == kMethodLocked;
+    if (!read || !locked) password[0] = 0;
+    const BOOL kept = StgWriteLockedJobPassword(ctx, user, password);
+    SecureZeroMemory(password, sizeof password);
+    // The item's bytes lie in out where they lie in the value block.
+    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
+    const uint8_t* at = item != nullptr ? OptGetItemAddress(ctx, item) : nullptr;
+    const size_t offset = at != nullptr ? static_cast<size_t>(at - ctx->values) : DEVMODE_FULL_SIZE;
+    const size_t width = item != nullptr ? ItemTypeWidth(item->type) : 0;
+    if (out != nullptr && offset + width <= DEVMODE_FULL_SIZE)
+        SecureZeroMemory(reinterpret_cast<uint8_t*>(out) + offset, width);
+    return kept;
+}
+
+BOOL PrnRestoreLockedJobPassword(DriverContext* ctx) {
+    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
+    if (OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) != kMethodLocked) return FALSE;
+    WCHAR user[kLockedTextCch];
+    WCHAR password[kLockedTextCch];
+    if (!item_text(ctx, ITEM_qdmUserID, user) || user[0] == 0 || !item_text(ctx, ITEM_qdmJOBPassword, password) ||
+        password[0] != 0)
+        return FALSE;
+    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
+    const BOOL found = item != nullptr && StgReadLockedJobPassword(ctx, user, password, kLockedTextCch);
+    if (found) OptSetItemText(ctx, item, password);
+    SecureZeroMemory(password, sizeof password);
+    return found;
 }
 
 // ---------------------------------------------------------------- authentication

@@ -47,7 +47,9 @@ bool is_our_private_part(const uint8_t* priv) {
 
 }  // namespace
 
-BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
+namespace {
+
+BOOL merge_caller_devmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
     if (incoming == nullptr || cbHeld < kSizeWordsEnd) return OptMergeIncomingDevmode(ctx, incoming, cbHeld, flags);
     const auto* p = reinterpret_cast<const uint8_t*>(incoming);
     const size_t cbPublic = read_u16(p + offsetof(DEVMODEW, dmSize));
@@ -77,6 +79,15 @@ BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t 
     std::memcpy(copy + offsetof(DEVMODEW, dmDriverExtra), &none, sizeof none);
     const BOOL merged = OptMergeIncomingDevmode(ctx, reinterpret_cast<const DEVMODEW*>(copy), cbTaken, flags);
     GlobalFree(copy);
+    return merged;
+}
+
+}  // namespace
+
+BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
+    const BOOL merged = merge_caller_devmode(ctx, incoming, cbHeld, flags);
+    // The stored preferences hold locked print's password only sealed.
+    if (merged && incoming != nullptr) PrnRestoreLockedJobPassword(ctx);
     return merged;
 }
 

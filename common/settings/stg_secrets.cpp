@@ -31,6 +31,7 @@ constexpr uint16_t kSecretItems[] = {
     ITEM_wdmAuthenticationNetworkKey,     // 1114
     ITEM_wdmChkAuthenticationPassword,    // 1115, the confirmation copy of 1113
     ITEM_wdmChkAuthenticationNetworkKey,  // 1116, the confirmation copy of 1114
+    ITEM_IDC_PASSWORD_INPUT_EDIT_PASSWORD,  // 1552, the confirmation copy of 207
     ITEM_qdmLogCode,                      // 10003
     ITEM_qdmDllLogCode,                   // 10273
 };

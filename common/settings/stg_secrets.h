@@ -6,7 +6,9 @@
 //
 // Secret items: the job, stored and print passwords (207, 208, 610, 682),
 // the authentication password and network key and their confirmation copies
-// (1113-1116), the user codes (203, 10003, 10273). Besides the items' own
+// (1113-1116), the job password's confirmation copy (1552, whose edit must
+// take what the password's own edit takes), the user codes (203, 10003,
+// 10273). Besides the items' own
 // stored values, the printer data "UserCode" and the user-code INI's
 // "UserCodeString" and "MRUUserCode" hold user codes.
 //

@@ -443,6 +443,52 @@ BOOL StgWriteMruUserCode(DriverContext* ctx, const WCHAR* text) {
     return written;
 }
 
+namespace {
+
+constexpr WCHAR kLockedUserKey[] = TEXT("LockedJobUserID");
+constexpr WCHAR kLockedPasswordKey[] = TEXT("LockedJobPassword");
+
+}  // namespace
+
+BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password) {
+    WCHAR file[MAX_PATH] = {};
+    const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
+    if (section == nullptr || userId == nullptr || password == nullptr || !mru_file(ctx, file)) return FALSE;
+    StgLockSettings(ctx);
+    BOOL written = FALSE;
+    if (password[0] == 0) {
+        written = !StgFileExists(file) ||
+                  (StgIniWriteString(section, kLockedPasswordKey, nullptr, file) &&
+                   StgIniWriteString(section, kLockedUserKey, nullptr, file));
+    } else {
+        WCHAR dir[MAX_PATH] = {};
+        lstrcpynW(dir, file, MAX_PATH);
+        WCHAR* leaf = const_cast<WCHAR*>(StgFindLeafName(dir));
+        if (leaf > dir) leaf[-1] = 0;
+        CreateDirectoryW(dir, nullptr);
+        written = StgWriteSecretIni(section, kLockedPasswordKey, password, STG_SECRET_USER, file) &&
+                  StgIniWriteString(section, kLockedUserKey, userId, file);
+    }
+    StgUnlockSettings(ctx);
+    return written;
+}
+
+BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch) {
+    if (password == nullptr || cch == 0) return FALSE;
+    password[0] = 0;
+    WCHAR file[MAX_PATH] = {};
+    const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
+    if (section == nullptr || userId == nullptr || userId[0] == 0 || !mru_file(ctx, file) || !StgFileExists(file))
+        return FALSE;
+    StgLockSettings(ctx);
+    WCHAR owner[kUserCodeCch] = {};
+    StgIniReadString(section, kLockedUserKey, TEXT(""), owner, kUserCodeCch, file);
+    const BOOL found = lstrcmpW(owner, userId) == 0 &&
+                       StgReadSecretIni(section, kLockedPasswordKey, password, cch, STG_SECRET_USER, file);
+    StgUnlockSettings(ctx);
+    return found;
+}
+
 BOOL StgLoadUserCodeIfEnabled(DriverContext* ctx) {
     (void)ctx;
     return TRUE;

@@ -55,6 +55,19 @@ inline constexpr WCHAR USER_CODE_MRU_KEY[] = TEXT("MRUUserCode");
 // the path cannot be made or a link there cannot be removed.
 WCHAR* StgBuildUserCodeIniPath(WCHAR* dst, DriverContext* ctx);
 
+// The password of locked print kept with the user's stored preferences,
+// which hold it only sealed: in the user's own user-code INI (the folder
+// "_quma" of the user's profile), the printer's section, "LockedJobUserID"
+// the user ID it belongs to and "LockedJobPassword" the password sealed for
+// the user (StgWriteSecretIni, STG_SECRET_USER). The write with an empty
+// password removes both keys. Answers 1 when written (or nothing was there
+// to remove); 0 without a profile or when sealing or the write fails.
+BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password);
+// The kept password into password (cch characters with the terminator) when
+// it was kept for userId (compared with case); 1 when a non-empty password
+// was taken, else 0 with password "".
+BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch);
+
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;
 

@@ -54,6 +54,7 @@ const SecretValue kSecrets[] = {
 const WCHAR kPrinterUserCode[] = u"Zk3pdata";   // printer data "UserCode"
 const WCHAR kIniUserCode[] = u"Zk3inicd";       // [P1] "UserCodeString"
 const WCHAR kMruUserCode[] = u"Zk3mruuc";       // the user's "MRUUserCode"
+const WCHAR kLockedPassword[] = u"Zk3lockd";    // the preferences' locked-print password
 
 std::string Narrow(const WCHAR* s) {
     std::string out;
@@ -98,7 +99,8 @@ protected:
     std::vector<std::string> Leaks() const {
         std::vector<std::string> needles;
         for (const SecretValue& s : kSecrets) needles.push_back(Narrow(s.text));
-        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode}) needles.push_back(Narrow(s));
+        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode, kLockedPassword})
+            needles.push_back(Narrow(s));
         const size_t narrowCount = needles.size();
         for (size_t i = 0; i < narrowCount; ++i) {
             std::u16string w(needles[i].begin(), needles[i].end());
@@ -264,6 +266,35 @@ TEST_F(StgSecrets, NoExportOrStorePathWritesASecretAndTheScopesHold) {
     contexts_.push_back(second);
     ASSERT_TRUE(StgLoadUserCodeIni(second));
     EXPECT_EQ(Text(second, ITEM_qdmLogCode), u"");
+}
+
+// The printing preferences' locked-print password: kept sealed for the user
+// who typed it, given back only for the user ID it was typed with, and
+// removed by an empty one.
+TEST_F(StgSecrets, LockedJobPasswordIsKeptSealedForItsUserAndUserId) {
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", kLockedPassword));
+    const std::vector<std::string> leaks = Leaks();
+    EXPECT_TRUE(leaks.empty()) << ::testing::PrintToString(leaks);
+    WCHAR text[32] = {};
+    EXPECT_TRUE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
+    EXPECT_EQ(std::u16string(text), kLockedPassword);
+    for (const WCHAR* other : {u"USER2", u"user1", u""}) {
+        SCOPED_TRACE(Narrow(other));
+        EXPECT_FALSE(StgReadLockedJobPassword(ctx, other, text, 32));
+        EXPECT_EQ(std::u16string(text), u"");
+    }
+    // Another user of the machine cannot open it, even from this user's file.
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
+    DriverContext* bob = Started(0);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_FALSE(StgReadLockedJobPassword(bob, u"USER1", text, 32));
+    EXPECT_FALSE(StgReadSecretIni(OptGetPrinterName(ctx), u"LockedJobPassword", text, 32, STG_SECRET_USER, kUserMruIni));
+    EXPECT_EQ(std::u16string(text), u"");
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
+    ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", u""));
+    EXPECT_FALSE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
 }
 
 // ---------------------------------------------------------------- imports

@@ -37,6 +37,52 @@ out=$("$host" sheet "$root" --doc 'page 1002,answer ok,dialog 1019,pick 2041 Loc
 expect "sheet OK, Yes" "$out" 'page 1019 "Job Type Settings"'
 expect "sheet OK, Yes" "$out" '^answer: IDCANCEL'
 
+# Locked print set in the printing preferences of a fresh machine (no
+# job-control module): the user ID and the confirmed password reach the job,
+# which the printer can then release; the preferences' device mode, which
+# the spooler stores, holds the user ID and no password.
+# A password with a double quote typed alike in both edits is taken (neither
+# edit takes the quote, which a PJL string cannot carry).
+locked=$root
+out=$("$host" sheet "$locked" --prefs 'answer ok,page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 USER1,type 2245 47"11,dialog 4005,ok,type 2527 47"11,ok,ok' 2>&1)
+refuse "locked preferences" "$out" 'do not match'
+refuse "locked preferences" "$out" 'Enter both'
+expect "locked preferences" "$out" '^answer: IDOK'
+expect "locked preferences" "$out" 'qdmUserID  *"USER1"$'
+expect "locked preferences" "$out" 'qdmJOBPassword  *""$'
+"$host" print "$locked" "$work/locked.job" > /dev/null 2>&1 || { echo "locked print failed"; fail=1; }
+header=$("$host" job "$work/locked.job" 2>&1)
+expect "locked job" "$header" '@PJL SET JOBTYPE = SECURE'
+expect "locked job" "$header" '@PJL SET USERNAME = "USER1"'
+expect "locked job" "$header" '@PJL SET JOBPASSWORD = "4711"'
+# The stored preferences keep the password only sealed for the user, in the
+# user's own user-code file: no file of the machine holds it in clear.
+clear=$(grep -rla '4711' "$locked" 2>/dev/null)
+[ -z "$clear" ] || { echo "password stored in clear: $clear"; fail=1; }
+sealed=$(find "$locked" -ipath '*_quma/QM00T170.ini' -exec cat {} + 2>/dev/null | tr -d '\r')
+expect "sealed password" "$sealed" '^LockedJobPassword=qsec1:'
+expect "sealed password" "$sealed" '^LockedJobUserID=USER1$'
+# The next session starts from the stored preferences with the password
+# put back, so its OK has nothing to ask; without the sealed password (the
+# user's file gone) the data is missing and the sheet's OK asks for it.
+out=$("$host" sheet "$locked" --prefs 'ok' 2>&1)
+refuse "next session" "$out" 'Locked print needs'
+expect "next session" "$out" '^answer: IDOK'
+userini=$(find "$locked" -ipath '*_quma/QM00T170.ini' | grep -iv '/C/_quma/' | head -n 1)
+cp "$userini" "$work/userini.kept"
+rm -f "$userini"
+out=$("$host" sheet "$locked" --prefs 'ok,cancel' 2>&1)
+expect "password lost" "$out" 'message box "Locked print needs a user ID and a password. Enter them now?'
+cp "$work/userini.kept" "$userini"
+# Another job type taken in the preferences removes the kept password.
+"$host" sheet "$locked" --prefs 'page 1002,pick 2041 Normal print,ok' > /dev/null 2>&1
+sealed=$(find "$locked" -ipath '*_quma/QM00T170.ini' -exec cat {} + 2>/dev/null | tr -d '\r')
+refuse "password removed" "$sealed" 'LockedJobPassword'
+# A program's device mode keeps them through the driver's merge too.
+out=$("$host" devmode "$locked" --set qdmPrnMethod=1 --set qdmUserID=USER2 --set qdmJOBPassword=1234 2>&1)
+expect "program's device mode" "$out" 'qdmUserID  *"USER2"$'
+expect "program's device mode" "$out" 'qdmJOBPassword  *"1234"$'
+
 # Locked print with its user ID and a password confirmed in the password
 # dialog leaves the sheet; the job-control module (installed here as the
 # maker's set-up program installs it, its log in C:\qumahost\jobctl.log)
