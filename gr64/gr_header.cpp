@@ -144,6 +144,9 @@ void node_scale(const ModelNode* node, int64_t* mult, int64_t* div) {
 }
 
 int64_t item_value(DriverContext* ctx, uint16_t id) { return OptGetItemUiValueById(ctx, id, nullptr); }
+// The shift direction as stored, the number the settings summary and the
+// status records compare too; its UI value is the string id of its choice.
+int64_t shift_direction(DriverContext* ctx) { return OptGetItemValue(ctx, ITEM_qdmShiftDir, nullptr); }
 
 // ---------------------------------------------------------------- fixed lines
 
@@ -385,12 +388,12 @@ bool write_special(GrTextSink* sink, const Option& o, uint64_t code) {
         case 6: write_log_file(sink, o, false); return true;
         case 7: write_log_file(sink, o, true); return true;
         case 9: {
-            const int64_t dir = item_value(o.ctx, ITEM_qdmShiftDir);
+            const int64_t dir = shift_direction(o.ctx);
             write_scaled(sink, o, dir == 2 || dir == 4);
             return true;
         }
         case 10: {
-            const int64_t dir = item_value(o.ctx, ITEM_qdmShiftDir);
+            const int64_t dir = shift_direction(o.ctx);
             write_scaled(sink, o, dir == 3 || dir == 4);
             return true;
         }

@@ -25,7 +25,7 @@ no_job|no-job qdmFuncSelectWaterMark line 6: offered (page 1003 control 2088) an
 unbound|unbound IDC_OPTION_BUTTON_DEFAULT line 5: button 2176 of dialog 1011 has no model action
 lock|lock IDC_LIMITATION_CHOICE_COMBO_RESOLUTION=QDMLOCKRESO_300DPI line 15: the lock names 300 dpi, which PrintQuality does not offer
 code|code DefaultSource=IDS_TRAY_LCT line 11: its code 261 is not one the driver's table of the PJL variable TRAY names
-text|text qdmShiftDir=IDS_SHIFT_LEFT line 10: dialog 1007 control 2148's summary shows it, but string 1 is not in the UI resource module"
+text|text qdmHFDatePosi=1 line 8: dialog 1007 control 2148's summary shows it, but string 1 is not in the UI resource module"
 printf '%s\n' "$cases" | while IFS='|' read -r name want; do
     key=$(printf '%s\n' "$want" | sed 's/ line [0-9]*:.*//')
     cp "$fixtures/$name.qpd" "$qpd"

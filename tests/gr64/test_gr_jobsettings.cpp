@@ -108,6 +108,8 @@ TEST_F(GrJobSettingsTest, CustomOutputPaperFixUps) {
         Set(ITEM_qdmDuplexType, c.duplexType);
         Set(ITEM_qdmFuncSelectScale, c.scale);
         Set(ITEM_qdmScaleType, c.scaleType);
+        // The slot keeps the UI value, the choice the value map gives the stored type.
+        const auto keptType = static_cast<uint32_t>(OptGetItemUiValueById(ctx_, ITEM_qdmScaleType, nullptr));
         GrFixJobPaperOptions(ctx_);
         EXPECT_EQ(Get(ITEM_qdmOutPaperSize), c.outPaper);
         EXPECT_EQ(Get(ITEM_qdmFuncSelectScale), c.scaleAfter);
@@ -118,7 +120,7 @@ TEST_F(GrJobSettingsTest, CustomOutputPaperFixUps) {
             EXPECT_EQ(Slot(0)[1], 1025u);
         }
         if (c.keptB) {
-            EXPECT_EQ(Slot(1)[3], static_cast<uint32_t>(c.scaleType));
+            EXPECT_EQ(Slot(1)[3], keptType);
         }
     }
     // B of a fitted job clears its slot and changes nothing.

@@ -17,6 +17,13 @@
 # - a chapter's print mode with duplex on (the duplex unit installed): the
 #   tray's CHAPTERPRINTDUPLEX is ON for mode 1 (string 909, "Both sides")
 #   and OFF for mode 2 (string 910, "One side"); the page is a COPY in both.
+# - a preset keeping the margin dialog's shifts and binding margins (typed in
+#   inches on this machine): its summary names the shift direction by its
+#   choice's string (the stored 0, IDS_SHIFT_NONE, string 7290 "None"), each
+#   shift under the label of the sign the job gives it (1047 and 1049 for a
+#   direction that negates neither) and every length in hundredths of an
+#   inch followed by the display unit's name (string 153, "inch" here); the
+#   job names the shifts unnegated in 600-dpi dots.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -121,6 +128,23 @@ for line in 'Stamp: On' 'Stamp Text: CONFIDENTIAL' 'Stamp Font Style: Regular' '
 done
 if printf '%s\n' "$summary" | grep -q 'is not string-ID\|^ *Stamp: *$'; then echo "summary: a line without its value"; fail=1; fi
 [ $fail -eq 0 ] || printf '%s\n' "$summary"
+# A preset keeping shifts and margins: 0.5 inch is 600 dots, 0.25 inch 300,
+# 0.3 inch 360 and 0.1 inch 120 (hundredths times 12); the job at 600 dpi
+# takes half of each.
+rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+"$host" sheet "$root" --prefs 'page 1004,dialog 1024,press 2991,clear 2352,type 2352 0.5,clear 2355,type 2355 0.25,clear 2396,type 2396 0.3,clear 2605,type 2605 0.1,ok,page 1003,dialog 1032,press 2080,type 2452 ShiftSet,ok,ok' \
+    > /dev/null 2>&1 || { echo "saving the shift preset failed"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1007,press 2079,pick 2139 #1,show,cancel,cancel' 2>&1)
+summary=$(printf '%s\n' "$out" | sed -n '/ 2148 EDIT/,/"$/p')
+for line in 'Shift Direction: None' 'Horizontal Shift: 0.30inch' 'Vertical Shift: 0.10inch' 'Odd Pages: 0.50inch' \
+            'Even Pages: 0.25inch'; do
+    printf '%s\n' "$summary" | grep -qxF -- "          $line" || { echo "shift summary: no line '$line'"; fail=1; }
+done
+printf '%s\n' "$summary" | grep -q 'is not string-ID' && { echo "shift summary: a value without its string"; fail=1; }
+[ $fail -eq 0 ] || printf '%s\n' "$summary"
+"$host" print "$root" "$work/job.prn" --pages 1 > /dev/null 2>&1 || { echo "printing the shift preset failed"; fail=1; }
+header=$("$host" job "$work/job.prn") || exit 1
+set_lines_ok 'shift preset' 'SHIFTX = 180;SHIFTY = 60;MARGINODD = 300;MARGINEVEN = 150' '' || fail=1
 out=$("$host" sheet "$root" --prefs 'page 1003,dialog 1022,press 2091,type 2310 Demo,type 2312 SECRET,ok,pick 2089 Demo,answer ok,press 2406,ok' 2>&1)
 printf '%s\n' "$out" | grep -qF 'message box "Delete the selected stamp?" (' ||
     { echo "delete: not the plain question"; printf '%s\n' "$out" | grep 'message box'; fail=1; }

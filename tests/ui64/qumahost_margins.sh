@@ -2,7 +2,9 @@
 # The binding margins of the margin dialog (finishing page, Margins...) as a
 # user types them in the printing preferences, on a machine of each locale:
 # the edits show and take the display unit (0.01 inch on a US machine, 0.1
-# mm on a UK one) and the device mode holds 1200-dpi dots; a number typed
+# mm on a UK one), the number followed by the unit's name (string 153 of the
+# margins' and shifts' numeric values: "inch" or "mm"), and the device mode
+# holds 1200-dpi dots; a number typed
 # is taken as typed, digit by digit, and kept inside the range the edit
 # shows; after the unit changes the numbers show in the new unit.
 # Arguments: the qumahost program and a work folder (emptied first).
@@ -30,15 +32,15 @@ machine() {
 # cut: 0.39 inch 468, 1.50 inch 1800, 0.01 inch 12; 10.0 mm 472, 25.4 mm
 # 1200, 0.3 mm 14.
 # machine|country|locale|the three numbers typed|front, back, left and right (dots)|the edits shown in a new session
-cases='us|1|1033|0.39|1.5|0.01|468|1800|12|"0.39"|"1.50"|"0.01"
-uk|44|2057|10|25.4|0.3|472|1200|14|"10.0"|"25.4"|"0.3"'
+cases='us|1|1033|0.39|1.5|0.01|468|1800|12|"0.39inch"|"1.50inch"|"0.01inch"
+uk|44|2057|10|25.4|0.3|472|1200|14|"10.0mm"|"25.4mm"|"0.3mm"'
 printf '%s\n' "$cases" | {
     while IFS='|' read -r name country lcid front back side dfront dback dside sfront sback sside; do
         machine "$name" "$country" "$lcid" || continue
         # The dialog opens with the focus on the front margin, which shows 0
         # selected: what the user types replaces it.
-        zero='"0.00"'
-        [ "$name" = uk ] && zero='"0.0"'
+        zero='"0.00inch"'
+        [ "$name" = uk ] && zero='"0.0mm"'
         prefs "answer ok,$margins,show,type 2352 $front,ok,ok" || continue
         listed "$name, a fresh dialog" " 2352 EDIT       shown  enabled  $zero"
         listed "$name, a fresh dialog" "keyboard focus: 2352"
@@ -59,10 +61,10 @@ printf '%s\n' "$cases" | {
 # shows as 1.96 inch (2352 dots, the last hundredth inside) or 50.0 mm
 # (2362 dots).
 # machine|the edit|the number typed|the item|dots|shown
-clamp_cases='us|2352|5|qdmMarginOdd|2352|"1.96"
-us|2396|3|qdmShiftMarginX|2352|"1.96"
-uk|2355|300|qdmMarginEven|2362|"50.0"
-uk|2605|100|qdmShiftMarginY|2362|"50.0"'
+clamp_cases='us|2352|5|qdmMarginOdd|2352|"1.96inch"
+us|2396|3|qdmShiftMarginX|2352|"1.96inch"
+uk|2355|300|qdmMarginEven|2362|"50.0mm"
+uk|2605|100|qdmShiftMarginY|2362|"50.0mm"'
 printf '%s\n' "$clamp_cases" | {
     while IFS='|' read -r name edit number item dots text; do
         root=$work/$name
@@ -79,15 +81,15 @@ printf '%s\n' "$clamp_cases" | {
 # is in millimetres.
 root=$work/us
 if prefs "page 1002,dialog 1013,press 3262,click 2182,ok,$margins,show,clear 2605,type 2605 5,ok,ok"; then
-    listed 'unit changed' ' 2352 EDIT       shown  enabled  "49.8"'
-    listed 'unit changed' ' 2355 EDIT       shown  enabled  "38.1"'
+    listed 'unit changed' ' 2352 EDIT       shown  enabled  "49.8mm"'
+    listed 'unit changed' ' 2355 EDIT       shown  enabled  "38.1mm"'
     expect 'unit changed' qdmDspUnit 0 qdmMarginOdd 2352 qdmShiftMarginY 236
 fi
 # Inches again from the margin dialog's own Units... button: the open
 # dialog's edits follow at once.
 if prefs "$margins,dialog 1013,press 2505,click 2183,ok,show,ok,ok"; then
-    listed 'unit changed in the margin dialog' ' 2352 EDIT       shown  enabled  "1.96"'
-    listed 'unit changed in the margin dialog' ' 2355 EDIT       shown  enabled  "1.50"'
+    listed 'unit changed in the margin dialog' ' 2352 EDIT       shown  enabled  "1.96inch"'
+    listed 'unit changed in the margin dialog' ' 2355 EDIT       shown  enabled  "1.50inch"'
     expect 'unit changed in the margin dialog' qdmDspUnit 1 qdmMarginOdd 2352
 fi
 exit $fail

@@ -495,6 +495,68 @@ TEST_F(PgSamplePages, LockSummaryNamesEveryValue) {
     ForgetEngineDialog(ctx_, 4032);
 }
 
+TEST_F(PgSamplePages, LockSummaryNamesShiftsMarginsHeaderFooterAndScale) {
+    // The margin, header-footer and scale settings a program's device mode
+    // may carry, as the lock summary (the same lines as the preset
+    // summary) shows them: each list value by its choice's string, each
+    // length in the display unit followed by its name, and each shift under
+    // the label of the sign the job header gives it (1047 and 1049 as
+    // written, 1048 and 1050 negated: both labels of a shift read alike, so
+    // a shift shown under both would show twice). 1200 dots are 25.4 mm or
+    // 1.00 inch, 600 dots 12.7 mm or 0.50 inch.
+    const std::pair<uint16_t, int64_t> settings[] = {
+        {ITEM_qdmFuncSelectMargin, 1},  {ITEM_qdmShiftMarginX, 1200},     {ITEM_qdmShiftMarginY, 600},
+        {ITEM_qdmMarginOdd, 600},       {ITEM_qdmMarginEven, 1200},       {ITEM_qdmHFFuncSelectDate, 1},
+        {ITEM_qdmHFDatePosi, 3},        {ITEM_qdmHFDateForm, 2},          {ITEM_qdmHFFuncSelectPage, 1},
+        {ITEM_qdmHFPagePosi, 0},        {ITEM_qdmHFPageForm, 2},          {ITEM_qdmHFFuncSelectString, 1},
+        {ITEM_qdmHFStrPosi, 1},         {ITEM_qdmHFStrForm, 2},           {ITEM_qdmFuncSelectScale, 1},
+        {ITEM_qdmScaleType, 1},
+    };
+    const std::vector<std::u16string> common = {
+        u"  Position: Bottom right", u"  Format: Day/Month/Year", u"  Position: Top left", u"  Format: Page n of m",
+        u"  Position: Top right",    u"  Format: Own text",       u"Zoom: Zoom by ratio",
+    };
+    struct Case {
+        int64_t unit;       // qdmDspUnit: 0 millimetres, 1 inches
+        int64_t direction;  // stored qdmShiftDir: 0 None, 1 Left, 2 Right, 3 Top
+        std::vector<std::u16string> lines;
+    } const cases[] = {
+        {0, 0, {u"Shift Direction: None", u"Horizontal Shift: 25.4mm", u"Vertical Shift: 12.7mm", u"Odd Pages: 12.7mm",
+                u"Even Pages: 25.4mm"}},
+        {1, 2, {u"Shift Direction: Right", u"Horizontal Shift: 1.00inch", u"Vertical Shift: 0.50inch",
+                u"Odd Pages: 0.50inch", u"Even Pages: 1.00inch"}},
+        {1, 3, {u"Shift Direction: Top", u"Horizontal Shift: 1.00inch", u"Vertical Shift: 0.50inch"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "unit " << c.unit << " direction " << c.direction);
+        for (const auto& s : settings) OptSetItemValue(ctx_, s.first, s.second);
+        OptSetItemValue(ctx_, ITEM_qdmDspUnit, c.unit);
+        OptSetItemValue(ctx_, ITEM_qdmShiftDir, c.direction);
+        std::vector<HWND> opened;
+        HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
+        ASSERT_NE(dialog, nullptr);
+        ShowWindow(dialog, SW_SHOW);
+        InvalidateRect(dialog, nullptr, TRUE);
+        UiDriver::RunUntilIdle();
+        HWND list = GetDlgItem(dialog, 3164);
+        std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+        std::vector<std::u16string> lines;
+        for (size_t at = 0; at <= text.size();) {
+            const size_t end = std::min(text.find(u"\r\n", at), text.size());
+            lines.push_back(text.substr(at, end - at));
+            at = end + 2;
+        }
+        std::vector<std::u16string> want = common;
+        want.insert(want.end(), c.lines.begin(), c.lines.end());
+        for (const std::u16string& line : want)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << Narrow(line) << "\n" << Narrow(text);
+        EXPECT_EQ(text.find(u"is not string-ID"), std::u16string::npos) << Narrow(text);
+        DestroyWindow(dialog);
+        ForgetEngineDialog(ctx_, 4032);
+    }
+}
+
 TEST_F(PgSamplePages, DialogsHaveATitleAndWholeTextsInsideThem) {
     // The dialogs the pages' buttons open, as the engine starts them: a
     // title, every visible control inside the dialog, labels, buttons and

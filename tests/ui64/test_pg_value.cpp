@@ -436,7 +436,7 @@ TEST_F(PgValue, LeavingANumberEditTakesTheNumberAndShowsItAnew) {
     OptSetItemUiValueById(ctx_, ITEM_qdmShiftMarginX, 3000);  // past the 2362-dot maximum
     PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
     EXPECT_EQ(Ui(ITEM_qdmShiftMarginX), 2362);
-    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"50.0");
+    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"50.0mm");  // the shift's unit text: the display unit's name
 }
 
 // A number edit in the feature's own units never hands on a number outside
@@ -485,7 +485,7 @@ TEST_F(PgValue, ModulesMayShowAndReadANumberEditsValue) {
     g_answers.show = 123;
     SetWindowTextW(Ctl(kMarginEdit).Handle(), u"");
     PgUpdateControl(ctx_, Page(), Rec(kMarginEdit));
-    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"12.3");
+    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"12.3mm");
     g_answers.show = 0;
 
     // Event 40: the module's value counts as the current one; the field's
@@ -535,7 +535,7 @@ TEST_F(PgValue, InchTextTheModuleAcceptsIsNotRewritten) {
     const struct {
         uint64_t answer;
         const char16_t* shown;
-    } cases[] = {{0, u"1.00"}, {1, u"1.0"}};
+    } cases[] = {{0, u"1.00inch"}, {1, u"1.0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         g_answers.keepText = c.answer;

@@ -280,7 +280,7 @@ TEST_F(PgWindowProc, ArrowKeysStepANumberEditWithinItsRange) {
         EXPECT_EQ(recorder_.Count(OPT_EVENT_NUMBER_EDIT_STEPPED), c.events);
     }
     // The page shows the stepped value.
-    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"0.1");
+    EXPECT_EQ(Ctl(kMarginEdit).Text(), u"0.1mm");
 }
 
 TEST_F(PgWindowProc, TextEditsKeepTheirItemsByteBudget) {

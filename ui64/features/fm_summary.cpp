@@ -58,7 +58,8 @@ constexpr int kCompanionJobBinder = 2;
 
 // Kinds 1, 2 and 4: every label of first..last is shown only while item1
 // holds value1 and, with item2, item2 holds value2 or value2b (kind 2 and
-// kind 1 rows repeat value2). Stored values.
+// kind 1 rows repeat value2), or, on an "outside" row, neither of them.
+// Stored values.
 struct ValueCondition {
     uint16_t firstLabel;
     uint16_t lastLabel;
@@ -67,9 +68,10 @@ struct ValueCondition {
     uint16_t item2;   // 0 = none
     int32_t value2;
     int32_t value2b;
+    bool outside;     // item2 must hold neither value2 nor value2b
 };
-#define ONE(first, last, item, value) {first, last, item, value, 0, 0, 0}
-#define TWO(first, last, item1, value1, item2, value2) {first, last, item1, value1, item2, value2, value2}
+#define ONE(first, last, item, value) {first, last, item, value, 0, 0, 0, false}
+#define TWO(first, last, item1, value1, item2, value2) {first, last, item1, value1, item2, value2, value2, false}
 const ValueCondition kValueConditions[] = {
     // kind 1: one item equals a value
     ONE(1006, 1007, ITEM_qdmScaleType, 3),
@@ -120,11 +122,14 @@ const ValueCondition kValueConditions[] = {
     TWO(13654, 13654, ITEM_qdmFunc2SelectFolding, 1, ITEM_qdmFoldingType, 5),
     TWO(13655, 13655, ITEM_qdmFunc2SelectFolding, 1, ITEM_qdmFoldingType, 6),
     TWO(13656, 13656, ITEM_qdmFunc2SelectFolding, 1, ITEM_qdmFoldingType, 7),
-    // kind 4: the second item equals one of two values
-    {1047, 1047, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 1, 3},
-    {1048, 1048, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 2, 4},
-    {1049, 1049, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 1, 2},
-    {1050, 1050, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 3, 4},
+    // kind 4: the shifts, by the sign the job header gives them (it negates
+    // the horizontal shift for directions 2 and 4, the vertical one for 3
+    // and 4): 1047 and 1049 the shifts it writes as they are, whatever
+    // other direction is stored (0 included), 1048 and 1050 the negated.
+    {1047, 1047, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 2, 4, true},
+    {1048, 1048, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 2, 4, false},
+    {1049, 1049, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 3, 4, true},
+    {1050, 1050, ITEM_qdmFuncSelectMargin, 1, ITEM_qdmShiftDir, 3, 4, false},
 };
 #undef ONE
 #undef TWO
@@ -216,7 +221,7 @@ bool value_conditions_hold(DriverContext* ctx, uint16_t label) {
         if (stored(ctx, c.item1) != c.value1) return false;
         if (c.item2 == 0) continue;
         const int64_t v = stored(ctx, c.item2);
-        if (v != c.value2 && v != c.value2b) return false;
+        if ((v == c.value2 || v == c.value2b) == c.outside) return false;
     }
     return true;
 }
