@@ -388,6 +388,7 @@ int HostSheet(int argc, char** argv) {
     if (!opened && device && GetLastError() == ERROR_ACCESS_DENIED) {
         defaults.DesiredAccess = PRINTER_READ;
         opened = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults) != FALSE;
+        options.noPermission = opened;
     }
     if (!opened) {
         std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
