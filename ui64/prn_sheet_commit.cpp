@@ -118,7 +118,8 @@ BOOL PrnApplySheetJobSettings(DriverContext* ctx) {
     PrnFetchJobItems(ctx, kUserCodeMask);
     PrnJobControlDisconnect(ctx);
     // The printing preferences keep the font substitution table where the
-    // device sheet keeps it; the device mode does not carry it.
+    // device sheet keeps it, or as the user's own where the handle may not
+    // write the printer's data; the device mode does not carry it.
     const BOOL table = PrnSavePreferencesFontTable(ctx);
     if (!table) PgShowMessage(ctx, nullptr, kFontTableNotSaved, MB_ICONWARNING, MB_OK);
     return PrnWriteBackDevmode(ctx, 4) && table;

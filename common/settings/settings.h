@@ -756,7 +756,9 @@ BOOL StgSaveDeviceFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Writes the table and "FontTableNum" (STG_FONT_DEFAULT_TABLE: the default
 // table and "DefFontTableNum"). STG_FONT_FROM_MODEL without a model table:
-// 1, nothing written. Answers 1 when every value was written.
+// 1, nothing written. The items' table, when it is the user's own of the
+// settings INI and this context did not change it, stays the user's: 1,
+// nothing written. Answers 1 when every value was written.
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Whether the table of items 10004/10005 differs from the initial
 // snapshot's (1 without a snapshot).

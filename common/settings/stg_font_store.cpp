@@ -263,6 +263,23 @@ bool read_user_table(DriverContext* ctx, void** block, DWORD* count) {
     return found;
 }
 
+// Whether the items hold the user's own table as the settings INI keeps it,
+// not changed in this context (or without a snapshot to tell): that table is
+// the user's, and a save of the printer's values does not make it the
+// printer's.
+bool holds_unchanged_user_table(DriverContext* ctx, const void* entries, DWORD count) {
+    if (ctx->work->initialValues != nullptr &&
+        !same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries, count))
+        return false;
+    void* own = nullptr;
+    DWORD n = 0;
+    if (!read_user_table(ctx, &own, &n)) return false;
+    const bool same = n == count && (count == 0 || (own != nullptr && entries != nullptr &&
+                                                    std::memcmp(own, entries, count * FONT_TABLE_ENTRY_SIZE) == 0));
+    if (own != nullptr) GlobalFree(own);
+    return same;
+}
+
 }  // namespace
 
 BOOL StgLoadDeviceFontList(HANDLE printer, DriverContext* ctx) { return load_font_list(printer, ctx, kDeviceFonts); }
@@ -407,7 +424,8 @@ BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
         result = StgWriteFontTableEntries(printer, entries, count, flags);
     } else if (!(ctx->work->kind == 0 && (flags & STG_FONT_IF_CHANGED) &&
                  same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries,
-                                 count))) {
+                                 count)) &&
+               ((flags & STG_FONT_FROM_MODEL) || !holds_unchanged_user_table(ctx, entries, count))) {
         result = StgWriteFontTableEntries(printer, entries, count, flags) &&
                  write_count(printer, kTableCountName, count);
     }

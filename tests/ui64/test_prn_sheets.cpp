@@ -375,6 +375,14 @@ TEST_F(PrnSheets, PrintingPreferencesStoreTheFontTableWhereThePrinterKeepsIt) {
             EXPECT_EQ(Read(u"TTFontTable2").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
         }
         if (c.kept == Kept::Nowhere) continue;
+        if (c.kept == Kept::ForTheUser) {
+            // A set-up run of the printer saves its values: the user's table
+            // does not become the printer's.
+            const auto printers = stored_table();
+            OptPurgeContextCache(1);
+            EXPECT_TRUE(PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_INITIALIZE, 0, 0));
+            EXPECT_EQ(stored_table(), printers);
+        }
         // The next context, and a job's, reads it back.
         OptPurgeContextCache(1);
         DriverContext* next = Started(0);
