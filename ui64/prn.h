@@ -1120,11 +1120,13 @@ BOOL PrnSaveModelPrinterValues(HANDLE printer, DriverContext* ctx);
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx);
 // The substitution table of the printing preferences (qdmCallSrc 1: the
 // printer's own defaults), written as the current set when it changed, as
-// the device sheet writes it; a document's settings (qdmCallSrc 0) never
-// change it. 1 when nothing was to be written or all of it was; 0 when
-// the table could not be stored: the caller may not change the printer's
-// settings (qdmNoPermission), or the spooler refused the writes (a handle
-// without administer access). Nothing is written then.
+// the device sheet writes it, and the user's own table dropped then; when
+// the spooler refuses the writes (a handle without administer access) it
+// is kept as the user's own table in the settings INI
+// (StgSaveUserFontTable). A document's settings (qdmCallSrc 0) never change
+// it. 1 when nothing was to be written or it was stored; 0 when the table
+// could not be stored: the caller may not change the printer's settings
+// (qdmNoPermission, nothing written), or neither store took it.
 BOOL PrnSavePreferencesFontTable(DriverContext* ctx);
 
 // ================================================================ prn_language.cpp

@@ -145,7 +145,11 @@ BOOL PrnSavePreferencesFontTable(DriverContext* ctx) {
     if (OptGetItemValue(ctx, ITEM_qdmCallSrc, nullptr) != 1 || !StgIsFontTableChanged(ctx)) return TRUE;
     if (OptGetItemValue(ctx, ITEM_qdmNoPermission, nullptr) != 0) return FALSE;
     // Known to differ from the snapshot: written without comparing again.
-    return StgSaveFontTable(ctx->printer, ctx, 0);
+    // Where the printer's data takes it, a user's own table written before
+    // would hide it and goes; a handle that may only use the printer keeps
+    // it as the user's own in the settings INI.
+    if (StgSaveFontTable(ctx->printer, ctx, 0)) return StgDropUserFontTable(ctx);
+    return StgSaveUserFontTable(ctx);
 }
 
 BOOL PrnEnsureDefaultFontTable(HANDLE printer, DriverContext* ctx) {

@@ -5,11 +5,11 @@
 // INI-stored items into the settings files, and the identity fields into
 // the job-control component.
 //
-// Nothing here shows a message to the user: a component that cannot be
-// loaded makes its steps do nothing, and failed writes are left to the
-// stores; a font table the printing preferences could not store makes the
-// document sheet's commit answer 0. The settings mutex is taken inside the
-// save operations, not around these sequences.
+// One message is shown here: a font table the printing preferences could
+// not store (10088) is told to the user, and the document sheet's commit
+// answers 0. Otherwise a component that cannot be loaded makes its steps do
+// nothing, and failed writes are left to the stores. The settings mutex is
+// taken inside the save operations, not around these sequences.
 
 #include "option/opt_checks.h"
 #include "option/opt_public_devmode.h"
@@ -24,6 +24,7 @@ constexpr uint32_t kUserCodeMask = 0x1;
 constexpr uint32_t kNetworkKeyMask = 0x2000;
 constexpr uint16_t kNetworkKeyDialog = 4019;
 constexpr uint16_t kNetworkKeyControl = 2988;  // QPD_IDC_ADVANCED_EDIT_NETWORK_KEY
+constexpr uint16_t kFontTableNotSaved = 10088;  // the preferences' font table was not stored (warning, OK)
 
 DEVMODEW* value_devmode(DriverContext* ctx) { return reinterpret_cast<DEVMODEW*>(ctx->values); }
 
@@ -117,8 +118,10 @@ BOOL PrnApplySheetJobSettings(DriverContext* ctx) {
     PrnFetchJobItems(ctx, kUserCodeMask);
     PrnJobControlDisconnect(ctx);
     // The printing preferences keep the font substitution table where the
-    // device sheet keeps it; the device mode does not carry it.
+    // device sheet keeps it, or as the user's own where the handle may not
+    // write the printer's data; the device mode does not carry it.
     const BOOL table = PrnSavePreferencesFontTable(ctx);
+    if (!table) PgShowMessage(ctx, nullptr, kFontTableNotSaved, MB_ICONWARNING, MB_OK);
     return PrnWriteBackDevmode(ctx, 4) && table;
 }
 

@@ -749,7 +749,10 @@ BOOL StgLoadFontLists(HANDLE printer, DriverContext* ctx);
 BOOL StgLoadDeviceFontList(HANDLE printer, DriverContext* ctx);
 BOOL StgLoadOptionFontList(HANDLE printer, DriverContext* ctx);
 // The same for the substitution table; 1 when the count is 0 or a table was
-// loaded (entries that could not be read start with a zero character).
+// loaded (entries that could not be read start with a zero character). A
+// user's own table in the settings INI (StgSaveUserFontTable) stands before
+// the printer's; a count there that is not a number up to 32767 reads as
+// none.
 BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx);
 // Writes the list (STG_FONT_FROM_MODEL: the model's, else the items') and
 // its count. Answers 1 when both were written or nothing needed writing
@@ -758,11 +761,23 @@ BOOL StgSaveDeviceFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 BOOL StgSaveOptionFontList(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Writes the table and "FontTableNum" (STG_FONT_DEFAULT_TABLE: the default
 // table and "DefFontTableNum"). STG_FONT_FROM_MODEL without a model table:
-// 1, nothing written. Answers 1 when every value was written.
+// 1, nothing written. The items' table, when it is the user's own of the
+// settings INI and this context did not change it, stays the user's: 1,
+// nothing written. Answers 1 when every value was written.
 BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags);
 // Whether the table of items 10004/10005 differs from the initial
 // snapshot's (1 without a snapshot).
 BOOL StgIsFontTableChanged(const DriverContext* ctx);
+// The table of items 10004/10005 as the user's own in the settings INI
+// (section: the printer's name; the entries, then "FontTableNum"), for a
+// user whose handle may not write the printer's data. A longer table
+// written before leaves no entries behind. Answers 1 when every key was
+// written; 0 without a settings INI or for a refused write, which leaves
+// no user table (StgLoadFontTable then reads the printer's).
+BOOL StgSaveUserFontTable(DriverContext* ctx);
+// Deletes the user's table from the settings INI, so the printer's table
+// is read again. 1 when there was none or its count was deleted.
+BOOL StgDropUserFontTable(DriverContext* ctx);
 // Writes count entries (128 bytes each) as their halves, then the count
 // ("LastFontTableNum", or "DefFontTableNum" with STG_FONT_DEFAULT_TABLE).
 // Answers 1 when every value was written. Elsewhere the first failed write

@@ -6,8 +6,15 @@
 // numbered halves "TTFontTable%d"/"DevFontTable%d" (default table:
 // "TTFontDefTable%d"/"DevFontDefTable%d"). Takes no lock: the callers run
 // inside a section load or save, or hold the settings mutex.
+//
+// A user's own substitution table, stored by printing preferences whose
+// handle may not write the printer's data, is kept in the settings INI
+// under the printer's section: "FontTableNum" (decimal count, written last)
+// and "TTFontTable%d"/"DevFontTable%d" (1-based, the names in quotes). Those
+// writes and the loads of it take the settings mutex.
 
 #include <cstring>
+#include <iterator>
 
 #include "core_flavour.h"
 #include "model/mdl_query.h"
@@ -163,6 +170,116 @@ void format_name(WCHAR* dst, const WCHAR* pattern, DWORD number) {
     swprintf_s(dst, kValueNameCch, pattern, static_cast<int>(number));
 }
 
+// ---- the user's table in the settings INI
+
+// Characters of a name half of an entry.
+constexpr DWORD kNameCch = FONT_TABLE_HALF_SIZE / sizeof(WCHAR);
+
+// The settings INI and the printer's section in it; false when either is
+// unknown (no path, or a link at the file's name that could not be removed).
+bool user_table_place(DriverContext* ctx, const WCHAR** file, const WCHAR** section) {
+    *file = OptGetSettingsIniPath(ctx);
+    *section = OptGetPrinterName(ctx);
+    return (*file)[0] != 0 && *section != nullptr && (*section)[0] != 0;
+}
+
+// The stored count: decimal digits only, at most kMaxFontCount; false when
+// absent or anything else.
+bool read_user_count(const WCHAR* file, const WCHAR* section, DWORD* count) {
+    WCHAR text[INI_VALUE_CCH] = {};
+    if (!StgReadIniValue(file, section, kTableCountName, text)) return false;
+    DWORD n = 0;
+    for (const WCHAR* c = text; *c != 0; ++c) {
+        if (*c < TEXT('0') || *c > TEXT('9')) return false;
+        n = n * 10 + static_cast<DWORD>(*c - TEXT('0'));
+        if (n > kMaxFontCount) return false;
+    }
+    *count = n;
+    return true;
+}
+
+// Deletes the entries first..last of the user's table (not its count).
+void delete_user_entries(const WCHAR* file, const WCHAR* section, DWORD first, DWORD last) {
+    WCHAR name[kValueNameCch];
+    for (DWORD i = first; i <= last; ++i) {
+        format_name(name, kCurrentTable.firstHalf, i);
+        StgIniWriteString(section, name, nullptr, file);
+        format_name(name, kCurrentTable.secondHalf, i);
+        StgIniWriteString(section, name, nullptr, file);
+    }
+}
+
+// One name half as a quoted value (the profile functions strip the quotes,
+// so blanks at either end stay).
+bool write_user_name(const WCHAR* file, const WCHAR* section, const WCHAR* pattern, DWORD number, const WCHAR* half) {
+    WCHAR name[kValueNameCch];
+    format_name(name, pattern, number);
+    WCHAR value[kNameCch + 3] = {TEXT('"')};
+    DWORD n = 0;
+    while (n < kNameCch && half[n] != 0) {
+        value[1 + n] = half[n];
+        ++n;
+    }
+    value[1 + n] = TEXT('"');
+    value[2 + n] = 0;
+    return StgIniWriteString(section, name, value, file) != FALSE;
+}
+
+// One name half into its 32-character field (zero-filled behind; "" when
+// absent).
+void read_user_name(const WCHAR* file, const WCHAR* section, const WCHAR* pattern, DWORD number, WCHAR* half) {
+    WCHAR name[kValueNameCch];
+    format_name(name, pattern, number);
+    WCHAR text[INI_VALUE_CCH] = {};
+    StgReadIniValue(file, section, name, text);
+    for (DWORD i = 0; i < kNameCch; ++i) half[i] = text[i];
+}
+
+// The user's table into a new block of count entries (null for count 0);
+// false when there is none or it cannot be read.
+bool read_user_table(DriverContext* ctx, void** block, DWORD* count) {
+    const WCHAR* file = nullptr;
+    const WCHAR* section = nullptr;
+    *block = nullptr;
+    *count = 0;
+    if (!user_table_place(ctx, &file, &section)) return false;
+    StgLockSettings(ctx);
+    DWORD n = 0;
+    bool found = read_user_count(file, section, &n);
+    if (found && n != 0) {
+        *block = GlobalAlloc(GPTR, static_cast<SIZE_T>(n) * FONT_TABLE_ENTRY_SIZE);
+        if (*block == nullptr) {
+            found = false;
+        } else {
+            auto* entries = static_cast<FontSubstEntry*>(*block);
+            for (DWORD i = 0; i < n; ++i) {
+                read_user_name(file, section, kCurrentTable.firstHalf, i + 1, entries[i].firstName);
+                read_user_name(file, section, kCurrentTable.secondHalf, i + 1, entries[i].secondName);
+            }
+        }
+    }
+    StgUnlockSettings(ctx);
+    if (found) *count = n;
+    return found;
+}
+
+// Whether the items hold the user's own table as the settings INI keeps it,
+// not changed in this context (or without a snapshot to tell): that table is
+// the user's, and a save of the printer's values does not make it the
+// printer's.
+bool holds_unchanged_user_table(DriverContext* ctx, const void* entries, DWORD count) {
+    if (ctx->work->initialValues != nullptr &&
+        !same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries, count))
+        return false;
+    void* own = nullptr;
+    DWORD n = 0;
+    if (!read_user_table(ctx, &own, &n)) return false;
+    const bool same = n == count && (count == 0 || (own != nullptr && entries != nullptr &&
+                                                    std::memcmp(own, entries, count * FONT_TABLE_ENTRY_SIZE) == 0));
+    if (own != nullptr) GlobalFree(own);
+    return same;
+}
+
 }  // namespace
 
 BOOL StgLoadDeviceFontList(HANDLE printer, DriverContext* ctx) { return load_font_list(printer, ctx, kDeviceFonts); }
@@ -307,7 +424,8 @@ BOOL StgSaveFontTable(HANDLE printer, DriverContext* ctx, DWORD flags) {
         result = StgWriteFontTableEntries(printer, entries, count, flags);
     } else if (!(ctx->work->kind == 0 && (flags & STG_FONT_IF_CHANGED) &&
                  same_as_initial(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, entries,
-                                 count))) {
+                                 count)) &&
+               ((flags & STG_FONT_FROM_MODEL) || !holds_unchanged_user_table(ctx, entries, count))) {
         result = StgWriteFontTableEntries(printer, entries, count, flags) &&
                  write_count(printer, kTableCountName, count);
     }
@@ -327,6 +445,19 @@ BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx) {
     if (!usable(ctx)) return FALSE;
     clear_list_items(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable);
     DWORD count = 0;
+    void* own = nullptr;
+    if (read_user_table(ctx, &own, &count)) {
+        // The user's own table stands before the printer's.
+        if (count == 0) return TRUE;
+        const uint32_t handle = OptRegisterBuffer(own);
+        if (handle == 0) {
+            GlobalFree(own);
+            return FALSE;
+        }
+        OptSetItemValue(ctx, ITEM_qdmFontTable, handle);
+        OptSetItemValue(ctx, ITEM_qdmFontTableNum, count);
+        return TRUE;
+    }
     if (!read_count(printer, kTableCountName, &count)) {
         StgSaveFontTable(printer, ctx, STG_FONT_FROM_MODEL);
         if (!read_count(printer, kTableCountName, &count)) count = 0;
@@ -347,6 +478,50 @@ BOOL StgLoadFontTable(HANDLE printer, DriverContext* ctx) {
     OptSetItemValue(ctx, ITEM_qdmFontTable, handle);
     OptSetItemValue(ctx, ITEM_qdmFontTableNum, count);
     return TRUE;
+}
+
+BOOL StgSaveUserFontTable(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    const WCHAR* file = nullptr;
+    const WCHAR* section = nullptr;
+    if (!user_table_place(ctx, &file, &section)) return FALSE;
+    DWORD count = 0;
+    const auto* entries = static_cast<const FontSubstEntry*>(
+        item_list(ctx, ITEM_qdmFontTableNum, ITEM_qdmFontTable, FONT_TABLE_ENTRY_SIZE, false, &count));
+    StgLockSettings(ctx);
+    DWORD before = 0;
+    if (read_user_count(file, section, &before) && before > count) delete_user_entries(file, section, count + 1, before);
+    bool ok = true;
+    for (DWORD i = 0; i < count && ok; ++i)
+        ok = write_user_name(file, section, kCurrentTable.firstHalf, i + 1, entries[i].firstName) &&
+             write_user_name(file, section, kCurrentTable.secondHalf, i + 1, entries[i].secondName);
+    WCHAR text[8];
+    swprintf_s(text, std::size(text), TEXT("%u"), static_cast<unsigned>(count));
+    // The count goes last, so it never names entries that were not written;
+    // a failed walk takes away what it wrote, the count first.
+    if (ok) ok = StgIniWriteString(section, kTableCountName, text, file) != FALSE;
+    if (!ok) {
+        StgIniWriteString(section, kTableCountName, nullptr, file);
+        delete_user_entries(file, section, 1, count);
+    }
+    StgUnlockSettings(ctx);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL StgDropUserFontTable(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    const WCHAR* file = nullptr;
+    const WCHAR* section = nullptr;
+    if (!user_table_place(ctx, &file, &section)) return TRUE;
+    StgLockSettings(ctx);
+    DWORD count = 0;
+    BOOL ok = TRUE;
+    if (read_user_count(file, section, &count)) {
+        ok = StgIniWriteString(section, kTableCountName, nullptr, file);
+        delete_user_entries(file, section, 1, count);
+    }
+    StgUnlockSettings(ctx);
+    return ok;
 }
 
 BOOL StgLoadFontLists(HANDLE printer, DriverContext* ctx) {

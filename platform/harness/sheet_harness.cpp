@@ -1062,7 +1062,7 @@ bool document_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* er
     return r->answer == IDOK || r->answer == IDCANCEL;
 }
 
-bool device_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* error) {
+bool device_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* error, bool noPermission) {
     HMODULE ui = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qumaui.dll");
     HMODULE host = LoadLibraryW(u"compstui.dll");
     auto callback = ui != nullptr ? reinterpret_cast<PFNPROPSHEETUI>(
@@ -1077,6 +1077,7 @@ bool device_sheet(HANDLE printer, LPWSTR name, SheetRecord* r, std::string* erro
     } else {
         DEVICEPROPERTYHEADER header{};
         header.cbSize = sizeof header;
+        header.Flags = noPermission ? DPS_NOPERMISSION : 0;
         header.hPrinter = printer;
         header.pszPrinterName = name;
         r->answer = entry(nullptr, callback, reinterpret_cast<LPARAM>(&header), &r->result);
@@ -1157,7 +1158,7 @@ bool HarnessRunSheet(HANDLE printer, const WCHAR* printerName, bool device, cons
         record_step(s, steps[s.next], nullptr);
         PlatQueueMessageBoxAnswer(steps[s.next].value);
     }
-    const bool ran = device ? device_sheet(printer, name, out, error)
+    const bool ran = device ? device_sheet(printer, name, out, error, options.noPermission)
                                 : document_sheet(printer, name, out, error, options.userDefaults);
     if (ran && !s.stopped && s.next < steps.size()) {
         // The sheet closed (its OK, Cancel or Esc) before the script ended:

@@ -136,6 +136,9 @@ struct SheetOptions {
     // The document sheet as the printer's printing preferences open it
     // (DM_USER_DEFAULT with the prompt), not as an application's.
     bool userDefaults = false;
+    // The device sheet for a user who may not change the printer: the
+    // header's DPS_NOPERMISSION, as the printers folder passes it.
+    bool noPermission = false;
 };
 
 // The user's default device mode of the printer (GetPrinterW level 9, what

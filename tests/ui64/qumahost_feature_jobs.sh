@@ -10,7 +10,8 @@
 #   device mode in its place;
 # - the font table: with no pick its TTFS pairs of QDMTTFONT_SUBSTITUTE, as
 #   name+name joined by "/"; Courier New moved to OCR-B in the dialog, the
-#   families of the machine with a printer font of their own;
+#   families of the machine with a printer font of their own; the same for a
+#   user who is no administrator, whose device sheet is read-only;
 # - chapters: page 3 inserted blank from Tray 1, pages 5-6 printed from
 #   the bypass tray, chapters on: one CHAPTERPRINTTRAYn per tray in entry order (the
 #   trays' choice texts), duplex off, then one group per entry;
@@ -57,6 +58,24 @@ while IFS='|' read -r script want absent; do
 done
 exit $bad
 } || fail=1
+
+# A user who is no administrator: the printer's data takes nothing from such
+# a user's preferences, so the font table picked there is kept as the user's
+# own and the job carries it; the device sheet opens read-only for such a
+# user (every control that takes input greyed, a pick refused), and the
+# user's table stays.
+plain="$work/plain"
+rm -rf "$plain" && cp -r "$fresh" "$plain" && printf 'Administrator=0\n' >> "$plain/profile.ini" || exit 1
+prefs_job_ok "$plain" "a plain user's font table" 'page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok' \
+    'SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" ' '' || fail=1
+out=$("$host" sheet "$root" --device 'page 1011,show,page 4019,show,pick 2164 #0,ok' 2>&1)
+rc=$?
+[ $rc -eq 2 ] || { echo "a plain user's pick on the device sheet was not refused (exit $rc): $out"; fail=1; }
+enabled=$(printf '%s\n' "$out" | awk '$1 ~ /^[0-9]+$/ && $1 != 65535 && $2 ~ /^[A-Z]/ && $3 == "shown" && $4 == "enabled"')
+[ -z "$enabled" ] || { echo "the device sheet lets a plain user change:"; printf '%s\n' "$enabled"; fail=1; }
+rm -rf "$plain" && cp -r "$root" "$plain" || exit 1
+prefs_job_ok "$plain" "a plain user's font table after the device sheet" '' \
+    'SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" ' '' || fail=1
 
 # A chapter from Tray 1 on a duplex job: the entry that says both sides
 # prints the tray's sheets on both sides, the other on one.

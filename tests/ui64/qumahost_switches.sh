@@ -11,7 +11,8 @@
 #   the printer;
 # - after the lock dialog locks the source tray, the document sheet shows the
 #   tray list greyed and keeps the locked tray, and a program's device mode
-#   asking for another tray is merged with the locked one;
+#   asking for another tray is merged with the locked one; a user who is no
+#   administrator meets the same in the preferences and the document sheet;
 # - the lock dialog offers the printer's resolutions, and each one locked
 #   is the job's resolution.
 # Arguments: the qumahost program and a work folder (emptied first).
@@ -105,6 +106,18 @@ rc=$?
     { echo "a pick in the greyed tray list gave (exit $rc): $out"; fail=1; }
 got=$("$host" devmode "$lockroot" --set dmDefaultSource=257 | field dmDefaultSource)
 [ "$got" = "$tray" ] || { echo "the merge took tray 257 over the locked $tray: $got"; fail=1; }
+# A user who is no administrator meets the lock as well: the preferences and
+# the document sheet open for such a user, grey the tray list and keep the
+# locked tray; the device sheet opens read-only.
+printf 'Administrator=0\n' >> "$lockroot/profile.ini"
+for kind in --prefs --doc; do
+    out=$("$host" sheet "$lockroot" $kind "page 1001,show,ok" 2>&1) || { echo "$kind as a plain user: $out"; fail=1; }
+    printf '%s\n' "$out" | awk '$1 == 2007' | grep -q disabled ||
+        { echo "$kind: the locked tray list is not greyed for a plain user"; fail=1; }
+    got=$(printf '%s\n' "$out" | field dmDefaultSource)
+    [ "$got" = "$tray" ] || { echo "$kind as a plain user changed the locked tray: $got, locked $tray"; fail=1; }
+done
+out=$("$host" sheet "$lockroot" --device "page 4019,cancel" 2>&1) || { echo "--device as a plain user: $out"; fail=1; }
 
 # The lock dialog's resolution list offers the printer's resolutions (those
 # its capabilities list), and each lock it offers reaches the job: the

@@ -200,6 +200,36 @@ TEST_F(PgRefresh, NoHelpButtonsAndNoHelpTextsForAUserWithoutPermission) {
     }
 }
 
+// A device page shown to a user who may not change the printer (the sheet's
+// DPS_NOPERMISSION) is read-only: every control that takes input is greyed,
+// the tab stays usable; a document page with the same flag, or a device page
+// of a user who may, is left to the rules.
+TEST_F(PgRefresh, ADevicePageOfAUserWithoutPermissionIsReadOnly) {
+    const struct {
+        uint16_t pageFlags;
+        int64_t noPermission;
+        bool readOnly;
+    } cases[] = {
+        // The read-only case last: a control without a feature node keeps
+        // the grey state it was given (as the feature pages give it).
+        {DLG_DEVICE_PAGE, 0, false},
+        {DLG_DOCUMENT_PAGE, 1, false},
+        {DLG_DEVICE_PAGE, 1, true},
+    };
+    const uint16_t saved = page_.flags;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageFlags * 10 + c.noPermission);
+        page_.flags = static_cast<uint16_t>((saved & ~(DLG_DEVICE_PAGE | DLG_DOCUMENT_PAGE)) | c.pageFlags);
+        OptSetItemValue(ctx_, ITEM_qdmNoPermission, c.noPermission);
+        PgRefreshPage(ctx_, &page_, 1);
+        for (const uint16_t id : {kPresetList, kStapleList, kPunchList, kCopiesEdit})
+            EXPECT_EQ(Enabled(id), !c.readOnly) << id;
+        EXPECT_TRUE(Enabled(kTab));
+    }
+    OptSetItemValue(ctx_, ITEM_qdmNoPermission, 0);
+    page_.flags = saved;
+}
+
 // A preset stores the copy count too: a change of it, as of the paper,
 // drops the selected preset in either UI mode, so that the lists show none
 // selected and a pick of that preset applies it again. The preset's name

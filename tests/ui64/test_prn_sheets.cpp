@@ -33,6 +33,7 @@ struct SessionState {
     DWORD publishesAtHostCall = 0;   // publications when the host was told
     uint32_t noPermission = 99;
     const WCHAR* substitute = nullptr;  // the printer font Arial gets (a one-pair table)
+    bool emptyTable = false;            // the table emptied instead
     BOOL committed = -1;                // the last commit's answer
 };
 SessionState g_state;
@@ -83,6 +84,7 @@ BOOL session_script(HWND sheet, UINT step, void*) {
             std::u16string(g_state.substitute).copy(pair->secondName, 31);
             PrnReplaceFontSubstTable(ctx, 1, pair);
         }
+        if (g_state.emptyTable) PrnReplaceFontSubstTable(ctx, 0, GlobalAlloc(GPTR, sizeof(FontSubstEntry)));
         SendMessageW(sheet, PSM_CHANGED, reinterpret_cast<WPARAM>(page), 0);
         return TRUE;
     }
@@ -295,53 +297,106 @@ TEST_F(PrnSheets, PrintingPreferencesStoreTheFontTableWhereThePrinterKeepsIt) {
         for (const std::u16string& name : names) values.push_back({name, Read(name.c_str()).bytes});
         return values;
     };
+    // A key of the user's own table in the settings INI ("-" when absent).
+    const auto user_key = [](const char16_t* key) {
+        WCHAR text[64] = {};
+        GetPrivateProfileStringW(u"P1", key, u"-", text, 64, kSampleSettingsIni);
+        return std::u16string(text);
+    };
     ASSERT_NE(Started(0), nullptr);  // the model's table stored as the printer's
     ASSERT_EQ(Read(u"FontTableNum").bytes, (Bytes{3, 0}));
     PRINTER_DEFAULTSW use{nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE user = Open(u"P1", &use);
     ASSERT_NE(user, nullptr);
+    enum class Kept { Nowhere, ForTheUser, ForThePrinter };
     const struct {
         const char* what;
         HANDLE printer;
         DWORD fMode;
+        const char16_t* substitute;  // the printer font Arial gets
+        bool iniFails;               // every profile write fails
         BOOL committed;
-        bool stored;
+        Kept kept;
     } cases[] = {
-        {"a document's own settings", printer_, DM_PROMPT | DM_COPY, TRUE, false},
-        {"a caller without permission", printer_, DM_PROMPT | DM_USER_DEFAULT | DM_NOPERMISSION, FALSE, false},
-        {"a handle that may not write the printer's data", user, DM_PROMPT | DM_USER_DEFAULT, FALSE, false},
-        {"the printing preferences", printer_, DM_PROMPT | DM_USER_DEFAULT, TRUE, true},
+        {"a document's own settings", printer_, DM_PROMPT | DM_COPY, u"Roman", false, TRUE, Kept::Nowhere},
+        {"a caller without permission", printer_, DM_PROMPT | DM_USER_DEFAULT | DM_NOPERMISSION, u"Roman", false,
+         FALSE, Kept::Nowhere},
+        {"a handle that may only use the printer", user, DM_PROMPT | DM_USER_DEFAULT, u"Roman", false, TRUE,
+         Kept::ForTheUser},
+        {"such a handle, the settings INI not writable", user, DM_PROMPT | DM_USER_DEFAULT, u"Courier", true, FALSE,
+         Kept::Nowhere},
+        {"such a handle again, a shorter table", user, DM_PROMPT | DM_USER_DEFAULT, nullptr, false, TRUE,
+         Kept::ForTheUser},
+        {"the printing preferences", printer_, DM_PROMPT | DM_USER_DEFAULT, u"OCR-B", false, TRUE,
+         Kept::ForThePrinter},
     };
+    const char16_t* userTable = nullptr;  // the substitute of the user's table stored last
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         g_state = SessionState{};
-        g_state.substitute = u"Roman";
+        g_state.substitute = c.substitute;
+        g_state.emptyTable = c.substitute == nullptr;
         OptPurgeContextCache(1);  // each sheet starts from the stored settings
         // The presets are refreshed already: the preferences open no device dialog.
         WritePrivateProfileStringW(u"P1", u"PresetRefresh", u"1", kSampleSettingsIni);
         const auto before = stored_table();
+        const DWORD boxes = PlatGetMessageBoxCount();
         Bytes in = ModelDevmode();
         Bytes out(DEVMODE_FULL_SIZE, 0);
+        if (c.iniFails) PlatInjectFault(PLAT_FAULT_WRITE_FILE, 1, ERROR_ACCESS_DENIED, TRUE);
         EXPECT_EQ(PrnRunDocumentProperties(nullptr, c.printer, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in), c.fMode),
                   1);
+        PlatClearFaults();
         EXPECT_EQ(g_state.committed, c.committed);
-        if (!c.stored) {
-            EXPECT_EQ(stored_table(), before);
-            continue;
+        // A table the preferences could not store is told to the user.
+        bool told = false;
+        PLAT_MESSAGE_BOX box{};
+        for (DWORD i = boxes; PlatGetMessageBox(i, &box); ++i)
+            told = told || std::u16string(box.text).find(u"font substitution table") != std::u16string::npos;
+        EXPECT_EQ(told, c.committed == FALSE);
+        if (c.kept != Kept::ForThePrinter) EXPECT_EQ(stored_table(), before);
+        if (c.kept == Kept::ForTheUser) userTable = c.substitute;
+        if (c.kept == Kept::ForThePrinter) userTable = nullptr;
+        // The user's table is the one written last, or none: a failed store
+        // left the earlier one whole; an empty one leaves no entry behind;
+        // the printer's data taking the table drops it.
+        if (userTable != nullptr) {
+            EXPECT_EQ(user_key(u"FontTableNum"), u"1");
+            EXPECT_EQ(user_key(u"TTFontTable1"), u"Arial");
+            EXPECT_EQ(user_key(u"DevFontTable1"), userTable);
+        } else {
+            EXPECT_EQ(user_key(u"FontTableNum"), c.kept == Kept::ForTheUser ? u"0" : u"-");
+            EXPECT_EQ(user_key(u"TTFontTable1"), u"-");
         }
-        // The one pair replaces the three of the model's table.
-        EXPECT_EQ(Read(u"FontTableNum").bytes, (Bytes{1, 0}));
-        EXPECT_EQ(Read(u"LastFontTableNum").bytes, (Bytes{1, 0}));
-        EXPECT_EQ(Read(u"TTFontTable2").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-        // The next context reads it back.
+        if (c.kept == Kept::ForThePrinter) {
+            // The one pair replaces the three of the model's table.
+            EXPECT_EQ(Read(u"FontTableNum").bytes, (Bytes{1, 0}));
+            EXPECT_EQ(Read(u"LastFontTableNum").bytes, (Bytes{1, 0}));
+            EXPECT_EQ(Read(u"TTFontTable2").rc, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+        }
+        if (c.kept == Kept::Nowhere) continue;
+        if (c.kept == Kept::ForTheUser) {
+            // A set-up run of the printer saves its values: the user's table
+            // does not become the printer's.
+            const auto printers = stored_table();
+            OptPurgeContextCache(1);
+            EXPECT_TRUE(PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_INITIALIZE, 0, 0));
+            EXPECT_EQ(stored_table(), printers);
+        }
+        // The next context, and a job's, reads it back.
+        OptPurgeContextCache(1);
         DriverContext* next = Started(0);
         ASSERT_NE(next, nullptr);
+        if (c.substitute == nullptr) {
+            EXPECT_EQ(Value(next, ITEM_qdmFontTableNum), 0);
+            continue;
+        }
         ASSERT_EQ(Value(next, ITEM_qdmFontTableNum), 1);
         const auto* table = static_cast<const FontSubstEntry*>(
             OptBufferFromHandle(OptValueAsU32(Value(next, ITEM_qdmFontTable))));
         ASSERT_NE(table, nullptr);
         EXPECT_EQ(std::u16string(table[0].firstName), u"Arial");
-        EXPECT_EQ(std::u16string(table[0].secondName), u"Roman");
+        EXPECT_EQ(std::u16string(table[0].secondName), c.substitute);
     }
 }
 

@@ -378,9 +378,19 @@ int HostSheet(int argc, char** argv) {
         }
     }
     if (!HostOpenRoot(argv[2])) return 1;
+    // The access the printers folder asks for each sheet: the device sheet
+    // administers the printer, or shows it read-only to a user who may not;
+    // the document sheet and the preferences only use it.
     HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults)) {
+    const ACCESS_MASK access = device ? PRINTER_ALL_ACCESS : PRINTER_ACCESS_USE;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    bool opened = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults) != FALSE;
+    if (!opened && device && GetLastError() == ERROR_ACCESS_DENIED) {
+        defaults.DesiredAccess = PRINTER_READ;
+        opened = OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, &defaults) != FALSE;
+        options.noPermission = opened;
+    }
+    if (!opened) {
         std::fprintf(stderr, "qumahost: printer \"%s\" is not installed (error %u)\n",
                      SampleNarrow(kSamplePrinterName).c_str(), GetLastError());
         return 1;

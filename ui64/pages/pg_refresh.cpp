@@ -257,13 +257,32 @@ bool take_dirty(DriverContext* ctx) {
     return false;
 }
 
+// A control of a device page that a user who may not change the printer
+// (qdmNoPermission, from DPS_NOPERMISSION) sees greyed: every one that takes
+// input. Texts, pictures, group boxes and tabs stay as they are, so the
+// pages can still be looked through.
+bool read_only_control(const DriverContext* ctx, const DialogRecord* page, const ControlRecord* c) {
+    if ((page->flags & DLG_DEVICE_PAGE) == 0 || OptGetItemValue(ctx, ITEM_qdmNoPermission, nullptr) != 1)
+        return false;
+    switch (c->type) {
+    case CTL_TEXT: case CTL_PICTURE: case CTL_VALUE_BITMAP: case CTL_GROUP: case CTL_TEXT_5: case CTL_TEXT_6:
+    case CTL_TEXT_44: case CTL_TEXT_45: case CTL_TEXT_46: case CTL_TEXT_64: case CTL_TEXT_65: case CTL_TEXT_83:
+    case CTL_TEXT_101: case CTL_TEXT_102: case CTL_TAB:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // Step 5.9: the window's enabled state and the control's help button.
 void apply_enabled_state(DriverContext* ctx, const DialogRecord* page, ControlRecord* c) {
     HWND w = c->window;
     const bool disabled = disabled_bits(c) != 0;
     const bool enabled = IsWindowEnabled(w) != 0;
     if (enabled == disabled) {
-        if (!disabled || c->controlId != kNeverDisabledControl) EnableWindow(w, disabled ? FALSE : TRUE);
+        // The installed-options list stays usable, unless the page is read-only.
+        if (!disabled || c->controlId != kNeverDisabledControl || read_only_control(ctx, page, c))
+            EnableWindow(w, disabled ? FALSE : TRUE);
         if (c->type == CTL_SPIN)
             SendMessageW(w, kScrollEnableArrows, disabled ? kArrowsDisableBoth : kArrowsEnableBoth, 0);
         if (c->type == CTL_ICON_LIST || c->type == CTL_PICTURE_LIST) InvalidateRect(w, nullptr, TRUE);
@@ -308,7 +327,7 @@ void refresh_control(DriverContext* ctx, DialogRecord* page, ControlRecord* c, c
     if (ui != nullptr && ui->firstUse != 0 && page->templateId == kDeviceFirstDialog &&
         c->controlId == kFirstUseHiddenControl)
         set_hidden(c, 1);
-    if (hidden_bits(c) != 0)
+    if (hidden_bits(c) != 0 || read_only_control(ctx, page, c))
         set_disabled(c, 1);
     else
         set_disabled(c, PrnGetControlGreyState(ctx, page, c) & 3);
