@@ -354,7 +354,9 @@ TEST_F(PrnSheets, PrintingPreferencesStoreTheFontTableWhereThePrinterKeepsIt) {
         for (DWORD i = boxes; PlatGetMessageBox(i, &box); ++i)
             told = told || std::u16string(box.text).find(u"font substitution table") != std::u16string::npos;
         EXPECT_EQ(told, c.committed == FALSE);
-        if (c.kept != Kept::ForThePrinter) EXPECT_EQ(stored_table(), before);
+        if (c.kept != Kept::ForThePrinter) {
+            EXPECT_EQ(stored_table(), before);
+        }
         if (c.kept == Kept::ForTheUser) userTable = c.substitute;
         if (c.kept == Kept::ForThePrinter) userTable = nullptr;
         // The user's table is the one written last, or none: a failed store
