@@ -205,6 +205,11 @@ constexpr uint16_t kMessageLockedPaper = 10205;
 
 bool is_source_user_code(uint32_t code) { return code >= 384 && code <= 393; }
 
+// A user size of the paper record in 1200-dpi dots. The record's sizes are
+// tenths of a millimetre on every machine, as dmPaperWidth and the user size
+// limits are, not the display unit (0.01 inch on an inch machine).
+uint32_t record_size_dots(uint32_t tenthMm) { return OptUserUnitsToDots(UNIT_TENTH_MM, tenthMm, 1200); }
+
 void set_dm_fields(DriverContext* ctx, uint32_t set, uint32_t clear) {
     const uint32_t fields = get(ctx, ITEM_dmFields);
     put(ctx, ITEM_dmFields, (fields | set) & ~clear);
@@ -248,8 +253,8 @@ int set_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
             put(ctx, ITEM_dmPaperLength, static_cast<int16_t>(length & 0xFFFF));
             set_dm_fields(ctx, DM_PAPERLENGTH | DM_PAPERWIDTH, DM_PAPERSIZE);
         }
-        OptDisplayUnitsToDots(ctx, ITEM_qdmPaperFreeSizeWidth, static_cast<int32_t>(width));
-        OptDisplayUnitsToDots(ctx, ITEM_qdmPaperFreeSizeLength, static_cast<int32_t>(length));
+        OptSetItemUiValueById(ctx, ITEM_qdmPaperFreeSizeWidth, record_size_dots(width));
+        OptSetItemUiValueById(ctx, ITEM_qdmPaperFreeSizeLength, record_size_dots(length));
         if (ApiSyncPaperGeometry(ctx)) {
             put(ctx, ITEM_dmPaperSize, oldPaper);
             put(ctx, ITEM_dmPaperWidth, oldWidth);
@@ -278,10 +283,8 @@ int confirm_paper(DriverContext* ctx, uint32_t id, void* rec, int32_t) {
         (static_cast<int16_t>(width) != static_cast<int16_t>(get(ctx, ITEM_dmPaperWidth)) ||
          static_cast<int16_t>(length) != static_cast<int16_t>(get(ctx, ITEM_dmPaperLength))))
         return -1;
-    if (static_cast<uint32_t>(OptDisplayUnitsToDots(ctx, 0, static_cast<int32_t>(width))) !=
-            get(ctx, ITEM_qdmPaperFreeSizeWidth) ||
-        static_cast<uint32_t>(OptDisplayUnitsToDots(ctx, 0, static_cast<int32_t>(length))) !=
-            get(ctx, ITEM_qdmPaperFreeSizeLength))
+    if (record_size_dots(width) != get(ctx, ITEM_qdmPaperFreeSizeWidth) ||
+        record_size_dots(length) != get(ctx, ITEM_qdmPaperFreeSizeLength))
         return -1;
     if (ApiGetAcceptedRecordVersion(id, rec) >= 2 && u32(rec, REC_WORD16) != get(ctx, ITEM_qdmPaperFreeSizeOrient))
         return -1;

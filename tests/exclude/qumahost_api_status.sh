@@ -104,14 +104,17 @@ expect_line "$out" "QUMADrvGetCaps(free): 1"
 # status|fields set|fields of the query|lines the query answers (;-separated)
 # Status 10 at version 2 reports the flag word of the fields version 2
 # carries (0x1F9); status 8's user print size (448) needs version 2, its
-# sides in the display unit of this US machine, 0.01 inch.
+# sides in the display unit of this US machine, 0.01 inch. Status 7's user
+# paper (256) takes its sides in 0.1 mm on this machine too, as the device
+# mode's paper width and length keep them (Letter: 2159 x 2794).
 cases='262|print-macro=2 balance-macro=17 use-user-macro=0||print-macro = 2;balance-macro = 17;use-user-macro = 0
 262|user-print-macro=160 use-user-macro=1||user-print-macro = 160;use-user-macro = 1
 40|colour=5||colour = 5
 41|colour=-3||colour = -3
 43|red=3 green=-2 blue=1||red = 3;green = -2;blue = 1
 10|version=2 type=0 flags=0x1 user-id=alice|version=2|type = 0;flags = 0x1F9;user-id = "alice"
-8|version=2 paper=448 width=600 length=900|version=2|paper = 448;width = 600;length = 900'
+8|version=2 paper=448 width=600 length=900|version=2|paper = 448;width = 600;length = 900
+7|version=2 paper=256 width=2159 length=2794 orientation=1|version=2|paper = 256;width = 2159;length = 2794;orientation = 1'
 set --
 while IFS='|' read -r id fields query want; do
     # shellcheck disable=SC2086 # the fields are words

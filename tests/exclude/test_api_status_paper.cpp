@@ -950,3 +950,42 @@ TEST_F(PaperStatusTest, QueriesAnswerTheirSizesAndRefuseVersionsAboveTheLevel) {
     EXPECT_EQ(Get(8, &v2), 32);
     EXPECT_EQ(v2.u32(REC_VALUE), 448u);
 }
+
+// The record's user size is in tenths of a millimetre whatever unit the
+// machine displays (as the device mode's fields and the limits are): on an
+// inch machine as on a metric one the set keeps the size and its 1200-dpi
+// dots, and the query reads the same record back.
+TEST_F(PaperStatusTest, UserPaperIsTenthsOfAMillimetreOnEveryDisplayUnit) {
+    struct Case {
+        int64_t dspUnit;  // 0 metric, 1 inch
+        uint32_t width, length;
+        int64_t dotsWidth, dotsLength;  // by hand: 254 tenths of a millimetre to 1200 dots, even, not past the size
+    } cases[] = {
+        {1, 2159, 2794, 10200, 13200},  // Letter, 8.5 x 11 inches
+        {0, 2159, 2794, 10200, 13200},
+        {1, 1480, 2100, 6992, 9920},  // A5: 5.83 inches is 6992.1 dots, 8.27 inches 9921.3 (odd, one less)
+        {0, 1480, 2100, 6992, 9920},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.dspUnit) + ": " + std::to_string(c.width) + " x " + std::to_string(c.length));
+        Store(ITEM_qdmDspUnit, c.dspUnit);
+        Rec r(2);
+        r.u32(REC_VALUE, 256).u32(REC_WORD8, c.width).u32(REC_WORD12, c.length).u32(REC_WORD16, 1);
+        ASSERT_EQ(Set(7, r), 0) << "last error " << LastError();
+        EXPECT_EQ(Item(ITEM_qdmDspUnit), c.dspUnit);
+        EXPECT_EQ(Item(ITEM_dmPaperWidth), static_cast<int64_t>(c.width));
+        EXPECT_EQ(Item(ITEM_dmPaperLength), static_cast<int64_t>(c.length));
+        EXPECT_EQ(Item(ITEM_qdmPaperFreeSizeWidth), c.dotsWidth);
+        EXPECT_EQ(Item(ITEM_qdmPaperFreeSizeLength), c.dotsLength);
+        Rec back(2);
+        ASSERT_EQ(Get(7, &back), 32);
+        EXPECT_EQ(back.u32(REC_VALUE), 256u);
+        EXPECT_EQ(back.u32(REC_WORD8), c.width);
+        EXPECT_EQ(back.u32(REC_WORD12), c.length);
+        EXPECT_EQ(back.u32(REC_WORD16), 1u);
+        // Another paper between the rows, so each row's set is a change.
+        Rec a4(1);
+        a4.u32(REC_VALUE, DMPAPER_A4);
+        ASSERT_EQ(Set(7, a4), 0) << "last error " << LastError();
+    }
+}
