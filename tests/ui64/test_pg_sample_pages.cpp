@@ -50,6 +50,26 @@ protected:
         PgPageTest::TearDown();
     }
 
+    // The lock summary's text (dialog 4032, its list 3164) as the dialog
+    // shows it on the context's settings now.
+    std::u16string LockSummaryText() {
+        std::vector<HWND> opened;
+        HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "the lock summary did not open";
+            return {};
+        }
+        ShowWindow(dialog, SW_SHOW);
+        InvalidateRect(dialog, nullptr, TRUE);
+        UiDriver::RunUntilIdle();
+        HWND list = GetDlgItem(dialog, 3164);
+        std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
+        text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+        DestroyWindow(dialog);
+        ForgetEngineDialog(ctx_, 4032);
+        return text;
+    }
+
     HWND Open(uint16_t id) {
         opened_.push_back(id);
         return OpenEngineDialog(ctx_, id, nullptr, &dialogs_);
@@ -479,20 +499,10 @@ TEST_F(PgSamplePages, SizeDialogsShowOneLengthAndWidthInTheDisplayUnit) {
 TEST_F(PgSamplePages, LockSummaryNamesEveryValue) {
     // Each value of the lock summary is a text of the resource module: the
     // orientation, print mode and load sharing by their choices' names.
-    std::vector<HWND> opened;
-    HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
-    ASSERT_NE(dialog, nullptr);
-    ShowWindow(dialog, SW_SHOW);
-    InvalidateRect(dialog, nullptr, TRUE);
-    UiDriver::RunUntilIdle();
-    HWND list = GetDlgItem(dialog, 3164);
-    std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
-    text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+    const std::u16string text = LockSummaryText();
     for (const char16_t* line : {u"Orientation: Portrait", u"Load Sharing: Automatic", u"Print Macro: Automatic"})
         EXPECT_NE(text.find(line), std::u16string::npos) << Narrow(line);
     EXPECT_EQ(text.find(u"is not string-ID"), std::u16string::npos) << Narrow(text);
-    DestroyWindow(dialog);
-    ForgetEngineDialog(ctx_, 4032);
 }
 
 TEST_F(PgSamplePages, LockSummaryNamesShiftsMarginsHeaderFooterAndScale) {
@@ -532,15 +542,7 @@ TEST_F(PgSamplePages, LockSummaryNamesShiftsMarginsHeaderFooterAndScale) {
         for (const auto& s : settings) OptSetItemValue(ctx_, s.first, s.second);
         OptSetItemValue(ctx_, ITEM_qdmDspUnit, c.unit);
         OptSetItemValue(ctx_, ITEM_qdmShiftDir, c.direction);
-        std::vector<HWND> opened;
-        HWND dialog = OpenEngineDialog(ctx_, 4032, nullptr, &opened);
-        ASSERT_NE(dialog, nullptr);
-        ShowWindow(dialog, SW_SHOW);
-        InvalidateRect(dialog, nullptr, TRUE);
-        UiDriver::RunUntilIdle();
-        HWND list = GetDlgItem(dialog, 3164);
-        std::u16string text(static_cast<size_t>(GetWindowTextLengthW(list)) + 1, u'\0');
-        text.resize(static_cast<size_t>(GetWindowTextW(list, text.data(), static_cast<int>(text.size()))));
+        const std::u16string text = LockSummaryText();
         std::vector<std::u16string> lines;
         for (size_t at = 0; at <= text.size();) {
             const size_t end = std::min(text.find(u"\r\n", at), text.size());
@@ -552,8 +554,6 @@ TEST_F(PgSamplePages, LockSummaryNamesShiftsMarginsHeaderFooterAndScale) {
         for (const std::u16string& line : want)
             EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << Narrow(line) << "\n" << Narrow(text);
         EXPECT_EQ(text.find(u"is not string-ID"), std::u16string::npos) << Narrow(text);
-        DestroyWindow(dialog);
-        ForgetEngineDialog(ctx_, 4032);
     }
 }
 
