@@ -580,12 +580,15 @@ BOOL PrnQueryDeviceNoUi(DriverContext* ctx);
 // when the flag (by the rule) is set (qdmBiDirect := 1, qdmBidiFunc from
 // printer data), else a live query, whose answer is returned.
 BOOL PrnDecideBidiConfiguration(DriverContext* ctx, HWND window);
-// The progress window (string 7001) and the warning 7002.
+// The progress window (string 7001), and the warning after a failed query:
+// 7003 when the query's last error (queryError) is ERROR_TIMEOUT, the
+// printer answering too late; 7002 otherwise.
 HWND PrnShowBidiProgress(DriverContext* ctx, HWND page);
 void PrnHideBidiProgress(HWND page, HWND progress);
-void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner);
+void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner, DWORD queryError);
 // The short query of the two version texts with the progress window; no
-// flags written, qdmBiDirect unchanged. On failure both texts are emptied.
+// flags written, qdmBiDirect unchanged. On failure both texts are emptied
+// and the last error is the query's.
 BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page);
 
 // ================================================================ prn_prepare.cpp

@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint16_t kProgressText = 7001;
 constexpr uint16_t kRefreshWarning = 7002;
+constexpr uint16_t kLateWarning = 7003;
 constexpr INT kFlagsIniAbsent = 7;
 
 bool is_client(const DriverContext* ctx) { return PrnGetEnvItem(ctx, ITEM_qdmServerClientMode) == 1; }
@@ -167,15 +168,19 @@ void PrnHideBidiProgress(HWND page, HWND progress) {
     if (progress != nullptr) PgCloseWaitDialog(progress);
 }
 
-void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner) { PgShowWarning(ctx, owner, kRefreshWarning); }
+void PrnShowBidiRefreshMessage(DriverContext* ctx, HWND owner, DWORD queryError) {
+    PgShowWarning(ctx, owner, queryError == ERROR_TIMEOUT ? kLateWarning : kRefreshWarning);
+}
 
 BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page) {
     if (ctx == nullptr || ctx->work == nullptr || ctx->values == nullptr) return FALSE;
     if (!StgIsBidiAllowedByModel(ctx)) return TRUE;
     BOOL result = FALSE;
+    DWORD why = ERROR_SUCCESS;
     if (StgIsBidiEnabledPrinter(ctx) && StgIsBidiPortReachable(ctx, BIDI_RUN_SHORT)) {
         HWND progress = PrnShowBidiProgress(ctx, page);
         result = PrnRunBidiQuery(BIDI_RUN_SHORT, ctx);
+        why = GetLastError();
         PrnHideBidiProgress(page, progress);
     }
     if (!result) {
@@ -188,6 +193,7 @@ BOOL PrnRefreshBidiWithProgress(DriverContext* ctx, HWND page) {
                 text[0] != 0)
                 OptSetItemText(ctx, item, TEXT(""));
         }
+        SetLastError(why);
     }
     return result;
 }

@@ -68,23 +68,6 @@ constexpr ActionPairs make_action_pairs() {
 }
 constexpr ActionPairs kActionPairs = make_action_pairs();
 
-// The printer's installed-option codes (the query's property 2) and the
-// option item each installs, {item, device code}, one row per code, ended
-// by the zero row. The codes are the sample model's (invented); 105 and
-// 106 (one and two one-step feed units) both install the feed unit item,
-// whose count the one-step counter takes from the code.
-const BidiOptionItem kBidiOptionItems[] = {
-    {ITEM_qdmSourceOptionTypeDuplex, 101},     // duplex unit
-    {ITEM_qdmSourceOptionType2Step, 102},      // paper bank
-    {ITEM_qdmSourceOptionTypeLCT1, 103},       // large capacity tray
-    {ITEM_qdmSourceOptionType1Step, 105},      // one one-step feed unit
-    {ITEM_qdmSourceOptionType1Step, 106},      // two one-step feed units
-    {ITEM_qdmOutputOption2TypeFin_QB, 110},    // finisher
-    {ITEM_qdmOutputOption2TypeFIN3NA, 111},    // punch unit of the finisher
-    {ITEM_qdmOutputOptionTypeHDD, 120},        // hard disk
-    {0, 0},
-};
-
 // Identifier texts of the driver: 14 hexadecimal characters each.
 const WCHAR kIdentifierType0[] = TEXT("51554D41303030");
 const WCHAR kIdentifierOther[] = TEXT("51554D41313030");
@@ -397,8 +380,6 @@ const CustomMediaEntry* OptGetCustomMediaTable() { return g_customMediaTable; }
 const ActionItemPair* OptGetActionItemPairs() { return kActionPairs.pairs; }
 
 const ResolutionEntry* OptGetResolutionTable() { return g_resolutionTable; }
-
-const BidiOptionItem* OptGetBidiOptionItemMap() { return kBidiOptionItems; }
 
 const WCHAR* OptGetDriverIdentifierText(uint32_t driverType) {
     return driverType == 0 ? kIdentifierType0 : kIdentifierOther;

@@ -98,12 +98,12 @@ const ModelNameEntry* OptFindModelEntry(const DriverContext* ctx, const WCHAR* d
 const CustomMediaEntry* OptGetCustomMediaTable();
 const ActionItemPair* OptGetActionItemPairs();
 const ResolutionEntry* OptGetResolutionTable();
-// Device option code per item (the sample model's codes), ended by a zero row.
+// An installed-option code of the printer and the option item it installs
+// (a row of the model's map, StgReadBidiOptionMap).
 struct BidiOptionItem {
     uint32_t item;
     uint32_t optionCode;
 };
-const BidiOptionItem* OptGetBidiOptionItemMap();
 // One of the two 14-character identifier texts: driverType 0, or any other.
 const WCHAR* OptGetDriverIdentifierText(uint32_t driverType);
 

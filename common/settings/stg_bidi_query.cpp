@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "errhandlingapi.h"
 #include "libloaderapi.h"
@@ -95,6 +96,18 @@ constexpr uint16_t kResetCodeLists[] = {6, 7, 8};
 constexpr DWORD kModelNameCch = DEVICE_MODEL_NAME_CCH;
 constexpr DWORD kModelKeyCch = 16;
 
+// The model INI's installed-option keys: "Option" and the decimal code.
+constexpr WCHAR kOptionKeyPrefix[] = TEXT("Option");
+constexpr int kOptionKeyPrefixCch = 6;
+static_assert(std::size(kOptionKeyPrefix) == kOptionKeyPrefixCch + 1);
+// Characters of the driver section's key list read at once, and of an item
+// name; keys past the first list and longer names are not taken.
+constexpr DWORD kOptionKeyListCch = 8192;
+constexpr DWORD kItemNameCch = 64;
+// The fixed code lists of the items a reported option may install: the
+// source and the output option types.
+constexpr uint16_t kInstalledOptionLists[] = {6, 7};
+
 // Length of 8-bit text that is known to end inside its buffer.
 size_t ansi_length(const char* text) { return std::strlen(text); }
 
@@ -148,7 +161,20 @@ struct BidiSession {
     BidiApiTable api{};
     HANDLE device = nullptr;
     HANDLE request = nullptr;
+    DWORD started = 0;      // tick count when the run began
+    bool timedOut = false;  // the printer answered past BIDI_QUERY_TIME_LIMIT_MS
 };
+
+// Whether the run is still inside its time limit; once past it, the run is
+// marked timed out and the last error is ERROR_TIMEOUT. Checked after each
+// answer of the printer, so an answer that comes late ends the run before
+// anything more is taken.
+bool in_time(BidiSession* s) {
+    if (!s->timedOut && GetTickCount() - s->started < BIDI_QUERY_TIME_LIMIT_MS) return true;
+    s->timedOut = true;
+    SetLastError(ERROR_TIMEOUT);
+    return false;
+}
 
 // Loads the module and fills the table; every slot this code calls must be
 // there. false (nothing loaded) on any failure.
@@ -156,6 +182,7 @@ bool load_module(DriverContext* ctx, DWORD flags, BidiSession* s) {
     const WCHAR* path = (flags & BIDI_RUN_ALLOW_9X) != 0 && StgIsWin9x() ? BIDI_MODULE_NAME_9X
                                                                         : OptGetDriverFilePath(ctx, BIDI_MODULE_NAME);
     if (path == nullptr || path[0] == 0) return false;
+    s->started = GetTickCount();
     s->module = LoadLibraryW(path);
     if (s->module == nullptr) return false;
     auto init = reinterpret_cast<BidiInitializeFn>(reinterpret_cast<void*>(GetProcAddress(s->module, BIDI_INIT_EXPORT)));
@@ -398,16 +425,17 @@ bool query_options(DriverContext* ctx, const BidiSession& s) {
     Answer a;
     const Fetch f = fetch_property(s, BIDI_PROP_OPTIONS, 0, &a);
     if (f != Fetch::Done) return f == Fetch::Empty;
+    const uint32_t n = a.count32();
+    if (n == 0) return true;
+    std::vector<BidiOptionItem> map;
+    StgReadBidiOptionMap(ctx, &map);
     int32_t oneStep = 0;
-    const BidiOptionItem* map = OptGetBidiOptionItemMap();
-    for (uint32_t i = 0, n = a.count32(); i < n; ++i) {
+    for (uint32_t i = 0; i < n; ++i) {
         const uint32_t code = a.at32(i);
-        for (const BidiOptionItem* row = map; row != nullptr && (row->item != 0 || row->optionCode != 0); ++row) {
-            if (row->optionCode != code) continue;
-            if (row->item != 0) {
-                OptSetItemValue(ctx, static_cast<uint16_t>(row->item), 1);
-                OptSetOneStepOptionCount(static_cast<uint16_t>(row->item), static_cast<int32_t>(code), &oneStep, ctx);
-            }
+        for (const BidiOptionItem& row : map) {
+            if (row.optionCode != code) continue;
+            OptSetItemValue(ctx, static_cast<uint16_t>(row.item), 1);
+            OptSetOneStepOptionCount(static_cast<uint16_t>(row.item), static_cast<int32_t>(code), &oneStep, ctx);
             break;
         }
     }
@@ -498,16 +526,21 @@ bool query_full(DriverContext* ctx, BidiSession* s) {
         for (uint32_t i = 0; l != nullptr && i < l->count; ++i)
             OptSetItemValue(ctx, static_cast<uint16_t>(l->values[i]), 0);
     }
-    bool ok = query_trays(ctx, *s) && query_options(ctx, *s) && query_memory(ctx, *s) &&
-              fetch_text(ctx, *s, BIDI_PROP_SYSTEM_VERSION, ITEM_qdmSystemVersion);
-    if (ok && custom_media_apply(ctx)) ok = query_custom_media(ctx, *s);
+    bool ok = query_trays(ctx, *s) && in_time(s) && query_options(ctx, *s) && in_time(s) &&
+              query_memory(ctx, *s) && in_time(s) &&
+              fetch_text(ctx, *s, BIDI_PROP_SYSTEM_VERSION, ITEM_qdmSystemVersion) && in_time(s);
+    if (ok && custom_media_apply(ctx)) ok = query_custom_media(ctx, *s) && in_time(s);
     if (ok) {
         OptBroadcastModuleEvent(ctx, OPT_EVENT_OPTIONS_APPLIED, nullptr);
         query_group(ctx, s);
-        StgSaveItems(ctx->printer, ctx, VALUE_SECTION_PRINTER, STG_SAVE_DEVICE_ITEMS);
-    } else {
-        std::memcpy(section, copy, size);
+        ok = in_time(s);
     }
+    // Nothing of a late or failed query is kept: the section is put back
+    // before anything is saved.
+    if (ok)
+        StgSaveItems(ctx->printer, ctx, VALUE_SECTION_PRINTER, STG_SAVE_DEVICE_ITEMS);
+    else
+        std::memcpy(section, copy, size);
     GlobalFree(copy);
     return ok;
 }
@@ -515,7 +548,7 @@ bool query_full(DriverContext* ctx, BidiSession* s) {
 bool query_short(DriverContext* ctx, BidiSession* s) {
     Answer a;
     const Fetch f = fetch_property(*s, BIDI_PROP_SYSTEM_VERSION, item_width(ctx, ITEM_qdmSystemVersion), &a);
-    if (f == Fetch::NoMemory) return false;
+    if (f == Fetch::NoMemory || !in_time(s)) return false;
     if (f == Fetch::Done && a.delivered)
         set_ansi_text(ctx, ITEM_qdmSystemVersion, reinterpret_cast<const char*>(a.bytes));
     HANDLE group = nullptr;
@@ -525,7 +558,39 @@ bool query_short(DriverContext* ctx, BidiSession* s) {
         return true;
     }
     fetch_group_text(ctx, *s, group, BIDI_PROP_OPTIONS, ITEM_qdmEmulationVersion);
+    return in_time(s);
+}
+
+// The code of an installed-option key ("Option" and 1 to 10 decimal digits,
+// a value of 1 to 0xFFFFFFFF); false for any other key.
+bool option_key_code(const WCHAR* key, uint32_t* code) {
+    WCHAR prefix[kOptionKeyPrefixCch + 1] = {};
+    lstrcpynW(prefix, key, kOptionKeyPrefixCch + 1);
+    if (lstrcmpiW(prefix, kOptionKeyPrefix) != 0) return false;
+    uint64_t v = 0;
+    int digits = 0;
+    for (const WCHAR* c = key + kOptionKeyPrefixCch; *c != 0; ++c, ++digits) {
+        if (*c < TEXT('0') || *c > TEXT('9') || digits == 10) return false;
+        v = v * 10 + static_cast<uint64_t>(*c - TEXT('0'));
+    }
+    if (digits == 0 || v == 0 || v > 0xFFFFFFFFu) return false;
+    *code = static_cast<uint32_t>(v);
     return true;
+}
+
+// The installed-option item (a source or output option type) named name
+// (case-insensitive), or 0.
+uint16_t installed_option_item(const DriverContext* ctx, const WCHAR* name) {
+    if (name[0] == 0) return 0;
+    for (uint16_t list : kInstalledOptionLists) {
+        const AllowedValueList* l = OptGetFixedCodeList(list);
+        for (uint32_t i = 0; l != nullptr && i < l->count; ++i) {
+            const auto id = static_cast<uint16_t>(l->values[i]);
+            const WCHAR* itemName = OptGetItemName(ctx, id);
+            if (itemName != nullptr && lstrcmpiW(itemName, name) == 0) return id;
+        }
+    }
+    return 0;
 }
 
 // The device's model name against the model INI.
@@ -572,6 +637,28 @@ void StgRecordBidiError(DriverContext* ctx) {
     if (OptGetApiSession(ctx) != nullptr) OptSetApiLastError(ctx, StgMapBidiError(error));
 }
 
+void StgReadBidiOptionMap(DriverContext* ctx, std::vector<BidiOptionItem>* map) {
+    map->clear();
+    if (ctx == nullptr || ctx->work == nullptr) return;
+    const WCHAR* ini = OptGetModelIniPath(ctx);
+    const WCHAR* section = OptGetDriverName(ctx);
+    if (ini == nullptr || ini[0] == 0 || section == nullptr) return;
+    std::vector<WCHAR> keys(kOptionKeyListCch + 2, 0);
+    const DWORD got = StgIniReadString(section, nullptr, TEXT(""), keys.data(), kOptionKeyListCch, ini);
+    const WCHAR* end = keys.data() + (got < kOptionKeyListCch ? got : kOptionKeyListCch);
+    for (const WCHAR* key = keys.data(); key < end && *key != 0; key += lstrlenW(key) + 1) {
+        uint32_t code = 0;
+        if (!option_key_code(key, &code)) continue;
+        bool listed = false;
+        for (const BidiOptionItem& row : *map) listed = listed || row.optionCode == code;
+        if (listed) continue;  // a key the section repeats: the first counts
+        WCHAR name[kItemNameCch] = {};
+        StgIniReadString(section, key, TEXT(""), name, kItemNameCch, ini);
+        const uint16_t item = installed_option_item(ctx, name);
+        if (item != 0) map->push_back({item, code});
+    }
+}
+
 // ---------------------------------------------------------------- switches and decision
 
 BOOL StgIsBidiAllowedByModel(DriverContext* ctx) { return read_model_switch(ctx, BIDI_SWITCH_ALLOWED); }
@@ -605,6 +692,7 @@ BOOL StgQueryDevice(DriverContext* ctx, HWND, DWORD flags) {
     if ((OptTestFeatureBit(0) || OptTestFeatureBit(7)) && StgGetConfigSyncState(ctx) == CONFIG_SYNC_CONNECTED)
         return TRUE;
     BOOL result = FALSE;
+    SetLastError(ERROR_SUCCESS);
     if (!StgIsBidiAllowedByModel(ctx)) {
         OptSetItemValue(ctx, ITEM_qdmBiDirect, 0);
         result = TRUE;
@@ -625,8 +713,10 @@ BOOL StgQueryDevice(DriverContext* ctx, HWND, DWORD flags) {
         }
     }
     if (!result) {
+        const DWORD why = GetLastError();
         OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmSystemVersion), TEXT(""));
         OptSetItemText(ctx, OptFindItem(ctx, ITEM_qdmEmulationVersion), TEXT(""));
+        SetLastError(why);
     }
     return result;
 }
@@ -647,25 +737,28 @@ BOOL StgRunBidiQuery(uint32_t, DWORD flags, DriverContext* ctx) {
     if ((flags & BIDI_RUN_SHORT) == 0)
         request = BIDI_REQUEST_FULL | (custom_media_apply(ctx) ? BIDI_REQUEST_CUSTOM_MEDIA : 0);
 
-    if (!open_device(ctx, &s)) {
+    if (!open_device(ctx, &s) || !in_time(&s)) {
         StgRecordBidiError(ctx);
         goto done;
     }
     SetLastError(ERROR_SUCCESS);
-    if (!s.api.getModelName(s.device, 0, deviceName, kModelNameCch)) {
+    if (!s.api.getModelName(s.device, 0, deviceName, kModelNameCch) || !in_time(&s)) {
         StgRecordBidiError(ctx);
         goto done;
     }
     deviceName[kModelNameCch - 1] = 0;
     if (!model_accepted(ctx, deviceName, driverModel)) goto done;
     SetLastError(ERROR_SUCCESS);
-    if (!s.api.request(s.device, &s.request, request, &callerWord) && GetLastError() != BIDI_ERROR_SEM_IS_SET) {
+    if ((!s.api.request(s.device, &s.request, request, &callerWord) && GetLastError() != BIDI_ERROR_SEM_IS_SET) ||
+        !in_time(&s)) {
         StgRecordBidiError(ctx);
         goto done;
     }
     result = (flags & BIDI_RUN_SHORT) != 0 ? query_short(ctx, &s) : query_full(ctx, &s);
+    if (s.timedOut) StgRecordBidiError(ctx);
 done:
     unload_module(&s);
+    if (s.timedOut) SetLastError(ERROR_TIMEOUT);  // kept for the caller's message
     return result;
 }
 

@@ -25,9 +25,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "option/opt_const_tables.h"
 #include "option/opt_context.h"
+#include "option/option.h"
 #include "windef.h"
 
 // The module in the driver directory, its Windows 9x name (never used: this
@@ -116,6 +118,12 @@ constexpr uint8_t BIDI_SUMMARY_MANUAL = 0x02;
 constexpr uint8_t BIDI_SUMMARY_CHAPTER_SEP1 = 0x04;  // 0x08, 0x10 for masks 2 and 3
 constexpr uint8_t BIDI_SUMMARY_REVERSE_COVER = 0x40;
 
+// The longest a query may take, from loading the module to its last
+// answer, in milliseconds of GetTickCount. An answer that comes later ends
+// the run as failed (ERROR_TIMEOUT) before anything more is taken; a full
+// query then keeps nothing of what it had learnt.
+constexpr DWORD BIDI_QUERY_TIME_LIMIT_MS = 30000;
+
 // The largest answer taken from the module, in bytes; a larger size is
 // treated as a buffer that cannot be had.
 constexpr DWORD BIDI_MAX_ANSWER_BYTES = 1u << 20;
@@ -140,6 +148,15 @@ uint32_t StgLookupDeviceCode(const BidiCodeMapEntry* map, uint32_t code);
 // The tray value (input-tray item value) of a device tray code: the tray
 // value map, the model's override first when it has rows; 0 when unknown.
 uint32_t StgMapDeviceTrayCode(uint32_t code);
+// The model's installed-option map: the keys "Option<code>" (a decimal
+// device option code, 1 to 4294967295) of the driver's section of the model
+// INI, each naming the option item the code installs, one of the source and
+// output option types (fixed code lists 6 and 7), e.g.
+//   [QUMA Sample Driver]
+//   Option101=qdmSourceOptionTypeDuplex
+// Rows in key order; a key that names no such item, a malformed key and a
+// repeated code (after the first) are left out. Empty without a model INI.
+void StgReadBidiOptionMap(DriverContext* ctx, std::vector<BidiOptionItem>* map);
 // A Win32 error as the driver information API's status: 102 -> 0, 14 and
 // 56 -> 201, 10 -> 202, every other error -> 200.
 int32_t StgMapBidiError(DWORD error);
@@ -181,7 +198,8 @@ BOOL StgQueryDeviceWithUi(DriverContext* ctx, HWND owner);
 //   qdmServerClientMode is 1) the device items go to the flags INI.
 //   Failure: qdmBiDirect := 0.
 // Whenever the answer is 0, qdmSystemVersion and qdmEmulationVersion are
-// emptied. 0 for a context without work area or value block.
+// emptied and the last error is the run's (ERROR_TIMEOUT: the printer
+// answered too late). 0 for a context without work area or value block.
 BOOL StgQueryDevice(DriverContext* ctx, HWND owner, DWORD flags);
 // One run with the module (osKind is not read): loads it, checks the
 // device's model name against the model INI, sends the request and takes
@@ -189,8 +207,10 @@ BOOL StgQueryDevice(DriverContext* ctx, HWND owner, DWORD flags);
 // which saves the device items and on failure puts value section 2 back).
 // Open, model-name and request failures record the mapped error
 // (StgRecordBidiError); a module that cannot be loaded, lacks the export or
-// a needed slot fails without one; a refused model fails quietly. The device
-// is closed and the module freed on every path. Answers 1 on success.
+// a needed slot fails without one; a refused model fails quietly. An answer
+// past BIDI_QUERY_TIME_LIMIT_MS ends the run as failed: ERROR_TIMEOUT is
+// recorded and is the last error when it returns. The device is closed and
+// the module freed on every path. Answers 1 on success.
 BOOL StgRunBidiQuery(uint32_t osKind, DWORD flags, DriverContext* ctx);
 // Whether the device can be opened (a run of its own: load, open, close,
 // unload). flags: BIDI_RUN_ALLOW_9X as for StgRunBidiQuery. The last error

@@ -24,6 +24,11 @@
 //   [GroupProp<id>] the same data keys for GetGroupProperty of group 15;
 //                Result= the fetch's answer (1); SizeError= the last error of
 //                the size query, which then answers 0 (none: it answers 1).
+//   Delay=       in any of these sections: the call answers that many
+//                milliseconds late (for a property, its fetch with a buffer).
+//                A slow printer is played on the machine's tick clock: the
+//                clock is moved on by that much (PlatAdvanceTickCount, which
+//                holds it from then on), so no test waits.
 //
 // Log lines: "init", "open <printer>", "close <h>", "modelname <cch>",
 // "request <flags>", "group <id> <one>", "getprop <id> size=<cb>",
@@ -37,6 +42,7 @@
 
 #include "dbl_support.h"
 #include "errhandlingapi.h"
+#include "plat_test.h"
 #include "wcrt.h"
 #include "winbase_profile.h"
 #include "winuser.h"
@@ -128,6 +134,12 @@ void section_name(const char* prefix, DWORD id, WCHAR* out) {
     for (size_t i = 0; i <= s.size(); ++i) out[i] = static_cast<WCHAR>(s.c_str()[i]);
 }
 
+// The printer's slowness in answering the call of section (Delay=).
+void answer_late(const WCHAR* section) {
+    const long ms = number(section, u"Delay", 0);
+    if (ms > 0) PlatAdvanceTickCount(static_cast<DWORD>(ms));
+}
+
 BOOL fail_with(const WCHAR* section) {
     SetLastError(static_cast<DWORD>(number(section, u"Error", 0)));
     return FALSE;
@@ -135,6 +147,7 @@ BOOL fail_with(const WCHAR* section) {
 
 BOOL bd_open(const WCHAR* printerName, HANDLE* outDevice, DWORD* outOk) {
     log_line("open " + DblNarrow(printerName, 260));
+    answer_late(u"Open");
     const long handle = number(u"Open", u"Handle", 4660);
     if (outDevice != nullptr) *outDevice = reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle));
     if (outOk != nullptr) *outOk = static_cast<DWORD>(number(u"Open", u"Ok", 1));
@@ -149,6 +162,7 @@ BOOL bd_close(HANDLE device) {
 
 BOOL bd_request(HANDLE, HANDLE* outRequest, DWORD flags, uint64_t*) {
     log_line("request " + std::to_string(flags));
+    answer_late(u"Request");
     if (outRequest != nullptr) *outRequest = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x5151));
     if (number(u"Request", u"Result", 1) == 0) return fail_with(u"Request");
     return TRUE;
@@ -156,6 +170,7 @@ BOOL bd_request(HANDLE, HANDLE* outRequest, DWORD flags, uint64_t*) {
 
 BOOL bd_request_group(HANDLE, HANDLE* outGroup, WORD group, DWORD one) {
     log_line("group " + std::to_string(group) + " " + std::to_string(one));
+    answer_late(u"Group");
     if (outGroup != nullptr) *outGroup = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x6161));
     if (number(u"Group", u"Result", 1) == 0) return fail_with(u"Group");
     return TRUE;
@@ -163,6 +178,7 @@ BOOL bd_request_group(HANDLE, HANDLE* outGroup, WORD group, DWORD one) {
 
 BOOL bd_get_model_name(HANDLE, DWORD, WCHAR* buffer, DWORD cch) {
     log_line("modelname " + std::to_string(cch));
+    answer_late(u"ModelName");
     if (number(u"ModelName", u"Result", 1) == 0) return fail_with(u"ModelName");
     std::string name = text_of(u"ModelName", u"Name");
     // Writes exactly cch characters, unterminated when the name is as long.
@@ -184,6 +200,7 @@ LONG bd_get_property(HANDLE, DWORD id, void* buffer, DWORD cb, DWORD* needed) {
     if (needed != nullptr) *needed = static_cast<DWORD>(number(section, u"Needed", static_cast<long>(bytes.size())));
     count = number(section, u"Count", count);
     if (buffer == nullptr) return count;
+    answer_late(section);
     std::memcpy(buffer, bytes.data(), bytes.size() < cb ? bytes.size() : cb);
     return number(section, u"Result", count);
 }
@@ -204,6 +221,7 @@ BOOL bd_get_group_property(HANDLE, WORD groupId, DWORD id, void* buffer, DWORD c
         SetLastError(static_cast<DWORD>(number(section, u"SizeError", 0)));
         return FALSE;
     }
+    answer_late(section);
     std::memcpy(buffer, bytes.data(), bytes.size() < cb ? bytes.size() : cb);
     return number(section, u"Result", 1) != 0 ? TRUE : FALSE;
 }

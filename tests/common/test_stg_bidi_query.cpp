@@ -544,14 +544,105 @@ TEST_F(StgBidiQuery, ShippedModelIniLetsThePrinterBeAskedAndItsOptionsInstalled)
     }
 }
 
-TEST(BidiOptionItemMap, EachCodeOnceAndEveryItemAnInstalledOption) {
-    std::vector<uint32_t> codes;
-    const BidiOptionItem* row = OptGetBidiOptionItemMap();
-    for (; row->item != 0 || row->optionCode != 0; ++row) {
-        SCOPED_TRACE(row->optionCode);
-        EXPECT_NE(row->item, 0u);
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), row->optionCode), 0);
-        codes.push_back(row->optionCode);
+// The model INI's map of installed-option codes: well-formed keys naming a
+// source or output option type, the first of a repeated code; other keys,
+// other items and unknown names are not taken.
+TEST_F(StgBidiQuery, TheModelIniMapsInstalledOptionCodesToTheirItems) {
+    ModelIni("Models=QM Sample\r\n"
+             "Option101=qdmSourceOptionTypeDuplex\r\n"
+             "option7=QDMOUTPUTOPTIONTYPEHDD\r\n"          // key and name in any case
+             "Option101=qdmOutputOptionTypeHDD\r\n"        // a repeated code: the first counts
+             "Option4294967295=qdmSourceOptionTypeLCT1\r\n"
+             "Option4294967296=qdmSourceOptionType2Step\r\n"  // past 32 bits
+             "Option0=qdmSourceOptionType2Step\r\n"
+             "Option=qdmSourceOptionType2Step\r\n"
+             "Option12x=qdmSourceOptionType2Step\r\n"
+             "Option 13=qdmSourceOptionType2Step\r\n"
+             "Option14=dmCopies\r\n"                       // not an installed option
+             "Option15=qdmPrinterMemory\r\n"
+             "Option16=qdmNoSuchItem\r\n"
+             "Option17=\r\n");
+    std::vector<BidiOptionItem> map;
+    StgReadBidiOptionMap(Context(), &map);
+    const BidiOptionItem expected[] = {
+        {ITEM_qdmSourceOptionTypeDuplex, 101}, {ITEM_qdmOutputOptionTypeHDD, 7}, {ITEM_qdmSourceOptionTypeLCT1, 4294967295u}};
+    ASSERT_EQ(map.size(), std::size(expected));
+    for (size_t i = 0; i < map.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(map[i].item, expected[i].item);
+        EXPECT_EQ(map[i].optionCode, expected[i].optionCode);
     }
-    EXPECT_GE(codes.size(), 4u);
+
+    // Another model's own codes install its items through the query.
+    Configure(std::string("[Prop2]\r\nValues=7,101,102\r\n") + kPrinterAnswers);
+    DriverContext* ctx = Context();
+    OptSetItemValue(ctx, ITEM_qdmSourceOptionType2Step, 1);
+    ASSERT_TRUE(StgQueryDeviceNoUi(ctx));
+    EXPECT_EQ(Value(ctx, ITEM_qdmOutputOptionTypeHDD), 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmSourceOptionTypeDuplex), 1);
+    EXPECT_EQ(Value(ctx, ITEM_qdmSourceOptionType2Step), 0);
+}
+
+TEST_F(StgBidiQuery, EveryOptionKeyOfTheShippedModelIniNamesAnInstalledOption) {
+    std::ifstream in(std::string(QUMA_SOURCE_DIR) + "/models/sample/QM52T419.ini", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string ini((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WriteHostFile(kModelIniHostPath, ini);
+    size_t keys = 0;
+    std::istringstream lines(ini);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Option", 0) == 0) ++keys;
+    std::vector<BidiOptionItem> map;
+    StgReadBidiOptionMap(Context(), &map);
+    EXPECT_GE(keys, 4u);
+    EXPECT_EQ(map.size(), keys);
+}
+
+// A printer that answers late: once its answers have taken longer than the
+// time limit, the query ends as failed with ERROR_TIMEOUT before anything
+// more is taken, keeps nothing it learnt (the device items are put back and
+// not stored, no flag is written) and the version texts are emptied. Late
+// answers add up; a slow answer inside the limit is taken.
+TEST_F(StgBidiQuery, APrinterThatAnswersTooLateChangesNothing) {
+    ModelIni("Models=QM Sample\r\nOption101=qdmSourceOptionTypeDuplex\r\n");
+    const std::string limit = std::to_string(BIDI_QUERY_TIME_LIMIT_MS);
+    const std::string half = std::to_string(BIDI_QUERY_TIME_LIMIT_MS / 2 + 1);
+    const std::string inside = std::to_string(BIDI_QUERY_TIME_LIMIT_MS - 1);
+    const struct {
+        std::string answers;  // in front of kPrinterAnswers
+        bool answered;
+    } cases[] = {
+        {"[Open]\r\nDelay=" + limit + "\r\n", false},
+        {"[Request]\r\nDelay=" + limit + "\r\n", false},
+        {"[Prop2]\r\nValues=101\r\nDelay=" + limit + "\r\n", false},
+        {"[Prop1]\r\nValues=3,4,5,6\r\nDelay=" + half + "\r\n[Prop11]\r\nValues=268435456\r\nDelay=" + half + "\r\n",
+         false},
+        {"[GroupProp259]\r\nText=OTHER\r\nDelay=" + limit + "\r\n", false},  // the last answer
+        {"[Prop2]\r\nValues=101\r\n[Prop8]\r\nText=SYS 1.23\r\nDelay=" + inside + "\r\n", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Configure(cases[i].answers + "[Prop2]\r\nValues=101\r\n" + kPrinterAnswers);
+        PlatSetTickCount(0xFFFFF000u);  // the limit is measured across the clock's wrap
+        DriverContext* ctx = Context();
+        OptSetItemValue(ctx, ITEM_qdmPrinterMemory, 1234);
+        OptSetItemValue(ctx, ITEM_qdmSourceOptionTypeDuplex, 0);
+        SetText(ctx, ITEM_qdmSystemVersion, u"OLD");
+        const std::vector<uint8_t> before(OptGetSection2(ctx), OptGetSection2(ctx) + OptGetSection2Size());
+        SetLastError(0);
+        EXPECT_EQ(StgQueryDeviceNoUi(ctx) != 0, cases[i].answered);
+        if (cases[i].answered) {
+            EXPECT_EQ(Value(ctx, ITEM_qdmSourceOptionTypeDuplex), 1);
+            EXPECT_EQ(Text(ctx, ITEM_qdmSystemVersion), u"SYS 1.23");
+            EXPECT_EQ(Read(u"BidiFlag").bytes.size(), 4u);
+            continue;
+        }
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+        EXPECT_EQ(Value(ctx, ITEM_qdmBiDirect), 0);
+        EXPECT_EQ(Text(ctx, ITEM_qdmSystemVersion), u"");
+        SetText(ctx, ITEM_qdmSystemVersion, u"OLD");
+        EXPECT_EQ(std::memcmp(before.data(), OptGetSection2(ctx), before.size()), 0);
+        EXPECT_EQ(Read(u"BidiFlag").bytes.size(), 0u);
+        EXPECT_NE(Value(Context(), ITEM_qdmPrinterMemory), 262144);  // nothing went to the store
+    }
 }

@@ -16,6 +16,7 @@
 #include "prn_install_restore.h"
 #include "prn_sheets.h"
 #include "settings/settings.h"
+#include "settings/stg_bidi_query.h"
 #include "settings/stg_ui_strings.h"
 
 namespace {
@@ -188,6 +189,37 @@ TEST_F(FmJobHooks, TheOptionsDialogOpensOnlyAfterThePrinterAnswered) {
                 EXPECT_EQ(OptGetItemValue(ctx_, ITEM_qdmBiDirect, nullptr), 1);
             }
         }
+    }
+}
+
+// A printer that answers, but too late, is told as such (not as one that
+// did not answer), nothing opens and its late versions are not shown.
+TEST_F(FmJobHooks, APrinterThatAnswersTooLateIsSaidSo) {
+    ASSERT_FALSE(Str(7003).empty());
+    ASSERT_NE(Str(7003), Str(7002));
+    ASSERT_NO_FATAL_FAILURE(InstallBidiDouble("[ModelName]\r\nName=QM Sample\r\n[Prop8]\r\nText=SYS 9\r\nDelay=" +
+                                              std::to_string(BIDI_QUERY_TIME_LIMIT_MS) + "\r\n"));
+    ctx_ = Context(0);  // a context of the bidirectional printer
+    ASSERT_NE(ctx_, nullptr);
+    PgStartEngine(ctx_, nullptr);
+    PlatSetTickCount(1000);
+    const struct {
+        uint16_t button;
+        uint16_t dialog;
+    } buttons[] = {{2160, 1011}, {2112, 4027}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        HWND page = Show(1010);
+        g_optionsOpened = 0;
+        PlatUserOnDialogShown(b.dialog, cancel_options, nullptr);
+        NewBoxes();
+        Press(page, b.button);
+        PlatUserOnDialogShown(b.dialog, nullptr, nullptr);
+        EXPECT_EQ(g_optionsOpened, 0);
+        const std::vector<PLAT_MESSAGE_BOX> boxes = NewBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(std::u16string(boxes[0].text), Str(7003));
+        EXPECT_EQ(ItemText(ITEM_qdmSystemVersion), u"");
     }
 }
 

@@ -128,8 +128,9 @@ constexpr int32_t kLabelCch = 260;
 // keeps qdmBiDirect on, tells the user and consumes the click.
 int query_before_options(const HookCall& h) {
     if (StgQueryDeviceWithUi(h.ctx, h.page->window)) return 0;
+    const DWORD why = GetLastError();
     OptSetBiDirect(h.ctx);
-    PrnShowBidiRefreshMessage(h.ctx, h.page->window);
+    PrnShowBidiRefreshMessage(h.ctx, h.page->window, why);
     return 1;
 }
 
@@ -138,9 +139,10 @@ int query_before_options(const HookCall& h) {
 // consumed.
 int refresh_versions(const HookCall& h) {
     const BOOL answered = PrnRefreshBidiWithProgress(h.ctx, h.page->window);
+    const DWORD why = GetLastError();
     StgReadJobFields(h.ctx, kJobFieldUser);
     if (answered) return 0;
-    PrnShowBidiRefreshMessage(h.ctx, h.page->window);
+    PrnShowBidiRefreshMessage(h.ctx, h.page->window, why);
     return 1;
 }
 
