@@ -98,6 +98,16 @@ done <<CASES
 $cases
 CASES
 
+# Banding with a program's device mode: the device mode's paper, drawn in
+# bands.
+"$host" devmode "$us" --set dmPaperSize=70 --out "$work/a6.dm" > /dev/null 2>&1 || { echo "devmode (A6) failed"; exit 1; }
+out=$("$host" print "$us" "$work/band.prn" --banding --devmode "$work/a6.dm" 2>&1) ||
+    { echo "print --banding --devmode failed: $out"; fail=1; }
+header=$("$host" job "$work/band.prn" 2>&1)
+printf '%s\n' "$header" | grep -qF '@PJL SET PAPER = A6\r' || { echo "banding: the job is not on A6"; fail=1; }
+printf '%s\n' "$header" | grep -q '^page records 1: PAGE_START ROP IMAGE' ||
+    { echo "banding: the page is not drawn in bands"; printf '%s\n' "$header" | grep 'page records'; fail=1; }
+
 # A program's own size put back by the application interface is the size the
 # merge took, within the same limits.
 out=$("$host" api "$us" devmode-ex 8 paper-length=2000 paper-width=500 devmode 8 2>&1) || { echo "api failed: $out"; exit 1; }
