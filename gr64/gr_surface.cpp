@@ -15,6 +15,22 @@ void whiten(SURFOBJ* band) {
     if (band->pvBits != nullptr) std::memset(band->pvBits, 0xFF, band->cjBits);
 }
 
+// The last band where it passes the page: only its rows on the page are
+// sent, as the image of a band of that height (the rows taken into a
+// surface of their own, so the band goes out as every band does). The
+// band rectangle is cut to the page.
+void send_rows_on_page(RenderDevice* d, SURFOBJ* pso, RECTL* band) {
+    band->bottom = d->pageHeightPixels;
+    const LONG rows = band->bottom - band->top;
+    HSURF handle = nullptr;
+    SURFOBJ* part = GrCreateClearedTempSurface(d, &handle, pso->sizlBitmap.cx, rows, pso->iBitmapFormat);
+    if (part == nullptr) return;
+    RECTL rect = {0, 0, pso->sizlBitmap.cx, rows};
+    POINTL from = {0, 0};
+    if (EngCopyBits(part, pso, nullptr, nullptr, &rect, &from)) GrCopyBitsCore(d, nullptr, part, &from, band);
+    GrReleaseTempSurface(part, handle);
+}
+
 }  // namespace
 
 LONG GrBandRows(LONG width, LONG pageHeight) {
@@ -85,7 +101,10 @@ BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
     RECTL band = {d->bandOriginX, d->bandOriginY, d->bandOriginX + pso->sizlBitmap.cx,
                   d->bandOriginY + pso->sizlBitmap.cy};
     POINTL origin = {d->bandOriginX, d->bandOriginY};
-    GrCopyBitsCore(d, nullptr, pso, &origin, &band);
+    if (band.bottom > d->pageHeightPixels && band.top < d->pageHeightPixels)
+        send_rows_on_page(d, pso, &band);
+    else
+        GrCopyBitsCore(d, nullptr, pso, &origin, &band);
     whiten(pso);
     if (band.bottom >= d->pageHeightPixels) {
         d->bandOriginX = d->bandOriginY = -1;

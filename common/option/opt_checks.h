@@ -242,9 +242,9 @@ void OptSetOutputPaperGeometry(int16_t code, uint16_t itemId, DriverContext* ctx
 
 // Source geometry of the custom size held in dm's dmPaperLength and
 // dmPaperWidth (0.1 mm) at dmPrintQuality dpi, with the printable area of
-// the custom paper (256): items 40..45. No clamping, no flag. A
-// dmPrintQuality that is no positive dpi writes nothing; negative sides
-// count as 0.
+// the custom paper (256): items 40..45; no clamping, no flag. A user size
+// code (not 256) whose size is defined takes OptSetSourcePaperGeometry's
+// sides. No positive dmPrintQuality: nothing; negative sides count as 0.
 void OptSetSourceGeometryFromDm(DEVMODEW* dm, DriverContext* ctx);
 
 // ---------------------------------------------------------------- opt_validate.cpp: validated set

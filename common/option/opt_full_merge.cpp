@@ -22,6 +22,7 @@
 #include "option/opt_checks.h"
 #include "option/opt_devmode.h"
 #include "option/opt_modules.h"
+#include "option/opt_park.h"
 #include "option/opt_private_devmode.h"
 #include "option/opt_public_devmode.h"
 #include "settings/settings.h"
@@ -43,6 +44,10 @@ constexpr uint32_t kNoticeBits = 0x3;
 // The job-control fields the interface library reads into a prompted merge:
 // the user code and the identity fields.
 constexpr uint32_t kPromptJobFields = 0x389F;
+
+// qdmPrnMethod of locked print: the job is held at the printer until its
+// password is typed there.
+constexpr int64_t kPrintMethodLocked = 1;
 
 // The interface library's foreign import (null: none).
 std::atomic<OptForeignDevmodeImport> g_foreignImport{nullptr};
@@ -164,6 +169,19 @@ void load_lock_data(DriverContext* ctx) {
     OptBroadcastModuleEvent(ctx, OPT_EVENT_APPLY_LOCKS, nullptr);
 }
 
+// The device-mode items stored in the settings INI (the job type among
+// them), loaded again by a merge with the lock flags over the device mode
+// it merged. Only the user's own settings INI is read: one every user of
+// the machine shares holds the last user's picks, which are not this
+// user's. A device mode asking for locked print stays locked whatever the
+// user's own INI says: such a job never prints openly.
+void reload_devmode_section(DriverContext* ctx) {
+    if (!OptIsSettingsIniPerUser(ctx)) return;
+    const int64_t method = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr);
+    StgLoadSection(ctx->printer, ctx, VALUE_SECTION_DEVMODE, 0);
+    if (method == kPrintMethodLocked) OptSetItemValue(ctx, ITEM_qdmPrnMethod, method);
+}
+
 // The last step without a public-field synchronisation: a user paper is
 // selected as the source user size, and the output geometry re-derived.
 void follow_user_paper(DriverContext* ctx) {
@@ -239,8 +257,7 @@ BOOL OptMergeIncomingDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_
         OptSetEnvGAInstalled(ctx, StgIsCompanionAppInstalled(COMPANION_APP_PREVIEW, ctx) ? 1 : 0);
     }
     if (interfaceLib && (flags & MERGE_FLAG_PROMPT)) StgReadJobFields(ctx, kPromptJobFields);
-    if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0 && (flags & MERGE_MASK_LOCKS))
-        StgLoadSection(ctx->printer, ctx, VALUE_SECTION_DEVMODE, 0);
+    if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0 && (flags & MERGE_MASK_LOCKS)) reload_devmode_section(ctx);
     StgLoadUserCodeIfEnabled(ctx);
     if (flags & MERGE_MASK_PLUGINS) StgQueryUiControlPlugins(ctx);
     OptApplyPublicDevmodeToItems(current, S, DEVMODE_FULL_SIZE, ctx);

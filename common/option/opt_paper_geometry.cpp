@@ -139,10 +139,14 @@ void set_user_paper_fields(DriverContext* ctx, DEVMODEW* dm, bool over, uint32_t
     OptUpdateDmFields(ctx, dm, 0, DM_PAPERSIZE);
 }
 
-void user_source_geometry(DriverContext* ctx, DEVMODEW* dm, int32_t code, bool followOrientation,
-                          const PrintableArea& area) {
+// The source items of a user paper from its user-size entry (1200-dpi dots
+// scaled to the resolution), turned for a landscape page as the flavour
+// turns it; false without entry. The entry's sides in dots come back in
+// *widthDots and *lengthDots, turned as the items are.
+bool user_source_sides(DriverContext* ctx, const DEVMODEW* dm, int32_t code, bool followOrientation,
+                       const PrintableArea& area, uint32_t* widthDots, uint32_t* lengthDots, bool* turned) {
     UserSize size;
-    if (!load_user_size(ctx, code, true, &size)) return;
+    if (!load_user_size(ctx, code, true, &size)) return false;
     const uint32_t dpi = u32_of(ctx, ITEM_qdmDstResolutionW);
     int32_t w = clamp_side(ctx, ITEM_wdmFreeSizeWidth, size.width);
     int32_t l = clamp_side(ctx, ITEM_wdmFreeSizeLength, size.length);
@@ -150,14 +154,23 @@ void user_source_geometry(DriverContext* ctx, DEVMODEW* dm, int32_t code, bool f
     // The renderer has one routine that always follows the orientation.
     const bool turn = is_landscape(dm) && (followOrientation || flavour == CoreFlavour::Renderer);
     if (turn) std::swap(w, l);
-    const uint32_t wd = as_dots(w);
-    const uint32_t ld = as_dots(l);
+    *widthDots = as_dots(w);
+    *lengthDots = as_dots(l);
+    *turned = turn;
+    write_source_sides(ctx, OptScaleDots(*lengthDots, dpi), OptScaleDots(*widthDots, dpi), area);
+    return true;
+}
+
+void user_source_geometry(DriverContext* ctx, DEVMODEW* dm, int32_t code, bool followOrientation,
+                          const PrintableArea& area) {
+    uint32_t wd = 0;
+    uint32_t ld = 0;
+    bool turn = false;
+    if (!user_source_sides(ctx, dm, code, followOrientation, area, &wd, &ld, &turn)) return;
     const bool over = ld > FREE_SIZE_SHORT_MAX_DOTS || wd > FREE_SIZE_SHORT_MAX_DOTS;
     OptSetItemValue(ctx, ITEM_qdmFuncSelectFreeShortOver, over ? 1 : 0);
-    const uint32_t length = OptScaleDots(ld, dpi);
-    const uint32_t width = OptScaleDots(wd, dpi);
-    write_source_sides(ctx, length, width, area);
     // The API library reports the entry's own sides; the other two keep them turned.
+    const CoreFlavour flavour = CoreGetFlavour();
     const bool turnBack = turn && flavour != CoreFlavour::Interface && flavour != CoreFlavour::Renderer;
     set_user_paper_fields(ctx, dm, over, turnBack ? wd : ld, turnBack ? ld : wd);
 }
@@ -280,6 +293,18 @@ void OptSetSourceGeometryFromDm(DEVMODEW* dm, DriverContext* ctx) {
     if (dm == nullptr || dm->dmPrintQuality <= 0) return;
     const auto dpi = static_cast<uint32_t>(dm->dmPrintQuality);
     const ItemRecord* paperItem = OptFindItem(ctx, ITEM_dmPaperSize);
+    // A user size's sides are its entry's dots: the sides in tenths of a
+    // millimetre the device mode carries round them down (to even dots),
+    // and the page would be a dot smaller than the paper the job names. A
+    // program's own size (256) is the device mode's sides.
+    const int32_t code = dm->dmPaperSize;
+    if (code != DMPAPER_USER && OptIsUserPaperCode(code, ctx) && OptIsUserPaperSizeDefined(code, ctx)) {
+        const PrintableArea area = query_area(ctx, OptStoredToUiValue(ctx, paperItem, code));
+        uint32_t wd = 0;
+        uint32_t ld = 0;
+        bool turned = false;
+        if (user_source_sides(ctx, dm, code, false, area, &wd, &ld, &turned)) return;
+    }
     const PrintableArea area = query_area(ctx, OptStoredToUiValue(ctx, paperItem, kCustomPaperCode));
     const uint32_t length = OptUserUnitsToDots(UNIT_TENTH_MM, as_dots(dm->dmPaperLength), dpi);
     const uint32_t width = OptUserUnitsToDots(UNIT_TENTH_MM, as_dots(dm->dmPaperWidth), dpi);

@@ -24,9 +24,9 @@ const TextLine kLines[] = {
     {u"\u660E\u671D", u"\u660E\u671D\u3067\u5370\u5237", 0, 0, 190, 0x51D4},
 };
 
-bool draw_line(HarnessCanvas* canvas, const TextLine& line, LONG x, LONG y) {
+bool draw_line(HarnessCanvas* canvas, const TextLine& line, LONG x, LONG y, const HarnessPageScale& s) {
     XFORML xform{};
-    PlatEngineFontXform(50, 2048, line.angle, FALSE, &xform);
+    PlatEngineFontXform(s(50) > 0 ? s(50) : 1, 2048, line.angle, FALSE, &xform);
     FONTOBJ* font = PlatEngineCreateFont(line.face, &xform, 0, line.uniq);
     if (font == nullptr) return false;
     ULONG count = 0;
@@ -35,7 +35,7 @@ bool draw_line(HarnessCanvas* canvas, const TextLine& line, LONG x, LONG y) {
     t.pfo = font;
     t.pwsz = line.text;
     t.cGlyphs = count;
-    t.ptlOrigin = {x + line.dx, y + line.dy};
+    t.ptlOrigin = {s(x + line.dx), s(y + line.dy)};
     t.flAccel = line.angle == 0 ? SO_HORIZONTAL : 0;
     STROBJ* str = PlatEngineCreateFontString(&t);
     BRUSHOBJ* black = PlatEngineCreateSolidBrush(0, 0, canvas->Target());
@@ -50,12 +50,13 @@ bool draw_line(HarnessCanvas* canvas, const TextLine& line, LONG x, LONG y) {
 
 }  // namespace
 
-bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y) {
+bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y, const HarnessPageScale& scale) {
     for (const TextLine& line : kLines)
-        if (!draw_line(canvas, line, x, y)) return false;
+        if (!draw_line(canvas, line, x, y, scale)) return false;
     return true;
 }
 
 bool HarnessDrawStandardPage(HarnessCanvas* canvas, void*) {
-    return HarnessDrawTestPage(canvas, nullptr) && HarnessDrawTestText(canvas, 300, 3600);
+    return HarnessDrawTestPage(canvas, nullptr) &&
+           HarnessDrawTestText(canvas, 300, 3600, HarnessTestPageScale(canvas));
 }

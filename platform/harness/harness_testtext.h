@@ -4,7 +4,8 @@
 
 #include "print_harness.h"
 
-// Draws, in page coordinates from the page's top left plus (x, y):
+// Draws, in layout coordinates from the page's top left plus (x, y), each
+// length (the em too) scaled by scale to pixels:
 //  - "Device font Courier New" in Courier New (fixed pitch, unrestricted
 //    embedding: a device font), em 50;
 //  - "Embedded TrueType-like font" in "Print Only Sans" (embedding for
@@ -15,10 +16,10 @@
 //    96 BE 92 A9.
 // Every font and string is made and deleted here. false when an engine
 // object cannot be made or the driver refuses a line.
-bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y);
+bool HarnessDrawTestText(HarnessCanvas* canvas, LONG x, LONG y, const HarnessPageScale& scale = {});
 
 // The standard page that qumahost print draws and the renderer benchmark
 // times: the shapes and images of HarnessDrawTestPage, then the text lines
-// above from (300, 3600), below them. A HarnessDrawPage; the context is not
-// used.
+// above from (300, 3600), below them, both at HarnessTestPageScale. A
+// HarnessDrawPage; the context is not used.
 bool HarnessDrawStandardPage(HarnessCanvas* canvas, void* context);

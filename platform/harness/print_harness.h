@@ -90,10 +90,23 @@ struct HarnessCanvas {
 // called once per band, so it must draw the same page every time.
 typedef bool (*HarnessDrawPage)(HarnessCanvas* canvas, void* context);
 
+// The scale a program draws the test page with: the page is laid out for
+// the printable area of A4 at 600 dpi (4,760 x 6,815 pixels), and drawn at
+// the largest scale, the same across and down, that fits the printable
+// area the driver's GETDEVICEUNITS answers (1 when it answers nothing).
+// A layout length v becomes v x num / den pixels, rounded down.
+struct HarnessPageScale {
+    LONG num = 1;
+    LONG den = 1;
+    LONG operator()(LONG v) const { return static_cast<LONG>(static_cast<long long>(v) * num / den); }
+};
+HarnessPageScale HarnessTestPageScale(HarnessCanvas* canvas);
+
 // The standard test page: filled and stroked shapes with solid, hatch and
 // pattern brushes, a dashed path, a region drawn under a complex clip, a
-// colour and a grey image and a stretched image, in page coordinates of a
-// 600-dpi page. A HarnessDrawPage; the context is not used.
+// colour and a grey image and a stretched image, laid out for 600-dpi A4
+// and drawn at HarnessTestPageScale, as a program scales its page to the
+// device's. A HarnessDrawPage; the context is not used.
 bool HarnessDrawTestPage(HarnessCanvas* canvas, void* context);
 
 // One page as the engine prints it: DrvStartPage; then in banding mode (the

@@ -41,10 +41,16 @@ std::string GrDrawTest::Take() {
 
 std::vector<int> GrDrawTest::Opcodes(const std::string& r) {
     std::vector<int> out;
+    for (size_t at : RecordOffsets(r)) out.push_back(static_cast<uint8_t>(r[at]));
+    return out;
+}
+
+std::vector<size_t> GrDrawTest::RecordOffsets(const std::string& r) {
+    std::vector<size_t> out;
     size_t at = 0;
     while (at + 4 <= r.size()) {
         const uint8_t op = static_cast<uint8_t>(r[at]);
-        out.push_back(op);
+        out.push_back(at);
         uint32_t len = 0;
         switch (op) {
             case REC_COLOR: len = static_cast<uint8_t>(r[at + 1]); break;

@@ -17,6 +17,8 @@ class GrDrawTest : public PlatTest {
 public:
     // The opcodes of a run of records.
     static std::vector<int> Opcodes(const std::string& records);
+    // Where each record of a record sequence starts.
+    static std::vector<size_t> RecordOffsets(const std::string& records);
 
 protected:
     void SetUp() override;

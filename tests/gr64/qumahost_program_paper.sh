@@ -10,7 +10,9 @@
 # 400 mm 18896, 432.0 mm 20408), always the paper's own width and length,
 # also in landscape, where the page drawn is turned. The form name is the
 # spooler's form of the paper, else the paper's own name (A6, 16K and the
-# two 13-inch papers have no built-in form); a custom size has none. The
+# two 13-inch papers have no built-in form); a custom size has none. A
+# user size (User Size 1 and 10, 210 x 297 mm: 9921 x 14031 dots at 1200
+# dpi) is one size in the device mode, the job and the page drawn. The
 # custom print size's code (448) is no paper: it falls back as any paper
 # the list leaves out. A media type the model does not offer falls back to
 # plain paper in the device mode's public field as in its private item.
@@ -44,6 +46,8 @@ us|dmPaperSize=70|dmPaperSize 70;dmFormName "A6"|PAPER = A6|2280 x 3296
 uk|dmPaperSize=93|dmPaperSize 93;dmFormName "16K"|PAPER = K16|
 us|dmPaperSize=513|dmPaperSize 513;dmFormName "8 1/4 x 13 in"|PAPER = FOLIO|
 uk|dmPaperSize=514|dmPaperSize 514;dmFormName "8 x 13 in"|PAPER = FGL|
+us|dmPaperSize=384 dmPrintQuality=1200 dmYResolution=1200|qdmSrcPaperPrnWidthDot 9921;qdmSrcPaperPrnLengthDot 14031|PAPER = CUSTOM;CUSTOMWIDTH = 9921;CUSTOMLENGTH = 14031|9921 x 14031
+uk|dmPaperSize=393 dmPrintQuality=1200 dmYResolution=1200|qdmSrcPaperPrnWidthDot 9921;qdmSrcPaperPrnLengthDot 14031|PAPER = CUSTOM;CUSTOMWIDTH = 9921;CUSTOMLENGTH = 14031|9921 x 14031
 us|dmMediaType=257|dmMediaType 257;qdmMediaType 257|MEDIATYPE = THICK|
 us|dmMediaType=3|dmMediaType 1;qdmMediaType 1|MEDIATYPE = PLAIN|
 uk|dmMediaType=1033|dmMediaType 1;qdmMediaType 1|MEDIATYPE = PLAIN|'
@@ -93,6 +97,16 @@ while IFS='|' read -r machine fields want_dm want_job want_page; do
 done <<CASES
 $cases
 CASES
+
+# Banding with a program's device mode: the device mode's paper, drawn in
+# bands.
+"$host" devmode "$us" --set dmPaperSize=70 --out "$work/a6.dm" > /dev/null 2>&1 || { echo "devmode (A6) failed"; exit 1; }
+out=$("$host" print "$us" "$work/band.prn" --banding --devmode "$work/a6.dm" 2>&1) ||
+    { echo "print --banding --devmode failed: $out"; fail=1; }
+header=$("$host" job "$work/band.prn" 2>&1)
+printf '%s\n' "$header" | grep -qF '@PJL SET PAPER = A6\r' || { echo "banding: the job is not on A6"; fail=1; }
+printf '%s\n' "$header" | grep -q '^page records 1: PAGE_START ROP IMAGE' ||
+    { echo "banding: the page is not drawn in bands"; printf '%s\n' "$header" | grep 'page records'; fail=1; }
 
 # A program's own size put back by the application interface is the size the
 # merge took, within the same limits.

@@ -99,16 +99,19 @@ TEST_F(GrBandingTest, BandsOfOnePage) {
         for (uint32_t i = 0; i < images.size(); ++i) {
             SCOPED_TRACE(i);
             const BandImage& img = images[i];
-            // Every band is band rows high, the last one too (it may pass the page).
+            // Every band is band rows high but the last, which ends with
+            // the page: no row below the page is sent.
+            const LONG top = static_cast<LONG>(i) * c.band;
+            const LONG bottom = i + 1 < images.size() ? top + c.band : c.height;
             EXPECT_EQ(img.dest.left, 0);
-            EXPECT_EQ(img.dest.top, static_cast<LONG>(i) * c.band);
+            EXPECT_EQ(img.dest.top, top);
             EXPECT_EQ(img.dest.right, c.width);
-            EXPECT_EQ(img.dest.bottom, static_cast<LONG>(i + 1) * c.band);
+            EXPECT_EQ(img.dest.bottom, bottom);
             EXPECT_EQ(img.flags2, c.flags);
             EXPECT_EQ(img.flags3 & 0x04, 0x04);
             EXPECT_EQ(img.sourceWidth, static_cast<uint32_t>(c.width));
-            EXPECT_EQ(img.rows, static_cast<uint32_t>(c.band));
-            ASSERT_EQ(img.bits.size(), rowBytes * c.band);
+            EXPECT_EQ(img.rows, static_cast<uint32_t>(bottom - top));
+            ASSERT_EQ(img.bits.size(), rowBytes * static_cast<uint32_t>(bottom - top));
         }
         EXPECT_LT(static_cast<int32_t>(c.bands - 1) * c.band, c.height);
         EXPECT_GE(static_cast<int32_t>(c.bands) * c.band, c.height);

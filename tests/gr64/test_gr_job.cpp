@@ -85,20 +85,24 @@ TEST_F(GrJobTest, TwoPageBlankJobMatchesGolden) {
 }
 
 // Whose job type prints: the job's device mode names it; at the document's
-// start a print method is applied again from the settings INI only when
-// that INI is the user's own and holds one. A job asked to be locked with
-// no print method stored stays locked.
+// start the device-mode items stored in the settings INI are read again
+// only from the user's own INI, and a job asked to be locked stays locked.
 TEST_F(GrJobTest, TheJobTypeIsTheJobsOwnOrItsUsersOwn) {
     const struct {
         const char* what;
         const char* suiteMask;  // 16: a terminal server (per-user settings INI)
         const char* iniPath;    // relative to the machine root; null: no print method stored
+        int stored;             // the print method stored there (2 sample print, 0 normal)
         int method;             // the job's qdmPrnMethod (1 locked, 0 normal)
         const char* jobType;
     } cases[] = {
-        {"locked job, nothing stored", "256", nullptr, 1, "SECURE"},
-        {"locked job, nothing stored in the user's own INI", "16", nullptr, 1, "SECURE"},
-        {"normal job, the user's own sample print", "16", "C/Users/User/_quma/QM52T417.ini", 0, "PROOF"},
+        {"locked job, nothing stored", "256", nullptr, 0, 1, "SECURE"},
+        {"locked job, nothing stored in the user's own INI", "16", nullptr, 0, 1, "SECURE"},
+        {"normal job, the user's own sample print", "16", "C/Users/User/_quma/QM52T417.ini", 2, 0, "PROOF"},
+        {"locked job, the user's own sample print", "16", "C/Users/User/_quma/QM52T417.ini", 2, 1, "SECURE"},
+        {"locked job, the user's own normal print", "16", "C/Users/User/_quma/QM52T417.ini", 0, 1, "SECURE"},
+        {"normal job, another user's sample print in the shared INI", "256", "C/_quma/QM52T417.ini", 2, 0, "PRINT"},
+        {"locked job, another user's sample print in the shared INI", "256", "C/_quma/QM52T417.ini", 2, 1, "SECURE"},
     };
     // An older system answers the terminal-server question from its suite mask.
     PlatSetProfileValue("OSMajor", "5");
@@ -112,7 +116,7 @@ TEST_F(GrJobTest, TheJobTypeIsTheJobsOwnOrItsUsersOwn) {
         PlatSetProfileValue("SuiteMask", c.suiteMask);
         for (const char* path : {"C/_quma/QM52T417.ini", "C/Users/User/_quma/QM52T417.ini"}) {
             const bool stored = c.iniPath != nullptr && std::string(path) == c.iniPath;
-            WriteHostFile(path, stored ? "[P1]\r\nPrnMethod=2\r\n" : "");
+            WriteHostFile(path, stored ? "[P1]\r\nPrnMethod=" + std::to_string(c.stored) + "\r\n" : "");
         }
         WriteHostFile("C/stream.bin", "");
         std::string error;

@@ -134,4 +134,63 @@ TEST_F(GrTestPageTest, BandingMode) {
     for (const Probe& p : probes) EXPECT_EQ(page(p.x, p.y), p.grey) << p.what;
 }
 
+// The page is laid out for A4 at 600 dpi (4,760 x 6,815 printable pixels)
+// and drawn, as a program draws, at the largest scale that fits the
+// printable area GETDEVICEUNITS answers, the same across and down: at
+// 1200 dpi twice as large, on a small paper smaller, never off the page.
+TEST_F(GrTestPageTest, ScaledToThePrintableArea) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> devmode;
+        RECTL patternFill;  // the PATCOPY rectangle, layout (300,1200)-(1500,1800)
+    };
+    const std::vector<Case> cases = {
+        {"A4 600 dpi", Devmode({{ITEM_dmPaperSize, 9}}), {300, 1200, 1500, 1800}},
+        // 9,521 x 13,631: 13,631 / 6,815 (just over 2).
+        {"A4 1200 dpi", Devmode({{ITEM_dmPaperSize, 9}, {ITEM_dmPrintQuality, 1200}}), {600, 2400, 3000, 3600}},
+        // 2,280 x 3,296: 2,280 / 4,760.
+        {"A6 600 dpi", Devmode({{ITEM_dmPaperSize, 70}}), {143, 574, 718, 862}},
+        // 2,275 x 5,500: 2,275 / 4,760.
+        {"Envelope #10 600 dpi", Devmode({{ITEM_dmPaperSize, 20}}), {143, 573, 716, 860}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteHostFile("C/stream.bin", "");
+        HarnessJob job;
+        job.printerName = u"P1";
+        job.devmode = reinterpret_cast<const DEVMODEW*>(c.devmode.data());
+        job.drawPage = HarnessDrawTestPage;
+        std::string error;
+        ASSERT_TRUE(HarnessPrintJob(job, &error)) << error;
+        const std::string records = PageRecords();
+        ASSERT_GE(records.size(), 16u);
+        int32_t width = 0, height = 0;
+        std::memcpy(&width, records.data() + 4, 4);
+        std::memcpy(&height, records.data() + 8, 4);
+        // Each record's box: the rectangle's and each image's destination.
+        std::vector<std::pair<int, RECTL>> boxes;
+        for (size_t at : GrDrawTest::RecordOffsets(records)) {
+            const int op = static_cast<uint8_t>(records[at]);
+            if (op != REC_RECT && op != REC_IMAGE) continue;
+            RECTL box{};
+            ASSERT_LE(at + 24, records.size());
+            std::memcpy(&box, records.data() + at + 8, 16);
+            boxes.emplace_back(op, box);
+        }
+        ASSERT_EQ(boxes.size(), 4u);  // the pattern fill and three images
+        EXPECT_EQ(boxes[0].first, REC_RECT);
+        EXPECT_EQ(boxes[0].second.left, c.patternFill.left);
+        EXPECT_EQ(boxes[0].second.top, c.patternFill.top);
+        EXPECT_EQ(boxes[0].second.right, c.patternFill.right);
+        EXPECT_EQ(boxes[0].second.bottom, c.patternFill.bottom);
+        for (const auto& [op, box] : boxes) {
+            SCOPED_TRACE(op);
+            EXPECT_GE(box.left, 0);
+            EXPECT_GE(box.top, 0);
+            EXPECT_LE(box.right, width);
+            EXPECT_LE(box.bottom, height);
+        }
+    }
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #!/bin/sh
 # qumahost's refusals of what it cannot do as asked: each wrong argument is
 # named with exit 2 (print's --pages a count of 1 or more, an unknown
-# option, --devmode with --banding; sheet's unknown option), a folder that
+# option; sheet's unknown option), a folder that
 # is no machine root is said so and left unmade, a file that is no job is
 # said so, and install on a root that holds the printer says so and changes
 # nothing. Two prints at once on one root each write their own job.
@@ -21,7 +21,6 @@ print OUT --bogus|2|unknown option "--bogus"
 print OUT --bogus 1|2|unknown option "--bogus"
 print OUT --blank extra|2|unknown option "extra"
 print OUT --escape abc=1|2|--escape takes CODE=VALUE with a number CODE, not "abc=1"
-print OUT --devmode DM --banding|2|--devmode and --banding exclude each other
 print OUT --user|2|--user needs a value
 devmode --bogus|2|devmode: unexpected argument "--bogus"
 devmode --out|2|devmode: --out needs a file

@@ -4,7 +4,8 @@
 # settings, whose other job types' fields are greyed; the settings refuse a
 # locked print without a password; the sheet is not left with such a job
 # (No makes it a normal print job); the user code page keeps its code
-# sealed in the user-code file and shows it again.
+# sealed in the user-code file and shows it again; one user's job type never
+# reaches another user's job.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -113,4 +114,29 @@ refuse "user-code file" "$text" '4711'
 out=$("$host" sheet "$root" --device 'page 1008,show,cancel' 2>&1)
 expect "page reopened" "$out" '2731 BUTTON .*selection 1'
 expect "page reopened" "$out" '2732 EDIT  *shown  *enabled  "\*\*\*\*"'
+# Two users of one machine, whose settings INI they share: alice picks
+# Sample print in her printing preferences; bob's jobs, from his own
+# preferences and from a program's device mode that says normal print,
+# print as normal jobs of one copy, and his sheet shows Normal print,
+# while alice's next job is still her sample print.
+shared=$work/shared
+install_root "$shared" || exit 1
+as_user() { printf 'UserName=%s\r\n' "$1" > "$shared/profile.ini"; }
+as_user alice
+"$host" sheet "$shared" --prefs 'page 1002,pick 2041 Sample print,ok' > /dev/null 2>&1 || { echo "alice's sheet failed"; fail=1; }
+as_user bob
+"$host" devmode "$shared" --out "$work/bob.dm" > /dev/null 2>&1 || { echo "bob's device mode failed"; fail=1; }
+for how in preferences program; do
+    if [ $how = program ]; then set -- --devmode "$work/bob.dm"; else set --; fi
+    "$host" print "$shared" "$work/bob.job" "$@" > /dev/null 2>&1 || { echo "bob's print ($how) failed"; fail=1; }
+    header=$("$host" job "$work/bob.job" 2>&1)
+    expect "bob's job ($how)" "$header" '@PJL SET JOBTYPE = PRINT'
+    expect "bob's job ($how)" "$header" '@PJL SET COPIES = 1\\r'
+done
+out=$("$host" sheet "$shared" --prefs 'page 1002,show,cancel' 2>&1)
+expect "bob's sheet" "$out" '2041 COMBOBOX .*"Normal print" items'
+as_user alice
+"$host" print "$shared" "$work/alice.job" > /dev/null 2>&1 || { echo "alice's print failed"; fail=1; }
+header=$("$host" job "$work/alice.job" 2>&1)
+expect "alice's job" "$header" '@PJL SET JOBTYPE = PROOF'
 exit $fail

@@ -14,8 +14,9 @@
 // Each --escape is sent as the application would: PASSTHROUGH (19) and
 // GETDEVICEUNITS (42) on the first page, the others before DrvStartDoc.
 // Each page is the standard test page (blank pages with --blank); with
-// --banding the job's device mode asks for banding, so the engine draws each
-// band and the driver sends the bands as images. Otherwise the job's device
+// --banding the job's device mode (the one in FILE with --devmode FILE, else
+// the printer's) asks for banding, so the engine draws each band and the
+// driver sends the bands as images. Otherwise the job's device
 // mode is the one a program gets for the printer when it gives none to
 // CreateDC: DocumentPropertiesW(DM_OUT_BUFFER), the printer's settings with
 // the user's printing preferences; with --devmode FILE, the device mode in
@@ -46,6 +47,7 @@
 
 #include "core_flavour.h"
 #include "option/opt_item_ids.h"
+#include "option/opt_park.h"
 #include "option/option.h"
 #include "plat_test.h"
 #include "harness_testtext.h"
@@ -342,20 +344,29 @@ bool draw_page(HarnessCanvas* canvas, void* context) {
     return HarnessDrawStandardPage(canvas, nullptr);
 }
 
-// The printer's device mode with banding asked for (the image-print item).
+// A device mode with banding asked for (the image-print item): the one in
+// *dm (a whole device mode of this driver, as --devmode FILE gives it), or,
+// when *dm is empty, the printer's.
 bool banding_devmode(std::vector<uint8_t>* dm) {
     HANDLE printer = nullptr;
     if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
     CoreSetFlavour(CoreFlavour::Renderer);
     DriverContext* ctx = OptCreateContext(printer, printer, nullptr, 0x10000);
-    if (ctx != nullptr) {
+    bool ok = ctx != nullptr;
+    if (ok && dm->empty()) {
         OptSetItemValue(ctx, ITEM_qdmImagePrint, 1);
         dm->assign(OptGetValueBlock(ctx), OptGetValueBlock(ctx) + OptGetDevmodeSize());
-        OptReleaseContext(ctx, 5);
+    } else if (ok) {
+        // The item's place is that of this driver's layout: both sizes must be its own.
+        const uint8_t* own = OptGetValueBlock(ctx);
+        ok = dm->size() == OptGetDevmodeSize() &&
+             std::memcmp(dm->data() + offsetof(DEVMODEW, dmSize), own + offsetof(DEVMODEW, dmSize), 4) == 0;
+        if (ok) OptWriteBlockItem(ctx, dm->data(), ITEM_qdmImagePrint, 1);
     }
+    if (ctx != nullptr) OptReleaseContext(ctx, 5);
     CoreSetFlavour(CoreFlavour::None);
     ClosePrinter(printer);
-    return ctx != nullptr;
+    return ok;
 }
 
 // The device mode a program without one of its own prints with: the user's
@@ -596,9 +607,6 @@ int HostPrint(int argc, char** argv) {
     }
     for (const PageReset& r : resets)
         if (r.page > pages) return refuse_argument("--page " + std::to_string(r.page) + " is past the last page");
-    if (banding && devmodeFile != nullptr)
-        return refuse_argument("--devmode and --banding exclude each other (--banding prints with the printer's "
-                               "device mode asking for banding)");
     if (!HostOpenRoot(root)) return 1;
     CreateDirectoryW(u"C:\\qumahost", nullptr);
     JobUser jobUser;
@@ -617,19 +625,21 @@ int HostPrint(int argc, char** argv) {
     std::vector<uint8_t> devmode;
     const char* devmodeFrom = "the program's device mode from DocumentPropertiesW (the printer's settings and the "
                               "user's printing preferences)";
-    if (banding) {
-        if (!banding_devmode(&devmode)) {
-            std::fprintf(stderr, "qumahost: cannot make a banding device mode\n");
-            return 1;
-        }
-        devmodeFrom = "the printer's device mode asking for banding";
-    } else if (devmodeFile != nullptr) {
+    if (devmodeFile != nullptr) {
         if (!file_devmode(devmodeFile, &devmode)) return 1;
         devmodeFrom = devmodeFile;
-    } else if (!application_devmode(&devmode)) {
+    } else if (!banding && !application_devmode(&devmode)) {
         std::fprintf(stderr, "qumahost: DocumentPropertiesW gave no device mode (error %u)\n", GetLastError());
         return 1;
     }
+    if (banding && !banding_devmode(&devmode)) {
+        if (devmodeFile != nullptr)
+            std::fprintf(stderr, "qumahost: --banding needs a whole device mode of this driver in %s\n", devmodeFile);
+        else
+            std::fprintf(stderr, "qumahost: cannot make a banding device mode\n");
+        return 1;
+    }
+    if (banding && devmodeFile == nullptr) devmodeFrom = "the printer's device mode asking for banding";
     // The job goes to a file beside OUT that takes its name once the job
     // has printed; the stream is copied into it page by page.
     const std::string partial = std::string(out) + ".part-" + std::to_string(GetCurrentProcessId());
