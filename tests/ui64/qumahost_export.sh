@@ -29,21 +29,24 @@ after=$(cd "$root" && find . | sort)
 out=$("$host" export "$root" 'C:\Users\User\Documents' 2>&1) || { echo "export failed: $out"; fail=1; }
 [ -f "$root/C/Users/User/Documents/QUMA Sample.rst" ] || { echo "no restore file written"; fail=1; }
 
-# The plain user's target: a file no plain user may change.
+# The plain user's target: a file no plain user may change, holding the
+# printer's section so that any step writing the printer's keys or removing
+# its section would reach it through a link.
 target='C:\Windows\k_target.ini'
 target_host=$root/C/Windows/k_target.ini
-printf '[k]\r\nkeep=1\r\n' > "$target_host" || exit 1
+printf '[QUMA Sample]\r\nkeep=1\r\n' > "$target_host" || exit 1
 kept=$(cat "$target_host")
 printf 'Administrator=0\n' >> "$root/profile.ini" || exit 1
 
 # link name|the step played after the plain user lays the link there (the
-# printer's own sections go with the last step, delete)
-cases='C:\_quma\QM52T417.ini|event add-connection
-C:\_quma\QM00T170.ini|event upgrade
+# printer's own sections go with the last step, delete); each step writes
+# through the link when the link is not removed first
+cases='C:\_quma\QM52T417.ini|event upgrade
+C:\_quma\QM52T417.ini|event add-connection
 C:\_quma\QM52T417.ini|sheet --doc ok
 C:\_quma\QM00T170.ini|sheet --device ok
 C:\_quma\QM52T417.ini|event delete-connection
-C:\_quma\QM52T417.ini|event delete'
+C:\_quma\QM00T170.ini|event delete'
 printf '%s\n' "$cases" | {
     bad=0
     while IFS='|' read -r at step; do
@@ -51,7 +54,8 @@ printf '%s\n' "$cases" | {
         verb=${step%% *}
         # shellcheck disable=SC2086 # the step's words
         out=$("$host" $verb "$root" ${step#* } 2>&1 < /dev/null) || { echo "$at, $step failed: $out"; bad=1; }
-        [ "$(cat "$target_host")" = "$kept" ] || { echo "$at, $step: written through the link"; bad=1; }
+        [ "$(cat "$target_host")" = "$kept" ] ||
+            { echo "$at, $step: written through the link"; printf '[QUMA Sample]\r\nkeep=1\r\n' > "$target_host"; bad=1; }
     done
     exit $bad
 } || fail=1
