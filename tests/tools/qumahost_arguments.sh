@@ -29,6 +29,10 @@ sheet --bogus ok|2|sheet: unknown option "--bogus"
 api frobnicate|2|api: cannot take "frobnicate"
 show extra|2|show takes one argument, not "extra" as well
 export DIR extra|2|export takes ROOT and DIR only
+event|2|event needs more arguments
+event add-printer|2|unknown event "add-printer" (one of add-connection, delete-connection, initialise, delete, upgrade)
+link C:\a|2|link needs more arguments
+link C:\a C:\b --file|2|link takes ROOT, AT and TARGET, then --dir or nothing
 install --model|2|install takes ROOT [--model FILE]
 install --bogus x|2|install takes ROOT [--model FILE]
 install --model OUT|1|no description file'
@@ -46,7 +50,7 @@ done || fail=1
 [ "$before" = "$(snapshot)" ] || { echo "a refused command changed the machine"; fail=1; }
 
 # A folder that is no machine root: every verb but install says so and makes nothing.
-for verb in show model spooler devmode caps 'print OUT' 'api level' 'sheet ok' 'export C:\x'; do
+for verb in show model spooler devmode caps 'print OUT' 'api level' 'sheet ok' 'export C:\x' 'event upgrade' 'link C:\a C:\b'; do
     # shellcheck disable=SC2086
     out=$("$host" ${verb%% *} "$work/nosuch" $(printf '%s' "${verb#* }" | grep -v "^${verb%% *}$" | sed "s|OUT|$work/out.bin|") 2>&1)
     rc=$?

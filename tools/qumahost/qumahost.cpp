@@ -69,6 +69,12 @@
 //                           Sample.rst with the settings export package beside
 //                           it (list file and package folder), as the
 //                           interface library's file dialog saves them
+//   qumahost event ROOT EVENT  a printer event (add-connection,
+//                           delete-connection, initialise, delete) or the
+//                           driver upgrade (upgrade) played on the interface
+//                           library as the spooler plays it (qumahost_event.cpp)
+//   qumahost link ROOT AT TARGET [--dir]  the machine's user lays a symbolic
+//                           link at AT naming TARGET, as a plain user may
 //
 // Reads the built libraries from the build folder and the sample model files
 // from models/sample; writes only under ROOT (model: the cache file beside
@@ -94,6 +100,7 @@
 #include "qumahost_api.h"
 #include "qumahost_check.h"
 #include "qumahost_devmode.h"
+#include "qumahost_event.h"
 #include "qumahost_export.h"
 #include "qumahost_sheet.h"
 #include "qumahost_job.h"
@@ -654,7 +661,9 @@ int usage() {
                  "       qumahost caps ROOT [INDEX]\n"
                  "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
                  "       qumahost sheet ROOT [--doc|--prefs|--device] [--snap DIR] SCRIPT\n"
-                 "       qumahost export ROOT DIR\n");
+                 "       qumahost export ROOT DIR\n"
+                 "       qumahost event ROOT add-connection|delete-connection|initialise|delete|upgrade\n"
+                 "       qumahost link ROOT AT TARGET [--dir]\n");
     return 2;
 }
 
@@ -680,7 +689,7 @@ int main(int argc, char** argv) {
     } verbs[] = {
         {"print", 2, HostPrint},     {"devmode", 1, HostDevmode}, {"caps", 1, HostCaps},
         {"api", 2, HostApi},         {"export", 2, HostExport},   {"sheet", 2, HostSheet},
-        {"install", 1, install},
+        {"install", 1, install},     {"event", 2, HostEvent},     {"link", 3, HostLink},
     };
     const struct {
         const char* verb;
