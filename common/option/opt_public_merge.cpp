@@ -711,6 +711,29 @@ void apply_duplex(DriverContext* ctx, const DEVMODEW* target) {
     if (OptGetCustomFuncBit(ctx, ITEM_wdmCustomFunc0) == 0) OptSetItemValue(ctx, ITEM_qdmFuncSelectDuplex, 0);
 }
 
+// A program's scale (dmScale with DM_SCALE) is the scale function's ratio,
+// so that the job carries it: full size turns a ratio scale off; any other
+// percentage turns the ratio scale on with both ratios at that percentage,
+// held within the ratio's range.
+void apply_scale(DriverContext* ctx, const DEVMODEW* target) {
+    constexpr int32_t kScaleFull = 100;
+    constexpr int32_t kScaleTypeRatio = 1;
+    const int32_t percent = OptReadPublicField(target, ITEM_dmScale);
+    if (percent == kScaleFull) {
+        if (item_i32(ctx, ITEM_qdmFuncSelectScale) != 0 && item_i32(ctx, ITEM_qdmScaleType) == kScaleTypeRatio)
+            OptSetItemValue(ctx, ITEM_qdmFuncSelectScale, 0);
+        return;
+    }
+    int32_t ratio = percent;
+    int16_t low[2] = {};
+    int16_t high[2] = {};
+    if (OptGetScaleRanges(ctx, low, high) && low[0] <= high[0])
+        ratio = std::clamp<int32_t>(ratio, low[0], high[0]);
+    OptSetItemValue(ctx, ITEM_qdmFuncSelectScale, 1);
+    OptSetItemValue(ctx, ITEM_qdmScaleType, kScaleTypeRatio);
+    OptSetItemValue(ctx, ITEM_qdmScaleH, ratio);
+}
+
 }  // namespace
 
 void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, size_t cbIncoming,
@@ -723,6 +746,8 @@ void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, si
     if (B & DM_DUPLEX) apply_duplex(ctx, target);
     if (B & DM_MEDIATYPE)
         OptSetItemValue(ctx, ITEM_qdmMediaType, static_cast<int16_t>(OptReadPublicField(target, ITEM_dmMediaType)));
+    // The target never keeps DM_SCALE: the incoming device mode's bit decides.
+    if (in & DM_SCALE) apply_scale(ctx, target);
 
     StgApplyCurrentStamp(ctx);
     OptApplySelectedUserQuality(ctx);

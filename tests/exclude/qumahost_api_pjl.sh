@@ -130,12 +130,13 @@ expect_block "$out" "ExcGetPrinterOption TRAY:" "ALL<NUL>TRAY1<NUL>MULTI<NUL>"
 expect_block "$out" "ExcGetPrinterValue MEMORYSIZE:" "128"
 expect_line "$out" "ExcGetPrinterValue USERCODE: 0, needed 0 (nothing to show)"
 # The five text stamps a new printer starts with (saved by the printer
-# interface), each the lines of its fields and a NUL, in stamp order; a
-# stamp without font name has no font line.
+# interface), each the lines of its fields and a NUL, in stamp order, with
+# the font the model INI names for them (Arial).
 stamp_lines() {
     printf '%s\n' "@PJL SET WMKTEXT = \"$1\"" "@PJL SET WMKPAGES = ALL" "@PJL SET WMKORDER = PAPER " \
         "@PJL SET WMKPOSITION = CENTER" "@PJL SET WMKOPAQUE = OFF" "@PJL SET WMKDENSITY = 50" \
-        "@PJL SET WMKEFFECT = NORMAL" "@PJL SET WMKANGLE = 0" "@PJL SET WMKPOINT = 72" \
+        "@PJL SET WMKEFFECT = NORMAL" "@PJL SET WMKANGLE = 0" "@PJL SET WMKFONT = \"Arial\"" \
+        "@PJL SET WMKPOINT = 72" \
         "@PJL SET WMKSTYLE = REGULAR" "@PJL SET WMKRED = 0" "@PJL SET WMKGREEN = 0" "@PJL SET WMKBLUE = 0"
 }
 stamps="" bytes=1

@@ -34,7 +34,7 @@ cp -r "$root" "$fresh"
 
 # script (empty: no sheet)|lines the job holds|texts no line holds (';' between the lines or texts)
 cases='|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |COPYPROTECT;CHAPTER;WMK;SCALETYPE;PAPERSCALE;HF
-page 1003,click 2088,ok|WMK = ON;WMKKIND = TEXT;WMKTEXT = "CONFIDENTIAL";WMKPOSITION = CENTER;WMKANGLE = 0;WMKPOINT = 72;WMKPAGES = ALL|WMKSTARTPAGE;WMKIMAGE;SCALETYPE;HF
+page 1003,click 2088,ok|WMK = ON;WMKKIND = TEXT;WMKTEXT = "CONFIDENTIAL";WMKFONT = "Arial";WMKPOSITION = CENTER;WMKANGLE = 0;WMKPOINT = 72;WMKPAGES = ALL|WMKSTARTPAGE;WMKIMAGE;SCALETYPE;HF
 page 1003,pick 2928 On,ok|COPYPROTECT = ON;COPYPROTECTTEXT = "COPY"|
 page 1005,dialog 1009,press 3960,pick 2385 #1,pick 2384 OCR-B,ok,ok|SUBFONTTABLE = "Arial+Gothic/Courier New+OCR-B" |
 page 1005,dialog 1044,press 3940,type 2776 3,press 2792,clear 2776,type 2776 5-6,pick 2781 Page range,pick 2771 Bypass Tray,pick 2791 One side,press 2792,click 2726,ok,ok|CHAPTER = ON;CHAPTERPRINTTRAY1 = TRAY1 ;CHAPTERPRINTDUPLEX1 = OFF ;CHAPTERPRINTTRAY2 = BYPASS ;CHAPTERPRINTDUPLEX2 = OFF ;CHAPTERPAGENUMBER1 = 3 ;CHAPTERPAGE1 = BLANK ;CHAPTERPAGETRAY1 = CHAPTERPRINTTRAY1 ;CHAPTERPAGESTART2 = 5 ;CHAPTERPAGEEND2 = 6 ;CHAPTERPAGETRAY2 = CHAPTERPRINTTRAY2 |CHAPTERPAGENUMBER2'
@@ -106,17 +106,30 @@ done
 
 # A program's stamp, scale and header and footer switches reach the job
 # through the sample's commands (QMSAMPLE.QPD): the stamp (stamp 1 of the
-# model INI, "COPY") with its text, font size, angle, position and pages;
-# the scale with its type (the PJL variable SCALETYPE's name for a ratio,
-# PAPERSCALE) and both ratios; each header and footer switch with its
-# position and form (the page number's position only: its forms are UI
-# strings), the typed text only when the text form is TEXT (2).
+# model INI, "COPY") with its text, font (the model INI's Arial), font size,
+# angle, position and pages; the scale with its type (the PJL variable
+# SCALETYPE's name for a ratio, PAPERSCALE) and both ratios; each header and
+# footer switch with its position and form, the typed text only when the
+# text form is TEXT (2). The page number's form goes out as the page shows
+# it: the choice text of its UI string (stored 1 is 731, string 15000
+# "Page n"; 2 is 733, "Page n of m"), NONE (the choice's command) for the
+# number alone (730, stored 0).
+# A program's dmScale (DM_SCALE) alone is the scale function's ratio: 50 is
+# PAPERSCALE 50 both ways; 10 is held to the ratio's minimum 25 (qdmScaleH's
+# range 25 to 400); 100 turns a ratio scale of the private part off; 5000
+# is out of dmScale's range 1 to 1000 and prints at full size.
 # --set list|lines the job holds|texts no line holds (';' between them)
 printf '%s\n' \
-    'qdmFuncSelectWaterMark=1 qdmWmKind=1 qdmWmID=1|WMK = ON;WMKKIND = TEXT;WMKTEXT = "COPY";WMKPOINT = 72;WMKANGLE = 0;WMKPOSITION = CENTER;WMKPAGES = ALL|WMKIMAGE;SCALETYPE;HF' \
+    'qdmFuncSelectWaterMark=1 qdmWmKind=1 qdmWmID=1|WMK = ON;WMKKIND = TEXT;WMKTEXT = "COPY";WMKFONT = "Arial";WMKPOINT = 72;WMKANGLE = 0;WMKPOSITION = CENTER;WMKPAGES = ALL|WMKIMAGE;SCALETYPE;HF' \
     'qdmFuncSelectScale=1 qdmScaleType=1 qdmScaleH=50 qdmScaleV=75|SCALETYPE = PAPERSCALE;PAPERSCALEW = 50;PAPERSCALEH = 75;SCALECENTER = OFF|WMK;HF' \
+    'dmScale=50|SCALETYPE = PAPERSCALE;PAPERSCALEW = 50;PAPERSCALEH = 50|WMK;HF' \
+    'dmScale=10|SCALETYPE = PAPERSCALE;PAPERSCALEW = 25;PAPERSCALEH = 25|' \
+    'qdmFuncSelectScale=1 qdmScaleType=1 qdmScaleH=50 dmScale=100||SCALETYPE;PAPERSCALE' \
+    'dmScale=5000||SCALETYPE;PAPERSCALE' \
     'qdmScaleH=50 qdmScaleV=50|SUBFONTTABLE = "Arial+Gothic/Times New Roman+Roman/Courier New+Courier" |SCALETYPE;PAPERSCALE' \
-    'qdmHFFuncSelectDate=1 qdmHFFuncSelectPage=1|HFDATEPOSITION = TOPRIGHT;HFDATEFORM = YMD;HFPAGEPOSITION = BOTTOMRIGHT;HFFONT = "Arial";HFPOINT = 10|HFTEXT;WMK' \
+    'qdmHFFuncSelectDate=1 qdmHFFuncSelectPage=1|HFDATEPOSITION = TOPRIGHT;HFDATEFORM = YMD;HFPAGEPOSITION = BOTTOMRIGHT;HFPAGEFORM = Page n;HFFONT = "Arial";HFPOINT = 10|HFTEXT;WMK' \
+    'qdmHFFuncSelectPage=1 qdmHFPageForm=0|HFPAGEFORM = NONE|HFDATE' \
+    'qdmHFFuncSelectPage=1 qdmHFPageForm=2|HFPAGEFORM = Page n of m|HFDATE' \
     'qdmHFFuncSelectString=1 qdmHFStrForm=2 qdmHFString=HELLO|HFTEXTPOSITION = TOPLEFT;HFTEXTFORM = TEXT;HFTEXT = "HELLO"|HFDATE;HFPAGE' \
     'qdmHFFuncSelectString=1 qdmHFString=HELLO|HFTEXTFORM = DOCUMENT|HFTEXT ' | {
 bad=0

@@ -136,10 +136,12 @@ TEST_F(WineSpooler, ListsNeedThePrinterWineDoesNotPass) {
 }
 
 TEST_F(WineSpooler, CapabilityListsOfTheSamplePrinter) {
-    // Twenty papers, the custom size and the ten user sizes (384-393). The
-    // fixture installs the printer without the set-up that seeds the user
-    // sizes' names and dimensions (the interface library's suite checks
-    // those), so only the first twenty-one are compared by name and size.
+    // Twenty papers, the custom size and the ten user sizes (384-393). Wine
+    // sends no printer event, so the set-up that copies the model INI's user
+    // sizes into the printer's settings never runs here (and would stop at
+    // DeletePrinterDataW): only the first twenty-one are compared by name
+    // and size. The user sizes the installed INI names are asked of the
+    // driver information interface (win_api_info_tests).
     ASSERT_EQ(AskDriver(DC_PAPERS), 31);
     EXPECT_EQ(Fill<WORD>(DC_PAPERS, 31),
               (std::vector<WORD>{8,  9,  11, 70, 12,  13,  1,   5,   3,   6,   7,   14,  513, 514, 93,  20,

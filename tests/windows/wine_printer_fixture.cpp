@@ -29,6 +29,18 @@ const DriverFile kDriverFiles[] = {
     // language code of English.
     {true, "models/sample/qx622dus.dll", L"qx622dus.dll"},
     {false, "models/sample/QMSAMPLE.QPD", L"QMSAMPLE.QPD"},
+    // The model's INI (its built-in stamps, user paper sizes and the name of
+    // the default restore file), that restore file and the preset file it
+    // lists, as the sample's set-up installs them.
+    {false, "models/sample/QM52T419.ini", L"QM52T419.ini"},
+    {false, "models/sample/QMSAMPLE.rsb", L"QMSAMPLE.rsb"},
+    {false, "models/sample/QMSTD.rsd", L"QMSTD.rsd"},
+};
+
+// The model's files a test may change, copied again before every test.
+const DriverFile kModelFiles[] = {
+    {false, "models/sample/QMSAMPLE.QPD", L"QMSAMPLE.QPD"},
+    {false, "models/sample/QM52T419.ini", L"QM52T419.ini"},
 };
 
 WideString environment_directory() {
@@ -79,9 +91,14 @@ bool WineInstallSampleDriver(std::string* error) {
     const WideString driverPath = envDir + L"qumagr.dll";
     const WideString configFile = envDir + L"qumaui.dll";
     const WideString dataFile = envDir + L"QMSAMPLE.QPD";
-    WideString dependent = envDir + L"qumaexc.dll";
-    dependent.push_back(0);
-    dependent += envDir + L"qx622dus.dll";
+    // Every file but the three the record names is a dependent file.
+    WideString dependent;
+    for (const DriverFile& f : kDriverFiles) {
+        const WideString name = f.name;
+        if (name == L"qumagr.dll" || name == L"qumaui.dll" || name == L"QMSAMPLE.QPD") continue;
+        dependent += envDir + name;
+        dependent.push_back(0);
+    }
     dependent.push_back(0);  // double-NUL list
     DRIVER_INFO_3W di = {};
     di.cVersion = 3;
@@ -146,10 +163,11 @@ bool WineEnsureSampleDriver(std::string* error) {
 bool WineResetSampleDataFiles(std::string* error) {
     const WideString dir = WinePrinterTest::DriverDirectory();
     DeleteFileW((dir + L"QMSAMPLE.BCS").c_str());
-    DeleteFileW((dir + L"QM52T419.ini").c_str());
-    if (!CopyFileW(SourceFile("models/sample/QMSAMPLE.QPD").c_str(), (dir + L"QMSAMPLE.QPD").c_str(), FALSE)) {
-        *error = "cannot copy QMSAMPLE.QPD, error " + std::to_string(GetLastError());
-        return false;
+    for (const DriverFile& f : kModelFiles) {
+        if (!CopyFileW(SourceFile(f.from).c_str(), (dir + f.name).c_str(), FALSE)) {
+            *error = std::string("cannot copy ") + f.from + ", error " + std::to_string(GetLastError());
+            return false;
+        }
     }
     return true;
 }

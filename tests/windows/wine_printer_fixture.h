@@ -7,8 +7,8 @@
 // The driver is installed once per program. Every test gets the printer
 // afresh (deleted and added again, so its printer data and stored device
 // mode start empty), an empty settings folder C:\_quma, the model's data
-// file as installed with no cache file beside it and no API INI, as a fresh
-// machine root gives each Linux test.
+// file and the model's INI as installed (no API settings in it) with no
+// cache file beside them, as a fresh machine root gives each Linux test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -40,14 +40,15 @@ private:
 };
 
 // The sample driver's name and the files a set-up program copies: the
-// built libraries and the model's data file and resource module.
+// built libraries, the model's data file and resource module, its INI, its
+// default restore file and the preset file that restore file lists.
 extern const WCHAR kWineSampleDriver[];
 // Installs the sample driver into Wine's spooler; true, or false with *error.
 bool WineInstallSampleDriver(std::string* error);
 // WineInstallSampleDriver once per program; later calls answer the first one's result.
 bool WineEnsureSampleDriver(std::string* error);
 // Puts the driver directory's data files back as installed: the model's
-// description file copied again, no model cache file, no API INI. True, or
+// description file and INI copied again, no model cache file. True, or
 // false with *error set.
 bool WineResetSampleDataFiles(std::string* error);
 // Adds printer `name` of the sample driver on FILE: after deleting any
