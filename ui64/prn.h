@@ -684,7 +684,9 @@ BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD
 // The model INI's batch restore file (".rsb"): imported, marked
 // "BatchInstallDone" 1 or 0 (printer data too unless kind is 2) and
 // qdmBatchInst; "BatchInstRst" and the installation INI's "DefaultRstName"
-// and "BatchInstallDone" deleted. 1.
+// and "BatchInstallDone" deleted. kind is the set-up's (-1 for none): a
+// set-up other than the initialisation keeps the preset and quality lists
+// the printer has and makes only a list it lacks. 1.
 BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ctx);
 
 // ================================================================ prn_install_ini.cpp
