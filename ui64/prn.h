@@ -352,8 +352,9 @@ void PrnInitEnvironmentFlags(DriverContext* ctx);
 // character sets and the driver id.
 void PrnInitModelDefaults(DriverContext* ctx);
 // For a custom paper code (256, 384-393, 448): mode 0 answers the tray of
-// its free-size entry, mode 1 writes that tray into dmDefaultSource and
-// answers 1. Any other code or mode: 0, nothing written.
+// its free-size entry, mode 1 writes that tray into dmDefaultSource (unless
+// the source list cannot take it: then the source stays) and answers 1. Any
+// other code or mode: 0, nothing written.
 uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_t mode);
 // Registers (on) or withdraws this library's foreign import with the core
 // (process attach and detach).
