@@ -352,8 +352,9 @@ void PrnInitEnvironmentFlags(DriverContext* ctx);
 // character sets and the driver id.
 void PrnInitModelDefaults(DriverContext* ctx);
 // For a custom paper code (256, 384-393, 448): mode 0 answers the tray of
-// its free-size entry, mode 1 writes that tray into dmDefaultSource and
-// answers 1. Any other code or mode: 0, nothing written.
+// its free-size entry, mode 1 writes that tray into dmDefaultSource (unless
+// the source list cannot take it: then the source stays) and answers 1. Any
+// other code or mode: 0, nothing written.
 uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_t mode);
 // Registers (on) or withdraws this library's foreign import with the core
 // (process attach and detach).
@@ -687,7 +688,9 @@ BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD
 // The model INI's batch restore file (".rsb"): imported, marked
 // "BatchInstallDone" 1 or 0 (printer data too unless kind is 2) and
 // qdmBatchInst; "BatchInstRst" and the installation INI's "DefaultRstName"
-// and "BatchInstallDone" deleted. 1.
+// and "BatchInstallDone" deleted. kind is the set-up's (-1 for none): a
+// set-up other than the initialisation keeps the preset and quality lists
+// the printer has and makes only a list it lacks. 1.
 BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ctx);
 
 // ================================================================ prn_install_ini.cpp

@@ -27,6 +27,29 @@ UINT read_count(const WCHAR* file, const WCHAR* section, const WCHAR* key) {
     return n == kNoCount ? 0 : n;
 }
 
+// Whether the printer's section of the settings INI holds countKey: the
+// list was made before (by an earlier set-up or by the user), empty or not.
+bool printer_has_list(DriverContext* ctx, const WCHAR* countKey) {
+    WCHAR value[16] = {};
+    StgIniReadString(StgGetPrinterSectionName(ctx), countKey, TEXT(""), value, 16, OptGetSettingsIniPath(ctx));
+    return value[0] != 0;
+}
+
+// The model items and the lists of a default restore file; with keepLists a
+// list the printer has already is left as it stands (the installers would
+// empty it first) and only a list it lacks is made.
+BOOL import_default_restore_lists(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx,
+                                  bool keepLists) {
+    PrnImportModelTextItems(file, 8, ctx);
+    const BOOL presets = keepLists && printer_has_list(ctx, TEXT("Count"))
+                             ? TRUE
+                             : StgInstallDefaultPresets(file, section, flags | 1, ctx, 0, nullptr);
+    const BOOL quality = keepLists && printer_has_list(ctx, TEXT("QualityCount"))
+                             ? TRUE
+                             : PrnInstallDefaultQualityFiles(file, section, flags | 1, ctx);
+    return presets && quality;
+}
+
 // Appends {file, name} to the printer's quality list.
 void append_quality_entry(DriverContext* ctx, const WCHAR* file, const WCHAR* name) {
     const WCHAR* settings = OptGetSettingsIniPath(ctx);
@@ -190,10 +213,7 @@ BOOL PrnImportModelTextItems(const WCHAR* file, DWORD flags, DriverContext* ctx)
 }
 
 BOOL PrnImportDefaultRestoreLists(const WCHAR* file, const WCHAR* section, DWORD flags, DriverContext* ctx) {
-    PrnImportModelTextItems(file, 8, ctx);
-    const BOOL presets = StgInstallDefaultPresets(file, section, flags | 1, ctx, 0, nullptr);
-    const BOOL quality = PrnInstallDefaultQualityFiles(file, section, flags | 1, ctx);
-    return presets && quality;
+    return import_default_restore_lists(file, section, flags, ctx, false);
 }
 
 BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ctx) {
@@ -208,7 +228,11 @@ BOOL PrnApplyModelDefaultRestore(uint32_t flags, int32_t kind, DriverContext* ct
         WCHAR language[MAX_PATH];
         lstrcpynW(language, StgGetLanguageSectionName(ctx), MAX_PATH);
         if (language[0] != 0 && PrnIsBatchRestoreFile(rst)) {
-            const BOOL ok = PrnImportDefaultRestoreLists(rst, language, flags, ctx);
+            // Only the printer's first set-up starts its lists afresh: a
+            // later one (a connection, the driver-default conversion, an
+            // upgrade) keeps the presets and quality sets saved meanwhile.
+            const bool later = kind >= 0 && kind != static_cast<int32_t>(PRN_SETUP_INITIALIZE);
+            const BOOL ok = import_default_restore_lists(rst, language, flags, ctx, later);
             PrnMarkBatchInstallDone(settings, section, ok ? 1 : 0, kind != static_cast<int32_t>(PRN_SETUP_CONNECTION),
                                     ctx);
             if (ok)

@@ -114,6 +114,11 @@ uint16_t PrnApplyFreeSizeForPaper(DriverContext* ctx, uint16_t paperCode, uint8_
     if (entry == nullptr) return 0;
     const auto tray = static_cast<uint16_t>(entry->tray);
     if (mode == 0) return tray;
+    // A user size made for a tray the model does not have (the model INI's
+    // sizes are the model family's) leaves the source as it was: the source
+    // list would show no tray at all. A tray whose unit is not installed is
+    // the model's and is taken, as the rules judge it.
+    if (OptCheckFeatureChoice(ITEM_dmDefaultSource, tray, ctx) == ITEM_CHECK_FAILED) return 1;
     OptSetItemValue(ctx, ITEM_dmDefaultSource, static_cast<int16_t>(tray));
     return 1;
 }

@@ -198,10 +198,19 @@ BOOL PrnOnDeletePrinter(LPWSTR printerName) {
         WCHAR name[MAX_PATH];
         lstrcpynW(name, OptGetPrinterName(ctx), MAX_PATH);
         StgLockSettings(nullptr);
+        // The confinement of a list file takes the folder of the context's
+        // settings INI as the user's settings folder: each INI is held while
+        // its own files are judged, so that the per-user INI's copies in the
+        // user's folder go too.
+        WCHAR held[MAX_PATH] = {};
+        if (ctx->work != nullptr) lstrcpynW(held, ctx->work->settingsIniPath, MAX_PATH);
         for (int kind : {0, 1}) {
             WCHAR ini[MAX_PATH];
-            if (name[0] != 0 && OptBuildIniFileName(ini, nullptr, kind, printer)) clear_printer_settings(ctx, ini, name);
+            if (name[0] == 0 || !OptBuildIniFileName(ini, nullptr, kind, printer)) continue;
+            if (ctx->work != nullptr) lstrcpynW(ctx->work->settingsIniPath, ini, MAX_PATH);
+            clear_printer_settings(ctx, ini, name);
         }
+        if (ctx->work != nullptr) lstrcpynW(ctx->work->settingsIniPath, held, MAX_PATH);
         StgClearFlagsIniSection(ctx);
         StgUnlockSettings(nullptr);
         PrnReleaseContextFor(PRN_CTX_EVENTS, ctx);

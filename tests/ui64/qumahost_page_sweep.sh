@@ -25,7 +25,8 @@
 # is said as well, so that a mended fault's row is taken out.
 # Arguments: the qumahost program, a work folder (emptied first) and the part
 # to walk: presets, basic (the basic page but its paper and print size
-# lists), papers (those two lists), pages, dialogs, device or chains.
+# lists), papers (those two lists), pages, dialogs, device, chains, or small
+# (the basic page but its print size list, on the model QUMA_MODEL names).
 . "$(dirname "$0")/../support/host_script.sh"
 src=$(cd "$(dirname "$0")/../.." && pwd)
 part=${3:-}
@@ -41,10 +42,11 @@ pages|finishing|press 2107|defaults|Defaults marks the settings as changed from 
 dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
 dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper'
 
-# The job lines of every list entry, from the sample's files.
+# The job lines of every list entry, from the sample's files (the model's
+# description file in place of the sample's when QUMA_MODEL names one).
 jobmap=$work/page_jobs.txt
 awk -f "$src/tests/support/page_jobs.awk" "$src/models/sample/ui_strings.csv" "$src/common/data/enumerators.csv" \
-    "$src/models/sample/QMSAMPLE.QPD" "$src"/common/data/dialogs/*.dlg > "$jobmap" || { echo "page_jobs.awk failed"; exit 1; }
+    "${QUMA_MODEL:-$src/models/sample/QMSAMPLE.QPD}" "$src"/common/data/dialogs/*.dlg > "$jobmap" || { echo "page_jobs.awk failed"; exit 1; }
 [ -s "$jobmap" ] || { echo "no list entry has a job line"; exit 1; }
 
 # The machine: the device sheet confirmed once with every option of its
@@ -350,7 +352,13 @@ device)
 chains)
     chain duplex-chain 'pick 2060 Long edge (left),page 1003,pick 2083 #3'
     chain booklet-chain 'pick 2060 Booklet bound on the left' ;;
-*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains"; exit 2 ;;
+small)
+    # The tests' second model, installed in place of the sample's (QUMA_MODEL
+    # names its description file): the basic page with its paper list (the
+    # print size list, the same papers again, left to the sample's parts).
+    [ -n "${QUMA_MODEL-}" ] || { echo "the part small walks the model QUMA_MODEL names: set it"; exit 2; }
+    walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 2053 ')" ;;
+*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains|small"; exit 2 ;;
 esac
 
 # Known rows of this part that no case met: their faults are mended.

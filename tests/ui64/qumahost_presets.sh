@@ -5,8 +5,8 @@
 # was), and the paper, copies and orientation changed after it are kept; a
 # change of the copies alone drops the selected preset; after a preset is
 # saved and then changed on other pages, the lists show none selected and a
-# pick of it brings it back; the copies field never hands on 0 or an empty
-# field.
+# pick of it brings it back, its colour through to the job; the copies
+# field never hands on 0 or an empty field.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -73,6 +73,19 @@ fi
 # changes nothing of the preset: it stays selected.
 if sheet --doc 'page 1001,pick 2001 #1,page 1010,answer ok,press 2112,ok'; then
     expect 'failed printer query' qdmPresetNo 1
+fi
+
+# A preset brings back its colour: saved with Colour and A3, then picked in
+# the basic page's preset list from Black and white and Letter, the page
+# shows Colour again and the job prints in colour.
+save='page 1002,pick 2062 Colour,pick 2017 A3,page 1001,press 2003,press 11111,clear 2452,type 2452 Colour A3,ok'
+if prefs "$save,ok" && prefs 'page 1002,pick 2062 Black and white,pick 2017 Letter,ok' &&
+    prefs 'page 1002,pick 2036 Colour A3,show,ok'; then
+    expect 'colour preset picked' dmColor 2 dmPaperSize 8
+    listed 'colour preset picked' ' 2062 COMBOBOX   shown  enabled  "Colour"'
+    "$host" print "$root" "$work/colour.job" --pages 1 > /dev/null &&
+        "$host" job "$work/colour.job" | grep -qF '@PJL SET COLORMODE = COLOR' ||
+        { echo "colour preset picked: the job has no COLORMODE = COLOR"; fail=1; }
 fi
 
 # A new printer's settings and its standard preset hold the paper and unit

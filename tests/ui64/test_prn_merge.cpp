@@ -318,6 +318,12 @@ TEST_F(PrnMerge, TheTrayOfACustomPaper) {
     EXPECT_EQ(Value(ctx, ITEM_dmDefaultSource), 258);
     EXPECT_EQ(PrnApplyFreeSizeForPaper(ctx, 256, 1), 1);
     EXPECT_EQ(Value(ctx, ITEM_dmDefaultSource), 261);
+    // A tray the source list does not hold (a user size made for another
+    // model of the family) leaves the source as it was.
+    OptSetItemValue(ctx, ITEM_qdmPaperFreeSizeTray, 299);
+    EXPECT_EQ(PrnApplyFreeSizeForPaper(ctx, 256, 0), 299);
+    EXPECT_EQ(PrnApplyFreeSizeForPaper(ctx, 256, 1), 1);
+    EXPECT_EQ(Value(ctx, ITEM_dmDefaultSource), 261);
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ TEST_F(PrnPrinterEvents, RemovedConnectionsAndDeletedPrintersTellTheJobControl) 
 TEST_F(PrnPrinterEvents, ADeletedPrintersSettingsAndListFilesAreCleared) {
     const WCHAR* userIni = u"C:\\Users\\User\\_quma\\QM52T417.ini";
     for (const char* file :
-         {"C/_quma/mine.rsd", "C/_quma/shared.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/kept/outside.rsd"})
+         {"C/_quma/mine.rsd", "C/_quma/shared.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/kept/outside.rsd",
+          "C/Users/User/_quma/user.rsr", "C/Users/User/_quma/user.rsq"})
         WriteHostFile(file, "[P1]\r\n");
     WriteHostFile("C/_quma/QM52T417.ini",
                   "[P1]\r\nCount=3\r\nPresetList0=C:\\_quma\\mine.rsd\r\nPresetList1=C:\\_quma\\shared.rsd\r\n"
@@ -145,13 +146,16 @@ TEST_F(PrnPrinterEvents, ADeletedPrintersSettingsAndListFilesAreCleared) {
                   "[P2]\r\nCount=1\r\nPresetList0=C:\\_quma\\shared.rsd\r\n"
                   "[us]\r\nStampCount=1\r\n");
     WriteHostFile("C/Users/User/_quma/QM52T417.ini",
-                  "[P1]\r\nCount=1\r\nPresetList0=C:\\_quma\\own.rsd\r\n[P2]\r\nCount=0\r\n");
+                  "[P1]\r\nCount=2\r\nPresetList0=C:\\_quma\\own.rsd\r\n"
+                  "PresetList1=C:\\Users\\User\\_quma\\user.rsr\r\nQualityCount=1\r\n"
+                  "QualityList0=C:\\Users\\User\\_quma\\user.rsq\r\n[P2]\r\nCount=0\r\n");
     EXPECT_TRUE(Event(PRINTER_EVENT_DELETE));
     EXPECT_EQ(ReadHostFile("C/_quma/QM52T417.ini"),
               "[P2]\r\nCount=1\r\nPresetList0=C:\\_quma\\shared.rsd\r\n[us]\r\nStampCount=1\r\n");
     EXPECT_EQ(Ini(u"P1", u"Count", userIni), u"<absent>");
     EXPECT_EQ(Ini(u"P2", u"Count", userIni), u"0");
-    for (const char* gone : {"C/_quma/mine.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd"})
+    for (const char* gone : {"C/_quma/mine.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/Users/User/_quma/user.rsr",
+                             "C/Users/User/_quma/user.rsq"})
         EXPECT_FALSE(HostExists(gone)) << gone;
     for (const char* kept : {"C/_quma/shared.rsd", "C/kept/outside.rsd"}) EXPECT_TRUE(HostExists(kept)) << kept;
 }

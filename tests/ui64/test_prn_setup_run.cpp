@@ -160,6 +160,32 @@ TEST_F(PrnSetupAgain, ALaterSetUpKeepsTheInstalledOptionsAndLocks) {
     }
 }
 
+// The preset and quality lists a user built survive a later set-up: only a
+// printer without lists gets the model's default restore file's.
+TEST_F(PrnSetupAgain, ALaterSetUpKeepsTheSavedPresetAndQualityLists) {
+    for (uint32_t kind : {PRN_SETUP_CONNECTION, PRN_SETUP_DRIVER_DEFAULT, PRN_SETUP_FIRST_USE}) {
+        SCOPED_TRACE(kind);
+        WritePrivateProfileStringW(u"P1", nullptr, nullptr, kSampleSettingsIni);
+        ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, PRN_SETUP_INITIALIZE));
+        ASSERT_EQ(Ini(u"P1", u"Count"), u"1");
+        const std::u16string first = Ini(u"P1", u"PresetList0");
+        ASSERT_TRUE(CopyFileW(first.c_str(), u"C:\\_quma\\MINE.rsr", FALSE));
+        WritePrivateProfileStringW(u"P1", u"PresetList1", u"C:\\_quma\\MINE.rsr", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"Mine", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"Count", u"2", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"QualityList0", u"C:\\_quma\\MINE.rsr", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"QualityList0Name", u"Fine", kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"QualityCount", u"1", kSampleSettingsIni);
+
+        ASSERT_TRUE(PrnRunPrinterSetup(printer_, nullptr, kind));
+        EXPECT_EQ(Ini(u"P1", u"Count"), u"2");
+        EXPECT_EQ(Ini(u"P1", u"PresetList0"), first);
+        EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList1Name")), "Mine");
+        EXPECT_EQ(Ini(u"P1", u"QualityCount"), u"1");
+        EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList0Name")), "Fine");
+    }
+}
+
 class PrnInstallDefaults : public PrnSetupRun {};
 
 TEST_F(PrnInstallDefaults, QualityFilesOfADefaultRestoreFile) {
