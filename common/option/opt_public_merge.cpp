@@ -714,8 +714,9 @@ void apply_duplex(DriverContext* ctx, const DEVMODEW* target) {
 // A program's scale (dmScale with DM_SCALE) is the scale function's ratio,
 // so that the job carries it: full size turns a ratio scale off; any other
 // percentage turns the ratio scale on with both ratios at that percentage,
-// held within the ratio's range.
-void apply_scale(DriverContext* ctx, const DEVMODEW* target) {
+// held within the ratio's range, and the device mode handed back says the
+// percentage that prints.
+void apply_scale(DriverContext* ctx, DEVMODEW* target) {
     constexpr int32_t kScaleFull = 100;
     constexpr int32_t kScaleTypeRatio = 1;
     const int32_t percent = OptReadPublicField(target, ITEM_dmScale);
@@ -729,6 +730,7 @@ void apply_scale(DriverContext* ctx, const DEVMODEW* target) {
     int16_t high[2] = {};
     if (OptGetScaleRanges(ctx, low, high) && low[0] <= high[0])
         ratio = std::clamp<int32_t>(ratio, low[0], high[0]);
+    if (ratio != percent) OptWritePublicField(ctx, target, ITEM_dmScale, ratio);
     OptSetItemValue(ctx, ITEM_qdmFuncSelectScale, 1);
     OptSetItemValue(ctx, ITEM_qdmScaleType, kScaleTypeRatio);
     OptSetItemValue(ctx, ITEM_qdmScaleH, ratio);

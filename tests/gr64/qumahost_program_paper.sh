@@ -16,6 +16,8 @@
 # custom print size's code (448) is no paper: it falls back as any paper
 # the list leaves out. A media type the model does not offer falls back to
 # plain paper in the device mode's public field as in its private item.
+# A program's scale prints as the scale function's ratio (25 to 400 per
+# cent), and the device mode handed back says the percentage that prints.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 us=$root
@@ -30,6 +32,9 @@ us|dmPaperSize=256 dmPaperLength=5000 dmPaperWidth=1000|dmPaperLength 4320|CUSTO
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPaperWidth 1500;dmFormName ""|CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|3543 x 4724
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500 dmOrientation=2|qdmPaperFreeSizeWidth 7086|ORIENTATION = LANDSCAPE;CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|4724 x 3543
 us|dmPaperSize=256 dmPaperLength=4000 dmPaperWidth=2000 dmOrientation=2|dmPaperLength 4000|CUSTOMWIDTH = 9448;CUSTOMLENGTH = 18896|9448 x 4724
+us|dmScale=10|dmScale 25|SCALETYPE = PAPERSCALE;PAPERSCALEW = 25;PAPERSCALEH = 25|
+uk|dmScale=400|dmScale 400|SCALETYPE = PAPERSCALE;PAPERSCALEW = 400;PAPERSCALEH = 400|
+us|dmScale=900|dmScale 400|PAPERSCALEW = 400;PAPERSCALEH = 400|
 us|dmPaperSize=1 qdmOutPaperSize=11|qdmOutPaperSize 11|PAPER = A5;APLPAGESIZE = LETTER|
 us|dmPaperSize=1 qdmOutPaperSize=20|qdmOutPaperSize 20|PAPER = COM10;APLPAGESIZE = LETTER|
 uk|dmPaperSize=20|dmPaperSize 20;dmPaperWidth 1048;dmPaperLength 2413|PAPER = COM10|2275 x 5500
