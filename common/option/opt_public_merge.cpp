@@ -759,10 +759,12 @@ void OptApplyPublicDevmodeToItems(DEVMODEW* target, const DEVMODEW* incoming, si
 
     if ((flags & MERGE_FLAG_NO_RESOLUTION) == 0) OptSyncResolutionFromQuality(target, ctx);
 
-    // Source geometry from the bits both device modes have; with only the
-    // orientation, from the target's own bits.
+    // Source geometry from the bits both device modes have; without a paper
+    // among them, from the target's own bits: the geometry an incoming
+    // private part carries belongs to the paper and resolution of its own
+    // public fields, which it did not mark.
     uint32_t geometryBits = B;
-    if ((B & (kSideBits | DM_PAPERSIZE)) == 0 && (B & DM_ORIENTATION)) geometryBits = target_fields(target);
+    if ((B & (kSideBits | DM_PAPERSIZE)) == 0) geometryBits = target_fields(target);
     const bool custom = (geometryBits & kSideBits) == kSideBits && (geometryBits & DM_PAPERSIZE) == 0 &&
                         OptReadPublicField(target, ITEM_dmPaperLength) > 0 &&
                         OptReadPublicField(target, ITEM_dmPaperWidth) > 0;

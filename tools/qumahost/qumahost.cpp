@@ -37,8 +37,11 @@
 //                           driver's interface library and calling it
 //   qumahost devmode ROOT   the printer's device mode through DocumentPropertiesW,
 //     [--out FILE]          field by field; --set merges NAME=VALUE settings
-//     [--set NAME=VALUE ...] as a program without a window does; --convert
-//     [--convert]           shows the NT 3.51 layout of DrvConvertDevMode
+//     [--set NAME=VALUE ...] as a program without a window does; --again
+//     [--again NAME=VALUE ...] merges that result once more in the same
+//     [--convert]           process, marking only the fields it names;
+//                           --convert shows the NT 3.51 layout of
+//                           DrvConvertDevMode
 //   qumahost caps ROOT [INDEX]  the capabilities through DeviceCapabilitiesW
 //   qumahost api ROOT VERB...   the application interfaces of the installed
 //                           qumaexc library (verbs in qumahost_api.cpp)
@@ -657,7 +660,7 @@ int usage() {
                  "                                [--devmode FILE] [--banding] [--blank] [--copies N]\n"
                  "                                [--page N=portrait|landscape[,PAPER[,SOURCE]]]... [--cancel-after N]\n"
                  "       qumahost job OUT\n"
-                 "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--convert]\n"
+                 "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--again NAME=VALUE ...] [--convert]\n"
                  "       qumahost caps ROOT [INDEX]\n"
                  "       qumahost api ROOT VERB [ARGS] [VERB [ARGS] ...]\n"
                  "       qumahost sheet ROOT [--doc|--prefs|--device] [--snap DIR] SCRIPT\n"

@@ -40,7 +40,8 @@ const struct {
     {"dmPaperWidth", DM_PAPERWIDTH},   {"dmScale", DM_SCALE},             {"dmCopies", DM_COPIES},
     {"dmDefaultSource", DM_DEFAULTSOURCE}, {"dmPrintQuality", DM_PRINTQUALITY}, {"dmColor", DM_COLOR},
     {"dmDuplex", DM_DUPLEX},           {"dmYResolution", DM_YRESOLUTION}, {"dmTTOption", DM_TTOPTION},
-    {"dmCollate", DM_COLLATE},         {"dmFormName", DM_FORMNAME},       {"dmMediaType", DM_MEDIATYPE},
+    {"dmCollate", DM_COLLATE},         {"dmFormName", DM_FORMNAME},       {"dmICMMethod", DM_ICMMETHOD},
+    {"dmICMIntent", DM_ICMINTENT},     {"dmMediaType", DM_MEDIATYPE},     {"dmDitherType", DM_DITHERTYPE},
 };
 
 // A text of at most max units, in UTF-8.
@@ -354,6 +355,7 @@ int HostDevmode(int argc, char** argv) {
     const char* outFile = nullptr;
     bool convert = false;
     std::vector<std::string> sets;
+    std::vector<std::string> again;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out") {
@@ -364,11 +366,12 @@ int HostDevmode(int argc, char** argv) {
             outFile = argv[++i];
         } else if (a == "--convert") {
             convert = true;
-        } else if (a == "--set") {
-            const size_t before = sets.size();
-            for (; i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0; ++i) sets.push_back(argv[i + 1]);
-            if (sets.size() == before) {
-                std::fprintf(stderr, "qumahost: devmode: --set needs NAME=VALUE\n");
+        } else if (a == "--set" || a == "--again") {
+            std::vector<std::string>& list = a == "--set" ? sets : again;
+            const size_t before = list.size();
+            for (; i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0; ++i) list.push_back(argv[i + 1]);
+            if (list.size() == before) {
+                std::fprintf(stderr, "qumahost: devmode: %s needs NAME=VALUE\n", a.c_str());
                 return 2;
             }
         } else {
@@ -403,6 +406,23 @@ int HostDevmode(int argc, char** argv) {
         for (const std::string& s : sets) std::printf(" %s", s.c_str());
         std::printf("; * marks the fields the driver's result changed\n");
     }
+    if (!again.empty()) {
+        // A program's second call at once, in this process: the first
+        // result with the named fields written and only their bits marked.
+        printerDm = dm;
+        Bytes in = dm;
+        reinterpret_cast<DEVMODEW*>(in.data())->dmFields = 0;
+        for (const std::string& s : again)
+            if (!set_field(&in, s)) goto done;
+        if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm.data()),
+                                reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+            std::fprintf(stderr, "qumahost: the driver did not merge the settings again (error %u)\n", GetLastError());
+            goto done;
+        }
+        std::printf("DocumentPropertiesW(DM_IN_BUFFER | DM_OUT_BUFFER) merged its result again, marking only");
+        for (const std::string& s : again) std::printf(" %s", s.c_str());
+        std::printf("; * marks the fields this second result changed\n");
+    }
     if (convert) {
         if (!convert_351(printer, &dm)) {
             std::fprintf(stderr, "qumahost: DrvConvertDevMode(CDM_CONVERT351) failed (error %u)\n", GetLastError());
@@ -410,7 +430,7 @@ int HostDevmode(int argc, char** argv) {
         }
         std::printf("DrvConvertDevMode(CDM_CONVERT351): the NT 3.51 layout\n");
     }
-    HostShowDevmode(dm, sets.empty() || convert ? nullptr : &printerDm);
+    HostShowDevmode(dm, (sets.empty() && again.empty()) || convert ? nullptr : &printerDm);
     if (outFile != nullptr) {
         std::ofstream out(outFile, std::ios::binary);
         out.write(reinterpret_cast<const char*>(dm.data()), static_cast<std::streamsize>(dm.size()));
