@@ -30,6 +30,8 @@
 namespace {
 
 constexpr uint32_t kSideBits = DM_PAPERLENGTH | DM_PAPERWIDTH;
+// Room for the paper list a form name is looked up in (the model offers fewer).
+constexpr int32_t kMaxListedPapers = 512;
 
 int32_t item_i32(const DriverContext* ctx, uint16_t item) { return OptValueAsI32(OptGetItemValue(ctx, item, nullptr)); }
 
@@ -252,8 +254,29 @@ void follow_orientation(DriverContext* ctx, DEVMODEW* target, bool renderer) {
     set_sides_from_model(ctx, target);
 }
 
-// Branch 4 of the paper step: the form name.
-void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
+// The listed paper (DC_PAPERS, user sizes left out) a device mode names
+// `name` by, case ignored; 0 for a name no listed paper has.
+int32_t paper_of_form_name(DriverContext* ctx, const WCHAR* name) {
+    uint16_t codes[kMaxListedPapers] = {};
+    const int32_t count = OptEnumChoiceCodes(ctx, nullptr, CAP_FEATURE_PAPER);
+    if (count <= 0 || count > kMaxListedPapers || OptEnumChoiceCodes(ctx, codes, CAP_FEATURE_PAPER) != count) return 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (OptIsUserPaperCode(codes[i], ctx)) continue;
+        DEVMODEW named = {};
+        named.dmSize = sizeof named;
+        named.dmFields = DM_PAPERSIZE;
+        named.dmPaperSize = static_cast<int16_t>(codes[i]);
+        OptWritePaperFormName(ctx, &named);
+        if (named.dmFormName[0] != 0 && lstrcmpiW(named.dmFormName, name) == 0) return codes[i];
+    }
+    return 0;
+}
+
+// Branch 4 of the paper step: the form name. A name marked without a paper
+// code names the paper to print on: the listed paper it names is taken as
+// its code would be, so that the device mode and the job agree; a name no
+// listed paper has leaves the paper and its name as they were.
+void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, bool shortOver, bool renderer) {
     WCHAR name[CCHFORMNAME] = {};
     std::memcpy(name, in->dmFormName, sizeof name);
     name[CCHFORMNAME - 1] = 0;  // an unterminated incoming name is cut
@@ -262,7 +285,13 @@ void merge_form_name(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in) {
         OptChangePublicBits(ctx, target, DM_FORMNAME, 0);
         return;
     }
-    OptWritePublicFormName(ctx, target, name);
+    const int32_t code = paper_of_form_name(ctx, name);
+    if (code == 0) return;
+    DEVMODEW pick = {};
+    pick.dmSize = sizeof pick;
+    pick.dmPaperSize = static_cast<int16_t>(code);
+    merge_paper_code(ctx, target, &pick, shortOver, renderer);
+    OptWritePaperFormName(ctx, target);
     OptChangePublicBits(ctx, target, 0, DM_FORMNAME);
 }
 
@@ -316,7 +345,7 @@ void merge_paper(DriverContext* ctx, DEVMODEW* target, const DEVMODEW* in, uint3
     } else if (*F & DM_ORIENTATION)
         follow_orientation(ctx, target, renderer);
     else if (*F & DM_FORMNAME)
-        merge_form_name(ctx, target, in);
+        merge_form_name(ctx, target, in, shortOver, renderer);
     clear_negative_sides(ctx, target);
 }
 

@@ -294,27 +294,37 @@ TEST_F(OptPublicMerge, ModelPaperTakesItsExtentOrTheDefault) {
 }
 
 TEST_F(OptPublicMerge, FormNameOnlyWithoutPaperOrOrientation) {
-    std::memcpy(in_.dmFormName, u"Letter", sizeof(u"Letter"));
+    // The form name is merged alone only; it then names the paper: a listed
+    // paper's name takes that paper (the sample printer's host tests), any
+    // other name changes nothing, so the device mode never names one paper
+    // and prints another. This model's papers have no names to match.
     struct Case {
         uint32_t fields;
+        const char16_t* incoming;
         const char16_t* expected;
+        int16_t paper;
     };
     const Case cases[] = {
-        {DM_FORMNAME | DM_PAPERSIZE, u"A4"},
-        {DM_FORMNAME | DM_ORIENTATION, u"A4"},
-        {DM_FORMNAME, u"Letter"},
+        {DM_FORMNAME | DM_PAPERSIZE, u"A3", u"A4", DMPAPER_A4},
+        {DM_FORMNAME | DM_ORIENTATION, u"A3", u"A4", DMPAPER_A4},
+        {DM_FORMNAME, u"A3", u"A4", DMPAPER_A4},
+        {DM_FORMNAME, u"Letter", u"A4", DMPAPER_A4},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         OptSetPublicDefaults(Target(), ctx_);
+        std::memset(in_.dmFormName, 0, sizeof in_.dmFormName);
+        std::memcpy(in_.dmFormName, cases[i].incoming,
+                    (std::char_traits<char16_t>::length(cases[i].incoming) + 1) * sizeof(char16_t));
         Merge(cases[i].fields);
         EXPECT_EQ(std::u16string(Target()->dmFormName), cases[i].expected);
+        EXPECT_EQ(Target()->dmPaperSize, cases[i].paper);
     }
-    // An unterminated incoming name is cut, not read past.
+    // An unterminated incoming name is cut, not read past, and names no paper.
     for (WCHAR& ch : in_.dmFormName) ch = u'x';
     OptSetPublicDefaults(Target(), ctx_);
     Merge(DM_FORMNAME);
-    EXPECT_EQ(std::u16string(Target()->dmFormName).size(), 31u);
+    EXPECT_EQ(std::u16string(Target()->dmFormName), u"A4");
 }
 
 TEST_F(OptPublicMerge, RefusedFieldsTakeModelDefaults) {

@@ -16,6 +16,8 @@
 # custom print size's code (448) is no paper: it falls back as any paper
 # the list leaves out. A media type the model does not offer falls back to
 # plain paper in the device mode's public field as in its private item.
+# A form name marked alone (a second merge, +NAME) names the paper: the listed paper it names (case
+# ignored) prints; a name no listed paper has changes nothing.
 # A program's scale prints as the scale function's ratio (25 to 400 per
 # cent), and the device mode handed back says the percentage that prints.
 # Arguments: the qumahost program and a work folder (emptied first).
@@ -32,6 +34,9 @@ us|dmPaperSize=256 dmPaperLength=5000 dmPaperWidth=1000|dmPaperLength 4320|CUSTO
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500|dmPaperLength 2000;dmPaperWidth 1500;dmFormName ""|CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|3543 x 4724
 us|dmPaperSize=256 dmPaperLength=2000 dmPaperWidth=1500 dmOrientation=2|qdmPaperFreeSizeWidth 7086|ORIENTATION = LANDSCAPE;CUSTOMWIDTH = 7086;CUSTOMLENGTH = 9448|4724 x 3543
 us|dmPaperSize=256 dmPaperLength=4000 dmPaperWidth=2000 dmOrientation=2|dmPaperLength 4000|CUSTOMWIDTH = 9448;CUSTOMLENGTH = 18896|9448 x 4724
+us|dmCopies=1 +dmFormName=A5|dmPaperSize 11;dmFormName "A5"|PAPER = A5|3296 x 4760
+uk|dmCopies=1 +dmFormName=legal|dmPaperSize 5;dmFormName "Legal"|PAPER = LEGAL|
+us|dmCopies=1 +dmFormName=Nonesuch|dmPaperSize 1;dmFormName "Letter"|PAPER = LETTER|4900 x 6400
 us|dmScale=10|dmScale 25|SCALETYPE = PAPERSCALE;PAPERSCALEW = 25;PAPERSCALEH = 25|
 uk|dmScale=400|dmScale 400|SCALETYPE = PAPERSCALE;PAPERSCALEW = 400;PAPERSCALEH = 400|
 us|dmScale=900|dmScale 400|PAPERSCALEW = 400;PAPERSCALEH = 400|
@@ -70,7 +75,12 @@ done
 check_case() {
     eval "r=\$$machine"
     set --
-    for f in $fields; do set -- "$@" --set "$f"; done
+    for f in $fields; do
+        case $f in
+        +*) set -- "$@" --again "${f#+}" ;;  # a second merge marking only this field
+        *) set -- "$@" --set "$f" ;;
+        esac
+    done
     dm=$("$host" devmode "$r" "$@" --out "$work/job.dm" 2>&1) || { echo "$fields: devmode failed: $dm"; return 1; }
     ok=0
     for want in $(printf '%s' "$want_dm" | tr ' ;' '=\n'); do

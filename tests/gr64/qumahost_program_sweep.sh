@@ -376,10 +376,7 @@ check_merges() {
         _diff=$( { printf '%s\n' "$_o" | fields_of > "$lane/alone.txt"
                    printf '%s\n' "$_a" | fields_of | diff "$lane/alone.txt" - ; } | grep '^[<>]' | sed -n 1,12p)
         [ -z "$_diff" ] || { printf '%s\n%s\n' "$m $case: the second call's result differs from one call marking $_f alone:" "$_diff"; _mok=1; continue; }
-        # The job of the second result names what its device mode holds. A
-        # form name marked alone is written beside the paper it had, which
-        # the job prints (a fault not mended yet): its job is not checked.
-        [ "$_f" = dmFormName ] && continue
+        # The job of the second result names what its device mode holds.
         print_case "$_a" "$lane/again.dm" || { _mok=1; continue; }
         check_common || _mok=1
         [ "$j_USERNAME" = '"alice"' ] || { echo "$m $case: the job's user is $j_USERNAME"; _mok=1; }
