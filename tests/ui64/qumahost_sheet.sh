@@ -242,11 +242,41 @@ if found:
     print('the network key is stored in', ', '.join(found))
     sys.exit(1)
 PY
-# The staple alert (with the finisher installed, as the model command
-# stores it): on A4 the pick staples and the listing marks it; on A5 the
-# alert comes, and whether Cancel takes the pick back or OK switches
-# stapling off, stapling ends off as the printer has it: nothing marked.
-"$host" model "$root" > /dev/null 2>&1 || { echo "model failed"; fail=1; }
+# The finishing units are installed on the printer options page (1011) as
+# the other options: the punch unit is greyed (not taken) without the
+# finisher; the finisher brings the staple list and folding, its punch unit
+# the punch list; clearing the finisher takes its punch unit out with it.
+# Each state is the next session's. Script|staple list|punch list|fold list.
+while IFS='|' read -r script staple punch fold; do
+    "$host" sheet "$root" --device "$script" > /dev/null 2>&1 || { echo "$script failed"; fail=1; continue; }
+    out=$("$host" sheet "$root" --doc 'page 1004,show,cancel' 2>&1)
+    for want in "2100 LISTBOX +$staple" "2102 LISTBOX +$punch" "2703 COMBOBOX +$fold"; do
+        printf '%s\n' "$out" | grep -qE "^ +$want " ||
+            { echo "after $script: not $want"; printf '%s\n' "$out" | grep -E ' (2100|2102|2703) '; fail=1; }
+    done
+done <<EOF
+page 1011,pick 2164 #6,ok|hidden|hidden|hidden
+page 1011,pick 2164 #5,ok|shown|hidden|shown
+page 1011,pick 2164 #6,ok|shown|shown|shown
+page 1011,pick 2164 #5,ok|hidden|hidden|hidden
+page 1011,pick 2164 #5,pick 2164 #6,ok|shown|shown|shown
+EOF
+# Stapling and punching, then folding, picked on the finishing page reach the
+# job, through the finisher's tray.
+for case in 'pick 2100 #1,pick 2102 #1|STAPLE = LEFTTOP;PUNCH = LEFT2;FOLD = OFF;OUTBIN = FINISHER1' \
+            'pick 2100 #0,pick 2102 #0,pick 2703 Half fold|STAPLE = NONE;PUNCH = OFF;FOLD = HALF;OUTBIN = FINISHER1'; do
+    "$host" sheet "$root" --prefs "page 1001,pick 2017 A4,page 1004,${case%%|*},ok" > /dev/null 2>&1 || { echo "${case%%|*} failed"; fail=1; }
+    "$host" print "$root" "$work/finish.job" > /dev/null 2>&1 || { echo "finishing job failed"; fail=1; }
+    header=$("$host" job "$work/finish.job")
+    set_lines_ok "${case%%|*}" "${case#*|}" "" || fail=1
+done
+"$host" sheet "$root" --prefs 'page 1004,pick 2703 No folding,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
+    { echo "folding off failed"; fail=1; }
+
+# The staple alert (with the finisher installed): on A4 the pick staples and
+# the listing marks it; on A5 the alert comes, and whether Cancel takes the
+# pick back or OK switches stapling off, stapling ends off as the printer
+# has it: nothing marked.
 out=$("$host" sheet "$root" --doc 'page 1001,pick 2017 A4,page 1004,pick 2100 #1,ok' 2>&1) ||
     { echo "staple on A4 failed: $out"; fail=1; }
 printf '%s\n' "$out" | grep -qE '^\* +[0-9]+ +qdmStapleType +[1-9]' || { echo "A4 staple not marked: $out"; fail=1; }
@@ -295,6 +325,46 @@ for case in 'Standard tray|2|FINISHER1' 'Finisher shift tray|3|FINISHER2'; do
 done
 "$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2100 #0,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
     { echo "staple off failed"; fail=1; }
+
+# Staple positions name the printed sheet's edges: stapling picked, then 2
+# pages per sheet (a landscape sheet from portrait pages), stays picked on
+# the page, in the device mode and in the job. While sets are stapled the
+# standard tray is not offered (they leave through a finisher tray, the one
+# the page shows and the job names, also in the next session).
+out=$("$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2100 #1,page 1003,pick 2083 #1,page 1004,show,ok' 2>&1) ||
+    { echo "staple, then 2-up failed: $out"; fail=1; }
+for want in '^ +2100 LISTBOX .* selection 1$' '^\* +[0-9]+ +qdmStapleType +[1-9]' '^\* +[0-9]+ +qdmFuncSelectStaple +1$' \
+            '^ +2106 COMBOBOX +shown +enabled +"Finisher upper tray" items \["Finisher upper tray", "Finisher shift tray"\]'; do
+    printf '%s\n' "$out" | grep -qE "$want" || { echo "staple, then 2-up: nothing matches $want"; printf '%s\n' "$out" | grep -E ' 2100 | 2106 |Staple'; fail=1; }
+done
+"$host" print "$root" "$work/staple.job" > /dev/null 2>&1 || { echo "staple job failed"; fail=1; }
+header=$("$host" job "$work/staple.job")
+set_lines_ok "staple, then 2-up" "NUP = 2LR;STAPLE = LEFTTOP;OUTBIN = FINISHER1" "" || fail=1
+out=$("$host" sheet "$root" --prefs 'page 1004,show,cancel' 2>&1)
+printf '%s\n' "$out" | grep -qE '^ +2106 COMBOBOX +shown +enabled +"Finisher upper tray" items \["Finisher' ||
+    { echo "the next session's output tray: $(printf '%s\n' "$out" | grep ' 2106 ')"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1004,pick 2106 Standard tray,ok' 2>&1) && { echo "the standard tray was taken with stapling: $out"; fail=1; }
+"$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1003,pick 2083 #0,page 1004,pick 2100 #0,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
+    { echo "staple and 2-up off failed"; fail=1; }
+
+# A program's device mode asking for stapling prints as the pages would
+# have it: unstapled on a paper the stapler cannot staple, stapled on A4,
+# also 2-up. Fields|job lines.
+while IFS='|' read -r fields want; do
+    set --
+    for f in $fields; do set -- "$@" --set "$f"; done
+    "$host" devmode "$root" "$@" --out "$work/staple.dm" > /dev/null 2>&1 || { echo "$fields: devmode failed"; fail=1; continue; }
+    "$host" print "$root" "$work/staple.job" --devmode "$work/staple.dm" > /dev/null 2>&1 || { echo "$fields: print failed"; fail=1; continue; }
+    header=$("$host" job "$work/staple.job")
+    set_lines_ok "a program's $fields" "$want" "" || fail=1
+done <<EOF2
+dmPaperSize=20 qdmStapleType=34 qdmFuncSelectStaple=1|PAPER = COM10;STAPLE = NONE;OUTBIN = UPPER
+dmPaperSize=27 qdmStapleType=66 qdmFuncSelectStaple=1|PAPER = DL;STAPLE = NONE
+dmPaperSize=11 qdmStapleType=34 qdmFuncSelectStaple=1 dmOrientation=2|PAPER = A5;ORIENTATION = LANDSCAPE;STAPLE = NONE
+dmPaperSize=6 qdmStapleType=34 qdmFuncSelectStaple=1|PAPER = STATEMENT;STAPLE = NONE
+dmPaperSize=9 qdmStapleType=34 qdmFuncSelectStaple=1|PAPER = A4;STAPLE = LEFTTOP;OUTBIN = FINISHER1
+dmPaperSize=9 qdmStapleType=34 qdmFuncSelectStaple=1 qdmFuncSelectNup=1 qdmNUPType=1|PAPER = A4;NUP = 2LR;STAPLE = LEFTTOP
+EOF2
 
 # File dialogs: the file step after the press that opened one plays in it;
 # the typed name is saved (the settings and their export package), a

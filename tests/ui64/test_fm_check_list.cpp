@@ -6,7 +6,8 @@
 // and the prerequisites of a check entry.
 //
 // The sample's check list lists the duplex unit (146), the hard disk (145),
-// one and two one-step feeders (143, 144) and the remote unit (286); the
+// one and two one-step feeders (143, 144), the remote unit (286), the
+// finisher (147) and its punch unit (148, greyed without the finisher); the
 // tests that need memory entries or more feeders add them to the list. Its
 // tray list lists the bypass tray (code 2), trays 1 and 2 (13624, 13625),
 // and trays 3 and 4 (13626, 13627) while the bank is installed
@@ -50,8 +51,8 @@ protected:
     void EditModel() override {
         // Memory entries and the third feeder on the list, for the clears
         // the table defines for them.
-        ReplaceInModel("OPTIONCHECK_FEED_2 OPTIONCHECK_REMOTE }",
-                       "OPTIONCHECK_FEED_2 OPTIONCHECK_REMOTE OPTIONCHECK_MEMORY_606 OPTIONCHECK_MEMORY_607 "
+        ReplaceInModel("OPTIONCHECK_FINISHER OPTIONCHECK_PUNCHUNIT }",
+                       "OPTIONCHECK_FINISHER OPTIONCHECK_PUNCHUNIT OPTIONCHECK_MEMORY_606 OPTIONCHECK_MEMORY_607 "
                        "OPTIONCHECK_FEED_3 }");
         if (allTraysExcluded_)
             ReplaceInModel("*Item 14=OptionTrayChoices: { { TRAYCODE_TRAY2 NoFeedUnit1 NULL NULL } { TRAYCODE_TRAY3 NoFeedUnit2 NULL "
@@ -188,6 +189,15 @@ TEST_F(FmCheckList, ClicksTickAndClearThroughTheCheckItemTable) {
         {"146 not ticked, then the duplex unit is in", 146, {{ITEM_qdmSourceOptionTypeDuplex, 0}},
          {{ITEM_qdmSourceOptionTypeDuplex, 1}}},
         {"146 ticked", 146, {{ITEM_qdmSourceOptionTypeDuplex, 1}}, {{ITEM_qdmSourceOptionTypeDuplex, 0}}},
+        {"148 without the finisher is greyed: no punch unit", 148,
+         {{ITEM_qdmOutputOption2TypeFin_QB, 0}, {ITEM_qdmOutputOption2TypeFIN3NA, 0}},
+         {{ITEM_qdmOutputOption2TypeFin_QB, 0}, {ITEM_qdmOutputOption2TypeFIN3NA, 0}}},
+        {"147 not ticked, then the finisher is in", 147, {{ITEM_qdmOutputOption2TypeFin_QB, 0}},
+         {{ITEM_qdmOutputOption2TypeFin_QB, 1}, {ITEM_qdmOutputOption2TypeFIN3NA, 0}}},
+        {"148 with the finisher: its punch unit is in", 148, {},
+         {{ITEM_qdmOutputOption2TypeFin_QB, 1}, {ITEM_qdmOutputOption2TypeFIN3NA, 1}}},
+        {"147 ticked: the finisher and its punch unit are out", 147, {},
+         {{ITEM_qdmOutputOption2TypeFin_QB, 0}, {ITEM_qdmOutputOption2TypeFIN3NA, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

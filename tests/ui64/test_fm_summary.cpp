@@ -408,11 +408,18 @@ TEST(FmSummaryTables, CheckItemsAndTrayGroupsAreFoundByCode) {
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->firstItemId, ITEM_qdmSourceOptionTypeDuplex);
     EXPECT_EQ(row->secondItemId, 0);
-    EXPECT_EQ(FmFindCheckItem(147, 0), nullptr);
+    EXPECT_EQ(FmFindCheckItem(149, 0), nullptr);
     EXPECT_EQ(FmFindCheckItem(0, 0), nullptr);
     int rows = 0;
     for (const CheckItem* c = FmGetCheckItemTable(0); c->checkId != 0; ++c) ++rows;
-    EXPECT_EQ(rows, 13);
+    EXPECT_EQ(rows, 15);
+    // The finisher (147) and its punch unit (148), greyed without the finisher.
+    const CheckItem* punch = FmFindCheckItem(148, 0);
+    ASSERT_NE(punch, nullptr);
+    EXPECT_EQ(punch->firstItemId, ITEM_qdmOutputOption2TypeFIN3NA);
+    ASSERT_NE(punch->greyCondition, nullptr);
+    EXPECT_EQ(punch->greyCondition->itemId, ITEM_qdmOutputOption2TypeFin_QB);
+    EXPECT_EQ(punch->greyCondition->value, 0);
     // Memory 606 and 608 clear to 604, the one-step feeders 3 and 4 to 2.
     const CheckItem* memory = FmFindCheckItem(608, 0);
     ASSERT_NE(memory, nullptr);

@@ -17,6 +17,10 @@ const CheckItemValue kMemory609[] = {{ITEM_qdmMemoryType, 254}, {ITEM_qdmPrinter
 const CheckItemValue kMemory613[] = {{ITEM_qdmMemoryType, 254}, {ITEM_qdmPrinterMemory, 613}, {0, 0}};
 const CheckItemValue kMemory604[] = {{ITEM_qdmMemoryType, 254}, {ITEM_qdmPrinterMemory, 604}, {0, 0}};
 const CheckItemValue kMemory612[] = {{ITEM_qdmMemoryType, 254}, {ITEM_qdmPrinterMemory, 612}, {0, 0}};
+// The finisher's punch unit goes with the finisher, and cannot be ticked
+// without it.
+const CheckItemValue kPunchUnitOut[] = {{ITEM_qdmOutputOption2TypeFIN3NA, 0}, {0, 0}};
+const CheckItemValue kNoFinisher[] = {{ITEM_qdmOutputOption2TypeFin_QB, 0}};
 
 constexpr int16_t kOneStep = ITEM_qdmSourceOptionType1Step;
 constexpr int16_t kOneStepNum = ITEM_qdm1StepOptionNum;
@@ -27,7 +31,10 @@ constexpr int16_t kMemory = ITEM_qdmPrinterMemory;
 // grey condition, prerequisites, on-list, off-list (null none); rebuild the
 // tray list; redraw the check list. Ticked: both items hold their values
 // (user-interface values). Rows 606 and 608 clear to memory 604 as the
-// printer's own table has it. Ended by check id 0.
+// printer's own table has it. Rows 147 and 148 (finisher, its punch unit)
+// are ours: the printer's table has no finishing unit, so a model that
+// lists them lets the administrator install them here as the others.
+// Ended by check id 0.
 const CheckItem kCheckItems[] = {
     {143, kOneStep, 1, kOneStepNum, 1, nullptr, nullptr, nullptr, kOneStepNone, 1, 1},
     {144, kOneStep, 1, kOneStepNum, 2, nullptr, nullptr, nullptr, kOneStepNone, 1, 1},
@@ -42,9 +49,11 @@ const CheckItem kCheckItems[] = {
     {612, kMemType, 254, kMemory, 612, nullptr, nullptr, nullptr, kMemory612, 0, 0},
     {365, kOneStep, 1, kOneStepNum, 3, nullptr, nullptr, nullptr, kOneStepTwo, 1, 1},
     {273, kOneStep, 1, kOneStepNum, 4, nullptr, nullptr, nullptr, kOneStepTwo, 1, 1},
+    {147, ITEM_qdmOutputOption2TypeFin_QB, 1, 0, 0, nullptr, nullptr, nullptr, kPunchUnitOut, 0, 1},
+    {148, ITEM_qdmOutputOption2TypeFIN3NA, 1, 0, 0, kNoFinisher, nullptr, nullptr, nullptr, 0, 1},
     {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0, 0},
 };
-static_assert(std::size(kCheckItems) == 14);
+static_assert(std::size(kCheckItems) == 16);
 
 }  // namespace
 
