@@ -984,12 +984,19 @@ TEST_F(MdlEvalSample, TransactionsSetDependentItems) {
     set("QPD_Orientation", choice("IDC_PRESET_RADIO_PORTRAIT"));
     OptSetItemValue(ctx_, duplexSwitch, 0);
 
-    // Stapling sends the output to the finisher and turns collation on (two
-    // rules with the same judge, both applied).
+    // Stapling asked for where the stapler cannot staple (this context
+    // computes no finishing condition, so no paper passes the staple size
+    // test) is taken off by the staple transaction itself, as the pages'
+    // alert does; the output tray and collation stay. Stapling that stays on
+    // sends the sets to the finisher (the sheet host tests, to the job's
+    // OUTBIN line).
+    const int64_t trayBefore = get("QPD_qdmOutputTrayID");
+    const int64_t collateBefore = get("QPD_Collate");
     set("QPD_qdmStapleType", choice("IDS_STAPLE_PORT_1_LEFT"));
     EXPECT_EQ(MdlRunFeatureTransacts(node("QPD_qdmStapleType"), ctx_), 0u);
-    EXPECT_EQ(get("QPD_qdmOutputTrayID"), choice("IDS_OUTBIN_FINISHER_UPPER"));
-    EXPECT_EQ(get("QPD_Collate"), choice("IDS_COLLATE_ON"));
+    EXPECT_EQ(get("QPD_qdmStapleType"), choice("IDS_STAPLE_PORT_OFF"));
+    EXPECT_EQ(get("QPD_qdmOutputTrayID"), trayBefore);
+    EXPECT_EQ(get("QPD_Collate"), collateBefore);
 
     // A sample job of one copy gets two; a locked job opens no password
     // confirmation of its own (its alert asks for the job type settings).
