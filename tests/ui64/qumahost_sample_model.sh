@@ -208,9 +208,9 @@ for line in "APLPAGESIZE = CUSTOM" "PRINTCUSTOMWIDTH = 6000" "CUSTOMWIDTH = 9921
     has "$header" "@PJL SET $line" "user size 2 as the print size of user size 1"
 done
 
-# The finishing page says how the finisher is found.
+# The finishing page says where the finisher is installed.
 out=$("$host" sheet "$root" --doc "page 1004,show,cancel" 2>&1)
-printf '%s\n' "$out" | grep -E '^ *3301 STATIC' | grep -qF 'found when the printer answers the query' ||
+printf '%s\n' "$out" | grep -E '^ *3301 STATIC' | grep -qF "tick it in the printer's Printer Options, or use Options... on Initial Settings." ||
     { echo "the finishing page's note: $(printf '%s\n' "$out" | grep -E '^ *3301 ')"; fail=1; }
 
 # A new printer's trays hold the machine's own paper (the feeder units
