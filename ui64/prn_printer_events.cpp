@@ -59,6 +59,15 @@ bool listed_elsewhere(const WCHAR* ini, const WCHAR* printerSection, const WCHAR
 // printer's section names, then its own section and its default section.
 void clear_printer_settings(DriverContext* ctx, const WCHAR* ini, const WCHAR* name) {
     if (GetFileAttributesW(ini) == INVALID_FILE_ATTRIBUTES) return;
+    // The confinement of a list file takes the folder of the context's
+    // settings INI as the user's settings folder: the INI is held while its
+    // own files are judged, so that the per-user INI's copies in the user's
+    // folder go too.
+    WCHAR held[MAX_PATH] = {};
+    if (ctx->work != nullptr) {
+        lstrcpynW(held, ctx->work->settingsIniPath, MAX_PATH);
+        lstrcpynW(ctx->work->settingsIniPath, ini, MAX_PATH);
+    }
     WCHAR section[MAX_PATH];
     lstrcpynW(section, name, MAX_PATH);
     StgNormaliseSectionName(section);
@@ -77,6 +86,7 @@ void clear_printer_settings(DriverContext* ctx, const WCHAR* ini, const WCHAR* n
                 StgDeleteFile(canonical);
         }
     }
+    if (ctx->work != nullptr) lstrcpynW(ctx->work->settingsIniPath, held, MAX_PATH);
     WCHAR defaults[MAX_PATH + 16];
     wsprintfW(defaults, TEXT("%s.DefaultSection"), name);
     StgIniWriteString(name, nullptr, nullptr, ini);
@@ -198,19 +208,10 @@ BOOL PrnOnDeletePrinter(LPWSTR printerName) {
         WCHAR name[MAX_PATH];
         lstrcpynW(name, OptGetPrinterName(ctx), MAX_PATH);
         StgLockSettings(nullptr);
-        // The confinement of a list file takes the folder of the context's
-        // settings INI as the user's settings folder: each INI is held while
-        // its own files are judged, so that the per-user INI's copies in the
-        // user's folder go too.
-        WCHAR held[MAX_PATH] = {};
-        if (ctx->work != nullptr) lstrcpynW(held, ctx->work->settingsIniPath, MAX_PATH);
         for (int kind : {0, 1}) {
             WCHAR ini[MAX_PATH];
-            if (name[0] == 0 || !OptBuildIniFileName(ini, nullptr, kind, printer)) continue;
-            if (ctx->work != nullptr) lstrcpynW(ctx->work->settingsIniPath, ini, MAX_PATH);
-            clear_printer_settings(ctx, ini, name);
+            if (name[0] != 0 && OptBuildIniFileName(ini, nullptr, kind, printer)) clear_printer_settings(ctx, ini, name);
         }
-        if (ctx->work != nullptr) lstrcpynW(ctx->work->settingsIniPath, held, MAX_PATH);
         StgClearFlagsIniSection(ctx);
         StgUnlockSettings(nullptr);
         PrnReleaseContextFor(PRN_CTX_EVENTS, ctx);

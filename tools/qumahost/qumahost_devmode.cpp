@@ -348,6 +348,25 @@ void show_capability(WORD index, const char* name) {
     }
 }
 
+// A program's merge: `from` with the named fields written (with onlyMarked,
+// only their bits in dmFields), handed to DocumentPropertiesW(DM_IN_BUFFER
+// | DM_OUT_BUFFER), whose result goes into *dm. false, said, when a field
+// cannot be written or the driver refuses.
+bool merge_fields(HANDLE printer, const Bytes& from, bool onlyMarked, const std::vector<std::string>& fields,
+                  Bytes* dm) {
+    Bytes in = from;
+    if (onlyMarked) reinterpret_cast<DEVMODEW*>(in.data())->dmFields = 0;
+    for (const std::string& f : fields)
+        if (!set_field(&in, f)) return false;
+    LPWSTR name = const_cast<LPWSTR>(kSamplePrinterName);
+    if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm->data()),
+                            reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+        std::fprintf(stderr, "qumahost: the driver did not merge the settings (error %u)\n", GetLastError());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int HostDevmode(int argc, char** argv) {
@@ -394,14 +413,7 @@ int HostDevmode(int argc, char** argv) {
     std::printf("DocumentPropertiesW(\"%s\", DM_OUT_BUFFER): the printer's device mode\n", SampleNarrow(name).c_str());
     dm = printerDm;
     if (!sets.empty()) {
-        Bytes in = printerDm;
-        for (const std::string& s : sets)
-            if (!set_field(&in, s)) goto done;
-        if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm.data()),
-                                reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
-            std::fprintf(stderr, "qumahost: the driver did not merge the settings (error %u)\n", GetLastError());
-            goto done;
-        }
+        if (!merge_fields(printer, printerDm, false, sets, &dm)) goto done;
         std::printf("DocumentPropertiesW(DM_IN_BUFFER | DM_OUT_BUFFER) merged");
         for (const std::string& s : sets) std::printf(" %s", s.c_str());
         std::printf("; * marks the fields the driver's result changed\n");
@@ -410,15 +422,7 @@ int HostDevmode(int argc, char** argv) {
         // A program's second call at once, in this process: the first
         // result with the named fields written and only their bits marked.
         printerDm = dm;
-        Bytes in = dm;
-        reinterpret_cast<DEVMODEW*>(in.data())->dmFields = 0;
-        for (const std::string& s : again)
-            if (!set_field(&in, s)) goto done;
-        if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(dm.data()),
-                                reinterpret_cast<DEVMODEW*>(in.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
-            std::fprintf(stderr, "qumahost: the driver did not merge the settings again (error %u)\n", GetLastError());
-            goto done;
-        }
+        if (!merge_fields(printer, printerDm, true, again, &dm)) goto done;
         std::printf("DocumentPropertiesW(DM_IN_BUFFER | DM_OUT_BUFFER) merged its result again, marking only");
         for (const std::string& s : again) std::printf(" %s", s.c_str());
         std::printf("; * marks the fields this second result changed\n");
