@@ -97,6 +97,8 @@ RenderDevice* GrDeviceOfSurface(SURFOBJ* pso) {
 void GrFreeRenderDevice(RenderDevice* device) {
     if (device == nullptr) return;
     BlockList* list = device->blockList;
+    if (device->documentFields != nullptr) SecureZeroMemory(device->documentFields, sizeof(DocumentFields));
+    device->documentFields = nullptr;
     if (device->devmodeCopy != nullptr) GrFreeBlock(list, device->devmodeCopy);
     device->devmodeCopy = nullptr;
     device->moduleHandle = nullptr;
@@ -217,6 +219,14 @@ BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
     ow.writeFunction = nullptr;
     o->filterInterface = nullptr;
 
+    // The document's header values move with it.
+    if (o->documentFields != nullptr) {
+        n->documentFields = static_cast<DocumentFields*>(GrAllocBlock(n->blockList, sizeof(DocumentFields)));
+        if (n->documentFields != nullptr) std::memcpy(n->documentFields, o->documentFields, sizeof(DocumentFields));
+        SecureZeroMemory(o->documentFields, sizeof(DocumentFields));
+        GrFreeBlock(o->blockList, o->documentFields);
+        o->documentFields = nullptr;
+    }
     if (o->jobName != nullptr && o->jobNameLength > 0) {
         n->jobName = static_cast<char*>(GrAllocBlock(n->blockList, o->jobNameLength + 1u));
         if (n->jobName != nullptr) {

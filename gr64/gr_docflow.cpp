@@ -5,10 +5,12 @@
 // the stream and the chain of names behind it.
 //
 // Order of one page: [output StartPage] JobStart text, JOBNAME line and
-// device mode (first page or after a reset), PageStart text with the empty
-// page body, records; at the page's end [output EndPage] before the record
-// blocks, then the PageEnd text. Loads and frees the output library; adds
-// the driver directory to the process PATH (unguarded process state).
+// device mode (first page or after a reset: every job header of a document
+// carries the job name and document values of its first), PageStart text
+// with the empty page body, records; at the page's end [output EndPage]
+// before the record blocks, then the PageEnd text. Loads and frees the
+// output library; adds the driver directory to the process PATH (unguarded
+// process state).
 
 #include <cstring>
 #include <iterator>
@@ -81,6 +83,14 @@ void drop_filters(RenderDevice* d) {
     GrFreeFilterChain(d->filterChain);
     d->filterChain = nullptr;
     d->filterActive = 0;
+}
+
+// Forgets the document's header values (secrets among them are wiped).
+void free_document_fields(RenderDevice* d) {
+    if (d->documentFields == nullptr) return;
+    SecureZeroMemory(d->documentFields, sizeof *d->documentFields);
+    GrFreeBlock(d->blockList, d->documentFields);
+    d->documentFields = nullptr;
 }
 
 void free_job_name(RenderDevice* d) {
@@ -352,7 +362,12 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         return FALSE;
     }
     if (dwJobId != 0) d->jobId = dwJobId;
-    GrRefreshJobSettings(d->settings, d->devmodeCopy, GR_MERGE_START_DOC, d->printer, d->jobId);
+    // A document taken over from a reset after its first job header keeps
+    // that header's job name and document values: the job-control module
+    // is not asked again.
+    const bool takenOver = (d->stateFlags & DEV_RESET_PENDING) != 0 && d->documentFields != nullptr;
+    GrRefreshJobSettings(d->settings, d->devmodeCopy, GR_MERGE_START_DOC, d->printer, d->jobId,
+                         takenOver ? FALSE : TRUE);
     d->apiUse = static_cast<uint32_t>(OptGetItemValue(d->settings, ITEM_qdmAPIUseFlag, nullptr));
     d->previewPrint = MdlEvalCoreHook(d->settings, CORE_HOOK_PREVIEW_PRINT) != 0 ? 1 : 0;
     if (d->apiUse != 0 || d->previewPrint != 0) d->reduceImagesOnHost = 0;
@@ -390,6 +405,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         d->pageNumber = 0;
         d->stateFlags &= ~DEV_PAGE_OPEN;
         free_job_name(d);
+        free_document_fields(d);
     }
     const WCHAR* name = pwszDocName;
     void* jobBlock = nullptr;
@@ -397,7 +413,7 @@ BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
         const WCHAR* spooled = spooler_document_name(d, &jobBlock);
         if (spooled != nullptr && spooled[0] != 0) name = spooled;
     }
-    if (name != nullptr && name[0] != 0) {
+    if (name != nullptr && name[0] != 0 && !(takenOver && d->jobName != nullptr)) {
         free_job_name(d);
         set_job_name(d, name);
     }
@@ -422,9 +438,16 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
         d->stateFlags &= ~DEV_RESET_PENDING;
         GrFreeRecordChunks(w);
         GrResetRecordWriter(w);
+        // Every job header of a document carries the document's values of
+        // its first: a later one puts them back over the device's settings.
+        if (d->documentFields != nullptr) {
+            GrPutDocumentFields(d->settings, d->documentFields);
+        } else {
+            d->documentFields = static_cast<DocumentFields*>(GrAllocBlock(d->blockList, sizeof(DocumentFields)));
+            if (d->documentFields != nullptr) GrTakeDocumentFields(d->settings, d->documentFields);
+        }
         if (!GrWriteJobStartBlock(w, d->settings)) return FALSE;
-        if (d->pageNumber == 1 && d->jobName != nullptr && d->jobNameLength > 0 && !write_job_name_block(d))
-            return FALSE;
+        if (d->jobName != nullptr && d->jobNameLength > 0 && !write_job_name_block(d)) return FALSE;
         if (d->previewPrint != 0 && !GrWriteDevmodeBlock(d)) return FALSE;
     }
     if (!first_page_passthrough(d) && !GrWritePageStartBlock(w, d->settings)) return FALSE;
@@ -463,6 +486,7 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
     const DWORD error = d->outputError;
     end_output_document(d);
     free_job_name(d);
+    free_document_fields(d);
     d->stateFlags &= ~(DEV_IN_DOCUMENT | DEV_RESET_PENDING | DEV_OUTPUT_DROPPED);
     if ((d->stateFlags & DEV_OUTPUT_FAILED) == 0) d->outputError = 0;
     d->documentCopies = 0;

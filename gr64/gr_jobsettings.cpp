@@ -4,8 +4,9 @@
 // escapes are kept; a custom output paper is replaced by the standard fit
 // paper where the model asks for it, with the user's own values kept in the
 // context's two paper keep slots for the preview copy of the device mode
-// (BLOCK_DEVMODE); and a device reset merges the old device mode into the
-// new one and carries the user fields over.
+// (BLOCK_DEVMODE); a device reset merges the old device mode into the
+// new one and carries the user fields over; and the document's own values
+// of its first job header are kept for the headers after a reset.
 //
 // Reads the stored settings (settings INI, printer data, flags INI) through
 // the core; writes the context's items and keep slots, the new device's
@@ -56,6 +57,18 @@ const uint16_t kCarriedUserFields[] = {
     ITEM_wdmAuthenticationUserName, ITEM_wdmAuthenticationNetworkKey,
     ITEM_wdmAuthenticationPassword,
 };
+
+// The document's own values of its job header (GrTakeDocumentFields): the
+// job type, the user and job fields, the job-control module's fields and
+// the copy count.
+const uint16_t kDocumentFields[] = {
+    ITEM_qdmPrnMethod,      ITEM_qdmUserID,         ITEM_qdmUserCode,
+    ITEM_qdmOwnerName,      ITEM_qdmDocumentName,   ITEM_qdmJOBPassword,
+    ITEM_qdmStoredPassword, ITEM_qdmTelNo,          ITEM_qdmTelLine,
+    ITEM_wdmAuthenticationUserName, ITEM_wdmAuthenticationPassword, ITEM_wdmAuthenticationNetworkKey,
+    ITEM_dmCopies,
+};
+static_assert(std::size(kDocumentFields) == GR_DOCUMENT_FIELD_COUNT);
 
 // The device-mode bytes a reset takes from the new device mode: offset from
 // the start of the DEVMODEW (the private part begins at byte 220), size,
@@ -192,7 +205,8 @@ bool is_whole_driver_devmode(const DEVMODEW* dm) {
 
 // ---------------------------------------------------------------- document start
 
-BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId) {
+BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId,
+                          BOOL askJobControl) {
     if (ctx == nullptr) return TRUE;
     // 1. The user fields that applications set.
     char saved[std::size(kSavedUserFields)][USER_FIELD_MAX_LIMIT] = {};
@@ -234,7 +248,7 @@ BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags,
     }
     SecureZeroMemory(saved, sizeof saved);
     // 7-8. The job-control module's fields, and the preview flag.
-    GrPassJobItems(ctx, printer, jobId);
+    if (askJobControl) GrPassJobItems(ctx, printer, jobId);
     OptSetItemValue(ctx, ITEM_qdmFunc2SelectPreviewFlag, 1);
     return TRUE;
 }
@@ -362,5 +376,35 @@ void GrCopyUserFields(DriverContext* newCtx, DriverContext* oldCtx) {
         ItemRecord* from = OptFindItem(oldCtx, id);
         if (to == nullptr || from == nullptr) continue;
         OptWriteItem(newCtx, to, OptReadItem(oldCtx, from));
+    }
+}
+
+// ---------------------------------------------------------------- the document's header values
+
+void GrTakeDocumentFields(DriverContext* ctx, DocumentFields* out) {
+    std::memset(out, 0, sizeof *out);
+    for (size_t i = 0; i < std::size(kDocumentFields); ++i) {
+        DocumentField& f = out->fields[i];
+        ItemRecord* item = nullptr;
+        const int64_t v = OptGetItemValue(ctx, kDocumentFields[i], &item);
+        if (item == nullptr) continue;
+        f.item = kDocumentFields[i];
+        if (!ItemKindIsAnsiText(ItemTypeKind(item->type))) {
+            f.number = v;
+            continue;
+        }
+        f.isText = 1;
+        const uint8_t* text = OptValueAsBytes(v);
+        const uint32_t width = ItemTypeWidth(item->type);
+        if (text == nullptr || width >= GR_DOCUMENT_TEXT_BYTES) continue;
+        std::memcpy(f.text, text, strnlen(reinterpret_cast<const char*>(text), width));
+    }
+}
+
+void GrPutDocumentFields(DriverContext* ctx, const DocumentFields* fields) {
+    if (ctx == nullptr || fields == nullptr) return;
+    for (const DocumentField& f : fields->fields) {
+        if (f.item == 0 || OptFindItem(ctx, f.item) == nullptr) continue;
+        OptSetItemValue(ctx, f.item, f.isText ? OptBytesAsValue(f.text) : f.number);
     }
 }

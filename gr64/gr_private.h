@@ -255,6 +255,25 @@ struct ClipCache {
     RECTL bounds;      // the stored clip rectangle (kind 1)
 };
 
+// ---------------------------------------------------------------- the document's header values
+
+// The item values of a document's job header that belong to the document
+// rather than to its page: the job type, the user and job fields (those
+// applications set and those the job-control module answers) and the copy
+// count. A text value is kept whole (the widest item, the authentication
+// password, is 193 bytes); a number as it is stored.
+constexpr uint32_t GR_DOCUMENT_FIELD_COUNT = 13;
+constexpr uint32_t GR_DOCUMENT_TEXT_BYTES = 200;
+struct DocumentField {
+    uint16_t item;     // 0: the item is not in this model
+    uint8_t isText;
+    int64_t number;    // a number item's stored value
+    char text[GR_DOCUMENT_TEXT_BYTES];  // a text item's bytes, NUL-terminated
+};
+struct DocumentFields {
+    DocumentField fields[GR_DOCUMENT_FIELD_COUNT];
+};
+
 // ---------------------------------------------------------------- the render device
 
 struct RenderDevice {
@@ -370,6 +389,10 @@ struct RenderDevice {
     int16_t documentCopies;
     // The count SETCOPYCOUNT set on this device; 0 when none was sent.
     int16_t escapeCopies;
+    // The document's own job-header values, taken when its first job header
+    // was written (a block of blockList); null before that. A reset moves
+    // them to the new device, whose headers carry them again.
+    DocumentFields* documentFields;
     WCHAR dataString[260];  // escape 121's text; kept, never used as a path
     uint32_t endMarker;
 };
@@ -884,9 +907,16 @@ constexpr size_t GR_RESET_FIELD_COUNT = 47;
 // their items, qdmTelLine), reloads the stored settings (and the flags INI
 // when its BidiFlag is set), merges the device-mode copy with the flags,
 // fixes the paper, refreshes the bidirectional state, puts the kept user
-// fields back, reads the job-control fields and sets
-// qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
-BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId);
+// fields back, reads the job-control fields (unless askJobControl is
+// FALSE: a document taken over from a reset was asked once, at its start)
+// and sets qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
+BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId,
+                          BOOL askJobControl);
+// The document's header values of ctx into *out (every entry written).
+void GrTakeDocumentFields(DriverContext* ctx, DocumentFields* out);
+// Writes the document's header values into ctx (entries of items the model
+// lacks are passed over).
+void GrPutDocumentFields(DriverContext* ctx, const DocumentFields* fields);
 // Empties both paper keep slots, sets qdmFuncSelectSort from the device
 // mode's collation, then runs the fix-ups that qdmFrontFunc selects (bit
 // 0x08: A, bit 0x20: B).

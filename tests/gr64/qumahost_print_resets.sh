@@ -3,7 +3,8 @@
 # N=ORIENTATION[,PAPER[,SOURCE]] --cancel-after N), to the job's bytes:
 # - each reset of the device context starts a job header of its own, which
 #   names that page's orientation, paper and tray; every header of the
-#   document carries the copy count the application set;
+#   document carries the document's name and the copy count the
+#   application set;
 # - a tray the printer has not installed is no tray of the driver (DC_BINS
 #   leaves it out) and prints as automatic selection; once its unit is
 #   installed the same reset prints that tray;
@@ -41,7 +42,7 @@ before=$(jobs_kept "$root")
 out=$("$host" print "$root" "$work/cancelled.prn" --pages 4 --blank --copies 3 --page 2=landscape,9,4 \
     --page 3=portrait,1,3 --page 4=portrait,9,1 --cancel-after 3 2>&1) || { echo "print failed: $out"; exit 1; }
 got=$(headers "$work/cancelled.prn") || exit 1
-expect "cancelled job" "pages: 3;1: COPIES = 3;2: COPIES = 3;3: COPIES = 3;1: ORIENTATION = PORTRAIT;1: PAPER = LETTER;1: MEDIASOURCE = AUTO;2: ORIENTATION = LANDSCAPE;2: PAPER = A4;2: MEDIASOURCE = BYPASS;3: ORIENTATION = PORTRAIT;3: PAPER = LETTER;3: MEDIASOURCE = AUTO"
+expect "cancelled job" "pages: 3;1: JOBNAME = \"qumahost job\";2: JOBNAME = \"qumahost job\";3: JOBNAME = \"qumahost job\";1: COPIES = 3;2: COPIES = 3;3: COPIES = 3;1: ORIENTATION = PORTRAIT;1: PAPER = LETTER;1: MEDIASOURCE = AUTO;2: ORIENTATION = LANDSCAPE;2: PAPER = A4;2: MEDIASOURCE = BYPASS;3: ORIENTATION = PORTRAIT;3: PAPER = LETTER;3: MEDIASOURCE = AUTO"
 printf '%s\n' "$got" | grep -q '^4: ' && { echo "a header after the cancel:"; printf '%s\n' "$got" | grep '^4: '; fail=1; }
 [ "$(printf '%s\n' "$got" | grep -c ': COPIES = ')" -eq 3 ] || { echo "not one copy count a header:"; printf '%s\n' "$got" | grep COPIES; fail=1; }
 printf '%s\n' "$out" | grep -q '^cancelled after 3 page(s)' || { echo "the job was not cancelled: $out"; fail=1; }

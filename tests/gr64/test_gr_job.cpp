@@ -351,12 +351,18 @@ TEST_F(GrJobTest, ResetMidJobWritesTheJobStartAgainOnTheNewDevice) {
     const std::vector<StreamBlock> blocks = ParseBlocks(Stream(), &complete);
     EXPECT_TRUE(complete);
     ASSERT_GE(blocks.size(), 9u);
-    // Page 2: the JobStart text again (no JOBNAME line), then the page.
+    // Page 2: the JobStart text and the document's JOBNAME line again, then
+    // the page.
     const std::string jobStart = blocks[0].payload;
-    int jobStarts = 0;
-    for (const StreamBlock& b : blocks) jobStarts += b.code == 243 && b.payload == jobStart;
+    const std::string jobName = "@PJL SET JOBNAME = \"Report\"\r\n";
+    int jobStarts = 0, jobNames = 0;
+    for (const StreamBlock& b : blocks) {
+        jobStarts += b.code == 243 && b.payload == jobStart;
+        jobNames += b.code == 243 && b.payload == jobName;
+    }
     EXPECT_EQ(jobStarts, 2);
-    EXPECT_EQ(CountBlocks(blocks, 243), 3);
+    EXPECT_EQ(jobNames, 2);
+    EXPECT_EQ(CountBlocks(blocks, 243), 4);
 }
 
 TEST_F(GrJobTest, ResetWithoutAnOpenDocumentChangesNothing) {

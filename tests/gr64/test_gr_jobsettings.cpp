@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,7 +197,7 @@ TEST_F(GrJobSettingsTest, UserFieldsSurviveTheReload) {
     for (const Case& c : cases) SetText(c.item, c.text);
     Set(ITEM_qdmTelLine, 3);
     Set(ITEM_qdmFunc2SelectPreviewFlag, 0);
-    EXPECT_TRUE(GrRefreshJobSettings(ctx_, copy, GR_MERGE_START_DOC, printer_, 0));
+    EXPECT_TRUE(GrRefreshJobSettings(ctx_, copy, GR_MERGE_START_DOC, printer_, 0, TRUE));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         if (c.kept) {
@@ -461,4 +463,104 @@ TEST_F(GrJobSettingsTest, PrintedFittedJobKeepsTheUsersPaperInThePreview) {
     EXPECT_EQ(I16At(reinterpret_cast<const uint8_t*>(preview->payload.data()), 400), 1024);
     // The job goes on with A4.
     EXPECT_EQ(OptGetItemValue(d->settings, ITEM_qdmOutPaperSize, nullptr), 9);
+}
+
+namespace {
+
+// The job headers of a stream: each begins at a job start block holding
+// the universal exit and takes that block and the job start blocks after
+// it (the JOBNAME line); one map per header of each "@PJL SET NAME = ..."
+// line by NAME, the whole line (CR LF cut) as value.
+std::vector<std::map<std::string, std::string>> HeaderLines(const std::vector<StreamBlock>& blocks) {
+    std::vector<std::map<std::string, std::string>> headers;
+    for (const StreamBlock& b : blocks) {
+        if (b.code != 243) continue;
+        if (b.payload.find("\x1b%-12345X") != std::string::npos) headers.emplace_back();
+        if (headers.empty()) continue;
+        std::istringstream in(b.payload);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            const size_t at = line.find("@PJL SET ");
+            if (at == std::string::npos) continue;
+            line = line.substr(at);
+            const size_t eq = line.find(" = ");
+            if (eq != std::string::npos) headers.back()[line.substr(9, eq - 9)] = line;
+        }
+    }
+    return headers;
+}
+
+struct MixedDocument {
+    std::vector<uint8_t> landscape;
+    std::vector<uint8_t> letter;
+};
+
+const DEVMODEW* mixed_page_devmode(unsigned page, void* context) {
+    const auto* doc = static_cast<const MixedDocument*>(context);
+    if (page == 2) return reinterpret_cast<const DEVMODEW*>(doc->landscape.data());
+    if (page == 3) return reinterpret_cast<const DEVMODEW*>(doc->letter.data());
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(GrJobSettingsTest, EveryHeaderOfAResetDocumentCarriesTheDocumentLinesOfTheFirst) {
+    // The job-control module answers every field the job reads; the job is a
+    // locked one of three copies on A4, reset to landscape before page 2 (the
+    // job's own device mode turned, as a word processor resets its context)
+    // and to Letter before page 3 (a device mode of the application's own,
+    // which names no job type).
+    InstallModule("modules/jobcontrol/qumajobcontrol.so", "VOVAZ64.DLL");
+    WriteHostFile("C/VOVAZ64.ini",
+                  "[Field1]\r\nValue=0815\r\n[Field2]\r\nValue=Owner7\r\n[Field3]\r\nValue=4321\r\n"
+                  "[Field4]\r\nValue=carol\r\n[Field5]\r\nValue=Quarterly\r\n[Field8]\r\nValue=2468\r\n"
+                  "[Field9]\r\nValue=dave\r\n[Field10]\r\nValue=pw\r\n");
+    const std::vector<uint8_t> base = Devmode({{ITEM_qdmPrnMethod, 1}});
+    MixedDocument doc{Devmode({{ITEM_qdmPrnMethod, 1}, {ITEM_dmOrientation, 2}}),
+                      Devmode({{ITEM_dmPaperSize, 1}})};
+    HarnessJob job;
+    job.printerName = u"P1";
+    job.documentName = u"Report";
+    job.pages = 3;
+    job.devmode = reinterpret_cast<const DEVMODEW*>(base.data());
+    job.pageDevmode = mixed_page_devmode;
+    job.drawContext = &doc;
+    job.copies = 3;
+    std::string error;
+    HarnessJobResult result;
+    ASSERT_TRUE(HarnessPrintJob(job, &error, &result)) << error;
+    ASSERT_EQ(result.resets, 2u);
+
+    const std::vector<std::map<std::string, std::string>> headers = HeaderLines(ParseBlocks(Stream()));
+    ASSERT_EQ(headers.size(), 3u);
+    // The document's lines, from the module's answers: the authentication
+    // password through the encoder in plain mode (each byte as two hex
+    // digits: "pw" is 70 77) and its second pass ("E1:" before the text).
+    const std::map<std::string, std::string> document = {
+        {"JOBNAME", "@PJL SET JOBNAME = \"Report\""},
+        {"JOBTYPE", "@PJL SET JOBTYPE = SECURE"},
+        {"USERNAME", "@PJL SET USERNAME = \"carol\""},
+        {"JOBPASSWORD", "@PJL SET JOBPASSWORD = \"4321\""},
+        {"USERCODE", "@PJL SET USERCODE = \"0815\""},
+        {"OWNERNAME", "@PJL SET OWNERNAME = \"Owner7\""},
+        {"DOCUMENTNAME", "@PJL SET DOCUMENTNAME = \"Quarterly\""},
+        {"STOREDPASSWORD", "@PJL SET STOREDPASSWORD = \"2468\""},
+        {"AUTHENTICATIONUSER", "@PJL SET AUTHENTICATIONUSER = \"dave\""},
+        {"AUTHENTICATIONPASSWORD", "@PJL SET AUTHENTICATIONPASSWORD = \"E1:7077\""},
+        {"COPIES", "@PJL SET COPIES = 3"},
+    };
+    // The page's own lines follow each page.
+    const char* const orientation[] = {"PORTRAIT", "LANDSCAPE", "PORTRAIT"};
+    const char* const paper[] = {"A4", "A4", "LETTER"};
+    for (size_t h = 0; h < headers.size(); ++h) {
+        SCOPED_TRACE(h + 1);
+        auto line_of = [&](const std::string& name) {
+            const auto it = headers[h].find(name);
+            return it != headers[h].end() ? it->second : "(no " + name + " line)";
+        };
+        for (const auto& [name, line] : document) EXPECT_EQ(line_of(name), line);
+        EXPECT_EQ(line_of("ORIENTATION"), std::string("@PJL SET ORIENTATION = ") + orientation[h]);
+        EXPECT_EQ(line_of("PAPER"), std::string("@PJL SET PAPER = ") + paper[h]);
+    }
 }
