@@ -515,7 +515,7 @@ TEST_F(GrJobSettingsTest, EveryHeaderOfAResetDocumentCarriesTheDocumentLinesOfTh
     WriteHostFile("C/VOVAZ64.ini",
                   "[Field1]\r\nValue=0815\r\n[Field2]\r\nValue=Owner7\r\n[Field3]\r\nValue=4321\r\n"
                   "[Field4]\r\nValue=carol\r\n[Field5]\r\nValue=Quarterly\r\n[Field8]\r\nValue=2468\r\n"
-                  "[Field9]\r\nValue=dave\r\n[Field10]\r\nValue=pw\r\n");
+                  "[Field9]\r\nValue=dave\r\n[Field10]\r\nValue=pw\r\n[Log]\r\nPath=C:\\jobctl.log\r\n");
     const std::vector<uint8_t> base = Devmode({{ITEM_qdmPrnMethod, 1}});
     MixedDocument doc{Devmode({{ITEM_qdmPrnMethod, 1}, {ITEM_dmOrientation, 2}}),
                       Devmode({{ITEM_dmPaperSize, 1}})};
@@ -531,6 +531,9 @@ TEST_F(GrJobSettingsTest, EveryHeaderOfAResetDocumentCarriesTheDocumentLinesOfTh
     HarnessJobResult result;
     ASSERT_TRUE(HarnessPrintJob(job, &error, &result)) << error;
     ASSERT_EQ(result.resets, 2u);
+    // The module was asked for the document once, at its start.
+    const std::vector<std::string> log = Lines("C/jobctl.log");
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("open ", 0) == 0; }), 1);
 
     const std::vector<std::map<std::string, std::string>> headers = HeaderLines(ParseBlocks(Stream()));
     ASSERT_EQ(headers.size(), 3u);
