@@ -393,10 +393,14 @@ void GrTakeDocumentFields(DriverContext* ctx, DocumentFields* out) {
             f.number = v;
             continue;
         }
-        f.isText = 1;
         const uint8_t* text = OptValueAsBytes(v);
         const uint32_t width = ItemTypeWidth(item->type);
-        if (text == nullptr || width >= GR_DOCUMENT_TEXT_BYTES) continue;
+        if (width >= GR_DOCUMENT_TEXT_BYTES) {
+            f.item = 0;  // wider than the record holds: the later header keeps its own value
+            continue;
+        }
+        f.isText = 1;
+        if (text == nullptr) continue;
         std::memcpy(f.text, text, strnlen(reinterpret_cast<const char*>(text), width));
     }
 }
