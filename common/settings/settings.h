@@ -607,8 +607,10 @@ BOOL StgCopyServerPrinterData(HANDLE printer, const WCHAR* valueName, DWORD* out
 // machine (StgWriteSecretPrinterData / StgReadSecretPrinterData over the
 // bytes named above; a clear value of an older install is taken once and
 // sealed), is read from the local printer data only (never through the
-// connection), and a settings-INI item is kept sealed by StgWriteItem and
-// StgLoadItems; StgReadItemIni and StgWriteItemIni refuse them (0, nothing
+// connection), and a settings-INI item is kept sealed for the user who
+// writes it by StgWriteItem and opened by StgLoadItems (stg_secrets.h: an
+// older machine-sealed value still opens; another user's reads as absent and
+// is never replaced by the empty text that leaves); StgReadItemIni and StgWriteItemIni refuse them (0, nothing
 // read or written), so no restore file can carry one.
 
 // Values of ModuleEventSectionItem.mode and of the load mode: 2 is the

@@ -471,9 +471,11 @@ bool item_ini_text(DriverContext* ctx, const ItemRecord* item, WCHAR* text, size
     return format_number(ctx, item, text, cch);
 }
 
-// A secret text item kept in the settings INI: sealed for the machine (the
-// settings INI is the printer's, shared by its users). Nothing without a
-// drive-letter path or a key (success), or for a kind without text.
+// A secret text item kept in the settings INI: sealed for the user who
+// writes it (the settings INI is shared by the printer's users, and only the
+// user's own sheets and jobs read the value back). An empty text never
+// replaces a value sealed for another user (StgWriteSecretIni). Nothing
+// without a drive-letter path or a key (success), or for a kind without text.
 BOOL write_secret_item_ini(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath) {
     if (!has_key(item)) return TRUE;
     if (!StgHasDriveLetter(iniPath)) return FALSE;
@@ -482,13 +484,18 @@ BOOL write_secret_item_ini(DriverContext* ctx, ItemRecord* item, const WCHAR* in
     std::vector<WCHAR> text(ItemTypeWidth(item->type) + 1, 0);
     BOOL result = FALSE;
     if (OptGetItemText(ctx, item, text.data()) != nullptr)
-        result = StgWriteSecretIni(item_section(ctx, item), item->key, text.data(), STG_SECRET_MACHINE, iniPath);
+        result = StgWriteSecretIni(item_section(ctx, item), item->key, text.data(), STG_SECRET_USER, iniPath);
     SecureZeroMemory(text.data(), text.size() * sizeof(WCHAR));
     return result;
 }
 
 // The sealed INI value of a secret text item; a non-empty text is taken (cut
-// to the item's width by the text setter). true when taken.
+// to the item's width by the text setter). true when taken. A value sealed
+// for the user opens for that user alone; one an earlier version sealed for
+// the machine still opens, and the item's next write seals it for its user.
+// A clear value of an older install is sealed for the machine here, as it was
+// readable by every user: the first reader may be the spooler or another
+// user, who must not take it from its owner.
 bool read_secret_item_ini(DriverContext* ctx, ItemRecord* item, const WCHAR* iniPath) {
     if (!has_key(item) || !StgHasDriveLetter(iniPath)) return false;
     if (!is_text_kind(ItemTypeKind(item->type)) || OptGetItemAddress(ctx, item) == nullptr) return false;

@@ -231,9 +231,39 @@ BOOL StgReadSecretPrinterData(HANDLE printer, const WCHAR* valueName, void* data
 
 // ---------------------------------------------------------------- INI values
 
+namespace {
+
+// Characters of a stored value the empty-write check reads: far beyond any
+// sealed text the driver writes (a longer value is cut and does not open).
+constexpr DWORD kProbeCch = 0x10000;
+
+// Whether key of section in file holds a sealed text that does not open for
+// the caller: another user's (or the spooler's), another machine's, or a
+// damaged one.
+bool sealed_but_closed(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
+    Wiped<WCHAR> value(kProbeCch, 0);
+    const DWORD len = StgIniReadString(section, key, TEXT(""), value.data(), kProbeCch, file);
+    const size_t prefix = std::size(SECRET_TEXT_PREFIX) - 1;
+    if (len < prefix || !starts_with_prefix(value.data())) return false;
+    Wiped<BYTE> blob;
+    if (!base64_decode(value.data() + prefix, len - prefix, &blob)) return true;
+    BYTE* clear = nullptr;
+    DWORD cbClear = 0;
+    if (!StgUnprotectSecret(blob.data(), static_cast<DWORD>(blob.size()), &clear, &cbClear)) return true;
+    StgFreeSecret(clear, cbClear);
+    return false;
+}
+
+}  // namespace
+
 BOOL StgWriteSecretIni(const WCHAR* section, const WCHAR* key, const WCHAR* text, DWORD scope, const WCHAR* file) {
     if (key == nullptr || text == nullptr || file == nullptr) return FALSE;
-    if (text[0] == 0) return StgIniWriteString(section, key, TEXT(""), file);
+    if (text[0] == 0) {
+        // The empty text of a reader that could not open the stored value
+        // (another user's) never replaces that value.
+        if (sealed_but_closed(section, key, file)) return TRUE;
+        return StgIniWriteString(section, key, TEXT(""), file);
+    }
     const DWORD cb = static_cast<DWORD>(lstrlenW(text)) * sizeof(WCHAR);
     BYTE* blob = nullptr;
     DWORD cbBlob = 0;

@@ -12,10 +12,18 @@
 // stored values, the printer data "UserCode" and the user-code INI's
 // "UserCodeString" and "MRUUserCode" hold user codes.
 //
-// Scope: values a printer keeps for every user (printer data, the user-code
-// INI of the common settings directory, the settings INI) are sealed for the
-// machine, so every user's process opens them; the most recently used user
-// code is sealed for the user and kept in the user's own folder.
+// Scope: a value that another identity must open is sealed for the machine:
+// printer data (the install's identity items, handed over by the spooler's
+// events and read by every user's jobs; "UserCode" and "DllUserCode") and the
+// user-code INI of the common settings directory (the code the installer
+// sets for every user). A value only its own user reads back is sealed for
+// that user: secret items of the settings INI (shared by the printer's users
+// and rewritten by the spooler's events and set-up), the most recently used
+// user code and the locked-job password (both in the user's own folder).
+// Opening takes either scope (the blob names its own), so a value an earlier
+// version sealed for the machine still opens, and its next write seals it in
+// the writer's scope. A value sealed for another user (or for the spooler's
+// own identity) opens for nobody else: it reads as absent and is kept.
 //
 // Stored forms:
 //   printer data  REG_BINARY: the 4 bytes SECRET_VALUE_TAG, then the blob.
@@ -83,12 +91,16 @@ BOOL StgWriteSecretPrinterData(HANDLE printer, const WCHAR* valueName, const voi
 BOOL StgReadSecretPrinterData(HANDLE printer, const WCHAR* valueName, void* data, DWORD cb, DWORD clearType);
 
 // Writes text sealed in the scope under key of section in file (the profile
-// functions, section names normalised); "" for an empty text. Answers the
+// functions, section names normalised); "" for an empty text, except over a
+// sealed value that does not open for the caller (another user's, the
+// spooler's own, a damaged one), which is kept as it is (answer 1): an empty
+// text from a reader that could not open it never replaces it. Answers the
 // write's result; 0 when sealing fails (nothing written).
 BOOL StgWriteSecretIni(const WCHAR* section, const WCHAR* key, const WCHAR* text, DWORD scope, const WCHAR* file);
 // Reads a secret INI value into text (cch characters with the terminator; a
 // longer opened text is cut as the profile functions cut a clear one). A
-// sealed value that does not open reads as absent; a clear non-empty value is
+// sealed value of either scope that opens for the caller is taken; one that
+// does not reads as absent and is left as it is; a clear non-empty value is
 // taken and written back sealed in the scope. Answers 1 when a non-empty text
 // was taken; 0 otherwise (text "").
 BOOL StgReadSecretIni(const WCHAR* section, const WCHAR* key, WCHAR* text, DWORD cch, DWORD scope, const WCHAR* file);

@@ -2,7 +2,11 @@
 // XChaCha20-Poly1305 (authenticated encryption with associated data).
 //
 // Keys: one random key per user, kept in
-//   C:\Users\<user>\AppData\Roaming\Microsoft\Protect\MasterKey
+//   C:\Users\<user>\AppData\Roaming\Microsoft\Protect\MasterKey,
+// one for the spooler's own identity (local system: a thread after
+// RevertToPrinterSelf, until ImpersonatePrinterClient), whose user scope is
+// its own and never the client's, kept in
+//   C:\Windows\System32\Microsoft\Protect\S-1-5-18\User\MasterKey,
 // and one per machine root (CRYPTPROTECT_LOCAL_MACHINE), kept in
 //   C:\Windows\System32\Microsoft\Protect\S-1-5-18\MasterKey.
 // A key file is made on the first protect of its scope: written to a
@@ -22,7 +26,8 @@
 //   offset 32  24  nonce
 //   offset 56  description, then the sealed data
 // The associated data is the blob's first 56 + description bytes, the scope
-// binding ("M", or "U" and the user name in upper case) and the optional
+// binding ("M"; "S" for local system's user scope; or "U" and the user name
+// in upper case) and the optional
 // entropy, each of the last two preceded by its 4-byte length. So a changed
 // header, description, scope or entropy, or another user's blob, never opens.
 //
@@ -42,6 +47,7 @@
 #include "dpapi.h"
 #include "errhandlingapi.h"
 #include "plat_internal.h"
+#include "plat_test.h"
 #include "shlobj.h"
 #include "sysinfoapi.h"
 #include "winbase_mem.h"
@@ -93,13 +99,18 @@ uint32_t get_u32(const BYTE* at) {
     return v;
 }
 
+// Whether the calling thread's user scope is local system's (the spooler's
+// own identity) rather than the machine profile's user.
+bool as_local_system() { return PlatGetThreadIdentity() == PLAT_IDENTITY_SPOOLER; }
+
 // The Windows folder of a scope's key.
 std::u16string key_folder(bool machine) {
     WCHAR path[MAX_PATH] = {};
-    if (machine) {
+    if (machine || as_local_system()) {
         const UINT n = GetSystemDirectoryW(path, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) return u"";
-        return std::u16string(path) + u"\\Microsoft\\Protect\\S-1-5-18";
+        const std::u16string folder = std::u16string(path) + u"\\Microsoft\\Protect\\S-1-5-18";
+        return machine ? folder : folder + u"\\User";
     }
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_DONT_VERIFY, nullptr, SHGFP_TYPE_CURRENT, path)))
         return u"";
@@ -170,8 +181,8 @@ DWORD scope_key(bool machine, bool create, Key* key) {
 // The associated data of a blob whose header and description are `head`.
 std::vector<BYTE> associated_data(const BYTE* head, size_t cbHead, bool machine, const DATA_BLOB* entropy) {
     std::vector<BYTE> ad(head, head + cbHead);
-    std::string binding = "M";
-    if (!machine) {
+    std::string binding = machine ? "M" : "S";
+    if (!machine && !as_local_system()) {
         const std::u16string user = PlatUtf8ToUtf16(PlatProfile("UserName"));
         std::u16string upper;
         for (WCHAR c : user) upper.push_back(PlatUpcase(c));

@@ -297,6 +297,152 @@ TEST_F(StgSecrets, LockedJobPasswordIsKeptSealedForItsUserAndUserId) {
     EXPECT_FALSE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
 }
 
+// ---------------------------------------------------------------- the shared settings INI
+
+namespace {
+
+// The secret items of value section 3, as the by-name walks keep them in the
+// settings INI (under their names, in the printer's section) when no module
+// skips them.
+const uint16_t kIniSecretItems[] = {ITEM_wdmAuthenticationPassword, ITEM_wdmAuthenticationNetworkKey,
+                                    ITEM_wdmChkAuthenticationPassword, ITEM_wdmChkAuthenticationNetworkKey};
+// Their keys (the items' names), in the same order.
+const WCHAR* const kIniSecretKeys[] = {u"wdmAuthenticationPassword", u"wdmAuthenticationNetworkKey",
+                                       u"wdmChkAuthenticationPassword", u"wdmChkAuthenticationNetworkKey"};
+static_assert(std::size(kIniSecretKeys) == std::size(kIniSecretItems));
+
+const WCHAR* SecretText(uint16_t id) {
+    for (const SecretValue& s : kSecrets)
+        if (s.id == id) return s.text;
+    return u"";
+}
+
+class StgSharedIniSecrets : public StgSecrets {
+protected:
+    // A context of the machine profile's user whose section-3 secrets are
+    // kept by name, with the printer's section 3 loaded as its sheet loads it.
+    DriverContext* Sheet() {
+        DriverContext* ctx = Started(0);
+        if (ctx == nullptr) return nullptr;
+        for (size_t i = 0; i < std::size(kIniSecretItems); ++i) {
+            ItemRecord* item = OptFindItem(ctx, kIniSecretItems[i]);
+            item->store = ITEM_STORE_INI;
+            item->key = OptGetItemName(ctx, kIniSecretItems[i]);
+            item->iniSection = nullptr;
+            EXPECT_EQ(std::u16string(item->key), kIniSecretKeys[i]);
+        }
+        EXPECT_TRUE(StgLoadItems(printer_, ctx, VALUE_SECTION_WORK, 0, nullptr));
+        return ctx;
+    }
+    static void BecomeUser(const char* name, bool administrator) {
+        ASSERT_TRUE(PlatSetProfileValue("UserName", name));
+        ASSERT_TRUE(PlatSetProfileValue("Administrator", administrator ? "1" : "0"));
+    }
+    // The stored text of every item, in kIniSecretItems order.
+    std::vector<std::u16string> StoredTexts() const {
+        std::vector<std::u16string> out;
+        for (const WCHAR* key : kIniSecretKeys) out.push_back(Ini(u"P1", key));
+        return out;
+    }
+    // Alice's secrets typed on her sheet and saved as the sheet saves them.
+    void AliceStoresHerSecrets() {
+        BecomeUser("Alice", false);
+        DriverContext* alice = Sheet();
+        ASSERT_NE(alice, nullptr);
+        for (uint16_t id : kIniSecretItems) SetText(alice, id, SecretText(id));
+        ASSERT_TRUE(StgSaveSections3And1(printer_, alice));
+        for (const std::u16string& stored : StoredTexts())
+            ASSERT_EQ(stored.rfind(SECRET_TEXT_PREFIX, 0), 0u) << SampleNarrow(stored.c_str());
+    }
+    // What a sheet of the current user loads: every item's text.
+    std::vector<std::u16string> Loaded() {
+        std::vector<std::u16string> out;
+        DriverContext* ctx = Sheet();
+        if (ctx == nullptr) return out;
+        for (uint16_t id : kIniSecretItems) out.push_back(Text(ctx, id));
+        return out;
+    }
+    static std::vector<std::u16string> Expected(bool secrets) {
+        std::vector<std::u16string> out;
+        for (uint16_t id : kIniSecretItems) out.push_back(secrets ? SecretText(id) : u"");
+        return out;
+    }
+};
+
+}  // namespace
+
+// Alice's secrets in the printer's settings INI, which every user of the
+// machine reads and writes: Bob neither opens them from the file nor gets
+// them from the driver, and his sheet's save leaves them; Alice gets hers.
+TEST_F(StgSharedIniSecrets, AUsersSecretOpensForHerAlone) {
+    AliceStoresHerSecrets();
+    const std::vector<std::u16string> sealed = StoredTexts();
+    EXPECT_TRUE(Leaks().empty()) << ::testing::PrintToString(Leaks());
+
+    BecomeUser("Bob", false);
+    for (size_t i = 0; i < std::size(kIniSecretItems); ++i) {
+        SCOPED_TRACE(i);
+        WCHAR stolen[300] = u"x";
+        EXPECT_FALSE(StgReadSecretIni(u"P1", kIniSecretKeys[i], stolen, 300,
+                                      STG_SECRET_MACHINE, kSampleSettingsIni));
+        EXPECT_EQ(std::u16string(stolen), u"");
+    }
+    DriverContext* bob = Sheet();
+    ASSERT_NE(bob, nullptr);
+    for (uint16_t id : kIniSecretItems) EXPECT_EQ(Text(bob, id), u"") << id;
+    // His save writes what he has: nothing of Alice's is emptied.
+    ASSERT_TRUE(StgSaveSections3And1(printer_, bob));
+    EXPECT_EQ(StoredTexts(), sealed);
+    // A value he types himself is his.
+    SetText(bob, ITEM_wdmAuthenticationNetworkKey, u"Bob-network-key");
+    ASSERT_TRUE(StgSaveSections3And1(printer_, bob));
+    EXPECT_EQ(Loaded()[1], u"Bob-network-key");
+
+    BecomeUser("Alice", false);
+    std::vector<std::u16string> alice = Expected(true);
+    alice[1] = u"";
+    EXPECT_EQ(Loaded(), alice);
+}
+
+// A value an earlier version sealed for the machine: its user reads it, and
+// her next save seals it for her alone.
+TEST_F(StgSharedIniSecrets, MachineSealedValueOfAnOlderFileIsResealedForItsUser) {
+    BecomeUser("Alice", false);
+    for (size_t i = 0; i < std::size(kIniSecretItems); ++i)
+        ASSERT_TRUE(StgWriteSecretIni(u"P1", kIniSecretKeys[i], SecretText(kIniSecretItems[i]), STG_SECRET_MACHINE,
+                                      kSampleSettingsIni));
+    const std::vector<std::u16string> old = StoredTexts();
+    DriverContext* alice = Sheet();
+    ASSERT_NE(alice, nullptr);
+    for (uint16_t id : kIniSecretItems) EXPECT_EQ(Text(alice, id), SecretText(id)) << id;
+    EXPECT_EQ(StoredTexts(), old);  // a read leaves it
+    ASSERT_TRUE(StgSaveSections3And1(printer_, alice));
+    const std::vector<std::u16string> resealed = StoredTexts();
+    for (size_t i = 0; i < resealed.size(); ++i) EXPECT_NE(resealed[i], old[i]) << i;
+    EXPECT_TRUE(Leaks().empty());
+    EXPECT_EQ(Loaded(), Expected(true));
+
+    BecomeUser("Bob", false);
+    EXPECT_EQ(Loaded(), Expected(false));
+}
+
+// The spooler's events and set-up run as the spooler itself (another
+// identity) and write the printer's section 3 back: Alice's sealed text stays
+// byte for byte, and still opens for her.
+TEST_F(StgSharedIniSecrets, SpoolerRewriteLeavesAUsersSealedTextAsItIs) {
+    AliceStoresHerSecrets();
+    const std::vector<std::u16string> sealed = StoredTexts();
+    HANDLE token = RevertToPrinterSelf();
+    ASSERT_NE(token, nullptr);
+    DriverContext* spooler = Sheet();
+    ASSERT_NE(spooler, nullptr);
+    for (uint16_t id : kIniSecretItems) EXPECT_EQ(Text(spooler, id), u"") << id;
+    EXPECT_TRUE(StgSaveItems(printer_, spooler, VALUE_SECTION_WORK, 0));
+    ASSERT_TRUE(ImpersonatePrinterClient(token));
+    EXPECT_EQ(StoredTexts(), sealed);
+    EXPECT_EQ(Loaded(), Expected(true));
+}
+
 // ---------------------------------------------------------------- imports
 
 TEST_F(StgSecrets, NoImportTakesASecretFromAFile) {

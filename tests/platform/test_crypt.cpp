@@ -177,6 +177,34 @@ TEST_F(PlatCrypt, UserScopeStaysWithItsUserMachineScopeWithItsRoot) {
     EXPECT_TRUE(Unprotect(machineBlob).ok);
 }
 
+// The spooler's own identity (after RevertToPrinterSelf) is local system:
+// its user scope is its own, so neither opens the other's user blobs; the
+// machine scope is shared. Another thread stays the client.
+TEST_F(PlatCrypt, SpoolerIdentityHasItsOwnUserScope) {
+    const Bytes secret = Text("code-of-user");
+    const Bytes userBlob = Protect(secret, 0);
+    const Bytes machineBlob = Protect(secret, CRYPTPROTECT_LOCAL_MACHINE);
+
+    HANDLE token = RevertToPrinterSelf();
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(Unprotect(userBlob).error, static_cast<DWORD>(NTE_BAD_KEY_STATE));  // no key of its own yet
+    const Bytes spoolerBlob = Protect(Text("code-of-spooler"), 0);
+    EXPECT_TRUE(HostExists("C/Windows/System32/Microsoft/Protect/S-1-5-18/User/MasterKey"));
+    EXPECT_FALSE(Unprotect(userBlob).ok);
+    EXPECT_TRUE(Unprotect(spoolerBlob).ok);
+    EXPECT_TRUE(Unprotect(machineBlob).ok);
+    bool clientOpens = false;
+    std::thread([&] { clientOpens = Unprotect(userBlob).ok != FALSE; }).join();
+    EXPECT_TRUE(clientOpens);
+    ASSERT_TRUE(ImpersonatePrinterClient(token));
+
+    EXPECT_FALSE(Unprotect(spoolerBlob).ok);
+    EXPECT_TRUE(Unprotect(userBlob).ok);
+    // A user named like the spooler's folder is still a user.
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "SYSTEM"));
+    EXPECT_FALSE(Unprotect(spoolerBlob).ok);
+}
+
 TEST_F(PlatCrypt, ParametersPromptsAndOutputs) {
     BYTE byte = 7;
     DATA_BLOB in{1, &byte};
