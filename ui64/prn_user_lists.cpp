@@ -482,7 +482,8 @@ void PrnLoadQualitySetName(DriverContext* ctx, const WCHAR* key) {
     name[0] = 0;
     WCHAR rsr[MAX_PATH];
     WCHAR rsq[MAX_PATH];
-    if (path[0] != 0 && StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) && StgMakeRsqFileName(rsq, rsr, MAX_PATH))
+    if (path[0] != 0 && StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) && StgMakeRsqFileName(rsq, rsr, MAX_PATH) &&
+        StgConfineSettingsFile(rsq, STG_FILE_READ, nullptr, 0, ctx))
         StgIniReadString(StgGetLanguageSectionName(ctx), TEXT("qualityname"), TEXT(""), name, MAX_PATH, rsq);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmUserSetName), name);
 }
