@@ -598,7 +598,7 @@ void PrnRewriteStampEntries(DriverContext* ctx) {
 
 int32_t PrnGetModelStampCount(DriverContext* ctx) {
     WCHAR model[MAX_PATH];
-    return model_ini(ctx, model) ? language_count(ctx, model, TEXT("StampCount")) : 0;
+    return model_ini(ctx, model) ? StgBoundCount(language_count(ctx, model, TEXT("StampCount")), STAMP_WORKING_INDEX) : 0;
 }
 
 BOOL PrnLoadModelStampSection(DriverContext* ctx, const WCHAR* section) {

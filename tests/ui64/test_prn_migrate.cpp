@@ -6,6 +6,7 @@
 
 #include "plat_test.h"
 #include "prn_migrate.h"
+#include "prn_user_lists.h"
 #include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 
@@ -94,6 +95,8 @@ TEST_F(PrnMigrate, ModelCountsAreBoundedByTheirLists) {
     Put(wlang_, u"RstVersion", nullptr);  // a full migration
     EXPECT_TRUE(PrnMigrateUserLists(iniFile_, kModelIni, ctx_));
     EXPECT_TRUE(PrnApplyBatchUserSizes(iniFile_, kModelIni, ctx_));
+    // The repair of incomplete stamps takes as many from the model.
+    EXPECT_EQ(PrnGetModelStampCount(ctx_), static_cast<int32_t>(STAMP_WORKING_INDEX));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const std::string key(c.key);
