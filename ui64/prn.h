@@ -535,8 +535,14 @@ BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx);
 // (0). path: the default file's path in, the list file's out.
 BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx);
 // The save action: the package (its folder deleted when it fails), then X;
-// X's export is the answer.
+// X's export is the answer. X saved without its package drops X's list
+// file (PrnDropPackageList).
 BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx);
+// X's list file, once X was saved without a package: the list of an earlier
+// save (or what a failed export began) names a package of other settings
+// than X now holds, and goes. Only the list's own name is removed; the
+// files it names stay. 1 when no list is left.
+BOOL PrnDropPackageList(const WCHAR* x);
 // Deletes every file of the folder of file, then the folder; 0 when no file
 // was deleted, or when a link lies on the folder's way (nothing deleted).
 BOOL PrnDeletePackageFolder(const WCHAR* file);

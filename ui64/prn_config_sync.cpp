@@ -278,6 +278,8 @@ BOOL remake_files(ConfigSyncBlock* block, DriverContext* ctx, const WCHAR* folde
             StgFormatQualityKey(key, 48, static_cast<uint32_t>(i));
         StgIniReadString(local, key, TEXT(""), entry, MAX_PATH, ini);
         if (!StgHasDriveLetter(entry) || !join(fetched, folder, PrnPathLeaf(entry))) return FALSE;
+        // The entry is written only inside the settings directories.
+        if (presets && !StgConfineSettingsFile(entry, STG_FILE_WRITE, nullptr, 0, ctx)) continue;
         StgTransferNamedSection(ctx, fetched, block->serverSection,
                                 RST_SILENT | (presets ? RST_CLASS_PRESET : RST_CLASS_QUALITY), TRUE);
         if (presets)

@@ -346,7 +346,23 @@ BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx) {
         ok = PrnExportSettingsPackage(x, path, ctx) != 0;
     }
     if (!ok) PrnDeletePackageFolder(path);
-    return StgExportRestoreFile(printer, x, 0, ctx);
+    const BOOL saved = StgExportRestoreFile(printer, x, 0, ctx);
+    if (saved && !ok) PrnDropPackageList(x);
+    return saved;
+}
+
+BOOL PrnDropPackageList(const WCHAR* x) {
+    if (x == nullptr) return FALSE;
+    WCHAR list[MAX_PATH];
+    lstrcpynW(list, x, MAX_PATH);
+    if (!set_extension(list, TEXT("lst"), MAX_PATH)) return FALSE;
+    const DWORD attributes = GetFileAttributesW(list);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return TRUE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FALSE;
+    // A link at the list's name goes as a name; what it names is not touched.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        SetFileAttributesW(list, attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    return DeleteFileW(list);
 }
 
 // ---------------------------------------------------------------- removal

@@ -10,6 +10,7 @@
 // "LocalLowCorrectDone" in the sections corrected. The caller holds the
 // settings mutex.
 
+#include "option/opt_mod_handlers.h"
 #include "prn.h"
 #include "settings/stg_user_lists.h"
 
@@ -68,9 +69,11 @@ struct Places {
 };
 
 // The list entries of P whose files lie in the old folder point to a copy
-// in the per-user folder, made of the old file's sections. 0 on memory.
+// in the per-user folder, made of the old file's sections; no more entries
+// than the list has. 0 on memory.
 bool move_list(const Places& at, const WCHAR* countKey, const WCHAR* listKey, bool withConditions) {
-    const int n = read_int(at.oldIni, at.printer, countKey);
+    const uint32_t limit = lstrcmpiW(countKey, TEXT("Count")) == 0 ? PRESET_SLOT_COUNT : QUALITY_LIST_COUNT;
+    const int n = StgBoundCount(read_int(at.oldIni, at.printer, countKey), limit);
     for (int i = 0; i < n; ++i) {
         WCHAR key[48], file[MAX_PATH] = {}, dir[MAX_PATH], moved[MAX_PATH];
         wsprintfW(key, TEXT("%s%d"), listKey, i);
@@ -181,7 +184,7 @@ BOOL PrnCorrectLocalLowSettings(HANDLE printer, const PRINTER_INFO_2W* info) {
                 ok = PrnCopyIniSection(oldIni, TEXT("PrinterInformation"), userIni, TEXT("PrinterInformation")) != 0;
             ok = ok && copy_counted(at, TEXT("StampCount"), TEXT("Stamp"), kStampLimit) &&
                  copy_counted(at, TEXT("FreeSizeCount"), TEXT("FreeSize"), kFreeSizeLimit) &&
-                 copy_counted(at, TEXT("CmmCount"), TEXT("ColorMatching"), kStampLimit);
+                 copy_counted(at, TEXT("CmmCount"), TEXT("ColorMatching"), CMM_ENTRY_COUNT);
             if (ok) copy_default_companions(at);
         }
     }

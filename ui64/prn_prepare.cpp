@@ -21,6 +21,7 @@
 #include "prn_settings_keys.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -64,6 +65,20 @@ bool user_ini(WCHAR* out, HANDLE printer) {
     out[0] = 0;
     PrnBuildUserSettingsPath(out, MAX_PATH, settings_ini_name(), printer);
     return out[0] != 0;
+}
+
+// The entries a list's count may reach: its slots ("Count": presets) or
+// the quality list's length. Every user may write the common settings INI.
+int list_count(const WCHAR* file, const WCHAR* section, const WCHAR* countKey) {
+    const uint32_t limit = lstrcmpiW(countKey, TEXT("Count")) == 0 ? PRESET_SLOT_COUNT : QUALITY_LIST_COUNT;
+    return StgBoundCount(static_cast<INT>(StgIniReadInt(section, countKey, 0, file)), limit);
+}
+
+// A list entry's file may be read only inside the printer's settings
+// directories: an entry is anyone's text, and these steps copy what they
+// read into the user's own folder.
+bool readable(const WCHAR* path, HANDLE printer) {
+    return StgConfineSettingsFileForPrinter(path, STG_FILE_READ, nullptr, 0, printer) != FALSE;
 }
 
 int read_number(const WCHAR* file, const WCHAR* section, const WCHAR* key, int missing) {
@@ -230,12 +245,12 @@ uint16_t PrnCorrectTsIniPaths(HANDLE printer, const PRINTER_INFO_2W* info) {
         bool withConditions;
     } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), true}, {TEXT("QualityCount"), TEXT("QualityList%d"), false}};
     for (const auto& list : lists) {
-        const int count = read_number(user, section, list.countKey, 0);
+        const int count = list_count(user, section, list.countKey);
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, folder[MAX_PATH];
             wsprintfW(key, list.format, i);
             if (StgIniReadString(section, key, TEXT(""), path, MAX_PATH, user) == 0 || !PrnPathFolder(path, folder)) return 3;
-            if (lstrcmpiW(folder, commonDir) == 0) {
+            if (lstrcmpiW(folder, commonDir) == 0 && readable(path, printer)) {
                 WCHAR moved[MAX_PATH];
                 if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
                 wsprintfW(moved, TEXT("%s\\%s"), userDir, PrnPathLeaf(path));
@@ -269,12 +284,12 @@ BOOL PrnPrepareUserSettingsDir(HANDLE printer) {
         BOOL (*companion)(WCHAR*, const WCHAR*, DWORD);
     } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), StgMakeRsdFileName}, {TEXT("QualityCount"), TEXT("QualityList%d"), StgMakeRsqFileName}};
     for (const auto& list : lists) {
-        const int count = read_number(common, name, list.countKey, 0);
+        const int count = list_count(common, name, list.countKey);
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, source[MAX_PATH] = {}, target[MAX_PATH];
             wsprintfW(key, list.format, i);
             if (StgIniReadString(name, key, TEXT(""), path, MAX_PATH, common) == 0) continue;
-            if (!list.companion(source, path, MAX_PATH) || source[0] == 0) continue;
+            if (!list.companion(source, path, MAX_PATH) || source[0] == 0 || !readable(source, printer)) continue;
             if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(source)) >= MAX_PATH) continue;
             wsprintfW(target, TEXT("%s\\%s"), userDir, PrnPathLeaf(source));
             PrnCopyFileIfChanged(target, source, 0);
@@ -337,10 +352,16 @@ int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
     MutexScope lock;
     WCHAR rst[MAX_PATH] = {};
     if (StgIniReadString(name, TEXT("BatchInstRst"), TEXT(""), rst, MAX_PATH, common) == 0) return 0;
-    StgIniWriteString(name, TEXT("BatchInstRst"), rst, user);
     DriverContext* ctx =
         PrnCreateContextWithFlags(printer, 1 | CTX_FLAG_AS_ADMIN | CTX_FLAG_NO_MUTEX, CTX_MODE_UI);
     if (ctx == nullptr) return 1;
+    // The batch restore file is imported as the administrator would: only
+    // one the settings directories or the driver directory hold.
+    if (!StgConfineSettingsFile(rst, STG_FILE_READ, nullptr, 0, ctx)) {
+        PrnReleaseContext(ctx, 0);
+        return 0;
+    }
+    StgIniWriteString(name, TEXT("BatchInstRst"), rst, user);
     PrnImportDefaultRestoreValues(rst, StgGetLanguageSectionName(ctx), ctx);
     PrnImportFreeSizesFromRestore(rst, StgGetLanguageSectionName(ctx), ctx);
     PrnImportStampsFromRestore(rst, StgGetLanguageSectionName(ctx), ctx);
@@ -355,12 +376,12 @@ int PrnCopyBatchRestoreToUser(HANDLE printer, const PRINTER_INFO_2W* info) {
     } lists[] = {{TEXT("Count"), TEXT("PresetList%d"), true, {TEXT("Name"), TEXT("Comment")}},
                  {TEXT("QualityCount"), TEXT("QualityList%d"), false, {TEXT("Name"), nullptr}}};
     for (const auto& list : lists) {
-        const int count = read_number(common, name, list.countKey, 0);
-        write_number(user, name, list.countKey, static_cast<uint32_t>(count < 0 ? 0 : count));
+        const int count = list_count(common, name, list.countKey);
+        write_number(user, name, list.countKey, static_cast<uint32_t>(count));
         for (int i = 0; i < count; ++i) {
             WCHAR key[48], path[MAX_PATH] = {}, moved[MAX_PATH];
             wsprintfW(key, list.format, i);
-            if (StgIniReadString(name, key, TEXT(""), path, MAX_PATH, common) == 0) continue;
+            if (StgIniReadString(name, key, TEXT(""), path, MAX_PATH, common) == 0 || !readable(path, printer)) continue;
             if (lstrlenW(userDir) + 1 + lstrlenW(PrnPathLeaf(path)) >= MAX_PATH) return 1;
             wsprintfW(moved, TEXT("%s\\%s"), userDir, PrnPathLeaf(path));
             StgIniWriteString(name, key, moved, user);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "prn.h"
+#include "settings/stg_user_lists.h"
 
 namespace {
 
@@ -74,10 +75,13 @@ void clear_printer_settings(DriverContext* ctx, const WCHAR* ini, const WCHAR* n
     const struct {
         const WCHAR* count;
         const WCHAR* prefix;
-    } lists[] = {{TEXT("Count"), TEXT("PresetList")}, {TEXT("QualityCount"), TEXT("QualityList")}};
+        uint32_t limit;  // the entries the list has
+    } lists[] = {{TEXT("Count"), TEXT("PresetList"), PRESET_SLOT_COUNT},
+                 {TEXT("QualityCount"), TEXT("QualityList"), QUALITY_LIST_COUNT}};
     for (const auto& list : lists) {
-        const UINT count = StgIniReadInt(section, list.count, 0, ini);
-        for (UINT i = 0; i < count && i < 256; ++i) {
+        const auto count =
+            static_cast<UINT>(StgBoundCount(static_cast<INT>(StgIniReadInt(section, list.count, 0, ini)), list.limit));
+        for (UINT i = 0; i < count; ++i) {
             WCHAR key[64], file[MAX_PATH] = {}, canonical[MAX_PATH];
             wsprintfW(key, TEXT("%s%u"), list.prefix, i);
             StgIniReadString(section, key, TEXT(""), file, MAX_PATH, ini);

@@ -482,7 +482,8 @@ void PrnLoadQualitySetName(DriverContext* ctx, const WCHAR* key) {
     name[0] = 0;
     WCHAR rsr[MAX_PATH];
     WCHAR rsq[MAX_PATH];
-    if (path[0] != 0 && StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) && StgMakeRsqFileName(rsq, rsr, MAX_PATH))
+    if (path[0] != 0 && StgMakeUserRsrFileName(rsr, path, MAX_PATH, ctx) && StgMakeRsqFileName(rsq, rsr, MAX_PATH) &&
+        StgConfineSettingsFile(rsq, STG_FILE_READ, nullptr, 0, ctx))
         StgIniReadString(StgGetLanguageSectionName(ctx), TEXT("qualityname"), TEXT(""), name, MAX_PATH, rsq);
     OptSetItemText(ctx, OptFindItem(ctx, ITEM_wdmUserSetName), name);
 }
@@ -597,7 +598,7 @@ void PrnRewriteStampEntries(DriverContext* ctx) {
 
 int32_t PrnGetModelStampCount(DriverContext* ctx) {
     WCHAR model[MAX_PATH];
-    return model_ini(ctx, model) ? language_count(ctx, model, TEXT("StampCount")) : 0;
+    return model_ini(ctx, model) ? StgBoundCount(language_count(ctx, model, TEXT("StampCount")), STAMP_WORKING_INDEX) : 0;
 }
 
 BOOL PrnLoadModelStampSection(DriverContext* ctx, const WCHAR* section) {

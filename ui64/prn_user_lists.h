@@ -116,7 +116,7 @@ BOOL PrnDeleteStampEntry(DriverContext* ctx, int32_t index);
 // Every stamp below "StampCount" loaded and saved again; values put back.
 void PrnRewriteStampEntries(DriverContext* ctx);
 // "StampCount" of the model INI's language section (0 when absent or
-// negative).
+// negative, at most the stamps below the working one).
 int32_t PrnGetModelStampCount(DriverContext* ctx);
 // The stamp class of a section of the model INI imported; qdmWmID is left
 // alone.

@@ -66,8 +66,11 @@ extern const uint16_t g_cmmSelectionItems[CMM_SELECTION_SLOTS];
 constexpr uint32_t CMM_REMEMBERED_FLAG_FIRST = 0x1;
 constexpr uint32_t CMM_REMEMBERED_FLAG_MASK = 0xF;
 
+// The entries the list has (the dialog's entry choices).
+constexpr int32_t CMM_ENTRY_COUNT = 16;
 // List keys; a null context or a context without settings path or language
-// section reads the default and writes nothing.
+// section reads the default and writes nothing. The count and the room read
+// from the settings INI are bounded to 0..CMM_ENTRY_COUNT.
 int32_t OptGetCmmCount(DriverContext* ctx);
 void OptSetCmmCount(DriverContext* ctx, int32_t count);
 int32_t OptGetCmmDefault(DriverContext* ctx);

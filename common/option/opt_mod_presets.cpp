@@ -288,9 +288,13 @@ int OptStampModuleOnAction(DriverContext* ctx, uint16_t action, void* /*state*/)
 
 // ---------------------------------------------------------------- module 2: the list
 
-int32_t OptGetCmmCount(DriverContext* ctx) { return read_list_key(ctx, kKeyCount, kDefaultCount); }
+int32_t OptGetCmmCount(DriverContext* ctx) {
+    return StgBoundCount(read_list_key(ctx, kKeyCount, kDefaultCount), CMM_ENTRY_COUNT);
+}
 int32_t OptGetCmmDefault(DriverContext* ctx) { return read_list_key(ctx, kKeyDefault, kDefaultDefault); }
-int32_t OptGetCmmMax(DriverContext* ctx) { return read_list_key(ctx, kKeyMax, kDefaultMax); }
+int32_t OptGetCmmMax(DriverContext* ctx) {
+    return StgBoundCount(read_list_key(ctx, kKeyMax, kDefaultMax), CMM_ENTRY_COUNT);
+}
 
 void OptSetCmmCount(DriverContext* ctx, int32_t count)
 {

@@ -357,6 +357,10 @@ constexpr DWORD STG_FILE_WRITE = 1;
 // call. 1 when allowed; then canonical (cch characters, may be null, may be
 // path itself) receives the full path; 0 otherwise (canonical emptied).
 BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx);
+// The same for a step that runs with a printer handle and no context: the
+// common and the per-user settings directories of printer (the driver
+// directory is not among them).
+BOOL StgConfineSettingsFileForPrinter(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, HANDLE printer);
 // A settings file the driver keeps at a name of its own (the settings INI,
 // the user-code INI, any file built in a settings directory): what lies at
 // path must be absent or a plain file of one name. A symbolic link or

@@ -227,20 +227,20 @@ bool confined_below(const WCHAR* full, const WCHAR* dir, bool secondNames) {
 
 }  // namespace
 
-BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx) {
+namespace {
+
+// The confinement below the common and the per-user settings directory
+// (and, for reading, driverDir when given).
+BOOL confine(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, const WCHAR* common, const WCHAR* user,
+             const WCHAR* driverDir) {
     // canonical may be path itself: it is written only once path is done with.
     WCHAR full[MAX_PATH];
-    bool allowed = ctx != nullptr && ctx->work != nullptr && path != nullptr &&
-                   (access == STG_FILE_READ || access == STG_FILE_WRITE) && is_plain_name(path) &&
+    bool allowed = path != nullptr && (access == STG_FILE_READ || access == STG_FILE_WRITE) && is_plain_name(path) &&
                    full_path(path, full);
     if (allowed) {
-        WCHAR common[MAX_PATH] = {};
-        WCHAR user[MAX_PATH] = {};
-        StgGetCommonSettingsDir(common, MAX_PATH, ctx);
-        StgGetUserSettingsDir(user, MAX_PATH, ctx);
         allowed = confined_below(full, common, false) || confined_below(full, user, false) ||
                   // The driver directory is read only; the installation owns its files.
-                  (access == STG_FILE_READ && confined_below(full, OptGetDriverDirectory(ctx), true));
+                  (access == STG_FILE_READ && driverDir != nullptr && confined_below(full, driverDir, true));
     }
     if (canonical != nullptr && cch != 0) {
         if (allowed && static_cast<DWORD>(lstrlenW(full)) >= cch) allowed = false;
@@ -248,6 +248,31 @@ BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, D
         else canonical[0] = 0;
     }
     return allowed ? TRUE : FALSE;
+}
+
+}  // namespace
+
+BOOL StgConfineSettingsFile(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, DriverContext* ctx) {
+    WCHAR common[MAX_PATH] = {};
+    WCHAR user[MAX_PATH] = {};
+    const bool usable = ctx != nullptr && ctx->work != nullptr;
+    if (usable) {
+        StgGetCommonSettingsDir(common, MAX_PATH, ctx);
+        StgGetUserSettingsDir(user, MAX_PATH, ctx);
+    }
+    return confine(usable ? path : nullptr, access, canonical, cch, common, user,
+                   usable ? OptGetDriverDirectory(ctx) : nullptr);
+}
+
+BOOL StgConfineSettingsFileForPrinter(const WCHAR* path, DWORD access, WCHAR* canonical, DWORD cch, HANDLE printer) {
+    WCHAR common[MAX_PATH] = {};
+    WCHAR user[MAX_PATH] = {};
+    const bool usable = printer != nullptr;
+    if (usable) {
+        StgGetCommonSettingsDirForPrinter(common, MAX_PATH, printer);
+        StgGetUserSettingsDirForPrinter(user, MAX_PATH, printer);
+    }
+    return confine(usable ? path : nullptr, access, canonical, cch, common, user, nullptr);
 }
 
 BOOL StgUnlinkSettingsFile(const WCHAR* path) {

@@ -444,6 +444,51 @@ TEST_F(PgFileDialog, APackageFolderLaidAsALinkIsRefusedAndSaid) {
     PlatSetSystemTime(nullptr);
 }
 
+// Settings saved once with their package, then saved again under the same
+// name while a plain user's link lies where the new package would go: the
+// earlier list named a package of the settings the file no longer holds, so
+// it goes; the earlier package's files stay where they are.
+TEST_F(PgFileDialog, ASaveWhosePackageIsRefusedKeepsNoListOfAnEarlierPackage) {
+    SYSTEMTIME t = {};
+    t.wYear = 2026;
+    t.wMonth = 12;
+    t.wDay = 12;
+    t.wHour = 21;
+    t.wMinute = 10;
+    t.wSecond = 59;
+    PlatSetSystemTime(&t);
+    SetIni(u"SaveFilePath", u"C:\\Data");
+    const std::u16string x = u"C:\\Data\\mine.rst";
+    const std::u16string list = u"C:\\Data\\mine.lst";
+    const std::u16string earlier = u"C:\\_quma\\quma\\20261212211059mine";
+    // The earlier save: the settings file, its package and its list.
+    Export(x);
+    WriteHostFile("C/_quma/quma/20261212211059mine/QU9R9IB1.rsb", "[us]\r\nStampCount=0\r\n");
+    WriteHostFile("C/_quma/quma/20261212211059mine/QU9R9IB0.rsd", "[us]\r\nsetname=One\r\n");
+    WriteHostFile("C/Data/mine.lst", "[ScenarioInstallData]\r\nDefaultRst=" + Narrow(earlier) +
+                                         "\\QU9R9IB1.rsb\r\nOtherFiles1=" + Narrow(earlier) + "\\QU9R9IB0.rsd\r\n");
+    const std::vector<std::u16string> files = Listing(earlier);
+    ASSERT_EQ(files.size(), 2u);
+
+    // The plain user's link at the next save's package folder.
+    t.wSecond = 0;
+    t.wMinute = 11;
+    PlatSetSystemTime(&t);
+    ASSERT_TRUE(CreateDirectoryW(u"C:\\Theirs", nullptr));
+    WriteHostFile("C/Theirs/keep.txt", "mine");
+    const std::u16string at = u"C:\\_quma\\quma\\20261212211100mine";
+    ASSERT_TRUE(CreateSymbolicLinkW(at.c_str(), u"C:\\Theirs",
+                                    SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE));
+    EXPECT_EQ(Run(4009, {Press(x)}), 1);
+    EXPECT_EQ(Boxes(), Strs({PG_MSG_OVERWRITE, PG_MSG_PACKAGE_REFUSED}));
+    EXPECT_NE(ReadHostFile("C/Data/mine.rst").find("RstVersion"), std::string::npos);
+    EXPECT_FALSE(Exists(list));
+    EXPECT_EQ(Listing(earlier), files);
+    EXPECT_EQ(Listing(u"C:\\Theirs"), std::vector<std::u16string>{u"keep.txt"});
+    EXPECT_TRUE(RemoveDirectoryW(at.c_str()));
+    PlatSetSystemTime(nullptr);
+}
+
 TEST_F(PgFileDialog, IntermediateFolderIsStoredWhereItIsKeptAndClosesAsCancelled) {
     WriteHostFile("C/Spool/keep.txt", "");
     WriteHostFile("C/Other/keep.txt", "");

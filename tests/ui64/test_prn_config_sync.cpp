@@ -15,6 +15,7 @@
 #include "prn_config_sync.h"
 #include "settings/stg_bidi_flags.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 #include "winreg.h"
 
@@ -155,6 +156,64 @@ TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
     EXPECT_EQ(Ini(u"tivlen", u"TivlenFlg", kCopyIni), u"2");
     // Applied once.
     EXPECT_FALSE(PrnApplyPendingServerLists(user));
+}
+
+// The fetched copy lies in the common folder, which every user may write:
+// a plain user raises its counts past their lists before another user's
+// sheet applies it. Each count takes no more than its list has (the preset
+// slots and the user sizes: the quality list and the stamps are bounded
+// the same way, by the same steps).
+TEST_F(PrnConfigSync, CountsAPlainUserRaisesInTheFetchedCopyAreBoundedByTheirLists) {
+    ServerFlagsHeader();
+    ASSERT_TRUE(FirstStage());
+    struct Case {
+        const char* key;
+        const char* entry;  // "%d" entries, null: counted sections
+        uint32_t limit;
+    };
+    const Case cases[] = {
+        {"Count", "PresetList%d=D:\\srv\\_quma\\pa.rsd\r\n", PRESET_SLOT_COUNT},
+        {"FreeSizeCount", nullptr, FREE_SIZE_COUNT},
+    };
+    std::string server = "[SRV-P1]\r\n", language = "[us]\r\n", sections;
+    for (const Case& c : cases) {
+        std::string& at = c.entry != nullptr ? server : language;
+        at += std::string(c.key) + "=" + std::to_string(c.limit + 1) + "\r\n";
+        for (uint32_t i = 0; i <= c.limit; ++i) {
+            char line[96];
+            if (c.entry != nullptr) {
+                snprintf(line, sizeof line, c.entry, static_cast<int>(i));
+                server += line;
+            } else {
+                snprintf(line, sizeof line, "[FreeSize%uus]\r\nRstVersion=1\r\n", i);
+                sections += line;
+            }
+        }
+    }
+    WriteHostFile("C/_quma/P1/QM52T417.ini", server + language + sections + "[tivlen]\r\nTivlenFlg=1\r\n");
+
+    const WCHAR* stamp = u"20260101000000";
+    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kSampleSettingsIni);
+    WritePrivateProfileStringW(u"P1", u"DrvFirstInstTime", stamp, kSampleSettingsIni);
+    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kUserIni);
+    DriverContext* user = Context(0);
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(PrnApplyPendingServerLists(user));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::u16string section = c.entry != nullptr ? u"P1" : u"us";
+        const std::string key(c.key);
+        EXPECT_EQ(Narrow(Ini(section.c_str(), std::u16string(key.begin(), key.end()).c_str(), kUserIni)),
+                  std::to_string(c.limit));
+        std::string beyond;
+        if (c.entry != nullptr) {
+            beyond = "PresetList" + std::to_string(c.limit);
+            EXPECT_EQ(Ini(u"P1", std::u16string(beyond.begin(), beyond.end()).c_str(), kUserIni), u"<absent>");
+        } else {
+            beyond = "FreeSize" + std::to_string(c.limit) + "us";
+            EXPECT_EQ(Ini(std::u16string(beyond.begin(), beyond.end()).c_str(), u"RstVersion", kUserIni), u"<absent>");
+        }
+    }
 }
 
 TEST_F(PrnConfigSync, AFailedStepLeavesThePrinterUnsynchronised) {

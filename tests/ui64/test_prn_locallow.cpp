@@ -60,4 +60,20 @@ TEST_F(PrnLocalLow, OldSettingsMoveIntoTheUsersFolderOnce) {
     EXPECT_TRUE(PrnCorrectLocalLowSettings(printer_, nullptr));
 }
 
+// Counts past the lists: an entry beyond its list is no entry of the
+// printer's, and its file is not taken along.
+TEST_F(PrnLocalLow, EntriesPastTheListsAreNotMoved) {
+    const WCHAR old[] = u"C:\\Users\\User\\AppData\\LocalLow\\_quma\\QM52T417.ini";
+    const WCHAR* rsd = u"C:\\Users\\User\\AppData\\LocalLow\\_quma\\a.rsd";
+    const WCHAR* rsq = u"C:\\Users\\User\\AppData\\LocalLow\\_quma\\q.rsq";
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Count", u"17", old));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList16", rsd, old));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"QualityCount", u"130", old));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"QualityList129", rsq, old));
+    ASSERT_TRUE(PrnCorrectLocalLowSettings(printer_, info_));
+    EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList0", kUserIni)), "C:\\Users\\User\\_quma\\a.rsd");
+    EXPECT_EQ(Ini(u"P1", u"PresetList16", kUserIni), std::u16string(rsd));
+    EXPECT_EQ(Ini(u"P1", u"QualityList129", kUserIni), std::u16string(rsq));
+}
+
 }  // namespace

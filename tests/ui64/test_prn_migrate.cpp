@@ -6,6 +6,7 @@
 
 #include "plat_test.h"
 #include "prn_migrate.h"
+#include "prn_user_lists.h"
 #include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 
@@ -68,6 +69,42 @@ TEST_F(PrnMigrate, FullMigrationRunsForANewOrOtherMajorSettingsFile) {
             EXPECT_EQ(Ini(Section("Stamp", 0).c_str(), u"wdmWmImage"), u"<absent>");
             EXPECT_EQ(Ini(wlang_.c_str(), u"RstVersion"), u"322");
         }
+    }
+}
+
+// Counts of the model INI beyond their lists: the migration writes and
+// copies no more than the list has, and a batch installation copies no
+// user size beyond the option model's.
+TEST_F(PrnMigrate, ModelCountsAreBoundedByTheirLists) {
+    struct Case {
+        const char* key;
+        const char* prefix;
+        uint32_t limit;
+    };
+    const Case cases[] = {{"FreeSizeCount", "FreeSize", FREE_SIZE_COUNT}, {"StampCount", "Stamp", STAMP_WORKING_INDEX}};
+    std::string model = "[" + lang_ + "]\r\nRstVersion=322\r\nDefaultRst=def.rst\r\n";
+    std::string sections, rst;
+    for (const Case& c : cases) {
+        model += std::string(c.key) + "=" + std::to_string(c.limit + 1) + "\r\n";
+        const std::string beyond = "[" + S(c.prefix, static_cast<int>(c.limit)) + "]\r\nRstVersion=322\r\n";
+        sections += beyond;
+        rst += "[" + S(c.prefix, static_cast<int>(c.limit)) + "]\r\nwdmFreeSizeWidth=7000\r\n";
+    }
+    WriteHostFile(kModelIniHost, model + sections);
+    WriteHostFile("C/Windows/System32/spool/drivers/x64/3/def.rst", rst);
+    Put(wlang_, u"RstVersion", nullptr);  // a full migration
+    EXPECT_TRUE(PrnMigrateUserLists(iniFile_, kModelIni, ctx_));
+    EXPECT_TRUE(PrnApplyBatchUserSizes(iniFile_, kModelIni, ctx_));
+    // The repair of incomplete stamps takes as many from the model.
+    EXPECT_EQ(PrnGetModelStampCount(ctx_), static_cast<int32_t>(STAMP_WORKING_INDEX));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string key(c.key);
+        EXPECT_EQ(Narrow(Ini(wlang_.c_str(), std::u16string(key.begin(), key.end()).c_str())), std::to_string(c.limit));
+        const std::string beyond = S(c.prefix, static_cast<int>(c.limit));
+        const std::u16string section(beyond.begin(), beyond.end());
+        EXPECT_EQ(Ini(section.c_str(), u"RstVersion"), u"<absent>");
+        EXPECT_EQ(Ini(section.c_str(), u"wdmFreeSizeWidth"), u"<absent>");
     }
 }
 

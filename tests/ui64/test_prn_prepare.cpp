@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "plat_test.h"
+#include "settings/stg_user_lists.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -222,6 +223,50 @@ TEST_F(PrnPrepare, ANewUserGetsItsOwnSettingsAndLists) {
     EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList0", kUserIni)), "C:\\Users\\User\\_quma\\Q0.rsr");
     EXPECT_EQ(Narrow(Ini(u"P1", u"BatchInstRst", kUserIni)), "C:\\_quma\\B.rsb");
     EXPECT_NE(Ini(u"P1", u"DrvInstTime", kUserIni), u"<absent>");  // the per-user stamps
+}
+
+// A plain user's changes to the common settings INI before another user's
+// first entry: a preset count past the slots, an entry and a batch restore
+// file naming files outside the settings folders, and a batch restore file
+// whose stamp count is past the stamps. Nothing outside is read into the
+// user's folder, and no count passes its list.
+TEST_F(PrnPrepare, ACommonListAPlainUserChangedIsBoundedAndConfined) {
+    TerminalServer();
+    WriteHostFile("C/Windows/secret.rst", "[P1]\r\nsecret=1\r\n[condition]\r\nsecret=1\r\n");
+    WriteHostFile("C/Windows/secret.rsd", "secret");
+    WriteHostFile("C/Windows/secret.rsb", "[us]\r\nStampCount=3\r\n");
+    WriteHostFile("C/_quma/P0.rst", "[P1]\r\nqdmCopies=2\r\n");
+    WriteHostFile("C/_quma/B.rsb", "[us]\r\nStampCount=" + std::to_string(STAMP_WORKING_INDEX + 1) + "\r\n");
+    Put(kSampleSettingsIni, u"Count", u"17");
+    Put(kSampleSettingsIni, u"PresetList0", u"C:\\Windows\\secret.rst");
+    Put(kSampleSettingsIni, u"PresetList0Name", u"Theirs");
+    for (int i = 1; i <= static_cast<int>(PRESET_SLOT_COUNT); ++i) {
+        const std::string key = "PresetList" + std::to_string(i);
+        Put(kSampleSettingsIni, std::u16string(key.begin(), key.end()).c_str(), u"C:\\_quma\\P0.rst");
+    }
+    Put(kSampleSettingsIni, u"BatchInstRst", u"C:\\_quma\\B.rsb");
+
+    EXPECT_TRUE(PrnPrepareForEntry(printer_));
+    EXPECT_EQ(Narrow(Ini(u"P1", u"Count", kUserIni)), std::to_string(PRESET_SLOT_COUNT));
+    EXPECT_EQ(Ini(u"P1", u"PresetList16", kUserIni), u"<absent>");
+    EXPECT_EQ(Ini(u"P1", u"PresetList0", kUserIni), u"<absent>");
+    EXPECT_EQ(Narrow(Ini(u"P1", u"PresetList15", kUserIni)), "C:\\Users\\User\\_quma\\P0.rst");
+    EXPECT_FALSE(HostExists("C/Users/User/_quma/secret.rsd"));
+    EXPECT_FALSE(HostExists("C/Users/User/_quma/secret.rst"));
+    // The imported batch restore file's stamp count raises the user's to
+    // the stamps there are, no further.
+    EXPECT_EQ(Narrow(Ini(u"us", u"StampCount", kUserIni)), std::to_string(STAMP_WORKING_INDEX));
+
+    // A batch restore file outside the settings folders is not imported.
+    Put(kSampleSettingsIni, u"BatchInstRst", u"C:\\Windows\\secret.rsb");
+    Put(kUserIni, u"BatchInstRst", nullptr);
+    WritePrivateProfileStringW(u"us", u"StampCount", u"1", kUserIni);
+    BYTE* info = StgGetPrinterInfo(printer_, 2);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(PrnCopyBatchRestoreToUser(printer_, reinterpret_cast<const PRINTER_INFO_2W*>(info)), 0);
+    GlobalFree(info);
+    EXPECT_EQ(Ini(u"P1", u"BatchInstRst", kUserIni), u"<absent>");
+    EXPECT_EQ(Ini(u"us", u"StampCount", kUserIni), u"1");
 }
 
 TEST_F(PrnPrepare, ListsStillInTheCommonFolderMoveToTheUser) {

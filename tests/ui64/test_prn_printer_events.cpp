@@ -137,11 +137,14 @@ TEST_F(PrnPrinterEvents, ADeletedPrintersSettingsAndListFilesAreCleared) {
     const WCHAR* userIni = u"C:\\Users\\User\\_quma\\QM52T417.ini";
     for (const char* file :
          {"C/_quma/mine.rsd", "C/_quma/shared.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/kept/outside.rsd",
-          "C/Users/User/_quma/user.rsr", "C/Users/User/_quma/user.rsq"})
+          "C/Users/User/_quma/user.rsr", "C/Users/User/_quma/user.rsq", "C/_quma/beyond.rsd", "C/_quma/beyond.rsq"})
         WriteHostFile(file, "[P1]\r\n");
+    // Counts past the lists (a plain user's change): an entry beyond its
+    // list is no file of the printer's.
     WriteHostFile("C/_quma/QM52T417.ini",
-                  "[P1]\r\nCount=3\r\nPresetList0=C:\\_quma\\mine.rsd\r\nPresetList1=C:\\_quma\\shared.rsd\r\n"
-                  "PresetList2=C:\\kept\\outside.rsd\r\nQualityCount=1\r\nQualityList0=C:\\_quma\\mine.rsq\r\n"
+                  "[P1]\r\nCount=17\r\nPresetList0=C:\\_quma\\mine.rsd\r\nPresetList1=C:\\_quma\\shared.rsd\r\n"
+                  "PresetList2=C:\\kept\\outside.rsd\r\nPresetList16=C:\\_quma\\beyond.rsd\r\nQualityCount=130\r\n"
+                  "QualityList0=C:\\_quma\\mine.rsq\r\nQualityList129=C:\\_quma\\beyond.rsq\r\n"
                   "[P1.DefaultSection]\r\nqdmMachineID=1\r\n"
                   "[P2]\r\nCount=1\r\nPresetList0=C:\\_quma\\shared.rsd\r\n"
                   "[us]\r\nStampCount=1\r\n");
@@ -157,7 +160,8 @@ TEST_F(PrnPrinterEvents, ADeletedPrintersSettingsAndListFilesAreCleared) {
     for (const char* gone : {"C/_quma/mine.rsd", "C/_quma/mine.rsq", "C/_quma/own.rsd", "C/Users/User/_quma/user.rsr",
                              "C/Users/User/_quma/user.rsq"})
         EXPECT_FALSE(HostExists(gone)) << gone;
-    for (const char* kept : {"C/_quma/shared.rsd", "C/kept/outside.rsd"}) EXPECT_TRUE(HostExists(kept)) << kept;
+    for (const char* kept : {"C/_quma/shared.rsd", "C/kept/outside.rsd", "C/_quma/beyond.rsd", "C/_quma/beyond.rsq"})
+        EXPECT_TRUE(HostExists(kept)) << kept;
 }
 
 TEST_F(PrnPrinterEvents, TheUpgradeWritesTheDriverFileNames) {

@@ -204,6 +204,14 @@ TEST_F(PrnInstallDefaults, QualityFilesOfADefaultRestoreFile) {
     EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList1Name")), "NoName");
     EXPECT_EQ(Narrow(Ini(u"P1", u"QualityList0")), "C:\\_quma\\QA.rsr");
 
+    // More files than the quality list has: the list ends full.
+    std::string many = "[us]\r\nNumDefqualityfiles=" + std::to_string(QUALITY_LIST_COUNT + 1) + "\r\n";
+    for (uint32_t i = 1; i <= QUALITY_LIST_COUNT + 1; ++i) many += "Defqualityfiles" + std::to_string(i) + "=QA.rsq\r\n";
+    WriteHostFile(std::string(kDriverDirHost).append("QDEF.rsb"), many);
+    ASSERT_TRUE(PrnInstallDefaultQualityFiles(rsb, u"us", 0x1, ctx));
+    EXPECT_EQ(Narrow(Ini(u"P1", u"QualityCount")), std::to_string(QUALITY_LIST_COUNT));
+    EXPECT_EQ(Ini(u"P1", u"QualityList129"), u"<absent>");
+
     // Without a count nothing is added, but flag 0x1 still empties the list.
     WriteHostFile(std::string(kDriverDirHost).append("QDEF.rsb"), "[us]\r\n");
     ASSERT_TRUE(PrnInstallDefaultQualityFiles(rsb, u"us", 0x1, ctx));

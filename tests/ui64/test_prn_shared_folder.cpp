@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "option/opt_mod_handlers.h"
 #include "plat_test.h"
 #include "prn_user_lists.h"
 #include "settings/stg_user_data.h"
@@ -144,6 +145,30 @@ TEST_F(PrnSharedFolder, CountsFromTheSharedIniAreBoundedByTheirLists) {
     ASSERT_TRUE(StgIniWriteString(u"P1", u"QualityCount", u"2147483647", ini));
     PrnRewriteQualityFiles(ctx);
     EXPECT_FALSE(PrnAppendQualityListEntry(ctx, u"C:\\_quma\\q.rsq", u"Q"));
+}
+
+// 4. A colour-profile count past the list's entries: another user's
+// deletion of the first entry moves no entry from beyond the list.
+TEST_F(PrnSharedFolder, AColourProfileCountPastItsListMovesNoEntryFromBeyondIt) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* ini = OptGetSettingsIniPath(ctx);
+    const std::u16string language = StgGetLanguageCode(ctx);
+    PlainUser();
+    ASSERT_TRUE(StgIniWriteString(language.c_str(), u"CmmCount", u"17", ini));
+    ASSERT_TRUE(StgIniWriteString(language.c_str(), u"CmmMax", u"2147483647", ini));
+    WCHAR beyond[64], last[64];
+    OptFormatCmmSection(beyond, 64, CMM_ENTRY_COUNT, ctx);
+    OptFormatCmmSection(last, 64, CMM_ENTRY_COUNT - 1, ctx);
+    ASSERT_TRUE(StgIniWriteString(beyond, u"qdmColorMatchingMode", u"Beyond", ini));
+    EXPECT_EQ(OptGetCmmCount(ctx), CMM_ENTRY_COUNT);
+    EXPECT_EQ(OptGetCmmMax(ctx), CMM_ENTRY_COUNT);
+    EXPECT_EQ(OptDeleteCmmEntry(ctx, 0), CMM_ENTRY_COUNT - 1);
+    WCHAR text[16] = {};
+    StgIniReadString(last, u"qdmColorMatchingMode", u"<absent>", text, 16, ini);
+    EXPECT_EQ(std::u16string(text), u"<absent>");
+    StgIniReadString(beyond, u"qdmColorMatchingMode", u"", text, 16, ini);
+    EXPECT_EQ(std::u16string(text), u"Beyond");
 }
 
 }  // namespace

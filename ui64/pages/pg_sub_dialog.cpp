@@ -109,6 +109,9 @@ void run_file_action(DriverContext* ctx, const WCHAR* picked, HWND owner) {
         const BOOL saved = StgExportRestoreFile(ctx->printer, picked, 0, ctx);
         PgClearItemChanges(ctx);
         if (saved) {
+            // Settings saved without their package keep no list of an
+            // earlier one; a failed save leaves the earlier pair as it was.
+            if (!packed) PrnDropPackageList(picked);
             PrnTransferModelSettingsFile(ctx->printer, picked, 0, ctx);
             PgClearItemChanges(ctx);
         } else {
