@@ -59,12 +59,17 @@ mkdir -p "$uk" && printf '[machine]\nCountry=44\nLCID=2057\n' > "$uk/profile.ini
 install_root "$uk" || exit 1
 us2=$work/us2
 small=$work/small
+small2=$work/small2
+smalls=$small
 if [ "$mode" != trays ]; then
     install_root "$us2" || exit 1
-    "$host" install "$small" --model "$(dirname "$0")/../../models/small/QMSMALL.QPD" > /dev/null ||
-        { echo "install (small model) failed"; exit 1; }
+    smalls="$small $small2"
 fi
-for r in "$root" "$uk" "$us2" "$small"; do
+for r in $smalls; do
+    "$host" install "$r" --model "$(dirname "$0")/../../models/small/QMSMALL.QPD" > /dev/null ||
+        { echo "install (small model) failed"; exit 1; }
+done
+for r in "$root" "$uk" "$us2" "$small" "$small2"; do
     [ -d "$r/C" ] || continue
     printf '[QUMAAPI]\r\nQUMAAPIVer=16\r\n' > "$r/C/Windows/System32/spool/drivers/x64/3/QM52T419.ini" || exit 1
 done
@@ -267,7 +272,6 @@ cases_of() {
     offered colour dmColor "$colours" "0 2 3"
     offered duplex dmDuplex "$duplexes" "0 2 4"
     offered orientation dmOrientation "$orientations" "0 2 3"
-    [ "$1" = model ] && return
     for v in 1 "$copies"; do echo "copies|dmCopies=$v|dmCopies|"; done
     for v in 0 $((copies + 1)); do echo "copies|dmCopies=$v|dmCopies|"; done
 }
@@ -303,7 +307,7 @@ sweep_lane() {
     # CUSTOM and are not recorded).
     dup=$(awk '{ k = $1 " " $3; n[k]++ } END { for (x in n) if (n[x] > 1) print x }' "$lane/words")
     [ -z "$dup" ] || { echo "$m: values of one list share a job word: $dup"; cat "$lane/words"; fail=1; }
-    if [ "$1" = settings ]; then
+    if [ "$1" = settings ] || [ "$1" = model ]; then
         check_merges || fail=1
     fi
     [ "$1" = papers ] || return $fail
@@ -444,9 +448,9 @@ trays_lane() {
 # ---------------------------------------------------------------- the lanes, side by side
 
 if [ "$mode" = trays ]; then
-    lanes="us|$root|trays uk|$uk|trays"
+    lanes="us|$root|trays uk|$uk|trays small|$small|trays"
 else
-    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings small|$small|model"
+    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings small|$small|model small-papers|$small2|papers"
 fi
 for l in $lanes; do
     m=${l%%|*}; rest=${l#*|}; r=${rest%|*}; part=${rest##*|}
