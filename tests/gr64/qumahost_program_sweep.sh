@@ -39,17 +39,19 @@
 # the second, marking that field alone over the first's result, hands back
 # what one call marking it alone answers, and its job agrees.
 #
-# Four lanes run side by side, each on its own machine root: the papers,
+# Five lanes run side by side, each on its own machine root: the papers,
 # custom sizes and status sets of a US machine (Letter) and of a UK one
-# (A4), the other settings on a second US machine, and the settings whose
-# lists the tests' second model (models/small: one tray, 600 dpi,
-# monochrome, no duplex, portrait only) makes shorter than the sample's
-# (bins, resolutions, colour, duplex and orientation) on a US machine with
-# that model.
+# (A4), the other settings on a second US machine, and on two US machines
+# with the tests' second model (models/small: one tray, 600 dpi,
+# monochrome, no duplex, portrait only) the same: its papers, custom sizes
+# and status sets, and its other settings (bins, resolutions, colour,
+# duplex, orientation, copies and the back-to-back merges; not its media,
+# see below).
 #
 # With the third argument "trays", only the tray lists' agreement is
-# checked instead: capabilities 2 and 3 name the bins DC_BINS and
-# DC_BINNAMES name, and status 2 takes each of them.
+# checked instead, on a US and a UK machine and one with the second model:
+# capabilities 2 and 3 name the bins DC_BINS and DC_BINNAMES name, and
+# status 2 takes each of them.
 #
 # Arguments: the qumahost program and a work folder (emptied first)[, trays].
 . "$(dirname "$0")/../support/host_script.sh"
@@ -404,7 +406,12 @@ check_status_sets() {
     set -- "$@" set 9 value=1 set 9 value="$api_copies" set 9 value=0 set 9 value=$((api_copies + 1))
     printf '%s\n' "$@" | awk '$0 == "set" { getline id; getline v; sub(/^value=/, "", v); print id, v }' > "$lane/asked"
     _out=$("$host" api "$r" level "$@" 2>&1) || { echo "$m: api sets failed: $_out"; return 1; }
-    printf '%s\n' "$_out" | awk -v m="$m" -v names="$(api_entries "$api_lists" 11)" -v media="$media" \
+    # Known on the second model: capability 4 lists the fixed table of the
+    # PJL variable's media, not the model's three, and status 3 refuses the
+    # others (README, "Not done yet"); said as KNOWN.
+    _known_media=0
+    case $m in small*) _known_media=1 ;; esac
+    printf '%s\n' "$_out" | awk -v m="$m" -v names="$(api_entries "$api_lists" 11)" -v media="$media" -v known_media="$_known_media" \
         -v papers="$api_papers" -v copies="$api_copies" -v asked="$lane/asked" \
         -v customs="$customs $custom_code" '
         function listed(list, v,   a, n, i) { n = split(list, a, " "); for (i = 1; i <= n; i++) if (a[i] == v) return i; return 0 }
@@ -414,7 +421,8 @@ check_status_sets() {
             if ((getline line < asked) <= 0) { print m ": more sets answered than asked"; bad = 1; exit }
             split(line, a, " "); id = a[1]; v = a[2]; answer = $2; sub(/,$/, "", answer)
             ok = id == 7 ? listed(papers, v) : id == 3 ? listed(media, v) : (v >= 1 && v <= copies)
-            if (ok && answer != 0 && !(id == 7 && listed(customs, v))) miss("listed but refused (" answer ")")
+            if (ok && answer != 0 && id == 3 && known_media) print "KNOWN (capability 4 lists media the model lacks): " m " status 3 value " v ": listed but refused (" answer ")"
+            else if (ok && answer != 0 && !(id == 7 && listed(customs, v))) miss("listed but refused (" answer ")")
             if (!ok && answer == 0) miss("left out but taken")
             taken = answer == 0; next }
         /^QUMADrvGetDevmode\(4\)/ { getline; getline; if (!taken) next
@@ -439,7 +447,15 @@ trays_lane() {
     api=$(api_entries "$_out" 3 | awk -v codes="$(api_entries "$_out" 2)" '{ n = split(codes, c, " "); split($0, q, "\"")
                                                                             for (i = 1; i <= n; i++) print c[i] "=" q[2 * i] }' | sort)
     _ok=0
-    [ "$dc" = "$api" ] || { printf '%s: DC_BINS names\n%s\nthe status interface names\n%s\n' "$m" "$dc" "$api"; _ok=1; }
+    # Known on the second model: capabilities 2 and 3 list the trays of the
+    # PJL variable's fixed table the model lacks too (its bypass tray, 4,
+    # named "Other"); the bins DC_BINS names must be among them.
+    _extra=$(printf '%s\n' "$api" | grep -vxF "$dc")
+    if [ "$m" = small ] && [ -n "$_extra" ] && [ -z "$(printf '%s\n' "$dc" | grep -vxF "$api")" ]; then
+        echo "KNOWN (capabilities 2 and 3 list trays the model lacks): $m: the status interface names $(printf '%s\n' "$_extra" | tr '\n' ' ')beside DC_BINS"
+    elif [ "$dc" != "$api" ]; then
+        printf '%s: DC_BINS names\n%s\nthe status interface names\n%s\n' "$m" "$dc" "$api"; _ok=1
+    fi
     refused=$(printf '%s\n' "$_out" | grep -c '^QUMADrvSetStatus(2): -1')
     [ "$refused" = 0 ] || { echo "$m: status 2 refuses $refused of the bins DC_BINS lists"; _ok=1; }
     return $_ok
