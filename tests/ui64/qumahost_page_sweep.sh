@@ -44,7 +44,9 @@ dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the sour
 small-pages|edit|press 2093|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 small-pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
-small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper'
+small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
+small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
+small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour'
 
 # The job lines of every list entry, from the sample's files (the model's
 # description file in place of the sample's when QUMA_MODEL names one).
@@ -123,13 +125,17 @@ cursor_rows() { printf '%s\n' "$1" | awk -v cursors=" $cursor_lists " 'index(cur
 trays_named() {
     printf '%s\n' "$1" | awk '$3 == "shown" { print }' | grep -o 'Tray [0-9][0-9]*\|Bypass\|Large Capacity\|Manual feed' | sort -u
 }
-# lacked LISTING: the trays LISTING names that the model's source tray list
-# does not offer ($model_trays), on the second model's parts only.
+# lacked LISTING: on the second model's parts only, the trays LISTING names
+# that the model's source tray list does not offer ($model_trays) and, on a
+# model whose colour list offers black and white alone ($mono), the shown,
+# enabled buttons and list entries that name colour.
 lacked() {
     [ -n "${model_trays-}" ] || return 0
     trays_named "$1" | while IFS= read -r t; do
         printf '%s\n' "$model_trays" | grep -qxF "$t" || printf '%s\n' "$t"
     done
+    [ -z "${mono-}" ] || printf '%s\n' "$1" | awk '$3 == "shown" && $4 == "enabled" && $2 != "STATIC" && $2 != "EDIT"' |
+        grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
 }
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/^device mode: /,$p' | sed 's/^\* /  /'; }
@@ -216,8 +222,9 @@ walk() {
     base=$(listing 1)
     [ -n "$base" ] || { report "$name" open session "no listing: $out"; return; }
     # A tray the model lacks that the page names (the second model's parts).
-    said=$(lacked "$base")
-    [ -z "$said" ] || report "$name" open lacks "names trays the model lacks: $(printf '%s\n' "$said" | tr '\n' ' ')"
+    said=$(lacked "$base"
+        [ -z "${mono-}" ] || printf '%s\n' "$out" | grep -o "^  page $page_id \"[^\"]*[Cc]olou*r[^\"]*\"" | sed 's/^  page [0-9]* /the page /')
+    [ -z "$said" ] || report "$name" open lacks "names what the model lacks: $(printf '%s\n' "$said" | tr '\n' ' ')"
     base_job=$(job_lines) || { report "$name" open session "print failed"; return; }
     prev=$base prev_dm='' prev_job=$(set_lines "$base_job")
     cases=${6:-$(cases_of "$base" "$src/common/data/dialogs/$page_id.dlg")}
@@ -256,7 +263,7 @@ walk() {
         fi
         [ -n "$asked" ] || [ "$now" = "$was" ] || report "$name" "$step" next "the session before showed at OK what this one does not: $(diff_lines "$was" "$now" | tr '\n' ' ')"
         new=$(lacked "$after" | while IFS= read -r t; do printf '%s\n' "$said" | grep -qxF "$t" || printf '%s\n' "$t"; done)
-        [ -z "$new" ] || { report "$name" "$step" lacks "names trays the model lacks: $(printf '%s\n' "$new" | tr '\n' ' ')"; said=$(printf '%s\n%s' "$said" "$new"); }
+        [ -z "$new" ] || { report "$name" "$step" lacks "names what the model lacks: $(printf '%s\n' "$new" | tr '\n' ' ')"; said=$(printf '%s\n%s' "$said" "$new"); }
         moved=''
         for id in $cursor_lists; do case $step in "pick $id "*) moved=1 ;; esac; done
         # The device sheet's settings are the printer's, which the document
@@ -398,7 +405,8 @@ small|small-*)
     # sheet, small-dialogs their dialogs but the user quality set's,
     # small-quality those, small-device the device sheet's pages and
     # small-locks its lock dialogs. A page naming a tray the model's source
-    # tray list lacks is a disagreement (lacks). The chains walk the papers
+    # tray list lacks, or offering colour on a model that prints none, is a
+    # disagreement (lacks). The chains walk the papers
     # that change the duplex list: a model without a duplex unit has none.
     [ -n "${QUMA_MODEL-}" ] || { echo "the part $part walks the model QUMA_MODEL names: set it"; exit 2; }
     # The trays the model offers: its source tray list on the basic page.
@@ -406,6 +414,8 @@ small|small-*)
     session prefs 'page 1002,show,cancel' cancelled || { echo "the basic page did not open: $out"; exit 1; }
     model_trays=$(trays_named "$(listing 1 | awk '$1 == 2007')")
     [ -n "$model_trays" ] || { echo "no source tray list: $out"; exit 1; }
+    # A model that prints no colour: its colour list offers one entry.
+    mono=$(listing 1 | awk '$1 == 2043 && / items \["[^"]*"\] selection/ { print "yes" }')
     case $part in
     small) walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 20\(17\|53\) ')" ;;
     small-papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep '^pick 20\(17\|53\) ')" ;;
