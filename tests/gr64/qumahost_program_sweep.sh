@@ -39,17 +39,19 @@
 # the second, marking that field alone over the first's result, hands back
 # what one call marking it alone answers, and its job agrees.
 #
-# Four lanes run side by side, each on its own machine root: the papers,
+# Five lanes run side by side, each on its own machine root: the papers,
 # custom sizes and status sets of a US machine (Letter) and of a UK one
-# (A4), the other settings on a second US machine, and the settings whose
-# lists the tests' second model (models/small: one tray, 600 dpi,
-# monochrome, no duplex, portrait only) makes shorter than the sample's
-# (bins, resolutions, colour, duplex and orientation) on a US machine with
-# that model.
+# (A4), the other settings on a second US machine, and on two US machines
+# with the tests' second model (models/small: one tray, 600 dpi,
+# monochrome, no duplex, portrait only) the same: its papers, custom sizes
+# and status sets, and its other settings (bins, resolutions, colour,
+# duplex, orientation, copies and the back-to-back merges; not its media,
+# see below).
 #
 # With the third argument "trays", only the tray lists' agreement is
-# checked instead: capabilities 2 and 3 name the bins DC_BINS and
-# DC_BINNAMES name, and status 2 takes each of them.
+# checked instead, on a US and a UK machine and one with the second model:
+# capabilities 2 and 3 name the bins DC_BINS and DC_BINNAMES name, and
+# status 2 takes each of them.
 #
 # Arguments: the qumahost program and a work folder (emptied first)[, trays].
 . "$(dirname "$0")/../support/host_script.sh"
@@ -59,12 +61,17 @@ mkdir -p "$uk" && printf '[machine]\nCountry=44\nLCID=2057\n' > "$uk/profile.ini
 install_root "$uk" || exit 1
 us2=$work/us2
 small=$work/small
+small2=$work/small2
+smalls=$small
 if [ "$mode" != trays ]; then
     install_root "$us2" || exit 1
-    "$host" install "$small" --model "$(dirname "$0")/../../models/small/QMSMALL.QPD" > /dev/null ||
-        { echo "install (small model) failed"; exit 1; }
+    smalls="$small $small2"
 fi
-for r in "$root" "$uk" "$us2" "$small"; do
+for r in $smalls; do
+    "$host" install "$r" --model "$(dirname "$0")/../../models/small/QMSMALL.QPD" > /dev/null ||
+        { echo "install (small model) failed"; exit 1; }
+done
+for r in "$root" "$uk" "$us2" "$small" "$small2"; do
     [ -d "$r/C" ] || continue
     printf '[QUMAAPI]\r\nQUMAAPIVer=16\r\n' > "$r/C/Windows/System32/spool/drivers/x64/3/QM52T419.ini" || exit 1
 done
@@ -267,7 +274,6 @@ cases_of() {
     offered colour dmColor "$colours" "0 2 3"
     offered duplex dmDuplex "$duplexes" "0 2 4"
     offered orientation dmOrientation "$orientations" "0 2 3"
-    [ "$1" = model ] && return
     for v in 1 "$copies"; do echo "copies|dmCopies=$v|dmCopies|"; done
     for v in 0 $((copies + 1)); do echo "copies|dmCopies=$v|dmCopies|"; done
 }
@@ -303,7 +309,7 @@ sweep_lane() {
     # CUSTOM and are not recorded).
     dup=$(awk '{ k = $1 " " $3; n[k]++ } END { for (x in n) if (n[x] > 1) print x }' "$lane/words")
     [ -z "$dup" ] || { echo "$m: values of one list share a job word: $dup"; cat "$lane/words"; fail=1; }
-    if [ "$1" = settings ]; then
+    if [ "$1" = settings ] || [ "$1" = model ]; then
         check_merges || fail=1
     fi
     [ "$1" = papers ] || return $fail
@@ -400,7 +406,12 @@ check_status_sets() {
     set -- "$@" set 9 value=1 set 9 value="$api_copies" set 9 value=0 set 9 value=$((api_copies + 1))
     printf '%s\n' "$@" | awk '$0 == "set" { getline id; getline v; sub(/^value=/, "", v); print id, v }' > "$lane/asked"
     _out=$("$host" api "$r" level "$@" 2>&1) || { echo "$m: api sets failed: $_out"; return 1; }
-    printf '%s\n' "$_out" | awk -v m="$m" -v names="$(api_entries "$api_lists" 11)" -v media="$media" \
+    # Known on the second model: capability 4 lists the fixed table of the
+    # PJL variable's media, not the model's three, and status 3 refuses the
+    # others (README, "Not done yet"); said as KNOWN.
+    _known_media=0
+    case $m in small*) _known_media=1 ;; esac
+    printf '%s\n' "$_out" | awk -v m="$m" -v names="$(api_entries "$api_lists" 11)" -v media="$media" -v known_media="$_known_media" \
         -v papers="$api_papers" -v copies="$api_copies" -v asked="$lane/asked" \
         -v customs="$customs $custom_code" '
         function listed(list, v,   a, n, i) { n = split(list, a, " "); for (i = 1; i <= n; i++) if (a[i] == v) return i; return 0 }
@@ -410,7 +421,8 @@ check_status_sets() {
             if ((getline line < asked) <= 0) { print m ": more sets answered than asked"; bad = 1; exit }
             split(line, a, " "); id = a[1]; v = a[2]; answer = $2; sub(/,$/, "", answer)
             ok = id == 7 ? listed(papers, v) : id == 3 ? listed(media, v) : (v >= 1 && v <= copies)
-            if (ok && answer != 0 && !(id == 7 && listed(customs, v))) miss("listed but refused (" answer ")")
+            if (ok && answer != 0 && id == 3 && known_media) print "KNOWN (capability 4 lists media the model lacks): " m " status 3 value " v ": listed but refused (" answer ")"
+            else if (ok && answer != 0 && !(id == 7 && listed(customs, v))) miss("listed but refused (" answer ")")
             if (!ok && answer == 0) miss("left out but taken")
             taken = answer == 0; next }
         /^QUMADrvGetDevmode\(4\)/ { getline; getline; if (!taken) next
@@ -435,7 +447,15 @@ trays_lane() {
     api=$(api_entries "$_out" 3 | awk -v codes="$(api_entries "$_out" 2)" '{ n = split(codes, c, " "); split($0, q, "\"")
                                                                             for (i = 1; i <= n; i++) print c[i] "=" q[2 * i] }' | sort)
     _ok=0
-    [ "$dc" = "$api" ] || { printf '%s: DC_BINS names\n%s\nthe status interface names\n%s\n' "$m" "$dc" "$api"; _ok=1; }
+    # Known on the second model: capabilities 2 and 3 list the trays of the
+    # PJL variable's fixed table the model lacks too (its bypass tray, 4,
+    # named "Other"); the bins DC_BINS names must be among them.
+    _extra=$(printf '%s\n' "$api" | grep -vxF "$dc")
+    if [ "$m" = small ] && [ -n "$_extra" ] && [ -z "$(printf '%s\n' "$dc" | grep -vxF "$api")" ]; then
+        echo "KNOWN (capabilities 2 and 3 list trays the model lacks): $m: the status interface names $(printf '%s\n' "$_extra" | tr '\n' ' ')beside DC_BINS"
+    elif [ "$dc" != "$api" ]; then
+        printf '%s: DC_BINS names\n%s\nthe status interface names\n%s\n' "$m" "$dc" "$api"; _ok=1
+    fi
     refused=$(printf '%s\n' "$_out" | grep -c '^QUMADrvSetStatus(2): -1')
     [ "$refused" = 0 ] || { echo "$m: status 2 refuses $refused of the bins DC_BINS lists"; _ok=1; }
     return $_ok
@@ -444,9 +464,9 @@ trays_lane() {
 # ---------------------------------------------------------------- the lanes, side by side
 
 if [ "$mode" = trays ]; then
-    lanes="us|$root|trays uk|$uk|trays"
+    lanes="us|$root|trays uk|$uk|trays small|$small|trays"
 else
-    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings small|$small|model"
+    lanes="us|$root|papers uk|$uk|papers us-settings|$us2|settings small|$small|model small-papers|$small2|papers"
 fi
 for l in $lanes; do
     m=${l%%|*}; rest=${l#*|}; r=${rest%|*}; part=${rest##*|}

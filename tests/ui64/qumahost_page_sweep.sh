@@ -25,8 +25,8 @@
 # is said as well, so that a mended fault's row is taken out.
 # Arguments: the qumahost program, a work folder (emptied first) and the part
 # to walk: presets, basic (the basic page but its paper and print size
-# lists), papers (those two lists), pages, dialogs, device, chains, or small
-# (the basic page but its print size list, on the model QUMA_MODEL names).
+# lists), papers (those two lists), pages, dialogs, device, chains, or one
+# of the parts small... (below) on the model QUMA_MODEL names.
 . "$(dirname "$0")/../support/host_script.sh"
 src=$(cd "$(dirname "$0")/../.." && pwd)
 part=${3:-}
@@ -34,13 +34,19 @@ fail=0
 
 # Known disagreements: PART|PAGE|CASE|CHECK|the fault. PAGE, CASE and CHECK
 # are shell patterns matched against the walk's page name, the case's step
-# and the check (next, job, kept, defaults, defaults-job, session).
+# and the check (next, job, kept, defaults, defaults-job, session, lacks).
 known='chains|*-chain|pick 2017 #*|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next
 device|options|press 2176|defaults|not a fault: the sweep'"'"'s machine has every option unit installed, and Defaults on Printer Options takes them off (with their trays), as a new printer has them
 pages|edit|press 2093|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper'
+dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
+small-pages|edit|press 2093|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
+small-pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
+small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
+small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
+small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
+small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour'
 
 # The job lines of every list entry, from the sample's files (the model's
 # description file in place of the sample's when QUMA_MODEL names one).
@@ -113,6 +119,24 @@ listing() {
 }
 # cursor_rows LISTING: the lines of the cursor lists in LISTING.
 cursor_rows() { printf '%s\n' "$1" | awk -v cursors=" $cursor_lists " 'index(cursors, " " $1 " ")'; }
+# trays_named LISTING: the trays (Tray N, Bypass, Large Capacity, Manual
+# feed) that the shown controls of LISTING name, in their texts or entries,
+# one a line.
+trays_named() {
+    printf '%s\n' "$1" | awk '$3 == "shown" { print }' | grep -o 'Tray [0-9][0-9]*\|Bypass\|Large Capacity\|Manual feed' | sort -u
+}
+# lacked LISTING: on the second model's parts only, the trays LISTING names
+# that the model's source tray list does not offer ($model_trays) and, on a
+# model whose colour list offers black and white alone ($mono), the shown,
+# enabled buttons and list entries that name colour.
+lacked() {
+    [ -n "${model_trays-}" ] || return 0
+    trays_named "$1" | while IFS= read -r t; do
+        printf '%s\n' "$model_trays" | grep -qxF "$t" || printf '%s\n' "$t"
+    done
+    [ -z "${mono-}" ] || printf '%s\n' "$1" | awk '$3 == "shown" && $4 == "enabled" && $2 != "STATIC" && $2 != "EDIT"' |
+        grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
+}
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/^device mode: /,$p' | sed 's/^\* /  /'; }
 # job_lines: the job printed with the settings now stored ('' when it fails).
@@ -197,6 +221,10 @@ walk() {
     if ! session "$mode" "$open,show,$cancel" cancelled; then report "$name" open session "the page did not open: $out"; return; fi
     base=$(listing 1)
     [ -n "$base" ] || { report "$name" open session "no listing: $out"; return; }
+    # A tray the model lacks that the page names (the second model's parts).
+    said=$(lacked "$base"
+        [ -z "${mono-}" ] || printf '%s\n' "$out" | grep -o "^  page $page_id \"[^\"]*[Cc]olou*r[^\"]*\"" | sed 's/^  page [0-9]* /the page /')
+    [ -z "$said" ] || report "$name" open lacks "names what the model lacks: $(printf '%s\n' "$said" | tr '\n' ' ')"
     base_job=$(job_lines) || { report "$name" open session "print failed"; return; }
     prev=$base prev_dm='' prev_job=$(set_lines "$base_job")
     cases=${6:-$(cases_of "$base" "$src/common/data/dialogs/$page_id.dlg")}
@@ -234,6 +262,8 @@ walk() {
             was=$prev now=$before
         fi
         [ -n "$asked" ] || [ "$now" = "$was" ] || report "$name" "$step" next "the session before showed at OK what this one does not: $(diff_lines "$was" "$now" | tr '\n' ' ')"
+        new=$(lacked "$after" | while IFS= read -r t; do printf '%s\n' "$said" | grep -qxF "$t" || printf '%s\n' "$t"; done)
+        [ -z "$new" ] || { report "$name" "$step" lacks "names what the model lacks: $(printf '%s\n' "$new" | tr '\n' ' ')"; said=$(printf '%s\n%s' "$said" "$new"); }
         moved=''
         for id in $cursor_lists; do case $step in "pick $id "*) moved=1 ;; esac; done
         # The device sheet's settings are the printer's, which the document
@@ -325,40 +355,80 @@ pick 2017 #$first"
     rm -rf "$work/chain_start"
 }
 
-case $part in
-presets) walk presets prefs 1001 'page 1001' ok ;;
-basic) walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 20\(17\|53\) ')" ;;
-papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep '^pick 20\(17\|53\) ')" ;;
-pages)
+# The pages of the document sheet but the presets and the basic page, their
+# dialogs, and the device sheet's pages and dialogs.
+pages() {
     walk edit prefs 1003 'page 1003' ok
     walk finishing prefs 1004 'page 1004' ok
     walk others prefs 1005 'page 1005' ok
     walk quality prefs 1006 'page 1006' ok
     walk initial prefs 1010 'page 1010' ok
-    walk utility prefs 4023 'page 4023' ok ;;
-dialogs)
+    walk utility prefs 4023 'page 4023' ok
+}
+dialogs() {
     walk chapters prefs 1044 'page 1005,dialog 1044,press 3940' 'ok,ok' "$(chapter_cases)"
     walk margins prefs 1024 'page 1004,dialog 1024,press 2991' 'ok,ok'
     walk custom-size prefs 1041 'page 1002,pick 2017 Custom Size,dialog 1041,press 3261' 'ok,ok'
     walk job-type prefs 1019 'page 1010,dialog 1019,press 3291' 'ok,ok'
+}
+quality_dialogs() {
     walk user-quality prefs 1021 'page 1006,press 2136,page 1021' 'ok,ok'
     walk user-balance prefs 1038 'page 1006,press 2136,page 1038' 'ok,ok'
-    walk user-others prefs 1029 'page 1006,press 2136,page 1029' 'ok,ok' ;;
-device)
+    walk user-others prefs 1029 'page 1006,press 2136,page 1029' 'ok,ok'
+}
+device_pages() {
     walk options device 1011 'answer ok,page 1011' ok
     walk advanced device 4019 'answer ok,page 4019' ok
+}
+lock_dialogs() {
     walk locks device 4031 'answer ok,page 4019,dialog 4031,press 3981' 'ok,ok'
-    walk lock-summary device 4032 'answer ok,page 4019,dialog 4031,press 3981,dialog 4032,press 3157' 'ok,ok,ok' ;;
+    walk lock-summary device 4032 'answer ok,page 4019,dialog 4031,press 3981,dialog 4032,press 3157' 'ok,ok,ok'
+}
+
+case $part in
+presets) walk presets prefs 1001 'page 1001' ok ;;
+basic) walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 20\(17\|53\) ')" ;;
+papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep '^pick 20\(17\|53\) ')" ;;
+pages) pages ;;
+dialogs) dialogs; quality_dialogs ;;
+device) device_pages; lock_dialogs ;;
 chains)
     chain duplex-chain 'pick 2060 Long edge (left),page 1003,pick 2083 #3'
     chain booklet-chain 'pick 2060 Booklet bound on the left' ;;
-small)
+small|small-*)
     # The tests' second model, installed in place of the sample's (QUMA_MODEL
-    # names its description file): the basic page with its paper list (the
-    # print size list, the same papers again, left to the sample's parts).
-    [ -n "${QUMA_MODEL-}" ] || { echo "the part small walks the model QUMA_MODEL names: set it"; exit 2; }
-    walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 2053 ')" ;;
-*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains|small"; exit 2 ;;
+    # names its description file), walked as the sample's parts walk it, its
+    # cases from its own pages, in parts of about a minute: small the basic
+    # page but its paper and print size lists, small-papers those lists,
+    # small-presets the presets page but its paper and print size lists,
+    # small-preset-papers those, small-pages the other pages of the document
+    # sheet, small-dialogs their dialogs but the user quality set's,
+    # small-quality those, small-device the device sheet's pages and
+    # small-locks its lock dialogs. A page naming a tray the model's source
+    # tray list lacks, or offering colour on a model that prints none, is a
+    # disagreement (lacks). The chains walk the papers
+    # that change the duplex list: a model without a duplex unit has none.
+    [ -n "${QUMA_MODEL-}" ] || { echo "the part $part walks the model QUMA_MODEL names: set it"; exit 2; }
+    # The trays the model offers: its source tray list on the basic page.
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session prefs 'page 1002,show,cancel' cancelled || { echo "the basic page did not open: $out"; exit 1; }
+    model_trays=$(trays_named "$(listing 1 | awk '$1 == 2007')")
+    [ -n "$model_trays" ] || { echo "no source tray list: $out"; exit 1; }
+    # A model that prints no colour: its colour list offers one entry.
+    mono=$(listing 1 | awk '$1 == 2043 && / items \["[^"]*"\] selection/ { print "yes" }')
+    case $part in
+    small) walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 20\(17\|53\) ')" ;;
+    small-papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep '^pick 20\(17\|53\) ')" ;;
+    small-presets) walk presets prefs 1001 'page 1001' ok "$(page_cases prefs 1001 'page 1001' | grep -v '^pick 20\(17\|23\) ')" ;;
+    small-preset-papers) walk preset-papers prefs 1001 'page 1001' ok "$(page_cases prefs 1001 'page 1001' | grep '^pick 20\(17\|23\) ')" ;;
+    small-pages) pages ;;
+    small-dialogs) dialogs ;;
+    small-quality) quality_dialogs ;;
+    small-device) device_pages ;;
+    small-locks) lock_dialogs ;;
+    *) echo "no part $part"; exit 2 ;;
+    esac ;;
+*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains|small|small-papers|small-presets|small-preset-papers|small-pages|small-dialogs|small-quality|small-device|small-locks"; exit 2 ;;
 esac
 
 # Known rows of this part that no case met: their faults are mended.
