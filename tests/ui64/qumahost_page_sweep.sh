@@ -352,8 +352,9 @@ pick 2017 #$first"
 #   each pair followed by the finishing page's Defaults and the first
 #   entries picked back; the session ends with the pages as the fresh
 #   machine shows them);
-# - probe, next, job: for each choice, order and outcome, the first pair of
-#   that outcome in a session of its own confirmed with OK: the pair is held
+# - probe, next, job: for each list or switch of the choices, order and
+#   outcome, the first pair of that outcome (in each of the two lanes the
+#   choices are dealt to) in a session of its own confirmed with OK: the pair is held
 #   or apart as in the probe, the next session shows the pages as the
 #   session left them at OK, and the job has the lines of each list entry
 #   the pages show (the staple and punch pictures: the job's STAPLE or PUNCH
@@ -559,8 +560,11 @@ fin_choice() {
     sort | while IFS='	' read -r key text; do
         report finishing "$(fin_name "$c") with $(fin_name "$key")" order "$text"
     done
-    # The confirmed pairs: for each order and outcome, the first partner.
-    awk -F'|' '!seen[$1 "|" $10 "|" $11]++' "$work/judged$lane.txt" > "$work/ok$lane.txt"
+    # The confirmed pairs: for each list or switch of the choices (in each
+    # lane), order and outcome, the first pair.
+    touch "$work/seen$lane.txt"
+    awk -F'|' -v seen="$work/seen$lane.txt" 'BEGIN { while ((getline l < seen) > 0) done[l] = 1 }
+        !done[$3 "|" $1 "|" $10 "|" $11]++ { print; print $3 "|" $1 "|" $10 "|" $11 >> seen }' "$work/judged$lane.txt" > "$work/ok$lane.txt"
     while IFS='|' read -r order c1 c2 c3 c4 p1 p2 p3 p4 hf hs alerts; do
         p="$p1|$p2|$p3|$p4"
         if [ "$order" = ab ]; then first=$c second=$p; else first=$p second=$c; fi
