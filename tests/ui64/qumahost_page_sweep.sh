@@ -20,13 +20,16 @@
 # The chains walk the papers of the basic page's list from a session with
 # duplex (or a booklet) and four pages per sheet set, each paper in a session
 # of its own and back to the first paper in the next, with the same checks.
+# The finishing part picks each finishing choice against each paper (and
+# a few media, n-up and duplex entries) in both orders (below, "finishing").
 # Disagreements whose faults are known are listed in $known below: each is
 # said as KNOWN and does not fail the sweep; a known row that no case meets
 # is said as well, so that a mended fault's row is taken out.
 # Arguments: the qumahost program, a work folder (emptied first) and the part
 # to walk: presets, basic (the basic page but its paper and print size
-# lists), papers (those two lists), pages, dialogs, device, chains, or one
-# of the parts small... (below) on the model QUMA_MODEL names.
+# lists), papers (those two lists), pages, dialogs, device, chains,
+# finishing, or one of the parts small... (below) on the model QUMA_MODEL
+# names.
 . "$(dirname "$0")/../support/host_script.sh"
 src=$(cd "$(dirname "$0")/../.." && pwd)
 part=${3:-}
@@ -46,7 +49,14 @@ small-pages|finishing|press 2107|defaults|Defaults marks the settings as changed
 small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
 small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
 small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
-small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour'
+small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour
+finishing|finishing|pick 2102 #* with pick 2017 *|order|a paper the punch cannot punch, picked after a punch position, leaves the punch on without a word (the punch transaction has no paper-size branch, as the staple'"'"'s has, and no alert asks); the punch picked after such a paper is refused with its alert
+finishing|finishing|click 2710 with pick 2017 *|order|the fold switch ticked before a paper too small to fold stays ticked (folding nothing); ticked after such a paper it does not hold
+finishing|finishing|pick 2060 Booklet bound on the right with pick 2017 *|order|a large paper picked after a booklet bound on the right turns the booklet to the top, but the duplex list goes on showing "Booklet bound on the right" (without a selection) to OK; picked before, the booklet on the right does not hold
+finishing|finishing|pick 2060 Booklet bound on the right then pick 2017 *|next|a large paper picked after a booklet bound on the right: the duplex list shows the right binding at OK, the next session the top binding the rules made of it
+finishing|finishing|pick 2060 Booklet bound on the right then pick 2017 *|job|a large paper picked after a booklet bound on the right: the job binds at the top, as the rules turned it, while the page showed the right binding at OK
+finishing|finishing|pick 2060 Booklet * then pick 2017 *|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next
+finishing|finishing|pick 2017 * then pick 2060 Booklet *|session|a small paper (A5) offers no duplex in a fresh session, but the probe session, after booklets were picked and taken back (Defaults, "Off"), offered the booklets after it: some state a booklet leaves is not shown on the pages'
 
 # The job lines of every list entry, from the sample's files (the model's
 # description file in place of the sample's when QUMA_MODEL names one).
@@ -139,17 +149,18 @@ lacked() {
 }
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/^device mode: /,$p' | sed 's/^\* /  /'; }
-# job_lines: the job printed with the settings now stored ('' when it fails).
+# job_lines: the job printed with the settings now stored ('' when it fails;
+# a lane of its own prints into a file of its own).
 job_lines() {
-    "$host" print "$root" "$work/job.prn" --blank > /dev/null 2>&1 < /dev/null && "$host" job "$work/job.prn" < /dev/null
+    "$host" print "$root" "$work/job${lane-}.prn" --blank > /dev/null 2>&1 < /dev/null && "$host" job "$work/job${lane-}.prn" < /dev/null
 }
 # set_lines JOB: the job's @PJL SET lines, without the job name.
 set_lines() { printf '%s\n' "$1" | grep -o '@PJL SET .*' | grep -v '^@PJL SET JOBNAME'; }
 # diff_lines A B: the lines of A not in B and of B not in A, marked - and +.
 diff_lines() {
-    printf '%s\n' "$1" > "$work/a.txt"
-    printf '%s\n' "$2" > "$work/b.txt"
-    diff "$work/a.txt" "$work/b.txt" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | cut -c1-240
+    printf '%s\n' "$1" > "$work/a${lane-}.txt"
+    printf '%s\n' "$2" > "$work/b${lane-}.txt"
+    diff "$work/a${lane-}.txt" "$work/b${lane-}.txt" | grep '^[<>]' | sed 's/^</-/; s/^>/+/' | cut -c1-240
 }
 # job_misses LISTING JOB: for each list entry LISTING shows whose lines JOB
 # lacks, "CONTROL "TEXT": the job has no LINE".
@@ -355,6 +366,279 @@ pick 2017 #$first"
     rm -rf "$work/chain_start"
 }
 
+# ---------------------------------------------------------------- finishing
+# The finishing part: each choice of the finishing page (each staple and
+# punch position, the fold switch, each fold and output tray) and each
+# booklet of the basic page's duplex list, picked against each paper of the
+# paper list and against the media, n-up and duplex entries that change
+# what the finishing page offers, in both orders. A choice is "held" when
+# the page still shows it after the two picks (a list's selection or text, a
+# switch turned) on a shown, enabled control; a pair is "apart" when one of
+# the two is not held, or the second is not offered once the first is
+# picked (each choice's pages listed once after it is picked alone). Message
+# boxes get the answer closing them gives.
+# - order: a pair the rules keep apart in one order is kept apart in the
+#   other (the probes: every pair in both orders, in one session a choice,
+#   each pair followed by the finishing page's Defaults and the first
+#   entries picked back; the session ends with the pages as the fresh
+#   machine shows them);
+# - probe, next, job: for each list or switch of the choices, order and
+#   outcome, the first pair of that outcome (in each of the two lanes the
+#   choices are dealt to) in a session of its own confirmed with OK: the pair is held
+#   or apart as in the probe, the next session shows the pages as the
+#   session left them at OK, and the job has the lines of each list entry
+#   the pages show (the staple and punch pictures: the job's STAPLE or PUNCH
+#   line is the fresh job's exactly when the picture is the fresh one).
+
+fin_show='page 1002
+show
+page 1003
+show
+page 1004
+show'
+fin_ids=' 2017 2060 2064 2083 2100 2102 2703 2106 2710 '
+# fin_name PAGE|CTL|KIND|VALUE: a choice as its step names it.
+fin_name() { fin_step "$1" | tail -1; }
+# fin_step PAGE|CTL|KIND|VALUE: the steps that pick a choice.
+fin_step() {
+    printf '%s\n' "$1" | awk -F'|' '{ print "page " $1
+        if ($3 == "check") print "click " $2; else if ($3 == "list") print "pick " $2 " #" $4; else print "pick " $2 " " $4 }'
+}
+# fin_listing FROM TO: the lines the shows FROM to TO of $out listed, the
+# labels, the preset lists and the name fields left out (they name no
+# preset after any pick, and the job name none after the Defaults).
+fin_listing() {
+    printf '%s\n' "$out" | awk -v from="$1" -v to="$2" '
+        /^  page [0-9]+ ".*": [0-9]+ controls$/ { k++; on = (k >= from && k <= to); next }
+        /^    keyboard focus:/ || !/^ +[0-9]+ [A-Za-z]/ { on = 0 }
+        on && $1 != 65535 && $1 != 2390 && $1 != 2095 && $1 != 2036 && $1 != 2078 && $1 != 2388 && $1 != 2389 { print }'
+}
+# The awk functions that judge a choice PAGE|CTL|KIND|VALUE against the
+# lines of a listing held in an array by control id (base: the fresh one).
+fin_awk='
+function ctl_text(l,   t) { t = l; sub(/^ *[0-9]+ [A-Za-z0-9]+ +[a-z]+ +[a-z]+ +"/, "", t); sub(/" items \[.*/, "", t); sub(/" selection [0-9-]+$/, "", t); return t }
+function usable(l,   w) { split(l, w, " "); return l != "" && w[3] == "shown" && w[4] == "enabled" }
+function held(list, c,   k, l, sel, t) {
+    split(c, k, "|"); l = list[k[2]]
+    if (!usable(l)) return 0
+    sel = l; sub(/.* selection /, "", sel)
+    if (k[3] == "list") return sel == k[4]
+    if (k[3] == "check") { t = base[k[2]]; sub(/.* selection /, "", t); return sel != t }
+    return tolower(ctl_text(l)) == tolower(k[4])
+}
+function step(c,   k) {
+    split(c, k, "|")
+    return "page " k[1] "\n" (k[3] == "check" ? "click " k[2] : k[3] == "list" ? "pick " k[2] " #" k[4] : "pick " k[2] " " k[4]) "\n"
+}
+# The steps that take the choices back: the finishing page'"'"'s Defaults,
+# then the fresh entry of the paper, duplex, media and n-up lists that a
+# choice of A or B is in, and of the source tray list (a paper may take a
+# tray of its own).
+function restore(a, b,   r, k, i, id, ids, n, ord) {
+    r = "page 1004\npress 2107\n"; ids = ""
+    split(a, k, "|"); ids = ids " " k[2]; split(b, k, "|"); ids = ids " " k[2]
+    n = split("2017 2060 2064 2083 2007", ord, " ")
+    for (i = 1; i <= n; i++) { id = ord[i]; if ((id == 2007 || index(ids " ", " " id " ")) && (id in base))
+        r = r "page " (id == 2083 ? 1003 : 1002) "\npick " id " " ctl_text(base[id]) "\n" }
+    return r
+}
+function offered(list, c,   k, l, s, n, e, i) {
+    split(c, k, "|"); l = list[k[2]]
+    if (!usable(l)) return 0
+    if (k[3] == "check") return 1
+    s = l; sub(/.* items \[/, "", s); sub(/\]( selection [0-9-]+)?$/, "", s); sub(/^"/, "", s); sub(/"$/, "", s)
+    n = split(s, e, /", "/)
+    if (k[3] == "list") return k[4] < n
+    for (i = 1; i <= n; i++) if (tolower(e[i]) == tolower(k[4])) return 1
+    return 0
+}'
+# fin_job_misses JOB: for each list entry the pages of $out show whose
+# lines (page_jobs.awk) the job file JOB lacks, "CONTROL "TEXT": the job has
+# no LINE" (as job_misses, the three pages at once).
+fin_job_misses() {
+    printf '%s\n' "$out" | awk -v jobmap="$jobmap" -v job="$1" '
+        /^  page [0-9]+ ".*": [0-9]+ controls$/ { page = $2; on = 1; next }
+        /^    keyboard focus:/ || !/^ +[0-9]+ [A-Za-z]/ { on = 0; next }
+        on && $3 == "shown" && $4 == "enabled" && ($2 == "COMBOBOX" || $2 == "SysListView32") {
+            t = $0; sub(/^ *[0-9]+ [A-Za-z0-9]+ +shown  enabled  "/, "", t); sub(/" items \[.*/, "", t); row[page ":" $1] = t }
+        END {
+            # A print size other than the paper is the paper that prints.
+            if ((row["1002:2053"] != "" && row["1002:2053"] != "Same as Paper Size")) delete row["1002:2017"]
+            while ((getline l < job) > 0) text = text l "\n"
+            while ((getline l < jobmap) > 0) {
+                split(l, f, "|"); if (!(f[1] in row) || row[f[1]] != f[2] || done[f[1]]++) continue
+                n = split(f[3], want, "\t")
+                for (i = 1; i <= n; i++) if (want[i] != "" && !index(text, want[i])) { c = f[1]; sub(/.*:/, "", c); print c " \"" f[2] "\": the job has no " want[i] }
+            }
+        }'
+}
+
+fin_part() {
+    session prefs "page 1002,show,page 1003,show,page 1004,show,cancel" cancelled ||
+        { report finishing open session "the pages did not open: $out"; return; }
+    fin_base=$(fin_listing 1 3) fin_page=$(fin_listing 3 3)
+    printf '%s\n' "$fin_base" > "$work/fin_base.txt"
+    base_job=$(job_lines) || { report finishing open session "print failed"; return; }
+    # The finishing choices: every entry of the staple, punch, fold and
+    # output tray lists but the one shown, the fold switch, and the duplex
+    # list's entries whose job line is a booklet's.
+    entries='function entries(   s) { s = $0; sub(/.* items \[/, "", s); sub(/\] selection [0-9-]+$/, "", s); sub(/^"/, "", s); sub(/"$/, "", s); return split(s, e, /", "/) }
+        { sel = $0; sub(/.* selection /, "", sel) }'
+    choices=$(printf '%s\n' "$fin_base" | awk -v booklets="$(grep '^1002:2060|' "$jobmap" | grep BOOKLET | cut -d'|' -f2 | tr '\n' '|')" "$entries"'
+        $1 == 2100 || $1 == 2102 { n = entries(); for (i = 0; i < n; i++) if (i != sel) print "1004|" $1 "|list|" i }
+        $1 == 2703 || $1 == 2106 { n = entries(); for (i = 1; i <= n; i++) if (i - 1 != sel) print "1004|" $1 "|combo|" e[i] }
+        $1 == 2710 { print "1004|2710|check|" }
+        $1 == 2060 { n = entries(); for (i = 1; i <= n; i++) if (index("|" booklets, "|" e[i] "|")) print "1002|2060|combo|" e[i] }')
+    # The partners: every paper but the one shown; the media, n-up and
+    # duplex entries (booklets aside) that change the finishing page when
+    # picked alone, and the first and last entry of each of those lists.
+    papers=$(printf '%s\n' "$fin_base" | awk "$entries"'$1 == 2017 { n = entries(); for (i = 1; i <= n; i++) if (i - 1 != sel) print "1002|2017|combo|" e[i] }')
+    others=$(printf '%s\n' "$fin_base" | awk -v booklets="$(printf '%s\n' "$choices" | grep '^1002|2060|' | cut -d'|' -f4 | tr '\n' '|')" "$entries"'
+        $1 == 2064 || $1 == 2083 || $1 == 2060 { n = entries(); for (i = 1; i <= n; i++) if (i - 1 != sel && !index("|" booklets, "|" e[i] "|")) print ($1 == 2083 ? 1003 : 1002) "|" $1 "|combo|" e[i] }')
+    printf '%s\n' "$others" | awk -v basefile="$work/fin_base.txt" "$fin_awk"'
+        BEGIN { while ((getline l < basefile) > 0) { split(l, w, " "); base[w[1]] = l } }
+        NF { printf "%spage 1004\nshow\n%s", step($0), restore($0, $0) } END { print "cancel" }' > "$work/others.txt"
+    session prefs "@$work/others.txt" cancelled || { report finishing others session "the entries were not listed: $out"; return; }
+    partners=$papers k=0
+    while IFS= read -r o; do
+        k=$((k + 1))
+        [ "$(fin_listing "$k" "$k")" = "$fin_page" ] || partners="$partners
+$o"
+    done <<OTHERS
+$others
+OTHERS
+    # and of each of those lists its first and last entry.
+    partners=$(printf '%s\n%s\n' "$partners" "$(printf '%s\n' "$others" | awk -F'|' '!($2 in first) { first[$2] = $0; order[++n] = $2 } { last[$2] = $0 }
+        END { for (i = 1; i <= n; i++) { print first[order[i]]; print last[order[i]] } }')" | awk 'NF && !seen[$0]++')
+    printf '%s\n' "$choices" > "$work/choices.txt"
+    printf '%s\n' "$partners" > "$work/partners.txt"
+    # Each choice's and partner's pages once it is picked alone: "ITEM<TAB>LINE".
+    cat "$work/choices.txt" "$work/partners.txt" > "$work/items.txt"
+    awk -v basefile="$work/fin_base.txt" -v show="$fin_show" "$fin_awk"'
+        BEGIN { while ((getline l < basefile) > 0) { split(l, w, " "); base[w[1]] = l } }
+        NF { printf "%s%s\n%s", step($0), show, restore($0, $0) } END { print "cancel" }' "$work/items.txt" > "$work/alone.txt"
+    session prefs "@$work/alone.txt" cancelled || { report finishing alone session "the choices were not listed: $(printf '%s\n' "$out" | grep 'refused' | tail -2)"; return; }
+    printf '%s\n' "$out" | awk -v items="$work/items.txt" '
+        /^  page [0-9]+ ".*": [0-9]+ controls$/ { if (k % 3 == 0) getline item < items; k++; on = 1; next }
+        /^    keyboard focus:/ || !/^ +[0-9]+ [A-Za-z]/ { on = 0 }
+        on { print item "\t" $0 }' > "$work/alone_states.txt"
+    echo "finishing: $(wc -l < "$work/choices.txt") choices against $(wc -l < "$work/partners.txt") partners, both orders"
+    # Two lanes, each on a machine root of its own, the choices dealt out.
+    for lane in 1 2; do
+        ( root=$work/lane$lane
+          awk -v l="$lane" 'NR % 2 == l % 2' "$work/choices.txt" | while IFS= read -r c; do fin_choice "$c"; done ) > "$work/lane$lane.log" 2>&1 &
+    done
+    wait
+    cat "$work/lane1.log" "$work/lane2.log"
+    ! grep -q '^FAIL' "$work/lane1.log" "$work/lane2.log" || fail=1
+}
+
+# fin_choice PAGE|CTL|KIND|VALUE: the probes and the confirmed pairs of one
+# finishing choice against every partner.
+fin_choice() {
+    c=$1
+    # The pairs: those whose second is offered once the first is picked are
+    # played (cases: "ORDER|CHOICE|PARTNER"); the others are apart at once
+    # (judged: "ORDER|CHOICE|PARTNER|HELD-FIRST|HELD-SECOND|-|not offered").
+    awk -F'\t' -v c="$c" -v partners="$work/partners.txt" -v basefile="$work/fin_base.txt" \
+        -v cases="$work/cases$lane.txt" -v judged="$work/judged$lane.txt" -v steps="$work/probe$lane.txt" -v show="$fin_show" "$fin_awk"'
+        BEGIN { while ((getline l < basefile) > 0) { split(l, w, " "); base[w[1]] = l } }
+        { split($2, w, " "); state[$1, w[1]] = $2 }
+        END {
+            printf "" > cases; printf "" > judged
+            while ((getline p < partners) > 0) {
+                for (o = 1; o <= 2; o++) {
+                    first = o == 1 ? c : p; second = o == 1 ? p : c; order = o == 1 ? "ab" : "ba"
+                    delete s; split(first, k, "|")
+                    for (key in state) { split(key, q, SUBSEP); if (q[1] == first) s[q[2]] = state[key] }
+                    if (offered(s, second)) {
+                        print order "|" c "|" p > cases
+                        printf "%s%sshow\npage %s\nshow\n%s", step(first), step(second), k[1], restore(c, p) > steps
+                    }
+                    else print order "|" c "|" p "|" held(s, first) "|0|-|not offered" > judged
+                }
+            }
+            print show "\ncancel" > steps
+        }' "$work/alone_states.txt"
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    if ! session prefs "@$work/probe$lane.txt" cancelled; then
+        report finishing "$(fin_name "$c")" session "the probe session failed: $(printf '%s\n' "$out" | grep 'script: \|refused\|waits\|waited\|not played' | tail -3)"
+        return
+    fi
+    # The pairs played, two listings each; the last three: the pages after
+    # the last restore.
+    printf '%s\n' "$out" | awk -v cases="$work/cases$lane.txt" -v basefile="$work/fin_base.txt" "$fin_awk"'
+        function record(   c, q, f, s) {
+            if ((getline c < cases) <= 0) return
+            split(c, q, "|"); f = q[2] "|" q[3] "|" q[4] "|" q[5]; s = q[6] "|" q[7] "|" q[8] "|" q[9]
+            if (q[1] == "ba") { t = f; f = s; s = t }
+            print c "|" held(pair, f) "|" held(pair, s) "|" alerts
+            delete pair; alerts = ""
+        }
+        BEGIN { while ((getline l < basefile) > 0) { split(l, w, " "); base[w[1]] = l } }
+        /^  page [0-9]+ ".*": [0-9]+ controls$/ { k++; on = 1; next }
+        /^  message box / { t = $0; sub(/^  message box /, "", t); sub(/ \(caption.*/, "", t); alerts = alerts t " " }
+        /^    keyboard focus:/ || !/^ +[0-9]+ [A-Za-z]/ { if (on && k % 2 == 0) record(); on = 0; next }
+        on { pair[$1] = $0 }' >> "$work/judged$lane.txt"
+    total=$(grep -c . "$work/cases$lane.txt")
+    [ "$(fin_listing $((total * 2 + 1)) $((total * 2 + 3)))" = "$fin_base" ] ||
+        report finishing "$(fin_name "$c")" restore "after the pairs the Defaults button and the fresh entries did not bring the pages back: $(diff_lines "$fin_base" "$(fin_listing $((total * 2 + 1)) $((total * 2 + 3)))" | tr '\n' ' ')"
+    # order: the pair kept apart in one order is kept apart in the other.
+    awk -F'|' '{ key = $6 "|" $7 "|" $8 "|" $9; apart = !($10 && $11)
+                 if ($1 == "ab") { ab[key] = apart; aba[key] = $12 $13 } else { ba[key] = apart; bab[key] = $12 $13 } }
+               END { for (key in ab) if (ab[key] != ba[key]) print key "\t" (ab[key] ? "apart" : "held") " in the order choice, partner (" aba[key] "); " (ba[key] ? "apart" : "held") " in the order partner, choice (" bab[key] ")" }' "$work/judged$lane.txt" |
+    sort | while IFS='	' read -r key text; do
+        report finishing "$(fin_name "$c") with $(fin_name "$key")" order "$text"
+    done
+    # The confirmed pairs: for each list or switch of the choices (in each
+    # lane), order and outcome, the first pair.
+    touch "$work/seen$lane.txt"
+    awk -F'|' -v seen="$work/seen$lane.txt" 'BEGIN { while ((getline l < seen) > 0) done[l] = 1 }
+        !done[$3 "|" $1 "|" $10 "|" $11]++ { print; print $3 "|" $1 "|" $10 "|" $11 >> seen }' "$work/judged$lane.txt" > "$work/ok$lane.txt"
+    while IFS='|' read -r order c1 c2 c3 c4 p1 p2 p3 p4 hf hs alerts; do
+        p="$p1|$p2|$p3|$p4"
+        if [ "$order" = ab ]; then first=$c second=$p; else first=$p second=$c; fi
+        name="$(fin_name "$first") then $(fin_name "$second")"
+        rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+        { fin_step "$first"; [ "$alerts" = 'not offered' ] || fin_step "$second"; printf '%s\nok\n' "$fin_show"; } > "$work/ok_steps$lane.txt"
+        if ! session prefs "@$work/ok_steps$lane.txt"; then
+            report finishing "$name" session "not confirmed: $(printf '%s\n' "$out" | grep 'script: \|refused\|message box\|waits\|waited\|not played' | tail -4)"
+            continue
+        fi
+        at_ok=$(fin_listing 1 3) ok_out=$out
+        got=$(printf '%s\n' "$at_ok" | awk -v first="$first" -v second="$second" -v basefile="$work/fin_base.txt" "$fin_awk"'
+            BEGIN { while ((getline l < basefile) > 0) { split(l, w, " "); base[w[1]] = l } }
+            { list[$1] = $0 } END { print held(list, first) "|" (offered(list, second) ? held(list, second) : 0) }')
+        [ "$got" = "$hf|$hs" ] || report finishing "$name" probe "held (first, second) $got at OK, in the probe $hf|$hs"
+        session prefs "$(printf '%s' "$fin_show" | tr '\n' ','),cancel" cancelled || { report finishing "$name" next "the next session failed"; continue; }
+        [ "$(fin_listing 1 3)" = "$at_ok" ] || report finishing "$name" next "the session before showed at OK what this one does not: $(diff_lines "$at_ok" "$(fin_listing 1 3)" | tr '\n' ' ')"
+        job=$(job_lines) || { report finishing "$name" session "print failed"; continue; }
+        out=$ok_out
+        printf '%s\n' "$job" > "$work/job$lane.txt"
+        misses=$(fin_job_misses "$work/job$lane.txt")
+        for id in 2100 2102; do
+            var='@PJL SET STAPLE'
+            [ $id = 2100 ] || var=$(grep '^1004:2102|' "$jobmap" | head -1 | grep -o '@PJL SET [A-Z]*' | head -1)
+            was=$(printf '%s\n' "$fin_base" | awk -v id=$id '$1 == id { sub(/.* selection /, ""); print }')
+            now=$(printf '%s\n' "$at_ok" | awk -v id=$id '$1 == id { sub(/.* selection /, ""); print }')
+            was_job=$(set_lines "$base_job" | grep "^$var = ") now_job=$(set_lines "$job" | grep "^$var = ")
+            if [ "$was" = "$now" ] && [ "$was_job" != "$now_job" ]; then
+                misses="$misses
+$id #$now: the fresh picture, and the job has ${now_job:-no $var} in place of $was_job"
+            elif [ "$was" != "$now" ] && [ "$was_job" = "$now_job" ]; then
+                misses="$misses
+$id #$now: not the fresh picture, and the job has the fresh ${now_job:-no $var}"
+            fi
+        done
+        while IFS= read -r miss; do
+            [ -z "$miss" ] || report finishing "$name" job "$miss"
+        done <<MISSES
+$misses
+MISSES
+    done < "$work/ok$lane.txt"
+    echo "finishing: $(fin_name "$c"): $(grep -c . "$work/judged$lane.txt") pairs, $total played, $(grep -c . "$work/ok$lane.txt") confirmed"
+}
+
 # The pages of the document sheet but the presets and the basic page, their
 # dialogs, and the device sheet's pages and dialogs.
 pages() {
@@ -392,6 +676,7 @@ papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 100
 pages) pages ;;
 dialogs) dialogs; quality_dialogs ;;
 device) device_pages; lock_dialogs ;;
+finishing) fin_part ;;
 chains)
     chain duplex-chain 'pick 2060 Long edge (left),page 1003,pick 2083 #3'
     chain booklet-chain 'pick 2060 Booklet bound on the left' ;;
@@ -428,7 +713,7 @@ small|small-*)
     small-locks) lock_dialogs ;;
     *) echo "no part $part"; exit 2 ;;
     esac ;;
-*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains|small|small-papers|small-presets|small-preset-papers|small-pages|small-dialogs|small-quality|small-device|small-locks"; exit 2 ;;
+*) echo "usage: $0 QUMAHOST WORK presets|basic|papers|pages|dialogs|device|chains|finishing|small|small-papers|small-presets|small-preset-papers|small-pages|small-dialogs|small-quality|small-device|small-locks"; exit 2 ;;
 esac
 
 # Known rows of this part that no case met: their faults are mended.
