@@ -336,6 +336,19 @@ void StgLoadUiString(DriverContext* ctx, uint32_t stringId, WCHAR* dst, int32_t 
 
 StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander) { return g_expander.exchange(expander); }
 
+void StgStripMnemonic(WCHAR* text) {
+    if (text == nullptr) return;
+    WCHAR* out = text;
+    for (const WCHAR* in = text; *in != 0; ++in) {
+        if (*in == TEXT('&')) {
+            if (in[1] != TEXT('&')) continue;
+            ++in;
+        }
+        *out++ = *in;
+    }
+    *out = 0;
+}
+
 BOOL StgIsPlainUiString(uint32_t stringId) {
     return g_expander.load() == nullptr && StgGetUiLabelKind(stringId, nullptr) == UI_LABEL_NONE;
 }

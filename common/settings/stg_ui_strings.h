@@ -73,6 +73,11 @@ StgUiStringExpander StgSetUiStringExpander(StgUiStringExpander expander);
 // table has no row for the string id.
 BOOL StgIsPlainUiString(uint32_t stringId);
 
+// A control's caption shown as a name (in a list, a summary or a report)
+// without its mnemonic markers, in place: "&&" becomes "&", a lone "&" is
+// taken out and the letter it marks stays. Nothing for a null text.
+void StgStripMnemonic(WCHAR* text);
+
 // Completes the label in buffer (size characters with the terminator) by its
 // row in the label table; a string id without a row stays as it is. The
 // completed label is cut to size - 1 characters.

@@ -485,4 +485,25 @@ TEST_F(StgUiStrings, BitmapFilesOpenOnlyWithAnInfoHeader) {
     EXPECT_EQ(StgOpenBitmapFile(u"C:\\bmp\\info.bmp", nullptr), 0);
 }
 
+TEST(StgStripMnemonic, CaptionsShownAsNamesLoseTheirMarkers) {
+    const struct {
+        const char16_t* caption;
+        const char16_t* name;
+    } kCases[] = {
+        {u"Feed &long edge first", u"Feed long edge first"},
+        {u"&Feed short edge first", u"Feed short edge first"},
+        {u"Paper && tray", u"Paper & tray"},       // a literal '&'
+        {u"&&&Both", u"&Both"},                    // a literal '&' before a marked letter
+        {u"Ends with &", u"Ends with "},           // a last lone '&' marks nothing
+        {u"No marker", u"No marker"},
+        {u"", u""},
+    };
+    for (const auto& c : kCases) {
+        std::u16string text = c.caption;
+        StgStripMnemonic(text.data());
+        EXPECT_EQ(std::u16string(text.c_str()), c.name);
+    }
+    StgStripMnemonic(nullptr);  // nothing to do
+}
+
 }  // namespace

@@ -8,7 +8,8 @@
 # multi-line summary left by Tab and closed by Enter on its OK, keys on a
 # dialog's own buttons and on the user code's Yes/No confirmation, and the
 # stamp dialog's empty-name alert recovered by keyboard (the dialog stays
-# open, its OK closes it once the fields are filled).
+# open, its OK closes it once the fields are filled), and the mnemonics of
+# labels, radio buttons and check boxes changing what the next job says.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 fail=0
@@ -61,4 +62,19 @@ bymouse=$("$host" sheet "$root" --device 'answer ok,page 1011,show,cancel' 2>&1)
     { echo "space and click left different pages"; fail=1; }
 [ "$(printf '%s\n' "$bykey" | grep -E '^ +[0-9]+ ')" != "$(printf '%s\n' "$before" | grep -E '^ +[0-9]+ ')" ] ||
     { echo "space on the check list changed nothing"; fail=1; }
+
+# Mnemonics in one preferences session, each pressed on another control of
+# its page: Alt+L ticks the Landscape radio button, Alt+E gives the copies
+# edit the focus for 3, Alt+S ticks Save toner, Alt+M takes the focus to the
+# media list for Down (Recycled paper after Plain paper), Alt+U to the user
+# ID edit. The job printed next names each change.
+out=$("$host" sheet "$root" --prefs 'key 2029 alt+l,key 2007 alt+e,show,key 2029 3,page 1006,key 2122 alt+s,page 1002,key 2017 alt+m,show,key 2064 down,page 1010,key 2112 alt+u,show,type 2241 kbd,ok' 2>&1) ||
+    { echo "mnemonic session failed: $out"; fail=1; }
+if printf '%s\n' "$out" | grep -q 'not played\|refused'; then echo "mnemonic session left a step: $out"; fail=1; fi
+[ "$(printf '%s\n' "$out" | sed -n 's/^ *keyboard focus: //p' | paste -sd' ' -)" = '2029 2064 2241' ] ||
+    { echo "the labels' mnemonics did not reach their controls: $out"; fail=1; }
+"$host" print "$root" "$work/keys.prn" --blank > /dev/null 2>&1 || { echo "print after the mnemonics failed"; fail=1; }
+header=$("$host" job "$work/keys.prn") || fail=1
+set_lines_ok mnemonics 'ORIENTATION = LANDSCAPE;COPIES = 3;TONERSAVE = ON;MEDIATYPE = RECYCLED;USERNAME = "kbd"' \
+    'ORIENTATION = PORTRAIT;COPIES = 1;TONERSAVE = OFF;MEDIATYPE = PLAIN' || fail=1
 exit $fail

@@ -239,7 +239,7 @@ walk() {
     base_job=$(job_lines) || { report "$name" open session "print failed"; return; }
     prev=$base prev_dm='' prev_job=$(set_lines "$base_job")
     cases=${6:-$(cases_of "$base" "$src/common/data/dialogs/$page_id.dlg")}
-    defaults=$(printf '%s\n' "$base" | awk '$2 == "BUTTON" && $3 == "shown" && $4 == "enabled" && /"Defaults"/ { print $1; exit }')
+    defaults=$(printf '%s\n' "$base" | awk '{ t = $0; gsub(/&/, "", t) } $2 == "BUTTON" && $3 == "shown" && $4 == "enabled" && t ~ /"Defaults"/ { print $1; exit }')
     [ -z "$defaults" ] || cases=$(printf '%s\npress %s' "$cases" "$defaults")
     count=0 moved=''
     while IFS= read -r step; do

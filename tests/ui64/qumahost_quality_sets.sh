@@ -110,7 +110,7 @@ out=$("$host" sheet "$root" --prefs 'answer ok,page 1006,pick 2134 #1,ok' 2>&1)
 root=$work/toner
 "$host" install "$root" > /dev/null || { echo "install failed"; exit 1; }
 out=$("$host" sheet "$root" --prefs 'answer ok,page 1006,click 2133,pick 2134 #0,press 2136,page 1029,click 3995,show,ok,ok' 2>&1)
-listed 'toner box' ' 3995 BUTTON     shown  enabled  "Allow toner saving" selection 1'
+listed 'toner box' ' 3995 BUTTON     shown  enabled  "All&ow toner saving" selection 1'
 "$host" print "$root" "$work/job.bin" --blank > /dev/null || { echo "print failed"; fail=1; }
 "$host" job "$work/job.bin" | grep -qF '@PJL SET TONERSAVE = OFF' || { echo "the set's job saves toner: $out"; fail=1; }
 exit $fail

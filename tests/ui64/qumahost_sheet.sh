@@ -138,20 +138,20 @@ done || fail=1
 # script|a line the output must have
 played_cases='clear 2029,type 2029 42,show,cancel| 2029 EDIT       shown  enabled  "42"
 focus 2029,type 2029 5,clear 2029,show,cancel| 2029 EDIT       shown  enabled  ""
-click 2027,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
+click 2027,show,cancel| 2027 BUTTON     shown  enabled  "&Landscape" selection 1
 scroll 2030 SB_LINEDOWN,scroll 2030 sb_thumbposition 3,show,cancel|script: scroll 2030 sb_thumbposition 3
 clear 2029,paste 2029 57,show,cancel| 2029 EDIT       shown  enabled  "57"
-click 2027,key 2026 SPACE,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
-click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 0
-click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
-clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
-clickat 2025 12 12,show,cancel| 2027 BUTTON     shown  enabled  "Landscape" selection 1
-click 2027,clickat 2025 12 12,show,cancel| 2026 BUTTON     shown  enabled  "Portrait" selection 1
+click 2027,key 2026 SPACE,show,cancel| 2026 BUTTON     shown  enabled  "Portra&it" selection 1
+click 2027,key 2026 vk_space,show,cancel| 2027 BUTTON     shown  enabled  "&Landscape" selection 0
+click 2027,key 2026 32,show,cancel| 2026 BUTTON     shown  enabled  "Portra&it" selection 1
+clickat 2027 2 2,show,cancel| 2027 BUTTON     shown  enabled  "&Landscape" selection 1
+clickat 2025 12 12,show,cancel| 2027 BUTTON     shown  enabled  "&Landscape" selection 1
+click 2027,clickat 2025 12 12,show,cancel| 2026 BUTTON     shown  enabled  "Portra&it" selection 1
 wait 1500,hover 2029,cancel|  tooltip 2029: none
 page 1003,dialog 1022,press 2091,type 2310 Tested,ok,show,cancel|"Tested"
 page 1004,dialog 1024,press 2991,help,cancel,cancel|  help: "C:\Windows\System32\spool\drivers\x64\3\qx622dus.hlp" command 1 data 22601
 page 1002,dialog 1041,press 3261,scroll 2693 SB_LINEUP,wait 100,hover 2690,show,cancel,cancel| 2690 EDIT       shown  enabled  "8.28"
-page 1006,press 2136,page 1029,click 3990,show,cancel,cancel| 3990 BUTTON     shown  enabled  "Print images" selection 1'
+page 1006,press 2136,page 1029,click 3990,show,cancel,cancel| 3990 BUTTON     shown  enabled  "&Print images" selection 1'
 printf '%s\n' "$played_cases" | while IFS='|' read -r script want; do
     out=$("$host" sheet "$root" --doc "$script" 2>&1) || { echo "'$script' failed: $out"; exit 1; }
     printf '%s\n' "$out" | grep -qF -- "$want" || { echo "'$script' gave no '$want': $out"; exit 1; }

@@ -14,7 +14,7 @@ out=$("$host" sheet "$root" --doc 'page 1003,dialog 1022,press 2091,show,cancel,
 fonts=$(printf '%s\n' "$out" | grep ' 2314 COMBOBOX')
 printf '%s\n' "$fonts" | grep -qF '"Arial", "Courier New",' || { echo "font list: $fonts"; fail=1; }
 if printf '%s\n' "$fonts" | grep -q 'x\.tmp\|Doc___\|"1234"'; then echo "embedded fonts listed: $fonts"; fail=1; fi
-printf '%s\n' "$out" | grep -q ' 2878 BUTTON .*"Print the stamp in two planes"' || { echo "no two-plane switch: $out"; fail=1; }
+printf '%s\n' "$out" | grep -q ' 2878 BUTTON .*"&Print the stamp in two planes"' || { echo "no two-plane switch: $out"; fail=1; }
 
 # The machine's faces with Japanese names, listed as they are named.
 faces='"Editable Serif", "明朝", "ｺﾞｼｯｸ", "EUDC", "外字", "ＤＦＧサンプル"]'

@@ -92,7 +92,7 @@ printf '%s\n' 'A3|A4' 'B4 (JIS)|A4' 'Letter|LETTER' | while IFS='|' read -r pape
         { echo "fit to A4 with $paper failed: $out"; exit 1; }
     label=$(printf '%s\n' "$out" | grep -E '^ +2877 ' | tail -n 1)
     case $label in
-        *' "Fit A3/B4/Tabloid to A4" selection 1') ;;
+        *' "&Fit A3/B4/Tabloid to A4" selection 1') ;;
         *) echo "the fit switch shows: $label"; exit 1 ;;
     esac
     "$host" print "$root" "$work/fit.prn" --blank > /dev/null 2>&1 || { echo "print on $paper failed"; exit 1; }

@@ -546,7 +546,7 @@ TEST_F(FmChapters, NewChaptersTakeTheKindTrayAndPrintPickedInTheirLists) {
     const struct {
         uint16_t id;
         const char16_t* text;
-    } buttons[] = {{kAdd, u"Add"}, {kDelete, u"Delete"}, {2803, u"Delete All"}};
+    } buttons[] = {{kAdd, u"&Add"}, {kDelete, u"&Delete"}, {2803, u"D&elete All"}};
     for (const auto& b : buttons) {
         WCHAR text[64] = {};
         GetDlgItemTextW(dialog, b.id, text, 64);

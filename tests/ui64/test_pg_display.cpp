@@ -291,6 +291,25 @@ TEST_F(PgDisplay, ArrowLabelsDrawTriangles) {
     ctx_->work->buttonLabelString = 0;
 }
 
+// A caption with a mnemonic is as wide as it is drawn: the '&' takes no
+// room (the width places the pictures beside the caption).
+TEST_F(PgDisplay, CaptionWidthLeavesOutTheMnemonicMarker) {
+    HWND button = Find(kArrow)->window;
+    const RECT face{0, 0, 120, 24};
+    ctx_->work->buttonLabelString = 13187;  // "&Change..."
+    const int width = PgDrawButtonFace(ctx_, &page_, Find(kArrow), button, dc_, &face, 2, 0, 0);
+    ctx_->work->buttonLabelString = 0;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font != nullptr ? SelectObject(dc_, font) : nullptr;
+    SIZE plain{};
+    SIZE marked{};
+    GetTextExtentPoint32W(dc_, u"Change...", 9, &plain);
+    GetTextExtentPoint32W(dc_, u"&Change...", 10, &marked);
+    if (old != nullptr) SelectObject(dc_, old);
+    ASSERT_LT(plain.cx, marked.cx);
+    EXPECT_EQ(width, plain.cx);
+}
+
 // The common controls' version from comctl32's DllGetVersion.
 TEST_F(PgDisplay, CommonControlsVersion) {
     PlatUserSetCommonControlsVersion(6, 10);

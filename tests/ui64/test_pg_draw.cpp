@@ -74,22 +74,25 @@ TEST_F(PgDraw, BitmapsComeFromTheModuleOfTheirRange) {
     ReleaseDC(page_.window, dc);
 }
 
-// The face's caption: the label string, nothing for 0xFFFF, "..." without
-// a label row; a disabled button's caption is embossed (white one pixel
+// The face's caption: the label string (its mnemonic's '&' not drawn),
+// nothing for 0xFFFF, "..." without a label row; a disabled button's caption is embossed (white one pixel
 // right and down, then grey). The label selection is cleared afterwards.
 TEST_F(PgDraw, ButtonFaceCaptionsFollowTheLabelTable) {
     const struct {
         uint16_t id;
-        const char16_t* caption;  // null: the label string 13187
+        const char16_t* caption;
         bool disabled;
     } cases[] = {
-        {kFace, nullptr, false}, {kNoCaption, u"", false}, {kNoLabel, u"...", false}, {kNoLabel, u"...", true},
+        {kFace, u"Change...", false},  // 13187, "&Change..."
+        {kNoCaption, u"", false},
+        {kNoLabel, u"...", false},
+        {kNoLabel, u"...", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.id << (c.disabled ? " disabled" : ""));
         ControlRecord* button = Find(c.id);
         EnableWindow(button->window, c.disabled ? FALSE : TRUE);
-        const std::u16string caption = c.caption != nullptr ? c.caption : Load(13187);
+        const std::u16string caption = c.caption;
         DRAWITEMSTRUCT dis{};
         dis.CtlType = ODT_BUTTON;
         dis.CtlID = c.id;

@@ -90,6 +90,17 @@ int LineHeight(HWND control) {
     return tm.tmHeight > 0 ? tm.tmHeight : 1;
 }
 
+// A caption as a label or button draws it: each '&' marking a mnemonic
+// left out ("&&" one '&').
+std::u16string DrawnText(const std::u16string& text) {
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
 // The width of text in the control's font.
 int TextWidth(HWND control, const std::u16string& text) {
     HDC dc = GetDC(control);
@@ -377,11 +388,11 @@ TEST_F(PgSamplePages, CaptionsAndEntriesFitTheirControls) {
             int room = 0;
             if (std::u16string(cls) == u"Button" || std::u16string(cls) == u"BUTTON") {
                 if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
-                texts.push_back(WindowText(c));
+                texts.push_back(DrawnText(WindowText(c)));
                 room = client.right - buttonEdges;
             } else if (std::u16string(cls) == u"Static" || std::u16string(cls) == u"STATIC") {
                 if ((style & 0x1F) != SS_LEFT) continue;
-                texts.push_back(WindowText(c));
+                texts.push_back(DrawnText(WindowText(c)));
                 // A label of several lines wraps its text at word breaks:
                 // each line it has room for holds a label's width.
                 room = client.right * std::max(1, static_cast<int>(client.bottom / LineHeight(c)));
@@ -449,11 +460,11 @@ void ExpectTextsFit(HWND dialog, bool (*skipList)(uint16_t dialogId, int control
         int room = 0;
         if (name == u"Button" || name == u"BUTTON") {
             if ((style & 0xF) != BS_PUSHBUTTON && (style & 0xF) != BS_DEFPUSHBUTTON) continue;
-            texts.push_back(WindowText(c));
+            texts.push_back(DrawnText(WindowText(c)));
             room = client.right - buttonEdges;
         } else if (name == u"Static" || name == u"STATIC") {
             if ((style & 0x1F) != SS_LEFT) continue;
-            texts.push_back(WindowText(c));
+            texts.push_back(DrawnText(WindowText(c)));
             room = client.right;
         } else if (name == u"ComboBox" || name == u"COMBOBOX") {
             if (skipList != nullptr && skipList(dialogId, GetDlgCtrlID(c))) continue;

@@ -121,13 +121,13 @@ TEST_F(PgUserQualitySheet, PagesHaveTitlesLabelsAndNoButtonsOfTheirOwn) {
         {1021, u"Colour"}, {1038, u"Colour Balance"}, {1029, u"Other Settings"}};
     // Every shown input control of each page and the label left of it.
     const std::map<DWORD, std::map<int, std::u16string>> labels = {
-        {1021, {{2281, u"Name:"}}},
+        {1021, {{2281, u"&Name:"}}},
         {1038,
-         {{2270, u"Saturation:"}, {2273, u"Red:"}, {2275, u"Green:"}, {2277, u"Blue:"}, {2279, u"Balance set:"},
-          {2264, u"Brightness:"}, {2267, u"Contrast:"}}},
+         {{2270, u"&Saturation:"}, {2273, u"&Red:"}, {2275, u"&Green:"}, {2277, u"Bl&ue:"}, {2279, u"Balanc&e set:"},
+          {2264, u"&Brightness:"}, {2267, u"&Contrast:"}}},
         {1029,
-         {{3996, u"Brightness:"}, {3997, u"Contrast:"}, {3998, u"Resolution:"}, {3999, u"Image quality:"},
-          {3989, u"Dithering:"}}},
+         {{3996, u"&Brightness:"}, {3997, u"&Contrast:"}, {3998, u"&Resolution:"}, {3999, u"&Image quality:"},
+          {3989, u"&Dithering:"}}},
     };
     for (const auto& [id, page] : seen.pages) {
         SCOPED_TRACE(id);
@@ -137,7 +137,7 @@ TEST_F(PgUserQualitySheet, PagesHaveTitlesLabelsAndNoButtonsOfTheirOwn) {
         for (const auto& [list, count] : page.entries) EXPECT_GT(count, 0u) << list;
         for (const auto& [box, caption] : page.checkBoxes) EXPECT_FALSE(caption.empty()) << box;
     }
-    const std::map<int, std::u16string> booleans = {{2820, u"Colour correction"}, {2821, u"Print the cyan plane"}};
+    const std::map<int, std::u16string> booleans = {{2820, u"C&olour correction"}, {2821, u"&Print the cyan plane"}};
     EXPECT_EQ(seen.pages.at(1021).checkBoxes, booleans);
 }
 

@@ -186,8 +186,9 @@ void set_cell(HWND list, int row, int column, WCHAR* text) {
 }
 
 // The rows' paper, orientation and media cells as texts (the orientation
-// as the radio button's label), for what reads a list view's cells rather
-// than its drawing (accessibility tools); the drawing reads the items.
+// as the radio button's label, without its mnemonic), for what reads a
+// list view's cells rather than its drawing (accessibility tools); the
+// drawing reads the items.
 void set_row_texts(DriverContext* ctx, DialogRecord* page) {
     HWND list = item_window(page, kTrayList);
     if (list == nullptr || ctx->work == nullptr) return;
@@ -202,6 +203,7 @@ void set_row_texts(DriverContext* ctx, DialogRecord* page) {
         text[0] = 0;
         GetDlgItemTextW(page->window, ui_value(ctx, kTrayOrientFirst + g) != 0 ? kLandscape : kPortrait, text,
                         static_cast<int>(CONTEXT_TEXT_BUFFER_CCH));
+        StgStripMnemonic(text);
         set_cell(list, row, 2, text);
         value_text(ctx, page, kMedia, kTrayMediaFirst + g, text);
         set_cell(list, row, 3, text);

@@ -598,8 +598,12 @@ int draw_caption(DriverContext* ctx, HWND window, HDC dc, const RECT& r) {
     HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(dc);
+    // The width as drawn: a mnemonic's '&' takes no room.
+    WCHAR shown[CONTEXT_TEXT_BUFFER_CCH] = {};
+    lstrcpynW(shown, text, static_cast<int>(std::size(shown)));
+    StgStripMnemonic(shown);
     SIZE extent{};
-    GetTextExtentPoint32W(dc, text, lstrlenW(text), &extent);
+    GetTextExtentPoint32W(dc, shown, lstrlenW(shown), &extent);
     // Centred vertically: the text's own height measured in the face.
     RECT measure = r;
     const int height = DrawTextW(dc, text, -1, &measure, DT_EXPANDTABS | DT_WORDBREAK | DT_CENTER | DT_CALCRECT);
