@@ -24,7 +24,22 @@
 
 namespace {
 
-class PgKeyboard : public PgSampleDialogTest {};
+class PgKeyboard : public PgSampleDialogTest {
+protected:
+    // Dialog id as the engine opens it, shown and run until idle; null for a
+    // row of the table the sample's module has no template for.
+    HWND OpenRow(uint16_t id) {
+        ctx_->activeDialog = id;
+        HWND dialog = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr,
+                                         PgPageDialogProc, reinterpret_cast<LPARAM>(ctx_));
+        if (dialog == nullptr) return nullptr;
+        opened_.push_back(dialog);
+        dialogs_.push_back(id);
+        ShowWindow(dialog, SW_SHOW);
+        UiDriver::RunUntilIdle();
+        return dialog;
+    }
+};
 
 constexpr uint16_t kWaitDialog = 4006;  // one text, no control to reach
 constexpr int kTemplates = 62;          // the sample's dialog sources
@@ -178,14 +193,8 @@ TEST_F(PgKeyboard, EveryDialogIsReachedByTabAndItsMnemonics) {
         if (id == kWaitDialog) continue;
         SCOPED_TRACE(id);
         // Rows of the table the sample's module has no template for open nothing.
-        ctx_->activeDialog = id;
-        HWND dialog = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr,
-                                         PgPageDialogProc, reinterpret_cast<LPARAM>(ctx_));
+        HWND dialog = OpenRow(id);
         if (dialog == nullptr) continue;
-        opened_.push_back(dialog);
-        dialogs_.push_back(id);
-        ShowWindow(dialog, SW_SHOW);
-        UiDriver::RunUntilIdle();
         ++played;
         const std::vector<HWND> all = children(dialog);
 
@@ -281,14 +290,8 @@ TEST_F(PgKeyboard, NamesListsAndSummariesShowNoMnemonic) {
     for (uint16_t r = 0; r < g_dialogTable.count; ++r) {
         const uint16_t id = g_dialogTable.rows[r].templateId;
         SCOPED_TRACE(id);
-        ctx_->activeDialog = id;
-        HWND dialog = CreateDialogParamW(StgGetUiResourceModule(ctx_), MAKEINTRESOURCEW(id), nullptr,
-                                         PgPageDialogProc, reinterpret_cast<LPARAM>(ctx_));
+        HWND dialog = OpenRow(id);
         if (dialog == nullptr) continue;
-        opened_.push_back(dialog);
-        dialogs_.push_back(id);
-        ShowWindow(dialog, SW_SHOW);
-        UiDriver::RunUntilIdle();
         const std::u16string title = full_text(dialog);
         EXPECT_FALSE(holds_marker(title)) << "title \"" << Narrow(title) << "\"";
         for (HWND c : children(dialog))

@@ -65,6 +65,15 @@ protected:
         }
         return lines;
     }
+    // A context of the user whose own settings INI carries the printer's
+    // installation stamp, so that it counts as current.
+    DriverContext* CurrentUserContext() {
+        const WCHAR* stamp = u"20260101000000";
+        WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"DrvFirstInstTime", stamp, kSampleSettingsIni);
+        WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kUserIni);
+        return Context(0);
+    }
     DWORD Dword(const WCHAR* name) const {
         Stored s = Read(name);
         DWORD v = 0xFFFFFFFF;
@@ -117,11 +126,7 @@ TEST_F(PrnConfigSync, TwoStagesCopyTheServersSettings) {
     EXPECT_TRUE(Log().empty());
 
     // The user's own settings INI is current.
-    const WCHAR* stamp = u"20260101000000";
-    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kSampleSettingsIni);
-    WritePrivateProfileStringW(u"P1", u"DrvFirstInstTime", stamp, kSampleSettingsIni);
-    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kUserIni);
-    DriverContext* user = Context(0);
+    DriverContext* user = CurrentUserContext();
     ASSERT_NE(user, nullptr);
     ASSERT_EQ(std::u16string(OptGetSettingsIniPath(user)), std::u16string(kUserIni));
     // The lists wait while the copy's mark is not 1, and for a context of
@@ -192,11 +197,7 @@ TEST_F(PrnConfigSync, CountsAPlainUserRaisesInTheFetchedCopyAreBoundedByTheirLis
     }
     WriteHostFile("C/_quma/P1/QM52T417.ini", server + language + sections + "[tivlen]\r\nTivlenFlg=1\r\n");
 
-    const WCHAR* stamp = u"20260101000000";
-    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kSampleSettingsIni);
-    WritePrivateProfileStringW(u"P1", u"DrvFirstInstTime", stamp, kSampleSettingsIni);
-    WritePrivateProfileStringW(u"P1", u"DrvInstTime", stamp, kUserIni);
-    DriverContext* user = Context(0);
+    DriverContext* user = CurrentUserContext();
     ASSERT_NE(user, nullptr);
     ASSERT_TRUE(PrnApplyPendingServerLists(user));
     for (const Case& c : cases) {
