@@ -230,14 +230,16 @@ TEST_F(PgKeyboard, EveryDialogIsReachedByTabAndItsMnemonics) {
                 EXPECT_TRUE(fresh) << "'" << static_cast<char>(letter) << "' of " << cid << " \"" << Narrow(text)
                                    << "\" is " << at->second << "'s too";
             }
-            if (usable(c) && (is_input(c) || is_button(c)))
+            if (usable(c) && (is_input(c) || is_button(c))) {
                 EXPECT_EQ(reached.count(c), 1u) << cid << " \"" << Narrow(text) << "\" is not reached by Tab";
+            }
             // OK and Cancel answer Enter and Esc; a browse button "..." has no letter to mark.
             const bool lettered = std::any_of(text.begin(), text.end(), [](char16_t x) {
                 return (x >= u'A' && x <= u'Z') || (x >= u'a' && x <= u'z');
             });
-            if (is_button(c) && cid != IDOK && cid != IDCANCEL && lettered)
+            if (is_button(c) && cid != IDOK && cid != IDCANCEL && lettered) {
                 EXPECT_NE(letter, 0) << "button " << cid << " \"" << Narrow(text) << "\" has no mnemonic";
+            }
             if (!is_label(c) || text.empty()) continue;
             // The control a label stands before: the next tab stop, unless
             // another label comes first.
