@@ -3,7 +3,8 @@
 // between the layouts of this driver's versions; the driver default hands
 // out the printer's device mode, running the first-use set-up of a local
 // printer under the settings mutex; a conversion of a printer that already
-// has settings on this machine brings those settings forward.
+// has settings on this machine brings those settings forward. The driver
+// default, which the spooler keeps as the printer's, holds no password.
 //
 // The device modes are outside input: each is read within its own dmSize +
 // dmDriverExtra, the output within the needed size the caller gives; a
@@ -20,6 +21,7 @@
 #include "option/opt_undo.h"
 #include "prn.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_secrets.h"
 
 namespace {
 
@@ -117,6 +119,10 @@ int32_t apply_server_devmode(LPWSTR name, HANDLE printer, DEVMODEW* out) {
     } else {
         kind = 0;
     }
+    // The driver default becomes the printer's default device mode, which
+    // every user of the printer reads: whatever the set-up or a server put
+    // there, it keeps no password.
+    StgClearSecretItems(ctx, reinterpret_cast<uint8_t*>(out), DEVMODE_FULL_SIZE);
     PrnReleaseContextFor(PRN_CTX_CONVERT_SETUP, ctx);
     GlobalFree(fetched);
     return kind;

@@ -10,9 +10,11 @@
 // (programs pass one buffer as both), within that buffer's cbOut bytes; the
 // output always receives this driver's whole device mode (1236 bytes, its
 // own header), so its buffer must hold that. Reads PRINTER_INFO_2 and the
-// printer's stored settings; writes only the caller's output device mode
-// (no settings are saved here). The sheet path runs through
-// PrnRunDocumentSheetReason.
+// printer's stored settings; writes the caller's output device mode and,
+// for the printing preferences, their job password sealed in the user's own
+// file (no other settings are saved here). A device mode the spooler keeps
+// holds no password in clear (write_whole_devmode). The sheet path runs
+// through PrnRunDocumentSheetReason.
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "prn.h"
 #include "prn_sheets.h"
 #include "settings/stg_restore.h"
+#include "settings/stg_secrets.h"
 
 namespace {
 
@@ -70,8 +73,7 @@ bool input_asks_collation(const DEVMODEW* in) {
 // stored or merged device mode left there.
 void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     auto* o = reinterpret_cast<uint8_t*>(out);
-    // The spooler stores what the printing preferences hand back.
-    const bool stored = ctx->work != nullptr && (ctx->work->sheetModeFlags & DM_USER_DEFAULT) != 0;
+    const DWORD f = ctx->work != nullptr ? ctx->work->sheetModeFlags : 0;
     std::memcpy(o, ctx->values, DEVMODE_FULL_SIZE);
     OptWriteHandedOutDeviceName(ctx, o);
     write_u16(o + offsetof(DEVMODEW, dmSpecVersion), DM_SPECVERSION);
@@ -86,7 +88,15 @@ void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     }
     write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, privateSize), PRIVATE_DEVMODE_SIZE);
     OptWriteSectionOffsets(o);
-    if (stored) PrnSealLockedJobPassword(ctx, out);
+    // What is handed back for the printing preferences (DM_USER_DEFAULT)
+    // or for the printer's default (DM_UPDATE) is kept by the spooler. The
+    // preferences are the user's own: their job password is kept sealed for
+    // the user. The printer's default is read by every user of the printer
+    // and by every job without a device mode of its own, so no one's
+    // password may ride in it: it keeps none. Neither holds any other
+    // password; a program's own copy (DM_COPY alone) keeps them for its job.
+    if (f & DM_USER_DEFAULT) PrnSealLockedJobPassword(ctx, out);
+    if (f & (DM_USER_DEFAULT | DM_UPDATE)) StgClearSecretItems(ctx, o, DEVMODE_FULL_SIZE);
 }
 
 }  // namespace

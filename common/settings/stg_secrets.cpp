@@ -313,9 +313,10 @@ BOOL StgReadSecretIni(const WCHAR* section, const WCHAR* key, WCHAR* text, DWORD
 
 // ---------------------------------------------------------------- value blocks
 
-BOOL StgClearSecretItems(const DriverContext* ctx, uint8_t* block) {
+BOOL StgClearSecretItems(const DriverContext* ctx, uint8_t* block, size_t cbBlock) {
     const uint8_t* base = OptGetValueBlock(ctx);
     if (base == nullptr || block == nullptr) return FALSE;
+    if (cbBlock > VALUE_BLOCK_SIZE) cbBlock = VALUE_BLOCK_SIZE;
     BOOL found = FALSE;
     for (uint16_t id : kSecretItems) {
         const ItemRecord* item = OptFindItem(ctx, id);
@@ -323,7 +324,7 @@ BOOL StgClearSecretItems(const DriverContext* ctx, uint8_t* block) {
         if (at == nullptr || at < base) continue;
         const size_t offset = static_cast<size_t>(at - base);
         const size_t width = ItemTypeWidth(item->type);
-        if (offset > VALUE_BLOCK_SIZE || width > VALUE_BLOCK_SIZE - offset) continue;
+        if (offset > cbBlock || width > cbBlock - offset) continue;
         for (size_t i = 0; i < width; ++i)
             if (block[offset + i] != 0) found = TRUE;
         SecureZeroMemory(block + offset, width);

@@ -38,12 +38,16 @@
 // absent and is left as it is.
 //
 // Values handed to a peer keep the peer's form: the device mode's passwords
-// and the job-control module's fields stay in clear.
+// and the job-control module's fields stay in clear. A device mode the driver
+// hands out to be kept (the printing preferences, the printer's default, the
+// driver default) holds no password: the interface library clears them
+// there (StgClearSecretItems), keeping the preferences' job password sealed
+// for its user (StgWriteLockedJobPassword).
 #pragma once
 
 #include <cstdint>
 
-#include "option/opt_context.h"
+#include "option/option.h"
 #include "windef.h"
 
 // Where a sealed value can be opened.
@@ -105,7 +109,8 @@ BOOL StgWriteSecretIni(const WCHAR* section, const WCHAR* key, const WCHAR* text
 // was taken; 0 otherwise (text "").
 BOOL StgReadSecretIni(const WCHAR* section, const WCHAR* key, WCHAR* text, DWORD cch, DWORD scope, const WCHAR* file);
 
-// Zeroes the bytes of every secret item in a whole value block laid out as
-// the context's (VALUE_BLOCK_SIZE bytes). Answers 1 when any byte was not
-// zero before.
-BOOL StgClearSecretItems(const DriverContext* ctx, uint8_t* block);
+// Zeroes the bytes of every secret item in a block laid out as the
+// context's value block: a whole one (VALUE_BLOCK_SIZE bytes), or its
+// device mode alone (cbBlock DEVMODE_FULL_SIZE: the items within it).
+// Answers 1 when any byte was not zero before.
+BOOL StgClearSecretItems(const DriverContext* ctx, uint8_t* block, size_t cbBlock = VALUE_BLOCK_SIZE);

@@ -1,8 +1,8 @@
 // Device-mode conversion: the standard conversions and their size protocol,
 // the driver default (model defaults for a printer set up before, the
 // first-use set-up under the settings mutex with the server's device mode
-// and the stamps), the settings upgrade of a printer with settings, and the
-// sized copy.
+// and the stamps, holding no password), the settings upgrade of a printer
+// with settings, and the sized copy.
 
 #include <algorithm>
 #include <cstring>
@@ -18,6 +18,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr size_t kModelVersionAt = 357;
+// qdmUserID, qdmJOBPassword, qdmPrnMethod, qdmSavePrintPassword.
+constexpr size_t kUserIdAt = 597;
+constexpr size_t kJobPasswordAt = 714;
+constexpr size_t kMethodAt = 732;
+constexpr size_t kSavePrintPasswordAt = 1108;
 
 uint32_t u32_at(const Bytes& b, size_t at) {
     uint32_t v = 0;
@@ -296,6 +301,12 @@ TEST_F(PrnConvert, TheServersDevmodeByItsVersionClass) {
         g_script.fetched = model;
         Dm(g_script.fetched)->dmCopies = 7;
         Dm(g_script.fetched)->dmDriverExtra = c.driverExtra;
+        // A server's device mode of a locked job with its password and a
+        // stored job's password in clear.
+        g_script.fetched[kMethodAt] = 1;
+        std::memcpy(g_script.fetched.data() + kUserIdAt, "USER1", 6);
+        std::memcpy(g_script.fetched.data() + kJobPasswordAt, "4711", 5);
+        std::memcpy(g_script.fetched.data() + kSavePrintPasswordAt, "0610", 5);
         std::memcpy(g_script.fetched.data() + kModelVersionAt, &c.version, 4);
         g_script.serverKind = c.serverKind;
         Bytes out = model;  // what the set-up wrote
@@ -305,6 +316,13 @@ TEST_F(PrnConvert, TheServersDevmodeByItsVersionClass) {
         EXPECT_EQ(Dm(out)->dmDriverExtra, 1016);
         EXPECT_EQ(u32_at(out, kModelVersionAt), c.outVersion);
         EXPECT_EQ(Ini(u"P1", u"DrvFirstInstTime") != u"<absent>", c.firstTime);
+        // The driver default becomes the printer's default, which every
+        // user reads: the job keeps its user ID and type, no password.
+        const bool taken = c.copies == 7;
+        EXPECT_EQ(out[kMethodAt], taken ? 1 : 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + kUserIdAt)), taken ? "USER1" : "");
+        EXPECT_EQ(Bytes(out.begin() + kJobPasswordAt, out.begin() + kJobPasswordAt + 9), Bytes(9, 0));
+        EXPECT_EQ(Bytes(out.begin() + kSavePrintPasswordAt, out.begin() + kSavePrintPasswordAt + 9), Bytes(9, 0));
     }
 }
 

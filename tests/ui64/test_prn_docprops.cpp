@@ -2,8 +2,8 @@
 // DocumentPropertiesW (the stand-in spooler loads the installed qumaui.dll
 // for each call): the printer's device mode, merged with the caller's; the
 // stored device mode kept, upgraded or rebuilt; what the copy to the caller
-// leaves out (identity, the common block) and fills in (the capability
-// block, collation).
+// leaves out (identity, the common block, the passwords of a device mode the
+// spooler keeps) and fills in (the capability block, collation).
 
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@
 #include "option/opt_private_devmode.h"
 #include "plat_test.h"
 #include "sample_install.h"
+#include "settings/stg_user_data.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -22,6 +23,11 @@ constexpr size_t kCapsAt = 317;
 constexpr size_t kModelTagAt = 349;
 constexpr size_t kModelVersionAt = 357;
 constexpr size_t kUserCodeAt = 606;
+// qdmUserID, qdmJOBPassword, qdmPrnMethod, qdmSavePrintPassword.
+constexpr size_t kUserIdAt = 597;
+constexpr size_t kJobPasswordAt = 714;
+constexpr size_t kMethodAt = 732;
+constexpr size_t kSavePrintPasswordAt = 1108;
 
 class PrnDocprops : public UiPrinterTest {
 protected:
@@ -192,6 +198,49 @@ TEST_F(PrnDocprops, TheStoredDevmodeIsKeptUpgradedOrRebuilt) {
         EXPECT_EQ(Dm(out)->dmOrientation, c.copies == 4 ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
         EXPECT_EQ(U32(out, kModelVersionAt), 322u);
         EXPECT_EQ(U32(out, kModelTagAt), U32(model, kModelTagAt));
+    }
+}
+
+// A device mode the spooler keeps holds no password in clear: the printing
+// preferences (DM_USER_DEFAULT) keep the job password sealed for their user,
+// the printer's default (DM_UPDATE), which every user of the printer reads,
+// keeps none; a program's own copy keeps them for its job.
+TEST_F(PrnDocprops, ADevmodeTheSpoolerKeepsHoldsNoPassword) {
+    const struct {
+        const char* name;
+        DWORD mode;
+        bool passwordsOut;  // the passwords in the device mode handed out
+        bool sealed;        // the job password kept sealed for the user
+    } cases[] = {
+        {"a program's copy", DM_IN_BUFFER | DM_OUT_BUFFER, true, false},
+        {"the printer's default", DM_IN_BUFFER | DM_UPDATE, false, false},
+        {"the printer's default and a copy", DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE, false, false},
+        {"the printing preferences", DM_IN_BUFFER | DM_OUT_BUFFER | DM_USER_DEFAULT, false, true},
+    };
+    DriverContext* ctx = Context(0);
+    ASSERT_NE(ctx, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", u""));
+        Bytes in = ModelDevmode();
+        in[kMethodAt] = 1;  // locked print
+        std::memcpy(in.data() + kUserIdAt, "USER1", 6);
+        std::memcpy(in.data() + kJobPasswordAt, "4711", 5);
+        std::memcpy(in.data() + kSavePrintPasswordAt, "0610", 5);
+        Bytes out(1236, 0xCD);
+        ASSERT_EQ(Properties(&out, &in, c.mode), IDOK);
+        EXPECT_EQ(out[kMethodAt], 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + kUserIdAt)), "USER1");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + kJobPasswordAt)),
+                  c.passwordsOut ? "4711" : "");
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.data() + kSavePrintPasswordAt)),
+                  c.passwordsOut ? "0610" : "");
+        if (!c.passwordsOut) {
+            EXPECT_EQ(Bytes(out.begin() + kJobPasswordAt, out.begin() + kJobPasswordAt + 9), Bytes(9, 0));
+        }
+        WCHAR kept[32] = {};
+        EXPECT_EQ(StgReadLockedJobPassword(ctx, u"USER1", kept, 32), c.sealed ? TRUE : FALSE);
+        EXPECT_EQ(std::u16string(kept), c.sealed ? u"4711" : u"");
     }
 }
 
