@@ -8,7 +8,8 @@
 // new one and carries the user fields over; and the document's own values
 // of its first job header are kept for the headers after a reset.
 //
-// Reads the stored settings (settings INI, printer data, flags INI) through
+// Reads the stored settings (settings INI, printer data, flags INI) and the
+// locked-job password kept sealed in the user's own user-code INI through
 // the core; writes the context's items and keep slots, the new device's
 // device-mode copy, and the BLOCK_DEVMODE block to the output. No lock.
 
@@ -22,6 +23,7 @@
 #include "option/opt_private_devmode.h"
 #include "settings/settings.h"
 #include "settings/stg_bidi_flags.h"
+#include "settings/stg_user_data.h"
 
 namespace {
 
@@ -249,6 +251,11 @@ BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags,
     SecureZeroMemory(saved, sizeof saved);
     // 7-8. The job-control module's fields, and the preview flag.
     if (askJobControl) GrPassJobItems(ctx, printer, jobId);
+    // A locked job whose device mode came as the spooler keeps it (the
+    // printing preferences hold no password) takes the password its user
+    // kept sealed for that user ID, as the interface library's merge does;
+    // an application's or the module's password stands.
+    StgRestoreLockedJobPassword(ctx);
     OptSetItemValue(ctx, ITEM_qdmFunc2SelectPreviewFlag, 1);
     return TRUE;
 }

@@ -908,8 +908,10 @@ constexpr size_t GR_RESET_FIELD_COUNT = 47;
 // when its BidiFlag is set), merges the device-mode copy with the flags,
 // fixes the paper, refreshes the bidirectional state, puts the kept user
 // fields back, reads the job-control fields (unless askJobControl is
-// FALSE: a document taken over from a reset was asked once, at its start)
-// and sets qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
+// FALSE: a document taken over from a reset was asked once, at its start),
+// gives a locked job with a user ID and no password the one its user kept
+// sealed for that user ID (StgRestoreLockedJobPassword) and sets
+// qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
 BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId,
                           BOOL askJobControl);
 // The document's header values of ctx into *out (every entry written).

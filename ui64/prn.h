@@ -1224,11 +1224,8 @@ void PrnResetJobItems(DriverContext* ctx, uint32_t mask);
 // the kept password is removed), and its bytes zeroed in out (the context's
 // whole device mode as handed out; null: none), so the device mode the
 // preferences store holds none; the context keeps it. Answers the store's
-// result.
-// Restore: for a locked job with a user ID and no password, the password
-// kept for that user ID into qdmJOBPassword; 1 when one was taken.
+// result. A merge puts the kept password back (StgRestoreLockedJobPassword).
 BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out);
-BOOL PrnRestoreLockedJobPassword(DriverContext* ctx);
 // Connect; with a session of version 517 or later: mode (2, 0), property 9
 // (a failed read is 0), mode (0, 2); disconnect. 1 when bit 0x100 is set.
 BOOL PrnQueryCardAuthentication(DriverContext* ctx);

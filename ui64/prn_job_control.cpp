@@ -184,21 +184,6 @@ BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out) {
     return kept;
 }
 
-BOOL PrnRestoreLockedJobPassword(DriverContext* ctx) {
-    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
-    if (OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) != kMethodLocked) return FALSE;
-    WCHAR user[kLockedTextCch];
-    WCHAR password[kLockedTextCch];
-    if (!item_text(ctx, ITEM_qdmUserID, user) || user[0] == 0 || !item_text(ctx, ITEM_qdmJOBPassword, password) ||
-        password[0] != 0)
-        return FALSE;
-    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
-    const BOOL found = item != nullptr && StgReadLockedJobPassword(ctx, user, password, kLockedTextCch);
-    if (found) OptSetItemText(ctx, item, password);
-    SecureZeroMemory(password, sizeof password);
-    return found;
-}
-
 // ---------------------------------------------------------------- authentication
 
 BOOL PrnQueryCardAuthentication(DriverContext* ctx) {

@@ -19,6 +19,7 @@
 #include "option/opt_private_devmode.h"
 #include "pg_engine.h"
 #include "prn.h"
+#include "settings/stg_user_data.h"
 #include "settings/stg_user_lists.h"
 
 namespace {
@@ -87,7 +88,7 @@ BOOL merge_caller_devmode(DriverContext* ctx, const DEVMODEW* incoming, size_t c
 BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
     const BOOL merged = merge_caller_devmode(ctx, incoming, cbHeld, flags);
     // The stored preferences hold locked print's password only sealed.
-    if (merged && incoming != nullptr) PrnRestoreLockedJobPassword(ctx);
+    if (merged && incoming != nullptr) StgRestoreLockedJobPassword(ctx);
     return merged;
 }
 

@@ -489,6 +489,34 @@ BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* pa
     return found;
 }
 
+namespace {
+
+// Characters of an 8-bit text item of 9 bytes, with room to spare.
+constexpr DWORD kLockedTextCch = 32;
+constexpr int64_t kMethodLocked = 1;
+
+bool locked_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kLockedTextCch]) {
+    text[0] = 0;
+    const ItemRecord* item = OptFindItem(ctx, id);
+    return item != nullptr && ItemTypeWidth(item->type) < kLockedTextCch && OptGetItemText(ctx, item, text) != nullptr;
+}
+
+}  // namespace
+
+BOOL StgRestoreLockedJobPassword(DriverContext* ctx) {
+    if (!usable(ctx) || OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) != kMethodLocked) return FALSE;
+    WCHAR user[kLockedTextCch];
+    WCHAR password[kLockedTextCch];
+    if (!locked_text(ctx, ITEM_qdmUserID, user) || user[0] == 0 || !locked_text(ctx, ITEM_qdmJOBPassword, password) ||
+        password[0] != 0)
+        return FALSE;
+    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
+    const BOOL found = item != nullptr && StgReadLockedJobPassword(ctx, user, password, kLockedTextCch);
+    if (found) OptSetItemText(ctx, item, password);
+    SecureZeroMemory(password, sizeof password);
+    return found;
+}
+
 BOOL StgLoadUserCodeIfEnabled(DriverContext* ctx) {
     (void)ctx;
     return TRUE;

@@ -67,6 +67,12 @@ BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WC
 // it was kept for userId (compared with case); 1 when a non-empty password
 // was taken, else 0 with password "".
 BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch);
+// For a locked job (qdmPrnMethod 1) with a user ID and no password, the
+// password kept for the calling user with that user ID into qdmJOBPassword:
+// the interface library after a merge and the renderer at each document
+// start put back what a stored device mode left out. 1 when one was taken;
+// 0 (the context unchanged) otherwise.
+BOOL StgRestoreLockedJobPassword(DriverContext* ctx);
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;

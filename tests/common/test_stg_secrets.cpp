@@ -297,6 +297,47 @@ TEST_F(StgSecrets, LockedJobPasswordIsKeptSealedForItsUserAndUserId) {
     EXPECT_FALSE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
 }
 
+// A locked job whose device mode was kept without its password (the stored
+// preferences, the printer's default) takes the one its user kept for its
+// user ID, in the interface library's merge and at the renderer's document
+// start alike; any other job, a password of its own, another user ID or
+// another user of the machine leaves the job as it is.
+TEST_F(StgSecrets, ALockedJobWithoutItsPasswordTakesTheOneKeptForItsUserId) {
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", kLockedPassword));
+    const struct {
+        const char* name;
+        int64_t method;  // qdmPrnMethod: 1 locked print
+        const WCHAR* user;
+        const WCHAR* password;
+        const WCHAR* after;
+    } cases[] = {
+        {"locked, no password", 1, u"USER1", u"", kLockedPassword},
+        {"locked, a password of its own", 1, u"USER1", u"4711", u"4711"},
+        {"locked, another user ID", 1, u"USER2", u"", u""},
+        {"locked, no user ID", 1, u"", u"", u""},
+        {"a normal print", 0, u"USER1", u"", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OptSetItemValue(ctx, ITEM_qdmPrnMethod, c.method);
+        SetText(ctx, ITEM_qdmUserID, c.user);
+        SetText(ctx, ITEM_qdmJOBPassword, c.password);
+        EXPECT_EQ(StgRestoreLockedJobPassword(ctx), c.password[0] == 0 && c.after[0] != 0 ? TRUE : FALSE);
+        EXPECT_EQ(Text(ctx, ITEM_qdmJOBPassword), c.after);
+    }
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
+    DriverContext* bob = Started(0);
+    ASSERT_NE(bob, nullptr);
+    OptSetItemValue(bob, ITEM_qdmPrnMethod, 1);
+    SetText(bob, ITEM_qdmUserID, u"USER1");
+    SetText(bob, ITEM_qdmJOBPassword, u"");
+    EXPECT_FALSE(StgRestoreLockedJobPassword(bob));
+    EXPECT_EQ(Text(bob, ITEM_qdmJOBPassword), u"");
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
+}
+
 // ---------------------------------------------------------------- the shared settings INI
 
 namespace {

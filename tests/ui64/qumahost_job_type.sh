@@ -75,6 +75,39 @@ rm -f "$userini"
 out=$("$host" sheet "$locked" --prefs 'ok,cancel' 2>&1)
 expect "password lost" "$out" 'message box "Locked print needs a user ID and a password. Enter them now?'
 cp "$work/userini.kept" "$userini"
+# A job spooled with the stored preferences as they are (no
+# DocumentPropertiesW on the way, as a program that hands CreateDC the
+# printer's record prints) takes the sealed password when the document
+# starts, and leaves it nowhere in clear.
+"$host" print "$locked" "$work/stored.job" --preferences > /dev/null 2>&1 || { echo "stored preferences' print failed"; fail=1; }
+header=$("$host" job "$work/stored.job" 2>&1)
+expect "stored preferences' job" "$header" '@PJL SET JOBTYPE = SECURE'
+expect "stored preferences' job" "$header" '@PJL SET USERNAME = "USER1"'
+expect "stored preferences' job" "$header" '@PJL SET JOBPASSWORD = "4711"'
+clear=$(grep -rla '4711' "$locked" 2>/dev/null)
+[ -z "$clear" ] || { echo "password left in clear after the job: $clear"; fail=1; }
+# Another user whose stored preferences name the same user ID gets no
+# password but his own, even with the first user's sealed file in his
+# folder; without one his job carries none.
+[ ! -e "$locked/profile.ini" ] || cp "$locked/profile.ini" "$work/profile.kept"
+printf 'UserName=bob\r\n' > "$locked/profile.ini"
+"$host" sheet "$locked" --prefs 'answer ok,page 1002,answer ok,dialog 1019,pick 2041 Locked print,clear 2241,type 2241 USER1,type 2245 9999,dialog 4005,ok,type 2527 9999,ok,ok' > /dev/null 2>&1 ||
+    { echo "bob's preferences failed"; fail=1; }
+"$host" print "$locked" "$work/bob-own.job" --preferences > /dev/null 2>&1 || { echo "bob's print failed"; fail=1; }
+header=$("$host" job "$work/bob-own.job" 2>&1)
+expect "bob's job" "$header" '@PJL SET USERNAME = "USER1"'
+expect "bob's job" "$header" '@PJL SET JOBPASSWORD = "9999"'
+bobini=$(find "$locked" -ipath '*/bob/_quma/QM00T170.ini' | head -n 1)
+[ -n "$bobini" ] || { echo "bob has no user-code file"; fail=1; }
+cp "$userini" "$bobini"
+"$host" print "$locked" "$work/bob.job" --preferences > /dev/null 2>&1 || { echo "bob's print failed"; fail=1; }
+header=$("$host" job "$work/bob.job" 2>&1)
+expect "bob's job without his password" "$header" '@PJL SET JOBTYPE = SECURE'
+expect "bob's job without his password" "$header" '@PJL SET USERNAME = "USER1"'
+refuse "bob's job without his password" "$header" '4711'
+refuse "bob's job without his password" "$header" '9999'
+rm -f "$locked/profile.ini" "$bobini"
+[ ! -e "$work/profile.kept" ] || cp "$work/profile.kept" "$locked/profile.ini"
 # Another job type taken in the preferences removes the kept password.
 "$host" sheet "$locked" --prefs 'page 1002,pick 2041 Normal print,ok' > /dev/null 2>&1
 sealed=$(find "$locked" -ipath '*_quma/QM00T170.ini' -exec cat {} + 2>/dev/null | tr -d '\r')

@@ -18,6 +18,8 @@
 //     [--devmode FILE]      the job's device mode (as devmode --out writes it;
 //                           without it the one DocumentPropertiesW gives a
 //                           program: the printer's with the user's preferences)
+//     [--preferences]       the job's device mode is the user's printing
+//                           preferences as the spooler keeps them, as they are
 //     [--copies N]          the copy count the application sets (SETCOPYCOUNT);
 //     [--page N=ORIENTATION[,PAPER[,SOURCE]]] a reset of the device context
 //                           before page N (ResetDC), repeatable;
@@ -657,7 +659,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: qumahost install ROOT | qumahost show ROOT | qumahost model ROOT [--check] | qumahost spooler ROOT\n"
                  "       qumahost print ROOT OUT [--pages N] [--doc NAME] [--user NAME] [--escape CODE=VALUE]...\n"
-                 "                                [--devmode FILE] [--banding] [--blank] [--copies N]\n"
+                 "                                [--devmode FILE | --preferences] [--banding] [--blank] [--copies N]\n"
                  "                                [--page N=portrait|landscape[,PAPER[,SOURCE]]]... [--cancel-after N]\n"
                  "       qumahost job OUT\n"
                  "       qumahost devmode ROOT [--out FILE] [--set NAME=VALUE ...] [--again NAME=VALUE ...] [--convert]\n"

@@ -20,7 +20,9 @@
 // mode is the one a program gets for the printer when it gives none to
 // CreateDC: DocumentPropertiesW(DM_OUT_BUFFER), the printer's settings with
 // the user's printing preferences; with --devmode FILE, the device mode in
-// FILE (as qumahost devmode --out writes one). --copies N sets the copy
+// FILE (as qumahost devmode --out writes one); with --preferences, the
+// user's printing preferences as the spooler keeps them, handed to the
+// renderer as they are. --copies N sets the copy
 // count with SETCOPYCOUNT before the document starts; each --page
 // N=ORIENTATION[,PAPER[,SOURCE]] resets the device context before page N
 // (ResetDC) to the job's device mode with that orientation, paper and
@@ -389,6 +391,19 @@ bool application_devmode(std::vector<uint8_t>* dm) {
     return ok;
 }
 
+// The user's printing preferences as the spooler keeps them (GetPrinterW
+// level 9), handed on as they are: what a program that takes the printer's
+// record for CreateDC prints with, and what a job spooled with them carries
+// to the renderer, without DocumentPropertiesW. False when the user kept none.
+bool stored_preferences(std::vector<uint8_t>* dm) {
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(kSamplePrinterName), &printer, nullptr)) return false;
+    std::vector<BYTE> user = HarnessUserDefaultDevmode(printer);
+    ClosePrinter(printer);
+    dm->assign(user.begin(), user.end());
+    return !dm->empty();
+}
+
 // A device mode file: whole, its public part at least as long as the fields
 // up to dmFields, and no shorter than its two size words say.
 bool file_devmode(const char* path, std::vector<uint8_t>* dm) {
@@ -551,13 +566,14 @@ int HostPrint(int argc, char** argv) {
     HostEscapes escapes;
     bool banding = false;
     bool blank = false;
+    bool preferences = false;
     unsigned copies = 0;
     unsigned cancelAfter = 0;
     std::vector<PageReset> resets;
     for (int i = 4; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--banding" || option == "--blank") {
-            (option == "--banding" ? banding : blank) = true;
+        if (option == "--banding" || option == "--blank" || option == "--preferences") {
+            (option == "--banding" ? banding : option == "--blank" ? blank : preferences) = true;
             continue;
         }
         if (option != "--pages" && option != "--doc" && option != "--user" && option != "--devmode" &&
@@ -607,6 +623,8 @@ int HostPrint(int argc, char** argv) {
     }
     for (const PageReset& r : resets)
         if (r.page > pages) return refuse_argument("--page " + std::to_string(r.page) + " is past the last page");
+    if (preferences && devmodeFile != nullptr)
+        return refuse_argument("--preferences and --devmode name two device modes");
     if (!HostOpenRoot(root)) return 1;
     CreateDirectoryW(u"C:\\qumahost", nullptr);
     JobUser jobUser;
@@ -628,6 +646,12 @@ int HostPrint(int argc, char** argv) {
     if (devmodeFile != nullptr) {
         if (!file_devmode(devmodeFile, &devmode)) return 1;
         devmodeFrom = devmodeFile;
+    } else if (preferences) {
+        if (!stored_preferences(&devmode)) {
+            std::fprintf(stderr, "qumahost: the user has no printing preferences stored for the printer\n");
+            return 1;
+        }
+        devmodeFrom = "the user's printing preferences as the spooler keeps them (GetPrinterW level 9), as they are";
     } else if (!banding && !application_devmode(&devmode)) {
         std::fprintf(stderr, "qumahost: DocumentPropertiesW gave no device mode (error %u)\n", GetLastError());
         return 1;
@@ -639,7 +663,8 @@ int HostPrint(int argc, char** argv) {
             std::fprintf(stderr, "qumahost: cannot make a banding device mode\n");
         return 1;
     }
-    if (banding && devmodeFile == nullptr) devmodeFrom = "the printer's device mode asking for banding";
+    if (banding && devmodeFile == nullptr && !preferences)
+        devmodeFrom = "the printer's device mode asking for banding";
     // The job goes to a file beside OUT that takes its name once the job
     // has printed; the stream is copied into it page by page.
     const std::string partial = std::string(out) + ".part-" + std::to_string(GetCurrentProcessId());
