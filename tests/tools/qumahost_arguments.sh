@@ -22,6 +22,7 @@ print OUT --bogus 1|2|unknown option "--bogus"
 print OUT --blank extra|2|unknown option "extra"
 print OUT --escape abc=1|2|--escape takes CODE=VALUE with a number CODE, not "abc=1"
 print OUT --user|2|--user needs a value
+print OUT --preferences --devmode DM|2|--preferences and --devmode name two device modes
 devmode --bogus|2|devmode: unexpected argument "--bogus"
 devmode --out|2|devmode: --out needs a file
 caps x|2|caps: INDEX is a number of 1 or more, not "x"
