@@ -487,6 +487,12 @@ void PrnApplyInstallLocaleDefaults(DriverContext* ctx);
 // The migration into a chosen settings INI (prn_migrate.cpp) and the
 // per-user job folders (prn_settings_keys.cpp).
 BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni);
+// The full migration into the common settings INI as
+// PrnMigrateModelSettings with version-only 0 runs it, but writing only the
+// keys that file does not hold: the set-up a user's entry runs (upgrade
+// kind) fills what the machine's shared file lacks and never replaces a
+// value set there (an administrator's stamp, a user size, a list count).
+BOOL PrnFillCommonModelSettings(HANDLE printer, DriverContext* ctx);
 BOOL PrnSetUserJobFolders(HANDLE printer);
 // The installation INI's default restore file and the import helpers of a
 // default restore file (prn_install_restore.h); the clearing of a

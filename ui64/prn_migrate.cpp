@@ -46,34 +46,50 @@ void read(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR (&dst
     StgIniReadString(section, key, TEXT(""), dst, kValueCch, file);
 }
 
+// value written into key of section of target. A value the target holds
+// already is not written again: the target may be the machine's shared
+// settings INI, which a run for one user must not rewrite with what it
+// holds. With onlyAbsent a key the target holds is never written, whatever
+// its value (a user's entry fills what the shared file lacks and keeps
+// what someone set there).
+void put(const WCHAR* target, const WCHAR* section, const WCHAR* key, const WCHAR* value, bool onlyAbsent) {
+    if (onlyAbsent)
+        StgIniWriteAbsentString(section, key, value, target);
+    else
+        StgIniWriteChangedString(section, key, value, target);
+}
+
 // key of section copied from source to target as read (empty included,
-// unless onlyFilled). A value the target holds already is not written
-// again: the target may be the machine's shared settings INI, which a run
-// for one user must not rewrite with what it holds.
-void copy_key(const WCHAR* source, const WCHAR* target, const WCHAR* section, const WCHAR* key, bool onlyFilled) {
+// unless onlyFilled).
+void copy_key(const WCHAR* source, const WCHAR* target, const WCHAR* section, const WCHAR* key, bool onlyFilled,
+              bool onlyAbsent) {
     WCHAR value[kValueCch];
     read(source, section, key, value);
-    if (!onlyFilled || value[0] != 0) StgIniWriteChangedString(section, key, value, target);
+    if (!onlyFilled || value[0] != 0) put(target, section, key, value, onlyAbsent);
 }
 
 void copy_count(const WCHAR* source, const WCHAR* target, const WCHAR* language, const WCHAR* key, uint32_t limit,
-                int32_t* count) {
+                bool onlyAbsent, int32_t* count) {
     const int32_t n = StgBoundCount(static_cast<INT>(StgIniReadInt(language, key, 0, source)), limit);
     WCHAR text[16];
     swprintf_s(text, std::size(text), TEXT("%d"), n);
-    StgIniWriteChangedString(language, key, text, target);
-    *count = n;
+    put(target, language, key, text, onlyAbsent);
+    // Filling, the list is as long as the target says: an entry someone
+    // deleted from it is not brought back.
+    const int32_t held = StgBoundCount(static_cast<INT>(StgIniReadInt(language, key, 0, target)), limit);
+    *count = onlyAbsent && held < n ? held : n;
 }
 
 template <size_t N>
 void copy_list(DriverContext* ctx, const WCHAR* source, const WCHAR* target, const WCHAR* language,
-               const WCHAR* countKey, uint32_t limit, const WCHAR* sectionFormat, const uint16_t (&items)[N]) {
+               const WCHAR* countKey, uint32_t limit, const WCHAR* sectionFormat, const uint16_t (&items)[N],
+               bool onlyAbsent) {
     int32_t count = 0;
-    copy_count(source, target, language, countKey, limit, &count);
+    copy_count(source, target, language, countKey, limit, onlyAbsent, &count);
     for (int32_t i = 0; i < count; ++i) {
         WCHAR section[kKeyCch];
         if (swprintf_s(section, kKeyCch, sectionFormat, i, language) < 0) continue;
-        copy_key(source, target, section, TEXT("RstVersion"), true);
+        copy_key(source, target, section, TEXT("RstVersion"), true, onlyAbsent);
         // Only the keys the model INI fills: a built-in entry names a few
         // of its items (a stamp its kind and texts), and a key it leaves
         // out keeps the value the settings INI holds for it. Copied empty,
@@ -81,7 +97,7 @@ void copy_list(DriverContext* ctx, const WCHAR* source, const WCHAR* target, con
         // migration (a terminal-server user's entry runs one).
         for (uint16_t item : items) {
             const WCHAR* name = OptGetItemName(ctx, item);
-            if (name != nullptr && name[0] != 0) copy_key(source, target, section, name, true);
+            if (name != nullptr && name[0] != 0) copy_key(source, target, section, name, true, onlyAbsent);
         }
     }
 }
@@ -155,43 +171,61 @@ void overlay_stamp(DriverContext* ctx, const WCHAR* ini, uint32_t index) {
         if (keep[t]) OptSetItemText(ctx, OptFindItem(ctx, kTextItems[t]), kept[t]);
 }
 
-}  // namespace
-
-const WCHAR* PrnGetBatchInstallSection() { return kBatchSection; }
-
-BOOL PrnMigrateUserLists(const WCHAR* target, const WCHAR* source, DriverContext* ctx) {
+BOOL migrate_user_lists(const WCHAR* target, const WCHAR* source, DriverContext* ctx, bool onlyAbsent) {
     if (ctx == nullptr || ctx->work == nullptr || target == nullptr || source == nullptr) return FALSE;
     BOOL missing = FALSE;
     const bool migrate = !StgFileExists(target) || PrnIsRstVersionMajorChanged(target, &missing, ctx);
     if (!migrate) {
-        raise_list_copy(ctx, source, target, 1);
+        raise_list_copy(ctx, source, target, onlyAbsent ? OPT_COPY_LISTS_ONLY_ABSENT : 1);
         return TRUE;
     }
     WCHAR language[16];
     language_of(ctx, language);
     if (OptGetPrinterName(ctx)[0] == 0 || language[0] == 0) return FALSE;
-    copy_list(ctx, source, target, language, TEXT("FreeSizeCount"), FREE_SIZE_COUNT, TEXT("FreeSize%d%s"), kSizeItems);
-    copy_list(ctx, source, target, language, TEXT("StampCount"), STAMP_WORKING_INDEX, TEXT("Stamp%d%s"), kStampItems);
-    raise_list_copy(ctx, source, target, 0);
+    copy_list(ctx, source, target, language, TEXT("FreeSizeCount"), FREE_SIZE_COUNT, TEXT("FreeSize%d%s"), kSizeItems,
+              onlyAbsent);
+    copy_list(ctx, source, target, language, TEXT("StampCount"), STAMP_WORKING_INDEX, TEXT("Stamp%d%s"), kStampItems,
+              onlyAbsent);
+    raise_list_copy(ctx, source, target, onlyAbsent ? OPT_COPY_LISTS_ONLY_ABSENT : 0);
     for (const WCHAR* key :
          {TEXT("RstVersion"), TEXT("bIsBIDISupportForQUMAModel"), TEXT("bIsBIDISupportForQUMAFont"), TEXT("bIsBIDISupportForQUMA")})
-        copy_key(source, target, language, key, false);
+        copy_key(source, target, language, key, false, onlyAbsent);
     return TRUE;
+}
+
+BOOL apply_batch_user_sizes(const WCHAR* target, const WCHAR* modelIni, DriverContext* ctx, bool onlyAbsent);
+
+BOOL migrate_model_settings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni,
+                            bool onlyAbsent);
+
+}  // namespace
+
+const WCHAR* PrnGetBatchInstallSection() { return kBatchSection; }
+
+BOOL PrnMigrateUserLists(const WCHAR* target, const WCHAR* source, DriverContext* ctx) {
+    return migrate_user_lists(target, source, ctx, false);
 }
 
 BOOL PrnCopyRestoreVersion(const WCHAR* target, const WCHAR* source, DriverContext* ctx) {
     WCHAR language[16];
     if (target == nullptr || source == nullptr || language_of(ctx, language)[0] == 0) return FALSE;
-    copy_key(source, target, language, TEXT("RstVersion"), false);
+    copy_key(source, target, language, TEXT("RstVersion"), false, false);
     return TRUE;
 }
 
 BOOL PrnCopyPrinterInformation(const WCHAR* target, const WCHAR* source) {
-    if (target != nullptr && source != nullptr) copy_key(source, target, TEXT("PrinterInformation"), TEXT("VORNEINFO"), false);
+    if (target != nullptr && source != nullptr)
+        copy_key(source, target, TEXT("PrinterInformation"), TEXT("VORNEINFO"), false, false);
     return TRUE;
 }
 
 BOOL PrnApplyBatchUserSizes(const WCHAR* target, const WCHAR* modelIni, DriverContext* ctx) {
+    return apply_batch_user_sizes(target, modelIni, ctx, false);
+}
+
+namespace {
+
+BOOL apply_batch_user_sizes(const WCHAR* target, const WCHAR* modelIni, DriverContext* ctx, bool onlyAbsent) {
     WCHAR language[16];
     if (target == nullptr || modelIni == nullptr || language_of(ctx, language)[0] == 0) return FALSE;
     WCHAR rst[kValueCch];
@@ -207,7 +241,11 @@ BOOL PrnApplyBatchUserSizes(const WCHAR* target, const WCHAR* modelIni, DriverCo
             if (name == nullptr || name[0] == 0) continue;
             WCHAR value[kValueCch];
             read(rst, section, name, value);
-            if (value[0] != 0) StgIniWriteString(section, name, value, target);
+            if (value[0] == 0) continue;
+            if (onlyAbsent)
+                StgIniWriteAbsentString(section, name, value, target);
+            else
+                StgIniWriteString(section, name, value, target);
         }
     }
     // The batch mark leaves the model INI's time as it was.
@@ -229,7 +267,8 @@ BOOL PrnApplyBatchUserSizes(const WCHAR* target, const WCHAR* modelIni, DriverCo
     return TRUE;
 }
 
-BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni) {
+BOOL migrate_model_settings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni,
+                            bool onlyAbsent) {
     if (ctx == nullptr || ctx->work == nullptr) return TRUE;
     WCHAR source[MAX_PATH];
     source[0] = 0;
@@ -249,11 +288,21 @@ BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverConte
         if (mark[0] != 0) return TRUE;  // a batch installation of this driver has run already
         PrnCopyRestoreVersion(target, source, ctx);
     } else {
-        PrnMigrateUserLists(target, source, ctx);
+        migrate_user_lists(target, source, ctx, onlyAbsent);
     }
-    PrnCopyPrinterInformation(target, source);
-    PrnApplyBatchUserSizes(target, source, ctx);
+    copy_key(source, target, TEXT("PrinterInformation"), TEXT("VORNEINFO"), false, onlyAbsent);
+    apply_batch_user_sizes(target, source, ctx, onlyAbsent);
     return TRUE;
+}
+
+}  // namespace
+
+BOOL PrnMigrateModelSettingsEx(HANDLE printer, uint16_t versionOnly, DriverContext* ctx, uint16_t intoContextIni) {
+    return migrate_model_settings(printer, versionOnly, ctx, intoContextIni, false);
+}
+
+BOOL PrnFillCommonModelSettings(HANDLE printer, DriverContext* ctx) {
+    return migrate_model_settings(printer, 0, ctx, 0, true);
 }
 
 BOOL PrnMigrateModelSettings(HANDLE printer, uint16_t versionOnly, DriverContext* ctx) {

@@ -140,7 +140,17 @@ BOOL run_setup(HANDLE printer, DEVMODEW* buffer, uint32_t requested) {
     OptSetItemValue(ctx, ITEM_qdmOSKind, win2000 ? 2 : 1);
     if (!run.connectionKind()) PrnWriteHelpFileName(ctx);
     PrnApplyInstallLocaleDefaults(ctx);
-    PrnMigrateModelSettings(printer, 0, ctx);
+    // The upgrade kind runs at a user's entry (a terminal-server user's
+    // first one among them), after the printer's own set-up carried the
+    // model's lists into the machine's shared file: it only fills keys that
+    // file lacks. (A model INI that names no list version leaves none in
+    // the shared file, so its full migration would run again at every such
+    // entry and put the model's values back over what an administrator set
+    // there.)
+    if (run.upgrade)
+        PrnFillCommonModelSettings(printer, ctx);
+    else
+        PrnMigrateModelSettings(printer, 0, ctx);
     if (!run.connectionKind()) {
         PrnWritePrinterNameData(printer);
         PrnWriteDriverNameData(printer);

@@ -106,12 +106,16 @@ void write_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHA
 }
 
 // As write_int, but a number the file holds already is not written again
-// (the list copy's target may be the machine's shared settings INI).
-void write_changed_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini)
+// (the list copy's target may be the machine's shared settings INI); with
+// onlyAbsent no key the file holds is written at all.
+void write_changed_int(const WCHAR* section, const WCHAR* key, int32_t value, const WCHAR* ini, bool onlyAbsent)
 {
     WCHAR text[16];
     wsprintfW(text, TEXT("%d"), value);
-    StgIniWriteChangedString(section, key, text, ini);
+    if (onlyAbsent)
+        StgIniWriteAbsentString(section, key, text, ini);
+    else
+        StgIniWriteChangedString(section, key, text, ini);
 }
 
 ControlRecord* find_control(DriverContext* ctx, uint16_t dialogId, uint16_t controlId)
@@ -231,12 +235,13 @@ int copy_list_keys(DriverContext* ctx, const ModuleEventCopyLists* arg)
     const WCHAR* section = StgGetLanguageSectionName(ctx);
     if (section == nullptr || section[0] == 0) return 0;
     if (arg == nullptr || arg->sourceFile == nullptr || arg->targetFile == nullptr) return 1;
+    const bool onlyAbsent = arg->keepCount == OPT_COPY_LISTS_ONLY_ABSENT;
     const int32_t max = static_cast<int32_t>(StgIniReadInt(section, kKeyMax, 0, arg->sourceFile));
-    write_changed_int(section, kKeyMax, max, arg->targetFile);
+    write_changed_int(section, kKeyMax, max, arg->targetFile, onlyAbsent);
     const int32_t predefined = static_cast<int32_t>(StgIniReadInt(section, kKeyDefault, 0, arg->sourceFile));
-    write_changed_int(section, kKeyDefault, predefined, arg->targetFile);
+    write_changed_int(section, kKeyDefault, predefined, arg->targetFile, onlyAbsent);
     if (arg->keepCount == 0 || static_cast<int32_t>(StgIniReadInt(section, kKeyCount, -1, arg->targetFile)) == -1)
-        write_changed_int(section, kKeyCount, predefined, arg->targetFile);
+        write_changed_int(section, kKeyCount, predefined, arg->targetFile, onlyAbsent);
     return 1;
 }
 

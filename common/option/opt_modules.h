@@ -220,8 +220,10 @@ struct ModuleEventDialogControl {
 struct ModuleEventCopyLists {
     const WCHAR* sourceFile;  // in: settings INI copied from
     const WCHAR* targetFile;  // in: settings INI copied into
-    int32_t keepCount;        // in: non-zero keeps a count the target already has
+    int32_t keepCount;        // in: non-zero keeps a count the target already has;
+                              // OPT_COPY_LISTS_ONLY_ABSENT writes no key the target holds
 };
+constexpr int32_t OPT_COPY_LISTS_ONLY_ABSENT = 2;
 
 // Event 16. The module writes at most cchBuffer characters, terminator included.
 struct ModuleEventExpandString {

@@ -415,6 +415,12 @@ BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
 // (its bytes and time stay). An absent key is written, an empty value
 // included. Answers 1 when file holds the value afterwards.
 BOOL StgIniWriteChangedString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// 1 when section of file holds key (an empty value included).
+BOOL StgIniHasKey(const WCHAR* section, const WCHAR* key, const WCHAR* file);
+// As StgIniWriteString for a key and a value, but only into a file that
+// does not hold the key yet: a value the file holds, an empty one
+// included, is never replaced. Answers 1 when file holds the key afterwards.
+BOOL StgIniWriteAbsentString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
 // Replaces every "[" and "]" of name by ","; answers name.
 WCHAR* StgNormaliseSectionName(WCHAR* name);
 

@@ -226,6 +226,22 @@ BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* valu
     return written;
 }
 
+BOOL StgIniHasKey(const WCHAR* section, const WCHAR* key, const WCHAR* file) {
+    if (section == nullptr || key == nullptr || file == nullptr) return FALSE;
+    // Two reads with different defaults agree only when the key is there.
+    WCHAR zero[2];
+    WCHAR one[2];
+    StgIniReadString(section, key, TEXT("0"), zero, 2, file);
+    StgIniReadString(section, key, TEXT("1"), one, 2, file);
+    return zero[0] == one[0] ? TRUE : FALSE;
+}
+
+BOOL StgIniWriteAbsentString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+    if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return FALSE;
+    if (StgIniHasKey(section, key, file)) return TRUE;
+    return StgIniWriteString(section, key, value, file);
+}
+
 BOOL StgIniWriteChangedString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
     if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return FALSE;
     // Two reads with different defaults agree only when the key is there;

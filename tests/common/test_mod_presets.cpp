@@ -380,24 +380,33 @@ TEST_F(OptModPresets, CopyListKeysBetweenSettingsFiles)
     const WCHAR* section = StgGetLanguageSectionName(ctx_);
     const struct {
         int32_t keep;
+        const WCHAR* targetMax;    // null: absent
         const WCHAR* targetCount;  // null: absent
+        const char16_t* max;
         const char16_t* count;
     } cases[] = {
-        {0, u"9", u"3"},      // no keep: the count becomes the predefined count
-        {1, u"9", u"9"},      // keep an existing count
-        {1, nullptr, u"3"},   // keep, but the target has none
+        {0, nullptr, u"9", u"12", u"3"},      // no keep: the count becomes the predefined count
+        {1, nullptr, u"9", u"12", u"9"},      // keep an existing count
+        {1, nullptr, nullptr, u"12", u"3"},   // keep, but the target has none
+        {1, u"4", nullptr, u"12", u"3"},      // the room follows the source
+        // Filling: no key the target holds is replaced, the absent ones are written.
+        {OPT_COPY_LISTS_ONLY_ABSENT, u"4", u"9", u"4", u"9"},
+        {OPT_COPY_LISTS_ONLY_ABSENT, nullptr, nullptr, u"12", u"3"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.keep);
+        SCOPED_TRACE(std::to_string(c.keep) + (c.targetMax != nullptr ? " with a room" : ""));
         ASSERT_TRUE(StgIniWriteString(section, nullptr, nullptr, target));
         ASSERT_TRUE(StgIniWriteString(section, u"CmmMax", u"12", source));
         ASSERT_TRUE(StgIniWriteString(section, u"CmmDefault", u"3", source));
         if (c.targetCount != nullptr) {
             ASSERT_TRUE(StgIniWriteString(section, u"CmmCount", c.targetCount, target));
         }
+        if (c.targetMax != nullptr) {
+            ASSERT_TRUE(StgIniWriteString(section, u"CmmMax", c.targetMax, target));
+        }
         ModuleEventCopyLists arg{source, target, c.keep};
         EXPECT_EQ(Raise(OPT_EVENT_COPY_LANGUAGE_LISTS, &arg), 1);
-        EXPECT_EQ(Ini(section, u"CmmMax", target), u"12");
+        EXPECT_EQ(Ini(section, u"CmmMax", target), c.max);
         EXPECT_EQ(Ini(section, u"CmmDefault", target), u"3");
         EXPECT_EQ(Ini(section, u"CmmCount", target), c.count);
     }

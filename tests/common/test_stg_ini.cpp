@@ -177,6 +177,31 @@ TEST_F(StgIni, ChangedValueWriterLeavesAFileThatHoldsTheValue) {
     }
 }
 
+// The absent-key writer never replaces a key the file holds, an empty
+// value included, and writes one the file lacks.
+TEST_F(StgIni, AbsentKeyWriterKeepsEveryValueTheFileHolds) {
+    const WCHAR* file = u"C:\\ini\\a.ini";
+    const struct {
+        const char* text;  // the file before
+        const WCHAR* value;
+        bool held;         // the key is there before
+        const char* after;
+    } cases[] = {
+        {"[s]\r\nk=5\r\n", u"6", true, "[s]\r\nk=5\r\n"},
+        {"[s]\r\nk=\r\n", u"6", true, "[s]\r\nk=\r\n"},
+        {"[s]\r\nother=1\r\n", u"", false, "[s]\r\nother=1\r\nk=\r\n"},
+        {"", u"1", false, "[s]\r\nk=1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteHostFile("C/ini/a.ini", c.text);
+        EXPECT_EQ(StgIniHasKey(u"s", u"k", file), c.held ? TRUE : FALSE);
+        EXPECT_TRUE(StgIniWriteAbsentString(u"s", u"k", c.value, file));
+        EXPECT_EQ(ReadHostFile("C/ini/a.ini"), c.after);
+        EXPECT_TRUE(StgIniHasKey(u"s", u"k", file));
+    }
+}
+
 TEST_F(StgIni, FindsSectionHeadersByTheirExactBytes) {
     const char* image = Image(kRules);
     ASSERT_NE(image, nullptr);

@@ -507,4 +507,93 @@ TEST_F(PrnSheets, CancelledSessionOfATerminalServerUserKeepsWhatTheSharedStampsH
     StgResetPlatformAnswers();
 }
 
+// An administrator's changes to the machine's shared stamp list (a text the
+// model INI fills, a number it leaves to the settings INI, a stamp deleted)
+// outlive a terminal-server user's first entry, whether the user cancels
+// the document sheet or presses OK: the shared file keeps its bytes and
+// time, and whoever reads the shared list finds what the administrator set.
+TEST_F(PrnSheets, ATerminalServerUsersFirstEntryKeepsWhatAnAdministratorSetInTheSharedStamps) {
+    ASSERT_TRUE(PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_INITIALIZE, 0, 0));
+    const std::u16string common = OptGetSettingsIniPath(Context(0));
+    ASSERT_FALSE(common.empty());
+    auto bytes = [&common]() {
+        std::string text;
+        HANDLE h = CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return std::string("<missing>");
+        char buffer[4096];
+        DWORD done = 0;
+        while (ReadFile(h, buffer, sizeof buffer, &done, nullptr) && done != 0) text.append(buffer, done);
+        CloseHandle(h);
+        return text;
+    };
+    const FILETIME longAgo{0x00000000u, 0x01D00000u};  // 2015
+    auto written = [&common]() {
+        FILETIME t{};
+        HANDLE h = CreateFileW(common.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return uint64_t{0};
+        GetFileTime(h, nullptr, nullptr, &t);
+        CloseHandle(h);
+        return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    auto terminalServer = [this](bool on) {
+        WriteHostFile("C/Windows/System32/spool/drivers/x64/3/QM00T150.dll",
+                      BuiltFile("modules/tsequery/qumatsequery.so"));
+        WriteHostFile("C/QM00T150.ini", on ? "[Answer]\r\nValue=1\r\n" : "[Answer]\r\nValue=0\r\n");
+        StgResetPlatformAnswers();
+        OptPurgeContextCache(1);
+    };
+    std::u16string userIni;
+    for (Session session : {Session::Cancel, Session::Ok}) {
+        SCOPED_TRACE(session == Session::Cancel ? "cancel" : "ok");
+        // The administrator: the first stamp's text and density, and the
+        // last stamp deleted.
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Stamp0us", u"wdmWmChar", u"TOP SECRET", common.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Stamp0us", u"wdmWmDensity", u"70", common.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Stamp4us", nullptr, nullptr, common.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(u"us", u"StampCount", u"4", common.c_str()));
+        {
+            HANDLE h = CreateFileW(common.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE);
+            ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &longAgo));
+            CloseHandle(h);
+        }
+        const std::string bytesBefore = bytes();
+        ASSERT_NE(bytesBefore.find("wdmWmChar=TOP SECRET"), std::string::npos);
+
+        // A terminal-server user's first entry: no settings INI of their own.
+        terminalServer(true);
+        if (!userIni.empty()) ASSERT_TRUE(DeleteFileW(userIni.c_str()));
+        g_state = SessionState{};
+        g_state.session = session;
+        Bytes in = ModelDevmode();
+        Bytes out(DEVMODE_FULL_SIZE, 0);
+        EXPECT_EQ(PrnRunDocumentProperties(nullptr, printer_, const_cast<LPWSTR>(u"P1"), Dm(out), Dm(in),
+                                           DM_PROMPT | DM_COPY),
+                  session == Session::Ok ? 1 : 0);
+        DriverContext* user = Context(0);
+        ASSERT_NE(user, nullptr);
+        userIni = OptGetSettingsIniPath(user);
+        ASSERT_NE(userIni, common);  // the user's own file
+        EXPECT_EQ(bytes(), bytesBefore);
+        EXPECT_EQ(written(), (static_cast<uint64_t>(longAgo.dwHighDateTime) << 32) | longAgo.dwLowDateTime);
+
+        // The shared list as the administrator left it.
+        terminalServer(false);
+        DriverContext* admin = Context(0);
+        ASSERT_NE(admin, nullptr);
+        ASSERT_EQ(std::u16string(OptGetSettingsIniPath(admin)), common);
+        EXPECT_EQ(StgGetStampCount(admin), 4);
+        ASSERT_TRUE(StgLoadStamp(admin, 0));
+        WCHAR text[1024] = {};
+        OptGetItemText(admin, OptFindItem(admin, ITEM_wdmWmChar), text);
+        EXPECT_EQ(std::u16string(text), u"TOP SECRET");
+        EXPECT_EQ(Value(admin, ITEM_wdmWmDensity), 70);
+    }
+    StgResetPlatformAnswers();
+}
+
 }  // namespace
+
