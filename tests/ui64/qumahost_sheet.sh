@@ -346,6 +346,23 @@ if printf '%s\n' "$out" | grep -qE 'qdmFuncSelectFold +1$'; then echo "the fold 
 "$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2102 #0,pick 2703 No folding,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
     { echo "punching and folding off failed"; fail=1; }
 
+# A large paper binds a booklet at the top, whichever is picked first: a
+# booklet bound on the right, then A3, shows the top binding at OK as the
+# next session and the job have it (with the duplex unit, taken out after).
+"$host" sheet "$root" --device 'page 1011,pick 2164 #0,ok' > /dev/null 2>&1 || { echo "installing the duplex unit failed"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 A4,pick 2060 Booklet bound on the right,pick 2017 A3,show,ok' 2>&1) ||
+    { echo "booklet, then A3 failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^ +2060 COMBOBOX +shown +enabled +"Booklet bound at the top" .* selection 4$' ||
+    { echo "booklet, then A3: $(printf '%s\n' "$out" | grep ' 2060 ')"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1002,show,cancel' 2>&1)
+printf '%s\n' "$out" | grep -qE '^ +2060 COMBOBOX +shown +enabled +"Booklet bound at the top" ' ||
+    { echo "booklet, then A3, the next session: $(printf '%s\n' "$out" | grep ' 2060 ')"; fail=1; }
+"$host" print "$root" "$work/finish.job" > /dev/null 2>&1 || { echo "booklet job failed"; fail=1; }
+header=$("$host" job "$work/finish.job")
+set_lines_ok "booklet, then A3" "PAPER = A3;BOOKLET = BOOKLETF;BINDING = TOP" "" || fail=1
+"$host" sheet "$root" --prefs 'page 1002,pick 2060 Off,pick 2017 A4,ok' > /dev/null 2>&1 || { echo "booklet off failed"; fail=1; }
+"$host" sheet "$root" --device 'page 1011,pick 2164 #0,ok' > /dev/null 2>&1 || { echo "taking the duplex unit out failed"; fail=1; }
+
 # Stapling sends the sheets to a finisher bin: the upper one from the
 # standard tray, while the shift tray the user picked is kept, through the
 # sheet and into the job.
