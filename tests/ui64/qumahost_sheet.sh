@@ -337,12 +337,15 @@ click 2710|A5|ok|cannot be folded|PAPER = A5;FOLD = OFF|qdmFuncSelectFold
 pick 2703 Z-fold|A3|ok|cannot be folded|PAPER = A3;FOLD = OFF|qdmFuncSelectFold
 click 2710|Envelope C5|cancel|cannot be folded|PAPER = A4;FOLD = HALF|
 EOF2
-# The other order: the fold switch ticked on a paper too small to fold is
-# refused with the fold alert, as the punch picked on such a paper is.
-out=$("$host" sheet "$root" --prefs 'page 1004,pick 2703 No folding,page 1001,pick 2017 A5,page 1004,answer ok,click 2710,ok' 2>&1) ||
-    { echo "the fold switch on A5 failed: $out"; fail=1; }
-printf '%s\n' "$out" | grep -q '^  message box .*cannot be folded' || { echo "the fold switch on A5: no alert"; fail=1; }
-if printf '%s\n' "$out" | grep -qE 'qdmFuncSelectFold +1$'; then echo "the fold switch on A5 stayed on"; fail=1; fi
+# The other order: a fold the paper cannot take, or the fold switch ticked
+# on a paper too small to fold, is refused with the fold alert, as the punch
+# picked on such a paper is. Paper|fold step.
+for case in 'A5|click 2710' 'Statement|pick 2703 Half fold' 'A3|pick 2703 Z-fold'; do
+    out=$("$host" sheet "$root" --prefs "page 1004,pick 2703 No folding,page 1001,pick 2017 ${case%%|*},page 1004,answer ok,${case#*|},ok" 2>&1) ||
+        { echo "$case failed: $out"; fail=1; continue; }
+    printf '%s\n' "$out" | grep -q '^  message box .*cannot be folded' || { echo "$case: no alert"; fail=1; }
+    if printf '%s\n' "$out" | grep -qE '^\* +[0-9]+ +qdm(FuncSelectFold +1|FoldType +[1-9])$'; then echo "$case: folding stayed on"; fail=1; fi
+done
 "$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2102 #0,pick 2703 No folding,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
     { echo "punching and folding off failed"; fail=1; }
 
