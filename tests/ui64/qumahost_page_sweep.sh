@@ -50,13 +50,7 @@ small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names t
 small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
 small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
 small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour
-finishing|finishing|pick 2102 #* with pick 2017 *|order|a paper the punch cannot punch, picked after a punch position, leaves the punch on without a word (the punch transaction has no paper-size branch, as the staple'"'"'s has, and no alert asks); the punch picked after such a paper is refused with its alert
-finishing|finishing|click 2710 with pick 2017 *|order|the fold switch ticked before a paper too small to fold stays ticked (folding nothing); ticked after such a paper it does not hold
-finishing|finishing|pick 2060 Booklet bound on the right with pick 2017 *|order|a large paper picked after a booklet bound on the right turns the booklet to the top, but the duplex list goes on showing "Booklet bound on the right" (without a selection) to OK; picked before, the booklet on the right does not hold
-finishing|finishing|pick 2060 Booklet bound on the right then pick 2017 *|next|a large paper picked after a booklet bound on the right: the duplex list shows the right binding at OK, the next session the top binding the rules made of it
-finishing|finishing|pick 2060 Booklet bound on the right then pick 2017 *|job|a large paper picked after a booklet bound on the right: the job binds at the top, as the rules turned it, while the page showed the right binding at OK
-finishing|finishing|pick 2060 Booklet * then pick 2017 *|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next
-finishing|finishing|pick 2017 * then pick 2060 Booklet *|session|a small paper (A5) offers no duplex in a fresh session, but the probe session, after booklets were picked and taken back (Defaults, "Off"), offered the booklets after it: some state a booklet leaves is not shown on the pages'
+finishing|finishing|pick 2060 Booklet * then pick 2017 *|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next'
 
 # The job lines of every list entry, from the sample's files (the model's
 # description file in place of the sample's when QUMA_MODEL names one).
@@ -600,7 +594,7 @@ fin_choice() {
         if [ "$order" = ab ]; then first=$c second=$p; else first=$p second=$c; fi
         name="$(fin_name "$first") then $(fin_name "$second")"
         rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
-        { fin_step "$first"; [ "$alerts" = 'not offered' ] || fin_step "$second"; printf '%s\nok\n' "$fin_show"; } > "$work/ok_steps$lane.txt"
+        { fin_step "$first"; [ "$alerts" = '-|not offered' ] || fin_step "$second"; printf '%s\nok\n' "$fin_show"; } > "$work/ok_steps$lane.txt"
         if ! session prefs "@$work/ok_steps$lane.txt"; then
             report finishing "$name" session "not confirmed: $(printf '%s\n' "$out" | grep 'script: \|refused\|message box\|waits\|waited\|not played' | tail -4)"
             continue

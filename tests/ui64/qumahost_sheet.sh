@@ -310,6 +310,62 @@ done
 "$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2100 #0,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
     { echo "staple off failed"; fail=1; }
 
+# Punching and folding, then a paper the punch or the folder cannot take (an
+# envelope, Custom Size, a user size; three holes in a large paper; a half
+# fold on a small paper, a Z-fold on A3): the paper's alert asks as the
+# staple's does. OK takes punching or folding off, the switch with it, and
+# the job prints the paper unpunched or unfolded; Cancel takes the paper pick
+# back and the job punches or folds on A4.
+# First pick|paper|answer|alert|job lines|the switch that ends off.
+while IFS='|' read -r first paper answer alert want switch; do
+    out=$("$host" sheet "$root" --prefs "page 1001,pick 2017 A4,page 1004,pick 2102 #0,pick 2703 No folding,$first,page 1001,answer $answer,pick 2017 $paper,ok" 2>&1) ||
+        { echo "$first, then $paper ($answer) failed: $out"; fail=1; continue; }
+    printf '%s\n' "$out" | grep -q "^  message box .*$alert" || { echo "$first, then $paper ($answer): no alert"; fail=1; }
+    "$host" print "$root" "$work/finish.job" > /dev/null 2>&1 || { echo "finishing job failed"; fail=1; }
+    header=$("$host" job "$work/finish.job")
+    set_lines_ok "$first, then $paper ($answer)" "$want" "" || fail=1
+    if [ -n "$switch" ] && printf '%s\n' "$out" | grep -qE "$switch +1\$"; then
+        echo "$first, then $paper: $switch stayed on"; fail=1
+    fi
+done <<EOF2
+pick 2102 #1|Envelope #10|ok|cannot be punched|PAPER = COM10;PUNCH = OFF|qdmFuncSelectPunch
+pick 2102 #1|Custom Size|ok|cannot be punched|PAPER = CUSTOM;PUNCH = OFF|qdmFuncSelectPunch
+pick 2102 #1|User Size 3(8.27 x 11.70inch)|ok|cannot be punched|PAPER = CUSTOM;PUNCH = OFF|qdmFuncSelectPunch
+pick 2102 #4|A3|ok|cannot be punched|PAPER = A3;PUNCH = OFF|qdmFuncSelectPunch
+pick 2102 #1|Envelope DL|cancel|cannot be punched|PAPER = A4;PUNCH = LEFT2|
+click 2710|A5|ok|cannot be folded|PAPER = A5;FOLD = OFF|qdmFuncSelectFold
+pick 2703 Z-fold|A3|ok|cannot be folded|PAPER = A3;FOLD = OFF|qdmFuncSelectFold
+click 2710|Envelope C5|cancel|cannot be folded|PAPER = A4;FOLD = HALF|
+EOF2
+# The other order: a fold the paper cannot take, or the fold switch ticked
+# on a paper too small to fold, is refused with the fold alert, as the punch
+# picked on such a paper is. Paper|fold step.
+for case in 'A5|click 2710' 'Statement|pick 2703 Half fold' 'A3|pick 2703 Z-fold'; do
+    out=$("$host" sheet "$root" --prefs "page 1004,pick 2703 No folding,page 1001,pick 2017 ${case%%|*},page 1004,answer ok,${case#*|},ok" 2>&1) ||
+        { echo "$case failed: $out"; fail=1; continue; }
+    printf '%s\n' "$out" | grep -q '^  message box .*cannot be folded' || { echo "$case: no alert"; fail=1; }
+    if printf '%s\n' "$out" | grep -qE '^\* +[0-9]+ +qdm(FuncSelectFold +1|FoldType +[1-9])$'; then echo "$case: folding stayed on"; fail=1; fi
+done
+"$host" sheet "$root" --prefs 'page 1001,pick 2017 A4,page 1004,pick 2102 #0,pick 2703 No folding,pick 2106 Standard tray,ok' > /dev/null 2>&1 ||
+    { echo "punching and folding off failed"; fail=1; }
+
+# A large paper binds a booklet at the top, whichever is picked first: a
+# booklet bound on the right, then A3, shows the top binding at OK as the
+# next session and the job have it (with the duplex unit, taken out after).
+"$host" sheet "$root" --device 'page 1011,pick 2164 #0,ok' > /dev/null 2>&1 || { echo "installing the duplex unit failed"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1002,pick 2017 A4,pick 2060 Booklet bound on the right,pick 2017 A3,show,ok' 2>&1) ||
+    { echo "booklet, then A3 failed: $out"; fail=1; }
+printf '%s\n' "$out" | grep -qE '^ +2060 COMBOBOX +shown +enabled +"Booklet bound at the top" .* selection 4$' ||
+    { echo "booklet, then A3: $(printf '%s\n' "$out" | grep ' 2060 ')"; fail=1; }
+out=$("$host" sheet "$root" --prefs 'page 1002,show,cancel' 2>&1)
+printf '%s\n' "$out" | grep -qE '^ +2060 COMBOBOX +shown +enabled +"Booklet bound at the top" ' ||
+    { echo "booklet, then A3, the next session: $(printf '%s\n' "$out" | grep ' 2060 ')"; fail=1; }
+"$host" print "$root" "$work/finish.job" > /dev/null 2>&1 || { echo "booklet job failed"; fail=1; }
+header=$("$host" job "$work/finish.job")
+set_lines_ok "booklet, then A3" "PAPER = A3;BOOKLET = BOOKLETF;BINDING = TOP" "" || fail=1
+"$host" sheet "$root" --prefs 'page 1002,pick 2060 Off,pick 2017 A4,ok' > /dev/null 2>&1 || { echo "booklet off failed"; fail=1; }
+"$host" sheet "$root" --device 'page 1011,pick 2164 #0,ok' > /dev/null 2>&1 || { echo "taking the duplex unit out failed"; fail=1; }
+
 # Stapling sends the sheets to a finisher bin: the upper one from the
 # standard tray, while the shift tray the user picked is kept, through the
 # sheet and into the job.
