@@ -48,8 +48,7 @@ small-pages|edit|press 2093|defaults|Defaults marks the settings as changed from
 small-pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
 small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
-small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
-small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour
+small-quality|user-quality|open|lacks|the user quality set'"'"'s first page is titled "Colour" on a printer without colour, where it holds only the set'"'"'s name (the page title is the same on every model)
 finishing|finishing|pick 2102 #* with pick 2017 *|order|a paper the punch cannot punch, picked after a punch position, leaves the punch on without a word (the punch transaction has no paper-size branch, as the staple'"'"'s has, and no alert asks); the punch picked after such a paper is refused with its alert
 finishing|finishing|click 2710 with pick 2017 *|order|the fold switch ticked before a paper too small to fold stays ticked (folding nothing); ticked after such a paper it does not hold
 finishing|finishing|pick 2060 Booklet bound on the right with pick 2017 *|order|a large paper picked after a booklet bound on the right turns the booklet to the top, but the duplex list goes on showing "Booklet bound on the right" (without a selection) to OK; picked before, the booklet on the right does not hold
@@ -145,7 +144,7 @@ lacked() {
         printf '%s\n' "$model_trays" | grep -qxF "$t" || printf '%s\n' "$t"
     done
     [ -z "${mono-}" ] || printf '%s\n' "$1" | awk '$3 == "shown" && $4 == "enabled" && $2 != "STATIC" && $2 != "EDIT"' |
-        grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
+        sed 's/&//g' | grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
 }
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/^device mode: /,$p' | sed 's/^\* /  /'; }
@@ -657,7 +656,12 @@ dialogs() {
 }
 quality_dialogs() {
     walk user-quality prefs 1021 'page 1006,press 2136,page 1021' 'ok,ok'
-    walk user-balance prefs 1038 'page 1006,press 2136,page 1038' 'ok,ok'
+    # A printer without colour has no colour balance page.
+    if [ -z "${mono-}" ]; then
+        walk user-balance prefs 1038 'page 1006,press 2136,page 1038' 'ok,ok'
+    elif session prefs 'page 1006,press 2136,page 1038,cancel,cancel' cancelled; then
+        report user-balance open lacks 'names what the model lacks: the page "Colour Balance"'
+    fi
     walk user-others prefs 1029 'page 1006,press 2136,page 1029' 'ok,ok'
 }
 device_pages() {
