@@ -48,8 +48,7 @@ small-pages|edit|press 2093|defaults|Defaults marks the settings as changed from
 small-pages|finishing|press 2107|defaults|Defaults marks the settings as changed from the preset (qdmPresetNo -1), so the saved-settings list shows none, though they equal the Standard preset
 small-dialogs|margins|pick 2647 #*|next|the font list offers faces whose names the ANSI font-name field of the device mode cannot hold; such a pick comes back as Arial
 small-dialogs|custom-size|pick 2697 #*|job|the custom size'"'"'s tray reaches the source tray only when Custom Size is picked in the paper list, not when it is changed while Custom Size is the paper
-small-quality|user-*|open|lacks|the user quality set'"'"'s pages are the same on every model: a printer without colour is offered colour correction, the cyan plane, colour matching, the colour balance page and application colour, which its job never sends
-small-locks|locks|open|lacks|the lock dialog offers a lock of the colour mode on a printer without colour
+small-quality|user-quality|open|lacks|the user quality set'"'"'s first page is titled "Colour" on a printer without colour, where it holds only the set'"'"'s name (the page title is the same on every model)
 finishing|finishing|pick 2060 Booklet * then pick 2017 *|next|on a paper that blocks duplex, the duplex list shows no selection in the session that picks the paper and "Off" in the next'
 
 # The job lines of every list entry, from the sample's files (the model's
@@ -130,16 +129,21 @@ trays_named() {
     printf '%s\n' "$1" | awk '$3 == "shown" { print }' | grep -o 'Tray [0-9][0-9]*\|Bypass\|Large Capacity\|Manual feed' | sort -u
 }
 # lacked LISTING: on the second model's parts only, the trays LISTING names
-# that the model's source tray list does not offer ($model_trays) and, on a
-# model whose colour list offers black and white alone ($mono), the shown,
-# enabled buttons and list entries that name colour.
+# that the model's source tray list does not offer ($model_trays), the texts
+# naming a large paper or the finisher the model lacks ($lacked_words) and,
+# on a model whose colour list offers black and white alone ($mono), the
+# shown, enabled buttons and list entries that name colour.
 lacked() {
     [ -n "${model_trays-}" ] || return 0
     trays_named "$1" | while IFS= read -r t; do
         printf '%s\n' "$model_trays" | grep -qxF "$t" || printf '%s\n' "$t"
     done
     [ -z "${mono-}" ] || printf '%s\n' "$1" | awk '$3 == "shown" && $4 == "enabled" && $2 != "STATIC" && $2 != "EDIT"' |
-        grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
+        sed 's/&//g' | grep -o '"[^"]*\([Cc]olou*r\|[Cc]yan\)[^"]*"' | sort -u
+    # The large papers and the finisher a model lacks ($lacked_words), in
+    # the texts and entries of the shown controls.
+    [ -z "${lacked_words-}" ] || printf '%s\n' "$1" | awk '$3 == "shown"' | sed 's/&//g' |
+        grep -o "\"[^\"]*\\($lacked_words\\)[^\"]*\"" | sort -u
 }
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/^device mode: /,$p' | sed 's/^\* /  /'; }
@@ -651,7 +655,12 @@ dialogs() {
 }
 quality_dialogs() {
     walk user-quality prefs 1021 'page 1006,press 2136,page 1021' 'ok,ok'
-    walk user-balance prefs 1038 'page 1006,press 2136,page 1038' 'ok,ok'
+    # A printer without colour has no colour balance page.
+    if [ -z "${mono-}" ]; then
+        walk user-balance prefs 1038 'page 1006,press 2136,page 1038' 'ok,ok'
+    elif session prefs 'page 1006,press 2136,page 1038,cancel,cancel' cancelled; then
+        report user-balance open lacks 'names what the model lacks: the page "Colour Balance"'
+    fi
     walk user-others prefs 1029 'page 1006,press 2136,page 1029' 'ok,ok'
 }
 device_pages() {
@@ -684,8 +693,9 @@ small|small-*)
     # sheet, small-dialogs their dialogs but the user quality set's,
     # small-quality those, small-device the device sheet's pages and
     # small-locks its lock dialogs. A page naming a tray the model's source
-    # tray list lacks, or offering colour on a model that prints none, is a
-    # disagreement (lacks). The chains walk the papers
+    # tray list lacks, an A3, B4 or Tabloid paper its paper list lacks or a
+    # finisher its output trays lack, or offering colour on a model that
+    # prints none, is a disagreement (lacks). The chains walk the papers
     # that change the duplex list: a model without a duplex unit has none.
     [ -n "${QUMA_MODEL-}" ] || { echo "the part $part walks the model QUMA_MODEL names: set it"; exit 2; }
     # The trays the model offers: its source tray list on the basic page.
@@ -695,6 +705,14 @@ small|small-*)
     [ -n "$model_trays" ] || { echo "no source tray list: $out"; exit 1; }
     # A model that prints no colour: its colour list offers one entry.
     mono=$(listing 1 | awk '$1 == 2043 && / items \["[^"]*"\] selection/ { print "yes" }')
+    # The large papers the basic page's paper list lacks, and the finisher
+    # when the finishing page's output trays name none.
+    lacked_words=$(for paper in A3 B4 Tabloid; do
+        listing 1 | awk '$1 == 2017' | grep -qF "\"$paper" || printf '%s\\|' "$paper"
+    done)
+    session prefs 'page 1004,show,cancel' cancelled || { echo "the finishing page did not open: $out"; exit 1; }
+    listing 1 | awk '$1 == 2106' | grep -q '[Ff]inisher' || lacked_words="$lacked_words[Ff]inisher\\|"
+    lacked_words=${lacked_words%\\|}
     case $part in
     small) walk basic prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep -v '^pick 20\(17\|53\) ')" ;;
     small-papers) walk papers prefs 1002 'page 1002' ok "$(page_cases prefs 1002 'page 1002' | grep '^pick 20\(17\|53\) ')" ;;

@@ -1,12 +1,13 @@
 #!/bin/sh
 # The presets and the copies as a user has them through qumahost sheet,
 # checked in the device mode each sheet leaves: on the presets page only a
-# pick in the preset list applies a preset (the source tray kept as it
-# was), and the paper, copies and orientation changed after it are kept; a
-# change of the copies alone drops the selected preset; after a preset is
-# saved and then changed on other pages, the lists show none selected and a
-# pick of it brings it back, its colour through to the job; the copies
-# field never hands on 0 or an empty field.
+# pick in the preset list applies a preset, every setting it holds (the
+# source tray, media type and output tray too, but a locked one), and the
+# paper, copies and orientation changed after it are kept; a change of the
+# copies alone drops the selected preset; after a preset is saved and then
+# changed on other pages, the lists show none selected and a pick of it
+# brings it back, its colour, trays and media through to the job; the
+# copies field never hands on 0 or an empty field.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -22,13 +23,11 @@ sheet --doc 'page 1001,pick 2001 #0,ok' || exit 1
 standard_paper=$(field "$out" dmPaperSize)
 [ "$(field "$out" qdmPresetNo)" = 0 ] || { echo "a pick of the standard preset did not select it: $out"; fail=1; }
 
-# A pick in the preset list applies the preset but keeps the source tray
-# picked before it (tray 1 holds Letter, this US machine's paper).
+# A pick in the preset list applies the preset, its source tray too, over
+# the tray and paper picked before it.
 if sheet --doc 'page 1001,pick 2007 Tray 1,pick 2017 A5,pick 2001 #0,show,ok'; then
     expect 'pick after changes' dmPaperSize "$standard_paper" qdmPresetNo 0
-    listed 'pick after changes' ' 2007 COMBOBOX   shown  enabled  "Tray 1"'
-    tray1=$(field "$out" dmDefaultSource)
-    sheet --doc 'page 1001,pick 2007 Tray 1,ok' && expect 'tray alone' dmDefaultSource "$tray1"
+    listed 'pick after changes' ' 2007 COMBOBOX   shown  enabled  "Auto Select"'
 fi
 
 # Changes after the pick are the user's: kept, and the preset dropped.
@@ -86,6 +85,44 @@ if prefs "$save,ok" && prefs 'page 1002,pick 2062 Black and white,pick 2017 Lett
     "$host" print "$root" "$work/colour.job" --pages 1 > /dev/null &&
         "$host" job "$work/colour.job" | grep -qF '@PJL SET COLORMODE = COLOR' ||
         { echo "colour preset picked: the job has no COLORMODE = COLOR"; fail=1; }
+fi
+
+# A preset brings back its source tray, media type and output tray: saved
+# with Tray 1, Thick paper and the face-up tray, then picked in the basic
+# page's preset list from Auto Select, Plain paper and the standard tray,
+# the page shows the preset's, the job sends them (their commands in the
+# sample's description file) and the next session shows them. With the
+# source tray locked at Auto Select, the pick brings back the media and the
+# output tray and the tray stays as locked.
+trays='page 1001,pick 2017 Letter,pick 2007 Tray 1,pick 2009 Thick paper,pick 2011 Face-up tray'
+plain='page 1001,pick 2007 Auto Select,pick 2009 Plain paper,pick 2011 Standard tray,ok'
+lock_tray='page 4019,dialog 4031,press 3981,click 3141,answer ok,ok,ok'
+tray_lists() {
+    listed "$1" " 2007 COMBOBOX   shown  $2 \"$3\""
+    listed "$1" ' 2009 COMBOBOX   shown  enabled  "Thick paper"'
+    listed "$1" ' 2011 COMBOBOX   shown  enabled  "Face-up tray"'
+}
+tray_job() {
+    "$host" print "$root" "$work/$2.job" --pages 1 > /dev/null && "$host" job "$work/$2.job" > "$work/$2.txt" ||
+        { echo "$1: no job"; fail=1; return; }
+    for line in "@PJL SET MEDIASOURCE = $3" '@PJL SET MEDIATYPE = THICK' '@PJL SET OUTBIN = FACEUP'; do
+        grep -qF "$line" "$work/$2.txt" || { echo "$1: the job has no $line"; fail=1; }
+    done
+}
+if prefs "$trays,press 2003,press 11111,clear 2452,type 2452 Trays,ok,ok" && slot=$(field "$out" qdmPresetNo) &&
+    prefs "$plain" && prefs "page 1001,pick 2001 #$slot,show,ok"; then
+    expect 'trays preset picked' qdmPresetNo "$slot"
+    tray_lists 'trays preset picked' 'enabled ' 'Tray 1'
+    tray_job 'trays preset picked' trays TRAY1
+    prefs 'page 1001,show,ok' && tray_lists 'trays preset, next session' 'enabled ' 'Tray 1'
+fi
+if prefs "$plain"; then
+    if ! "$host" sheet "$root" --device "$lock_tray" > "$work/lock.txt" 2>&1; then
+        echo "the tray lock was not set: $(cat "$work/lock.txt")"; fail=1
+    elif prefs "page 1001,pick 2001 #$slot,show,ok"; then
+        tray_lists 'trays preset picked, tray locked' disabled 'Auto Select'
+        tray_job 'trays preset picked, tray locked' locked AUTO
+    fi
 fi
 
 # A new printer's settings and its standard preset hold the paper and unit

@@ -438,7 +438,7 @@ TEST_F(PgChoicePresets, DrawingACellLeavesTheOptionsAsTheyWereAndOpensNoDialog) 
         UINT id, action, state;
     } draws[] = {
         {0, ODA_DRAWENTIRE, 0},                    // the toner-save preset: its transaction names a dialog
-        {1, ODA_DRAWENTIRE, ODS_SELECTED},         // selected: the cell keeps the current tray
+        {1, ODA_DRAWENTIRE, ODS_SELECTED},         // selected
         {2, ODA_SELECT, ODS_SELECTED | ODS_FOCUS}, // the refused preset: drawing checks no alert
         {0, ODA_FOCUS, ODS_FOCUS},
     };

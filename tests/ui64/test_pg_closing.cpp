@@ -342,11 +342,10 @@ TEST_F(PgClosing, DevicePageApplyWritesTheLockDataOnlyForChangedLocks) {
 }
 
 // On the basic page only a pick in the preset list applies the preset
-// again, and the source tray, media type and output tray stay as the user
-// had them before the pick, while the colour is the preset's like every
-// other setting it holds; a change of any other control (the
-// paper list's, which the module takes) is kept, applies nothing and
-// drops the preset.
+// again, every setting it holds with it: the source tray, media type,
+// output tray and colour the user had before the pick are the preset's
+// after it; a change of any other control (the paper list's, which the
+// module takes) is kept, applies nothing and drops the preset.
 TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
     const struct {
         const char* name;
@@ -360,8 +359,7 @@ TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
         {"paper change with a preset", 2017, CBN_SELCHANGE, 120, false},
         {"paper change without one", 2017, CBN_SELCHANGE, 118, false},
     };
-    const uint16_t kept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
-    const bool keptByPick[] = {true, true, true, false};
+    const uint16_t held[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID, ITEM_dmColor};
     const int64_t presetValues[] = {200, 13600, 6901, 6400};
     const int64_t userValues[] = {201, 13605, 6902, 6401};
     const WCHAR kFile[] = u"C:\\_quma\\one.rst";
@@ -371,14 +369,14 @@ TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
         ASSERT_NE(ctx, nullptr);
         OptSetItemValue(ctx, ITEM_dmPaperSize, 9);
         OptSetItemValue(ctx, ITEM_dmCopies, 4);
-        for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], presetValues[i]);
+        for (size_t i = 0; i < std::size(held); ++i) OptSetItemUiValueById(ctx, held[i], presetValues[i]);
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"Count", u"2", iniFile_));
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1", kFile, iniFile_));
         ASSERT_TRUE(WritePrivateProfileStringW(u"P1", u"PresetList1Name", u"One", iniFile_));
         ASSERT_EQ(StgExportRestoreFile(printer_, kFile, RST_CLASS_PRESET, ctx), 1);
         OptSetItemValue(ctx, ITEM_dmPaperSize, 8);
         OptSetItemValue(ctx, ITEM_dmCopies, 2);
-        for (size_t i = 0; i < std::size(kept); ++i) OptSetItemUiValueById(ctx, kept[i], userValues[i]);
+        for (size_t i = 0; i < std::size(held); ++i) OptSetItemUiValueById(ctx, held[i], userValues[i]);
         OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, c.preset);
         ctx->activeDialog = 1001;
         HWND page = CreateDialogParamW(StgGetUiResourceModule(ctx), MAKEINTRESOURCEW(1001), nullptr,
@@ -403,8 +401,8 @@ TEST_F(PgClosing, BasicPageAppliesThePresetAgainOnlyForAPickInThePresetList) {
         PlatUserRunUntilIdle();
         EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmPaperSize, nullptr), c.applied ? 9 : 11);
         EXPECT_EQ(OptGetItemValue(ctx, ITEM_dmCopies, nullptr), c.applied ? 4 : 2);
-        for (size_t i = 0; i < std::size(kept); ++i)
-            EXPECT_EQ(Ui(ctx, kept[i]), c.applied && !keptByPick[i] ? presetValues[i] : userValues[i]) << kept[i];
+        for (size_t i = 0; i < std::size(held); ++i)
+            EXPECT_EQ(Ui(ctx, held[i]), c.applied ? presetValues[i] : userValues[i]) << held[i];
         EXPECT_EQ(Ui(ctx, ITEM_qdmPresetNo), c.applied ? 120 : 118) << "a change away from the preset drops it";
         if (c.applied) {
             int actions = 0;

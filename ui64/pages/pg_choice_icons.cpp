@@ -46,10 +46,6 @@ static_assert(kHiddenFunctionItems.ids[0] == 349 && kHiddenFunctionItems.ids[31]
               kHiddenFunctionItems.ids[32] == 447 && kHiddenFunctionItems.ids[64] == 615 &&
               kHiddenFunctionItems.ids[95] == 646);
 
-// The values the selected icon cell keeps from the current settings, as a
-// pick of the preset keeps them (its colour is the preset's).
-constexpr uint16_t kKeptCellItems[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID};
-
 // The space key that toggles a check list entry.
 constexpr WPARAM kSpaceKey = 32;
 
@@ -202,13 +198,9 @@ int PgIconListMessage(DriverContext* ctx, DialogRecord* page, ControlRecord* con
     if (pushed) {
         WCHAR key[PG_PRESET_KEY_CCH];
         PgGetListEntryText(control->window, static_cast<int32_t>(item->itemID), key, PG_PRESET_KEY_CCH);
-        int64_t kept[std::size(kKeptCellItems)];
-        for (size_t i = 0; i < std::size(kKeptCellItems); ++i)
-            kept[i] = OptGetItemUiValueById(ctx, kKeptCellItems[i], nullptr);
+        // Every cell shows its preset's own settings, the selected one too:
+        // a pick brings every one of them back.
         if (key[0] != 0) PrnApplyPresetByKey(ctx, key);
-        if ((item->itemAction & ODA_SELECT) == 0 && (item->itemState & ODS_SELECTED) != 0)
-            for (size_t i = 0; i < std::size(kKeptCellItems); ++i)
-                OptSetItemUiValueById(ctx, kKeptCellItems[i], kept[i]);
         // No dialog: a transaction that names one must not open it from
         // inside the drawing (and again at every repaint).
         PgRunNodeActions(ctx, nullptr, control->node, control->builtInCode);

@@ -194,16 +194,6 @@ INT_PTR on_closing_command(DriverContext* ctx, DialogRecord* page, HWND window, 
     return 1;
 }
 
-// The values a pick in the preset list of the basic page leaves as the
-// user had them: source tray, media type and output tray, where the paper
-// goes in and comes out. The colour is the preset's own, as every other
-// setting it holds.
-const uint16_t kPresetPickKept[] = {ITEM_dmDefaultSource, ITEM_qdmMediaType, ITEM_qdmOutputTrayID};
-struct PresetPickKept {
-    bool taken = false;
-    int64_t values[std::size(kPresetPickKept)] = {};
-};
-
 // A pick in the preset list of the basic page: the command of list 2001
 // that selects an entry. No other command applies a preset: a change of
 // any other control is the user's and stays.
@@ -211,24 +201,16 @@ bool is_basic_preset_pick(const DialogRecord* page, WPARAM wParam) {
     return page->templateId == kDialogBasic && LOWORD(wParam) == kPresetControl && HIWORD(wParam) == LBN_SELCHANGE;
 }
 
-PresetPickKept note_preset_pick_kept(DriverContext* ctx) {
-    PresetPickKept kept;
-    kept.taken = true;
-    for (size_t i = 0; i < std::size(kPresetPickKept); ++i)
-        kept.values[i] = OptGetItemUiValue(ctx, OptFindItem(ctx, kPresetPickKept[i]));
-    return kept;
-}
-
-// The preset picked on the basic page is applied again, with the source
-// tray, media type and output tray the user had before the pick.
-void reapply_basic_preset(DriverContext* ctx, DialogRecord* page, const PresetPickKept& kept) {
+// The preset picked on the basic page is applied again, every setting it
+// holds with it (the source tray, media type, output tray and colour too):
+// the lists beside it on the page take nothing back, since only a pick in
+// the preset list applies it. A locked setting stays as its lock says.
+void reapply_basic_preset(DriverContext* ctx, DialogRecord* page) {
     // The preset list's UI value: 118 is no preset, 119-134 the slots 0-15.
     const int64_t preset = OptGetItemUiValue(ctx, OptFindItem(ctx, ITEM_qdmPresetNo));
     ControlRecord* presetControl = control_by_id(ctx, page, kPresetControl);
-    if (!kept.taken || preset < 119 || preset > 134 || presetControl == nullptr) return;
+    if (preset < 119 || preset > 134 || presetControl == nullptr) return;
     PrnApplyPresetSlot(ctx, static_cast<int32_t>(preset - 119));
-    for (size_t i = 0; i < std::size(kPresetPickKept); ++i)
-        OptSetItemUiValueById(ctx, kPresetPickKept[i], kept.values[i]);
     // Selected again: what the preset wrote is the preset, not a change away from it.
     OptSetItemUiValueById(ctx, ITEM_qdmPresetNo, preset);
     PgRunNodeActions(ctx, page, presetControl->node, presetControl->builtInCode);
@@ -251,11 +233,11 @@ INT_PTR on_command(DriverContext* ctx, DialogRecord* page, HWND window, WPARAM w
     if (is_closing_command(id)) return on_closing_command(ctx, page, window, id);
     if (id == PG_CMD_SAVE_PRESET || id == PG_CMD_OVERWRITE_PRESET)
         return PgRunPresetCommand(ctx, page, window, id, okControl ? 1 : 0, source);
-    const PresetPickKept kept = is_basic_preset_pick(page, wParam) ? note_preset_pick_kept(ctx) : PresetPickKept{};
+    const bool presetPick = is_basic_preset_pick(page, wParam);
     for (int16_t i = 0; i < page->controlCount; ++i) {
         ControlRecord* c = &page->controls[i];
         if (c->window == nullptr || PgRouteControlCommand(ctx, page, c, wParam, lParam) != 1) continue;
-        reapply_basic_preset(ctx, page, kept);
+        if (presetPick) reapply_basic_preset(ctx, page);
         if (PgAnyItemChanged(ctx)) SendMessageW(GetParent(window), PSM_CHANGED, reinterpret_cast<WPARAM>(window), 0);
         PgRefreshPage(ctx, page, 0);
         return 1;
