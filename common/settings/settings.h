@@ -495,6 +495,8 @@ BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* se
 // else deletes it. The caller holds the settings mutex. Answers 1 or 0 with
 // the Windows error as the last error.
 BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp);
+// As StgBeginFileRewrite, for a file written anew: the copy starts empty.
+BOOL StgBeginNewFile(const WCHAR* file, WCHAR* temp);
 BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit);
 // In a byte text of textLength bytes: the "[" of the header line of the
 // section whose ANSI name is sectionName (compared without case), or null.

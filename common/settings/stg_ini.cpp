@@ -1019,7 +1019,7 @@ done:
     return ok;
 }
 
-BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
+static BOOL begin_rewrite(const WCHAR* file, WCHAR* temp, bool keepOld) {
     if (temp == nullptr) return FALSE;
     temp[0] = 0;
     if (file == nullptr) {
@@ -1040,6 +1040,10 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
         SetLastError(error);
         return FALSE;
     }
+    if (!keepOld) {
+        CloseHandle(out);
+        return TRUE;
+    }
     // The old bytes: a missing file gives an empty copy, an unreadable one
     // fails.
     char* old = nullptr;
@@ -1058,6 +1062,10 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
     }
     return ok;
 }
+
+BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) { return begin_rewrite(file, temp, true); }
+
+BOOL StgBeginNewFile(const WCHAR* file, WCHAR* temp) { return begin_rewrite(file, temp, false); }
 
 BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit) {
     if (temp == nullptr || temp[0] == 0) return FALSE;
