@@ -535,14 +535,22 @@ BOOL PrnMakePackageFileName(const WCHAR* x, WCHAR* out, DriverContext* ctx);
 BOOL PrnWritePackageDefaultFile(const WCHAR* file, const WCHAR* x, DriverContext* ctx);
 BOOL PrnWritePackagePresetFiles(WCHAR* path, DriverContext* ctx);
 BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx);
-BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx);
+// The list of the package whose default file is package, written to a new
+// copy beside X's list file (StgBeginNewFile; its path to path, MAX_PATH,
+// "" when it cannot be made); X's own list is not touched.
+BOOL PrnWritePackageListFile(const WCHAR* package, const WCHAR* x, WCHAR* path, DriverContext* ctx);
 // X's header, the default file, the preset files (event 63 with locks),
-// the quality files (event 64), the list file; stops at the first failure
-// (0). path: the default file's path in, the list file's out.
-BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx);
-// The save action: the package (its folder deleted when it fails), then X;
-// X's export is the answer. X saved without its package drops X's list
-// file (PrnDropPackageList).
+// the quality files (event 64), the new list; stops at the first failure
+// (0). path: the default file's path; list (MAX_PATH) := the new list's
+// copy ("" when none), which PrnPlacePackageList puts in place or drops.
+BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, WCHAR* list, DriverContext* ctx);
+// The new list copy of an export once X's save is done: renamed over X's
+// list when saved, else deleted, so a failed save keeps the earlier list.
+// list := "". 1 when the list was put in place.
+BOOL PrnPlacePackageList(const WCHAR* x, WCHAR* list, BOOL saved);
+// The save action: the package (its folder deleted when it fails), then X,
+// then the package's list put in place; X's export is the answer. X saved
+// without its package drops X's list file (PrnDropPackageList).
 BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx);
 // X's list file, once X was saved without a package: the list of an earlier
 // save (or what a failed export began) names a package of other settings

@@ -84,7 +84,7 @@ BOOL PrnIsJobPromptSuppressedByPrintMethod(HANDLE printer) {
     WCHAR path[MAX_PATH] = {};
     if (key == nullptr || !settings_ini_of(printer, name, path)) return FALSE;
     WCHAR method[kIniTextCch] = {};
-    GetPrivateProfileStringW(name, key, TEXT(""), method, kIniTextCch, path);
+    StgIniReadString(name, key, TEXT(""), method, kIniTextCch, path);
     return method[0] == TEXT('5') || method[0] == TEXT('7');
 }
 
@@ -92,7 +92,7 @@ UINT PrnIsApiUseFlagSet(HANDLE printer) {
     WCHAR name[MAX_PATH] = {};
     WCHAR path[MAX_PATH] = {};
     if (!settings_ini_of(printer, name, path)) return 0;
-    return GetPrivateProfileIntW(name, TEXT("APIUseFlag"), 0, path);
+    return StgIniReadInt(name, TEXT("APIUseFlag"), 0, path);
 }
 
 BOOL PrnDevQueryPrintEx(PDEVQUERYPRINT_INFO info) {

@@ -222,9 +222,9 @@ void PrnTakeInstallerHandOver(DriverContext* ctx) {
     if (path[0] == 0 || !StgFileExists(path)) return;
     WCHAR section[MAX_PATH] = {};
     if (PrnCopyPrinterName(ctx->printer, section, MAX_PATH) == nullptr || section[0] == 0) return;
-    const uint8_t done = static_cast<uint8_t>(GetPrivateProfileIntW(section, TEXT("QumaInstDone"), -1, path) & 0xFF);
+    const uint8_t done = static_cast<uint8_t>(StgIniReadInt(section, TEXT("QumaInstDone"), -1, path) & 0xFF);
     if (done == 1) {
-        const UINT lang = GetPrivateProfileIntW(section, TEXT("DispLang"), 0, path);
+        const UINT lang = StgIniReadInt(section, TEXT("DispLang"), 0, path);
         OptSetItemUiValueById(ctx, ITEM_qdmLanguageID, lang & 0xFF);
     } else if (done == 0) {
         PrnApplyInstallLocaleDefaults(ctx);

@@ -279,15 +279,20 @@ BOOL PrnWritePackageQualityFiles(WCHAR* path, DriverContext* ctx) {
     return ok;
 }
 
-BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx) {
+BOOL PrnWritePackageListFile(const WCHAR* package, const WCHAR* x, WCHAR* path, DriverContext* ctx) {
+    if (path == nullptr) return FALSE;
+    path[0] = 0;
     WCHAR settings[MAX_PATH];
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     const uint32_t presets = list_count(ctx, settings, TEXT("Count"));
     const uint32_t qualities = list_count(ctx, settings, TEXT("QualityCount"));
     WCHAR copy[MAX_PATH];
-    lstrcpynW(copy, path, MAX_PATH);
-    lstrcpynW(path, x, MAX_PATH);
-    if (!set_extension(path, TEXT("lst"), MAX_PATH)) return FALSE;
+    lstrcpynW(copy, package, MAX_PATH);
+    WCHAR list[MAX_PATH];
+    lstrcpynW(list, x, MAX_PATH);
+    // The list is written anew under a name of its own; it takes the list's
+    // name only once X is saved (PrnPlacePackageList).
+    if (!set_extension(list, TEXT("lst"), MAX_PATH) || !StgBeginNewFile(list, path)) return FALSE;
     StgIniWriteString(kHeaderSection, TEXT("VORNEQUMADriverFileList"), TEXT("1"), path);
     WCHAR* name = mutable_leaf(copy);
     name[kIndexChar] = TEXT('1');
@@ -312,8 +317,9 @@ BOOL PrnWritePackageListFile(WCHAR* path, const WCHAR* x, DriverContext* ctx) {
     return TRUE;
 }
 
-BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx) {
-    if (x == nullptr || path == nullptr || ctx == nullptr || ctx->work == nullptr) return FALSE;
+BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, WCHAR* list, DriverContext* ctx) {
+    if (list != nullptr) list[0] = 0;
+    if (x == nullptr || path == nullptr || list == nullptr || ctx == nullptr || ctx->work == nullptr) return FALSE;
     WCHAR settings[MAX_PATH];
     lstrcpynW(settings, OptGetSettingsIniPath(ctx), MAX_PATH);
     // One index character per file: more than 36 entries would leave 0-9
@@ -335,18 +341,35 @@ BOOL PrnExportSettingsPackage(const WCHAR* x, WCHAR* path, DriverContext* ctx) {
         ModuleEventExportTarget target = {path};
         OptBroadcastModuleEvent(ctx, OPT_EVENT_EXPORT_QUALITY, &target);
     }
-    return PrnWritePackageListFile(path, x, ctx);
+    return PrnWritePackageListFile(path, x, list, ctx);
+}
+
+BOOL PrnPlacePackageList(const WCHAR* x, WCHAR* list, BOOL saved) {
+    if (list == nullptr || list[0] == 0) return FALSE;
+    WCHAR name[MAX_PATH];
+    lstrcpynW(name, x != nullptr ? x : TEXT(""), MAX_PATH);
+    const BOOL placed = StgEndFileRewrite(set_extension(name, TEXT("lst"), MAX_PATH) ? name : TEXT(""), list,
+                                          saved && x != nullptr);
+    list[0] = 0;
+    return placed;
 }
 
 BOOL PrnSaveWithPackage(HANDLE printer, const WCHAR* x, DriverContext* ctx) {
     WCHAR path[MAX_PATH] = {};
+    WCHAR list[MAX_PATH] = {};
+    // The new list is made beside X's under the settings mutex (which keeps
+    // other rewrites from taking it for a killed one's copy) and put in
+    // place once X is saved.
+    StgLockSettings(ctx);
     bool ok = PrnMakePackageFileName(x, path, ctx) != 0;
     if (ok) {
         StgExportRestoreFile(printer, path, RST_LANGUAGE_EXPORT, ctx);
-        ok = PrnExportSettingsPackage(x, path, ctx) != 0;
+        ok = PrnExportSettingsPackage(x, path, list, ctx) != 0;
     }
     if (!ok) PrnDeletePackageFolder(path);
     const BOOL saved = StgExportRestoreFile(printer, x, 0, ctx);
+    if (list[0] != 0) ok = PrnPlacePackageList(x, list, saved && ok) != 0 && ok;
+    StgUnlockSettings(ctx);
     if (saved && !ok) PrnDropPackageList(x);
     return saved;
 }

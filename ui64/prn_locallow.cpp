@@ -51,7 +51,7 @@ bool plain_name(const WCHAR* name) {
 
 bool has_section(const WCHAR* file, const WCHAR* section) {
     WCHAR probe[8];
-    return GetPrivateProfileSectionW(section, probe, 8, file) != 0;
+    return StgIniReadSection(section, probe, 8, file) != 0;
 }
 
 int read_int(const WCHAR* file, const WCHAR* section, const WCHAR* key) {

@@ -41,11 +41,11 @@ HANDLE open_printer_any(LPWSTR name, std::initializer_list<ACCESS_MASK> accesses
 bool listed_elsewhere(const WCHAR* ini, const WCHAR* printerSection, const WCHAR* file) {
     std::vector<WCHAR> names(INI_SECTION_BUFFER_SIZE);
     std::vector<WCHAR> lines(INI_SECTION_BUFFER_SIZE);
-    const DWORD got = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), ini);
+    const DWORD got = StgIniReadString(nullptr, nullptr, nullptr, names.data(), static_cast<DWORD>(names.size()), ini);
     for (const WCHAR* section = names.data(); section < names.data() + got && *section != 0;
          section += lstrlenW(section) + 1) {
         if (lstrcmpiW(section, printerSection) == 0) continue;
-        const DWORD n = GetPrivateProfileSectionW(section, lines.data(), static_cast<DWORD>(lines.size()), ini);
+        const DWORD n = StgIniReadSection(section, lines.data(), static_cast<DWORD>(lines.size()), ini);
         for (const WCHAR* line = lines.data(); line < lines.data() + n && *line != 0; line += lstrlenW(line) + 1) {
             const WCHAR* eq = line;
             while (*eq != 0 && *eq != TEXT('=')) ++eq;
@@ -170,7 +170,7 @@ BOOL PrnOnDeleteConnection(LPWSTR printerName) {
         const WCHAR* section = OptGetPrinterName(ctx);
         if (ini != nullptr && ini[0] != 0 && section != nullptr) {
             PrnWriteBatchInstallDoneKey(ini, section, 0);
-            WritePrivateProfileStringW(section, TEXT("DrvInstVersion"), TEXT(""), ini);
+            StgIniWriteString(section, TEXT("DrvInstVersion"), TEXT(""), ini);
         }
         PrnReleaseContextFor(PRN_CTX_EVENTS, ctx);
     }

@@ -369,7 +369,9 @@ BOOL StgConfineSettingsFileForPrinter(const WCHAR* path, DWORD access, WCHAR* ca
 // and nothing reads or writes through it; the settings the link stood for
 // start again from their defaults. 1 when path is now absent or a plain file;
 // 0 (last error set) when a link there could not be removed: the caller then
-// neither reads nor writes path.
+// neither reads nor writes path. The name is marked first (StgGuardIniFile),
+// so a link laid there after this check is never read or written through
+// by the INI functions either.
 BOOL StgUnlinkSettingsFile(const WCHAR* path);
 // The rule for a folder named from outside (a print server's printer data):
 // a drive path ("X:\...", no UNC or device prefix) of fewer than MAX_PATH
@@ -385,7 +387,9 @@ BOOL StgIsLocalFolderPath(const WCHAR* path);
 // profile-function wrappers; restore files are read as an 8-bit image (the
 // whole file and a zero byte, in the ANSI code page) and written a section at
 // a time. Section names have "[" and "]" replaced by ","; the wrappers do it
-// on a copy, the image functions expect names already normalised. No locks
+// on a copy, the image functions expect names already normalised. The
+// settings files in folders every user may write (StgGuardIniFile) are read
+// and written by the wrappers themselves, never through a link. No locks
 // are taken: callers that write settings hold the settings mutex.
 
 // Longest section name the wrappers pass on (longer names are cut).
@@ -410,6 +414,23 @@ BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, 
 // Writes the key (a null key deletes the section, a null value the key),
 // then flushes the profile cache. Answers the write's result.
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file);
+// GetPrivateProfileSectionW with the section name normalised: the section's
+// lines ("key=value" as stored, and lines without "="), each NUL-ended.
+DWORD StgIniReadSection(const WCHAR* section, WCHAR* dst, DWORD size, const WCHAR* file);
+// Marks path (a full path) as a settings file kept in a folder every user
+// may write: from then on, in this process, the functions of this module
+// never hand it to the profile functions. A read opens the name itself
+// (FILE_FLAG_OPEN_REPARSE_POINT) and takes only a plain file of one name; a
+// link, junction or second name there reads as an empty file. A write (the
+// single-key writes and the section splice alike) makes the whole new file
+// beside the name and renames it over the name, so a link laid there at any
+// moment is replaced, never written through. StgUnlinkSettingsFile marks
+// each name it checks.
+void StgGuardIniFile(const WCHAR* path);
+// Test seam: called with the path each time StgUnlinkSettingsFile found it
+// absent or a plain file, right after the check (null: none).
+typedef void (*StgSettingsFileCheckedHook)(const WCHAR* path);
+void StgSetSettingsFileCheckedHook(StgSettingsFileCheckedHook hook);
 // As StgIniWriteString for a key and a value, but a key that file already
 // holds with exactly that value is left alone: the file is not rewritten
 // (its bytes and time stay). An absent key is written, an empty value
@@ -480,6 +501,8 @@ BOOL StgReplaceIniSection(DriverContext* ctx, const WCHAR* file, const WCHAR* se
 // else deletes it. The caller holds the settings mutex. Answers 1 or 0 with
 // the Windows error as the last error.
 BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp);
+// As StgBeginFileRewrite, for a file written anew: the copy starts empty.
+BOOL StgBeginNewFile(const WCHAR* file, WCHAR* temp);
 BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit);
 // In a byte text of textLength bytes: the "[" of the header line of the
 // section whose ANSI name is sectionName (compared without case), or null.

@@ -275,29 +275,44 @@ BOOL StgConfineSettingsFileForPrinter(const WCHAR* path, DWORD access, WCHAR* ca
     return confine(usable ? path : nullptr, access, canonical, cch, common, user, nullptr);
 }
 
+namespace {
+StgSettingsFileCheckedHook g_checkedHook = nullptr;
+
+BOOL checked(const WCHAR* path) {
+    if (g_checkedHook != nullptr) g_checkedHook(path);
+    return TRUE;
+}
+}  // namespace
+
+void StgSetSettingsFileCheckedHook(StgSettingsFileCheckedHook hook) { g_checkedHook = hook; }
+
 BOOL StgUnlinkSettingsFile(const WCHAR* path) {
     if (path == nullptr || path[0] == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    // The name is read and written without following a link from here on,
+    // so a link laid after this check is never gone through either.
+    StgGuardIniFile(path);
     // The attribute query sees a link itself, not what it names.
     const DWORD attributes = GetFileAttributesW(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return TRUE;  // nothing there to read or write through
+    if (attributes == INVALID_FILE_ATTRIBUTES) return checked(path);  // nothing there to read or write through
     const bool directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     if (!link && !directory) {
         HANDLE h = CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return TRUE;  // gone meanwhile, or not ours to open: the profile calls fail alike
+        if (h == INVALID_HANDLE_VALUE) return checked(path);  // gone meanwhile, or not ours to open: reads fail alike
         BY_HANDLE_FILE_INFORMATION info{};
         const bool known = GetFileInformationByHandle(h, &info) != FALSE;
         CloseHandle(h);
         link = known && info.nNumberOfLinks > 1;
     }
-    if (!link) return TRUE;
+    if (!link) return checked(path);
     // Only the name goes: a second name's attributes are its other name's too,
     // so they are left as they are.
-    return directory ? RemoveDirectoryW(path) : DeleteFileW(path);
+    if (!(directory ? RemoveDirectoryW(path) : DeleteFileW(path))) return FALSE;
+    return checked(path);
 }
 
 BOOL StgIsLocalFolderPath(const WCHAR* path) {

@@ -7,8 +7,24 @@
 // the old one and renames it over it, after removing the copies that killed
 // rewrites of the same file left; it takes the settings mutex (which writers
 // of settings hold already). The other functions take no lock.
+//
+// The settings files the driver keeps at names of its own in a folder every
+// user may write (StgUnlinkSettingsFile notes each) are never handed to the
+// profile functions, which open a name as CreateFileW does and so follow a
+// link laid there after any check: a link could then be written through
+// with the rights of whoever runs the driver (the spooler, an
+// administrator). They are read from a handle opened on the name itself
+// (FILE_FLAG_OPEN_REPARSE_POINT) that must be a plain file of one name, and
+// parsed here as the profile functions parse; each write builds the whole
+// new file in memory, writes it to a new copy made beside the name and
+// renames that over the name, which replaces a link rather than following
+// it. Only 8-bit files in the ANSI code page are read this way (the files
+// the driver makes); the bytes a write does not change are kept.
 
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "model/mdl_build.h"
 #include "option/opt_park.h"
@@ -18,6 +34,8 @@
 #include "windows.h"
 
 namespace {
+
+using WideText = std::basic_string<WCHAR>;
 
 bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
 char fold(char c) { return is_ascii_upper(c) ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -172,7 +190,7 @@ DWORD split_for_copy(const WCHAR* file, WCHAR* folder, int* leaf) {
 // to temp (MAX_PATH). INVALID_HANDLE_VALUE with the error in *error on
 // failure (temp then empty). The caller has checked the length as for
 // remove_stale_copies.
-HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWORD* error) {
+HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWORD* error, bool durable = true) {
     temp[0] = 0;
     *error = ERROR_FILE_EXISTS;
     DWORD unique = GetTickCount() ^ (GetCurrentProcessId() << 16);
@@ -181,7 +199,7 @@ HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWO
         swprintf_s(path, MAX_PATH, TEXT("%s\\%s%s%08X%s"), folder, leaf, kTempMark, static_cast<unsigned>(unique),
                    kTempExtension);
         HANDLE h = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+                               FILE_ATTRIBUTE_NORMAL | (durable ? FILE_FLAG_WRITE_THROUGH : 0), nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             lstrcpynW(temp, path, MAX_PATH);
             return h;
@@ -192,6 +210,457 @@ HANDLE create_temp_copy(const WCHAR* folder, const WCHAR* leaf, WCHAR* temp, DWO
     return INVALID_HANDLE_VALUE;
 }
 
+
+// ---------------------------------------------------------------- guarded settings files
+
+// The names noted by StgUnlinkSettingsFile (full paths, compared without
+// case). A few per process: the settings INI of each folder and the
+// user-code INI.
+constexpr size_t kGuardedNames = 16;
+std::mutex g_guardLock;  // the names
+std::vector<WideText> g_guarded;
+std::mutex g_editLock;  // one read-modify-write of a guarded file at a time in this process
+
+bool same_text_no_case(const WCHAR* a, int aCch, const WCHAR* b, int bCch) {
+    return CompareStringOrdinal(a, aCch, b, bCch, TRUE) == CSTR_EQUAL;
+}
+
+bool is_guarded(const WCHAR* file) {
+    if (file == nullptr || file[0] == 0) return false;
+    std::lock_guard<std::mutex> guard(g_guardLock);
+    for (const WideText& name : g_guarded)
+        if (same_text_no_case(name.c_str(), static_cast<int>(name.size()), file, -1)) return true;
+    return false;
+}
+
+void note_guarded(const WCHAR* file) {
+    if (is_guarded(file) || lstrlenW(file) >= static_cast<int>(MAX_PATH)) return;
+    std::lock_guard<std::mutex> guard(g_guardLock);
+    if (g_guarded.size() >= kGuardedNames) g_guarded.erase(g_guarded.begin());
+    g_guarded.emplace_back(file);
+}
+
+// Largest guarded file read; a bigger one is refused as unreadable.
+constexpr DWORD kGuardedFileLimit = 16u << 20;
+
+enum class PlainRead {
+    Read,      // *bytes holds the file
+    Missing,   // nothing at the name
+    NotPlain,  // a link, junction, folder or second name: never read
+    Failed,    // a plain file that could not be read (last error set)
+};
+
+// The bytes of the plain file of one name at file, read from a handle on the
+// name itself.
+PlainRead read_plain(const WCHAR* file, std::string* bytes) {
+    bytes->clear();
+    HANDLE h = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return PlainRead::Missing;
+        // A link that cannot be opened as itself is still no plain file.
+        const DWORD attributes = GetFileAttributesW(file);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+            return PlainRead::NotPlain;
+        SetLastError(error);
+        return PlainRead::Failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    PlainRead result = PlainRead::Failed;
+    if (!GetFileInformationByHandle(h, &info)) {
+        result = PlainRead::Failed;
+    } else if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+               info.nNumberOfLinks != 1) {
+        result = PlainRead::NotPlain;
+    } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > kGuardedFileLimit) {
+        SetLastError(ERROR_FILE_INVALID);
+    } else {
+        bytes->resize(info.nFileSizeLow);
+        DWORD done = 0;
+        result = PlainRead::Read;
+        // The file may have changed size since: what a read gives is taken.
+        while (done < bytes->size()) {
+            const int32_t got = StgReadFileBytes(h, bytes->data() + done, static_cast<DWORD>(bytes->size() - done));
+            if (got < 0) {
+                result = PlainRead::Failed;
+                break;
+            }
+            if (got == 0) break;
+            done += static_cast<DWORD>(got);
+        }
+        bytes->resize(done);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    if (result == PlainRead::Failed) SetLastError(error != ERROR_SUCCESS ? error : ERROR_READ_FAULT);
+    return result;
+}
+
+// The parsed file: each line's byte range and what the profile functions
+// make of it.
+enum class LineKind { Blank, Comment, Section, Entry };
+struct IniLine {
+    size_t begin = 0;  // first byte
+    size_t end = 0;    // after the text, before the line end
+    size_t next = 0;   // after the line end
+    LineKind kind = LineKind::Blank;
+    bool equals = false;
+    WideText name;    // section name, key, or a line without "=", trimmed
+    WideText stored;  // the value trimmed, quotes kept
+    WideText value;   // the value trimmed and unquoted
+};
+struct IniText {
+    std::string raw;
+    std::string eol = "\r\n";  // for new lines: the file's first line end
+    std::vector<IniLine> lines;
+};
+
+bool is_blank(WCHAR c) { return c == TEXT(' ') || c == TEXT('\t'); }
+
+WideText trimmed(const WideText& s, size_t begin, size_t end) {
+    while (begin < end && is_blank(s[begin])) ++begin;
+    while (end > begin && is_blank(s[end - 1])) --end;
+    return s.substr(begin, end - begin);
+}
+
+// The bytes in the ANSI code page as UTF-16; a NUL ends the text.
+WideText decode_ansi(const char* bytes, size_t count) {
+    WideText out;
+    if (count == 0 || count > 0x7FFFFFFF) return out;
+    out.resize(count);
+    const int got = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(count), out.data(), static_cast<int>(count));
+    if (got > 0) out.resize(static_cast<size_t>(got));
+    else out.assign(count, TEXT('?'));
+    const size_t nul = out.find(TEXT('\0'));
+    if (nul != WideText::npos) out.resize(nul);
+    return out;
+}
+
+std::string encode_ansi(const WideText& text) {
+    std::string out;
+    if (text.empty() || text.size() > 0x3FFFFFFF) return out;
+    const int need =
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return out;
+    out.resize(static_cast<size_t>(need));
+    const int got = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), need,
+                                        nullptr, nullptr);
+    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return out;
+}
+
+// line := blanks ( ";" comment | "[" name [ "]" rest ] | key [ "=" value ] ) blanks
+void parse_line(const WideText& text, IniLine* line) {
+    size_t b = 0;
+    while (b < text.size() && is_blank(text[b])) ++b;
+    if (b == text.size()) return;
+    if (text[b] == TEXT(';')) {
+        line->kind = LineKind::Comment;
+        return;
+    }
+    if (text[b] == TEXT('[')) {
+        line->kind = LineKind::Section;
+        size_t close = text.find(TEXT(']'), b + 1);
+        if (close == WideText::npos) close = text.size();
+        line->name = trimmed(text, b + 1, close);
+        return;
+    }
+    line->kind = LineKind::Entry;
+    const size_t eq = text.find(TEXT('='), b);
+    if (eq == WideText::npos) {
+        line->name = trimmed(text, b, text.size());
+        return;
+    }
+    line->equals = true;
+    line->name = trimmed(text, b, eq);
+    line->stored = trimmed(text, eq + 1, text.size());
+    line->value = line->stored;
+    const WideText& v = line->stored;
+    if (v.size() >= 2 && (v[0] == TEXT('"') || v[0] == TEXT('\'')) && v.back() == v[0])
+        line->value = v.substr(1, v.size() - 2);
+}
+
+// Splits the bytes into lines (CR LF, LF or a lone CR end one) and parses
+// each.
+void parse_text(IniText* t) {
+    const std::string& raw = t->raw;
+    bool eolChosen = false;
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        IniLine line;
+        line.begin = pos;
+        size_t end = pos;
+        while (end < raw.size() && raw[end] != '\r' && raw[end] != '\n') ++end;
+        line.end = end;
+        size_t next = end;
+        if (next < raw.size()) {
+            const bool cr = raw[next] == '\r';
+            ++next;
+            if (cr && next < raw.size() && raw[next] == '\n') ++next;
+            if (!eolChosen) {
+                t->eol = next - end == 2 ? "\r\n" : (cr ? "\r" : "\n");
+                eolChosen = true;
+            }
+        }
+        line.next = next;
+        parse_line(decode_ansi(raw.data() + line.begin, line.end - line.begin), &line);
+        t->lines.push_back(std::move(line));
+        pos = next;
+    }
+}
+
+// A name as the file's bytes can hold it: through the code page both ways,
+// as a write stores it.
+WideText stored_form(const WCHAR* name) {
+    WideText s(name);
+    const std::string bytes = encode_ansi(s);
+    WideText back = decode_ansi(bytes.data(), bytes.size());
+    return back.empty() ? s : back;
+}
+
+bool same_name(const WideText& a, const WideText& b) {
+    return same_text_no_case(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()));
+}
+
+// The first section named name: its header line and the line after its
+// last (lines.size() when none found: *header then lines.size() too).
+void find_section(const IniText& t, const WCHAR* name, size_t* header, size_t* end) {
+    *header = *end = t.lines.size();
+    const WideText wanted = stored_form(name);
+    for (size_t i = 0; i < t.lines.size(); ++i) {
+        if (t.lines[i].kind != LineKind::Section) continue;
+        if (*header < t.lines.size()) {
+            *end = i;
+            return;
+        }
+        if (same_name(t.lines[i].name, wanted)) *header = i;
+    }
+}
+
+// The first "key=" line of the section, or lines.size().
+size_t find_key(const IniText& t, size_t header, size_t end, const WCHAR* key) {
+    const WideText wanted = stored_form(key);
+    for (size_t i = header + 1; i < end; ++i)
+        if (t.lines[i].kind == LineKind::Entry && t.lines[i].equals && same_name(t.lines[i].name, wanted)) return i;
+    return t.lines.size();
+}
+
+// Reads and parses a guarded file for a query: a missing file, or a name
+// that is no plain file, reads as empty (false).
+bool load_guarded(const WCHAR* file, IniText* t) {
+    if (read_plain(file, &t->raw) != PlainRead::Read) {
+        t->raw.clear();
+        return false;
+    }
+    parse_text(t);
+    return true;
+}
+
+// RtlUnicodeStringToInteger with base 0, as GetPrivateProfileIntW converts.
+UINT profile_int(const WideText& s) {
+    size_t i = 0;
+    while (i < s.size() && (is_blank(s[i]) || s[i] == TEXT('\r') || s[i] == TEXT('\n'))) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == TEXT('-') || s[i] == TEXT('+'))) negative = s[i++] == TEXT('-');
+    unsigned base = 10;
+    if (i + 1 < s.size() && s[i] == TEXT('0')) {
+        const WCHAR c = s[i + 1];
+        if (c == TEXT('x')) base = 16;
+        else if (c == TEXT('o')) base = 8;
+        else if (c == TEXT('b')) base = 2;
+        if (base != 10) i += 2;
+    }
+    UINT value = 0;
+    for (; i < s.size(); ++i) {
+        const WCHAR c = s[i];
+        unsigned digit = 99;
+        if (c >= TEXT('0') && c <= TEXT('9')) digit = static_cast<unsigned>(c - TEXT('0'));
+        else if (c >= TEXT('a') && c <= TEXT('f')) digit = static_cast<unsigned>(c - TEXT('a') + 10);
+        else if (c >= TEXT('A') && c <= TEXT('F')) digit = static_cast<unsigned>(c - TEXT('A') + 10);
+        if (digit >= base) break;
+        value = value * base + digit;
+    }
+    return negative ? 0u - value : value;
+}
+
+// Copies a result into dst (size characters) as the profile functions do:
+// a value is cut to size - 1 characters (size - 1 answered); a list of
+// NUL-ended items keeps its double NUL and is cut to size - 2.
+DWORD copy_out(const WideText& text, bool list, WCHAR* dst, DWORD size) {
+    if (dst == nullptr || size == 0) return 0;
+    const size_t n = text.size();
+    if (!list) {
+        const size_t take = n < size ? n : size - 1;
+        std::memcpy(dst, text.data(), take * sizeof(WCHAR));
+        dst[take] = 0;
+        SetLastError(n < size ? ERROR_SUCCESS : ERROR_MORE_DATA);
+        return static_cast<DWORD>(take);
+    }
+    if (n + 1 <= size) {
+        std::memcpy(dst, text.data(), n * sizeof(WCHAR));
+        dst[n] = 0;
+        if (n == 0 && size >= 2) dst[1] = 0;
+        SetLastError(ERROR_SUCCESS);
+        return static_cast<DWORD>(n);
+    }
+    SetLastError(ERROR_MORE_DATA);
+    for (DWORD i = 0; i < size; ++i) dst[i] = 0;
+    if (size < 3) return 0;
+    std::memcpy(dst, text.data(), (size - 2) * sizeof(WCHAR));
+    return size - 2;
+}
+
+enum class Query { Value, SectionNames, KeyNames, SectionLines };
+
+// The text a query of a guarded file answers; *found when the key (or, for
+// the lists, the section or file) is there.
+WideText query_guarded(Query kind, const WCHAR* section, const WCHAR* key, const WCHAR* file, bool* found) {
+    *found = false;
+    WideText out;
+    IniText t;
+    const bool read = load_guarded(file, &t);
+    if (kind == Query::SectionNames) {
+        *found = read;
+        for (const IniLine& line : t.lines) {
+            if (line.kind != LineKind::Section) continue;
+            out += line.name;
+            out += TEXT('\0');
+        }
+        return out;
+    }
+    size_t header = 0;
+    size_t end = 0;
+    find_section(t, section, &header, &end);
+    if (header >= t.lines.size()) return out;
+    if (kind == Query::Value) {
+        const size_t at = find_key(t, header, end, key);
+        if (at < t.lines.size()) {
+            *found = true;
+            out = t.lines[at].value;
+        }
+        return out;
+    }
+    *found = true;
+    for (size_t i = header + 1; i < end; ++i) {
+        const IniLine& line = t.lines[i];
+        if (line.kind != LineKind::Entry || (kind == Query::KeyNames && !line.equals)) continue;
+        out += line.name;
+        if (kind == Query::SectionLines && line.equals) {
+            out += TEXT('=');
+            out += line.stored;
+        }
+        out += TEXT('\0');
+    }
+    return out;
+}
+
+DWORD read_string_guarded(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
+                          const WCHAR* file) {
+    if (dst == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const Query kind = section == nullptr ? Query::SectionNames : key == nullptr ? Query::KeyNames : Query::Value;
+    bool found = false;
+    WideText text = query_guarded(kind, section, key, file, &found);
+    if (!found && kind == Query::Value) {
+        const WCHAR* d = defaultValue != nullptr ? defaultValue : TEXT("");
+        size_t n = static_cast<size_t>(lstrlenW(d));
+        while (n > 0 && is_blank(d[n - 1])) --n;
+        text.assign(d, n);
+    }
+    return copy_out(text, kind != Query::Value, dst, size);
+}
+
+// Writes bytes to a new copy beside file and renames it over the name.
+DWORD store_guarded(const WCHAR* file, const std::string& bytes) {
+    WCHAR folder[MAX_PATH];
+    int cut = 0;
+    DWORD error = split_for_copy(file, folder, &cut);
+    if (error != ERROR_SUCCESS) return error;
+    WCHAR temp[MAX_PATH] = {};
+    // The profile functions leave a write to the cache too; the rename keeps
+    // the file whole.
+    HANDLE out = create_temp_copy(folder, file + cut, temp, &error, false);
+    if (out == INVALID_HANDLE_VALUE) return error;
+    error = ERROR_SUCCESS;
+    if (!write_all(out, bytes.data(), static_cast<DWORD>(bytes.size()))) {
+        error = GetLastError();
+        if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    }
+    CloseHandle(out);
+    if (error == ERROR_SUCCESS && !MoveFileExW(temp, file, MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        if (error == ERROR_SUCCESS) error = ERROR_WRITE_FAULT;
+    }
+    if (error != ERROR_SUCCESS) DeleteFileW(temp);
+    return error;
+}
+
+// One edit of a guarded file as WritePrivateProfileStringW makes it: a
+// value set, a key (null value) or a section (null key) deleted.
+DWORD edit_guarded(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
+    if (section == nullptr || holds_line_break(section) || holds_line_break(key) || holds_line_break(value))
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard<std::mutex> guard(g_editLock);
+    IniText t;
+    // A link or second name at the name is replaced by the new file, never
+    // read or written through; what it held is not taken over.
+    const PlainRead read = read_plain(file, &t.raw);
+    if (read == PlainRead::Failed) return GetLastError();
+    if (read != PlainRead::Read) t.raw.clear();
+    parse_text(&t);
+    size_t header = 0;
+    size_t end = 0;
+    find_section(t, section, &header, &end);
+    const bool hasSection = header < t.lines.size();
+    size_t from = t.raw.size();
+    size_t to = t.raw.size();
+    std::string text;
+    auto line_bytes = [&](const WideText& line) { return encode_ansi(line) + t.eol; };
+    if (key == nullptr) {
+        if (!hasSection) return ERROR_SUCCESS;
+        from = t.lines[header].begin;
+        to = end < t.lines.size() ? t.lines[end].begin : t.raw.size();
+    } else {
+        const size_t at = hasSection ? find_key(t, header, end, key) : t.lines.size();
+        if (value == nullptr) {
+            if (at >= t.lines.size()) return ERROR_SUCCESS;
+            from = t.lines[at].begin;
+            to = t.lines[at].next;
+        } else if (at < t.lines.size()) {
+            from = t.lines[at].begin;
+            to = t.lines[at].end;
+            text = encode_ansi(t.lines[at].name + TEXT("=") + value);
+        } else if (hasSection) {
+            // After the section's last entry line, or its header.
+            size_t anchor = header;
+            for (size_t i = end; i > header + 1; --i) {
+                if (t.lines[i - 1].kind == LineKind::Entry) {
+                    anchor = i - 1;
+                    break;
+                }
+            }
+            const IniLine& a = t.lines[anchor];
+            text = line_bytes(WideText(key) + TEXT("=") + value);
+            if (a.next > a.end) {
+                from = to = a.next;
+            } else {
+                from = to = a.end;  // the last line had no line end
+                text = t.eol + text;
+            }
+        } else {
+            if (!t.lines.empty() && t.lines.back().next == t.lines.back().end) text = t.eol;
+            text += line_bytes(WideText(TEXT("[")) + section + TEXT("]"));
+            text += line_bytes(WideText(key) + TEXT("=") + value);
+        }
+    }
+    std::string bytes = t.raw.substr(0, from);
+    bytes += text;
+    bytes.append(t.raw, to, std::string::npos);
+    return store_guarded(file, bytes);
+}
 }  // namespace
 
 // ---------------------------------------------------------------- profile wrappers
@@ -202,15 +671,36 @@ WCHAR* StgNormaliseSectionName(WCHAR* name) {
     return name;
 }
 
+void StgGuardIniFile(const WCHAR* path) {
+    if (path != nullptr && path[0] != 0) note_guarded(path);
+}
+
 UINT StgIniReadInt(const WCHAR* section, const WCHAR* key, INT defaultValue, const WCHAR* file) {
     SectionCopy copy;
-    return GetPrivateProfileIntW(copy.get(section), key, defaultValue, file);
+    if (!is_guarded(file)) return GetPrivateProfileIntW(copy.get(section), key, defaultValue, file);
+    if (section == nullptr || key == nullptr) return static_cast<UINT>(defaultValue);
+    bool found = false;
+    const WideText text = query_guarded(Query::Value, copy.get(section), key, file, &found);
+    // An empty value is no number: the default.
+    return found && !text.empty() ? profile_int(text) : static_cast<UINT>(defaultValue);
 }
 
 DWORD StgIniReadString(const WCHAR* section, const WCHAR* key, const WCHAR* defaultValue, WCHAR* dst, DWORD size,
                        const WCHAR* file) {
     SectionCopy copy;
+    if (is_guarded(file)) return read_string_guarded(copy.get(section), key, defaultValue, dst, size, file);
     return GetPrivateProfileStringW(copy.get(section), key, defaultValue, dst, size, file);
+}
+
+DWORD StgIniReadSection(const WCHAR* section, WCHAR* dst, DWORD size, const WCHAR* file) {
+    SectionCopy copy;
+    if (!is_guarded(file)) return GetPrivateProfileSectionW(copy.get(section), dst, size, file);
+    if (section == nullptr || dst == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    bool found = false;
+    return copy_out(query_guarded(Query::SectionLines, copy.get(section), nullptr, file, &found), true, dst, size);
 }
 
 BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, WCHAR* out) {
@@ -220,6 +710,12 @@ BOOL StgReadIniValue(const WCHAR* file, const WCHAR* section, const WCHAR* key, 
 
 BOOL StgIniWriteString(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
     SectionCopy copy;
+    if (is_guarded(file)) {
+        const DWORD error = edit_guarded(copy.get(section), key, value, file);
+        OptNoteSettingsStored();
+        SetLastError(error);
+        return error == ERROR_SUCCESS ? TRUE : FALSE;
+    }
     BOOL written = WritePrivateProfileStringW(copy.get(section), key, value, file);
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
     OptNoteSettingsStored();
@@ -263,6 +759,19 @@ int StgReadWholeFile(const WCHAR* path, char** outText, DWORD* outLength) {
     if (path == nullptr || outText == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
+    }
+    if (is_guarded(path)) {
+        // Read from the name itself; a link or second name there reads as an
+        // empty file, which the next rewrite replaces.
+        std::string bytes;
+        const PlainRead read = read_plain(path, &bytes);
+        if (read == PlainRead::Failed) return 0;
+        char* text = static_cast<char*>(GlobalAlloc(GPTR, static_cast<SIZE_T>(bytes.size()) + 1));
+        if (text == nullptr) return -1;
+        if (read == PlainRead::Read && !bytes.empty()) std::memcpy(text, bytes.data(), bytes.size());
+        *outText = text;
+        if (outLength != nullptr) *outLength = read == PlainRead::Read ? static_cast<DWORD>(bytes.size()) : 0;
+        return 1;
     }
     HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 0;
@@ -526,7 +1035,7 @@ done:
     return ok;
 }
 
-BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
+static BOOL begin_rewrite(const WCHAR* file, WCHAR* temp, bool keepOld) {
     if (temp == nullptr) return FALSE;
     temp[0] = 0;
     if (file == nullptr) {
@@ -547,6 +1056,10 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
         SetLastError(error);
         return FALSE;
     }
+    if (!keepOld) {
+        CloseHandle(out);
+        return TRUE;
+    }
     // The old bytes: a missing file gives an empty copy, an unreadable one
     // fails.
     char* old = nullptr;
@@ -565,6 +1078,10 @@ BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) {
     }
     return ok;
 }
+
+BOOL StgBeginFileRewrite(const WCHAR* file, WCHAR* temp) { return begin_rewrite(file, temp, true); }
+
+BOOL StgBeginNewFile(const WCHAR* file, WCHAR* temp) { return begin_rewrite(file, temp, false); }
 
 BOOL StgEndFileRewrite(const WCHAR* file, const WCHAR* temp, BOOL commit) {
     if (temp == nullptr || temp[0] == 0) return FALSE;

@@ -489,6 +489,48 @@ TEST_F(PgFileDialog, ASaveWhosePackageIsRefusedKeepsNoListOfAnEarlierPackage) {
     PlatSetSystemTime(nullptr);
 }
 
+// An export that succeeds with the save of its settings file failing: the
+// earlier list stays as it was, byte for byte; a save that succeeds puts
+// the new package's list in place of it. No copy is left beside either.
+TEST_F(PgFileDialog, AnEarlierListStaysUntilTheSettingsFileIsSaved) {
+    SetIni(u"SaveFilePath", u"C:\\Data");
+    // Lists the package can carry: no presets, quality sets or stamps, the
+    // ten user sizes.
+    SetIni(u"Count", u"0");
+    SetIni(u"QualityCount", u"0");
+    SetIni(u"StampCount", u"0");
+    for (int i = 0; i < 10; ++i) {
+        const std::u16string section = u"FreeSize" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"us";
+        ASSERT_TRUE(StgIniWriteString(section.c_str(), u"w", u"1", kSampleSettingsIni));
+    }
+    const std::u16string x = u"C:\\Data\\mine.rst";
+    const std::string earlierList =
+        "[ScenarioInstallData]\r\nDefaultRst=C:\\_quma\\quma\\20261212211059mine\\QU9R9IB1.rsb\r\n"
+        "OtherFiles7=C:\\_quma\\quma\\20261212211059mine\\QU9R9IB6.rsd\r\n";
+    const struct {
+        bool readOnly;  // the settings file cannot be written: its save fails
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.readOnly);
+        Export(x);
+        WriteHostFile("C/Data/mine.lst", earlierList);
+        const std::vector<std::u16string> before = Listing(u"C:\\Data");
+        if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(x.c_str(), FILE_ATTRIBUTE_READONLY));
+        EXPECT_EQ(Run(4009, {Press(x)}), 1);
+        EXPECT_EQ(Boxes().size(), c.readOnly ? 2u : 1u);  // the overwrite question, then the failure
+        const std::string list = ReadHostFile("C/Data/mine.lst");
+        if (c.readOnly) {
+            EXPECT_EQ(list, earlierList);
+        } else {
+            EXPECT_NE(list.find("DefaultRst=C:\\_quma\\quma\\"), std::string::npos);
+            EXPECT_EQ(list.find("20261212211059mine"), std::string::npos);
+            EXPECT_EQ(list.find("OtherFiles7="), std::string::npos);
+        }
+        EXPECT_EQ(Listing(u"C:\\Data"), before);
+        SetFileAttributesW(x.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+}
+
 TEST_F(PgFileDialog, IntermediateFolderIsStoredWhereItIsKeptAndClosesAsCancelled) {
     WriteHostFile("C/Spool/keep.txt", "");
     WriteHostFile("C/Other/keep.txt", "");

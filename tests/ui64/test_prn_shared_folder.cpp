@@ -94,6 +94,72 @@ TEST_F(PrnSharedFolder, ASettingsIniLaidAsALinkIsReplacedNeverWrittenThrough) {
     }
 }
 
+// The plain user's link laid again at the name each time the driver has
+// checked it, the moment between the check and the read or write.
+const WCHAR* g_relinked = nullptr;
+
+void RelayLinkAfterCheck(const WCHAR* path) {
+    if (g_relinked == nullptr || lstrcmpiW(path, g_relinked) != 0) return;
+    DeleteFileW(path);
+    CreateSymbolicLinkW(path, kSharedTarget, SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+}
+
+struct RelinkAfterCheck {
+    explicit RelinkAfterCheck(const WCHAR* ini) {
+        g_relinked = ini;
+        StgSetSettingsFileCheckedHook(RelayLinkAfterCheck);
+    }
+    ~RelinkAfterCheck() {
+        StgSetSettingsFileCheckedHook(nullptr);
+        g_relinked = nullptr;
+    }
+};
+
+// 1b. The link laid after the check, before the read or write: no read
+// takes the link's target for the settings and no write reaches it; a
+// write replaces the link by a plain file holding what was written.
+TEST_F(PrnSharedFolder, ALinkLaidAfterTheCheckIsNeitherReadNorWrittenThrough) {
+    struct Case {
+        const WCHAR* ini;
+        int step;  // 0: a key written; 1: a key read; 2: the connection event as the spooler; 3: the user-code state
+    };
+    const Case cases[] = {
+        {kSampleSettingsIni, 0},
+        {kSampleSettingsIni, 1},
+        {kSampleSettingsIni, 2},
+        {u"C:\\_quma\\QM00T170.ini", 3},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        PlainUser();
+        DriverContext* ctx = Context();
+        ASSERT_NE(ctx, nullptr);
+        {
+            RelinkAfterCheck relink(c.ini);
+            if (c.step == 0) {
+                const WCHAR* ini = OptGetSettingsIniPath(ctx);
+                ASSERT_NE(GetFileAttributesW(ini) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+                EXPECT_TRUE(StgIniWriteString(u"P1", u"Probe", u"7", ini));
+                EXPECT_EQ(GetFileAttributesW(ini) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+                EXPECT_EQ(StgIniReadInt(u"P1", u"Probe", 0, ini), 7u);
+            } else if (c.step == 1) {
+                WCHAR text[16] = {};
+                StgIniReadString(u"k", u"keep", u"absent", text, 16, OptGetSettingsIniPath(ctx));
+                EXPECT_EQ(std::u16string(text), u"absent");
+                EXPECT_EQ(StgIniReadInt(u"k", u"keep", 5, OptGetSettingsIniPath(ctx)), 5u);
+            } else if (c.step == 2) {
+                PrnPrinterEvent(const_cast<LPWSTR>(u"P1"), PRINTER_EVENT_ADD_CONNECTION, 0, 0);
+            } else {
+                StgLoadUserCodeIni(ctx);
+                PrnWriteUserCodeIniState(u"P1", 0, ctx);
+            }
+        }
+        EXPECT_EQ(ReadSharedFile(kSharedTarget), kSharedTargetText);
+        WriteSharedFile(kSharedTarget, kSharedTargetText);
+    }
+}
+
 // 2. A preset entry naming a file outside the settings folders: the
 // connection's rewrite of the preset files never opens it.
 TEST_F(PrnSharedFolder, APresetEntryNamingAnyFileIsNeverOpened) {

@@ -100,13 +100,18 @@ void run_file_action(DriverContext* ctx, const WCHAR* picked, HWND owner) {
     const int32_t button = ui != nullptr ? ui->fileDialogButton : 0;
     if (button == PG_FILE_BUTTON_NEW) {
         WCHAR package[MAX_PATH] = {};
+        WCHAR list[MAX_PATH] = {};
+        // The package's list takes its name only once the settings are saved.
+        StgLockSettings(ctx);
         const bool folder = PrnMakePackageFileName(picked, package, ctx) != 0;
         bool packed = folder;
         if (packed)
             packed = StgExportRestoreFile(ctx->printer, package, RST_LANGUAGE_EXPORT, ctx) != 0 &&
-                     PrnExportSettingsPackage(picked, package, ctx) != 0;
+                     PrnExportSettingsPackage(picked, package, list, ctx) != 0;
         if (!packed && package[0] != 0) PrnDeletePackageFolder(package);
         const BOOL saved = StgExportRestoreFile(ctx->printer, picked, 0, ctx);
+        if (list[0] != 0) packed = PrnPlacePackageList(picked, list, saved && packed) != 0 && packed;
+        StgUnlockSettings(ctx);
         PgClearItemChanges(ctx);
         if (saved) {
             // Settings saved without their package keep no list of an
