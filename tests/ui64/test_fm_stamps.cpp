@@ -315,6 +315,30 @@ TEST_F(FmStamps, AddedAndEditedTextStampsAreSavedUnderTheirEntry) {
     EXPECT_EQ(std::u16string(after), std::u16string(pageCaption));
 }
 
+// A fresh sheet with the stamps off has no stamp kind loaded: Edit loads
+// the shown stamp to open its dialog. Cancel leaves the settings as they
+// were before Edit (no kind, the same preset); OK keeps the loaded stamp.
+TEST_F(FmStamps, EditOfAnUnloadedStampCancelledLeavesTheSettingsAsBefore) {
+    ASSERT_NO_FATAL_FAILURE(Seed(kSixStamps));
+    HWND page = Open(kEditPage);
+    ASSERT_NE(page, nullptr);
+    Select(page, 1);
+    OptSetItemValue(ctx_, ITEM_qdmWmKind, 0);
+    OptSetItemValue(ctx_, ITEM_qdmPresetNo, 2);
+    ASSERT_EQ(Value(ctx_, ITEM_qdmPresetNo), 2);
+
+    for (WORD close : {WORD{IDCANCEL}, WORD{IDOK}}) {
+        SCOPED_TRACE(close);
+        TextStampScript script{u"Draft", close};
+        PlatUserOnDialogShown(1022, type_name_then_close, &script);
+        Command(page, 2090);
+        EXPECT_EQ(script.shownName, u"Draft");
+        EXPECT_EQ(Value(ctx_, ITEM_qdmWmKind), close == IDOK ? 1 : 0);
+        if (close == IDCANCEL) EXPECT_EQ(Value(ctx_, ITEM_qdmPresetNo), 2);
+        EXPECT_EQ(StampKey(1, u"wdmWmCharName"), u"Draft");
+    }
+}
+
 // The sample printer starts with the model's five built-in stamps (its
 // set-up repairs the empty stamp list from the model INI): the person's
 // first own stamp is stamp 5, and that one can be deleted.

@@ -15,6 +15,7 @@
 #include "prn_install_restore.h"
 #include "prn_sheets.h"
 #include "settings/settings.h"
+#include "settings/stg_secrets.h"
 #include "settings/stg_ui_strings.h"
 #include "ui_driver.h"
 
@@ -183,6 +184,23 @@ TEST_F(PgTabTree, TheAddressListShowsEveryDialogWithItsControlsValues) {
     const int16_t kept[2] = {init->controls[0].symbol, init->controls[1].symbol};
     init->controls[0].symbol = 32000;
     init->controls[1].symbol = 0;
+    // The first control of a plain text item and of a secret one, each
+    // given a text.
+    const ControlRecord* plain = nullptr;
+    const ControlRecord* secret = nullptr;
+    for (uint16_t d = 0; d < table->count; ++d)
+        for (int16_t c = 0; c < table->rows[d].controlCount; ++c) {
+            const ControlRecord* control = &table->rows[d].controls[c];
+            if (control->item == nullptr || control->symbol <= 0) continue;
+            const uint32_t kind = ItemTypeKind(control->item->type);
+            const bool isSecret = StgIsSecretItem(static_cast<uint16_t>(control->item->id)) != FALSE;
+            if (ItemKindIsText(kind) && !isSecret && plain == nullptr) plain = control;
+            if (ItemKindIsText(kind) && isSecret && secret == nullptr) secret = control;
+        }
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(secret, nullptr);
+    ASSERT_NE(OptSetItemText(ctx_, plain->item, u"Ab1"), nullptr);
+    ASSERT_NE(OptSetItemText(ctx_, secret->item, u"4321"), nullptr);
     TreeLook look;
     PlatUserOnDialogShown(1035, read_tree_and_close, &look);
     EXPECT_EQ(PgRunSubDialog(ctx_, 4, 1035, nullptr), IDOK);
@@ -207,8 +225,23 @@ TEST_F(PgTabTree, TheAddressListShowsEveryDialogWithItsControlsValues) {
             if (&dialog != init || c >= 2) {
                 const SymbolEntry* symbol = OptFindSymbol(static_cast<uint16_t>(control.symbol));
                 ASSERT_NE(symbol, nullptr);
-                const std::string value = std::to_string(PrnGetControlItemValue(ctx_, &control));
-                expected = widen(symbol->name) + u"\uFF1A" + widen(value.c_str());
+                // A text item shows its text (the one given above, another's
+                // as the item getter reads it, never an address), a secret or
+                // a byte item nothing, others their value in decimal.
+                const ItemRecord* item = control.item;
+                const uint32_t kind = item != nullptr ? ItemTypeKind(item->type) : 0;
+                std::u16string value;
+                if (item == nullptr || !(ItemKindIsText(kind) || ItemKindIsBytes(kind))) {
+                    value = widen(std::to_string(PrnGetControlItemValue(ctx_, &control)).c_str());
+                } else if (item == plain->item) {
+                    value = u"Ab1";
+                } else if ((ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind)) &&
+                           !StgIsSecretItem(static_cast<uint16_t>(item->id))) {
+                    std::vector<WCHAR> text(ItemTypeWidth(item->type) + 1, 0);
+                    OptGetItemText(ctx_, item, text.data());
+                    value = text.data();
+                }
+                expected = widen(symbol->name) + u"\uFF1A" + value;
             }
             EXPECT_EQ(std::u16string(look.items[at].text), expected) << c;
         }

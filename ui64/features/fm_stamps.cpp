@@ -57,6 +57,9 @@ constexpr LRESULT kBuiltInStamps = 5;
 // as the caption.
 constexpr uint32_t kPendingNewStamp = 0x20000000;
 constexpr uint32_t kPendingCaption = 0x02000000;
+// Edit of a stamp never loaded: the dialog loads the edit page's shown
+// stamp as it starts, inside the dialog's own undo level.
+constexpr uint32_t kPendingLoadShown = 0x00200000;
 constexpr uint32_t kPendingLowWord = 0x0000FFFF;
 
 // Messages.
@@ -253,6 +256,15 @@ void invalidate(DriverContext* ctx, DialogRecord* page, uint16_t controlId) {
 // the kind of the dialog. Never consumed.
 void start_stamp_dialog(DriverContext* ctx, DialogRecord* page) {
     const uint32_t pending = OptGetPendingUpdates(ctx);
+    if (pending & kPendingLoadShown) {
+        OptClearPendingUpdates(ctx, kPendingLoadShown);
+        if (ControlRecord* list = stamp_list(ctx, OptFindDialog(ctx, kEditPage))) {
+            const LRESULT selection = combo_selection(list->window);
+            if (selection >= 0)
+                StgLoadStamp(ctx, static_cast<uint32_t>(SendMessageW(list->window, CB_GETITEMDATA,
+                                                                     static_cast<WPARAM>(selection), 0)));
+        }
+    }
     if (pending & kPendingNewStamp) {
         OptClearPendingUpdates(ctx, kPendingNewStamp | kPendingLowWord);
         const uint16_t defaults = static_cast<uint16_t>(pending & kPendingLowWord);
@@ -307,7 +319,7 @@ int fill_stamp_list(DriverContext* ctx, ControlRecord* list) {
 bool run_stamp_dialog(DriverContext* ctx, DialogRecord* page, const StampKindRow& row, uint32_t pending) {
     OptAddPendingUpdates(ctx, pending);
     PgRunSubDialog(ctx, 4, row.dialog, page->window);
-    OptClearPendingUpdates(ctx, kPendingNewStamp | kPendingCaption);
+    OptClearPendingUpdates(ctx, kPendingNewStamp | kPendingCaption | kPendingLoadShown);
     return ctx->work->acceptFlag != 0;
 }
 
@@ -332,15 +344,23 @@ int add_or_edit_stamp(DriverContext* ctx, DialogRecord* page, ControlRecord* lis
         if (combo_count(combo) <= 0 || selection < 0) return 1;
         if (locks_built(ctx)) OptSetItemValue(ctx, ITEM_wdmWorkFuncValidDefaultStamp, 1);
         const StampKindRow* edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
+        uint32_t pending = kPendingCaption;
         if (edited == nullptr) {
             // The shown stamp was never loaded (a fresh sheet with the
-            // stamps off): its stored record tells its kind.
+            // stamps off): its stored record tells its kind, read inside an
+            // undo level put back at once. The dialog loads the stamp as it
+            // starts, so that its Cancel leaves the settings as before Edit.
             const auto index =
                 static_cast<int64_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0));
+            const BOOL pushed = OptPushUndo(ctx);
             StgLoadStamp(ctx, static_cast<uint32_t>(index));
             edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
+            if (pushed) {
+                OptPopUndo(ctx, 1);
+                pending |= kPendingLoadShown;
+            }
         }
-        if (edited != nullptr) accepted = run_stamp_dialog(ctx, page, *edited, kPendingCaption | edited->editCaption);
+        if (edited != nullptr) accepted = run_stamp_dialog(ctx, page, *edited, pending | edited->editCaption);
         if (accepted) {
             PrnGetControlIdItemText(ctx, edited->nameControl, name);
             SendMessageW(combo, CB_INSERTSTRING, static_cast<WPARAM>(selection), reinterpret_cast<LPARAM>(name));

@@ -9,10 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "option/option.h"
 #include "pg_controls.h"
 #include "prn_sheets.h"
+#include "settings/stg_secrets.h"
 #include "settings/stg_ui_strings.h"
 #include "commctrl.h"  // after the window headers, as on Windows
 
@@ -89,7 +91,19 @@ HTREEITEM insert_tree_item(HWND tree, HTREEITEM parent, WCHAR* text, DriverConte
     return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
+// Appends the text item's text, cut at the end.
+void append_item_text(DriverContext* ctx, const ItemRecord* item, WCHAR* out, int32_t cch, int32_t* at) {
+    // The getter fills up to the item's width in characters (8-bit text)
+    // or bytes (UTF-16 text), terminator included.
+    std::vector<WCHAR> text(ItemTypeWidth(item->type) + 1, 0);
+    if (OptGetItemText(ctx, item, text.data()) == nullptr) return;
+    for (const WCHAR* p = text.data(); *p != 0 && *at < cch - 1; ++p) out[(*at)++] = *p;
+    out[*at] = 0;
+}
+
 // A control's line: "symbol：value", or "none" for a symbol the table lacks.
+// The value of a text item is its text; a secret's, and that of a byte
+// item, is left out.
 void control_line(DriverContext* ctx, const ControlRecord* control, WCHAR* out, int32_t cch) {
     const SymbolEntry* symbol = control->symbol > 0 ? OptFindSymbol(static_cast<uint16_t>(control->symbol)) : nullptr;
     int32_t at = 0;
@@ -101,6 +115,15 @@ void control_line(DriverContext* ctx, const ControlRecord* control, WCHAR* out, 
     }
     append_ascii(out, cch, &at, symbol->name);
     if (at < cch - 1) out[at++] = kFullWidthColon;
+    out[at] = 0;
+    const ItemRecord* item = control->item;
+    const uint32_t kind = item != nullptr ? ItemTypeKind(item->type) : 0;
+    if (item != nullptr && (ItemKindIsText(kind) || ItemKindIsBytes(kind))) {
+        if ((ItemKindIsAnsiText(kind) || ItemKindIsWideText(kind)) &&
+            StgIsSecretItem(static_cast<uint16_t>(item->id)) == FALSE)
+            append_item_text(ctx, item, out, cch, &at);
+        return;
+    }
     append_decimal(out, cch, &at, PrnGetControlItemValue(ctx, control));
 }
 
