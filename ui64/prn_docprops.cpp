@@ -86,7 +86,7 @@ void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     }
     write_u32(o + DEVMODE_HEADER_AT + offsetof(PrivateDevmodeHeader, privateSize), PRIVATE_DEVMODE_SIZE);
     OptWriteSectionOffsets(o);
-    if (stored) PrnSealLockedJobPassword(ctx, out);
+    if (stored) PrnSealJobPasswords(ctx, out);
 }
 
 }  // namespace
@@ -188,10 +188,10 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
     DEVMODEW* out = ctx->work->sheetOutputDevmode;
     if ((f & (DM_UPDATE | DM_COPY)) == 0) return TRUE;
     if (f & DM_COPY) PrnExportCommonBlock(ctx);
-    // The caller's device mode carries no user identity but the job data
-    // of locked print, which the job needs and no other store holds when
-    // the job-control component is missing.
-    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE & ~JOB_MASK_LOCKED_JOB);
+    // The caller's device mode carries no user identity but the job type's
+    // texts, which the job needs and no other store holds when the
+    // job-control component is missing.
+    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE & ~JOB_MASK_JOB_TYPE_DATA);
     if ((f & DM_COPY) || (ctx->work->mode & CTX_MODE_DOCPROPS)) {
         if (out == nullptr) return TRUE;
         // Read before the output is written: it may be the input's buffer.

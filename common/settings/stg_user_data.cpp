@@ -447,46 +447,68 @@ namespace {
 
 constexpr WCHAR kLockedUserKey[] = TEXT("LockedJobUserID");
 constexpr WCHAR kLockedPasswordKey[] = TEXT("LockedJobPassword");
+constexpr WCHAR kStoredJobKey[] = TEXT("StoredJobName");
+constexpr WCHAR kStoredPasswordKey[] = TEXT("StoredJobPassword");
 
-}  // namespace
-
-BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password) {
+// A password kept sealed for the user under passwordKey, with the tag it
+// belongs to in clear under tagKey; an empty password removes both.
+BOOL write_kept_password(DriverContext* ctx, const WCHAR* tagKey, const WCHAR* passwordKey, const WCHAR* tag,
+                         const WCHAR* password) {
     WCHAR file[MAX_PATH] = {};
     const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
-    if (section == nullptr || userId == nullptr || password == nullptr || !mru_file(ctx, file)) return FALSE;
+    if (section == nullptr || tag == nullptr || password == nullptr || !mru_file(ctx, file)) return FALSE;
     StgLockSettings(ctx);
     BOOL written = FALSE;
     if (password[0] == 0) {
         written = !StgFileExists(file) ||
-                  (StgIniWriteString(section, kLockedPasswordKey, nullptr, file) &&
-                   StgIniWriteString(section, kLockedUserKey, nullptr, file));
+                  (StgIniWriteString(section, passwordKey, nullptr, file) &&
+                   StgIniWriteString(section, tagKey, nullptr, file));
     } else {
         WCHAR dir[MAX_PATH] = {};
         lstrcpynW(dir, file, MAX_PATH);
         WCHAR* leaf = const_cast<WCHAR*>(StgFindLeafName(dir));
         if (leaf > dir) leaf[-1] = 0;
         CreateDirectoryW(dir, nullptr);
-        written = StgWriteSecretIni(section, kLockedPasswordKey, password, STG_SECRET_USER, file) &&
-                  StgIniWriteString(section, kLockedUserKey, userId, file);
+        written = StgWriteSecretIni(section, passwordKey, password, STG_SECRET_USER, file) &&
+                  StgIniWriteString(section, tagKey, tag, file);
     }
     StgUnlockSettings(ctx);
     return written;
 }
 
-BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch) {
+BOOL read_kept_password(DriverContext* ctx, const WCHAR* tagKey, const WCHAR* passwordKey, const WCHAR* tag,
+                        WCHAR* password, DWORD cch) {
     if (password == nullptr || cch == 0) return FALSE;
     password[0] = 0;
     WCHAR file[MAX_PATH] = {};
     const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
-    if (section == nullptr || userId == nullptr || userId[0] == 0 || !mru_file(ctx, file) || !StgFileExists(file))
+    if (section == nullptr || tag == nullptr || tag[0] == 0 || !mru_file(ctx, file) || !StgFileExists(file))
         return FALSE;
     StgLockSettings(ctx);
-    WCHAR owner[kUserCodeCch] = {};
-    StgIniReadString(section, kLockedUserKey, TEXT(""), owner, kUserCodeCch, file);
-    const BOOL found = lstrcmpW(owner, userId) == 0 &&
-                       StgReadSecretIni(section, kLockedPasswordKey, password, cch, STG_SECRET_USER, file);
+    WCHAR owner[MAX_PATH] = {};
+    StgIniReadString(section, tagKey, TEXT(""), owner, MAX_PATH, file);
+    const BOOL found =
+        lstrcmpW(owner, tag) == 0 && StgReadSecretIni(section, passwordKey, password, cch, STG_SECRET_USER, file);
     StgUnlockSettings(ctx);
     return found;
+}
+
+}  // namespace
+
+BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password) {
+    return write_kept_password(ctx, kLockedUserKey, kLockedPasswordKey, userId, password);
+}
+
+BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch) {
+    return read_kept_password(ctx, kLockedUserKey, kLockedPasswordKey, userId, password, cch);
+}
+
+BOOL StgWriteStoredJobPassword(DriverContext* ctx, const WCHAR* job, const WCHAR* password) {
+    return write_kept_password(ctx, kStoredJobKey, kStoredPasswordKey, job, password);
+}
+
+BOOL StgReadStoredJobPassword(DriverContext* ctx, const WCHAR* job, WCHAR* password, DWORD cch) {
+    return read_kept_password(ctx, kStoredJobKey, kStoredPasswordKey, job, password, cch);
 }
 
 BOOL StgLoadUserCodeIfEnabled(DriverContext* ctx) {

@@ -67,6 +67,12 @@ BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WC
 // it was kept for userId (compared with case); 1 when a non-empty password
 // was taken, else 0 with password "".
 BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch);
+// The password of a job stored at the printer (stored print, saved with a
+// password, saved and printed) kept the same way: "StoredJobName" names the
+// job it belongs to (as PrnSealJobPasswords writes it), "StoredJobPassword"
+// holds it sealed for the user. Answers as the two above.
+BOOL StgWriteStoredJobPassword(DriverContext* ctx, const WCHAR* job, const WCHAR* password);
+BOOL StgReadStoredJobPassword(DriverContext* ctx, const WCHAR* job, WCHAR* password, DWORD cch);
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;

@@ -55,6 +55,7 @@ const WCHAR kPrinterUserCode[] = u"Zk3pdata";   // printer data "UserCode"
 const WCHAR kIniUserCode[] = u"Zk3inicd";       // [P1] "UserCodeString"
 const WCHAR kMruUserCode[] = u"Zk3mruuc";       // the user's "MRUUserCode"
 const WCHAR kLockedPassword[] = u"Zk3lockd";    // the preferences' locked-print password
+const WCHAR kStoredPassword[] = u"Zk3store";    // the preferences' stored-job password
 
 std::string Narrow(const WCHAR* s) {
     std::string out;
@@ -99,7 +100,7 @@ protected:
     std::vector<std::string> Leaks() const {
         std::vector<std::string> needles;
         for (const SecretValue& s : kSecrets) needles.push_back(Narrow(s.text));
-        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode, kLockedPassword})
+        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode, kLockedPassword, kStoredPassword})
             needles.push_back(Narrow(s));
         const size_t narrowCount = needles.size();
         for (size_t i = 0; i < narrowCount; ++i) {
@@ -295,6 +296,34 @@ TEST_F(StgSecrets, LockedJobPasswordIsKeptSealedForItsUserAndUserId) {
     ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
     ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", u""));
     EXPECT_FALSE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
+}
+
+// A stored job's password beside the locked one: sealed for the user, given
+// back only for the job it was typed for, and neither removes the other.
+TEST_F(StgSecrets, StoredJobPasswordIsKeptSealedForItsUserAndJob) {
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", kLockedPassword));
+    ASSERT_TRUE(StgWriteStoredJobPassword(ctx, u"9:REPORT", kStoredPassword));
+    const std::vector<std::string> leaks = Leaks();
+    EXPECT_TRUE(leaks.empty()) << ::testing::PrintToString(leaks);
+    WCHAR text[32] = {};
+    EXPECT_TRUE(StgReadStoredJobPassword(ctx, u"9:REPORT", text, 32));
+    EXPECT_EQ(std::u16string(text), kStoredPassword);
+    for (const WCHAR* other : {u"10:REPORT", u"9:report", u"USER1", u""}) {
+        SCOPED_TRACE(Narrow(other));
+        EXPECT_FALSE(StgReadStoredJobPassword(ctx, other, text, 32));
+        EXPECT_EQ(std::u16string(text), u"");
+    }
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
+    DriverContext* bob = Started(0);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_FALSE(StgReadStoredJobPassword(bob, u"9:REPORT", text, 32));
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
+    ASSERT_TRUE(StgWriteStoredJobPassword(ctx, u"9:REPORT", u""));
+    EXPECT_FALSE(StgReadStoredJobPassword(ctx, u"9:REPORT", text, 32));
+    EXPECT_TRUE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
+    EXPECT_EQ(std::u16string(text), kLockedPassword);
 }
 
 // ---------------------------------------------------------------- the shared settings INI
