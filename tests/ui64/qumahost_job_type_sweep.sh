@@ -38,8 +38,8 @@ as_user() { printf 'UserName=%s\r\n' "$2" > "$1/profile.ini"; }
 job() {
     _root=$1; shift
     header=
-    "$host" print "$_root" "$work/sweep.job" "$@" > /dev/null 2>&1 < /dev/null || { say "print on $_root failed"; return 1; }
-    header=$("$host" job "$work/sweep.job" 2>&1)
+    "$host" print "$_root" "$_root.job" "$@" > /dev/null 2>&1 < /dev/null || { say "print on $_root failed"; return 1; }
+    header=$("$host" job "$_root.job" 2>&1)
 }
 # data_lines_ok LABEL WANT: the header has each line of WANT (one a line)
 # and no other line of a data command.
@@ -105,80 +105,89 @@ done < "$work/types.txt"
 i=0
 while [ "$i" -lt "$count" ]; do i=$((i + 1)); eval "printf '%s\n' \$shown_$i"; done | tr ' ' '\n' | grep . | sort -u > "$work/served.txt"
 sort -u "$work/edit_ids.txt" | comm -23 - "$work/served.txt" | grep . && say "these edits serve no job type"
-i=0
-while IFS= read -r type; do
-    i=$((i + 1))
-    typeline=$(awk -F'|' -v t="$type" '$1 == "1002:2041" && $2 == t { print $3 }' "$jobmap")
-    [ -n "$typeline" ] || { say "$type: the description file gives it no job line"; continue; }
-    m=$work/m$i
-    rm -rf "$m" && cp -r "$root" "$m" || exit 1
-    eval "open=\$open_$i shown=\$shown_$i"
-    [ -n "$open" ] || { say "$type: the job type settings did not open"; continue; }
-    # A text for each edit the job type takes; passwords of digits.
-    script="page 1002,$open"
-    confirm=
-    want=$typeline
-    secrets=
-    for ctl in $shown; do
-        row=$(grep "^$ctl|" "$edits")
-        [ -n "$row" ] || { say "$type: edit $ctl is not among the dialog's edits"; continue; }
-        kind=$(printf '%s' "$row" | cut -d'|' -f3)
-        if [ "$kind" = secret ]; then
-            value=8${i}6${i}4
-            secrets="$secrets $value"
-            confirm=",dialog 4005,ok,type 2527 $value,ok"
-        elif [ "$ctl" = 2241 ]; then value=U${i}X
-        else value=N${ctl}T$i
-        fi
-        script="$script,clear $ctl,type $ctl $value"
-        prefix=$(printf '%s' "$row" | cut -d'|' -f4)
-        suffix=$(printf '%s' "$row" | cut -d'|' -f5)
-        [ -z "$prefix" ] || want=$(printf '%s\n%s' "$want" "$prefix$value$suffix")
-        eval "value_$ctl=\$value"
-    done
-    [ -n "$confirm" ] && script="$script$confirm,ok" || script="$script,ok,ok"
-    out=$("$host" sheet "$m" --prefs "$script" 2>&1 < /dev/null)
-    printf '%s\n' "$out" | grep -q '^answer: IDOK' || { say "$type: the sheet was not confirmed: $(printf '%s\n' "$out" | grep 'message box\|qumahost:')"; continue; }
-    # No box but the one the pick asks and the script answers.
-    boxes=$(printf '%s\n' "$out" | grep 'message box')
-    case $open in answer*) boxes=$(printf '%s\n' "$boxes" | sed 1d) ;; esac
-    [ -z "$boxes" ] || say "$type: $boxes"
-    job "$m" || continue
-    data_lines_ok "$type" "$want"
-    for s in $secrets; do
-        clear=$(grep -rla --exclude='*.dll' --exclude='*.DLL' --exclude='*.so' -- "$s" "$m" 2>/dev/null)
-        [ -z "$clear" ] || say "$type: password $s stored in clear: $clear"
-    done
-    # The next session: the job type and the texts shown again; its OK
-    # asks nothing and the job is the same.
-    out=$("$host" sheet "$m" --prefs "page 1002,show,page 1010,dialog 1019,press 3291,show,cancel,ok" 2>&1 < /dev/null)
-    printf '%s\n' "$out" | grep -qF "2041 COMBOBOX   shown  enabled  \"$type\"" || say "$type: the next session shows $(printf '%s\n' "$out" | grep ' 2041 ')"
-    printf '%s\n' "$out" | grep -q 'message box' && say "$type: next session: $(printf '%s\n' "$out" | grep 'message box')"
-    for ctl in $shown; do
-        eval "value=\$value_$ctl"
-        kind=$(grep "^$ctl|" "$edits" | cut -d'|' -f3)
-        [ "$kind" = secret ] && value=$(printf '%s' "$value" | tr '0-9' '*')
-        printf '%s\n' "$out" | grep -qF "$ctl EDIT       shown  enabled  \"$value\"" ||
-            say "$type: the next session's edit $ctl: $(printf '%s\n' "$out" | grep " $ctl EDIT")"
-    done
-    job "$m" && data_lines_ok "$type, next session" "$want"
+# One user and two, a job type at a time, on its own copy of the machine;
+# the odd and the even entries side by side. Each walk says only faults.
+walk_types() {  # PARITY
+    i=0
+    while IFS= read -r type; do
+        i=$((i + 1))
+        [ $((i % 2)) -eq "$1" ] || continue
+        typeline=$(awk -F'|' -v t="$type" '$1 == "1002:2041" && $2 == t { print $3 }' "$jobmap")
+        [ -n "$typeline" ] || { say "$type: the description file gives it no job line"; continue; }
+        m=$work/m$i
+        rm -rf "$m" && cp -r "$root" "$m" || { echo "$type: cannot copy the machine"; continue; }
+        eval "open=\$open_$i shown=\$shown_$i"
+        [ -n "$open" ] || { say "$type: the job type settings did not open"; continue; }
+        # A text for each edit the job type takes; passwords of digits.
+        script="page 1002,$open"
+        confirm=
+        want=$typeline
+        secrets=
+        for ctl in $shown; do
+            row=$(grep "^$ctl|" "$edits")
+            [ -n "$row" ] || { say "$type: edit $ctl is not among the dialog's edits"; continue; }
+            kind=$(printf '%s' "$row" | cut -d'|' -f3)
+            if [ "$kind" = secret ]; then
+                value=8${i}6${i}4
+                secrets="$secrets $value"
+                confirm=",dialog 4005,ok,type 2527 $value,ok"
+            elif [ "$ctl" = 2241 ]; then value=U${i}X
+            else value=N${ctl}T$i
+            fi
+            script="$script,clear $ctl,type $ctl $value"
+            prefix=$(printf '%s' "$row" | cut -d'|' -f4)
+            suffix=$(printf '%s' "$row" | cut -d'|' -f5)
+            [ -z "$prefix" ] || want=$(printf '%s\n%s' "$want" "$prefix$value$suffix")
+            eval "value_$ctl=\$value"
+        done
+        [ -n "$confirm" ] && script="$script$confirm,ok" || script="$script,ok,ok"
+        out=$("$host" sheet "$m" --prefs "$script" 2>&1 < /dev/null)
+        printf '%s\n' "$out" | grep -q '^answer: IDOK' || { say "$type: the sheet was not confirmed: $(printf '%s\n' "$out" | grep 'message box\|qumahost:')"; continue; }
+        # No box but the one the pick asks and the script answers.
+        boxes=$(printf '%s\n' "$out" | grep 'message box')
+        case $open in answer*) boxes=$(printf '%s\n' "$boxes" | sed 1d) ;; esac
+        [ -z "$boxes" ] || say "$type: $boxes"
+        job "$m" || continue
+        data_lines_ok "$type" "$want"
+        for s in $secrets; do
+            clear=$(grep -rla --exclude='*.dll' --exclude='*.DLL' --exclude='*.so' -- "$s" "$m" 2>/dev/null)
+            [ -z "$clear" ] || say "$type: password $s stored in clear: $clear"
+        done
+        # The next session: the job type and the texts shown again; its OK
+        # asks nothing and the job is the same.
+        out=$("$host" sheet "$m" --prefs "page 1002,show,page 1010,dialog 1019,press 3291,show,cancel,ok" 2>&1 < /dev/null)
+        printf '%s\n' "$out" | grep -qF "2041 COMBOBOX   shown  enabled  \"$type\"" || say "$type: the next session shows $(printf '%s\n' "$out" | grep ' 2041 ')"
+        printf '%s\n' "$out" | grep -q 'message box' && say "$type: next session: $(printf '%s\n' "$out" | grep 'message box')"
+        for ctl in $shown; do
+            eval "value=\$value_$ctl"
+            kind=$(grep "^$ctl|" "$edits" | cut -d'|' -f3)
+            [ "$kind" = secret ] && value=$(printf '%s' "$value" | tr '0-9' '*')
+            printf '%s\n' "$out" | grep -qF "$ctl EDIT       shown  enabled  \"$value\"" ||
+                say "$type: the next session's edit $ctl: $(printf '%s\n' "$out" | grep " $ctl EDIT")"
+        done
+        job "$m" && data_lines_ok "$type, next session" "$want"
 
-    # A second user: his preferences, his program's device mode and his
-    # sheet know nothing of it; hers are kept.
-    as_user "$m" bob
-    fresh=$(awk -F'|' '$1 == "1002:2041" && $2 == "'"$(head -n 1 "$work/types.txt")"'" { print $3 }' "$jobmap")
-    job "$m" && data_lines_ok "$type, bob's preferences" "$fresh"
-    "$host" devmode "$m" --out "$work/bob.dm" > /dev/null 2>&1 < /dev/null || say "$type: bob's device mode failed"
-    job "$m" --devmode "$work/bob.dm" && data_lines_ok "$type, bob's program" "$fresh"
-    out=$("$host" sheet "$m" --prefs "page 1002,show,page 1010,dialog 1019,press 3291,show,cancel,cancel" 2>&1 < /dev/null)
-    printf '%s\n' "$out" | grep -qF "2041 COMBOBOX   shown  enabled  \"$(head -n 1 "$work/types.txt")\"" ||
-        say "$type: bob's sheet shows $(printf '%s\n' "$out" | grep ' 2041 ')"
-    printf '%s\n' "$out" | awk -F'|' 'NR == FNR { ours[$1] = 1; next } $2 == "EDIT" && ($1 in ours) && $5 != "\"\""' "$edits" - |
-        grep . && say "$type: bob's job type settings hold texts"
-    as_user "$m" alice
-    job "$m" && data_lines_ok "$type, alice after bob" "$want"
-done < "$work/types.txt"
-[ "$i" -eq "$count" ] || say "walked $i of $count job types"
+        # A second user: his preferences, his program's device mode and his
+        # sheet know nothing of it; hers are kept.
+        as_user "$m" bob
+        fresh=$(awk -F'|' '$1 == "1002:2041" && $2 == "'"$(head -n 1 "$work/types.txt")"'" { print $3 }' "$jobmap")
+        job "$m" && data_lines_ok "$type, bob's preferences" "$fresh"
+        "$host" devmode "$m" --out "$m.bob.dm" > /dev/null 2>&1 < /dev/null || say "$type: bob's device mode failed"
+        job "$m" --devmode "$m.bob.dm" && data_lines_ok "$type, bob's program" "$fresh"
+        out=$("$host" sheet "$m" --prefs "page 1002,show,page 1010,dialog 1019,press 3291,show,cancel,cancel" 2>&1 < /dev/null)
+        printf '%s\n' "$out" | grep -qF "2041 COMBOBOX   shown  enabled  \"$(head -n 1 "$work/types.txt")\"" ||
+            say "$type: bob's sheet shows $(printf '%s\n' "$out" | grep ' 2041 ')"
+        printf '%s\n' "$out" | awk -F'|' 'NR == FNR { ours[$1] = 1; next } $2 == "EDIT" && ($1 in ours) && $5 != "\"\""' "$edits" - |
+            grep . && say "$type: bob's job type settings hold texts"
+        as_user "$m" alice
+        job "$m" && data_lines_ok "$type, alice after bob" "$want"
+    done < "$work/types.txt"
+}
+walk_types 1 > "$work/walk1.txt" 2>&1 &
+walk_types 0 > "$work/walk0.txt" 2>&1
+wait
+cat "$work/walk1.txt" "$work/walk0.txt"
+[ -s "$work/walk1.txt" ] || [ -s "$work/walk0.txt" ] && fail=1
 
 # A program: each value of the job type's field from below the first to
 # past the last the description file names, with every text set.
