@@ -9,7 +9,7 @@
 // of its first job header are kept for the headers after a reset.
 //
 // Reads the stored settings (settings INI, printer data, flags INI) and the
-// locked-job password kept sealed in the user's own user-code INI through
+// job passwords kept sealed in the user's own user-code INI through
 // the core; writes the context's items and keep slots, the new device's
 // device-mode copy, and the BLOCK_DEVMODE block to the output. No lock.
 
@@ -251,11 +251,12 @@ BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags,
     SecureZeroMemory(saved, sizeof saved);
     // 7-8. The job-control module's fields, and the preview flag.
     if (askJobControl) GrPassJobItems(ctx, printer, jobId);
-    // A locked job whose device mode came as the spooler keeps it (the
-    // printing preferences hold no password) takes the password its user
-    // kept sealed for that user ID, as the interface library's merge does;
-    // an application's or the module's password stands.
-    StgRestoreLockedJobPassword(ctx);
+    // A locked or stored job whose device mode came as the spooler keeps it
+    // (the printing preferences hold no password) takes the password its
+    // user kept sealed for that user ID or that stored job, as the
+    // interface library's merge does; an application's or the module's
+    // password stands.
+    StgRestoreJobPasswords(ctx);
     OptSetItemValue(ctx, ITEM_qdmFunc2SelectPreviewFlag, 1);
     return TRUE;
 }

@@ -910,7 +910,8 @@ constexpr size_t GR_RESET_FIELD_COUNT = 47;
 // fields back, reads the job-control fields (unless askJobControl is
 // FALSE: a document taken over from a reset was asked once, at its start),
 // gives a locked job with a user ID and no password the one its user kept
-// sealed for that user ID (StgRestoreLockedJobPassword) and sets
+// sealed for that user ID, and a stored job with a document name and no
+// password the one kept for that job (StgRestoreJobPasswords), and sets
 // qdmFunc2SelectPreviewFlag. TRUE (nothing here fails a document).
 BOOL GrRefreshJobSettings(DriverContext* ctx, DEVMODEW* devmode, uint32_t flags, HANDLE printer, uint32_t jobId,
                           BOOL askJobControl);

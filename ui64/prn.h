@@ -1206,10 +1206,12 @@ typedef DWORD (*JobSetLanguageFn)(uint64_t connection, DWORD code, const JobLang
 constexpr uint32_t JOB_MASK_IDENTITY = 0x389E;             // fields 2, 3, 4, 5, 8, 9, 10, 11
 constexpr uint32_t JOB_MASK_IDENTITY_AND_CODE = 0x389F;    // the same with the user code
 constexpr uint32_t JOB_MASK_DRIVER = 0x700;                // fields 256, 257, 258
-// The job data of locked print (fields 3 and 4: the job password and the
-// user ID): the device mode keeps them, so a job held at the printer can be
-// released with or without the job-control component.
-constexpr uint32_t JOB_MASK_LOCKED_JOB = 0xC;
+// The texts the job type settings take for a job (fields 2, 3, 4, 5 and 8:
+// the owner name, the job password, the user ID, the document name and the
+// stored job's password): the device mode keeps them, so a job held or
+// stored at the printer can be found and released with or without the
+// job-control component.
+constexpr uint32_t JOB_MASK_JOB_TYPE_DATA = 0x9E;
 
 // Dispatches 0x10004, 0x20008, 0x100, 0x200, 0x400 (the build switch of the
 // component is on).
@@ -1232,14 +1234,17 @@ DWORD PrnJobControlGetProperty(DriverContext* ctx, DWORD id, DWORD* out);
 void PrnLoadJobItemsFromPrinterData(DriverContext* ctx, uint32_t mask);
 void PrnSaveJobItemsToPrinterData(DriverContext* ctx, uint32_t mask);
 void PrnResetJobItems(DriverContext* ctx, uint32_t mask);
-// The printing preferences keep locked print's password only sealed
-// (StgWriteLockedJobPassword). Seal: the password of a locked job kept
-// sealed for the user with its user ID (for any other job, or without one,
-// the kept password is removed), and its bytes zeroed in out (the context's
-// whole device mode as handed out; null: none), so the device mode the
-// preferences store holds none; the context keeps it. Answers the store's
-// result. A merge puts the kept password back (StgRestoreLockedJobPassword).
-BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out);
+// The printing preferences keep the job passwords only sealed. Seal: the
+// password of a locked job kept sealed for the user with its user ID
+// (StgWriteLockedJobPassword), the password of a job stored at the printer
+// (job types 3, 9 and 10) with its job type and document name
+// (StgWriteStoredJobPassword, StgStoredJobTag); for any other job, or
+// without the user ID or the name, the kept password is removed; both
+// passwords' bytes zeroed in out (the context's whole device mode as handed
+// out; null: none), so the device mode the preferences store holds none;
+// the context keeps them. Answers 1 when both stores succeeded. A merge
+// puts the kept passwords back (StgRestoreJobPasswords).
+BOOL PrnSealJobPasswords(DriverContext* ctx, DEVMODEW* out);
 // Connect; with a session of version 517 or later: mode (2, 0), property 9
 // (a failed read is 0), mode (0, 2); disconnect. 1 when bit 0x100 is set.
 BOOL PrnQueryCardAuthentication(DriverContext* ctx);

@@ -11,7 +11,7 @@
 // output always receives this driver's whole device mode (1236 bytes, its
 // own header), so its buffer must hold that. Reads PRINTER_INFO_2 and the
 // printer's stored settings; writes the caller's output device mode and,
-// for the printing preferences, their job password sealed in the user's own
+// for the printing preferences, their job passwords sealed in the user's own
 // file (no other settings are saved here). A device mode the spooler keeps
 // holds no password in clear (write_whole_devmode). The sheet path runs
 // through PrnRunDocumentSheetReason.
@@ -90,12 +90,14 @@ void write_whole_devmode(DriverContext* ctx, DEVMODEW* out) {
     OptWriteSectionOffsets(o);
     // What is handed back for the printing preferences (DM_USER_DEFAULT)
     // or for the printer's default (DM_UPDATE) is kept by the spooler. The
-    // preferences are the user's own: their job password is kept sealed for
-    // the user. The printer's default is read by every user of the printer
-    // and by every job without a device mode of its own, so no one's
-    // password may ride in it: it keeps none. Neither holds any other
-    // password; a program's own copy (DM_COPY alone) keeps them for its job.
-    if (f & DM_USER_DEFAULT) PrnSealLockedJobPassword(ctx, out);
+    // preferences are the user's own: their job passwords (locked print's
+    // and a stored job's) are kept sealed for the user, read from the
+    // context before out's copies are cleared. The printer's default is
+    // read by every user of the printer and by every job without a device
+    // mode of its own, so no one's password may ride in it: it keeps none.
+    // Neither holds any other password; a program's own copy (DM_COPY
+    // alone) keeps them for its job.
+    if (f & DM_USER_DEFAULT) PrnSealJobPasswords(ctx, out);
     if (f & (DM_USER_DEFAULT | DM_UPDATE)) StgClearSecretItems(ctx, o, DEVMODE_FULL_SIZE);
 }
 
@@ -198,10 +200,10 @@ BOOL PrnCopyDevmodeToCaller(DriverContext* ctx) {
     DEVMODEW* out = ctx->work->sheetOutputDevmode;
     if ((f & (DM_UPDATE | DM_COPY)) == 0) return TRUE;
     if (f & DM_COPY) PrnExportCommonBlock(ctx);
-    // The caller's device mode carries no user identity but the job data
-    // of locked print, which the job needs and no other store holds when
-    // the job-control component is missing.
-    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE & ~JOB_MASK_LOCKED_JOB);
+    // The caller's device mode carries no user identity but the job type's
+    // texts, which the job needs and no other store holds when the
+    // job-control component is missing.
+    PrnResetJobItems(ctx, JOB_MASK_IDENTITY_AND_CODE & ~JOB_MASK_JOB_TYPE_DATA);
     if ((f & DM_COPY) || (ctx->work->mode & CTX_MODE_DOCPROPS)) {
         if (out == nullptr) return TRUE;
         // Read before the output is written: it may be the input's buffer.

@@ -149,38 +149,47 @@ void PrnResetJobItems(DriverContext* ctx, uint32_t mask) {
     });
 }
 
-// ---------------------------------------------------------------- locked print in the stored preferences
+// ---------------------------------------------------------------- job passwords in the stored preferences
 
 namespace {
 
-// Characters of an 8-bit text item of 9 bytes, with room to spare.
-constexpr DWORD kLockedTextCch = 32;
+// Characters of an 8-bit text item of up to 17 bytes, with room to spare.
+constexpr DWORD kJobTextCch = 32;
 constexpr int64_t kMethodLocked = 1;
 
-bool item_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kLockedTextCch]) {
+bool item_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kJobTextCch]) {
     text[0] = 0;
     const ItemRecord* item = OptFindItem(ctx, id);
-    return item != nullptr && ItemTypeWidth(item->type) < kLockedTextCch && OptGetItemText(ctx, item, text) != nullptr;
+    return item != nullptr && ItemTypeWidth(item->type) < kJobTextCch && OptGetItemText(ctx, item, text) != nullptr;
 }
 
-}  // namespace
-
-BOOL PrnSealLockedJobPassword(DriverContext* ctx, DEVMODEW* out) {
-    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
-    WCHAR user[kLockedTextCch];
-    WCHAR password[kLockedTextCch];
-    const bool read = item_text(ctx, ITEM_qdmUserID, user) && item_text(ctx, ITEM_qdmJOBPassword, password);
-    const bool locked = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) == kMethodLocked;
-    if (!read || !locked) password[0] = 0;
-    const BOOL kept = StgWriteLockedJobPassword(ctx, user, password);
-    SecureZeroMemory(password, sizeof password);
-    // The item's bytes lie in out where they lie in the value block.
-    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
+// The item's bytes zeroed in out, where they lie in the value block.
+void zero_in(DriverContext* ctx, DEVMODEW* out, uint16_t id) {
+    ItemRecord* item = OptFindItem(ctx, id);
     const uint8_t* at = item != nullptr ? OptGetItemAddress(ctx, item) : nullptr;
     const size_t offset = at != nullptr ? static_cast<size_t>(at - ctx->values) : DEVMODE_FULL_SIZE;
     const size_t width = item != nullptr ? ItemTypeWidth(item->type) : 0;
     if (out != nullptr && offset + width <= DEVMODE_FULL_SIZE)
         SecureZeroMemory(reinterpret_cast<uint8_t*>(out) + offset, width);
+}
+
+}  // namespace
+
+BOOL PrnSealJobPasswords(DriverContext* ctx, DEVMODEW* out) {
+    if (ctx == nullptr || ctx->values == nullptr) return FALSE;
+    const int64_t method = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr);
+    WCHAR user[kJobTextCch];
+    WCHAR password[kJobTextCch];
+    bool read = item_text(ctx, ITEM_qdmUserID, user) && item_text(ctx, ITEM_qdmJOBPassword, password);
+    if (!read || method != kMethodLocked) password[0] = 0;
+    BOOL kept = StgWriteLockedJobPassword(ctx, user, password);
+    WCHAR tag[STG_STORED_JOB_TAG_CCH];
+    read = StgStoredJobTag(ctx, tag) && item_text(ctx, ITEM_qdmStoredPassword, password);
+    if (!read) password[0] = 0;
+    kept = StgWriteStoredJobPassword(ctx, tag, password) && kept;
+    SecureZeroMemory(password, sizeof password);
+    zero_in(ctx, out, ITEM_qdmJOBPassword);
+    zero_in(ctx, out, ITEM_qdmStoredPassword);
     return kept;
 }
 

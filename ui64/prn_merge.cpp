@@ -87,8 +87,8 @@ BOOL merge_caller_devmode(DriverContext* ctx, const DEVMODEW* incoming, size_t c
 
 BOOL PrnMergeCallerDevmode(DriverContext* ctx, const DEVMODEW* incoming, size_t cbHeld, uint32_t flags) {
     const BOOL merged = merge_caller_devmode(ctx, incoming, cbHeld, flags);
-    // The stored preferences hold locked print's password only sealed.
-    if (merged && incoming != nullptr) StgRestoreLockedJobPassword(ctx);
+    // The stored preferences hold the job passwords only sealed.
+    if (merged && incoming != nullptr) StgRestoreJobPasswords(ctx);
     return merged;
 }
 

@@ -41,8 +41,8 @@
 // and the job-control module's fields stay in clear. A device mode the driver
 // hands out to be kept (the printing preferences, the printer's default, the
 // driver default) holds no password: the interface library clears them
-// there (StgClearSecretItems), keeping the preferences' job password sealed
-// for its user (StgWriteLockedJobPassword).
+// there (StgClearSecretItems), keeping the preferences' job passwords sealed
+// for their user (StgWriteLockedJobPassword, StgWriteStoredJobPassword).
 #pragma once
 
 #include <cstdint>

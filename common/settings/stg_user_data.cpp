@@ -447,71 +447,122 @@ namespace {
 
 constexpr WCHAR kLockedUserKey[] = TEXT("LockedJobUserID");
 constexpr WCHAR kLockedPasswordKey[] = TEXT("LockedJobPassword");
+constexpr WCHAR kStoredJobKey[] = TEXT("StoredJobName");
+constexpr WCHAR kStoredPasswordKey[] = TEXT("StoredJobPassword");
 
-}  // namespace
-
-BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password) {
+// A password kept sealed for the user under passwordKey, with the tag it
+// belongs to in clear under tagKey; an empty password removes both.
+BOOL write_kept_password(DriverContext* ctx, const WCHAR* tagKey, const WCHAR* passwordKey, const WCHAR* tag,
+                         const WCHAR* password) {
     WCHAR file[MAX_PATH] = {};
     const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
-    if (section == nullptr || userId == nullptr || password == nullptr || !mru_file(ctx, file)) return FALSE;
+    if (section == nullptr || tag == nullptr || password == nullptr || !mru_file(ctx, file)) return FALSE;
     StgLockSettings(ctx);
     BOOL written = FALSE;
     if (password[0] == 0) {
         written = !StgFileExists(file) ||
-                  (StgIniWriteString(section, kLockedPasswordKey, nullptr, file) &&
-                   StgIniWriteString(section, kLockedUserKey, nullptr, file));
+                  (StgIniWriteString(section, passwordKey, nullptr, file) &&
+                   StgIniWriteString(section, tagKey, nullptr, file));
     } else {
         WCHAR dir[MAX_PATH] = {};
         lstrcpynW(dir, file, MAX_PATH);
         WCHAR* leaf = const_cast<WCHAR*>(StgFindLeafName(dir));
         if (leaf > dir) leaf[-1] = 0;
         CreateDirectoryW(dir, nullptr);
-        written = StgWriteSecretIni(section, kLockedPasswordKey, password, STG_SECRET_USER, file) &&
-                  StgIniWriteString(section, kLockedUserKey, userId, file);
+        written = StgWriteSecretIni(section, passwordKey, password, STG_SECRET_USER, file) &&
+                  StgIniWriteString(section, tagKey, tag, file);
     }
     StgUnlockSettings(ctx);
     return written;
 }
 
-BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch) {
+BOOL read_kept_password(DriverContext* ctx, const WCHAR* tagKey, const WCHAR* passwordKey, const WCHAR* tag,
+                        WCHAR* password, DWORD cch) {
     if (password == nullptr || cch == 0) return FALSE;
     password[0] = 0;
     WCHAR file[MAX_PATH] = {};
     const WCHAR* section = usable(ctx) ? OptGetPrinterName(ctx) : nullptr;
-    if (section == nullptr || userId == nullptr || userId[0] == 0 || !mru_file(ctx, file) || !StgFileExists(file))
+    if (section == nullptr || tag == nullptr || tag[0] == 0 || !mru_file(ctx, file) || !StgFileExists(file))
         return FALSE;
     StgLockSettings(ctx);
-    WCHAR owner[kUserCodeCch] = {};
-    StgIniReadString(section, kLockedUserKey, TEXT(""), owner, kUserCodeCch, file);
-    const BOOL found = lstrcmpW(owner, userId) == 0 &&
-                       StgReadSecretIni(section, kLockedPasswordKey, password, cch, STG_SECRET_USER, file);
+    WCHAR owner[MAX_PATH] = {};
+    StgIniReadString(section, tagKey, TEXT(""), owner, MAX_PATH, file);
+    const BOOL found =
+        lstrcmpW(owner, tag) == 0 && StgReadSecretIni(section, passwordKey, password, cch, STG_SECRET_USER, file);
     StgUnlockSettings(ctx);
     return found;
 }
 
+}  // namespace
+
+BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WCHAR* password) {
+    return write_kept_password(ctx, kLockedUserKey, kLockedPasswordKey, userId, password);
+}
+
+BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch) {
+    return read_kept_password(ctx, kLockedUserKey, kLockedPasswordKey, userId, password, cch);
+}
+
+BOOL StgWriteStoredJobPassword(DriverContext* ctx, const WCHAR* job, const WCHAR* password) {
+    return write_kept_password(ctx, kStoredJobKey, kStoredPasswordKey, job, password);
+}
+
+BOOL StgReadStoredJobPassword(DriverContext* ctx, const WCHAR* job, WCHAR* password, DWORD cch) {
+    return read_kept_password(ctx, kStoredJobKey, kStoredPasswordKey, job, password, cch);
+}
+
 namespace {
 
-// Characters of an 8-bit text item of 9 bytes, with room to spare.
-constexpr DWORD kLockedTextCch = 32;
+// Characters of an 8-bit text item of up to 17 bytes, with room to spare.
+constexpr DWORD kJobTextCch = 32;
 constexpr int64_t kMethodLocked = 1;
+// The job types that store the job at the printer under a password.
+constexpr int64_t kStoredMethods[] = {3, 9, 10};
 
-bool locked_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kLockedTextCch]) {
+bool job_text(DriverContext* ctx, uint16_t id, WCHAR (&text)[kJobTextCch]) {
     text[0] = 0;
     const ItemRecord* item = OptFindItem(ctx, id);
-    return item != nullptr && ItemTypeWidth(item->type) < kLockedTextCch && OptGetItemText(ctx, item, text) != nullptr;
+    return item != nullptr && ItemTypeWidth(item->type) < kJobTextCch && OptGetItemText(ctx, item, text) != nullptr;
+}
+
+bool stores_job(int64_t method) {
+    for (int64_t m : kStoredMethods)
+        if (m == method) return true;
+    return false;
 }
 
 }  // namespace
 
-BOOL StgRestoreLockedJobPassword(DriverContext* ctx) {
-    if (!usable(ctx) || OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr) != kMethodLocked) return FALSE;
-    WCHAR user[kLockedTextCch];
-    WCHAR password[kLockedTextCch];
-    if (!locked_text(ctx, ITEM_qdmUserID, user) || user[0] == 0 || !locked_text(ctx, ITEM_qdmJOBPassword, password) ||
-        password[0] != 0)
+BOOL StgStoredJobTag(DriverContext* ctx, WCHAR (&tag)[STG_STORED_JOB_TAG_CCH]) {
+    tag[0] = 0;
+    if (!usable(ctx)) return FALSE;
+    const int64_t method = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr);
+    WCHAR name[kJobTextCch];
+    if (!stores_job(method) || !job_text(ctx, ITEM_qdmDocumentName, name) || name[0] == 0) return FALSE;
+    wsprintfW(tag, TEXT("%d:%s"), static_cast<int>(method), name);
+    return TRUE;
+}
+
+BOOL StgRestoreJobPasswords(DriverContext* ctx) {
+    if (!usable(ctx)) return FALSE;
+    const int64_t method = OptGetItemValue(ctx, ITEM_qdmPrnMethod, nullptr);
+    WCHAR tag[STG_STORED_JOB_TAG_CCH];
+    WCHAR password[kJobTextCch];
+    uint16_t id = 0;
+    if (method == kMethodLocked) {
+        id = ITEM_qdmJOBPassword;
+        if (!job_text(ctx, ITEM_qdmUserID, password)) return FALSE;
+        lstrcpynW(tag, password, static_cast<int>(std::size(tag)));
+    } else if (StgStoredJobTag(ctx, tag)) {
+        id = ITEM_qdmStoredPassword;
+    } else {
         return FALSE;
-    ItemRecord* item = OptFindItem(ctx, ITEM_qdmJOBPassword);
-    const BOOL found = item != nullptr && StgReadLockedJobPassword(ctx, user, password, kLockedTextCch);
+    }
+    if (tag[0] == 0 || !job_text(ctx, id, password) || password[0] != 0) return FALSE;
+    ItemRecord* item = OptFindItem(ctx, id);
+    const BOOL found = item != nullptr && (id == ITEM_qdmJOBPassword
+                                               ? StgReadLockedJobPassword(ctx, tag, password, kJobTextCch)
+                                               : StgReadStoredJobPassword(ctx, tag, password, kJobTextCch));
     if (found) OptSetItemText(ctx, item, password);
     SecureZeroMemory(password, sizeof password);
     return found;

@@ -67,12 +67,29 @@ BOOL StgWriteLockedJobPassword(DriverContext* ctx, const WCHAR* userId, const WC
 // it was kept for userId (compared with case); 1 when a non-empty password
 // was taken, else 0 with password "".
 BOOL StgReadLockedJobPassword(DriverContext* ctx, const WCHAR* userId, WCHAR* password, DWORD cch);
-// For a locked job (qdmPrnMethod 1) with a user ID and no password, the
-// password kept for the calling user with that user ID into qdmJOBPassword:
-// the interface library after a merge and the renderer at each document
-// start put back what a stored device mode left out. 1 when one was taken;
-// 0 (the context unchanged) otherwise.
-BOOL StgRestoreLockedJobPassword(DriverContext* ctx);
+// The password of a job stored at the printer (stored print, saved with a
+// password, saved and printed) kept the same way: "StoredJobName" names the
+// job it belongs to (its tag, StgStoredJobTag), "StoredJobPassword" holds it
+// sealed for the user. Answers as the two above.
+BOOL StgWriteStoredJobPassword(DriverContext* ctx, const WCHAR* job, const WCHAR* password);
+BOOL StgReadStoredJobPassword(DriverContext* ctx, const WCHAR* job, WCHAR* password, DWORD cch);
+// Characters of a stored job's tag with the terminator.
+constexpr DWORD STG_STORED_JOB_TAG_CCH = 64;
+// The tag a stored job's password is kept under: for a job type that stores
+// the job at the printer under a password (qdmPrnMethod 3, 9 or 10) with a
+// document name, "<job type>:<document name>" into tag
+// (STG_STORED_JOB_TAG_CCH characters) and 1; for any other job, or without
+// a document name, "" and 0.
+BOOL StgStoredJobTag(DriverContext* ctx, WCHAR (&tag)[STG_STORED_JOB_TAG_CCH]);
+// Puts back what a stored device mode left out (the printing preferences
+// hold the job passwords only sealed): for a locked job (qdmPrnMethod 1)
+// with a user ID and no password, the password kept for the calling user
+// with that user ID into qdmJOBPassword; for a stored job (StgStoredJobTag)
+// with no password, the one kept for that job into qdmStoredPassword. The
+// interface library runs it after a merge and the renderer at each
+// document start. 1 when one was taken; 0 (the context unchanged)
+// otherwise.
+BOOL StgRestoreJobPasswords(DriverContext* ctx);
 
 // Number of function switches (wdmSpecial1..wdmSpecial16).
 constexpr uint32_t USER_INFO_SWITCH_COUNT = 16;

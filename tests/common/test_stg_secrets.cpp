@@ -55,6 +55,7 @@ const WCHAR kPrinterUserCode[] = u"Zk3pdata";   // printer data "UserCode"
 const WCHAR kIniUserCode[] = u"Zk3inicd";       // [P1] "UserCodeString"
 const WCHAR kMruUserCode[] = u"Zk3mruuc";       // the user's "MRUUserCode"
 const WCHAR kLockedPassword[] = u"Zk3lockd";    // the preferences' locked-print password
+const WCHAR kStoredPassword[] = u"Zk3store";    // the preferences' stored-job password
 
 std::string Narrow(const WCHAR* s) {
     std::string out;
@@ -99,7 +100,7 @@ protected:
     std::vector<std::string> Leaks() const {
         std::vector<std::string> needles;
         for (const SecretValue& s : kSecrets) needles.push_back(Narrow(s.text));
-        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode, kLockedPassword})
+        for (const WCHAR* s : {kPrinterUserCode, kIniUserCode, kMruUserCode, kLockedPassword, kStoredPassword})
             needles.push_back(Narrow(s));
         const size_t narrowCount = needles.size();
         for (size_t i = 0; i < narrowCount; ++i) {
@@ -297,44 +298,92 @@ TEST_F(StgSecrets, LockedJobPasswordIsKeptSealedForItsUserAndUserId) {
     EXPECT_FALSE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
 }
 
-// A locked job whose device mode was kept without its password (the stored
-// preferences, the printer's default) takes the one its user kept for its
-// user ID, in the interface library's merge and at the renderer's document
-// start alike; any other job, a password of its own, another user ID or
-// another user of the machine leaves the job as it is.
-TEST_F(StgSecrets, ALockedJobWithoutItsPasswordTakesTheOneKeptForItsUserId) {
+// A stored job's password beside the locked one: sealed for the user, given
+// back only for the job it was typed for, and neither removes the other.
+TEST_F(StgSecrets, StoredJobPasswordIsKeptSealedForItsUserAndJob) {
     DriverContext* ctx = Started(0);
     ASSERT_NE(ctx, nullptr);
     ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", kLockedPassword));
+    ASSERT_TRUE(StgWriteStoredJobPassword(ctx, u"9:REPORT", kStoredPassword));
+    const std::vector<std::string> leaks = Leaks();
+    EXPECT_TRUE(leaks.empty()) << ::testing::PrintToString(leaks);
+    WCHAR text[32] = {};
+    EXPECT_TRUE(StgReadStoredJobPassword(ctx, u"9:REPORT", text, 32));
+    EXPECT_EQ(std::u16string(text), kStoredPassword);
+    for (const WCHAR* other : {u"10:REPORT", u"9:report", u"USER1", u""}) {
+        SCOPED_TRACE(Narrow(other));
+        EXPECT_FALSE(StgReadStoredJobPassword(ctx, other, text, 32));
+        EXPECT_EQ(std::u16string(text), u"");
+    }
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
+    DriverContext* bob = Started(0);
+    ASSERT_NE(bob, nullptr);
+    EXPECT_FALSE(StgReadStoredJobPassword(bob, u"9:REPORT", text, 32));
+    ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
+    ASSERT_TRUE(StgWriteStoredJobPassword(ctx, u"9:REPORT", u""));
+    EXPECT_FALSE(StgReadStoredJobPassword(ctx, u"9:REPORT", text, 32));
+    EXPECT_TRUE(StgReadLockedJobPassword(ctx, u"USER1", text, 32));
+    EXPECT_EQ(std::u16string(text), kLockedPassword);
+}
+
+// A locked or stored job whose device mode was kept without its password
+// (the stored preferences, the printer's default) takes the one its user
+// kept for its user ID or for that stored job (job type and document name),
+// in the interface library's merge and at the renderer's document start
+// alike; any other job, a password of its own, another user ID, another
+// stored job or another user of the machine leaves the job as it is, and
+// neither password is put into the other's item.
+TEST_F(StgSecrets, ALockedOrStoredJobWithoutItsPasswordTakesTheOneKeptForIt) {
+    DriverContext* ctx = Started(0);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(StgWriteLockedJobPassword(ctx, u"USER1", kLockedPassword));
+    ASSERT_TRUE(StgWriteStoredJobPassword(ctx, u"9:REPORT", kStoredPassword));
     const struct {
         const char* name;
-        int64_t method;  // qdmPrnMethod: 1 locked print
+        int64_t method;  // qdmPrnMethod: 1 locked print, 3/9/10 stored at the printer
         const WCHAR* user;
-        const WCHAR* password;
-        const WCHAR* after;
+        const WCHAR* document;
+        const WCHAR* password;  // before: qdmJOBPassword for 1, qdmStoredPassword else
+        const WCHAR* jobAfter;
+        const WCHAR* storedAfter;
     } cases[] = {
-        {"locked, no password", 1, u"USER1", u"", kLockedPassword},
-        {"locked, a password of its own", 1, u"USER1", u"4711", u"4711"},
-        {"locked, another user ID", 1, u"USER2", u"", u""},
-        {"locked, no user ID", 1, u"", u"", u""},
-        {"a normal print", 0, u"USER1", u"", u""},
+        {"locked, no password", 1, u"USER1", u"REPORT", u"", kLockedPassword, u""},
+        {"locked, a password of its own", 1, u"USER1", u"", u"4711", u"4711", u""},
+        {"locked, another user ID", 1, u"USER2", u"", u"", u"", u""},
+        {"locked, no user ID", 1, u"", u"", u"", u"", u""},
+        {"a normal print", 0, u"USER1", u"REPORT", u"", u"", u""},
+        {"stored, no password", 9, u"USER1", u"REPORT", u"", u"", kStoredPassword},
+        {"stored, a password of its own", 9, u"USER1", u"REPORT", u"4711", u"", u"4711"},
+        {"stored, another job type", 10, u"USER1", u"REPORT", u"", u"", u""},
+        {"stored, another document name", 9, u"USER1", u"OTHER", u"", u"", u""},
+        {"stored, no document name", 9, u"USER1", u"", u"", u"", u""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OptSetItemValue(ctx, ITEM_qdmPrnMethod, c.method);
         SetText(ctx, ITEM_qdmUserID, c.user);
-        SetText(ctx, ITEM_qdmJOBPassword, c.password);
-        EXPECT_EQ(StgRestoreLockedJobPassword(ctx), c.password[0] == 0 && c.after[0] != 0 ? TRUE : FALSE);
-        EXPECT_EQ(Text(ctx, ITEM_qdmJOBPassword), c.after);
+        SetText(ctx, ITEM_qdmDocumentName, c.document);
+        SetText(ctx, ITEM_qdmJOBPassword, c.method == 1 ? c.password : u"");
+        SetText(ctx, ITEM_qdmStoredPassword, c.method == 1 ? u"" : c.password);
+        const bool taken = c.password[0] == 0 && (c.jobAfter[0] != 0 || c.storedAfter[0] != 0);
+        EXPECT_EQ(StgRestoreJobPasswords(ctx), taken ? TRUE : FALSE);
+        EXPECT_EQ(Text(ctx, ITEM_qdmJOBPassword), c.jobAfter);
+        EXPECT_EQ(Text(ctx, ITEM_qdmStoredPassword), c.storedAfter);
     }
     ASSERT_TRUE(PlatSetProfileValue("UserName", "Bob"));
     DriverContext* bob = Started(0);
     ASSERT_NE(bob, nullptr);
-    OptSetItemValue(bob, ITEM_qdmPrnMethod, 1);
     SetText(bob, ITEM_qdmUserID, u"USER1");
-    SetText(bob, ITEM_qdmJOBPassword, u"");
-    EXPECT_FALSE(StgRestoreLockedJobPassword(bob));
-    EXPECT_EQ(Text(bob, ITEM_qdmJOBPassword), u"");
+    SetText(bob, ITEM_qdmDocumentName, u"REPORT");
+    for (int64_t method : {1, 9}) {
+        SCOPED_TRACE(method);
+        OptSetItemValue(bob, ITEM_qdmPrnMethod, method);
+        SetText(bob, ITEM_qdmJOBPassword, u"");
+        SetText(bob, ITEM_qdmStoredPassword, u"");
+        EXPECT_FALSE(StgRestoreJobPasswords(bob));
+        EXPECT_EQ(Text(bob, ITEM_qdmJOBPassword), u"");
+        EXPECT_EQ(Text(bob, ITEM_qdmStoredPassword), u"");
+    }
     ASSERT_TRUE(PlatSetProfileValue("UserName", "User"));
 }
 
