@@ -6,7 +6,8 @@
 // user-code INI files, restore files). The splice writes a new file beside
 // the old one and renames it over it, after removing the copies that killed
 // rewrites of the same file left; it takes the settings mutex (which writers
-// of settings hold already). The other functions take no lock.
+// of settings hold already), as does each edit of a guarded file (below).
+// The other functions take no lock.
 //
 // The settings files the driver keeps at names of its own in a folder every
 // user may write (StgUnlinkSettingsFile notes each) are never handed to the
@@ -603,6 +604,17 @@ DWORD store_guarded(const WCHAR* file, const std::string& bytes) {
 DWORD edit_guarded(const WCHAR* section, const WCHAR* key, const WCHAR* value, const WCHAR* file) {
     if (section == nullptr || holds_line_break(section) || holds_line_break(key) || holds_line_break(value))
         return ERROR_INVALID_PARAMETER;
+    // Another process (the spooler, another user's sheet) may edit the same
+    // file: the settings mutex makes each read-modify-write whole on the
+    // machine, so no edit is lost to one made at the same moment (a thread
+    // that holds it already takes it again), then the lock within this
+    // process.
+    struct MachineWide {
+        MachineWide() { StgLockSettings(nullptr); }
+        ~MachineWide() { StgUnlockSettings(nullptr); }
+        MachineWide(const MachineWide&) = delete;
+        MachineWide& operator=(const MachineWide&) = delete;
+    } machineWide;
     std::lock_guard<std::mutex> guard(g_editLock);
     IniText t;
     // A link or second name at the name is replaced by the new file, never

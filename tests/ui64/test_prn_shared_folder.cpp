@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -158,6 +160,41 @@ TEST_F(PrnSharedFolder, ALinkLaidAfterTheCheckIsNeitherReadNorWrittenThrough) {
         EXPECT_EQ(ReadSharedFile(kSharedTarget), kSharedTargetText);
         WriteSharedFile(kSharedTarget, kSharedTargetText);
     }
+}
+
+// 1c. Two processes (the spooler and a user's sheet) writing keys of the
+// same settings INI at the same moment: each write reads the file, changes
+// its line and renames a new copy over the name, so every key either
+// writes is in the file afterwards; none is lost to the other's copy.
+TEST_F(PrnSharedFolder, WritesOfTwoProcessesAtOnceAreAllKept) {
+    DriverContext* ctx = Context();
+    ASSERT_NE(ctx, nullptr);
+    const WCHAR* ini = OptGetSettingsIniPath(ctx);
+    constexpr int kKeys = 40;
+    auto write_keys = [ini](WCHAR prefix) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) {
+            WCHAR key[8] = {prefix, static_cast<WCHAR>(u'0' + i / 10), static_cast<WCHAR>(u'0' + i % 10), 0};
+            ok = StgIniWriteString(u"P1", key, u"1", ini) && ok;
+        }
+        return ok;
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(write_keys(u'B') ? 0 : 1);
+    EXPECT_TRUE(write_keys(u'A'));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    int lost = 0;
+    for (WCHAR prefix : {u'A', u'B'}) {
+        for (int i = 0; i < kKeys; ++i) {
+            WCHAR key[8] = {prefix, static_cast<WCHAR>(u'0' + i / 10), static_cast<WCHAR>(u'0' + i % 10), 0};
+            lost += StgIniReadInt(u"P1", key, 0, ini) == 1u ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 // 2. A preset entry naming a file outside the settings folders: the
