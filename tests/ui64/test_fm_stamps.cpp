@@ -334,7 +334,9 @@ TEST_F(FmStamps, EditOfAnUnloadedStampCancelledLeavesTheSettingsAsBefore) {
         Command(page, 2090);
         EXPECT_EQ(script.shownName, u"Draft");
         EXPECT_EQ(Value(ctx_, ITEM_qdmWmKind), close == IDOK ? 1 : 0);
-        if (close == IDCANCEL) EXPECT_EQ(Value(ctx_, ITEM_qdmPresetNo), 2);
+        if (close == IDCANCEL) {
+            EXPECT_EQ(Value(ctx_, ITEM_qdmPresetNo), 2);
+        }
         EXPECT_EQ(StampKey(1, u"wdmWmCharName"), u"Draft");
     }
 }

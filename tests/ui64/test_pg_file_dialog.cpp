@@ -515,7 +515,9 @@ TEST_F(PgFileDialog, AnEarlierListStaysUntilTheSettingsFileIsSaved) {
         Export(x);
         WriteHostFile("C/Data/mine.lst", earlierList);
         const std::vector<std::u16string> before = Listing(u"C:\\Data");
-        if (c.readOnly) ASSERT_TRUE(SetFileAttributesW(x.c_str(), FILE_ATTRIBUTE_READONLY));
+        if (c.readOnly) {
+            ASSERT_TRUE(SetFileAttributesW(x.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         EXPECT_EQ(Run(4009, {Press(x)}), 1);
         EXPECT_EQ(Boxes().size(), c.readOnly ? 2u : 1u);  // the overwrite question, then the failure
         const std::string list = ReadHostFile("C/Data/mine.lst");

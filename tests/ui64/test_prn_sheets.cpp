@@ -565,7 +565,9 @@ TEST_F(PrnSheets, ATerminalServerUsersFirstEntryKeepsWhatAnAdministratorSetInThe
 
         // A terminal-server user's first entry: no settings INI of their own.
         terminalServer(true);
-        if (!userIni.empty()) ASSERT_TRUE(DeleteFileW(userIni.c_str()));
+        if (!userIni.empty()) {
+            ASSERT_TRUE(DeleteFileW(userIni.c_str()));
+        }
         g_state = SessionState{};
         g_state.session = session;
         Bytes in = ModelDevmode();
