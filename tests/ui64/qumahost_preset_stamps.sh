@@ -3,7 +3,10 @@
 # stamp by its name after an earlier stamp was deleted (the entries move up
 # a place), and prints none once its stamp is gone; a stamp dialog's OK
 # without a name, or a text stamp's without its text, is refused with a
-# message and adds nothing.
+# message and adds nothing; a stamp edited with OK comes back as the user
+# left it in the next session's Edit, whether the stamps are on or off
+# (off, the job still prints no stamp), and one edited then cancelled
+# keeps what it had.
 # Arguments: the qumahost program and a work folder (emptied first).
 . "$(dirname "$0")/../support/host_script.sh"
 . "$(dirname "$0")/../support/sheet_checks.sh"
@@ -47,4 +50,33 @@ text stamp without its text|dialog 1022,press 2091,type 2310 Delta|Enter the tex
 image stamp without a name|dialog 1023,press 2092|Enter a name for the stamp.
 CASES
 [ "$(count)" = "$before" ] || { echo "a refused stamp was kept: StampCount $(count), was $before"; fail=1; }
+
+# The first stamp, "Confidential" in Arial, edited on a fresh machine's
+# preferences: the font list's next family (Courier New) taken by keys or
+# by mouse, with the stamps off or on, or picked and cancelled. The next
+# session's Edit shows the stamp's name, text and the font its dialog was
+# left with; the job prints the stamp only while the stamps are on.
+# Cases: what|first session|font shown next|job lines|texts no job line holds
+fresh=$work/fresh
+install_root "$fresh" || exit 1
+"$host" sheet "$fresh" --prefs cancel > /dev/null 2>&1 || { echo "the fresh machine's first session failed"; exit 1; }
+edit='page 1003,dialog 1022,press 2090'
+while IFS='|' read -r what script font want absent; do
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    prefs "$script" < /dev/null || continue
+    out=$("$host" sheet "$root" --prefs "$edit,show,cancel,cancel" 2>&1 < /dev/null)
+    for line in ' 2310 EDIT       shown  enabled  "Confidential"' ' 2312 EDIT       shown  enabled  "CONFIDENTIAL"' \
+        " 2314 COMBOBOX   shown  enabled  \"$font\""; do
+        listed "$what: the next session's Edit" "$line"
+    done
+    "$host" print "$root" "$work/job.prn" --blank > /dev/null 2>&1 < /dev/null || { echo "$what: print failed"; fail=1; continue; }
+    header=$("$host" job "$work/job.prn") || { fail=1; continue; }
+    set_lines_ok "$what" "$want" "$absent" || fail=1
+done <<CASES
+off, by keys|$edit,key 2314 down,show,key 2314 return,ok|Courier New||WMK
+off, by mouse|$edit,pick 2314 #1,ok,ok|Courier New||WMK
+on, by keys|page 1003,click 2088,dialog 1022,press 2090,key 2314 down,show,key 2314 return,ok|Courier New|WMK = ON;WMKTEXT = "CONFIDENTIAL";WMKFONT = "Courier New"|
+on, by mouse|page 1003,click 2088,dialog 1022,press 2090,pick 2314 #1,ok,ok|Courier New|WMK = ON;WMKTEXT = "CONFIDENTIAL";WMKFONT = "Courier New"|
+off, cancelled|$edit,pick 2314 #1,cancel,ok|Arial||WMK
+CASES
 exit $fail

@@ -341,6 +341,40 @@ TEST_F(FmStamps, EditOfAnUnloadedStampCancelledLeavesTheSettingsAsBefore) {
     }
 }
 
+// A later session with the stamps off: the kind the settings carry is one
+// an earlier session left (here an image stamp's) and the shown stamp's
+// name and text are not loaded. Edit opens the shown stamp's own dialog
+// with its stored name, and OK saves it under its entry.
+TEST_F(FmStamps, EditWithTheStampsOffOpensTheShownStampAsStored) {
+    ASSERT_NO_FATAL_FAILURE(Seed(kSixStamps));
+    HWND page = Open(kEditPage);
+    ASSERT_NE(page, nullptr);
+    Select(page, 2);
+    OptSetItemValue(ctx_, ITEM_qdmFuncSelectWaterMark, 0);
+    OptSetItemValue(ctx_, ITEM_qdmWmKind, 2);
+    for (uint16_t item : {ITEM_wdmWmCharName, ITEM_wdmWmImageName, ITEM_wdmWmChar})
+        OptSetItemText(ctx_, OptFindItem(ctx_, item), u"");
+
+    bool imageDialog = false;
+    PlatUserOnDialogShown(
+        1023,
+        [](HWND dialog, UINT, void* seen) -> BOOL {
+            *static_cast<bool*>(seen) = true;
+            SendMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+            return TRUE;
+        },
+        &imageDialog);
+    TextStampScript script{u"Copies"};
+    PlatUserOnDialogShown(1022, type_name_then_close, &script);
+    Command(page, 2090);
+    EXPECT_FALSE(imageDialog);
+    EXPECT_EQ(script.shownName, u"Copy");
+    EXPECT_EQ(Value(ctx_, ITEM_qdmWmKind), 1);
+    EXPECT_EQ(Value(ctx_, ITEM_qdmFuncSelectWaterMark), 0);
+    EXPECT_EQ(Entries(GetDlgItem(page, 2089))[2], u"Copies");
+    EXPECT_EQ(StampKey(2, u"wdmWmCharName"), u"Copies");
+}
+
 // The sample printer starts with the model's five built-in stamps (its
 // set-up repairs the empty stamp list from the model INI): the person's
 // first own stamp is stamp 5, and that one can be deleted.

@@ -57,8 +57,9 @@ constexpr LRESULT kBuiltInStamps = 5;
 // as the caption.
 constexpr uint32_t kPendingNewStamp = 0x20000000;
 constexpr uint32_t kPendingCaption = 0x02000000;
-// Edit of a stamp never loaded: the dialog loads the edit page's shown
-// stamp as it starts, inside the dialog's own undo level.
+// Edit of a stamp that may not be loaded (the stamps off): the dialog loads
+// the edit page's shown stamp as it starts, inside the dialog's own undo
+// level.
 constexpr uint32_t kPendingLoadShown = 0x00200000;
 constexpr uint32_t kPendingLowWord = 0x0000FFFF;
 
@@ -345,11 +346,14 @@ int add_or_edit_stamp(DriverContext* ctx, DialogRecord* page, ControlRecord* lis
         if (locks_built(ctx)) OptSetItemValue(ctx, ITEM_wdmWorkFuncValidDefaultStamp, 1);
         const StampKindRow* edited = kind_row(OptGetItemValue(ctx, ITEM_qdmWmKind, nullptr));
         uint32_t pending = kPendingCaption;
-        if (edited == nullptr) {
-            // The shown stamp was never loaded (a fresh sheet with the
-            // stamps off): its stored record tells its kind, read inside an
-            // undo level put back at once. The dialog loads the stamp as it
-            // starts, so that its Cancel leaves the settings as before Edit.
+        if (edited == nullptr || OptGetItemValue(ctx, ITEM_qdmFuncSelectWaterMark, nullptr) == 0) {
+            // The shown stamp may not be loaded: the sheet's start loads it
+            // only while the stamps are on, and the kind the settings carry
+            // with the stamps off is the one an earlier session left, not
+            // a sign that the stamp's name, text and font are here. Its
+            // stored record tells its kind, read inside an undo level put
+            // back at once. The dialog loads the stamp as it starts, so that
+            // its Cancel leaves the settings as before Edit.
             const auto index =
                 static_cast<int64_t>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(selection), 0));
             const BOOL pushed = OptPushUndo(ctx);
