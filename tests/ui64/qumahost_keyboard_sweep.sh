@@ -36,7 +36,6 @@ fail=0
 known='1032|enter|not a fault: the save dialog proposes a fresh name each time it opens; what Enter saved is a preset of the typed name
 1007|enter|not a fault: the maintenance dialog has no OK; its name edit is taken by its Save button, and Enter closes it as Close does, keeping the presets
 1024|tab|not a fault: the margin fields the dialog shrinks to a point are listed as shown but leave the tab order, as they are not seen
-1022|enter|on a fresh sheet with the stamps off, OK on Edit keeps the edited stamp'"'"'s kind loaded and the sheet stores it, but a new session loads the stamp itself only with the stamps on: the next session'"'"'s Edit opens an empty stamp
 4022|enter|the same by mouse: a user name typed in the authentication dialog while authentication is off is not kept for the next session'
 met=$work/known_met.txt
 : > "$met"
