@@ -1,9 +1,16 @@
 #!/bin/sh
 # The keyboard sweep: every page and dialog a user reaches, played by keys
-# alone. The pages are those each sheet lists; the dialogs those its pages'
-# buttons open, and the dialogs their buttons open in turn (each push button
-# pressed once, the dialog each opens read from what the sheet says); a
-# nested sheet's pages are those Ctrl+Tab walks. On each:
+# alone, on a machine with every printer option installed. The pages are
+# those each sheet lists; the dialogs those its pages' buttons open, and the
+# dialogs their buttons open in turn (each push button pressed once, a
+# greyed one after a pick or click of the unit that enables it, the dialog
+# each opens read from what the sheet says); a nested sheet's pages are
+# those Ctrl+Tab walks, and their buttons pressed too. A unit that greys
+# controls is walked again in each state a list or switch of its sheet
+# enables them in (a job type, the authentication switches); a dialog that
+# OK or Apply answers with (a secret typed a second time, a confirmation)
+# is a unit too. Every dialog template of the sample is walked or named in
+# $unwalked with the reason. On each:
 # - tab: from the first tab stop, Tab reaches every shown, enabled control
 #   that takes the focus (a radio group once), in the order the page lists
 #   them (its reading order), and comes back (a page hands the focus to the
@@ -24,6 +31,8 @@
 #   left it, and the same change by mouse (a pick, a click) and OK leaves
 #   the same device mode and the same job. An alert that answers Enter
 #   (a field OK needs is empty) keeps the dialog open: said, not a fault.
+#   A dialog OK answers with: Esc closes it and leaves its parent open;
+#   Enter closes it and its parent, and the mouse's OK gives the same job.
 # Disagreements whose reasons are known are listed in $known: said as
 # KNOWN; a known row no case meets is said too.
 # Arguments: the qumahost program, a work folder (emptied first) and, to
@@ -36,7 +45,8 @@ fail=0
 known='1032|enter|not a fault: the save dialog proposes a fresh name each time it opens; what Enter saved is a preset of the typed name
 1007|enter|not a fault: the maintenance dialog has no OK; its name edit is taken by its Save button, and Enter closes it as Close does, keeping the presets
 1024|tab|not a fault: the margin fields the dialog shrinks to a point are listed as shown but leave the tab order, as they are not seen
-4022|enter|the same by mouse: a user name typed in the authentication dialog while authentication is off is not kept for the next session'
+4011|enter|not a fault: the add-profile dialog adds a profile by its Add button and opens empty for the next one each time; Enter closes it as OK does
+4022*|enter|the same by mouse: a user name typed in the authentication dialog of the device sheet is handed to the job-control component, not kept in the printer'"'"'s settings for the next session'
 met=$work/known_met.txt
 : > "$met"
 
@@ -134,6 +144,15 @@ job_sets() {
 # devmode: the device mode the session left, without the change marks.
 devmode() { printf '%s\n' "$out" | sed -n '/device mode/,$p' | sed '1d; s/^\* /  /'; }
 
+# The machine: every option of the printer options' list installed, so that
+# the pages offer what each option brings (the overlay stamps of the hard
+# disk among them).
+out=$("$host" sheet "$root" --device 'answer ok,page 1011,show,ok' 2>&1 < /dev/null) || { echo "device sheet failed: $out"; exit 1; }
+steps=$(printf '%s\n' "$out" | awk '$1 == 2164 && / items \[/ { sub(/.* items \[/, ""); sub(/\] selection [0-9-]+$/, "")
+    n = split($0, a, /", "/); for (i = 0; i < n; i++) printf ",pick 2164 #%d", i; exit }')
+[ -n "$steps" ] || { echo "no options list: $out"; exit 1; }
+"$host" sheet "$root" --device "answer ok,page 1011$steps,ok" > /dev/null 2>&1 < /dev/null || { echo "installing the options failed"; exit 1; }
+
 fresh=$work/fresh
 cp -r "$root" "$fresh" || exit 1
 fresh_job=$(job_sets) || { echo "the fresh job failed"; exit 1; }
@@ -151,14 +170,23 @@ for mode in prefs device; do
     for p in $pages; do echo "$p|$mode|$p|page $p|page|ok" >> "$units"; done
 done
 
-# opened MODE TEMPLATE OPEN CLOSE DEPTH: presses each push button of the
-# unit OPEN brings up (its listing first) and adds the dialogs and nested
-# sheets they open; DEPTH 1 looks into those dialogs too.
+# opened MODE TEMPLATE OPEN CLOSE DEPTH [BUTTONS]: presses each push button
+# of the unit OPEN brings up (its listing first; only BUTTONS when given)
+# and adds the dialogs and nested sheets they open; DEPTH 1 looks into
+# those dialogs too. A button the unit shows greyed is pressed after the
+# first step of the unit's own that enables it (enabling, below).
 opened() {
     session "$1" "$3,show,cancel" || true
     base=$(listing 1)
     [ -n "$base" ] || { report "$2" open "nothing listed: $(printf '%s\n' "$out" | grep 'refused\|waits' | head -2)"; return; }
-    buttons=$(annotate "$base" "$2" | awk '$5 == "push" && $3 == "shown" && $4 == "enabled" && $1 > 9 && $1 != 65535 { print $1 }')
+    ann_o=$(annotate "$base" "$2")
+    if [ -n "${6-}" ]; then
+        buttons=$6
+    else
+        buttons=$(printf '%s\n' "$ann_o" | awk '$5 == "push" && $3 == "shown" && $4 == "enabled" && $1 > 9 && $1 != 65535 { print $1 }')
+        greyed=$(printf '%s\n' "$ann_o" | awk '$5 == "push" && $3 == "shown" && $4 == "disabled" && $1 > 9 && $1 != 65535 { print $1 }')
+        [ -z "$greyed" ] || { echo "$2: $greyed" | tr '\n' ' ' >> "$work/greyed.txt"; echo >> "$work/greyed.txt"; enabling "$@" | tee -a "$work/enabled-all.txt" > "$work/enabled${lane-}.txt"; }
+    fi
     while [ -n "$buttons" ]; do
         steps=$3
         for b in $buttons; do steps="$steps,press $b,show"; done
@@ -193,6 +221,41 @@ opened() {
         buttons=$(printf '%s\n' "$buttons" | awk -v last="$last" 'f { print } $1 == last { f = 1 }')
         [ -n "$last" ] || buttons=''
     done
+    [ -z "${6-}" ] && [ -n "${greyed-}" ] || return 0
+    greyed=''
+    while read -r b step; do
+        [ -n "$step" ] || continue
+        opened "$1" "$2" "$3,$step" "$4" "$5" "$b"
+    done <<ENABLED
+$(cat "$work/enabled${lane-}.txt")
+ENABLED
+}
+
+# enabling MODE TEMPLATE OPEN ...: for each button of $greyed, "BUTTON STEP"
+# with the first step found that enables it: a click on a check box or a
+# radio button of the unit not ticked, or a pick of another entry of one of
+# its lists (each list's entries in one session, shown after each pick).
+enabling() {
+    printf '%s\n' "$ann_o" | awk '$3 == "shown" && $4 == "enabled" {
+        if (($5 == "check") || ($5 == "radio" && $7 != 1)) print "click " $1
+        else if (($2 == "COMBOBOX" || $2 == "LISTBOX") && $8 > 1) { l = "pick " $1 " #0"; for (i = 1; i < $8; i++) l = l "|pick " $1 " #" i; print l }
+    }' | while read -r tries; do
+        steps=$3
+        oldifs=$IFS IFS='|'
+        for t in $tries; do steps="$steps,$t,show"; done
+        IFS=$oldifs
+        session "$1" "$steps,cancel" || true
+        k=0 oldifs=$IFS IFS='|'
+        for t in $tries; do
+            k=$((k + 1))
+            IFS=$oldifs
+            for b in $greyed; do
+                listing "$k" | awk -v b="$b" '$1 == b && $3 == "shown" && $4 == "enabled" { f = 1 } END { exit !f }' && echo "$b $t"
+            done
+            IFS='|'
+        done
+        IFS=$oldifs
+    done | awk '!seen[$1]++'
 }
 : > "$work/inner.txt"
 : > "$work/nested.txt"
@@ -208,7 +271,7 @@ $(cat "$work/inner.txt")
 EOF
 # A nested sheet's pages: Ctrl+Tab from the page it opens on, round.
 while IFS='|' read -r mode first open; do
-    steps=$open at=$first
+    steps="$open,page $first" at=$first
     while :; do
         session "$mode" "$steps,show,cancel,cancel" || true
         f=$(focus_of 1)
@@ -221,9 +284,118 @@ while IFS='|' read -r mode first open; do
         steps="$open,page $at"
     done
 done < "$work/nested.txt"
+# The nested sheets' pages open dialogs too.
+seen_inner=$(grep -c . "$work/inner.txt")
+while IFS='|' read -r name mode tmpl open kind close; do
+    opened "$mode" "$tmpl" "$open" "$close" 1
+done <<EOF
+$(grep '|nested|' "$units")
+EOF
+while IFS='|' read -r name mode tmpl open close; do
+    opened "$mode" "$tmpl" "$open" "$close" 0
+done <<EOF
+$(tail -n +$((seen_inner + 1)) "$work/inner.txt")
+EOF
 # Each dialog once, by the first way found.
-awk -F'|' -v only=" ${3:-} " '!seen[$3]++ && (only == "  " || index(only, " " $3 " "))' "$units" > "$work/u.txt" && mv "$work/u.txt" "$units"
-echo "units: $(awk -F'|' '{ printf "%s%s(%s)", (NR > 1 ? " " : ""), $3, $5 }' "$units")"
+awk -F'|' '!seen[$3]++' "$units" > "$work/u.txt" && mv "$work/u.txt" "$units"
+
+# States: a unit that shows controls greyed on the fresh machine is walked
+# again in each state a step on a page of its sheet enables some of them in.
+# Each row of $states names a unit, a page and either a list ("pick LIST":
+# each entry picked, and each entry that enables another set of the greyed
+# controls gives a unit of its own, TEMPLATE+LIST.ENTRY, opened after that
+# pick) or steps (a unit TEMPLATE+IDS opened after them, which must enable
+# something). Trying every list and switch of every page so costs minutes;
+# these are the ones whose steps enable what a fresh machine greys: the job
+# type (1019 asks for each type's data), the colour mode (the stamp's
+# colour), the authentication and secure-mode switches (the network key,
+# the authentication password typed twice).
+# TEMPLATE|PAGE|STEPS
+states='1019|1002|pick 2041
+1023|1002|pick 2043
+4019|4019|click 2985,click 2986
+4022|4019|click 2985'
+: > "$work/states.txt"
+printf '%s\n' "$states" | while IFS='|' read -r s_tmpl s_page s_steps; do
+    grep "^$s_tmpl|" "$units" | head -1 | while IFS='|' read -r name mode tmpl open kind close; do
+        session "$mode" "$open,show,cancel" || true
+        was=$(listing 1)
+        greyed=$(printf '%s\n' "$was" | awk '$3 == "shown" && $4 == "disabled" && $2 != "STATIC" && $1 > 9 && $1 != 65535 { print $1 }')
+        back=$(printf '%s\n' "$open" | tr ',' '\n' | awk '/^press / { printf ",cancel" }')
+        # the open route after the page's steps (a page unit's is the page)
+        after=$open
+        [ "$kind" != page ] || after=''
+        case $s_steps in
+        pick\ *)
+            s_list=${s_steps#pick }
+            [ -n "$greyed" ] || { report "$name" state "no control of it is greyed on the fresh machine: take its row out"; continue; }
+            session "$mode" "page $s_page,show,cancel" || true
+            n=$(listing 1 | awk -v l="$s_list" '$1 == l && / items \[/ { i = $0; sub(/.* items \[/, "", i); sub(/\]( selection -?[0-9]+)?$/, "", i); print split(i, a, /", "/) }')
+            [ -n "$n" ] || { report "$name" state "page $s_page lists no entries in $s_list"; continue; } ;;
+        *) n=1 ;;
+        esac
+        e=0
+        while [ "$e" -lt "$n" ]; do
+            case $s_steps in
+            pick\ *)
+                # The pick alone first: its alert (a job type that asks for
+                # its data) answered OK, as a user who goes on does; a pick
+                # that opens the unit itself opens it in the unit's route.
+                session "$mode" "page $s_page,answer ok,pick $s_list #$e,show,cancel" || true
+                ask=$(printf '%s\n' "$out" | awk '/^  script: pick / { on = 1; next } /^  script: / { on = 0 } on && /^  message box / { print "answer ok,"; exit }')
+                if printf '%s\n' "$out" | grep -q "^  dialog $tmpl waits for input"; then
+                    route="page $s_page,dialog $tmpl,${ask}pick $s_list #$e" r_back=",cancel"
+                else
+                    route="page $s_page,${ask}pick $s_list #$e${after:+,$after}" r_back=$back
+                fi
+                v=$name+$s_list.$e ;;
+            *) route="page $s_page,$s_steps${after:+,$after}" r_back=$back
+               v=$name+$(printf '%s' "$s_steps" | tr -cs '0-9' '+' | sed 's/^+//; s/+$//') ;;
+            esac
+            session "$mode" "$route,show$r_back,cancel" || true
+            if [ "$(listed 1)" = "$tmpl" ]; then
+                on=$(listing 1 | awk -v g=" $(echo $greyed) " '$3 == "shown" && $4 == "enabled" && index(g, " " $1 " ") { printf "%s ", $1 }')
+                case $s_steps in
+                pick\ *) [ -z "$on" ] || echo "$on|$v|$mode|$tmpl|$route|$kind|$close" ;;
+                # steps that enable nothing the unit shows may still change
+                # what its OK does (the authentication's password typed
+                # twice)
+                *) echo "-|$v|$mode|$tmpl|$route|$kind|$close" ;;
+                esac
+            else
+                report "$v" state "'$route' does not bring it up"
+            fi
+            e=$((e + 1))
+        done | awk -F'|' '!seen[$1]++' | cut -d'|' -f2- >> "$work/states.txt"
+    done
+done
+cat "$work/states.txt" >> "$units"
+
+# Answers: a dialog that OK answers with a dialog of its own (a secret typed
+# a second time, a confirmation): every edit of each dialog found takes a
+# digit, then OK; a dialog that waits after it is a unit of kind
+# answer/PARENT, opened by the same steps. Its Cancel leaves its parent
+# open when the parent's listing follows.
+: > "$work/answers.txt"
+while IFS='|' read -r name mode tmpl open kind close; do
+    case $kind in dialog) by=ok ;; page) by=apply ;; *) continue ;; esac
+    # an OK or Apply may store: each unit from the fresh machine
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session "$mode" "$open,show,cancel" || true
+    types=$(listing 1 | awk '$2 == "EDIT" && $3 == "shown" && $4 == "enabled" && $1 > 9 && $1 != 65535 { printf ",type %s 1", $1 }')
+    [ -n "$types" ] || continue
+    back=$(printf '%s\n' "$open" | tr ',' '\n' | awk '/^press / { printf ",cancel" }')
+    session "$mode" "$open$types,$by,show$back,cancel" || true
+    d=$(printf '%s\n' "$out" | awk -v by="$by" '$0 == "  script: " by { on = 1; next } /^  script: / { on = 0 } on && /^  dialog [0-9]+ waits for input/ { print $2; exit }')
+    [ -n "$d" ] && [ "$d" != "$tmpl" ] || continue
+    grep -q "^$d|" "$units" "$work/answers.txt" && continue
+    echo "$d|$mode|$d|$open$types,dialog $d,$by|answer/$tmpl|$close" >> "$work/answers.txt"
+done <<EOF
+$(cat "$units")
+EOF
+cat "$work/answers.txt" >> "$units"
+awk -F'|' -v only=" ${3:-} " 'only == "  " || index(only, " " $3 " ")' "$units" > "$work/u.txt" && mv "$work/u.txt" "$units"
+echo "units: $(awk -F'|' '{ printf "%s%s(%s)", (NR > 1 ? " " : ""), $1, $5 }' "$units")"
 
 # ------------------------------------------------------------------ the walks
 # walk NAME MODE TEMPLATE OPEN KIND CANCEL: the tab, radio and mnemonic checks in
@@ -241,6 +413,8 @@ walk() {
     last=$(printf '%s\n' "$order" | tail -1)
     [ "$5" != dialog ] || [ "$(focus_of 1)" = "$first" ] || [ "$(printf '%s\n' "$ann" | awk -v f="$(focus_of 1)" '$1 == f { print $6 }')" = "$(printf '%s\n' "$ann" | awk -v f="$first" '$1 == f { print $6 }')" ] ||
         report "$1" tab "opens with the focus on $(focus_of 1), not its first tab stop $first"
+    # (the session above may have stored: a refused Apply)
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
     # The steps and, for each show, what it must say: "N|WANT|CHECK" with
     # WANT an id, "group:G" (a button of group G), "out" (off the page) or
     # "dialog:D".
@@ -300,7 +474,9 @@ GROUPS
         case $what in
         focus|check|radio)
             k=$((k + 1)); steps="$steps,key $from alt+$letter,show"; echo "$k|$target|alt+$letter ($what) from $from" >> "$work/want${lane-}.txt"
-            [ "$what" = focus ] || { [ "$what" = radio ] && tick=1 || tick=toggle; echo "$k|tick:$target:$tick|alt+$letter ticks" >> "$work/want${lane-}.txt"; } ;;
+            [ "$what" = focus ] || { [ "$what" = radio ] && tick=1 || tick=toggle; echo "$k|tick:$target:$tick|alt+$letter ticks" >> "$work/want${lane-}.txt"; }
+            # a check box turned back, so that what it enables stays so
+            [ "$what" != check ] || steps="$steps,key $target alt+$letter" ;;
         push)
             # A button that opens a dialog (found above) opens it by its letter.
             d=$(awk -F'|' -v o="$4" -v b="$target" '$5 != "page" && index($4, o ",") == 1 && $4 ~ ("press " b "$") && $4 !~ /press [0-9]+,.*press/ { print $3; exit }' "$units")
@@ -391,12 +567,28 @@ keys() {
     session "$2" "$4,show,$cancel" || true
     [ "$(listing 1)" = "$base" ] || report "$1" escape "the next session shows the dialog otherwise than the fresh machine: $(printf '%s\n%s\n' "$base" "$(listing 1)" | sort | uniq -u | head -4 | tr '\n' ' ')"
     job=$(job_sets)
-    [ "$job" = "$fresh_job" ] || report "$1" escape "the job is not the fresh one: $(printf '%s\n%s\n' "$fresh_job" "$job" | sort | uniq -u | tr '\n' ' ')"
+    # A unit opened in a state of its own: against the job its Cancel
+    # leaves, with nothing changed.
+    want=$fresh_job
+    case $1 in *+*)
+        rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+        session "$2" "$4,cancel,$5" || true
+        want=$(job_sets)
+        rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+        session "$2" "$then,show,key $focus escape,show,$5" || true ;;
+    esac
+    [ "$job" = "$want" ] || report "$1" escape "the job is not the one Cancel leaves: $(printf '%s\n%s\n' "$want" "$job" | sort | uniq -u | tr '\n' ' ')"
     # enter
     rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
     session "$2" "$then,show,key $focus return,show,$5" ||
         { report "$1" enter "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     changed=$(listing 1)
+    # The next session opens a unit of a state of its own as its template's
+    # first unit is opened: the state is what was stored (a switch's click
+    # played again would turn it back).
+    again=$4
+    case $1 in *+*) again=$(awk -F'|' -v t="$3" '$1 == t { print $4; exit }' "$units") ;; esac
+    [ -n "$again" ] || again=$4
     # An alert or a confirmation (a message box, a dialog of its own) that
     # answers Enter: said; nobody answered it, so nothing is checked after.
     box=$(printf '%s\n' "$out" | sed -n '/script: key [0-9]* return/,$p' | grep -m1 '^  message box\|^  dialog [0-9]* waits for input' | sed 's/ (caption.*//; s/: it waited.*//')
@@ -406,7 +598,7 @@ keys() {
     fi
     [ "$(listed 2)" != "$3" ] || { report "$1" enter "the dialog stayed open without an alert"; return; }
     dm=$(devmode)
-    session "$2" "$4,show,$cancel" || true
+    session "$2" "$again,show,$cancel" || true
     [ "$(listing 1)" = "$changed" ] || report "$1" enter "the next session shows otherwise than '$bykey' left: $(printf '%s\n%s\n' "$changed" "$(listing 1)" | sort | uniq -u | head -4 | tr '\n' ' ')"
     job=$(job_sets)
     [ "$changed" != "$base" ] || echo "$1: '$bykey' changed nothing shown"
@@ -419,18 +611,91 @@ keys() {
     echo "$1: Esc and Enter after '$bykey', the mouse's '$bymouse' alike"
 }
 
+# is_page TEMPLATE: answers 0 when the template is a page of a sheet.
+is_page() { awk -F'|' -v t="$1" '$3 == t && $5 == "page" { f = 1 } END { exit !f }' "$units"; }
+
+# answer NAME MODE TEMPLATE OPEN CLOSE PARENT: a dialog its parent's OK (or
+# a page's Apply) answers with. After a change by key: Esc closes it and its
+# parent stays open, as its Cancel leaves it; Enter presses its OK, after
+# which its parent is gone too, and the same change by mouse and OK gives
+# the same job.
+answer() {
+    back=$(printf '%s' "$5" | sed 's/ok/cancel/g')
+    is_page "$6" || back="cancel,$back"
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session "$2" "$4,show,cancel,$back" || true
+    [ "$(listed 1)" = "$3" ] || { report "$1" open "not listed: $(printf '%s\n' "$out" | grep 'refused\|waits' | head -2)"; return; }
+    ann=$(annotate "$(listing 1)" "$3")
+    focus=$(stops "$ann" | head -1)
+    c=$(change "$ann")
+    bykey=${c%%|*} bymouse=${c#*|} then=$4
+    [ -z "$bykey" ] || then="$4,$bykey"
+    [ -n "$bymouse" ] || bymouse=$bykey
+    # OK by mouse: its default button (Yes where it has no OK)
+    okb=$(styles "$3" | awk '$3 ~ /BS_DEFPUSHBUTTON/ { print $1; exit }')
+    case ${okb:-1} in 1) okb=ok ;; *) okb="press $okb" ;; esac
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session "$2" "$then,key $focus escape,show,$back" || { report "$1" escape "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
+    [ "$(listed 1)" = "$6" ] || report "$1" escape "Esc left ${6}'s place to $(listed 1)"
+    # the sheet cancelled after its Esc: nothing stored, the next session
+    # shows the parent as the fresh machine does and the job is the fresh one
+    popen=$(awk -F'|' -v t="$6" '$1 == t { print $4; exit }' "$units")
+    session "$2" "$popen,show,$back" || true
+    now=$(listing 1)
+    job=$(job_sets)
+    mv "$root" "$root.kept" && cp -r "$fresh" "$root" || exit 1
+    session "$2" "$popen,show,$back" || true
+    rm -rf "$root.kept"
+    [ "$now" = "$(listing 1)" ] || report "$1" escape "after Esc and the sheet's Cancel the next session shows $6 otherwise than the fresh machine: $(printf '%s\n%s\n' "$now" "$(listing 1)" | sort | uniq -u | head -4 | tr '\n' ' ')"
+    [ "$job" = "$fresh_job" ] || report "$1" escape "after Esc and the sheet's Cancel the job is not the fresh one: $(printf '%s\n%s\n' "$fresh_job" "$job" | sort | uniq -u | tr '\n' ' ')"
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session "$2" "$then,key $focus return,show,$5" || { report "$1" enter "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
+    # it closed, and its parent with it (a page stays: Apply keeps the sheet)
+    case $(listed 1) in "$3") report "$1" enter "Enter left it open" ;; "$6") is_page "$6" || report "$1" enter "Enter left $6 open" ;; esac
+    job=$(job_sets)
+    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    session "$2" "$4${bymouse:+,$bymouse},$okb,$5" || { report "$1" mouse "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
+    [ "$(job_sets)" = "$job" ] || report "$1" mouse "'${bymouse:-OK}' and OK gave another job than '${bykey:-}' and Enter"
+    echo "$1: Esc back to $6, Enter after '$bykey' and the mouse alike"
+}
+
 # Two lanes, each on a machine root of its own, the units dealt out.
 for lane in 1 2; do
     ( root=$work/lane$lane
       awk -v l="$lane" 'NR % 2 == l % 2' "$units" | while IFS='|' read -r name mode tmpl open kind close; do
           cancel=$(printf '%s' "$close" | sed 's/ok/cancel/g')
-          [ "$kind" != dialog ] || cancel="cancel,$cancel"
-          walk "$name" "$mode" "$tmpl" "$open" "$kind" "$cancel"
-          [ "$kind" != dialog ] || keys "$name" "$mode" "$tmpl" "$open" "$close"
+          case $kind in
+          dialog) cancel="cancel,$cancel" ;;
+          # its Cancel leaves its parent open
+          answer/*) cancel="cancel,$cancel"
+                    is_page "${kind#answer/}" || cancel="cancel,$cancel" ;;
+          esac
+          case $kind in
+          answer/*) walk "$name" "$mode" "$tmpl" "$open" dialog "$cancel"
+                    answer "$name" "$mode" "$tmpl" "$open" "$close" "${kind#answer/}" ;;
+          *) walk "$name" "$mode" "$tmpl" "$open" "$kind" "$cancel"
+             [ "$kind" != dialog ] || keys "$name" "$mode" "$tmpl" "$open" "$close" ;;
+          esac
       done ) > "$work/lane$lane.log" 2>&1 &
 done
 wait
 cat "$work/lane1.log" "$work/lane2.log"
+
+# Every dialog template of the sample walked, or named here with the reason
+# the sweep cannot reach it. TEMPLATES|reason
+unwalked='4001 4002 4003 4007 4008 4009 4015|a file dialog: the system'"'"'s own dialog round the driver'"'"'s template; the sheets answer it by file steps and its keys are the system'"'"'s
+4006|the wait dialog shown while the printer is queried: it takes no input
+1065 4029|the service settings (and the disk limit their OK asks for): opened only by the service gesture, Ctrl+Shift and a right double click on the version line, which no step makes
+1015 1025 1030 1031 1033 1042 1043 4004 4012 4014 4024 4034|no control, rule or action of the sample opens it'
+for f in "$src"/common/data/dialogs/*.dlg; do
+    t=$(basename "$f" .dlg)
+    [ -z "${3:-}" ] || case " $3 " in *" $t "*) ;; *) continue ;; esac
+    walked=$(awk -F'|' -v t="$t" '$3 == t { f = 1 } END { print f + 0 }' "$units")
+    why=$(printf '%s\n' "$unwalked" | awk -F'|' -v t="$t" 'index(" " $1 " ", " " t " ") { print $2; exit }')
+    if [ "$walked" = 1 ] && [ -n "$why" ]; then echo "NOTE: $t is walked: take it out of the unwalked rows ($why)"
+    elif [ "$walked" = 0 ] && [ -z "$why" ]; then report "$t" reach "no way the sweep knows opens it, and no reason is given"
+    elif [ "$walked" = 0 ]; then echo "not walked: $t ($why)"; fi
+done
 
 [ ! -s "$work/failed" ] || fail=1
 printf '%s\n' "$known" | while IFS='|' read -r k_unit k_check k_why; do
