@@ -544,7 +544,7 @@ TEST_F(FmJobType, UserCodeClosesOnlyWhenConfirmed) {
     const struct {
         int result;
         bool closes;
-    } cases[] = {{IDYES, true}, {IDNO, false}, {-1, false}};
+    } cases[] = {{IDYES, true}, {IDNO, false}, {IDCANCEL, false}, {-1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         g_runs.clear();

@@ -585,11 +585,12 @@ int authentication_ok(DriverContext* ctx, DialogRecord* page) {
 
 // ---------------------------------------------------------------- 1027, 4029, 1065
 
-// The user code is confirmed (1028) first; No, or a confirmation that
-// cannot be shown, keeps the user-code dialog open.
+// The user code is confirmed (1028) first; only Yes takes it. No, Esc or
+// the close box (the confirmation closed unanswered), or a confirmation
+// that cannot be shown, keeps the user-code dialog open.
 int user_code_ok(DriverContext* ctx, DialogRecord* page) {
     const int result = PgRunSubDialog(ctx, 4, kUserCodeConfirmDialog, page->window);
-    return result == IDNO || result <= 0 ? 1 : 0;
+    return result == IDYES ? 0 : 1;
 }
 
 bool write_dword(DriverContext* ctx, const WCHAR* name, DWORD value) {
