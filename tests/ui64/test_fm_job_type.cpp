@@ -461,6 +461,46 @@ TEST_F(FmJobType, NetworkKeyIsConfirmedOnApplyAfterItsEditHadTheFocus) {
     }
 }
 
+// The owner page's apply check, before it commits the sheet, asks for the
+// key as the page's PSN_APPLY does: a failed second entry refuses (answer 1)
+// and empties the key; a key taken there is not asked again by the page's
+// own PSN_APPLY that follows.
+TEST_F(FmJobType, NetworkKeyIsAskedOnceWhenTheOwnerPageChecksFirst) {
+    const struct {
+        const char* name;
+        const char16_t* reentry;
+        int result;
+        int refused;
+    } cases[] = {
+        {"the same key", u"k3y", IDOK, 0},
+        {"another key", u"k3X", IDOK, 1},
+        {"the re-entry cancelled", u"", IDCANCEL, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_runs.clear();
+        OptSetItemValue(ctx_, ITEM_qdmPrnFuncAuthenticationMode, 1);
+        OptSetItemValue(ctx_, ITEM_qdmPrnFuncAuthenticationSecureMode, 1);
+        HWND page = Show(4019);
+        SetFocus(GetDlgItem(page, 2988));
+        SetText(ITEM_wdmAuthenticationNetworkKey, u"k3y");
+        g_reentryItem = ITEM_wdmChkAuthenticationNetworkKey;
+        g_typed = c.reentry;
+        g_result = c.result;
+        DialogRecord* record = OptFindDialog(ctx_, 4019);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(PrnOfferModuleUiMessage(ctx_, record, nullptr, PG_WM_APPLY_CHECK, 0, 0), c.refused);
+        ASSERT_EQ(g_runs.size(), 1u);
+        EXPECT_EQ(g_runs[0].dialog, 4021);
+        EXPECT_EQ(TextOf(ITEM_wdmAuthenticationNetworkKey), c.refused ? u"" : u"k3y");
+        if (!c.refused) {
+            EXPECT_NE(Apply(page), PSNRET_INVALID_NOCHANGEPAGE);
+            EXPECT_EQ(g_runs.size(), 1u);
+        }
+        DestroyWindow(page);
+    }
+}
+
 // ---------------------------------------------------------------- 4022: authentication
 
 TEST_F(FmJobType, AuthenticationConfirmsThePasswordAndTellsTheJobControl) {

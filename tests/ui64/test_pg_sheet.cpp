@@ -1,6 +1,7 @@
 // The engine's pages in the printer's property sheets: which pages each
-// sheet gets, the commit through the owner page, the extra preset buttons
-// and their commands, and the preset refresh's modal device dialog.
+// sheet gets, the commit through the owner page (and an apply a later page
+// refuses before it), the extra preset buttons and their commands, and the
+// preset refresh's modal device dialog.
 //
 // The templates are this file's resource script for the resource module
 // (a test's own script wins over the module's).
@@ -37,6 +38,7 @@ std::string resource_script() {
 struct Session {
     bool visitAll = false;          // show every page before closing
     UINT close = PSBTN_CANCEL;      // the button pressed at the end
+    std::vector<UINT> presses;      // the buttons pressed before it, one a step
     std::vector<DWORD> pages;       // template ids of the pages shown, in order
     std::function<void(HWND)> act;  // what the user does once the first page is up
 };
@@ -58,7 +60,11 @@ BOOL sheet_script(HWND sheet, UINT step, void*) {
         if (g_session.act) g_session.act(sheet);
         return TRUE;
     }
-    if (step == 1) {
+    if (step <= g_session.presses.size()) {
+        SendMessageW(sheet, PSM_PRESSBUTTON, g_session.presses[step - 1], 0);
+        return TRUE;
+    }
+    if (step == g_session.presses.size() + 1) {
         SendMessageW(sheet, PSM_PRESSBUTTON, g_session.close, 0);
         return TRUE;
     }
@@ -193,8 +199,12 @@ struct Heard {
     int applies = 0;        // PSN_APPLY offered by the pages
     int resets = 0;         // PSN_RESET offered by the pages
     int refused = 0;        // WM_APP + 7 offered after a refused save
+    int checks = 0;         // apply checks offered before the owner page commits
 };
 Heard g_heard;
+// The page whose modules refuse the apply check, and how many times more.
+uint16_t g_refusingPage = 0;
+int g_refusalsLeft = 0;
 ExtensionModule g_first{};
 int heard_action(DriverContext* ctx, uint16_t action, void* state) {
     if (action == OPT_ACTION_DOCUMENT_PAGE_APPLY) ++g_heard.documentApply;
@@ -212,6 +222,13 @@ int heard_message(DriverContext* ctx, DialogRecord* page, ControlRecord* control
         if (code == PSN_RESET) ++g_heard.resets;
     }
     if (message == PG_WM_REFUSED) ++g_heard.refused;
+    if (message == PG_WM_APPLY_CHECK) {
+        ++g_heard.checks;
+        if (page != nullptr && page->templateId == g_refusingPage && g_refusalsLeft > 0) {
+            --g_refusalsLeft;
+            return 1;
+        }
+    }
     return g_first.pfnOnUiMessage != nullptr
                ? g_first.pfnOnUiMessage(ctx, page, control, message, wParam, lParam, state)
                : 0;
@@ -264,6 +281,53 @@ TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
             EXPECT_EQ(out[0], 0xCD);  // no output device mode
         }
     }
+}
+
+// A page after the owner page that refuses the apply (a key whose second
+// entry failed, say) refuses it before the owner commits: the refused OK
+// stores nothing and leaves the sheet open; Cancel then writes nothing, and
+// an OK the page accepts commits once, as any OK.
+TEST_F(PgSheet, ApplyRefusedByALaterPageCommitsNothing) {
+    const int pages = static_cast<int>(std::size(kDocumentPages));
+    struct Case {
+        UINT close;  // after the refused OK
+        LONG answer;
+        int setResults;
+        int applies;  // PSN_APPLY offered: the owner's of the refused OK, then every page's
+        int commits;  // the document page's action and event
+    } cases[] = {{PSBTN_CANCEL, 0, 0, 1, 0}, {PSBTN_OK, 1, 2, 1 + pages, 1}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        g_session = Session{};
+        g_heard = Heard{};
+        g_session.visitAll = true;
+        g_session.presses = {PSBTN_OK};
+        g_session.close = cases[i].close;
+        g_refusingPage = kDocumentPages[pages - 1];
+        g_refusalsLeft = 1;
+        g_session.act = [](HWND sheet) {
+            HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
+            ASSERT_NE(ctx, nullptr);
+            OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
+            ASSERT_TRUE(listen_to_modules(ctx));
+        };
+        const int before = SetResultCalls();
+        Bytes out;
+        EXPECT_EQ(RunDocumentSheet(&out), cases[i].answer);
+        EXPECT_EQ(g_refusalsLeft, 0);
+        EXPECT_GE(g_heard.checks, 1);
+        EXPECT_EQ(SetResultCalls() - before, cases[i].setResults);
+        EXPECT_EQ(g_heard.applies, cases[i].applies);
+        EXPECT_EQ(g_heard.documentApply, cases[i].commits);
+        EXPECT_EQ(g_heard.pageApplied, cases[i].commits);
+        if (cases[i].answer == 1) {
+            EXPECT_EQ(Dm(out)->dmPaperSize, 8);
+        } else {
+            EXPECT_EQ(out[0], 0xCD);  // no output device mode
+        }
+    }
+    g_refusingPage = 0;
 }
 
 // The preset buttons: bits 31 and 30 asked before the first page.

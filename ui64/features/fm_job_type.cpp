@@ -522,6 +522,11 @@ int network_key_state(DriverContext* ctx, ModuleEventControlState* arg) {
 int advanced_page_message(DriverContext* ctx, DialogRecord* page, ControlRecord* control, uint32_t message,
                           uint64_t wParam, uint64_t lParam) {
     if (control == nullptr) {
+        // The owner page asks before it commits the sheet, so that a key
+        // whose second entry fails stores nothing; the page's own
+        // PSN_APPLY that follows then has nothing pending.
+        if (message == PG_WM_APPLY_CHECK)
+            return (OptGetPendingUpdates(ctx) & kPendingNetworkKey) != 0 ? network_key_apply(ctx, page) : 0;
         if (message != WM_NOTIFY || lParam == 0) return 0;
         PgSetTooltipTarget(ctx, nullptr, page->window, 0, 0);
         const auto* header = reinterpret_cast<const NMHDR*>(static_cast<uintptr_t>(lParam));

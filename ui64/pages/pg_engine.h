@@ -91,6 +91,10 @@ constexpr UINT PG_WM_AUTO_REPEAT = WM_APP + 2;
 constexpr UINT PG_WM_PRESET_DUPLICATE = WM_APP + 4;
 constexpr UINT PG_WM_LAYOUT = WM_APP + 6;
 constexpr UINT PG_WM_REFUSED = WM_APP + 7;        // offered to the modules after a refused change or save
+// Offered to the modules of the sheet's other pages before the owner page
+// commits an apply (lParam the PSN_APPLY notification): a module that
+// answers 1 refuses the apply, having told the user why.
+constexpr UINT PG_WM_APPLY_CHECK = WM_APP + 8;
 constexpr WORD PG_CMD_SAVE_PRESET = 11111;
 constexpr WORD PG_CMD_OVERWRITE_PRESET = 22222;
 constexpr WORD PG_CMD_PRESS_OK = WM_APP + 3;       // 32771

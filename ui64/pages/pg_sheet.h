@@ -14,7 +14,9 @@
 // The property-sheet notifications of an engine page (PSN_SETACTIVE,
 // PSN_HELP, PSN_RESET, PSN_APPLY). 1 when the notification was answered
 // (the answer is in the dialog's DWLP_MSGRESULT and the dialog procedure
-// returns 1), 0 when the message goes on to the controls.
+// returns 1), 0 when the message goes on to the controls. The owner page
+// commits the sheet on PSN_APPLY only once the modules of the sheet's
+// other pages have accepted it too.
 int PgHandleSheetNotify(DriverContext* ctx, DialogRecord* page, HWND window, const NMHDR* header);
 // The preset commands: 11111 saves the settings as a preset (through
 // dialog 1032), 22222 overwrites the current one; a control with

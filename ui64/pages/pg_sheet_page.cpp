@@ -140,7 +140,26 @@ void commit_owner_page(DriverContext* ctx, DialogRecord* page, HWND window, UiWo
     ui->lockChangesFlag = 0;
 }
 
-INT_PTR on_apply(DriverContext* ctx, DialogRecord* page, HWND window) {
+// Whether another page of the sheet refuses the apply. The sheet sends
+// PSN_APPLY to its pages in page order, so a page after the owner that
+// still asks something of the user (a key entered a second time, say)
+// would refuse only once the owner had committed the whole sheet: the
+// owner first offers the modules of the sheet's other pages made so far
+// the apply check. A module that accepts there clears what it had pending,
+// so the page's own PSN_APPLY asks nothing again.
+bool other_pages_refuse(DriverContext* ctx, const DialogRecord* owner, HWND sheet, const NMHDR* header) {
+    if (ctx->dialogs == nullptr || ctx->dialogs->rows == nullptr || sheet == nullptr) return false;
+    for (uint16_t i = 0; i < ctx->dialogs->count; ++i) {
+        DialogRecord* other = &ctx->dialogs->rows[i];
+        if (other == owner || other->window == nullptr || GetParent(other->window) != sheet) continue;
+        if (PrnOfferModuleUiMessage(ctx, other, nullptr, PG_WM_APPLY_CHECK, 0,
+                                    static_cast<uint64_t>(reinterpret_cast<uintptr_t>(header))) == 1)
+            return true;
+    }
+    return false;
+}
+
+INT_PTR on_apply(DriverContext* ctx, DialogRecord* page, HWND window, const NMHDR* header) {
     UiWorkArea* ui = PgGetUiWorkArea(ctx);
     if (ui != nullptr) ui->applyingFlag = 1;
     HWND sheet = GetParent(window);
@@ -156,10 +175,17 @@ INT_PTR on_apply(DriverContext* ctx, DialogRecord* page, HWND window) {
         if (DialogRecord* shown = PrnFindPageByWindow(ctx, current)) PgRefreshPage(ctx, shown, 1);
         result = PSNRET_INVALID_NOCHANGEPAGE;
     } else {
-        ctx->work->acceptFlag = 1;
         const bool sheetPage = (page->flags & (DLG_DOCUMENT_PAGE | DLG_DEVICE_PAGE)) != 0 ||
                                ((page->flags & DLG_MAIN_SHEET) != 0 && ui_value(ctx, ITEM_qdmPresentUIMode) != 1);
-        if (ui != nullptr && page->templateId == ui->ownerPageId && sheetPage) commit_owner_page(ctx, page, window, ui);
+        const bool owner = ui != nullptr && page->templateId == ui->ownerPageId && sheetPage;
+        if (owner && other_pages_refuse(ctx, page, sheet, header)) {
+            // Nothing of the sheet is stored; the refusing page has told
+            // the user why, and the current page stays.
+            result = PSNRET_INVALID_NOCHANGEPAGE;
+        } else {
+            ctx->work->acceptFlag = 1;
+            if (owner) commit_owner_page(ctx, page, window, ui);
+        }
     }
     if (ui != nullptr) ui->applyingFlag = 0;
     return answer(window, result);
@@ -294,7 +320,7 @@ int PgHandleSheetNotify(DriverContext* ctx, DialogRecord* page, HWND window, con
         ctx->work->acceptFlag = 0;
         return 0;
     case PSN_APPLY:
-        return static_cast<int>(on_apply(ctx, page, window));
+        return static_cast<int>(on_apply(ctx, page, window, header));
     default:
         return 0;
     }
