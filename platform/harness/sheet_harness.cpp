@@ -59,6 +59,7 @@ enum class StepArgs {
     Point,   // ID X Y
     Millis,  // MS
     Name,    // NAME (the rest of the step) or cancel
+    Clicks,  // ID [[MOD+]...double]
 };
 struct StepName {
     const char* name;
@@ -79,7 +80,7 @@ const StepName kSteps[] = {
     {"wait", SheetStepKind::Wait, StepArgs::Millis},
     {"file", SheetStepKind::File, StepArgs::Name},
     {"dialog", SheetStepKind::Dialog, StepArgs::Id},
-    {"rclick", SheetStepKind::RightClick, StepArgs::Id},
+    {"rclick", SheetStepKind::RightClick, StepArgs::Clicks},
     {"menu", SheetStepKind::Menu, StepArgs::Id},
 };
 
@@ -177,7 +178,7 @@ bool parse_scroll(const std::string& rest, SheetStep* out, std::string* why) {
     return true;
 }
 
-// The modifier keys a key step may hold, by name.
+// The modifier keys a key or rclick step may hold, by name.
 struct ModifierName {
     const char* name;
     unsigned flag;
@@ -186,24 +187,35 @@ const ModifierName kModifierNames[] = {
     {"SHIFT", PLAT_KEY_SHIFT}, {"CTRL", PLAT_KEY_CONTROL}, {"CONTROL", PLAT_KEY_CONTROL}, {"ALT", PLAT_KEY_ALT},
 };
 
+// The modifier names at the head of word, each ending in '+' (no case,
+// each once), into *modifiers; *rest is what follows the last '+'. A '+'
+// that ends word is not taken (it is the rest). false with *why for an
+// unknown or repeated name.
+bool parse_modifiers(const std::string& word, unsigned* modifiers, std::string* rest, std::string* why) {
+    *rest = word;
+    *modifiers = 0;
+    for (size_t plus = rest->find('+'); plus != std::string::npos && plus + 1 < rest->size();
+         plus = rest->find('+')) {
+        const std::string mod = rest->substr(0, plus);
+        unsigned flag = 0;
+        for (const ModifierName& m : kModifierNames)
+            if (same_no_case(mod, m.name)) flag = m.flag;
+        if (flag == 0 || (*modifiers & flag) != 0) {
+            *why = "unknown modifier \"" + mod + "\" in \"" + word + "\" (shift, ctrl or alt, each once)";
+            return false;
+        }
+        *modifiers |= flag;
+        *rest = rest->substr(plus + 1);
+    }
+    return true;
+}
+
 // key ID [MOD+]...VK: modifier names each ending in '+', then a key name
 // (VK_ optional, no case), a letter or digit (its key), or a key's number
 // of 10 to 254 (a single digit is the digit's key).
 bool parse_key(const std::string& word, SheetStep* out, std::string* why) {
-    std::string rest = word;
-    out->modifiers = 0;
-    for (size_t plus = rest.find('+'); plus != std::string::npos && plus + 1 < rest.size(); plus = rest.find('+')) {
-        const std::string mod = rest.substr(0, plus);
-        unsigned flag = 0;
-        for (const ModifierName& m : kModifierNames)
-            if (same_no_case(mod, m.name)) flag = m.flag;
-        if (flag == 0 || (out->modifiers & flag) != 0) {
-            *why = "unknown modifier \"" + mod + "\" in \"" + word + "\" (shift, ctrl or alt, each once)";
-            return false;
-        }
-        out->modifiers |= flag;
-        rest = rest.substr(plus + 1);
-    }
+    std::string rest;
+    if (!parse_modifiers(word, &out->modifiers, &rest, why)) return false;
     const std::string name = rest.size() > 3 && same_no_case(rest.substr(0, 3), "VK_") ? rest.substr(3) : rest;
     for (const KeyName& k : kKeys)
         if (same_no_case(name, k.name)) {
@@ -245,7 +257,33 @@ bool parse_point(const std::string& rest, SheetStep* out, std::string* why) {
     return true;
 }
 
-// step := NAME | NAME VALUE | NAME ID TEXT | scroll ID CODE [POS] | key ID VK | clickat ID X Y | wait MS
+// rclick ID [[MOD+]...double]: one right click, or with the tail a right
+// double click with those modifier keys held.
+bool parse_right_click(const std::string& tail, SheetStep* out, std::string* why) {
+    out->index = 1;
+    out->modifiers = 0;
+    if (tail.empty()) return true;
+    const char* usage = "\"rclick\" takes an id, and for a double click [MOD+]...double after it (any of shift+, "
+                        "ctrl+ and alt+, each once: ctrl+shift+double)";
+    std::string rest;
+    if (tail.find_first_of(" \t") != std::string::npos) {
+        *why = usage;
+        return false;
+    }
+    if (!parse_modifiers(tail, &out->modifiers, &rest, why)) {
+        *why += "; " + std::string(usage);
+        return false;
+    }
+    if (!same_no_case(rest, "DOUBLE")) {
+        *why = "\"" + tail + "\" is not a click: " + usage;
+        return false;
+    }
+    out->index = 2;
+    return true;
+}
+
+// step := NAME | NAME VALUE | NAME ID TEXT | scroll ID CODE [POS] | key ID VK | clickat ID X Y | wait MS |
+//         rclick ID [[MOD+]...double]
 bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
     const auto [name, rest] = split_word(text);
     for (const StepName& s : kSteps) {
@@ -271,7 +309,12 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             out->position = static_cast<int>(ms);
             return true;
         }
-        if (s.args == StepArgs::Id || s.args == StepArgs::Answer) {
+        if (s.args == StepArgs::Clicks) {
+            if (value.empty()) {
+                *why = "\"rclick\" takes an id";
+                return false;
+            }
+        } else if (s.args == StepArgs::Id || s.args == StepArgs::Answer) {
             if (value.empty() || !tail.empty()) {
                 *why = "\"" + name + "\" takes one value";
                 return false;
@@ -308,6 +351,7 @@ bool parse_step(const std::string& text, SheetStep* out, std::string* why) {
             return parse_key(tail, out, why);
         }
         if (s.args == StepArgs::Point) return parse_point(tail, out, why);
+        if (s.args == StepArgs::Clicks) return parse_right_click(tail, out, why);
         out->arg = tail;
         if (s.args == StepArgs::Pick && tail.size() > 1 && tail[0] == '#' &&
             tail.find_first_not_of("0123456789", 1) == std::string::npos) {
@@ -677,7 +721,9 @@ void play_on_control(Session& s, HWND sheet, HWND page, const SheetStep& step) {
     switch (step.kind) {
     case SheetStepKind::Pick: play_pick(s, sheet, step, target, id); return;
     case SheetStepKind::Click: done = control.Click(); break;
-    case SheetStepKind::RightClick: done = PlatUserClickWindow(target, PLAT_MOUSE_RIGHT, 1, 0) != FALSE; break;
+    case SheetStepKind::RightClick:
+        done = PlatUserClickWindow(target, PLAT_MOUSE_RIGHT, step.index == 2 ? 2 : 1, step.modifiers) != FALSE;
+        break;
     case SheetStepKind::Type: done = control.Type(widen(step.arg)); break;
     case SheetStepKind::Clear:
         // Select all, then delete, as a user does.

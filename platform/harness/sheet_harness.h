@@ -43,7 +43,8 @@ enum class SheetStepKind {
     File,     // the open file dialog takes the name `arg` (OK), or is cancelled (`arg` "cancel")
     // The interface library's modal dialogs.
     Dialog,   // the steps after the step that opens dialog `value` play on it until ok or cancel closes it
-    RightClick,  // a right click in the middle of the page's control `value`
+    RightClick,  // a right click in the middle of the page's control `value`; `index` 2: a double click,
+                 // with the modifier keys `modifiers` held
     Menu,        // the popup menu shown takes the command `value`
 };
 struct SheetStep {
@@ -51,9 +52,10 @@ struct SheetStep {
     int value = 0;
     std::string text;    // the step as written
     std::string arg;     // pick and type: the text (UTF-8)
-    int index = -1;      // pick: the entry #N (-1: by text); scroll: the code; key: the key; clickat: x
+    int index = -1;      // pick: the entry #N (-1: by text); scroll: the code; key: the key; clickat: x;
+                         // rclick: the clicks (1, or 2 for a double click)
     int position = 0;    // scroll: the position; clickat: y; wait: the milliseconds
-    unsigned modifiers = 0;  // key: the modifier keys held (PLAT_KEY_SHIFT, _CONTROL, _ALT)
+    unsigned modifiers = 0;  // key, rclick: the modifier keys held (PLAT_KEY_SHIFT, _CONTROL, _ALT)
 };
 
 // Parses a script: steps separated by commas, or (lines true) one step a
@@ -67,9 +69,11 @@ struct SheetStep {
 // ESCAPE, BACK, DELETE, HOME, END, PRIOR, NEXT, F1; after any of "shift+",
 // "ctrl+" and "alt+", no case: shift+tab, ctrl+tab, alt+s), paste ID TEXT, hover ID, clickat ID X Y (X
 // and Y numbers of -32768 to 32767), wait MS (a number of 0 to 999999)
-// file NAME|cancel, dialog ID, rclick ID and menu CMD (a command id of 1 to
-// 65535). A TEXT or NAME is the rest of the step, blanks inside kept. false with *error
-// naming the first bad step (and its line for lines).
+// file NAME|cancel, dialog ID, rclick ID [[MOD+]...double] (one right
+// click; with the tail a right double click with the modifiers held, as
+// for key: ctrl+shift+double) and menu CMD (a command id of 1 to 65535).
+// A TEXT or NAME is the rest of the step, blanks inside kept. false with
+// *error naming the first bad step (and its line for lines).
 bool HarnessParseSheetScript(const std::string& text, bool lines, std::vector<SheetStep>* out, std::string* error);
 
 // A control of a page as a `show` step lists it. selection: a combo or

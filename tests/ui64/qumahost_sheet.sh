@@ -67,6 +67,12 @@ bad_cases='--doc|show,frobnicate|unknown step "frobnicate"
 --doc|menu|"menu" takes one value
 --doc|menu 0|"0" is not an id
 --doc|rclick 9999|9999 is not a control of page 1001
+--doc|rclick|"rclick" takes an id
+--prefs|page 1001,dialog 4027,press 3016,rclick 3085 ctrl+triple|"ctrl+triple" is not a click: "rclick" takes an id, and for a double click [MOD+]...double
+--doc|rclick 2001 double double|"rclick" takes an id, and for a double click [MOD+]...double
+--doc|rclick 2001 meta+double|unknown modifier "meta" in "meta+double"
+--doc|rclick 2001 shift+shift+double|unknown modifier "shift" in "shift+shift+double"
+--doc|rclick 2001 ctrl+shift+|"ctrl+shift+" is not a click
 --bogus|ok|unknown option "--bogus"'
 before=$(cd "$root" && find . -type f -exec cksum {} + | sort)
 printf '%s\n' "$bad_cases" | while IFS='|' read -r kind script want; do

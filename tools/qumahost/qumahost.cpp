@@ -56,7 +56,9 @@
 //                           TEXT|#N, click ID, type ID TEXT, clear ID, focus ID,
 //                           scroll ID CODE [POS], snap, key ID [MOD+]VK, paste ID
 //                           TEXT, hover ID, clickat ID X Y, wait MS, file
-//                           NAME|cancel, dialog ID, rclick ID, menu CMD: the
+//                           NAME|cancel, dialog ID, rclick ID
+//                           [[MOD+]...double] (with the tail a right double
+//                           click, the modifiers held), menu CMD: the
 //                           popup menu the step before showed takes the
 //                           command CMD); the steps after a press that opens
 //                           the preset maintenance, summary or save-preset
