@@ -21,6 +21,8 @@ namespace platuser {
 namespace {
 
 std::set<UINT> g_keysDown;
+// The modifier keys the click being played holds (ReleaseClickModifiers).
+std::set<UINT> g_clickModifiers;
 std::once_flag g_hookOnce;
 
 void hook() {
@@ -28,6 +30,7 @@ void hook() {
         OnReset([] {
             std::lock_guard<std::recursive_mutex> guard(Lock());
             g_keysDown.clear();
+            g_clickModifiers.clear();
         });
     });
 }
@@ -197,6 +200,12 @@ bool click_dropped_item(HWND combo, int index) {
 }
 
 }  // namespace
+
+void ReleaseClickModifiers() {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    for (UINT vk : g_clickModifiers) set_key(vk, false);
+    g_clickModifiers.clear();
+}
 }  // namespace platuser
 
 using namespace platuser;
@@ -243,6 +252,11 @@ extern "C" BOOL PlatUserClickAt(int x, int y, UINT button, UINT clicks, DWORD mo
     if (button >= std::size(kButtons) || clicks < 1 || clicks > 2) return FALSE;
     const ButtonMessages& b = kButtons[button];
     const WPARAM mk = hold(modifiers, true);
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        for (const Modifier& m : kModifiers)
+            if (modifiers & m.flag) g_clickModifiers.insert(m.vk);
+    }
     set_key(button == PLAT_MOUSE_LEFT ? 0x01 : 0x02, true);  // VK_LBUTTON, VK_RBUTTON
     HWND target = PlatUserMouseEvent(b.down, x, y, b.mk | mk);
     PlatUserRunUntilIdle();
@@ -258,6 +272,10 @@ extern "C" BOOL PlatUserClickAt(int x, int y, UINT button, UINT clicks, DWORD mo
         PlatUserRunUntilIdle();
     }
     hold(modifiers, false);
+    {
+        std::lock_guard<std::recursive_mutex> guard(Lock());
+        g_clickModifiers.clear();
+    }
     return target != nullptr ? TRUE : FALSE;
 }
 

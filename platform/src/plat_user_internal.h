@@ -138,6 +138,10 @@ void QueueDelayedInput(DWORD delayMs, std::function<void()> deliver);
 bool HasDelayedInput();
 // Records a loop that found nothing to do (PlatUserGetLastInputWait).
 void RecordInputWait(const char16_t* what);
+// The modifier keys a scripted click holds are let go once the input queue
+// has run dry: a user releases them after the click, before the next input
+// of a modal loop the click started.
+void ReleaseClickModifiers();
 // Registers a reset action of a family of the window system.
 void OnReset(void (*hook)());
 // The module's file name (lower case) for resource lookups; "" for null.

@@ -597,6 +597,9 @@ BOOL RunModal(HWND window, DWORD templateId, const std::function<bool()>& done, 
             dispatch_input(&msg);
             continue;
         }
+        // The queue ran dry: the keys a click held are up before the next
+        // input the script gives.
+        ReleaseClickModifiers();
         Script script{nullptr, nullptr};
         {
             std::lock_guard<std::recursive_mutex> guard(Lock());

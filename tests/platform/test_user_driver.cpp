@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -30,9 +31,17 @@ bool is_input(UINT m) {
            m == WM_PASTE || m == WM_SETFOCUS;
 }
 
+INT_PTR dialog_proc(HWND, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// A right double click on the probe runs modal dialog 101 when set, as a
+// gesture that opens a dialog does.
+bool g_modalOnRightDouble = false;
+
 // A control that takes every input and logs it.
 LRESULT probe_proc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (is_input(msg)) g_input.push_back({msg, wParam, lParam, (GetKeyState(VK_CONTROL) & 0x8000) != 0});
+    if (msg == WM_RBUTTONDBLCLK && g_modalOnRightDouble)
+        DialogBoxParamW(nullptr, MAKEINTRESOURCEW(101), h, dialog_proc, 0);
     return DefWindowProcW(h, msg, wParam, lParam);
 }
 
@@ -128,6 +137,35 @@ TEST_F(PlatUserDriver, ClicksArriveAtTheControlsCentreWithTheirModifiers) {
     EnableWindow(probe.Handle(), FALSE);
     EXPECT_FALSE(probe.Click());
     EXPECT_TRUE(g_input.empty());
+    DestroyWindow(dlg);
+}
+
+// A click with keys held whose handler starts a modal loop: the handler
+// sees the keys down; the loop's next input comes after the user let them
+// go, as on Windows, where their releases are queued before it.
+TEST_F(PlatUserDriver, KeysHeldForAClickAreUpWhenTheModalLoopItStartedWaits) {
+    HWND dlg = open_dialog(100);
+    ASSERT_NE(dlg, nullptr);
+    static SHORT shiftInLoop = 0, controlInLoop = 0;
+    shiftInLoop = controlInLoop = -1;
+    PlatUserOnDialogShown(101, [](HWND dialog, UINT, void*) -> BOOL {
+        shiftInLoop = GetKeyState(VK_SHIFT);
+        controlInLoop = GetKeyState(VK_CONTROL);
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+    }, nullptr);
+    g_modalOnRightDouble = true;
+    ASSERT_TRUE(PlatUserClickWindow(UiDriver::Ctl(dlg, 10).Handle(), PLAT_MOUSE_RIGHT, 2,
+                                    PLAT_KEY_CONTROL | PLAT_KEY_SHIFT));
+    g_modalOnRightDouble = false;
+    PlatUserOnDialogShown(101, nullptr, nullptr);
+    const auto dbl = std::find_if(g_input.begin(), g_input.end(),
+                                  [](const Input& i) { return i.message == WM_RBUTTONDBLCLK; });
+    ASSERT_NE(dbl, g_input.end());
+    EXPECT_TRUE(dbl->controlDown);
+    EXPECT_EQ(dbl->wParam, static_cast<WPARAM>(MK_RBUTTON | MK_CONTROL | MK_SHIFT));
+    EXPECT_EQ(shiftInLoop & 0x8000, 0);
+    EXPECT_EQ(controlInLoop & 0x8000, 0);
     DestroyWindow(dlg);
 }
 
