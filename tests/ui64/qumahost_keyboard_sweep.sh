@@ -296,6 +296,11 @@ while IFS='|' read -r name mode tmpl open close; do
 done <<EOF
 $(tail -n +$((seen_inner + 1)) "$work/inner.txt")
 EOF
+# The service settings: the service gesture (Ctrl+Shift and a right double
+# click) on the version dialog's name, in the printing preferences.
+grep '^4027|prefs|' "$units" | head -1 | while IFS='|' read -r name mode tmpl open kind close; do
+    echo "1065|prefs|1065|$open,dialog 1065,rclick 3085 ctrl+shift+double|dialog|ok,$close" >> "$units"
+done
 # Each dialog once, by the first way found.
 awk -F'|' '!seen[$3]++' "$units" > "$work/u.txt" && mv "$work/u.txt" "$units"
 
@@ -685,7 +690,7 @@ cat "$work/lane1.log" "$work/lane2.log"
 # the sweep cannot reach it. TEMPLATES|reason
 unwalked='4001 4002 4003 4007 4008 4009 4015|a file dialog: the system'"'"'s own dialog round the driver'"'"'s template; the sheets answer it by file steps and its keys are the system'"'"'s
 4006|the wait dialog shown while the printer is queried: it takes no input
-1065 4029|the service settings (and the disk limit their OK asks for): opened only by the service gesture, Ctrl+Shift and a right double click on the version line, which no step makes
+4029|the disk limit the service settings'"'"' OK asks for once their disk function is on: the sample'"'"'s service list 2817 offers no function
 1015 1025 1030 1031 1033 1042 1043 4004 4012 4014 4024 4034|no control, rule or action of the sample opens it'
 for f in "$src"/common/data/dialogs/*.dlg; do
     t=$(basename "$f" .dlg)
