@@ -245,6 +245,16 @@ bool listen_to_modules(DriverContext* ctx) {
     return OptLoadExtensionModules(ctx, rows.data(), count) != 0;
 }
 
+// What the user does on the first page of the commit tests: paper 8
+// picked, with the listening modules loaded.
+void pick_paper_and_listen(HWND sheet) {
+    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
+    ASSERT_NE(ctx, nullptr);
+    OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
+    ASSERT_TRUE(listen_to_modules(ctx));
+}
+
 TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
     const int pages = static_cast<int>(std::size(kDocumentPages));
     struct Case {
@@ -259,13 +269,7 @@ TEST_F(PgSheet, OkCommitsOnceThroughTheOwnerPageAndCancelWritesNothing) {
         g_heard = Heard{};
         g_session.visitAll = true;  // every page made, so every page hears PSN_APPLY
         g_session.close = cases[i].close;
-        g_session.act = [](HWND sheet) {
-            HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-            auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
-            ASSERT_NE(ctx, nullptr);
-            OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
-            ASSERT_TRUE(listen_to_modules(ctx));
-        };
+        g_session.act = pick_paper_and_listen;
         const int before = SetResultCalls();
         Bytes out;
         EXPECT_EQ(RunDocumentSheet(&out), cases[i].answer);
@@ -305,13 +309,7 @@ TEST_F(PgSheet, ApplyRefusedByALaterPageCommitsNothing) {
         g_session.close = cases[i].close;
         g_refusingPage = kDocumentPages[pages - 1];
         g_refusalsLeft = 1;
-        g_session.act = [](HWND sheet) {
-            HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-            auto* ctx = reinterpret_cast<DriverContext*>(GetWindowLongPtrW(page, DWLP_USER));
-            ASSERT_NE(ctx, nullptr);
-            OptSetItemUiValueById(ctx, ITEM_dmPaperSize, 8);
-            ASSERT_TRUE(listen_to_modules(ctx));
-        };
+        g_session.act = pick_paper_and_listen;
         const int before = SetResultCalls();
         Bytes out;
         EXPECT_EQ(RunDocumentSheet(&out), cases[i].answer);
