@@ -260,11 +260,13 @@ enabling() {
 : > "$work/inner.txt"
 : > "$work/nested.txt"
 while IFS='|' read -r name mode tmpl open kind close; do
+    [ -n "$name" ] || continue
     opened "$mode" "$tmpl" "$open" "$close" 1
 done <<EOF
 $(cat "$units")
 EOF
 while IFS='|' read -r name mode tmpl open close; do
+    [ -n "$name" ] || continue
     opened "$mode" "$tmpl" "$open" "$close" 0
 done <<EOF
 $(cat "$work/inner.txt")
@@ -287,11 +289,13 @@ done < "$work/nested.txt"
 # The nested sheets' pages open dialogs too.
 seen_inner=$(grep -c . "$work/inner.txt")
 while IFS='|' read -r name mode tmpl open kind close; do
+    [ -n "$name" ] || continue
     opened "$mode" "$tmpl" "$open" "$close" 1
 done <<EOF
 $(grep '|nested|' "$units")
 EOF
 while IFS='|' read -r name mode tmpl open close; do
+    [ -n "$name" ] || continue
     opened "$mode" "$tmpl" "$open" "$close" 0
 done <<EOF
 $(tail -n +$((seen_inner + 1)) "$work/inner.txt")
@@ -687,16 +691,20 @@ wait
 cat "$work/lane1.log" "$work/lane2.log"
 
 # Every dialog template of the sample walked, or named here with the reason
-# the sweep cannot reach it. TEMPLATES|reason
+# the sweep cannot reach it: TEMPLATES|reason, or MODEL:TEMPLATES|reason for
+# the model whose description file is named so (QUMA_MODEL) alone.
 unwalked='4001 4002 4003 4007 4008 4009 4015|a file dialog: the system'"'"'s own dialog round the driver'"'"'s template; the sheets answer it by file steps and its keys are the system'"'"'s
 4006|the wait dialog shown while the printer is queried: it takes no input
 4029|the disk limit the service settings'"'"' OK asks for once their disk function is on: the sample'"'"'s service list 2817 offers no function
-1015 1025 1030 1031 1033 1042 1043 4004 4012 4014 4024 4034|no control, rule or action of the sample opens it'
+1015 1025 1030 1031 1033 1042 1043 4004 4012 4014 4024 4034|no control, rule or action of the sample opens it
+QMSMALL.QPD:1038 4010 4011|the monochrome model shows no colour balance page and no colour matching'
 for f in "$src"/common/data/dialogs/*.dlg; do
     t=$(basename "$f" .dlg)
     [ -z "${3:-}" ] || case " $3 " in *" $t "*) ;; *) continue ;; esac
     walked=$(awk -F'|' -v t="$t" '$3 == t { f = 1 } END { print f + 0 }' "$units")
-    why=$(printf '%s\n' "$unwalked" | awk -F'|' -v t="$t" 'index(" " $1 " ", " " t " ") { print $2; exit }')
+    why=$(printf '%s\n' "$unwalked" | awk -F'|' -v t="$t" -v m="$(basename "${QUMA_MODEL-}")" '{
+        k = $1; if (k ~ /:/) { if (substr(k, 1, index(k, ":") - 1) != m) next; k = substr(k, index(k, ":") + 1) }
+        if (index(" " k " ", " " t " ")) { print $2; exit } }')
     if [ "$walked" = 1 ] && [ -n "$why" ]; then echo "NOTE: $t is walked: take it out of the unwalked rows ($why)"
     elif [ "$walked" = 0 ] && [ -z "$why" ]; then report "$t" reach "no way the sweep knows opens it, and no reason is given"
     elif [ "$walked" = 0 ]; then echo "not walked: $t ($why)"; fi
@@ -705,6 +713,8 @@ done
 [ ! -s "$work/failed" ] || fail=1
 printf '%s\n' "$known" | while IFS='|' read -r k_unit k_check k_why; do
     [ -n "$k_unit" ] || continue
+    # (a row of a unit this model does not have says nothing)
+    awk -F'|' -v t="${k_unit%%[!0-9]*}" '$3 == t { f = 1 } END { exit !f }' "$units" || continue
     grep -qxF "$k_unit|$k_check" "$met" || echo "NOTE: no case meets the known row '$k_unit|$k_check' ($k_why): take it out"
 done
 exit $fail
