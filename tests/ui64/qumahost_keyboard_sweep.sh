@@ -72,6 +72,11 @@ session() {
     out=$("$host" sheet "$root" "--$1" "$_pre$2" 2>&1 < /dev/null)
     ! printf '%s\n' "$out" | grep -q '^  refused: \|bad sheet'
 }
+# from_fresh: $root made the fresh machine again.
+from_fresh() { rm -rf "$root" && cp -r "$fresh" "$root" || exit 1; }
+# cancels OPEN: a Cancel for each press of OPEN (each opened a dialog or a
+# nested sheet), each after a comma.
+cancels() { printf '%s\n' "$1" | tr ',' '\n' | awk '/^press / { printf ",cancel" }'; }
 # listing N: the controls the Nth show step of $out listed, one a line.
 listing() {
     printf '%s\n' "$out" | awk -v n="$1" '
@@ -185,7 +190,7 @@ opened() {
     else
         buttons=$(printf '%s\n' "$ann_o" | awk '$5 == "push" && $3 == "shown" && $4 == "enabled" && $1 > 9 && $1 != 65535 { print $1 }')
         greyed=$(printf '%s\n' "$ann_o" | awk '$5 == "push" && $3 == "shown" && $4 == "disabled" && $1 > 9 && $1 != 65535 { print $1 }')
-        [ -z "$greyed" ] || { echo "$2: $greyed" | tr '\n' ' ' >> "$work/greyed.txt"; echo >> "$work/greyed.txt"; enabling "$@" | tee -a "$work/enabled-all.txt" > "$work/enabled${lane-}.txt"; }
+        [ -z "$greyed" ] || enabling "$@" > "$work/enabled${lane-}.txt"
     fi
     while [ -n "$buttons" ]; do
         steps=$3
@@ -328,9 +333,8 @@ states='1019|1002|pick 2041
 printf '%s\n' "$states" | while IFS='|' read -r s_tmpl s_page s_steps; do
     grep "^$s_tmpl|" "$units" | head -1 | while IFS='|' read -r name mode tmpl open kind close; do
         session "$mode" "$open,show,cancel" || true
-        was=$(listing 1)
-        greyed=$(printf '%s\n' "$was" | awk '$3 == "shown" && $4 == "disabled" && $2 != "STATIC" && $1 > 9 && $1 != 65535 { print $1 }')
-        back=$(printf '%s\n' "$open" | tr ',' '\n' | awk '/^press / { printf ",cancel" }')
+        greyed=$(listing 1 | awk '$3 == "shown" && $4 == "disabled" && $2 != "STATIC" && $1 > 9 && $1 != 65535 { print $1 }')
+        back=$(cancels "$open")
         # the open route after the page's steps (a page unit's is the page)
         after=$open
         [ "$kind" != page ] || after=''
@@ -389,11 +393,11 @@ cat "$work/states.txt" >> "$units"
 while IFS='|' read -r name mode tmpl open kind close; do
     case $kind in dialog) by=ok ;; page) by=apply ;; *) continue ;; esac
     # an OK or Apply may store: each unit from the fresh machine
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$mode" "$open,show,cancel" || true
     types=$(listing 1 | awk '$2 == "EDIT" && $3 == "shown" && $4 == "enabled" && $1 > 9 && $1 != 65535 { printf ",type %s 1", $1 }')
     [ -n "$types" ] || continue
-    back=$(printf '%s\n' "$open" | tr ',' '\n' | awk '/^press / { printf ",cancel" }')
+    back=$(cancels "$open")
     session "$mode" "$open$types,$by,show$back,cancel" || true
     d=$(printf '%s\n' "$out" | awk -v by="$by" '$0 == "  script: " by { on = 1; next } /^  script: / { on = 0 } on && /^  dialog [0-9]+ waits for input/ { print $2; exit }')
     [ -n "$d" ] && [ "$d" != "$tmpl" ] || continue
@@ -410,7 +414,7 @@ echo "units: $(awk -F'|' '{ printf "%s%s(%s)", (NR > 1 ? " " : ""), $1, $5 }' "$
 # walk NAME MODE TEMPLATE OPEN KIND CANCEL: the tab, radio and mnemonic checks in
 # one cancelled session.
 walk() {
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$4,show,$6" || true
     base=$(listing 1)
     [ -n "$base" ] && [ "$(listed 1)" = "$3" ] || { report "$1" open "not listed: $(printf '%s\n' "$out" | grep 'refused\|waits' | head -2)"; return; }
@@ -423,7 +427,7 @@ walk() {
     [ "$5" != dialog ] || [ "$(focus_of 1)" = "$first" ] || [ "$(printf '%s\n' "$ann" | awk -v f="$(focus_of 1)" '$1 == f { print $6 }')" = "$(printf '%s\n' "$ann" | awk -v f="$first" '$1 == f { print $6 }')" ] ||
         report "$1" tab "opens with the focus on $(focus_of 1), not its first tab stop $first"
     # (the session above may have stored: a refused Apply)
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     # The steps and, for each show, what it must say: "N|WANT|CHECK" with
     # WANT an id, "group:G" (a button of group G), "out" (off the page) or
     # "dialog:D".
@@ -559,7 +563,7 @@ change() {
 # against the fresh machine and the same change by mouse.
 keys() {
     cancel=cancel,$(printf '%s' "$5" | sed 's/ok/cancel/g')
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$4,show,$cancel" || true
     printf '%s\n' "$out" > "$work/keys-$1.txt"
     base=$(listing 1)
@@ -580,15 +584,15 @@ keys() {
     # leaves, with nothing changed.
     want=$fresh_job
     case $1 in *+*)
-        rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+        from_fresh
         session "$2" "$4,cancel,$5" || true
         want=$(job_sets)
-        rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+        from_fresh
         session "$2" "$then,show,key $focus escape,show,$5" || true ;;
     esac
     [ "$job" = "$want" ] || report "$1" escape "the job is not the one Cancel leaves: $(printf '%s\n%s\n' "$want" "$job" | sort | uniq -u | tr '\n' ' ')"
     # enter
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$then,show,key $focus return,show,$5" ||
         { report "$1" enter "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     changed=$(listing 1)
@@ -613,7 +617,7 @@ keys() {
     [ "$changed" != "$base" ] || echo "$1: '$bykey' changed nothing shown"
     # the same change by mouse
     [ -n "$bymouse" ] || { echo "$1: Esc and Enter after '$bykey'"; return; }
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$4,$bymouse,ok,$5" || { report "$1" mouse "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     [ "$(devmode)" = "$dm" ] || report "$1" mouse "'$bymouse' and OK left another device mode than '$bykey' and Enter: $(printf '%s\n%s\n' "$dm" "$(devmode)" | sort | uniq -u | head -4 | tr '\n' ' ')"
     [ "$(job_sets)" = "$job" ] || report "$1" mouse "'$bymouse' and OK gave another job than '$bykey' and Enter"
@@ -631,7 +635,7 @@ is_page() { awk -F'|' -v t="$1" '$3 == t && $5 == "page" { f = 1 } END { exit !f
 answer() {
     back=$(printf '%s' "$5" | sed 's/ok/cancel/g')
     is_page "$6" || back="cancel,$back"
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$4,show,cancel,$back" || true
     [ "$(listed 1)" = "$3" ] || { report "$1" open "not listed: $(printf '%s\n' "$out" | grep 'refused\|waits' | head -2)"; return; }
     ann=$(annotate "$(listing 1)" "$3")
@@ -643,7 +647,7 @@ answer() {
     # OK by mouse: its default button (Yes where it has no OK)
     okb=$(styles "$3" | awk '$3 ~ /BS_DEFPUSHBUTTON/ { print $1; exit }')
     case ${okb:-1} in 1) okb=ok ;; *) okb="press $okb" ;; esac
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$then,key $focus escape,show,$back" || { report "$1" escape "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     [ "$(listed 1)" = "$6" ] || report "$1" escape "Esc left ${6}'s place to $(listed 1)"
     # the sheet cancelled after its Esc: nothing stored, the next session
@@ -652,17 +656,16 @@ answer() {
     session "$2" "$popen,show,$back" || true
     now=$(listing 1)
     job=$(job_sets)
-    mv "$root" "$root.kept" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$popen,show,$back" || true
-    rm -rf "$root.kept"
     [ "$now" = "$(listing 1)" ] || report "$1" escape "after Esc and the sheet's Cancel the next session shows $6 otherwise than the fresh machine: $(printf '%s\n%s\n' "$now" "$(listing 1)" | sort | uniq -u | head -4 | tr '\n' ' ')"
     [ "$job" = "$fresh_job" ] || report "$1" escape "after Esc and the sheet's Cancel the job is not the fresh one: $(printf '%s\n%s\n' "$fresh_job" "$job" | sort | uniq -u | tr '\n' ' ')"
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$then,key $focus return,show,$5" || { report "$1" enter "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     # it closed, and its parent with it (a page stays: Apply keeps the sheet)
     case $(listed 1) in "$3") report "$1" enter "Enter left it open" ;; "$6") is_page "$6" || report "$1" enter "Enter left $6 open" ;; esac
     job=$(job_sets)
-    rm -rf "$root" && cp -r "$fresh" "$root" || exit 1
+    from_fresh
     session "$2" "$4${bymouse:+,$bymouse},$okb,$5" || { report "$1" mouse "$(printf '%s\n' "$out" | grep '^  refused\|bad sheet' | head -1)"; return; }
     [ "$(job_sets)" = "$job" ] || report "$1" mouse "'${bymouse:-OK}' and OK gave another job than '${bykey:-}' and Enter"
     echo "$1: Esc back to $6, Enter after '$bykey' and the mouse alike"
